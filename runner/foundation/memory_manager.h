@@ -1,0 +1,57 @@
+// The process-wide memory manager: size-class pools for small blocks,
+// guarded tracked blocks from the system heap for the rest, every request
+// tagged with the caller's source file and line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace MemoryManager {
+
+// Size 0 gives null. On failure the totals are dumped and the installed
+// failure callback receives the report before null is returned.
+void* Alloc(uint64_t size, const char* file, int line, bool zero);
+// Alignment is a power of two; blocks with a gap carry a marker in front.
+void* AllocAligned(uint64_t size, uint64_t alignment, const char* file, int line, bool zero);
+void Free(void* p);
+// Blocks never shrink: a request that fits returns p itself.
+void* ReAlloc(void* p, uint64_t size, const char* file, int line);
+void* ReAllocInPlace(void** variable, uint64_t size, const char* file, int line);
+// True for tracked blocks (directly or through the aligned marker); pool cells
+// are not recognised.
+bool IsAllocated(void* p);
+void DumpMemory();
+// Bytes parked in the free cells of the size-class pools.
+uint64_t BucketBytes();
+void EnablePools();
+
+// Tracing and tagging hooks; they record nothing in this runtime.
+void TraceEvent(const char* format, ...);
+void PushTag(const char* tag);
+void PopTag();
+
+// Bytes requested by live tracked blocks (headers and pool cells excluded).
+int64_t TrackedBytes();
+
+using FailureCallback = void (*)(const char* text, bool fatal);
+void SetFailureCallback(FailureCallback callback);
+
+// Enters a page of a registered pool in the page table.
+void RegisterPage(void* first, void* last);
+
+}  // namespace MemoryManager
+
+int MemoryManager_Start();
+int MemoryManager_Stop();
+// Called when the system heap cannot satisfy a request; never returns.
+[[noreturn]] void OutOfMemoryHandler(size_t size);
+// Set by the "-headless" switch: fatal memory errors print but show no box.
+void MemoryManager_SetHeadless(bool headless);
+
+#define MM_Alloc(size) MemoryManager::Alloc((size), __FILE__, __LINE__, true)
+#define MM_AllocNoZero(size) MemoryManager::Alloc((size), __FILE__, __LINE__, false)
+#define MM_ReAlloc(p, size) MemoryManager::ReAlloc((p), (size), __FILE__, __LINE__)
+#define MM_Free(p) MemoryManager::Free(p)
+
+// Shows the out-of-memory box; installed by the window layer.
+void MemoryManager_SetFatalMessageHook(void (*hook)(const char* text, const char* caption));
