@@ -4,6 +4,7 @@
 #include "runner/foundation/memory_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -64,36 +65,42 @@ PageRange* g_page_table = nullptr;
 int g_page_count = 0;
 int g_page_capacity = 0;
 
+// Made by whichever operation needs it first, before or after main.
+Mutex g_memory_manager_mutex;
+std::atomic<bool> g_memory_manager_mutex_made{false};
+
 Mutex* MemoryManagerMutex() {
-  static Mutex* mutex = [] {
-    static Mutex holder;
-    Mutex_Create(&holder, "MemoryManagerMutex");
-    return &holder;
-  }();
-  return mutex;
+  if (!g_memory_manager_mutex_made.load(std::memory_order_acquire)) {
+    static const bool made = [] {
+      Mutex_Create(&g_memory_manager_mutex, "MemoryManagerMutex");
+      g_memory_manager_mutex_made.store(true, std::memory_order_release);
+      return true;
+    }();
+    (void)made;
+  }
+  return &g_memory_manager_mutex;
 }
 
 TrackedBlockHeader* HeaderOf(void* p) {
   return reinterpret_cast<TrackedBlockHeader*>(static_cast<uint8_t*>(p) - kHeaderBytes);
 }
 
+// The header checks read words in front of any pointer they are given, which for a
+// pool cell is the tail of its neighbour (a free, poisoned cell under ASan).
+__attribute__((no_sanitize("address"))) uint32_t ReadWord(const uint8_t* at) {
+  return *reinterpret_cast<const uint32_t*>(at);
+}
+
 bool HasIntactHeader(void* p) {
   const auto* bytes = static_cast<const uint8_t*>(p);
-  uint32_t guard1;
-  uint32_t guard2;
-  std::memcpy(&guard1, bytes - 20, 4);
-  std::memcpy(&guard2, bytes - 16, 4);
-  return guard1 == kGuard1 && guard2 == kGuard2;
+  return ReadWord(bytes - 20) == kGuard1 && ReadWord(bytes - 16) == kGuard2;
 }
 
 // The tracked block behind an aligned pointer with a gap, or null.
 void* AlignedUnderlying(void* p) {
   const auto* bytes = static_cast<const uint8_t*>(p);
-  int32_t distance;
-  uint32_t marker;
-  std::memcpy(&distance, bytes - 4, 4);
-  std::memcpy(&marker, bytes - 8, 4);
-  if (distance >= 0 || marker != kAlignedMarker) return nullptr;
+  auto distance = int32_t(ReadWord(bytes - 4));
+  if (distance >= 0 || ReadWord(bytes - 8) != kAlignedMarker) return nullptr;
   void* block = const_cast<uint8_t*>(bytes) - (uint32_t(distance) & 0x7FFFFFFFu);
   return HasIntactHeader(block) ? block : nullptr;
 }
