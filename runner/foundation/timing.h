@@ -1,0 +1,32 @@
+// The runtime's microsecond clock and the precise sleep of frame pacing and
+// the collector thread.
+#pragma once
+
+#include <cstdint>
+
+// Takes the start reference (also kept for the time-based random seed) and
+// returns it.
+int64_t Timing_Init();
+// Microseconds since the start reference; callable from any thread.
+int64_t Timing_Time();
+int64_t Timing_StartReference();
+
+// How a precise sleep of the given microseconds is spent: at most 3 s in all,
+// whole milliseconds short of the margin on the timer, the rest spinning.
+struct TimingSleepPlan {
+  int64_t total_micros;
+  int64_t timer_millis;
+};
+TimingSleepPlan Timing_PlanSleep(int64_t micros, int32_t margin_millis);
+
+// Returns at once below 1 µs. While spinning, the main thread runs the
+// message pump and other threads yield.
+void Timing_SleepPrecise(int64_t micros);
+void Timing_Sleep(int64_t micros);
+
+// Milliseconds spent spinning instead of on the timer; 10 by default.
+void Timing_SetSleepMargin(int32_t millis);
+int32_t Timing_GetSleepMargin();
+
+// Pumps the window messages; installed by the window layer (null: none).
+void Timing_SetMessagePump(void (*pump)());
