@@ -69,6 +69,8 @@ int g_page_capacity = 0;
 Mutex g_memory_manager_mutex;
 std::atomic<bool> g_memory_manager_mutex_made{false};
 
+}  // namespace
+
 Mutex* MemoryManagerMutex() {
   if (!g_memory_manager_mutex_made.load(std::memory_order_acquire)) {
     static const bool made = [] {
@@ -80,6 +82,8 @@ Mutex* MemoryManagerMutex() {
   }
   return &g_memory_manager_mutex;
 }
+
+namespace {
 
 TrackedBlockHeader* HeaderOf(void* p) {
   return reinterpret_cast<TrackedBlockHeader*>(static_cast<uint8_t*>(p) - kHeaderBytes);

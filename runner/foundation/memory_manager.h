@@ -41,6 +41,11 @@ void RegisterPage(void* first, void* last);
 
 }  // namespace MemoryManager
 
+struct Mutex;
+// The one re-entrant lock of allocations and string reference counts; made
+// on first use.
+Mutex* MemoryManagerMutex();
+
 int MemoryManager_Start();
 int MemoryManager_Stop();
 // Called when the system heap cannot satisfy a request; never returns.
