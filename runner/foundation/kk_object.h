@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runner/foundation/member_map.h"
 #include "runner/foundation/rvalue.h"
 
 class KKObjectBase;
@@ -41,21 +42,6 @@ using JSPutCallback = int (*)(KKObjectBase* object, const char* name, RValue* de
 using JSDeleteCallback = void (*)(KKObjectBase* object, RValue* out, const char* name,
                                   bool strict);
 
-// Open addressing with Robin Hood displacement; a stored hash of 0 is empty.
-struct MemberMapEntry {
-  RValue* slot;
-  int32_t key;
-  int32_t hash;
-};
-
-struct MemberMap {
-  int32_t capacity;
-  int32_t count;
-  int32_t mask;
-  int32_t threshold;
-  MemberMapEntry* entries;
-};
-
 class CInstanceBase {
  public:
   virtual ~CInstanceBase();
@@ -63,12 +49,28 @@ class CInstanceBase {
   virtual RValue* GetMemberSlotForWrite(int32_t id) = 0;
 };
 
+// Only kinds 0, 2, 3 and 4 go back to the recycle pools. The classes of kinds
+// 1, 5 and 7 delete themselves in Free and FreeWithContext; objects of every
+// other kind are deleted by whoever frees them.
+inline bool ObjectKind_IsPooled(int32_t kind) {
+  return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR ||
+         kind == OBJECT_KIND_SCRIPTREF || kind == OBJECT_KIND_PROPERTY;
+}
+inline bool ObjectKind_FreeDeletes(int32_t kind) {
+  return kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_ARRAY ||
+         kind == OBJECT_KIND_CONTAINER;
+}
+
 class KKObjectBase : public CInstanceBase {
  public:
   KKObjectBase(int32_t slot_count, int32_t default_slot_kind);
   ~KKObjectBase() override;
 
+  // Reading: own member, else the direct prototype's (one level), else a new
+  // own unset member.
   RValue* GetMemberSlot(int32_t id) override;
+  // Writing: own member, else a new own one that starts as a copy of the
+  // direct prototype's member when it has one.
   RValue* GetMemberSlotForWrite(int32_t id) override;
   // True when this call marked the object (it was not marked this cycle).
   virtual bool Mark(uint32_t* bits, int32_t bit_count);
@@ -77,6 +79,47 @@ class KKObjectBase : public CInstanceBase {
   virtual void Free(bool keep_map);
   virtual void FreeWithContext(bool keep_map, GCFreeContext* context);
   virtual void DetachWeakRefs();
+
+  void CreateMemberMap();
+  // Own member, created (with the default slot kind) when missing.
+  RValue* GetOrCreateSlot(int32_t id);
+  // Own member or null; creates nothing.
+  RValue* FindSlot(int32_t id);
+  // By name (variable ids of the name table); null when the name has no id.
+  RValue* FindMemberByName(const char* name);
+  // An own member of that name exists and is not unset.
+  bool HasMember(const char* name);
+  bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+  // Add a member by name (the name gets a variable id when it has none); the
+  // slot's flag word becomes `property_flags`. Ignored when not extensible.
+  void AddStringMember(const char* name, const char* text, uint32_t property_flags);
+  void AddValueMember(const char* name, const RValue* value, uint32_t property_flags);
+  void AddIntMember(const char* name, int64_t value, uint32_t property_flags);
+  void AddRealMember(const char* name, double value, uint32_t property_flags);
+  void AddObjectMember(const char* name, KKObjectBase* object, uint32_t property_flags);
+  void AddPtrMember(const char* name, void* pointer, uint32_t property_flags);
+  void AddBoolMember(const char* name, bool value, uint32_t property_flags);
+
+  KKObjectBase* GetPrototype() const { return prototype; }
+  // No write barrier: prototypes are permanent objects.
+  void SetPrototype(KKObjectBase* object) { prototype = object; }
+  // Sets the class name unless it was fixed before, then fixes it.
+  static void SetClassNameOnce(KKObjectBase* object, const char* name);
+  void AddWeakRef(CWeakRef* ref);
+
+  // Enters the object in the collector's object list with the new-object
+  // generation; every concrete class calls it once it is constructed.
+  void EnterObjectList();
+  // Releases the slot array and the members (through the free context on the
+  // collector thread); keep_map keeps an emptied map of capacity 8 or less.
+  void FreeMembers(bool keep_map, GCFreeContext* context);
+  // Frees an unreachable object on the main thread: pooled kinds go back to
+  // their recycle pool, the others are deleted.
+  void Recycle(bool keep_map);
+  // The collector thread's counterpart: freed objects land on the context's
+  // per-kind lists for the main thread to finish.
+  void RecycleWithContext(bool keep_map, GCFreeContext* context);
 
   RValue* slots = nullptr;
   KKObjectBase* pool_link = nullptr;
@@ -102,3 +145,59 @@ class KKObjectBase : public CInstanceBase {
   int32_t object_kind = OBJECT_KIND_STRUCT;
   int32_t default_slot_kind = VALUE_UNSET;
 };
+
+// The method object (kind 3). Its construction and calls belong to the method
+// runtime; the fields are declared here because marking reads them.
+class CScriptRef : public KKObjectBase {
+ public:
+  CScriptRef();
+
+  void* script = nullptr;             // script-table record of bytecode functions
+  void* builtin_function = nullptr;   // builtin signature
+  void* compiled_function = nullptr;  // compiled-function signature
+  RValue captured_scope;              // unset, or the struct a closure captured
+  RValue bound_self;                  // object when bound, else unset
+  KKObjectBase* static_struct = nullptr;
+  void* has_instance_callback = nullptr;
+  void* construct_callback = nullptr;
+  const char* name = nullptr;
+};
+
+// The weak reference (kind 6); its target's weak-referrer list holds it.
+class CWeakRef : public KKObjectBase {
+ public:
+  CWeakRef();
+
+  KKObjectBase* target = nullptr;
+};
+
+// A struct, accessor pair, property accessor or static object of `kind`,
+// taken from the kind's recycle pool when it has one. With `allocate_slots`
+// it gets a slot array of `slot_count` slots.
+KKObjectBase* KKObjectBase_AllocPooled(int32_t slot_count, int32_t default_slot_kind,
+                                       int32_t kind, bool allocate_slots);
+// Deletes every pooled object (shutdown).
+void KKObjectBase_FreePools();
+// Puts a chain of freed objects of one kind (linked through pool_link,
+// head..tail) at the front of that kind's recycle pool.
+void KKObjectBase_SplicePool(int32_t kind, KKObjectBase* head, KKObjectBase* tail);
+
+// The callable "dispose" member of a plain struct (through its prototype
+// chain), or unset: also unset unless the object runtime is on, the struct
+// has no slot array and its "dispose" has not been called yet.
+void KKObjectBase_GetDisposeMethod(RValue* out, KKObjectBase* object);
+
+// Member slots: 16-byte cells from a private pool, reused through a chain
+// of returned slots.
+RValue* SlotPool_Alloc();
+// Returns a slot: onto the context's chain on the collector thread, else
+// onto the global chain.
+void SlotChain_Push(RValue* slot, GCFreeContext* context);
+// Appends a chain of returned slots (head..tail) to the global chain.
+void SlotChain_Splice(RValue* head, RValue* tail);
+bool SlotPool_AddPage();
+int64_t SlotPool_FreeBytes();
+// The interpreter's stacks: 32768-byte cells, 31 to a page.
+bool VMStackPool_AddPage();
+void* VMStackPool_Alloc();
+void VMStackPool_Free(void* stack);

@@ -241,10 +241,12 @@ void* ReAlloc(void* p, uint64_t size, const char* file, int line) {
   }
   if (capacity >= size) return p;
   // An aligned block stays at least as aligned as it was.
-  void* fresh = aligned_block != nullptr ? AllocAligned(size, AlignmentOf(p), file, line, true)
-                                         : Alloc(size, file, line, true);
+  void* fresh = aligned_block != nullptr ? AllocAligned(size, AlignmentOf(p), file, line, false)
+                                         : Alloc(size, file, line, false);
   if (fresh == nullptr) return nullptr;
-  std::memcpy(fresh, p, std::min(size, capacity));
+  // Only the part past the old bytes needs clearing.
+  std::memcpy(fresh, p, capacity);
+  std::memset(static_cast<uint8_t*>(fresh) + capacity, 0, size - capacity);
   Free(p);
   return fresh;
 }

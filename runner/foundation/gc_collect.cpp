@@ -1,0 +1,277 @@
+// The collection core: one step of a generational, incremental collection
+// (roots, time-sliced marking, sweep, promotion of remembered sets,
+// compaction of the object list, statistics).
+#include <thread>
+
+#include "runner/foundation/console.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/timing.h"
+
+namespace {
+
+int64_t (*g_clock)() = Timing_Time;
+
+// One bit per object-list slot: set when that object was marked in the
+// current collection.
+uint32_t* g_bits = nullptr;
+int32_t g_bit_words = 0;
+
+constexpr double kGrowthFactor = 3.0;
+constexpr double kGrowthSmoothing = 0.02;
+
+void SizeBitset(bool fresh) {
+  int32_t words = (g_GCObjectList.capacity + 31) / 32;
+  if (words > g_bit_words) {
+    g_bits = static_cast<uint32_t*>(MM_ReAlloc(g_bits, uint64_t(words) * sizeof(uint32_t)));
+    for (int32_t i = g_bit_words; i < words; ++i) g_bits[i] = 0;
+    g_bit_words = words;
+  }
+  if (fresh) {
+    for (int32_t i = 0; i < g_bit_words; ++i) g_bits[i] = 0;
+  }
+}
+
+inline bool BitSet(int32_t index) { return (g_bits[index >> 5] >> (index & 31)) & 1u; }
+
+// Queued, or already marked in this cycle.
+inline bool Reached(const KKObjectBase* o) {
+  return (o->flags & OBJECT_FLAG_QUEUED) != 0 || o->mark_stamp == g_GC.cycle_stamp;
+}
+
+void StartCollection(int32_t n) {
+  ++g_GC.cycle_stamp;
+  g_GC.top_generation = n;
+  g_GCGenerations[n].traversal_time = 0;
+  int32_t low = 0x7FFFFFFF;
+  int32_t high = -1;
+  for (int32_t g = 0; g <= n; ++g) {
+    if (g_GCGenerations[g].lowest_index < low) low = g_GCGenerations[g].lowest_index;
+    if (g_GCGenerations[g].highest_index > high) high = g_GCGenerations[g].highest_index;
+  }
+  g_GC.range_low = low <= high ? low : 0;
+  g_GC.range_high = low <= high ? high + 1 : 0;
+  GCMarkList& list = g_GCMarkList;
+  for (int32_t i = list.read; i < list.count; ++i) {
+    list.entries[i].object->flags &= ~OBJECT_FLAG_QUEUED;
+  }
+  list.count = 0;
+  list.read = 0;
+  g_GC.touched = 0;
+  g_GC.collected = 0;
+  g_GC.in_progress = true;
+  g_GC.marking_generation = n;
+  const PointerMap& set = g_GCGenerations[n].remembered;
+  for (int32_t i = 0; i < set.Capacity(); ++i) {
+    if (!set.IsUsed(i)) continue;
+    auto* o = static_cast<KKObjectBase*>(set.ValueAt(i));
+    if (!Reached(o)) GC_QueueObject(o, true);
+  }
+}
+
+// The stand-by instances of the rooms, cameras and debugger register with
+// AddRoot; each collection queues those of its top generation.
+void QueueRootList(int32_t n) {
+  GCGeneration& gen = g_GCGenerations[n];
+  for (int32_t i = 0; i < gen.root_count; ++i) {
+    if (!Reached(gen.roots[i])) GC_QueueObject(gen.roots[i], true);
+  }
+}
+
+// Processes the mark list; false when the slice ran out of time first.
+bool MarkSlice(int32_t min_slice, bool forced) {
+  GCMarkList& list = g_GCMarkList;
+  int32_t bit_count = g_bit_words * 32;
+  int32_t processed = 0;
+  while (list.read < list.count) {
+    // Marking may grow (and move) the list: take the entry first.
+    GCMarkEntry entry = list.entries[list.read++];
+    g_GC.force_mark = entry.forced;
+    entry.object->Mark(g_bits, bit_count);
+    entry.object->flags &= ~OBJECT_FLAG_QUEUED;
+    ++processed;
+    if (!forced && processed >= min_slice && (processed & 31) == 0 &&
+        g_clock() > g_GC.deadline) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Unreachable objects are taken off the list and queued; their members are
+// released only after the sweep (by the collector thread, or by FreeQueued),
+// so no release touches an object freed earlier in the same sweep. Method
+// objects hold no counted values and are deleted at once.
+void FreeUnreachable(KKObjectBase* o) {
+  if (o->object_kind == OBJECT_KIND_SCRIPTREF) {
+    o->Recycle(true);
+    ++g_GC.collected;
+    return;
+  }
+  if ((o->flags & OBJECT_FLAG_DISPOSED) == 0 && GC_CallDispose(o)) {
+    // Survives this collection; the next one frees it unless it is reached.
+    o->flags |= OBJECT_FLAG_DISPOSED;
+    return;
+  }
+  o->DetachWeakRefs();
+  g_GCObjectList.Remove(o);
+  GC_QueueThreadFree(o);
+  ++g_GC.collected;
+}
+
+// Without the collector thread the main thread does its work at once.
+void FreeQueued() {
+  for (int32_t i = 0; i < g_GCThreadList.count; ++i) {
+    g_GCThreadList.objects[i]->RecycleWithContext(true, &g_GCFreeContext);
+  }
+  GC_FreePending();
+}
+
+void Sweep(int32_t n, int32_t listed) {
+  int32_t passed = 0;
+  int32_t i = g_GC.range_low;
+  int32_t end = g_GC.range_high;
+  while (i < end && passed < listed) {
+    if ((i & 31) == 0 && i + 32 <= end && g_bits[i >> 5] == 0xFFFFFFFFu) {
+      i += 32;
+      passed += 32;
+      continue;
+    }
+    KKObjectBase* o = g_GCObjectList.objects[i];
+    if (o != nullptr) {
+      ++passed;
+      if (!BitSet(i) && o->generation <= n) {
+        if (o->list_index != i) {
+          DebugOutputConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i,
+                                     o->list_index);
+        }
+        for (int32_t g = 0; g <= n; ++g) g_GCGenerations[g].RemoveFromSet(o);
+        FreeUnreachable(o);
+      }
+    }
+    ++i;
+  }
+}
+
+void PromoteRememberedSets(int32_t n) {
+  for (int32_t k = n - 2; k >= 0; --k) {
+    PointerMap& from = g_GCGenerations[k].remembered;
+    GCGeneration& to = g_GCGenerations[k + 1];
+    for (int32_t i = 0; i < from.Capacity(); ++i) {
+      if (from.IsUsed(i)) to.AddToSet(static_cast<KKObjectBase*>(from.ValueAt(i)));
+    }
+    if (from.Count() > 0) from.Init(from.Capacity());
+  }
+}
+
+// Slides every object of the collected generations' index range down into
+// the first free slot before it, ageing those below generation n - 1.
+void Compact(int32_t n) {
+  int32_t low = 0x7FFFFFFF;
+  int32_t high = -1;
+  for (int32_t g = 0; g <= n; ++g) {
+    GCGeneration& gen = g_GCGenerations[g];
+    if (gen.lowest_index < low) low = gen.lowest_index;
+    if (gen.highest_index > high) high = gen.highest_index;
+    gen.lowest_index = 0x7FFFFFFF;
+    gen.highest_index = -1;
+  }
+  if (low > high) return;
+  GCObjectList& list = g_GCObjectList;
+  int32_t to = low;
+  for (int32_t i = low; i <= high; ++i) {
+    KKObjectBase* o = list.objects[i];
+    if (o == nullptr) continue;
+    if (o->generation < n - 1) ++o->generation;
+    if (to != i) {
+      list.objects[to] = o;
+      list.objects[i] = nullptr;
+      o->list_index = to;
+    }
+    g_GCGenerations[o->generation].ExtendRange(to);
+    ++to;
+  }
+  list.free_count = 0;
+  if (to < list.lowest_free) list.lowest_free = to;
+}
+
+void UpdateStatistics(int32_t n, int32_t gc_frame, int64_t slice_time) {
+  GCGeneration& gen = g_GCGenerations[n];
+  int32_t touched = g_GC.touched;
+  int32_t collected = g_GC.collected;
+  if (gen.last_collection_frame < 0) {
+    gen.touched_at_reference = touched;
+    gen.collected_at_reference = collected;
+  } else if (gc_frame > gen.last_collection_frame + 1) {
+    // A higher generation collected since this one last was makes its
+    // reference stale.
+    for (int32_t i = n + 1; i < GC_GENERATION_COUNT; ++i) {
+      if (g_GCGenerations[i].last_collection_frame > gen.last_collection_frame) {
+        gen.touched_at_reference = touched;
+        gen.ratio = touched == 0 ? 4096.0f : float(collected) / float(touched);
+      }
+    }
+  }
+  gen.last_collection_frame = gc_frame;
+  gen.touched = touched;
+  gen.collected = collected;
+  gen.traversal_time += slice_time;
+}
+
+}  // namespace
+
+void GC_SetClock(int64_t (*clock)()) { g_clock = clock != nullptr ? clock : Timing_Time; }
+
+void GC_CollectCore(int32_t n, int32_t gc_frame, bool forced) {
+  if (!GC_GENERATIONAL) return;
+  bool resuming = g_GC.in_progress;
+  if (!resuming && (n < 0 || n >= GC_GENERATION_COUNT)) return;
+  SizeBitset(!resuming);
+  int64_t start = g_clock();
+  if (resuming) {
+    n = g_GC.top_generation;
+  } else {
+    StartCollection(n);
+  }
+  g_GC.deadline = start + g_GC.target_frame_time;
+  QueueRootList(n);
+
+  int32_t listed = g_GCObjectList.count;
+  int32_t min_slice = 0;
+  if (g_GC.last_listed_count >= 0) {
+    int32_t grown = listed - g_GC.last_listed_count;
+    g_GC.growth = (grown > 0 ? grown : 0) * kGrowthFactor * kGrowthSmoothing +
+                  (1.0 - kGrowthSmoothing) * g_GC.growth;
+    min_slice = int32_t(g_GC.growth);
+  }
+  g_GC.last_listed_count = listed;
+
+  if (!MarkSlice(min_slice, forced)) {
+    g_GCGenerations[n].traversal_time += g_clock() - start;
+    return;
+  }
+
+  if (g_GC.threaded) {
+    if (!forced && !GC_ThreadCaughtUp()) return;
+    while (!GC_ThreadCaughtUp()) std::this_thread::yield();
+    GC_FreePending();
+  }
+  g_GC.threaded = g_GC.threaded_requested;
+  g_GC.marking_generation = GC_NO_GENERATION_LIMIT;
+
+  Sweep(n, listed);
+  if (!g_GC.threaded) {
+    FreeQueued();
+  } else if (g_GCThreadList.count > 0) {
+    g_GCThreadList.handed = g_GCThreadList.count;
+    g_GCMainFrame.fetch_add(1, std::memory_order_release);
+  } else {
+    std::atomic_ref<int64_t>(g_GC.thread_busy_time).store(0, std::memory_order_relaxed);
+  }
+  PromoteRememberedSets(n);
+  if (n > 1) Compact(n);
+  UpdateStatistics(n, gc_frame, g_clock() - start);
+  g_GC.in_progress = false;
+  g_GC.collected_this_frame = true;
+}

@@ -1,0 +1,30 @@
+// The root container: one object (kind 7) whose map of permanent objects
+// keeps them alive, and the operations that enter and remove its members.
+#pragma once
+
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/pointer_map.h"
+
+class GCObjectContainer : public KKObjectBase {
+ public:
+  GCObjectContainer();
+  ~GCObjectContainer() override;
+
+  bool Mark(uint32_t* bits, int32_t bit_count) override;
+  void Free(bool keep_map) override;
+  void FreeWithContext(bool keep_map, GCFreeContext* context) override;
+
+  // Keys and values are the permanent objects.
+  PointerMap objects;
+};
+
+// The container that start-up makes (member "ObjectContainer" of the global
+// object); null until then and after shutdown.
+extern GCObjectContainer* g_pObjectContainer;
+
+// Makes an object permanent; nothing while no container exists.
+void GC_AddGlobalRoot(KKObjectBase* object);
+void GCContainer_RemoveObject(KKObjectBase* object);
+// Removes an object from a pointer-keyed set, shrinking it when it falls
+// below a quarter full.
+void GCObjectSet_Remove(PointerMap* set, KKObjectBase* object);

@@ -1,0 +1,82 @@
+// Members by name: lookups and the add-member operations of native code,
+// which go through the variable-name table for the ids.
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/script/code_variable.h"
+
+RValue* KKObjectBase::FindMemberByName(const char* name) {
+  int32_t id = Code_Variable_FindMember(name);
+  return id < 0 ? nullptr : GetOrCreateSlot(id);
+}
+
+bool KKObjectBase::HasMember(const char* name) {
+  if (member_map == nullptr) return false;
+  int32_t id = Code_Variable_FindMember(name);
+  if (id < 0) return false;
+  const RValue* slot = FindSlot(id);
+  return slot != nullptr && RValue_Kind(slot) != VALUE_UNSET;
+}
+
+namespace {
+
+// The own slot of the name with its old content released, or null when the
+// object takes no new members.
+RValue* ReleasedSlot(KKObjectBase* object, const char* name) {
+  if (!object->IsExtensible()) return nullptr;
+  RValue* slot = object->GetOrCreateSlot(Code_Variable_FindOrAdd(name));
+  RValue_Free(slot);
+  return slot;
+}
+
+}  // namespace
+
+void KKObjectBase::AddStringMember(const char* name, const char* text, uint32_t property_flags) {
+  if (RValue* slot = ReleasedSlot(this, name)) {
+    RValue_InitString(slot, text);
+    slot->flags = property_flags;
+  }
+}
+
+void KKObjectBase::AddValueMember(const char* name, const RValue* value, uint32_t property_flags) {
+  if (RValue* slot = ReleasedSlot(this, name)) {
+    GCOwner_Push(this);
+    RValue_CopyConstruct(slot, value);
+    GCOwner_Pop(1);
+    slot->flags = property_flags;
+  }
+}
+
+void KKObjectBase::AddIntMember(const char* name, int64_t value, uint32_t property_flags) {
+  AddRealMember(name, double(value), property_flags);
+}
+
+void KKObjectBase::AddRealMember(const char* name, double value, uint32_t property_flags) {
+  if (RValue* slot = ReleasedSlot(this, name)) {
+    RValue_SetReal(slot, value);
+    slot->flags = property_flags;
+  }
+}
+
+void KKObjectBase::AddObjectMember(const char* name, KKObjectBase* object,
+                                   uint32_t property_flags) {
+  if (RValue* slot = ReleasedSlot(this, name)) {
+    slot->pObj = object;
+    slot->kind = VALUE_OBJECT;
+    GC_WriteBarrier(this, object);
+    slot->flags = property_flags;
+  }
+}
+
+void KKObjectBase::AddPtrMember(const char* name, void* pointer, uint32_t property_flags) {
+  if (RValue* slot = ReleasedSlot(this, name)) {
+    RValue_SetPtr(slot, pointer);
+    slot->flags = property_flags;
+  }
+}
+
+void KKObjectBase::AddBoolMember(const char* name, bool value, uint32_t property_flags) {
+  if (RValue* slot = ReleasedSlot(this, name)) {
+    RValue_SetBool(slot, value);
+    slot->flags = property_flags;
+  }
+}

@@ -1,0 +1,201 @@
+// Script values in buffers: the serialised form that instance and variable
+// saving share, and the text helpers of the buffer interface.
+#include <algorithm>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/ibuffer.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+
+IBuffer::IBuffer() { RValue_SetReal(&scratch, 0.0); }
+
+IBuffer::~IBuffer() { RValue_Free(&scratch); }
+
+int32_t IBuffer::WriteCString(const char* text) {
+  RValue_SetString(&scratch, text != nullptr ? text : "\x04");
+  int32_t status = Write(BUFFER_STRING, &scratch);
+  RValue_Free(&scratch);
+  return status;
+}
+
+char* IBuffer::ReadCString() {
+  Read(BUFFER_STRING, &scratch);
+  char* copy = nullptr;
+  if (RValue_Kind(&scratch) == VALUE_STRING && scratch.pRefString != nullptr) {
+    copy = String_Duplicate(scratch.pRefString->text);
+  }
+  RValue_Free(&scratch);
+  return copy;
+}
+
+namespace {
+
+// Arrays being written further out: a reference back to one of them is
+// written as undefined, as the form has no way to say "the same array".
+struct WritePath {
+  const RefDynamicArrayOfRValue* array;
+  const WritePath* outer;
+};
+
+struct OwnerScope {
+  explicit OwnerScope(KKObjectBase* container) { GCOwner_Push(container); }
+  ~OwnerScope() { GCOwner_Pop(1); }
+  OwnerScope(const OwnerScope&) = delete;
+  OwnerScope& operator=(const OwnerScope&) = delete;
+};
+
+// Items are reserved in steps, never by the count a buffer claims.
+constexpr int32_t kFirstItemReserve = 64;
+
+void WriteNumber(IBuffer* buffer, int32_t type, double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  buffer->Write(type, &v);
+}
+
+void WriteInt64(IBuffer* buffer, int64_t x) {
+  RValue v;
+  RValue_SetInt64(&v, x);
+  buffer->Write(BUFFER_U64, &v);
+}
+
+bool OnPath(const WritePath* path, const RefDynamicArrayOfRValue* array) {
+  for (; path != nullptr; path = path->outer) {
+    if (path->array == array) return true;
+  }
+  return false;
+}
+
+void WriteValue(const RValue* v, IBuffer* buffer, const WritePath* path) {
+  uint32_t kind = v->kind;
+  if (kind == VALUE_ARRAY && OnPath(path, v->pRefArray)) kind = VALUE_UNDEFINED;
+  WriteNumber(buffer, BUFFER_S32, double(int32_t(kind)));
+  // Chosen by the whole kind word: marks in the high bits leave the payload
+  // out, and the reader takes such a word for a value without one.
+  switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      WriteNumber(buffer, BUFFER_F64, v->val);
+      break;
+    case VALUE_STRING:
+      buffer->WriteCString(v->pRefString != nullptr ? v->pRefString->text : nullptr);
+      break;
+    case VALUE_ARRAY: {
+      const RefDynamicArrayOfRValue* array = v->pRefArray;
+      if (array == nullptr) break;
+      WriteNumber(buffer, BUFFER_S32, double(array->length));
+      const WritePath here = {array, path};
+      for (int32_t i = 0; i < array->length; ++i) WriteValue(&array->items[i], buffer, &here);
+      break;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+      WriteInt64(buffer, v->v64);
+      break;
+    case VALUE_INT32:
+      WriteNumber(buffer, BUFFER_S32, double(v->v32));
+      break;
+    default:
+      break;
+  }
+}
+
+// One typed read into a scratch value; false when the buffer had nothing
+// more to give.
+bool ReadScratch(IBuffer* buffer, int32_t type, RValue* scratch) {
+  RValue_SetUndefined(scratch);
+  if (buffer->Read(type, scratch) == 0) return true;
+  RValue_Free(scratch);
+  return false;
+}
+
+// Arrays nest deeper than any saved game needs only in damaged or hostile
+// data; past this the reader stops instead of exhausting the stack.
+constexpr int32_t kMaxNesting = 256;
+
+bool ReadValue(RValue* v, IBuffer* buffer, int32_t depth);
+
+// The items as far as the buffer holds them; a negative count reads none.
+bool ReadItems(RefDynamicArrayOfRValue* array, int32_t count, IBuffer* buffer, int32_t depth) {
+  OwnerScope owner(array);
+  int32_t reserved = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i == reserved) {
+      reserved = reserved == 0 ? std::min(count, kFirstItemReserve)
+                               : int32_t(std::min(int64_t(count), int64_t(reserved) * 2));
+      array->items =
+          static_cast<RValue*>(MM_ReAlloc(array->items, uint64_t(reserved) * sizeof(RValue)));
+    }
+    RValue* item = &array->items[i];
+    RValue_SetReal(item, 0.0);
+    array->length = i + 1;
+    if (!ReadValue(item, buffer, depth)) {
+      array->length = i;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadValue(RValue* v, IBuffer* buffer, int32_t depth) {
+  RValue_Free(v);
+  RValue scratch;
+  if (!ReadScratch(buffer, BUFFER_S32, &scratch)) return false;
+  auto kind = uint32_t(Arg_GetInt32(&scratch, 0));
+  RValue_Free(&scratch);
+  switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      if (!ReadScratch(buffer, BUFFER_F64, &scratch)) return false;
+      RValue_SetReal(v, Arg_GetReal(&scratch, 0));
+      v->kind = kind;
+      break;
+    case VALUE_STRING: {
+      char* text = buffer->ReadCString();
+      if (text == nullptr) return false;
+      RValue_SetString(v, text);
+      MM_Free(text);
+      break;
+    }
+    case VALUE_ARRAY: {
+      if (depth >= kMaxNesting) return false;
+      if (!ReadScratch(buffer, BUFFER_S32, &scratch)) return false;
+      int32_t count = Arg_GetInt32(&scratch, 0);
+      RValue_Free(&scratch);
+      RefDynamicArrayOfRValue* array = Array_New();
+      v->pRefArray = array;
+      v->kind = VALUE_ARRAY;
+      GC_WriteBarrier(GCOwner_Top(), array);
+      return ReadItems(array, count, buffer, depth + 1);
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+      if (!ReadScratch(buffer, BUFFER_U64, &scratch)) return false;
+      v->v64 = Arg_GetInt64(&scratch, 0);
+      v->kind = kind;
+      RValue_Free(&scratch);
+      break;
+    case VALUE_INT32:
+      if (!ReadScratch(buffer, BUFFER_S32, &scratch)) return false;
+      RValue_SetInt32(v, Arg_GetInt32(&scratch, 0));
+      RValue_Free(&scratch);
+      break;
+    case VALUE_NULL:
+      v->kind = VALUE_NULL;
+      break;
+    default:
+      // Undefined, and every word without a defined payload: objects,
+      // vectors, accessors, iterators, unset, marked kinds.
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) { WriteValue(v, buffer, nullptr); }
+
+void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) { ReadValue(v, buffer, 0); }

@@ -1,0 +1,11 @@
+// The native exception that carries a thrown script value through native
+// frames: thrown by runtime errors and by a script `throw`, caught by try
+// blocks of compiled code and by the runner's top-level handlers.
+#pragma once
+
+#include "runner/foundation/rvalue.h"
+
+struct KKVSLException {
+  // Holds the thrown value's references; the catcher releases it.
+  RValue value;
+};

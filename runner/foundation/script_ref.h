@@ -1,0 +1,42 @@
+// The method object (`CScriptRef`, declared with the object base because
+// marking reads its fields): typed access to its untyped function fields,
+// and the callback type of [[HasInstance]].
+#pragma once
+
+#include "runner/foundation/kk_object.h"
+#include "runner/script/function_types.h"
+
+class CScript;
+
+// [[HasInstance]] of a function object: 0 false, 1 true, 2 the caller raises
+// a TypeError.
+using JSHasInstanceCallback = int (*)(KKObjectBase* function, const RValue* value);
+
+inline CScript* ScriptRef_GetScript(const CScriptRef* f) {
+  return static_cast<CScript*>(f->script);
+}
+inline TRoutine ScriptRef_GetBuiltin(const CScriptRef* f) {
+  return reinterpret_cast<TRoutine>(f->builtin_function);
+}
+inline void ScriptRef_SetBuiltin(CScriptRef* f, TRoutine routine) {
+  f->builtin_function = reinterpret_cast<void*>(routine);
+}
+inline PFUNC_YYGMLScript ScriptRef_GetCompiled(const CScriptRef* f) {
+  return reinterpret_cast<PFUNC_YYGMLScript>(f->compiled_function);
+}
+inline void ScriptRef_SetCompiled(CScriptRef* f, PFUNC_YYGMLScript function) {
+  f->compiled_function = reinterpret_cast<void*>(function);
+}
+inline JSHasInstanceCallback ScriptRef_GetHasInstance(const CScriptRef* f) {
+  return reinterpret_cast<JSHasInstanceCallback>(f->has_instance_callback);
+}
+inline void ScriptRef_SetHasInstance(CScriptRef* f, JSHasInstanceCallback callback) {
+  f->has_instance_callback = reinterpret_cast<void*>(callback);
+}
+// [[Construct]] has the builtin signature, with the function object as self.
+inline TRoutine ScriptRef_GetConstruct(const CScriptRef* f) {
+  return reinterpret_cast<TRoutine>(f->construct_callback);
+}
+inline void ScriptRef_SetConstruct(CScriptRef* f, TRoutine routine) {
+  f->construct_callback = reinterpret_cast<void*>(routine);
+}

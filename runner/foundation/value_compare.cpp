@@ -1,0 +1,278 @@
+// The value comparison shared by the data structures, the array builtins and
+// compiled code: one rule per pair of kinds, picked from a table.
+#include "runner/foundation/value_compare.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+
+double g_DSPrecision = 1e-8;
+double g_MathEpsilon = 1e-5;
+
+double DS_SetPrecision(double x) {
+  g_DSPrecision = std::fabs(x);
+  return g_DSPrecision;
+}
+
+void Math_SetEpsilon(double epsilon) { g_MathEpsilon = epsilon; }
+
+namespace {
+
+// One entry per rule; a pair that two kinds share in both orders has one
+// entry per order where the difference is taken a - b.
+enum Rule : uint8_t {
+  kOther,
+  kRealReal,
+  kRealInt32,
+  kInt32Real,
+  kRealInt64,
+  kInt64Real,
+  kBoolInt32,
+  kInt32Bool,
+  kBoolInt64,
+  kInt64Bool,
+  kInt32Int32,
+  kWideInt,
+  kStrStr,
+  kStrReal,
+  kRealStr,
+  kStrInt32,
+  kInt32Str,
+  kStrInt64,
+  kInt64Str,
+  kStrBool,
+  kBoolStr,
+  kAddress,
+  kArrArr,
+  kArrUndef,
+  kUndefArr,
+  kArrScalar,
+  kUndefScalar,
+  kUndefUndef,
+};
+
+// Kinds an array or undefined meets with a fixed answer, and those that make
+// an unset operand an error.
+constexpr bool IsScalarOrObject(uint32_t k) {
+  return k == VALUE_REAL || k == VALUE_OBJECT || k == VALUE_INT32 || k == VALUE_INT64 ||
+         k == VALUE_BOOL;
+}
+constexpr bool IsUnsetError(uint32_t k) {
+  return IsScalarOrObject(k) || k == VALUE_ARRAY || k == VALUE_UNSET;
+}
+constexpr bool IsRealOrBool(uint32_t k) { return k == VALUE_REAL || k == VALUE_BOOL; }
+constexpr bool IsInteger(uint32_t k) { return k == VALUE_INT32 || k == VALUE_INT64; }
+
+constexpr Rule RuleFor(uint32_t a, uint32_t b) {
+  if (IsRealOrBool(a) && IsRealOrBool(b)) return kRealReal;
+  if (a == VALUE_REAL && b == VALUE_INT32) return kRealInt32;
+  if (a == VALUE_INT32 && b == VALUE_REAL) return kInt32Real;
+  if (a == VALUE_REAL && b == VALUE_INT64) return kRealInt64;
+  if (a == VALUE_INT64 && b == VALUE_REAL) return kInt64Real;
+  if (a == VALUE_BOOL && b == VALUE_INT32) return kBoolInt32;
+  if (a == VALUE_INT32 && b == VALUE_BOOL) return kInt32Bool;
+  if (a == VALUE_BOOL && b == VALUE_INT64) return kBoolInt64;
+  if (a == VALUE_INT64 && b == VALUE_BOOL) return kInt64Bool;
+  if (a == VALUE_INT32 && b == VALUE_INT32) return kInt32Int32;
+  if (IsInteger(a) && IsInteger(b)) return kWideInt;
+  if (a == VALUE_STRING) {
+    switch (b) {
+      case VALUE_STRING: return kStrStr;
+      case VALUE_REAL: return kStrReal;
+      case VALUE_INT32: return kStrInt32;
+      case VALUE_INT64: return kStrInt64;
+      case VALUE_BOOL: return kStrBool;
+      default: return kOther;
+    }
+  }
+  if (b == VALUE_STRING) {
+    switch (a) {
+      case VALUE_REAL: return kRealStr;
+      case VALUE_INT32: return kInt32Str;
+      case VALUE_INT64: return kInt64Str;
+      case VALUE_BOOL: return kBoolStr;
+      default: return kOther;
+    }
+  }
+  if ((a == VALUE_PTR && b == VALUE_PTR) || (a == VALUE_OBJECT && b == VALUE_OBJECT)) {
+    return kAddress;
+  }
+  if (a == VALUE_ARRAY && b == VALUE_ARRAY) return kArrArr;
+  if (a == VALUE_ARRAY && b == VALUE_UNDEFINED) return kArrUndef;
+  if (a == VALUE_UNDEFINED && b == VALUE_ARRAY) return kUndefArr;
+  if ((a == VALUE_ARRAY && IsScalarOrObject(b)) || (b == VALUE_ARRAY && IsScalarOrObject(a))) {
+    return kArrScalar;
+  }
+  if ((a == VALUE_UNDEFINED && IsScalarOrObject(b)) ||
+      (b == VALUE_UNDEFINED && IsScalarOrObject(a))) {
+    return kUndefScalar;
+  }
+  if (a == VALUE_UNDEFINED && b == VALUE_UNDEFINED) return kUndefUndef;
+  return kOther;
+}
+
+struct RuleTable {
+  uint8_t rule[256];
+  constexpr RuleTable() : rule() {
+    for (uint32_t a = 0; a < 16; ++a) {
+      for (uint32_t b = 0; b < 16; ++b) rule[a * 16 + b] = RuleFor(a, b);
+    }
+  }
+};
+constexpr RuleTable kRules;
+
+int32_t Sign32(int32_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+int32_t Sign64(int64_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+
+// The wrapping differences of two's-complement arithmetic.
+int32_t WrapSub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int64_t WrapSub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+
+// Truncation toward zero as the hardware does it: NaN and values out of
+// range give the smallest integer.
+int32_t TruncToInt32(double x) {
+  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
+}
+int64_t TruncToInt64(double x) {
+  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
+}
+
+// Two infinities of the same sign differ by NaN; they count as equal.
+double RealDifference(double a, double b) {
+  double d = a - b;
+  if (std::isnan(d) && std::isinf(a) && std::isinf(b)) d = 0.0;
+  return d;
+}
+
+int32_t WithinEpsilon(double d, double epsilon) {
+  if (std::fabs(d) <= epsilon) return 0;
+  return d < 0 ? -1 : 1;
+}
+
+// Exact: a string read as a number never gets the tolerance.
+int32_t Exact(double d) {
+  if (d == 0.0) return 0;
+  return d < 0 ? -1 : 1;
+}
+
+const char* TextOf(const RValue* v) {
+  return v->pRefString != nullptr ? v->pRefString->text : nullptr;
+}
+
+// Unsigned bytes; a missing text equals the empty one and is greater than
+// any other, on either side.
+int32_t CompareTexts(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) {
+    const char* other = a == nullptr ? b : a;
+    return other == nullptr || other[0] == '\0' ? 0 : 1;
+  }
+  return Sign32(std::strcmp(a, b));
+}
+
+int32_t CompareAddresses(const void* a, const void* b) {
+  auto pa = reinterpret_cast<uintptr_t>(a);
+  auto pb = reinterpret_cast<uintptr_t>(b);
+  if (pa == pb) return 0;
+  return pa < pb ? 1 : -1;
+}
+
+}  // namespace
+
+int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool report_errors) {
+  uint32_t ka = RValue_Kind(a);
+  uint32_t kb = RValue_Kind(b);
+  if (ka == VALUE_UNSET || kb == VALUE_UNSET) {
+    if (IsUnsetError(ka) && IsUnsetError(kb)) {
+      VM_ReportError("Cannot compare unset variables");
+      return 0;
+    }
+    return ka == VALUE_REAL ? -1 : 1;
+  }
+  Rule rule = ka < 16 && kb < 16 ? Rule(kRules.rule[ka * 16 + kb]) : kOther;
+  bool failed = false;
+  switch (rule) {
+    case kRealReal:
+      return WithinEpsilon(RealDifference(a->val, b->val), epsilon);
+    case kRealInt32:
+    case kInt32Real: {
+      float fa = ka == VALUE_INT32 ? float(a->v32) : float(a->val);
+      float fb = kb == VALUE_INT32 ? float(b->v32) : float(b->val);
+      float d = fa - fb;
+      return WithinEpsilon(double(d), epsilon);
+    }
+    case kRealInt64:
+      return WithinEpsilon(a->val - double(b->v64), epsilon);
+    case kInt64Real:
+      return WithinEpsilon(double(a->v64) - b->val, epsilon);
+    case kBoolInt32:
+      return Sign32(WrapSub32(TruncToInt32(a->val), b->v32));
+    case kInt32Bool:
+      return Sign32(WrapSub32(a->v32, TruncToInt32(b->val)));
+    case kBoolInt64:
+      return Sign64(WrapSub64(TruncToInt64(a->val), b->v64));
+    case kInt64Bool:
+      return Sign64(WrapSub64(a->v64, TruncToInt64(b->val)));
+    case kInt32Int32:
+      return Sign32(WrapSub32(a->v32, b->v32));
+    case kWideInt: {
+      int64_t x = ka == VALUE_INT32 ? int64_t(a->v32) : a->v64;
+      int64_t y = kb == VALUE_INT32 ? int64_t(b->v32) : b->v64;
+      return Sign64(WrapSub64(x, y));
+    }
+    case kStrStr:
+      return CompareTexts(TextOf(a), TextOf(b));
+    case kStrReal: {
+      double x = String_ToReal(TextOf(a), report_errors, &failed);
+      return failed ? 1 : Exact(RealDifference(x, b->val));
+    }
+    case kRealStr: {
+      double y = String_ToReal(TextOf(b), report_errors, &failed);
+      return failed ? 1 : Exact(RealDifference(a->val, y));
+    }
+    case kStrInt32: {
+      auto x = int32_t(String_ToInt64(TextOf(a), report_errors, &failed));
+      return failed ? 1 : Sign32(WrapSub32(x, b->v32));
+    }
+    case kInt32Str: {
+      auto y = int32_t(String_ToInt64(TextOf(b), report_errors, &failed));
+      return failed ? 1 : Sign32(WrapSub32(a->v32, y));
+    }
+    case kStrInt64: {
+      int64_t x = String_ToInt64(TextOf(a), report_errors, &failed);
+      return failed ? 1 : Sign64(WrapSub64(x, b->v64));
+    }
+    case kInt64Str: {
+      int64_t y = String_ToInt64(TextOf(b), report_errors, &failed);
+      return failed ? 1 : Sign64(WrapSub64(a->v64, y));
+    }
+    case kStrBool: {
+      int32_t x = String_ToBool(TextOf(a), report_errors, &failed) ? 1 : 0;
+      return failed ? 1 : Sign32(WrapSub32(x, TruncToInt32(b->val)));
+    }
+    case kBoolStr: {
+      int32_t y = String_ToBool(TextOf(b), report_errors, &failed) ? 1 : 0;
+      return failed ? 1 : Sign32(WrapSub32(TruncToInt32(a->val), y));
+    }
+    case kAddress:
+      return CompareAddresses(a->ptr, b->ptr);
+    case kArrArr:
+      return a->pRefArray != nullptr && a->pRefArray == b->pRefArray ? 0 : 1;
+    case kArrUndef:
+      return a->pRefArray != nullptr ? 1 : 0;
+    case kUndefArr:
+      return b->pRefArray != nullptr ? 1 : 0;
+    case kArrScalar:
+      if (report_errors) VM_ReportError("Illegal array use");
+      return 1;
+    case kUndefScalar:
+      return -2;
+    case kUndefUndef:
+      return 0;
+    case kOther:
+      break;
+  }
+  return ka == VALUE_REAL ? -1 : 1;
+}

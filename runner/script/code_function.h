@@ -1,0 +1,53 @@
+// The builtin-function table: every native function scripts can call, one
+// fixed-size row each, reached by row index from compiled code and the
+// interpreter. Function numbers from 100000 name scripts, from 500000
+// extension functions.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/script/function_types.h"
+
+struct RValue;
+class CInstance;
+
+constexpr int32_t FUNCTION_INDEX_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_INDEX_EXTENSION_BASE = 500000;
+
+struct BuiltinFunctionEntry {
+  char name[64];  // zero-terminated, at most 63 characters
+  TRoutine function;
+  int32_t argument_count;  // -1: any number
+  int32_t last_column;     // always -1
+};
+
+// The table: rows, row count (the bound of every builtin index) and capacity.
+extern BuiltinFunctionEntry* g_BuiltinFunctions;
+extern int32_t g_BuiltinFunctionCount;
+extern int32_t g_BuiltinFunctionCapacity;
+
+// The name of the builtin that is running (a row's name field), or null;
+// argument errors name it.
+extern const char* g_CurrentBuiltinName;
+inline const char* Code_Function_CurrentName() { return g_CurrentBuiltinName; }
+
+// Appends a row and returns the row array; the rows keep their indices as
+// the table grows. A name longer than 63 characters is cut to 63. The flag
+// is accepted for the registrars' sake and not stored.
+BuiltinFunctionEntry* Code_Function_Register(const char* name, TRoutine function,
+                                             int32_t argument_count, bool flag);
+// Gives the first row of exactly that name the new function; no such row:
+// nothing changes.
+void Code_Function_Replace(const char* name, TRoutine function);
+// Scripts hide extension functions, which hide builtins. *index is -1 when
+// nothing (or a null or empty name) is found.
+bool Code_Function_Find(const char* name, int32_t* index);
+// Fills the outputs for a valid row index; leaves them untouched otherwise.
+void Code_Function_GetEntry(int32_t index, const char** name, TRoutine* function,
+                            int32_t* argument_count);
+void Code_Function_Free();
+
+// Calls row index (which must be a valid row) with bitwise copies of the
+// pointed-to arguments, after releasing the result to undefined.
+RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                       int32_t index, RValue** args);

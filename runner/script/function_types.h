@@ -1,0 +1,15 @@
+// The two native calling conventions of script-callable code: builtins
+// write into a result value, compiled script functions return one.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// Arguments are count contiguous values; the result arrives undefined.
+using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                          RValue* args);
+// Arguments are count pointers to values; the result reference is returned.
+using PFUNC_YYGMLScript = RValue& (*)(CInstance* self, CInstance* other, RValue& result,
+                                      int32_t argc, RValue** args);

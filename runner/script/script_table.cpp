@@ -1,0 +1,163 @@
+// The script table: loading from the script chunk and the lookups by index,
+// id and name.
+#include "runner/script/script_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runner/foundation/console.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/script/data_image.h"
+
+namespace {
+
+constexpr const char* kScriptPrefix = "vsl_Script_";
+constexpr size_t kScriptPrefixLength = 11;
+constexpr const char* kUndefined = "<undefined>";
+
+CScript** g_scripts = nullptr;
+char** g_script_names = nullptr;  // own copies, parallel to g_scripts
+int32_t g_script_count = 0;
+
+void ClearTable() {
+  for (int32_t i = 0; i < g_script_count; ++i) {
+    delete g_scripts[i];
+    MM_Free(g_script_names[i]);
+  }
+  MM_Free(g_scripts);
+  MM_Free(g_script_names);
+  g_scripts = nullptr;
+  g_script_names = nullptr;
+  g_script_count = 0;
+}
+
+bool RejectChunk(const char* fault) {
+  DebugOutputConsole->Output("Script_Load :: bad script chunk: %s\n", fault);
+  ClearTable();
+  return false;
+}
+
+int32_t PlainIndex(int32_t index) {
+  return index >= SCRIPT_ID_BASE ? index - SCRIPT_ID_BASE : index;
+}
+
+}  // namespace
+
+CScript::~CScript() {
+  MM_Free(source_text);
+  source_text = nullptr;
+  name = nullptr;
+}
+
+bool CScript::LoadFromChunk(const DataImage& image, uint64_t record_offset) {
+  uint32_t name_offset = 0, second = 0;
+  if (!DataImage_ReadU32(image, record_offset, &name_offset) ||
+      !DataImage_ReadU32(image, record_offset + 4, &second)) {
+    return false;
+  }
+  const char* text = nullptr;
+  if (name_offset != 0 && (text = DataImage_Text(image, name_offset)) == nullptr) return false;
+
+  MM_Free(source_text);
+  source_text = nullptr;
+  compiled_entry = nullptr;
+  static_object = nullptr;
+  code_index = 0;
+  name = text;
+  if (g_GameHeaderFlags.has_code_chunk || g_GameHeaderFlags.compiled_mode) {
+    code_index = int32_t(second);
+    return true;
+  }
+  if (second == 0) return true;
+  const char* source = DataImage_Text(image, second);
+  if (source == nullptr) return false;
+  source_text = String_Duplicate(source);
+  return true;
+}
+
+void Script_Init() {
+  if (g_scripts == nullptr) return;
+  OutputConsole->Output("Script_Init called with Script_Main_number %d\n", g_script_count);
+  ClearTable();
+}
+
+bool Script_Load(const DataImage& image, uint64_t offset, uint64_t size) {
+  ClearTable();
+  uint32_t count = 0;
+  if (size < 4 || !DataImage_Contains(image, offset, size) ||
+      !DataImage_ReadU32(image, offset, &count)) {
+    return RejectChunk("no script count");
+  }
+  if (count > (size - 4) / 4 || count > uint32_t(INT32_MAX)) {
+    return RejectChunk("script count larger than the chunk");
+  }
+  g_scripts = static_cast<CScript**>(MM_Alloc(uint64_t(count) * sizeof(CScript*)));
+  g_script_names = static_cast<char**>(MM_Alloc(uint64_t(count) * sizeof(char*)));
+  g_script_count = int32_t(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = 0;
+    DataImage_ReadU32(image, offset + 4 + uint64_t(i) * 4, &record);  // inside: count bounded
+    if (record == 0) continue;
+    auto* script = new CScript("");
+    if (!script->LoadFromChunk(image, record)) {
+      delete script;
+      return RejectChunk("script record outside the data file");
+    }
+    g_scripts[i] = script;
+    g_script_names[i] = String_Duplicate(script->name);
+  }
+  return true;
+}
+
+void Script_Free() {
+  OutputConsole->Output("Script_Free called\n");
+  ClearTable();
+}
+
+void Script_Shutdown() { Script_Free(); }
+
+CScript* Script_Get(int32_t index) {
+  return index >= 0 && index < g_script_count ? g_scripts[index] : nullptr;
+}
+
+bool Script_Exists(int32_t index) { return Script_Get(PlainIndex(index)) != nullptr; }
+
+int32_t Script_Count() { return g_script_count; }
+
+int32_t Script_Find(const char* name) {
+  if (name == nullptr) return -1;
+  for (int32_t i = g_script_count - 1; i >= 0; --i) {
+    if (g_scripts[i] != nullptr && g_script_names[i] != nullptr &&
+        std::strcmp(g_script_names[i], name) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int32_t Script_FindPrefixed(const char* name) {
+  if (name == nullptr) return -1;
+  char prefixed[1024];
+  std::snprintf(prefixed, sizeof(prefixed), "%s%s", kScriptPrefix, name);
+  for (int32_t i = g_script_count - 1; i >= 0; --i) {
+    const char* stored = g_script_names[i];
+    if (stored != nullptr &&
+        (std::strcmp(stored, prefixed) == 0 || std::strcmp(stored, name) == 0)) {
+      return i + SCRIPT_ID_BASE;
+    }
+  }
+  return -1;
+}
+
+const char* Script_GetRawName(int32_t index) {
+  if (Script_Get(index) == nullptr || g_script_names[index] == nullptr) return kUndefined;
+  return g_script_names[index];
+}
+
+const char* Script_GetName(int32_t index) {
+  const char* name = Script_GetRawName(PlainIndex(index));
+  if (std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0) name += kScriptPrefixLength;
+  return name;
+}

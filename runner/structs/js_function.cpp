@@ -1,0 +1,187 @@
+// Function objects: the one call path of native code into any function
+// object, arguments objects, [[HasInstance]], [[Construct]] and the native
+// function objects the runtime makes.
+#include "runner/structs/js_function.h"
+
+#include <climits>
+
+#include "runner/foundation/gc.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/script_ref.h"
+#include "runner/structs/js_errors.h"
+#include "runner/structs/js_globals.h"
+#include "runner/structs/js_object.h"
+#include "runner/structs/js_owner_scope.h"
+
+namespace {
+
+// Compiled functions take pointers to their arguments; short lists keep them
+// on the stack.
+constexpr int32_t kStackArgumentPointers = 16;
+
+class ArgumentPointers {
+ public:
+  ArgumentPointers(int32_t argc, RValue* args) {
+    if (argc > kStackArgumentPointers) {
+      pointers_ = static_cast<RValue**>(MM_Alloc(uint64_t(argc) * sizeof(RValue*)));
+    }
+    for (int32_t i = 0; i < argc; ++i) pointers_[i] = &args[i];
+  }
+  ~ArgumentPointers() {
+    if (pointers_ != local_) MM_Free(pointers_);
+  }
+  ArgumentPointers(const ArgumentPointers&) = delete;
+  ArgumentPointers& operator=(const ArgumentPointers&) = delete;
+  RValue** Get() { return pointers_; }
+
+ private:
+  RValue* local_[kStackArgumentPointers];
+  RValue** pointers_ = local_;
+};
+
+inline void SetObjectView(RValue* v, KKObjectBase* object, uint32_t flags) {
+  v->pObj = object;
+  v->flags = flags;
+  v->kind = VALUE_OBJECT;
+}
+
+// A numeric member read as a count: anything else, NaN and negatives give 0.
+int32_t CountOf(const RValue* v) {
+  double x;
+  switch (RValue_Kind(v)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: x = v->val; break;
+    case VALUE_INT32: x = v->v32; break;
+    case VALUE_INT64: x = double(v->v64); break;
+    default: return 0;
+  }
+  if (!(x > 0)) return 0;
+  return x >= double(INT32_MAX) ? INT32_MAX : int32_t(x);
+}
+
+CScriptRef* NewFunctionObject() {
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetNewScriptRef(&v);
+  return static_cast<CScriptRef*>(v.pObj);
+}
+
+}  // namespace
+
+int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function,
+                    int32_t argc, RValue* args) {
+  auto* f = static_cast<CScriptRef*>(function);
+  if (RValue_Kind(&f->bound_self) == VALUE_OBJECT) self = JS_AsSelf(f->bound_self.pObj);
+  if (argc < 0) argc = 0;
+  // Functions that name a script run in the bytecode interpreter; without it
+  // such a function (having no native or compiled code) runs nothing here.
+  if (TRoutine native = ScriptRef_GetBuiltin(f)) {
+    GCOwnerScope owner(JS_SelfObject(self));
+    native(*result, self, other, argc, args);
+  } else if (PFUNC_YYGMLScript compiled = ScriptRef_GetCompiled(f)) {
+    GCOwnerScope owner(JS_SelfObject(self));
+    ArgumentPointers pointers(argc, args);
+    compiled(self, other, *result, argc, pointers.Get());
+  }
+  return g_ExceptionUnwinding ? 2 : 0;
+}
+
+int JS_CallMethodValue(CInstance* self, RValue* result, const RValue* function, int32_t argc,
+                       RValue* args) {
+  if (RValue_Kind(function) != VALUE_OBJECT || !JS_IsFunctionObject(function->pObj)) return 1;
+  return JS_CallFunction(self, self, result, function->pObj, argc, args);
+}
+
+void JS_CreateArgumentsObject(RValue* out, KKObjectBase* function, int32_t argc, RValue* args,
+                              bool strict) {
+  if (argc < 0) argc = 0;
+  JS_NewPlainObject(out);
+  KKObjectBase* arguments = out->pObj;
+  arguments->class_name = "Arguments";
+  arguments->AddRealMember("length", argc, JS_PROPERTY_HIDDEN);
+
+  RValue declared;
+  JS_GetProperty(function, &declared, "length");
+  int32_t count = CountOf(&declared);
+  if (count < argc) count = argc;
+  KKObjectBase* store = KKObjectBase_AllocPooled(count, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
+  // A fresh slot array holds nothing to release; every slot reads undefined
+  // until an argument fills it.
+  for (int32_t i = 0; i < count; ++i) RValue_SetUndefined(&store->slots[i]);
+  {
+    GCOwnerScope owner(store);
+    for (int32_t i = argc - 1; i >= 0; --i) {
+      RValue_Free(&store->slots[i]);
+      RValue_CopyConstruct(&store->slots[i], &args[i]);
+      store->slots[i].flags = JS_PROPERTY_DEFAULT;
+    }
+  }
+  RValue store_value;
+  SetObjectView(&store_value, store, 0);
+  JS_SetInternalSlot(arguments, JS_INTERNAL_SLOT_1, &store_value, 0);
+
+  if (!strict) {
+    RValue callee;
+    SetObjectView(&callee, function, JS_PROPERTY_HIDDEN);
+    arguments->put_callback(arguments, "callee", &callee, false);
+  }
+}
+
+int JS_HasInstance(KKObjectBase* function, const RValue* value) {
+  if (RValue_Kind(value) != VALUE_OBJECT || value->pObj == nullptr) return 0;
+  const RValue* slot = JS_GetInternalSlot(function, JS_INTERNAL_SLOT_0);
+  if (slot == nullptr || RValue_Kind(slot) != VALUE_OBJECT || slot->pObj == nullptr) return 2;
+  for (KKObjectBase* o = value->pObj->prototype; o != nullptr; o = o->prototype) {
+    if (o == slot->pObj) return 1;
+  }
+  return 0;
+}
+
+void JS_ConstructScriptFunction(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args) {
+  JS_NewPlainObject(&result);
+  KKObjectBase* created = result.pObj;
+  KKObjectBase* function = JS_SelfObject(self);
+  if (!JS_IsFunctionObject(function)) return;
+  const RValue* slot = JS_GetInternalSlot(function, JS_INTERNAL_SLOT_0);
+  KKObjectBase* prototype =
+      slot != nullptr && RValue_Kind(slot) == VALUE_OBJECT ? slot->pObj : nullptr;
+  created->prototype = prototype;
+  GC_WriteBarrier(created, prototype);
+  if (static_cast<CScriptRef*>(function)->script != nullptr) {
+    // Whatever the script returns, `new` yields the new object.
+    RValue scratch;
+    RValue_SetUndefined(&scratch);
+    JS_CallFunction(JS_AsSelf(created), other, &scratch, function, argc, args);
+    RValue_Free(&scratch);
+  }
+}
+
+void JS_DefaultConstruct(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  JS_NewPlainObject(&result);
+}
+
+CScriptRef* JS_NewNativeFunction(TRoutine function, int32_t length, bool constructible) {
+  CScriptRef* f = NewFunctionObject();
+  f->prototype = g_JSFunctionPrototype;
+  GC_WriteBarrier(f, g_JSFunctionPrototype);
+  f->flags |= OBJECT_FLAG_EXTENSIBLE;
+  f->class_name = "Function";
+  f->get_callback = JS_Object_Get;
+  f->put_callback = JS_Object_Put;
+  f->delete_callback = JS_Object_Delete;
+  ScriptRef_SetBuiltin(f, function);
+  ScriptRef_SetHasInstance(f, JS_HasInstance);
+  if (constructible) ScriptRef_SetConstruct(f, JS_DefaultConstruct);
+  f->AddRealMember("length", length, 0);
+  return f;
+}
+
+CScriptRef* JS_NewCppBuiltinFunction(void* function, int32_t length) {
+  CScriptRef* f = NewFunctionObject();
+  f->AddPtrMember("[[Call_Cpp_Builtin]]", function, 0);
+  ScriptRef_SetHasInstance(f, JS_HasInstance);
+  ScriptRef_SetConstruct(f, JS_DefaultConstruct);
+  f->AddRealMember("length", length, 0);
+  return f;
+}

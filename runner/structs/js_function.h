@@ -1,0 +1,63 @@
+// Function objects of the struct runtime: calling any function object from
+// native code, arguments objects, [[HasInstance]] and [[Construct]], the
+// native function objects the runtime makes, and the methods of the
+// Function prototype.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/foundation/kk_object.h"
+#include "runner/script/function_types.h"
+
+class CInstance;
+
+// Self and other of a call are instances or any other script object; the
+// object base sits at the start of every such class.
+inline KKObjectBase* JS_SelfObject(CInstance* self) {
+  return reinterpret_cast<KKObjectBase*>(self);
+}
+inline CInstance* JS_AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+inline bool JS_IsFunctionObject(const KKObjectBase* object) {
+  return object != nullptr && object->object_kind == OBJECT_KIND_SCRIPTREF;
+}
+
+// Calls a function object: its bound self, when it has one, replaces self;
+// a native function gets the values, a compiled one pointers to them. 0, or
+// 2 when a script exception is unwinding.
+int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function,
+                    int32_t argc, RValue* args);
+// 1 when the value is not a function object, else JS_CallFunction with
+// other = self.
+int JS_CallMethodValue(CInstance* self, RValue* result, const RValue* function, int32_t argc,
+                       RValue* args);
+
+// out (its old content released) becomes a new arguments object over the
+// values: "length", "callee" unless strict, and the element store in
+// internal slot 1, padded with undefined to the function's "length".
+void JS_CreateArgumentsObject(RValue* out, KKObjectBase* function, int32_t argc, RValue* args,
+                              bool strict);
+// [[HasInstance]]: 0 false, 1 true, 2 the function's prototype slot holds no
+// object (a TypeError for the caller).
+int JS_HasInstance(KKObjectBase* function, const RValue* value);
+
+// [[Construct]] entries (self = the function object).
+void JS_ConstructScriptFunction(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args);
+void JS_DefaultConstruct(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                         RValue* args);
+
+// A function object around a native function: class "Function", Function
+// prototype, default callbacks, "length" with flag word 0.
+CScriptRef* JS_NewNativeFunction(TRoutine function, int32_t length, bool constructible);
+// A bare function object around a builtin-variable getter or setter, which
+// getter and setter calls of accessors call as such.
+CScriptRef* JS_NewCppBuiltinFunction(void* function, int32_t length);
+
+// Function.prototype.apply, call and toString (self = the function).
+void JS_Function_Apply(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                       RValue* args);
+void JS_Function_Call(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                      RValue* args);
+void JS_Function_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                          RValue* args);

@@ -1,0 +1,19 @@
+// Storage of the struct runtime's one-of-a-kind objects and values.
+#include "runner/structs/js_globals.h"
+
+KKObjectBase* g_JSObjectPrototype = nullptr;
+KKObjectBase* g_JSFunctionPrototype = nullptr;
+KKObjectBase* g_JSArrayPrototype = nullptr;
+KKObjectBase* g_JSBooleanPrototype = nullptr;
+KKObjectBase* g_JSErrorPrototype = nullptr;
+KKObjectBase* g_JSEvalErrorPrototype = nullptr;
+KKObjectBase* g_JSRangeErrorPrototype = nullptr;
+KKObjectBase* g_JSReferenceErrorPrototype = nullptr;
+KKObjectBase* g_JSSyntaxErrorPrototype = nullptr;
+KKObjectBase* g_JSTypeErrorPrototype = nullptr;
+KKObjectBase* g_JSURIErrorPrototype = nullptr;
+KKObjectBase* g_JSPlainStructPrototype = nullptr;
+KKObjectBase* g_JSGlobalObject = nullptr;
+KKObjectBase* g_JSGlobalScope = nullptr;
+
+RValue g_JSNaN = {{.v64 = 0x7FFFFFFFFFFFFFFF}, 0, VALUE_REAL};

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/ibuffer.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+
+namespace {
+
+// A little-endian byte vector with a read position: the four data types the
+// serialiser uses, and -1 when a read runs past the end.
+class MemoryBuffer : public IBuffer {
+ public:
+  int32_t Write(int32_t type, RValue* value) override {
+    switch (type) {
+      case BUFFER_S32: return Put(int32_t(Arg_GetInt32(value, 0)));
+      case BUFFER_F64: return Put(Arg_GetReal(value, 0));
+      case BUFFER_U64: return Put(Arg_GetInt64(value, 0));
+      case BUFFER_STRING: {
+        const char* text = Arg_GetString(value, 0);
+        bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
+        return 0;
+      }
+      default: return -1;
+    }
+  }
+  int32_t WriteBytes(int32_t, const void* data, int32_t count) override {
+    auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + count);
+    return 0;
+  }
+  int32_t Read(int32_t type, RValue* out) override {
+    switch (type) {
+      case BUFFER_S32: {
+        int32_t x;
+        if (!Take(&x)) return -1;
+        RValue_Free(out);
+        RValue_SetInt32(out, x);
+        return 0;
+      }
+      case BUFFER_F64: {
+        double x;
+        if (!Take(&x)) return -1;
+        RValue_Free(out);
+        RValue_SetReal(out, x);
+        return 0;
+      }
+      case BUFFER_U64: {
+        int64_t x;
+        if (!Take(&x)) return -1;
+        RValue_Free(out);
+        RValue_SetInt64(out, x);
+        return 0;
+      }
+      case BUFFER_STRING: {
+        size_t end = position;
+        while (end < bytes.size() && bytes[end] != 0) ++end;
+        if (end >= bytes.size()) return -1;
+        std::string text(bytes.begin() + long(position), bytes.begin() + long(end));
+        position = end + 1;
+        RValue_SetString(out, text.c_str());
+        return 0;
+      }
+      default: return -1;
+    }
+  }
+
+  template <typename T>
+  int32_t Put(T x) {
+    uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &x, sizeof(T));
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+    return 0;
+  }
+  template <typename T>
+  bool Take(T* x) {
+    if (bytes.size() - position < sizeof(T)) return false;
+    std::memcpy(x, bytes.data() + position, sizeof(T));
+    position += sizeof(T);
+    return true;
+  }
+
+  std::vector<uint8_t> bytes;
+  size_t position = 0;
+};
+
+class RValueBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GC_SetThreadedFreeing(false); }
+  void TearDown() override {
+    ArgTextArena_Reset();
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+};
+
+RValue Real(double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  return v;
+}
+
+RValue Undefined() {
+  RValue v;
+  RValue_SetUndefined(&v);
+  return v;
+}
+
+std::string Text(const RValue& v) {
+  GrowingText text = {nullptr, nullptr, 0};
+  RValue_AppendText(&text, &v);
+  std::string s = text.base != nullptr ? text.base : "";
+  CodeMain_Free(text.base);
+  return s;
+}
+
+// The value written and read back.
+RValue RoundTrip(const RValue& v) {
+  MemoryBuffer buffer;
+  RValue_WriteToBuffer(&v, &buffer);
+  RValue back = Real(-1);
+  RValue_ReadFromBuffer(&back, &buffer);
+  EXPECT_EQ(buffer.position, buffer.bytes.size());
+  return back;
+}
+
+TEST_F(RValueBufferTest, ArrayOfTwoNumbersLayout) {
+  RValue a = Undefined();
+  RValue_SetReal(RValue_GetWritableElement(&a, 0), 1.5);
+  RValue_SetReal(RValue_GetWritableElement(&a, 1), -2);
+  MemoryBuffer expected;
+  expected.Put<int32_t>(2);
+  expected.Put<int32_t>(2);
+  expected.Put<int32_t>(0);
+  expected.Put<double>(1.5);
+  expected.Put<int32_t>(0);
+  expected.Put<double>(-2);
+  MemoryBuffer buffer;
+  RValue_WriteToBuffer(&a, &buffer);
+  EXPECT_EQ(buffer.bytes, expected.bytes);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueBufferTest, RoundTrips) {
+  RValue values[9];
+  RValue_SetReal(&values[0], 0.1);
+  RValue_SetBool(&values[1], true);
+  RValue_InitString(&values[2], "text");
+  RValue_SetInt32(&values[3], -123456);
+  RValue_SetInt64(&values[4], INT64_MIN + 5);
+  RValue_SetPtr(&values[5], reinterpret_cast<void*>(0x7FFF12345678));
+  RValue_SetUndefined(&values[6]);
+  RValue_SetUndefined(&values[7]);
+  values[7].kind = VALUE_NULL;
+  // Nested: [ "a", [ 1, [ ] ], 2 ]
+  RValue_SetUndefined(&values[8]);
+  RValue_SetString(RValue_GetWritableElement(&values[8], 0), "a");
+  RValue* inner = RValue_GetWritableElement(&values[8], 1);
+  RValue_SetReal(RValue_GetWritableElement(inner, 0), 1);
+  RValue_GetWritableElement(RValue_GetWritableElement(inner, 1), -1);
+  RValue_SetInt32(RValue_GetWritableElement(&values[8], 2), 2);
+
+  for (RValue& v : values) {
+    RValue back = RoundTrip(v);
+    EXPECT_EQ(back.kind, v.kind);
+    EXPECT_EQ(Text(back), Text(v));
+    if (RValue_Kind(&v) == VALUE_STRING) {
+      EXPECT_NE(back.pRefString, v.pRefString);
+    } else if (RValue_Kind(&v) != VALUE_ARRAY) {
+      EXPECT_EQ(back.v64, v.v64);
+    } else {
+      EXPECT_NE(back.pRefArray, v.pRefArray);
+      EXPECT_EQ(back.pRefArray->refcount, 1);
+      EXPECT_EQ(back.pRefArray->owner, nullptr);
+    }
+    RValue_Free(&back);
+    RValue_Free(&v);
+  }
+  EXPECT_EQ(Text(Undefined()), "undefined");
+}
+
+TEST_F(RValueBufferTest, StringWithoutTextAndNullArray) {
+  RValue s = Undefined();
+  s.kind = VALUE_STRING;  // no record: written as the text "\x04"
+  RValue back = RoundTrip(s);
+  ASSERT_EQ(RValue_Kind(&back), VALUE_STRING);
+  EXPECT_STREQ(back.pRefString->text, "\x04");
+  RValue_Free(&back);
+
+  RValue a = Undefined();
+  a.kind = VALUE_ARRAY;  // no array: the kind word alone
+  MemoryBuffer buffer;
+  RValue_WriteToBuffer(&a, &buffer);
+  EXPECT_EQ(buffer.bytes.size(), 4u);
+}
+
+TEST_F(RValueBufferTest, KindsWithoutPayloadAndMarkedKindsReadAsUndefined) {
+  MemoryBuffer buffer;
+  RValue object = Undefined();
+  RValue_SetNewObject(&object);
+  RValue marked = Real(5);
+  marked.kind |= 0x40000000u;  // a data-structure mark: written without payload
+  RValue unset = Undefined();
+  unset.kind = VALUE_UNSET;
+  RValue vec = Undefined();
+  vec.kind = VALUE_VEC3;
+  for (const RValue* v : {&object, &marked, &unset, &vec}) RValue_WriteToBuffer(v, &buffer);
+  buffer.Put<int32_t>(99);
+  RValue last = Real(8);
+  RValue_WriteToBuffer(&last, &buffer);
+  EXPECT_EQ(buffer.bytes.size(), 6 * 4 + 8u);
+
+  for (int32_t i = 0; i < 5; ++i) {
+    RValue back = Real(-1);
+    RValue_ReadFromBuffer(&back, &buffer);
+    EXPECT_EQ(back.kind, uint32_t(VALUE_UNDEFINED)) << i;
+    EXPECT_EQ(back.v64, 0) << i;
+  }
+  // Nothing was taken for a payload: the last value still reads whole.
+  RValue back = Undefined();
+  RValue_ReadFromBuffer(&back, &buffer);
+  EXPECT_EQ(back.kind, uint32_t(VALUE_REAL));
+  EXPECT_EQ(back.val, 8.0);
+  RValue_Free(&object);
+}
+
+TEST_F(RValueBufferTest, ArrayHoldingItselfIsWrittenWithUndefinedInItsPlace) {
+  RValue a = Undefined();
+  RValue_SetReal(RValue_GetWritableElement(&a, 0), 1);
+  RValue_Copy(RValue_GetWritableElement(&a, 1), &a);
+  RValue back = RoundTrip(a);
+  EXPECT_EQ(Text(back), "[ 1,undefined ]");
+  RValue_Free(&back);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueBufferTest, MalformedInput) {
+  // A negative count reads as an empty array.
+  MemoryBuffer negative;
+  negative.Put<int32_t>(VALUE_ARRAY);
+  negative.Put<int32_t>(-5);
+  negative.Put<int32_t>(VALUE_INT32);
+  negative.Put<int32_t>(77);
+  RValue v = Undefined();
+  RValue_ReadFromBuffer(&v, &negative);
+  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+  EXPECT_EQ(v.pRefArray->length, 0);
+  RValue_ReadFromBuffer(&v, &negative);
+  EXPECT_EQ(v.v32, 77);
+
+  // A count far beyond the data: the items that are there, no more.
+  MemoryBuffer huge;
+  huge.Put<int32_t>(VALUE_ARRAY);
+  huge.Put<int32_t>(2000000000);
+  for (int32_t i = 0; i < 100; ++i) {
+    huge.Put<int32_t>(VALUE_INT32);
+    huge.Put<int32_t>(i);
+  }
+  huge.Put<int32_t>(VALUE_REAL);  // a last item cut short
+  huge.Put<int32_t>(0);
+  int64_t before = MemoryManager::TrackedBytes();
+  RValue_ReadFromBuffer(&v, &huge);
+  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+  ASSERT_EQ(v.pRefArray->length, 100);
+  EXPECT_EQ(v.pRefArray->items[99].v32, 99);
+  EXPECT_LT(MemoryManager::TrackedBytes() - before, 1 << 20);
+
+  // Cut inside a string and inside a number.
+  MemoryBuffer cut;
+  cut.Put<int32_t>(VALUE_STRING);
+  cut.bytes.push_back('a');
+  RValue_ReadFromBuffer(&v, &cut);
+  EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+  MemoryBuffer empty;
+  RValue_ReadFromBuffer(&v, &empty);
+  EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+
+  // Arrays nested a hundred thousand deep stop the reader, not the stack.
+  MemoryBuffer deep;
+  for (int32_t i = 0; i < 100000; ++i) {
+    deep.Put<int32_t>(VALUE_ARRAY);
+    deep.Put<int32_t>(1);
+  }
+  RValue_ReadFromBuffer(&v, &deep);
+  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+  int32_t depth = 0;
+  for (RValue* at = &v; RValue_Kind(at) == VALUE_ARRAY && at->pRefArray->length > 0;
+       at = &at->pRefArray->items[0]) {
+    ++depth;
+  }
+  EXPECT_LT(depth, 100000);
+  RValue_Free(&v);
+}
+
+TEST_F(RValueBufferTest, BufferTextHelpers) {
+  MemoryBuffer buffer;
+  EXPECT_EQ(buffer.WriteCString("hello"), 0);
+  EXPECT_EQ(buffer.WriteCString(nullptr), 0);
+  EXPECT_EQ(RValue_Kind(&buffer.scratch), VALUE_UNDEFINED);
+  char* first = buffer.ReadCString();
+  char* second = buffer.ReadCString();
+  EXPECT_STREQ(first, "hello");
+  EXPECT_STREQ(second, "\x04");
+  EXPECT_EQ(buffer.ReadCString(), nullptr);  // nothing left
+  MM_Free(first);
+  MM_Free(second);
+}
+
+}  // namespace

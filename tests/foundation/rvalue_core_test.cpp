@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+
+namespace {
+
+class RValueCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GC_SetThreadedFreeing(false); }
+  void TearDown() override {
+    CurrentArrayOwner = nullptr;
+    GC_SetNewObjectGeneration(0);
+    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+};
+
+// Counts its deletions: the target of an owned pointer.
+class Owned : public CInstanceBase {
+ public:
+  explicit Owned(int* deleted) : deleted_(deleted) {}
+  ~Owned() override { ++*deleted_; }
+  RValue* GetMemberSlot(int32_t) override { return nullptr; }
+  RValue* GetMemberSlotForWrite(int32_t) override { return nullptr; }
+
+ private:
+  int* deleted_;
+};
+
+RValue ArrayValue(RefDynamicArrayOfRValue* array) {
+  RValue v;
+  v.pRefArray = array;
+  v.flags = 0;
+  v.kind = VALUE_ARRAY;
+  return v;
+}
+
+TEST_F(RValueCoreTest, StringCopiesShareTheRecordByCount) {
+  RValue a;
+  RValue_InitString(&a, "text");
+  RefCountedString* record = a.pRefString;
+  RValue b;
+  RValue_CopyConstruct(&b, &a);
+  EXPECT_EQ(b.pRefString, record);
+  EXPECT_EQ(record->ref_count, 2);
+
+  RValue_Copy(&a, &a);  // self-assignment changes nothing
+  EXPECT_EQ(record->ref_count, 2);
+  RValue_Copy(&b, &a);  // the same record again
+  EXPECT_EQ(record->ref_count, 2);
+
+  RValue_Free(&a);
+  EXPECT_EQ(RValue_Kind(&a), VALUE_UNDEFINED);
+  EXPECT_EQ(a.v64, 0);
+  EXPECT_EQ(record->ref_count, 1);
+  EXPECT_STREQ(b.pRefString->text, "text");
+  RValue_Free(&b);
+}
+
+TEST_F(RValueCoreTest, AssignmentReleasesTheOldStringAndCopiesKindAndFlags) {
+  RValue dest;
+  RValue_InitString(&dest, "old");
+  RValue src;
+  RValue_SetInt32(&src, -7);
+  src.flags = RVALUE_FLAG_ENUMERABLE;
+  src.kind |= 0x40000000u;  // a data-structure mark travels with the kind word
+  RValue_Copy(&dest, &src);
+  EXPECT_EQ(dest.kind, src.kind);
+  EXPECT_EQ(dest.flags, RVALUE_FLAG_ENUMERABLE);
+  EXPECT_EQ(dest.v64, int64_t(uint32_t(-7)));
+}
+
+TEST_F(RValueCoreTest, SettingAStringFromItsOwnTextWorks) {
+  RValue v;
+  RValue_InitString(&v, "self");
+  RValue_SetString(&v, v.pRefString->text);
+  EXPECT_STREQ(v.pRefString->text, "self");
+  EXPECT_EQ(v.pRefString->ref_count, 1);
+  RValue_SetString(&v, nullptr);
+  EXPECT_EQ(v.pRefString->text, nullptr);
+  EXPECT_EQ(v.pRefString->length, 0);
+  RValue_Free(&v);
+}
+
+TEST_F(RValueCoreTest, StringCloneSharesTheRecordWithAReferenceOfItsOwn) {
+  RefCountedString* kept = RefCountedString_FromText("static");
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetStringClone(&v, kept);
+  EXPECT_EQ(v.pRefString, kept);
+  EXPECT_EQ(kept->ref_count, 2);
+  RValue_SetStringClone(&v, kept);
+  EXPECT_EQ(kept->ref_count, 2);
+  RValue_Free(&v);
+  EXPECT_EQ(kept->ref_count, 1);
+  EXPECT_STREQ(kept->text, "static");
+  RefCountedString_Release(kept);
+}
+
+TEST_F(RValueCoreTest, ArrayCopiesCountAndClaimTheCurrentOwner) {
+  RefDynamicArrayOfRValue* array = Array_New();
+  RValue a = ArrayValue(array);
+  int owner_a = 0;
+  int owner_b = 0;
+  CurrentArrayOwner = &owner_a;
+  RValue b;
+  RValue_CopyConstruct(&b, &a);
+  EXPECT_EQ(array->refcount, 2);
+  EXPECT_EQ(array->owner, &owner_a);
+  CurrentArrayOwner = &owner_b;
+  RValue_Free(&b);
+  EXPECT_EQ(array->refcount, 1);
+  EXPECT_EQ(array->owner, &owner_a);  // only an ownerless array takes one
+
+  RefDynamicArrayOfRValue* fresh = Array_New();
+  RValue c = ArrayValue(fresh);
+  RValue_Free(&c);
+  EXPECT_EQ(fresh->refcount, 0);
+  EXPECT_EQ(fresh->owner, &owner_b);
+}
+
+TEST_F(RValueCoreTest, OwnedPointersAreDeletedByReleaseButNotByAssignment) {
+  int deleted = 0;
+  RValue v;
+  RValue_SetPtr(&v, new Owned(&deleted));
+  v.flags = RVALUE_FLAG_OWNED;
+  void* pointer = v.ptr;
+  RValue number;
+  RValue_SetReal(&number, 1.0);
+  RValue_Copy(&v, &number);
+  EXPECT_EQ(deleted, 0);
+
+  RValue_SetPtr(&v, pointer);
+  v.flags = RVALUE_FLAG_OWNED;
+  RValue_Free(&v);
+  EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(RValueCoreTest, CopiesIntoAnOlderOwnerPassTheWriteBarrier) {
+  GC_SetNewObjectGeneration(2);
+  KKObjectBase* old = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  GC_SetNewObjectGeneration(0);
+  RValue young;
+  RValue_SetUndefined(&young);
+  RValue_SetNewObject(&young);
+  RefDynamicArrayOfRValue* array = Array_New();
+  RValue list = ArrayValue(array);
+
+  RValue slot_object;
+  RValue slot_array;
+  GCOwner_Push(old);
+  RValue_CopyConstruct(&slot_object, &young);
+  RValue_CopyConstruct(&slot_array, &list);
+  GCOwner_Pop(1);
+  EXPECT_GE(g_GCGenerations[0].remembered.Find(young.pObj), 0);
+  EXPECT_GE(g_GCGenerations[0].remembered.Find(array), 0);
+  EXPECT_GE(g_GCGenerations[1].remembered.Find(old), 0);
+}
+
+TEST_F(RValueCoreTest, KindNames) {
+  struct Case {
+    uint32_t kind;
+    const char* name;
+  };
+  const Case cases[] = {{VALUE_REAL, "number"},   {VALUE_STRING, "string"},
+                        {VALUE_ARRAY, "array"},   {VALUE_PTR, "ptr"},
+                        {VALUE_VEC3, "vec3"},     {VALUE_UNDEFINED, "undefined"},
+                        {VALUE_INT32, "int32"},   {VALUE_VEC4, "vec4"},
+                        {VALUE_VEC44, "vec44"},   {VALUE_INT64, "int64"},
+                        {VALUE_ACCESSOR, "accessor"}, {VALUE_NULL, "null"},
+                        {VALUE_BOOL, "bool"},     {VALUE_ITERATOR, "iterator"},
+                        {VALUE_UNSET, "unknown"}, {VALUE_REAL | 0x80000000u, "number"}};
+  for (const Case& c : cases) {
+    RValue v{};
+    v.kind = c.kind;
+    EXPECT_STREQ(RValue_KindName(&v), c.name) << c.kind;
+  }
+  RValue object;
+  RValue_SetUndefined(&object);
+  RValue_SetNewObject(&object);
+  EXPECT_STREQ(RValue_KindName(&object), "struct");
+  object.pObj->object_kind = OBJECT_KIND_SCRIPTREF;
+  EXPECT_STREQ(RValue_KindName(&object), "method");
+  object.pObj->object_kind = OBJECT_KIND_STRUCT;
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/structs/js_function.h"
+
+namespace {
+
+class RValueTextTest : public ::testing::Test {
+ protected:
+  // Member names come from the name list of current data files.
+  void SetUp() override {
+    GC_SetThreadedFreeing(false);
+    saved_format_ = g_GameHeaderFlags.bytecode_format;
+    g_GameHeaderFlags.bytecode_format = 17;
+  }
+  void TearDown() override {
+    g_GameHeaderFlags.bytecode_format = saved_format_;
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+
+ private:
+  int32_t saved_format_ = 0;
+};
+
+std::string Text(const RValue& v) {
+  GrowingText text = {nullptr, nullptr, 0};
+  RValue_AppendText(&text, &v);
+  std::string s = text.base != nullptr ? text.base : "";
+  CodeMain_Free(text.base);
+  return s;
+}
+
+RValue Real(double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  return v;
+}
+
+RValue Str(const char* text) {
+  RValue v;
+  RValue_InitString(&v, text);
+  return v;
+}
+
+RValue NewArray(std::initializer_list<RValue> items) {
+  RValue v;
+  v.pRefArray = Array_New();
+  v.flags = 0;
+  v.kind = VALUE_ARRAY;
+  int32_t i = 0;
+  for (const RValue& item : items) *RValue_GetWritableElement(&v, i++) = item;  // takes over
+  return v;
+}
+
+std::string StringOf(const RValue& v) {
+  return RValue_Kind(&v) == VALUE_STRING && v.pRefString != nullptr && v.pRefString->text != nullptr
+             ? v.pRefString->text
+             : "<not a string>";
+}
+
+TEST_F(RValueTextTest, Scalars) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double x;
+    const char* text;
+  } numbers[] = {
+      {3.0, "3"},         {3.25, "3.25"},  {1.0 / 3.0, "0.33"},     {-2.5, "-2.50"},
+      {kNaN, "NaN"},      {-0.0, "0"},     {1e15, "1000000000000000"}, {kInf, "inf"},
+      {-9223372036854775808.0, "-9223372036854775808"},
+      {9223372036854775808.0, "9223372036854775808.00"},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(Text(Real(n.x)), n.text) << n.x;
+
+  RValue v;
+  RValue_SetInt32(&v, -5);
+  EXPECT_EQ(Text(v), "-5");
+  RValue_SetInt64(&v, INT64_MIN);
+  EXPECT_EQ(Text(v), "-9223372036854775808");
+  RValue_SetBool(&v, true);
+  EXPECT_EQ(Text(v), "1");
+  RValue_SetBool(&v, false);
+  EXPECT_EQ(Text(v), "0");
+  RValue_SetUndefined(&v);
+  EXPECT_EQ(Text(v), "undefined");
+  RValue_SetPtr(&v, nullptr);
+  EXPECT_EQ(Text(v), "null");
+  RValue_SetPtr(&v, reinterpret_cast<void*>(0x1234));
+  EXPECT_EQ(Text(v), "0x1234");
+  v.kind = VALUE_NULL;
+  EXPECT_EQ(Text(v), "");
+  v.kind = VALUE_OBJECT;
+  v.pObj = nullptr;
+  EXPECT_EQ(Text(v), "null");
+
+  RValue s = Str("plain");
+  EXPECT_EQ(Text(s), "plain");  // quoted only inside arrays and structs
+  RValue_Free(&s);
+  s.kind = VALUE_STRING;  // no record
+  EXPECT_EQ(Text(s), "");
+}
+
+TEST_F(RValueTextTest, UnsetReportsAndAppendsNothing) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  v.kind = VALUE_UNSET;
+  ErrorSuppressScope scope;
+  EXPECT_EQ(Text(v), "");
+  EXPECT_TRUE(scope.Pending());
+}
+
+TEST_F(RValueTextTest, Arrays) {
+  RValue a = NewArray({Real(1), Str("s"), Real(2.5)});
+  EXPECT_EQ(Text(a), "[ 1,\"s\",2.50 ]");
+  RValue empty = NewArray({});
+  EXPECT_EQ(Text(empty), "[  ]");
+
+  // The same inner array twice is written twice in full.
+  RValue inner = NewArray({Real(7)});
+  RValue twice = NewArray({});
+  RValue_Copy(RValue_GetWritableElement(&twice, 0), &inner);
+  RValue_Copy(RValue_GetWritableElement(&twice, 1), &inner);
+  EXPECT_EQ(Text(twice), "[ [ 7 ],[ 7 ] ]");
+
+  // An array that holds itself writes the warning in place of the reference.
+  RValue self = NewArray({Real(1)});
+  RValue_Copy(RValue_GetWritableElement(&self, 1), &self);
+  EXPECT_EQ(Text(self), "[ 1,\"Warning: recursive array found\" ]");
+  // ... and the next conversion starts afresh.
+  EXPECT_EQ(Text(inner), "[ 7 ]");
+
+  for (RValue* v : {&a, &empty, &inner, &twice, &self}) RValue_Free(v);
+}
+
+void ReturnsLabel(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetString(&result, "<label>");
+}
+
+// The default text of native classes, run as the struct's toString.
+void NativeText(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+  NativeClass_ToString(&result, JS_SelfObject(self));
+}
+
+TEST_F(RValueTextTest, StructsUseTheirToString) {
+  RValue s;
+  RValue_SetUndefined(&s);
+  RValue_SetNewObject(&s);
+  EXPECT_EQ(Text(s), "");  // no toString: nothing
+
+  s.pObj->AddObjectMember("toString", JS_NewNativeFunction(ReturnsLabel, 0, false), 0);
+  EXPECT_EQ(Text(s), "<label>");
+
+  // Found on the prototype too.
+  RValue child;
+  RValue_SetUndefined(&child);
+  RValue_SetNewObject(&child);
+  child.pObj->SetPrototype(s.pObj);
+  RValue list = NewArray({});
+  RValue_Copy(RValue_GetWritableElement(&list, 0), &child);
+  EXPECT_EQ(Text(list), "[ <label> ]");
+  RValue_Free(&child);
+  RValue_Free(&list);
+  RValue_Free(&s);
+}
+
+TEST_F(RValueTextTest, NativeClassTextWalksThePrototypes) {
+  RValue proto;
+  RValue_SetUndefined(&proto);
+  RValue_SetNewObject(&proto);
+  RValue o;
+  RValue_SetUndefined(&o);
+  RValue_SetNewObject(&o);
+  o.pObj->SetPrototype(proto.pObj);
+
+  RValue result;
+  RValue_SetUndefined(&result);
+  NativeClass_ToString(&result, o.pObj);
+  EXPECT_EQ(StringOf(result), "{ ,  }");
+
+  o.pObj->AddRealMember("a", 1.5, 0);
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  o.pObj->AddValueMember("u", &undefined, 0);
+  proto.pObj->AddStringMember("b", "text", 0);
+  RValue unset;
+  RValue_SetUndefined(&unset);
+  unset.kind = VALUE_UNSET;
+  proto.pObj->AddValueMember("skipped", &unset, 0);
+  NativeClass_ToString(&result, o.pObj);
+  std::string text = StringOf(result);
+  // Own members in map order, then the prototype's after the separator.
+  EXPECT_TRUE(text == "{ a : 1.50, u : undefined, b : text }" ||
+              text == "{ u : undefined, a : 1.50, b : text }")
+      << text;
+  RValue_Free(&result);
+  RValue_Free(&o);
+  RValue_Free(&proto);
+}
+
+TEST_F(RValueTextTest, StructHoldingItselfWritesTheWarning) {
+  RValue s;
+  RValue_SetUndefined(&s);
+  RValue_SetNewObject(&s);
+  s.pObj->AddObjectMember("me", s.pObj, 0);
+  s.pObj->AddObjectMember("toString", JS_NewNativeFunction(NativeText, 0, false), 0);
+  RValue list = NewArray({});
+  RValue_Copy(RValue_GetWritableElement(&list, 0), &s);
+  std::string text = Text(list);
+  EXPECT_NE(text.find("me : \"Warning: recursive struct found\""), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("[ { ", 0), 0u) << text;
+  // Stamps are back: the struct is written again by the next conversion.
+  EXPECT_EQ(Text(s).rfind("{ ", 0), 0u);
+  RValue_Free(&list);
+  RValue_Free(&s);
+}
+
+TEST_F(RValueTextTest, GrowingTextDoublesOrFitsTheNeed) {
+  GrowingText text = {nullptr, nullptr, 0};
+  EXPECT_EQ(Text_AppendGrowing(&text, "abc"), 3);
+  EXPECT_EQ(text.capacity, 5);  // need 4, plus one
+  EXPECT_EQ(Text_AppendGrowing(&text, "de"), 2);
+  EXPECT_EQ(text.capacity, 10);  // twice 5
+  EXPECT_EQ(Text_AppendGrowing(&text, "fghijklmnopqrstuvwxy"), 20);
+  EXPECT_EQ(text.capacity, 27);  // need 26, plus one
+  EXPECT_STREQ(text.base, "abcdefghijklmnopqrstuvwxy");
+  EXPECT_EQ(text.pos - text.base, 25);
+  CodeMain_Free(text.base);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "runner/foundation/weak_ref.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/property.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/structs/js_globals.h"
+
+namespace {
+
+KKObjectBase* NewStruct() {
+  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+}
+
+bool Listed(const void* object) {
+  for (int32_t i = 0; i < g_GCObjectList.capacity; ++i) {
+    if (g_GCObjectList.objects[i] == object) return true;
+  }
+  return false;
+}
+
+// Reads member "ref" the way variable access does.
+RValue ReadRef(CWeakRef* ref, int32_t index = ARRAY_INDEX_NO_INDEX) {
+  RValue out;
+  RValue_SetUndefined(&out);
+  Property_Get(&out, ref->FindMemberByName("ref"), nullptr, index);
+  return out;
+}
+
+template <typename F>
+std::string RaisedMessage(F&& operation) {
+  try {
+    operation();
+  } catch (KKVSLException& e) {
+    std::string message;
+    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
+      RValue* member = e.value.pObj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    }
+    RValue_Free(&e.value);
+    return message;
+  }
+  return "";
+}
+
+class WeakRefTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GC_SetThreadedFreeing(false); }
+  void TearDown() override {
+    GC_Shutdown();
+    GC_SetNewObjectGeneration(0);
+    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+};
+
+TEST_F(WeakRefTest, IsAPlainStructOfClassWeakRefWithARefAccessor) {
+  CWeakRef* ref = WeakRef_Create(NewStruct());
+  EXPECT_EQ(ref->object_kind, OBJECT_KIND_WEAKREF);
+  EXPECT_STREQ(ref->class_name, "WeakRef");
+  EXPECT_EQ(ref->prototype, g_JSPlainStructPrototype);
+  EXPECT_TRUE(Listed(ref));
+  RValue* member = ref->FindMemberByName("ref");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->kind, uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(member->flags, 0u);
+  EXPECT_EQ(member->pObj->object_kind, OBJECT_KIND_PROPERTY);
+}
+
+TEST_F(WeakRefTest, RefGivesTheTargetUntilItIsCollectedThenANullPointer) {
+  KKObjectBase* target = NewStruct();
+  CWeakRef* ref = WeakRef_Create(target);
+  ASSERT_EQ(target->weak_ref_count, 1);
+  EXPECT_EQ(target->weak_refs[0], ref);
+  g_GCGenerations[0].AddToSet(ref);
+
+  RValue live = ReadRef(ref);
+  EXPECT_EQ(live.kind, uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(live.pObj, target);
+
+  // Only the weak reference is a root: the target goes.
+  GC_CollectGenerations(0);
+  EXPECT_FALSE(Listed(target));
+  EXPECT_TRUE(Listed(ref));
+  EXPECT_EQ(ref->target, nullptr);
+
+  RValue gone = ReadRef(ref);
+  EXPECT_EQ(gone.kind, uint32_t(VALUE_PTR));
+  EXPECT_EQ(gone.ptr, nullptr);
+}
+
+TEST_F(WeakRefTest, RefCannotBeWrittenOrIndexed) {
+  CWeakRef* ref = WeakRef_Create(NewStruct());
+  RValue x;
+  RValue_SetReal(&x, 1);
+  EXPECT_EQ(RaisedMessage([&] {
+              Property_Set(ref->FindMemberByName("ref"), &x, nullptr, ARRAY_INDEX_NO_INDEX);
+            }),
+            "Unable to set property");
+  EXPECT_EQ(RaisedMessage([&] { ReadRef(ref, 0); }),
+            "trying to index a property which is not an array");
+  {
+    ErrorSuppressScope scope;
+    Property_Set(ref->FindMemberByName("ref"), &x, nullptr, ARRAY_INDEX_NO_INDEX);
+    RValue r = ReadRef(ref, 0);
+    EXPECT_TRUE(scope.Pending());
+    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+  }
+  EXPECT_EQ(ref->FindMemberByName("ref")->pObj->object_kind, OBJECT_KIND_PROPERTY);
+}
+
+TEST_F(WeakRefTest, RebindLeavesThePreviousTargetsList) {
+  KKObjectBase* a = NewStruct();
+  KKObjectBase* b = NewStruct();
+  CWeakRef* r1 = WeakRef_Create(a);
+  CWeakRef* r2 = WeakRef_Create(a);
+  CWeakRef* r3 = WeakRef_Create(a);
+  CWeakRef_Rebind(r1, b);
+  EXPECT_EQ(r1->target, b);
+  ASSERT_EQ(a->weak_ref_count, 2);
+  EXPECT_EQ(a->weak_refs[0], r3);
+  EXPECT_EQ(a->weak_refs[1], r2);
+  CWeakRef_Rebind(r2, a);
+  EXPECT_EQ(a->weak_ref_count, 2);
+}
+
+// The target's list names the reference: a young reference to an older
+// target that nothing else holds must outlive a young collection, or the
+// list would name freed memory.
+TEST_F(WeakRefTest, AYoungReferenceToAnOlderTargetSurvivesAYoungCollection) {
+  GC_SetNewObjectGeneration(2);
+  KKObjectBase* target = NewStruct();
+  GC_SetNewObjectGeneration(0);
+  CWeakRef* ref = WeakRef_Create(target);
+  GC_CollectGenerations(0);
+  GC_CollectGenerations(1);
+  ASSERT_TRUE(Listed(ref));
+  EXPECT_EQ(target->weak_refs[0], ref);
+  RValue live = ReadRef(ref);
+  EXPECT_EQ(live.pObj, target);
+}
+
+}  // namespace

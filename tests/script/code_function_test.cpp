@@ -1,0 +1,200 @@
+#include "runner/script/code_function.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/script_table.h"
+#include "runner/services/extension.h"
+#include "script_test_support.h"
+
+namespace {
+
+void BuiltinA(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, 1);
+}
+void BuiltinB(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, 2);
+}
+
+class CodeFunctionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Code_Function_Free(); }
+  void TearDown() override {
+    Code_Function_Free();
+    script_test::RecordingConsole quiet(OutputConsole);
+    Script_Free();
+    g_GameHeaderFlags = GameHeaderFlags{};
+  }
+};
+
+TEST_F(CodeFunctionTest, GrowsByFiveHundredRowsAndKeepsIndices) {
+  for (int32_t i = 0; i < 501; ++i) {
+    std::string name = "fn_" + std::to_string(i);
+    Code_Function_Register(name.c_str(), i % 2 ? BuiltinA : BuiltinB, i % 7 - 1, false);
+    if (i == 499) {
+      EXPECT_EQ(g_BuiltinFunctionCapacity, 500);
+    }
+  }
+  EXPECT_EQ(g_BuiltinFunctionCapacity, 1000);
+  ASSERT_EQ(g_BuiltinFunctionCount, 501);
+  for (int32_t i : {0, 250, 499, 500}) {
+    std::string name = "fn_" + std::to_string(i);
+    int32_t index = -2;
+    EXPECT_TRUE(Code_Function_Find(name.c_str(), &index));
+    EXPECT_EQ(index, i);
+    EXPECT_STREQ(g_BuiltinFunctions[i].name, name.c_str());
+    EXPECT_EQ(g_BuiltinFunctions[i].function, i % 2 ? BuiltinA : BuiltinB);
+    EXPECT_EQ(g_BuiltinFunctions[i].argument_count, i % 7 - 1);
+    EXPECT_EQ(g_BuiltinFunctions[i].last_column, -1);
+  }
+}
+
+TEST_F(CodeFunctionTest, CutsOverlongNamesToTheRow) {
+  std::string long_name(100, 'n');
+  Code_Function_Register(long_name.c_str(), BuiltinA, 0, false);
+  EXPECT_EQ(std::strlen(g_BuiltinFunctions[0].name), 63u);
+  int32_t index = -2;
+  EXPECT_TRUE(Code_Function_Find(long_name.substr(0, 63).c_str(), &index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(Code_Function_Find(long_name.c_str(), &index));
+}
+
+TEST_F(CodeFunctionTest, ReplaceChangesOnlyTheFirstRowOfTheName) {
+  Code_Function_Register("twice", BuiltinA, 1, false);
+  Code_Function_Register("other", BuiltinA, 1, false);
+  Code_Function_Register("twice", BuiltinA, 2, true);
+  Code_Function_Replace("twice", BuiltinB);
+  Code_Function_Replace("missing", BuiltinB);
+  Code_Function_Replace("Twice", BuiltinB);  // case-sensitive
+  EXPECT_EQ(g_BuiltinFunctions[0].function, BuiltinB);
+  EXPECT_EQ(g_BuiltinFunctions[1].function, BuiltinA);
+  EXPECT_EQ(g_BuiltinFunctions[2].function, BuiltinA);
+  EXPECT_EQ(g_BuiltinFunctionCount, 3);
+}
+
+TEST_F(CodeFunctionTest, FindPrefersScriptsThenExtensionsThenBuiltins) {
+  Code_Function_Register("shared_name", BuiltinA, 0, false);
+  Code_Function_Register("builtin_and_extension", BuiltinA, 0, false);
+  Code_Function_Register("builtin_only", BuiltinA, 0, false);
+  // The extension table lives for the process: ids are read back, not assumed.
+  Extension_AddFunction("shared_name");
+  Extension_AddFunction("builtin_and_extension");
+  int32_t ext = Extension_FindFunction("builtin_and_extension");
+  ASSERT_GE(ext, 0);
+  ASSERT_GE(Extension_FindFunction("shared_name"), 0);
+
+  // A script chunk naming two scripts, the second one "shared_name".
+  g_GameHeaderFlags.has_code_chunk = true;
+  script_test::ImageBuilder b;
+  uint32_t other_name = b.Text("another_script");
+  uint32_t shared_text = b.Text("shared_name");
+  uint32_t rec0 = b.U32(other_name);
+  b.U32(0);
+  uint32_t rec1 = b.U32(shared_text);
+  b.U32(1);
+  uint32_t chunk = b.U32(2);
+  b.U32(rec0);
+  b.U32(rec1);
+  script_test::ExactImage image(b);
+  ASSERT_TRUE(Script_Load(image.Image(), chunk, 12));
+
+  struct Case {
+    const char* name;
+    bool found;
+    int32_t index;
+  } cases[] = {
+      {"shared_name", true, 100001}, {"builtin_and_extension", true, 500000 + ext},
+      {"builtin_only", true, 2},     {"another_script", true, 100000},
+      {"unknown", false, -1},        {"", false, -1},
+      {nullptr, false, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t index = 12345;
+    EXPECT_EQ(Code_Function_Find(c.name, &index), c.found) << (c.name ? c.name : "(null)");
+    EXPECT_EQ(index, c.index) << (c.name ? c.name : "(null)");
+  }
+}
+
+TEST_F(CodeFunctionTest, GetEntryFillsValidRowsOnly) {
+  Code_Function_Register("entry", BuiltinB, 3, false);
+  const char* name = nullptr;
+  TRoutine function = nullptr;
+  int32_t argc = 99;
+  Code_Function_GetEntry(0, &name, &function, &argc);
+  EXPECT_STREQ(name, "entry");
+  EXPECT_EQ(function, BuiltinB);
+  EXPECT_EQ(argc, 3);
+  for (int32_t bad : {-1, 1, 100000}) {
+    const char* n = "kept";
+    TRoutine f = BuiltinA;
+    int32_t a = 77;
+    Code_Function_GetEntry(bad, &n, &f, &a);
+    EXPECT_STREQ(n, "kept");
+    EXPECT_EQ(f, BuiltinA);
+    EXPECT_EQ(a, 77);
+  }
+}
+
+// What the probe builtin saw during its call.
+struct ProbeSeen {
+  uint32_t result_kind;
+  std::string name;
+  int32_t argc;
+  bool args_equal;
+} g_seen;
+RValue* g_expected_args = nullptr;
+
+void Probe(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  g_seen.result_kind = RValue_Kind(&result);
+  g_seen.name = Code_Function_CurrentName();
+  g_seen.argc = argc;
+  g_seen.args_equal = true;
+  for (int32_t i = 0; i < argc; ++i) {
+    if (std::memcmp(&args[i], &g_expected_args[i], sizeof(RValue)) != 0) g_seen.args_equal = false;
+  }
+  RValue_SetReal(&result, 42);
+}
+
+TEST_F(CodeFunctionTest, CallBuiltinPassesBitCopiesAndItsOwnName) {
+  Code_Function_Register("filler", BuiltinA, 0, false);
+  Code_Function_Register("probe", Probe, -1, false);
+  // A string record whose count must not move: the builtin borrows it.
+  char text[] = "borrowed";
+  RefCountedString record{text, 1, 8};
+  for (int32_t argc : {0, 3, 40}) {
+    std::vector<RValue> values(argc);
+    std::vector<RValue*> pointers(argc);
+    for (int32_t i = 0; i < argc; ++i) {
+      if (i % 2 == 0) {
+        RValue_SetReal(&values[i], i + 0.5);
+      } else {
+        values[i].pRefString = &record;
+        values[i].flags = RVALUE_FLAG_ENUMERABLE;
+        values[i].kind = VALUE_STRING;
+      }
+      pointers[i] = &values[i];
+    }
+    g_expected_args = values.data();
+    RValue result;
+    RValue_SetReal(&result, 5);
+    g_CurrentBuiltinName = "caller";
+    RValue& returned = VM_CallBuiltin(nullptr, nullptr, result, argc, 1, pointers.data());
+    EXPECT_EQ(&returned, &result);
+    EXPECT_EQ(g_seen.result_kind, uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(g_seen.name, "probe");
+    EXPECT_EQ(g_seen.argc, argc);
+    EXPECT_TRUE(g_seen.args_equal) << argc;
+    EXPECT_STREQ(Code_Function_CurrentName(), "caller");
+    EXPECT_EQ(result.val, 42);
+    EXPECT_EQ(record.ref_count, 1);
+  }
+  g_CurrentBuiltinName = nullptr;
+}
+
+}  // namespace
