@@ -12,25 +12,11 @@
 
 #include "runner/foundation/console.h"
 #include "runner/script/data_image.h"
+#include "tests/support/runtime_test_support.h"
 
 namespace script_test {
 
-// Takes the place of one of the global consoles for its lifetime.
-class RecordingConsole : public tagIConsole {
- public:
-  explicit RecordingConsole(tagIConsole*& slot) : slot_(slot), previous_(slot) { slot = this; }
-  ~RecordingConsole() override { slot_ = previous_; }
-  void OutputV(const char* format, va_list args) override {
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    text += buffer;
-  }
-  std::string text;
-
- private:
-  tagIConsole*& slot_;
-  tagIConsole* previous_;
-};
+using test_support::RecordingConsole;
 
 // Little-endian image under construction. The first bytes are padding, so
 // no text of interest sits at offset 0.
