@@ -122,6 +122,12 @@ bool Error_Occurred() { return g_error_occurred; }
 void Error_SetOccurred(bool occurred) { g_error_occurred = occurred; }
 bool Error_FatalShown() { return g_fatal_shown; }
 
+void Error_Reset() {
+  g_last_error = RefCountedString_ReleaseNull(g_last_error);
+  g_error_occurred = false;
+  g_fatal_shown = false;
+}
+
 void Error_Report(const char* message, bool abort, bool show) {
   (void)abort;
   (void)show;

@@ -77,6 +77,9 @@ bool Error_Occurred();
 void Error_SetOccurred(bool occurred);
 // Whether a fatal error has been shown (later ones are ignored).
 bool Error_FatalShown();
+// Forgets the last error and the fatal mark: a new run of the start-up
+// begins with a clean error state.
+void Error_Reset();
 
 // Builds the full report and throws it as a script exception.
 [[noreturn]] void Error_Report(const char* message, bool abort, bool show);
