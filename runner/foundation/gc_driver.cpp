@@ -9,6 +9,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/foundation/method.h"
 #include "runner/foundation/mutex.h"
 #include "runner/foundation/thread.h"
 #include "runner/foundation/timing.h"
@@ -183,7 +184,7 @@ void GC_Shutdown() {
        {&g_JSObjectPrototype, &g_JSFunctionPrototype, &g_JSArrayPrototype, &g_JSBooleanPrototype,
         &g_JSErrorPrototype, &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype,
         &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype,
-        &g_JSURIErrorPrototype, &g_JSPlainStructPrototype}) {
+        &g_JSURIErrorPrototype, &g_JSPlainStructPrototype, &g_MethodPrototype}) {
     *prototype = nullptr;
   }
 }

@@ -11,6 +11,7 @@
 class KKObjectBase;
 class CWeakRef;
 struct GCFreeContext;
+struct NativeClassProperty;
 
 // Object kinds.
 enum ObjectKind : int32_t {
@@ -106,6 +107,12 @@ class KKObjectBase : public CInstanceBase {
   void SetPrototype(KKObjectBase* object) { prototype = object; }
   // Sets the class name unless it was fixed before, then fixes it.
   static void SetClassNameOnce(KKObjectBase* object, const char* name);
+  // Makes the object one of a native class (native_class.h): the default
+  // callbacks, the class name, and the class's shared prototype from the
+  // holder, made there on first use.
+  void InitNativeClass(KKObjectBase** prototype_holder, const char* class_name,
+                       const char* prototype_class_name, const NativeClassProperty* properties,
+                       int32_t property_count);
   void AddWeakRef(CWeakRef* ref);
 
   // Enters the object in the collector's object list with the new-object

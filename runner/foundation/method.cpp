@@ -6,54 +6,111 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/script_ref.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_object.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 
+KKObjectBase* g_MethodPrototype = nullptr;
+
 namespace {
 
-// Scripts name their static struct after themselves.
+// Number arguments name this bit as "not a function number".
+constexpr int32_t kNotAFunctionBit = 1 << 24;
+
+void ScriptRef_ToStringBuiltin(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+  ScriptRef_ToString(&result, JS_SelfObject(self));
+}
+
+// A permanent extensible struct without prototype, of class "[[Method]]",
+// whose "toString" is the given native function.
+KKObjectBase* NewMethodClassStruct(TRoutine to_string) {
+  RValue value;
+  RValue_SetUndefined(&value);
+  RValue_SetNewObject(&value);
+  KKObjectBase* object = value.pObj;
+  object->flags |= OBJECT_FLAG_EXTENSIBLE;
+  object->prototype = nullptr;
+  object->class_name = "[[Method]]";
+  object->AddObjectMember("toString", JS_NewNativeFunction(to_string, 0, false),
+                          JS_PROPERTY_HIDDEN);
+  object->get_callback = JS_Object_Get;
+  GC_AddGlobalRoot(object);
+  return object;
+}
+
+// A script and its code object share one static struct, named after the
+// script.
 KKObjectBase* ScriptStaticObject(CScript* script) {
   if (script->static_object == nullptr) {
-    KKObjectBase* object = StaticObject_Create();
-    object->class_name = script->name;
+    KKObjectBase* object = script->code != nullptr ? script->code->static_object : nullptr;
+    if (object == nullptr) {
+      object = StaticObject_Create();
+      object->class_name = script->name;
+    }
     script->static_object = object;
+    if (script->code != nullptr) script->code->static_object = object;
   }
   return script->static_object;
 }
 
-// The first script, in index order, whose compiled entry is the function.
-CScript* ScriptOfFunction(PFUNC_YYGMLScript function) {
-  int32_t count = Script_Count();
-  for (int32_t i = 0; i < count; ++i) {
-    CScript* script = Script_Get(i);
-    if (script != nullptr && script->compiled_entry != nullptr &&
-        script->compiled_entry->function == function) {
-      return script;
-    }
-  }
-  return nullptr;
+void SetBoundSelf(CScriptRef* method, KKObjectBase* bound) {
+  method->bound_self.pObj = bound;
+  method->bound_self.flags = 0;
+  method->bound_self.kind = VALUE_OBJECT;
+  GC_WriteBarrier(method, bound);
 }
 
 }  // namespace
 
+KKObjectBase* Method_GetPrototype() {
+  if (g_MethodPrototype == nullptr) {
+    g_MethodPrototype = NewMethodClassStruct(ScriptRef_ToStringBuiltin);
+  }
+  return g_MethodPrototype;
+}
+
 void RValue_SetMethod(RValue* value, PFUNC_YYGMLScript function, CInstance* self) {
   RValue_SetNewScriptRef(value);
   auto* method = static_cast<CScriptRef*>(value->pObj);
-  if (self != nullptr) {
-    KKObjectBase* bound = JS_SelfObject(self);
-    method->bound_self.pObj = bound;
-    method->bound_self.flags = 0;
-    method->bound_self.kind = VALUE_OBJECT;
-    GC_WriteBarrier(method, bound);
-  }
+  if (self != nullptr) SetBoundSelf(method, JS_SelfObject(self));
   ScriptRef_SetCompiled(method, function);
-  CScript* script = ScriptOfFunction(function);
+  CScript* script = Script_FindByCode(function);
   if (script == nullptr) return;
   // Bit 31 of the code index marks a constructor.
   if (script->code_index < 0) method->flags |= OBJECT_FLAG_CONSTRUCTOR;
   method->static_struct = ScriptStaticObject(script);
   GC_WriteBarrier(method, method->static_struct);
+}
+
+void Method_CreateForIndex(RValue* value, int32_t index, KKObjectBase* bound_self) {
+  RValue_Free(value);
+  if (index == -1) return;
+  if (index >= 0 && index < g_BuiltinFunctionCount) {
+    const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
+    RValue_SetObject(value, JS_NewNativeFunction(row.function, row.argument_count, false));
+    return;
+  }
+  if ((index & kNotAFunctionBit) != 0) return;
+  CScript* script = index < SCRIPT_ID_BASE ? Script_FindByCodeIndex(index)
+                                           : Script_Get(index - SCRIPT_ID_BASE);
+  if (script == nullptr) return;
+
+  RValue_SetNewScriptRef(value);
+  auto* method = static_cast<CScriptRef*>(value->pObj);
+  method->class_name = "method";
+  method->prototype = Method_GetPrototype();
+  method->name = script->name;
+  method->static_struct = ScriptStaticObject(script);
+  GC_WriteBarrier(method, method->static_struct);
+  if (script->code_index < 0) method->flags |= OBJECT_FLAG_CONSTRUCTOR;
+  if (script->code != nullptr) {
+    method->script = script;
+  } else if (script->compiled_entry != nullptr) {
+    ScriptRef_SetCompiled(method, script->compiled_entry->function);
+  }
+  if (bound_self != nullptr) SetBoundSelf(method, bound_self);
 }
 
 void ScriptRef_ToString(RValue* result, KKObjectBase* self) {
@@ -71,23 +128,13 @@ void ScriptRef_ToString(RValue* result, KKObjectBase* self) {
   text.Free();
 }
 
-KKObjectBase* StaticObject_Create() {
-  RValue value;
-  RValue_SetUndefined(&value);
-  RValue_SetNewObject(&value);
-  KKObjectBase* object = value.pObj;
-  object->flags |= OBJECT_FLAG_EXTENSIBLE;
-  object->prototype = nullptr;
-  object->class_name = "[[Method]]";
-  object->AddObjectMember("toString", JS_NewNativeFunction(Struct_ToStringBuiltin, 0, false),
-                          JS_PROPERTY_HIDDEN);
-  object->get_callback = JS_Object_Get;
-  GC_AddGlobalRoot(object);
-  return object;
-}
+KKObjectBase* StaticObject_Create() { return NewMethodClassStruct(Struct_ToStringBuiltin); }
 
 KKObjectBase* Script_GetStaticObject(int32_t index) {
   if (index < SCRIPT_ID_BASE) return nullptr;
-  CScript* script = Script_Get(index - SCRIPT_ID_BASE);
-  return script != nullptr ? ScriptStaticObject(script) : nullptr;
+  if (CScript* script = Script_Get(index - SCRIPT_ID_BASE)) return ScriptStaticObject(script);
+  for (CCode* code = g_CodeList; code != nullptr; code = code->next) {
+    if (code->index == index - SCRIPT_ID_BASE) return code->GetStaticObject();
+  }
+  return nullptr;
 }

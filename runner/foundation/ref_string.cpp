@@ -8,6 +8,7 @@
 #include "runner/foundation/mutex.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/utf8.h"
+#include "runner/foundation/value_ops.h"
 
 namespace {
 constexpr const char* kCodeMainTag = "Files/Code/Code_Main";
@@ -118,15 +119,17 @@ void* CodeMain_Realloc(void* block, int64_t size) {
 void CodeMain_Free(void* block) { MM_Free(block); }
 
 char* StringBuilder::Grow(int32_t n) {
-  int32_t needed = n + 1;
+  int64_t needed = int64_t(n) + 1;
   if (capacity - length - 1 < needed) {
-    int32_t grown = (capacity != 0 ? capacity : needed) * 3 / 2;
+    int64_t grown = (capacity != 0 ? capacity : needed) * 3 / 2;
     if (grown < length + needed) grown = (length + needed) * 3 / 2;
+    // Capacities are int32: a text that would outgrow them is out of memory.
+    if (grown > INT32_MAX) OutOfMemoryHandler(size_t(grown));
     auto* block = static_cast<char*>(MemoryManager::Alloc(uint64_t(grown), kCodeMainTag, __LINE__, false));
     if (data != nullptr) std::memcpy(block, data, size_t(capacity));
     MM_Free(data);
     data = block;
-    capacity = grown;
+    capacity = int32_t(grown);
   }
   return data + length;
 }
@@ -137,6 +140,8 @@ void StringBuilder::Append(const char* text) {
   std::memcpy(at, text, size_t(n) + 1);
   length += n;
 }
+
+void StringBuilder::AppendValue(const RValue* value) { StringBuilder_AppendValue(this, value); }
 
 void StringBuilder::Free() {
   MM_Free(data);

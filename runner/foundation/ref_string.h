@@ -48,6 +48,8 @@ struct StringBuilder {
   // Room for n more bytes and a terminator; returns the write position.
   char* Grow(int32_t n);
   void Append(const char* text);
+  // Appends the text of a value (the operators' error texts use it).
+  void AppendValue(const RValue* value);
   void Free();
 };
 

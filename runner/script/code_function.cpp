@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "runner/foundation/memory_manager.h"
+#include "runner/foundation/method.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/foundation/script_ref.h"
 #include "runner/script/script_table.h"
 #include "runner/services/extension.h"
+#include "runner/structs/js_function.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;
@@ -32,6 +36,34 @@ struct BuiltinCallScope {
     if (heap_args != nullptr) MM_Free(heap_args);
   }
 };
+
+// Counted copies of the arguments for a function-object call, released
+// when the call ends, also when an exception unwinds through it.
+class ArgumentCopies {
+ public:
+  ArgumentCopies(RValue** args, int32_t argc) : count_(argc) {
+    if (argc > kStackArguments) {
+      values_ = static_cast<RValue*>(MM_AllocNoZero(uint64_t(argc) * sizeof(RValue)));
+    }
+    for (int32_t i = 0; i < argc; ++i) RValue_CopyConstruct(&values_[i], args[i]);
+  }
+  ~ArgumentCopies() {
+    for (int32_t i = 0; i < count_; ++i) RValue_Free(&values_[i]);
+    if (values_ != local_) MM_Free(values_);
+  }
+  ArgumentCopies(const ArgumentCopies&) = delete;
+  ArgumentCopies& operator=(const ArgumentCopies&) = delete;
+  RValue* Get() { return values_; }
+
+ private:
+  int32_t count_;
+  RValue local_[kStackArguments];
+  RValue* values_ = local_;
+};
+
+bool IsNumberKind(uint32_t kind) {
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
 
 }  // namespace
 
@@ -121,5 +153,39 @@ RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_
   const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
   g_CurrentBuiltinName = row.name;
   row.function(result, self, other, argc, copies);
+  return result;
+}
+
+RValue& VM_CallMethodValue(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                           const RValue& callee, RValue** args) {
+  const RValue* function = &callee;
+  RValue made;
+  RValue_SetUndefined(&made);
+  if (IsNumberKind(RValue_Kind(&callee))) {
+    int32_t index = RValue_ToInt32(&callee);
+    if ((index >= 0 && index < g_BuiltinFunctionCount) ||
+        (index >= FUNCTION_INDEX_SCRIPT_BASE && Script_Exists(index))) {
+      Method_CreateForIndex(&made, index, nullptr);
+    } else {
+      VM_ReportError("attempting to call invalid function with script index %d", index);
+    }
+    function = &made;
+  }
+  if (RValue_Kind(function) != VALUE_OBJECT || function->pObj == nullptr ||
+      function->pObj->object_kind != OBJECT_KIND_SCRIPTREF) {
+    VM_ReportError("argument is not a method, unable to call");
+    return result;
+  }
+  // Taken before the release: the result may be the callee itself.
+  auto* method = static_cast<CScriptRef*>(function->pObj);
+  RValue_Free(&result);
+  if (PFUNC_YYGMLScript compiled = ScriptRef_GetCompiled(method)) {
+    if (RValue_Kind(&method->bound_self) == VALUE_OBJECT) {
+      self = JS_AsSelf(method->bound_self.pObj);
+    }
+    return compiled(self, other, result, argc, args);
+  }
+  ArgumentCopies copies(args, argc);
+  JS_CallFunction(self, other, &result, method, argc, copies.Get());
   return result;
 }

@@ -51,3 +51,8 @@ void Code_Function_Free();
 // pointed-to arguments, after releasing the result to undefined.
 RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                        int32_t index, RValue** args);
+// Calls a callable value: a method object, or a number naming a builtin row
+// or a script id (called unbound). A method's bound self replaces self.
+// Anything else is reported and leaves the result untouched.
+RValue& VM_CallMethodValue(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                           const RValue& callee, RValue** args);

@@ -1,5 +1,6 @@
-// The script table: loading from the script chunk and the lookups by index,
-// id and name.
+// The script table: loading from the script chunk, binding scripts to their
+// code, the global-script initialisers, running a script, and the lookups
+// by index, id, name and code.
 #include "runner/script/script_table.h"
 
 #include <cstdio>
@@ -8,8 +9,17 @@
 #include "runner/foundation/console.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/memory_manager.h"
+#include "runner/foundation/method.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/code_chunk.h"
+#include "runner/script/code_object.h"
+#include "runner/script/compiled_link.h"
 #include "runner/script/data_image.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_globals.h"
 
 namespace {
 
@@ -20,6 +30,16 @@ constexpr const char* kUndefined = "<undefined>";
 CScript** g_scripts = nullptr;
 char** g_script_names = nullptr;  // own copies, parallel to g_scripts
 int32_t g_script_count = 0;
+
+// The code objects of the global-script initialisers, made by Script_Prepare.
+CCode** g_global_codes = nullptr;
+int32_t g_global_code_count = 0;
+
+// Why the last CScript::Compile failed.
+const char* g_compile_fault = "";
+
+// Short argument lists of compiled calls keep their pointers on the stack.
+constexpr int32_t kStackArgumentPointers = 16;
 
 void ClearTable() {
   for (int32_t i = 0; i < g_script_count; ++i) {
@@ -43,9 +63,88 @@ int32_t PlainIndex(int32_t index) {
   return index >= SCRIPT_ID_BASE ? index - SCRIPT_ID_BASE : index;
 }
 
+void FreeGlobalScripts() {
+  for (int32_t i = 0; i < g_global_code_count; ++i) delete g_global_codes[i];
+  MM_Free(g_global_codes);
+  g_global_codes = nullptr;
+  g_global_code_count = 0;
+}
+
+void RunGlobalScripts() {
+  FreeGlobalScripts();
+  if (g_GlobChunk.count == 0) return;
+  CInstance* global = JS_AsSelf(g_JSGlobalObject);
+  g_global_codes = static_cast<CCode**>(MM_Alloc(uint64_t(g_GlobChunk.count) * sizeof(CCode*)));
+  g_global_code_count = g_GlobChunk.count;
+  for (int32_t i = 0; i < g_global_code_count; ++i) {
+    g_global_codes[i] = new CCode(GlobChunk_Entry(i));
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_ExecuteChecked(global, global, g_global_codes[i], &result);
+    RValue_Free(&result);
+  }
+}
+
+// Top-level script bodies start their code at offset 0.
+void RunTopLevelBodies() {
+  CInstance* global = JS_AsSelf(g_JSGlobalObject);
+  for (int32_t i = 0; i < g_script_count; ++i) {
+    CScript* script = g_scripts[i];
+    if (script == nullptr || script->code == nullptr || script->code->start_offset != 0) continue;
+    RValue result;
+    RValue_SetUndefined(&result);
+    Script_Perform(i, global, global, 0, &result, nullptr);
+    RValue_Free(&result);
+  }
+}
+
+bool PerformBytecode(CScript* script, CInstance* self, CInstance* other, int32_t argc,
+                     RValue* result, RValue* args) {
+  CCode* code = script->code;
+  if (code->compiled_entry != nullptr || code->bytecode == nullptr || code->bytecode->size == 0) {
+    return true;
+  }
+  CurrentArgsScope current(args, argc);
+  bool ran = Code_ExecuteOrErrorText(self, other, code, result);
+  for (int32_t i = 0; i < argc; ++i) RValue_Free(&args[i]);
+  return ran;
+}
+
+// Pointers to the argument values, for the compiled calling convention.
+class ArgumentPointers {
+ public:
+  ArgumentPointers(RValue* args, int32_t argc) {
+    if (argc > kStackArgumentPointers) {
+      pointers_ = static_cast<RValue**>(MM_AllocNoZero(uint64_t(argc) * sizeof(RValue*)));
+    }
+    for (int32_t i = 0; i < argc; ++i) pointers_[i] = &args[i];
+  }
+  ~ArgumentPointers() {
+    if (pointers_ != local_) MM_Free(pointers_);
+  }
+  ArgumentPointers(const ArgumentPointers&) = delete;
+  ArgumentPointers& operator=(const ArgumentPointers&) = delete;
+  RValue** Get() { return pointers_; }
+
+ private:
+  RValue* local_[kStackArgumentPointers];
+  RValue** pointers_ = local_;
+};
+
+bool PerformCompiled(CScript* script, CInstance* self, CInstance* other, int32_t argc,
+                     RValue* result, RValue* args) {
+  if (script->compiled_entry == nullptr) return false;
+  CurrentArgsScope current(args, argc);
+  ArgumentPointers pointers(args, argc);
+  script->compiled_entry->function(self, other, *result, argc, pointers.Get());
+  return true;
+}
+
 }  // namespace
 
 CScript::~CScript() {
+  delete code;
+  code = nullptr;
   MM_Free(source_text);
   source_text = nullptr;
   name = nullptr;
@@ -60,6 +159,8 @@ bool CScript::LoadFromChunk(const DataImage& image, uint64_t record_offset) {
   const char* text = nullptr;
   if (name_offset != 0 && (text = DataImage_Text(image, name_offset)) == nullptr) return false;
 
+  delete code;
+  code = nullptr;
   MM_Free(source_text);
   source_text = nullptr;
   compiled_entry = nullptr;
@@ -74,6 +175,21 @@ bool CScript::LoadFromChunk(const DataImage& image, uint64_t record_offset) {
   const char* source = DataImage_Text(image, second);
   if (source == nullptr) return false;
   source_text = String_Duplicate(source);
+  return true;
+}
+
+bool CScript::Compile() {
+  if (g_GameHeaderFlags.compiled_mode) {
+    compiled_entry = CompiledCode_GetRow(code_index & INT32_MAX);
+    g_compile_fault = "its code entry is not in the compiled-code table";
+    return compiled_entry != nullptr;
+  }
+  if (!g_CodeChunkTables.present) {
+    g_compile_fault = "the data file has no code chunk";
+    return false;
+  }
+  delete code;
+  code = new CCode(code_index);
   return true;
 }
 
@@ -114,6 +230,30 @@ bool Script_Load(const DataImage& image, uint64_t offset, uint64_t size) {
 void Script_Free() {
   OutputConsole->Output("Script_Free called\n");
   ClearTable();
+  FreeGlobalScripts();
+}
+
+bool Script_Prepare() {
+  Method_GetPrototype();
+  for (int32_t i = 0; i < g_script_count; ++i) {
+    CScript* script = g_scripts[i];
+    if (script != nullptr && !script->Compile()) {
+      VM_ReportError("COMPILATION ERROR in Script: %s\n%s", Script_GetRawName(i), g_compile_fault);
+      return false;
+    }
+  }
+  RunGlobalScripts();
+  if (g_GameHeaderFlags.object_runtime) RunTopLevelBodies();
+  return true;
+}
+
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t argc,
+                    RValue* result, RValue* args) {
+  CScript* script = Script_Get(PlainIndex(index));
+  if (script == nullptr) return false;
+  if (args == nullptr || argc < 0) argc = 0;
+  if (script->code != nullptr) return PerformBytecode(script, self, other, argc, result, args);
+  return PerformCompiled(script, self, other, argc, result, args);
 }
 
 void Script_Shutdown() { Script_Free(); }
@@ -125,6 +265,27 @@ CScript* Script_Get(int32_t index) {
 bool Script_Exists(int32_t index) { return Script_Get(PlainIndex(index)) != nullptr; }
 
 int32_t Script_Count() { return g_script_count; }
+
+CScript* Script_FindByCode(PFUNC_YYGMLScript function) {
+  for (int32_t i = 0; i < g_script_count; ++i) {
+    CScript* script = g_scripts[i];
+    if (script != nullptr && script->compiled_entry != nullptr &&
+        script->compiled_entry->function == function) {
+      return script;
+    }
+  }
+  return nullptr;
+}
+
+CScript* Script_FindByCodeIndex(int32_t entry) {
+  for (int32_t i = 0; i < g_script_count; ++i) {
+    CScript* script = g_scripts[i];
+    if (script != nullptr && script->code != nullptr && script->code->index == entry) {
+      return script;
+    }
+  }
+  return nullptr;
+}
 
 int32_t Script_Find(const char* name) {
   if (name == nullptr) return -1;

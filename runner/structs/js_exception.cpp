@@ -1,14 +1,30 @@
-// The struct that runtime errors throw.
+// The struct that runtime errors throw, the unhandled-exception handler and
+// the end of the program for an uncaught exception.
 #include "runner/structs/js_exception.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "runner/foundation/array.h"
+#include "runner/foundation/error_report.h"
 #include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/script/code_function.h"
+#include "runner/structs/js_conversions.h"
+#include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_function.h"
+#include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
 
 namespace {
+
+void ExitProcess(int32_t code) { std::exit(code); }
+
+RValue g_unhandled_handler = {{.v64 = 0}, 0, VALUE_UNDEFINED};
 
 // Each exception struct gets a prototype of its own that gives it a text.
 KKObjectBase* NewExceptionPrototype() {
@@ -35,7 +51,56 @@ RefDynamicArrayOfRValue* NewTextArray(const char* const* texts, int32_t count) {
   return array;
 }
 
+// The frame line of a runtime error's report.
+constexpr char kFrameLine[] =
+    "############################################################################################";
+static_assert(sizeof kFrameLine == 93, "the frame line is 92 characters");
+
+const char* StringText(const RValue* v) {
+  if (v == nullptr || RValue_Kind(v) != VALUE_STRING || v->pRefString == nullptr ||
+      v->pRefString->text == nullptr) {
+    return "";
+  }
+  return v->pRefString->text;
+}
+
+// The text of a thrown value. Objects without a text of their own, such as
+// the error objects raised while the standard prototypes are absent, show
+// the error text or their members.
+void AppendValueText(TErrStreamConsole* out, const RValue* value) {
+  RValue text;
+  RValue_SetUndefined(&text);
+  if (JS_ToString(&text, value) != JS_STATUS_OK && RValue_Kind(value) == VALUE_OBJECT &&
+      value->pObj != nullptr) {
+    if (JS_HasClass(value->pObj, "Error")) {
+      JS_Error_ToString(text, JS_AsSelf(value->pObj), nullptr, 0, nullptr);
+    } else {
+      Struct_ToString(&text, value->pObj);
+    }
+  }
+  out->Output("%s\n", StringText(&text));
+  RValue_Free(&text);
+}
+
+// A runtime error shows its long message framed, then its call stack.
+void AppendExceptionStruct(TErrStreamConsole* out, KKObjectBase* exception) {
+  out->Output("%s\n", kFrameLine);
+  const char* long_message = StringText(exception->FindMemberByName("longMessage"));
+  size_t length = std::strlen(long_message);
+  out->Output("%s", long_message);
+  // The closing frame line stands on a line of its own.
+  if (length > 0 && long_message[length - 1] != '\n') out->Output("\n");
+  out->Output("%s\n", kFrameLine);
+  const RValue* trace = exception->FindMemberByName("stacktrace");
+  if (trace == nullptr || RValue_Kind(trace) != VALUE_ARRAY || trace->pRefArray == nullptr) return;
+  RefDynamicArrayOfRValue* lines = trace->pRefArray;
+  for (int32_t i = 0; i < lines->length; ++i) out->Output("%s\n", StringText(&lines->items[i]));
+}
+
 }  // namespace
+
+int32_t g_GameReturnCode = 0;
+void (*g_VMExitProcess)(int32_t code) = ExitProcess;
 
 void VM_CreateExceptionStruct(RValue* out, const char* message, const char* long_message,
                               const char* script, int32_t line, const char* const* stack,
@@ -58,4 +123,44 @@ void VM_CreateExceptionStruct(RValue* out, const char* message, const char* long
   trace.kind = VALUE_ARRAY;
   exception->AddValueMember("stacktrace", &trace, 0);
   RValue_Free(&trace);
+}
+
+const RValue* VM_GetUnhandledExceptionHandler() { return &g_unhandled_handler; }
+
+void VM_SetUnhandledExceptionHandler(const RValue* handler, RValue* previous) {
+  RValue old = g_unhandled_handler;
+  if (RValue_Kind(&old) == VALUE_OBJECT && old.pObj != nullptr) GCContainer_RemoveObject(old.pObj);
+  if (RValue_Kind(handler) == VALUE_OBJECT && handler->pObj != nullptr) {
+    GC_AddGlobalRoot(handler->pObj);
+  }
+  RValue_CopyConstruct(&g_unhandled_handler, handler);
+  // The old handler's references pass to previous.
+  RValue_Free(previous);
+  *previous = old;
+}
+
+void VM_HandleUncaughtException(RValue* value) {
+  int32_t code = 1;
+  const RValue& handler = g_unhandled_handler;
+  if (RValue_Kind(&handler) == VALUE_OBJECT && JS_IsFunctionObject(handler.pObj)) {
+    RValue result;
+    RValue_SetReal(&result, 1.0);
+    RValue* arguments[1] = {value};
+    CInstance* global = JS_AsSelf(g_JSGlobalObject);
+    VM_CallMethodValue(global, global, result, 1, handler, arguments);
+    g_ErrorSuppressed = true;
+    code = RValue_ToInt32(&result);
+    RValue_Free(&result);
+  } else {
+    TErrStreamConsole text;
+    if (RValue_Kind(value) == VALUE_OBJECT && JS_HasClass(value->pObj, "KKVSLException")) {
+      AppendExceptionStruct(&text, value->pObj);
+    } else {
+      AppendValueText(&text, value);
+    }
+    ErrorForm_Show(text.Text(), true);
+  }
+  g_GameReturnCode = code;
+  g_VMExitProcess(code);
+  std::exit(code);
 }

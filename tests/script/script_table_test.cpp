@@ -141,3 +141,251 @@ TEST_F(ScriptTableTest, InitAndFreeLogAndEmptyTheTable) {
 }
 
 }  // namespace
+
+// Binding scripts to their code, the global-script initialisers and running
+// scripts.
+#include "tests/script/code_test_support.h"
+
+namespace {
+
+using namespace code_test;
+
+const CompiledCodeRow kRows[] = {{"vsl_Script_alpha", Compiled<0>, nullptr},
+                                 {"vsl_GlobalScript_setup", Compiled<1>, nullptr},
+                                 {"vsl_Script_beta", Compiled<2>, nullptr}};
+
+// Scripts 0 "vsl_Script_alpha" (code 0), 1 none, 2 "vsl_Script_beta" (code
+// 2, a constructor); a GLOB list of the given entries.
+struct PreparedImage {
+  script_test::ImageBuilder b;
+  uint32_t scripts = 0, scripts_size = 0, glob = 0, glob_size = 0, beta_record = 0;
+  explicit PreparedImage(std::initializer_list<uint32_t> globals) {
+    uint32_t alpha = b.Text("vsl_Script_alpha");
+    uint32_t beta = b.Text("vsl_Script_beta");
+    uint32_t record0 = b.U32(alpha);
+    b.U32(0);
+    beta_record = b.U32(beta);
+    b.U32(0x80000002);
+    scripts = b.U32(3);
+    b.U32(record0);
+    b.U32(0);
+    b.U32(beta_record);
+    scripts_size = b.Offset() - scripts;
+    glob = b.U32(uint32_t(globals.size()));
+    for (uint32_t entry : globals) b.U32(entry);
+    glob_size = b.Offset() - glob;
+  }
+};
+
+class ScriptRunTest : public CodeTest {
+ protected:
+  void SetUp() override {
+    CodeTest::SetUp();
+    g_GameHeaderFlags.compiled_mode = true;
+    g_GameHeaderFlags.has_code_chunk = true;
+    CompiledCode_SetTable(kRows, 3);
+  }
+};
+
+TEST_F(ScriptRunTest, PrepareBindsScriptsAndRunsGlobalScriptsOnTheGlobalObject) {
+  PreparedImage pi({1, 1});
+  script_test::ExactImage image(pi.b);
+  ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
+  ASSERT_TRUE(GlobChunk_Set(image.Image(), pi.glob, pi.glob_size));
+  g_JSGlobalObject = NewStruct();
+
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(Script_Get(0)->compiled_entry, &kRows[0]);
+  EXPECT_EQ(Script_Get(2)->compiled_entry, &kRows[2]);
+  EXPECT_EQ(Script_Get(0)->GetCode(), nullptr);
+  EXPECT_EQ(g_call.count, 2);
+  EXPECT_EQ(g_call.self, AsSelf(g_JSGlobalObject));
+  EXPECT_EQ(g_call.other, AsSelf(g_JSGlobalObject));
+  EXPECT_EQ(g_call.argc, 0);
+  ASSERT_NE(g_MethodPrototype, nullptr);
+  EXPECT_STREQ(g_MethodPrototype->class_name, "[[Method]]");
+
+  EXPECT_EQ(Script_FindByCode(Compiled<2>), Script_Get(2));
+  EXPECT_EQ(Script_FindByCode(Compiled<1>), nullptr);
+}
+
+TEST_F(ScriptRunTest, ScriptWithoutItsRowIsACompilationError) {
+  PreparedImage pi({});
+  pi.b.Patch(pi.beta_record + 4, 7);
+  script_test::ExactImage image(pi.b);
+  ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
+  EXPECT_EQ(RaisedMessage([] { Script_Prepare(); }),
+            "COMPILATION ERROR in Script: vsl_Script_beta\n"
+            "its code entry is not in the compiled-code table");
+  bool prepared = true;
+  EXPECT_TRUE(ReportsError([&] { prepared = Script_Prepare(); }));
+  EXPECT_FALSE(prepared);
+}
+
+TEST_F(ScriptRunTest, BytecodeBuildWithoutCodeChunkCannotBind) {
+  g_GameHeaderFlags.compiled_mode = false;
+  PreparedImage pi({});
+  script_test::ExactImage image(pi.b);
+  ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
+  EXPECT_EQ(RaisedMessage([] { Script_Prepare(); }),
+            "COMPILATION ERROR in Script: vsl_Script_alpha\nthe data file has no code chunk");
+}
+
+TEST_F(ScriptRunTest, GlobalScriptListLongerThanItsChunkIsRejected) {
+  PreparedImage pi({1});
+  pi.b.Patch(pi.glob, 2);
+  script_test::ExactImage image(pi.b);
+  script_test::RecordingConsole console(DebugOutputConsole);
+  EXPECT_FALSE(GlobChunk_Set(image.Image(), pi.glob, pi.glob_size));
+  EXPECT_NE(console.text.find("GLOB :: bad global-script chunk"), std::string::npos);
+  EXPECT_EQ(g_GlobChunk.count, 0);
+  ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
+  EXPECT_TRUE(Script_Prepare());
+  EXPECT_EQ(g_call.count, 0);
+}
+
+TEST_F(ScriptRunTest, PerformPassesArgumentPointersInOrder) {
+  PreparedImage pi({});
+  script_test::ExactImage image(pi.b);
+  ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
+  ASSERT_TRUE(Script_Prepare());
+  KKObjectBase* self = NewStruct();
+  RValue args[3] = {Real(1), String("two"), Real(3)};
+  RValue result = Undefined();
+  RValue caller_args[1] = {Real(9)};
+  CurrentArgsScope caller(caller_args, 1);
+
+  for (int32_t index : {2, 100002}) {
+    g_call = Call();
+    EXPECT_TRUE(Script_Perform(index, AsSelf(self), nullptr, 3, &result, args)) << index;
+    EXPECT_EQ(g_call.count, 1);
+    EXPECT_EQ(g_call.self, AsSelf(self));
+    EXPECT_EQ(g_call.argc, 3);
+    ASSERT_NE(g_call.args, nullptr);
+    EXPECT_EQ(g_call.texts, (std::vector<std::string>{"1", "two", "3"}));
+    EXPECT_EQ(g_call.current_args, args);
+    EXPECT_EQ(g_call.current_count, 3);
+    EXPECT_EQ(result.val, 12);
+    EXPECT_EQ(g_CurrentArgs, caller_args);
+    EXPECT_EQ(g_CurrentArgCount, 1);
+  }
+  // Compiled scripts borrow their arguments.
+  EXPECT_EQ(TextOf(args[1]), "two");
+  RValue_Free(&args[1]);
+
+  for (int32_t index : {1, 3, -1, 100001, 99999}) {
+    EXPECT_FALSE(Script_Perform(index, nullptr, nullptr, 0, &result, nullptr)) << index;
+  }
+  EXPECT_TRUE(Script_Perform(0, nullptr, nullptr, 2, &result, nullptr));
+  EXPECT_EQ(g_call.argc, 0);
+}
+
+TEST_F(ScriptRunTest, PerformOfAnUnboundScriptRunsNothing) {
+  PreparedImage pi({});
+  script_test::ExactImage image(pi.b);
+  ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
+  RValue result = Undefined();
+  EXPECT_FALSE(Script_Perform(0, nullptr, nullptr, 0, &result, nullptr));
+  EXPECT_EQ(g_call.count, 0);
+}
+
+// Bytecode scripts: 0 "vsl_Script_alpha" on CODE entry 0 (starting at byte
+// 8 of its block), 2 "vsl_Script_beta" on entry 1 (starting at 0).
+struct BytecodeScripts : PreparedImage {
+  uint32_t code = 0, code_size = 0;
+  BytecodeScripts() : PreparedImage({}) {
+    b.Patch(beta_record + 4, 0x80000001);
+    uint32_t name0 = b.Text("code_alpha");
+    uint32_t name1 = b.Text("code_beta");
+    uint32_t block = b.U32(1);
+    b.U32(2);
+    b.U32(3);
+    uint32_t e0 = Entry(name0, block, 8);
+    uint32_t e1 = Entry(name1, block, 0);
+    code = b.U32(2);
+    b.U32(e0);
+    b.U32(e1);
+    code_size = b.Offset() - code;
+  }
+  uint32_t Entry(uint32_t name, uint32_t block, uint32_t start) {
+    uint32_t at = b.U32(name);
+    b.U32(12);
+    b.U32(0);
+    b.U32(block - b.Offset());
+    b.U32(start);
+    return at;
+  }
+};
+
+class BytecodeScriptTest : public ScriptRunTest {
+ protected:
+  void SetUp() override {
+    ScriptRunTest::SetUp();
+    g_GameHeaderFlags.compiled_mode = false;
+    g_GameHeaderFlags.bytecode_format = 15;
+  }
+};
+
+TEST_F(BytecodeScriptTest, ScriptsGetCodeObjectsThatShareTheirStaticStruct) {
+  BytecodeScripts bs;
+  script_test::ExactImage image(bs.b);
+  ASSERT_TRUE(CodeChunk_Set(image.Image(), bs.code, bs.code_size));
+  ASSERT_TRUE(Script_Load(image.Image(), bs.scripts, bs.scripts_size));
+  ASSERT_TRUE(Script_Prepare());
+  CCode* beta = Script_Get(2)->GetCode();
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(beta->index, 1);
+  EXPECT_NE(beta->flags & CODE_FLAG_CONSTRUCTOR, 0u);
+  EXPECT_STREQ(beta->name, "code_beta");
+  EXPECT_EQ(Script_FindByCodeIndex(1), Script_Get(2));
+  EXPECT_EQ(Script_FindByCodeIndex(0), Script_Get(0));
+  EXPECT_EQ(Script_FindByCodeIndex(5), nullptr);
+
+  KKObjectBase* shared = Script_GetStaticObject(100002);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(beta->static_object, shared);
+  EXPECT_STREQ(shared->class_name, "vsl_Script_beta");
+}
+
+TEST_F(BytecodeScriptTest, PerformReleasesTheArgumentsAfterTheRun) {
+  BytecodeScripts bs;
+  script_test::ExactImage image(bs.b);
+  ASSERT_TRUE(CodeChunk_Set(image.Image(), bs.code, bs.code_size));
+  ASSERT_TRUE(Script_Load(image.Image(), bs.scripts, bs.scripts_size));
+  ASSERT_TRUE(Script_Prepare());
+  RValue args[2] = {String("kept by the caller"), Real(2)};
+  RValue result = Undefined();
+  EXPECT_EQ(RaisedMessage([&] { Script_Perform(0, nullptr, nullptr, 2, &result, args); }),
+            "Code_Execute :: cannot run the bytecode of code_alpha: no bytecode interpreter");
+  RValue_Free(&args[0]);
+  args[0] = String("released");
+  bool performed = false;
+  EXPECT_TRUE(
+      ReportsError([&] { performed = Script_Perform(0, nullptr, nullptr, 2, &result, args); }));
+  EXPECT_TRUE(performed);
+  EXPECT_EQ(RValue_Kind(&args[0]), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&args[1]), VALUE_UNDEFINED);
+
+  // Code with an empty buffer runs nothing.
+  Script_Get(0)->GetCode()->bytecode->size = 0;
+  args[0] = String("untouched");
+  bool empty_ran = false;
+  EXPECT_FALSE(
+      ReportsError([&] { empty_ran = Script_Perform(0, nullptr, nullptr, 1, &result, args); }));
+  EXPECT_TRUE(empty_ran);
+  EXPECT_EQ(TextOf(args[0]), "untouched");
+  RValue_Free(&args[0]);
+}
+
+TEST_F(BytecodeScriptTest, ObjectRuntimeRunsOnlyTopLevelBodies) {
+  g_GameHeaderFlags.object_runtime = true;
+  BytecodeScripts bs;
+  script_test::ExactImage image(bs.b);
+  ASSERT_TRUE(CodeChunk_Set(image.Image(), bs.code, bs.code_size));
+  ASSERT_TRUE(Script_Load(image.Image(), bs.scripts, bs.scripts_size));
+  // Script 0 starts inside its block and is skipped; script 2 is a body.
+  EXPECT_EQ(RaisedMessage([] { Script_Prepare(); }),
+            "Code_Execute :: cannot run the bytecode of code_beta: no bytecode interpreter");
+}
+
+}  // namespace

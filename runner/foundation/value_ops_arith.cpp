@@ -1,0 +1,483 @@
+// Compiled code's arithmetic on values: the compound operators, which work in
+// place with the left operand's kind deciding the rule, and the two-operand
+// operators built on them over temporaries.
+#include <cmath>
+#include <cstring>
+
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/value_ops.h"
+
+namespace {
+
+constexpr const char* kAddToString = "unable to add a number to string";
+constexpr const char* kModByZero = "unable to mod by 0";
+// An integer quotient by 0 has no value: the division reports this, worded
+// like its modulo counterpart, and leaves the left operand as it was.
+constexpr const char* kDivideByZero = "unable to divide by 0";
+
+// The right operand read as a double.
+inline double Num(const RValue* v) {
+  return RValue_Kind(v) == VALUE_REAL ? v->val : RValue_ToReal(v);
+}
+
+// Two's-complement arithmetic: overflow wraps instead of being undefined.
+inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+inline int64_t Add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+inline int64_t Sub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+inline int64_t Mul64(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+
+// Truncating division and remainder for a divisor that is not 0. The
+// hardware traps on the smallest integer divided by -1; its quotient wraps to
+// itself and its remainder is 0.
+inline int32_t Div32(int32_t a, int32_t b) { return b == -1 ? Sub32(0, a) : a / b; }
+inline int32_t Rem32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
+inline int64_t Div64(int64_t a, int64_t b) { return b == -1 ? Sub64(0, a) : a / b; }
+inline int64_t Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+
+// A released string (or whatever the left operand holds) becomes a number.
+inline void BecomeReal(RValue* v, double x) {
+  RValue_Free(v);
+  RValue_SetReal(v, x);
+}
+
+inline const char* StringText(const RValue* v) {
+  return v->pRefString != nullptr && v->pRefString->text != nullptr ? v->pRefString->text : "";
+}
+
+// A new record holding a followed by b.
+RefCountedString* Join(const char* a, const char* b) {
+  size_t la = std::strlen(a);
+  size_t lb = std::strlen(b);
+  RefCountedString* joined = RefCountedString_Alloc(int32_t(la + lb));
+  std::memcpy(joined->text, a, la);
+  std::memcpy(joined->text + la, b, lb + 1);
+  return joined;
+}
+
+// left (a string) followed by right (a string) replaces left's string. Both
+// texts are read before the release: right may share left's record.
+void JoinStrings(RValue* left, const RValue* right) {
+  RefCountedString* joined = Join(StringText(left), StringText(right));
+  if (left->pRefString != nullptr) RefCountedString_Release(left->pRefString);
+  left->pRefString = joined;
+}
+
+inline bool IsNumeric(uint32_t kind) {
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+// A temporary of a two-operand operator, released also when an error
+// unwinds through the operator.
+struct Temp {
+  Temp() { RValue_SetUndefined(&v); }
+  ~Temp() { RValue_Free(&v); }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+  RValue v;
+};
+
+// The finished temporary becomes the result; the temporary is left empty.
+inline RValue* Deliver(RValue* result, Temp* t) {
+  *result = t->v;
+  RValue_SetUndefined(&t->v);
+  return result;
+}
+
+inline void CopyOf(Temp* t, const RValue* v) { RValue_CopyConstruct(&t->v, v); }
+inline void RealOf(Temp* t, double x) { RValue_SetReal(&t->v, x); }
+
+}  // namespace
+
+RValue* RValue_AddAssign(RValue* left, const RValue* right) {
+  uint32_t rk = RValue_Kind(right);
+  switch (RValue_Kind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: {
+      double x = Num(right);
+      left->val += x;
+      return left;
+    }
+    case VALUE_STRING:
+      if (rk != VALUE_STRING) {
+        VM_ReportError("%s", kAddToString);
+        return left;
+      }
+      JoinStrings(left, right);
+      return left;
+    case VALUE_INT32:
+      if (rk == VALUE_REAL) {
+        RValue_SetReal(left, double(left->v32) + right->val);
+      } else {
+        int32_t n = RValue_ToInt32(right);
+        left->v32 = Add32(left->v32, n);
+      }
+      return left;
+    case VALUE_INT64:
+      if (rk == VALUE_REAL) {
+        RValue_SetReal(left, double(left->v64) + right->val);
+      } else {
+        int64_t n = RValue_ToInt64(right);
+        left->v64 = Add64(left->v64, n);
+      }
+      return left;
+    default:
+      RValue_OperatorTypeError("+=", left, right);
+      return left;
+  }
+}
+
+RValue* RValue_AddAssignInt(RValue* left, int32_t n) {
+  switch (RValue_Kind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      left->val += double(n);
+      return left;
+    case VALUE_STRING:
+      VM_ReportError("%s", kAddToString);
+      return left;
+    case VALUE_INT32:
+      left->v32 = Add32(left->v32, n);
+      return left;
+    case VALUE_INT64:
+      left->v64 = Add64(left->v64, n);
+      return left;
+    default: {
+      RValue right;
+      RValue_SetReal(&right, double(n));
+      RValue_OperatorTypeError("+=", left, &right);
+      return left;
+    }
+  }
+}
+
+RValue* RValue_AddAssignReal(RValue* left, double x) {
+  switch (RValue_Kind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      left->val += x;
+      return left;
+    case VALUE_STRING:
+      VM_ReportError("%s", kAddToString);
+      return left;
+    case VALUE_INT32:
+      RValue_SetReal(left, double(left->v32) + x);
+      return left;
+    case VALUE_INT64:
+      RValue_SetReal(left, double(left->v64) + x);
+      return left;
+    default: {
+      RValue right;
+      RValue_SetReal(&right, x);
+      RValue_OperatorTypeError("+=", left, &right);
+      return left;
+    }
+  }
+}
+
+RValue* RValue_SubAssign(RValue* left, const RValue* right) {
+  uint32_t rk = RValue_Kind(right);
+  switch (RValue_Kind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: {
+      double x = Num(right);
+      left->val -= x;
+      return left;
+    }
+    case VALUE_STRING: {
+      double a = RValue_ToReal(left);
+      double b = Num(right);
+      BecomeReal(left, a - b);
+      return left;
+    }
+    case VALUE_INT32:
+      if (rk == VALUE_REAL) {
+        RValue_SetReal(left, double(left->v32) - right->val);
+      } else {
+        int32_t n = RValue_ToInt32(right);
+        left->v32 = Sub32(left->v32, n);
+      }
+      return left;
+    case VALUE_INT64:
+      if (rk == VALUE_REAL) {
+        RValue_SetReal(left, double(left->v64) - right->val);
+      } else {
+        int64_t n = RValue_ToInt64(right);
+        left->v64 = Sub64(left->v64, n);
+      }
+      return left;
+    default:
+      RValue_OperatorTypeError("-=", left, right);
+      return left;
+  }
+}
+
+RValue* RValue_MulAssign(RValue* left, const RValue* right) {
+  uint32_t lk = RValue_Kind(left);
+  uint32_t rk = RValue_Kind(right);
+  // A number times a string repeats the string; the reverse is an error.
+  if (rk == VALUE_STRING && IsNumeric(lk)) {
+    RValue_RepeatString(left, right);
+    return left;
+  }
+  switch (lk) {
+    case VALUE_REAL:
+    case VALUE_BOOL: {
+      double x = Num(right);
+      left->val = x * left->val;
+      return left;
+    }
+    case VALUE_INT32:
+      if (rk == VALUE_INT64) {
+        RValue_SetInt64(left, Mul64(left->v32, right->v64));
+      } else if (rk == VALUE_INT32) {
+        left->v32 = Mul32(left->v32, right->v32);
+      } else {
+        double x = Num(right);
+        RValue_SetReal(left, double(left->v32) * x);
+      }
+      return left;
+    case VALUE_INT64:
+      if (rk == VALUE_INT64) {
+        left->v64 = Mul64(left->v64, right->v64);
+      } else if (rk == VALUE_INT32) {
+        left->v64 = Mul64(left->v64, right->v32);
+      } else {
+        double x = Num(right);
+        RValue_SetReal(left, double(left->v64) * x);
+      }
+      return left;
+    default:
+      RValue_OperatorTypeError("*=", left, right);
+      return left;
+  }
+}
+
+RValue* RValue_DivAssign(RValue* left, const RValue* right) {
+  uint32_t rk = RValue_Kind(right);
+  switch (RValue_Kind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: {
+      if (rk == VALUE_PTR) break;
+      // A zero divisor gives an infinity or NaN, no error.
+      double d = Num(right);
+      left->val = left->val / d;
+      return left;
+    }
+    case VALUE_STRING: {
+      double a = RValue_ToReal(left);
+      double d = Num(right);
+      BecomeReal(left, a / d);
+      return left;
+    }
+    case VALUE_INT32:
+      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
+        int64_t d = rk == VALUE_INT64 ? right->v64 : right->v32;
+        if (d == 0) {
+          VM_ReportError("%s", kDivideByZero);
+          return left;
+        }
+        if (rk == VALUE_INT64) {
+          RValue_SetInt64(left, Div64(left->v32, d));
+        } else {
+          left->v32 = Div32(left->v32, int32_t(d));
+        }
+      } else {
+        double d = Num(right);
+        RValue_SetReal(left, double(left->v32) / d);
+      }
+      return left;
+    case VALUE_INT64:
+      if (rk == VALUE_PTR) break;
+      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
+        int64_t d = rk == VALUE_INT64 ? right->v64 : right->v32;
+        if (d == 0) {
+          VM_ReportError("%s", kDivideByZero);
+          return left;
+        }
+        left->v64 = Div64(left->v64, d);
+      } else {
+        double d = Num(right);
+        RValue_SetReal(left, double(left->v64) / d);
+      }
+      return left;
+    default:
+      break;
+  }
+  RValue_OperatorTypeError("/=", left, right);
+  return left;
+}
+
+RValue* RValue_ModAssign(RValue* left, const RValue* right) {
+  uint32_t rk = RValue_Kind(right);
+  switch (RValue_Kind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: {
+      if (rk == VALUE_PTR) break;
+      double d = Num(right);
+      // Suppressed, the report returns and the remainder by 0 gives NaN.
+      if (d == 0.0) VM_ReportError("%s", kModByZero);
+      left->val = std::fmod(left->val, d);
+      return left;
+    }
+    case VALUE_STRING: {
+      double a = RValue_ToReal(left);
+      double d = Num(right);
+      if (d == 0.0) VM_ReportError("%s", kModByZero);
+      BecomeReal(left, std::fmod(a, d));
+      return left;
+    }
+    case VALUE_INT32:
+    case VALUE_INT64: {
+      if (rk == VALUE_PTR) break;
+      bool wide = RValue_Kind(left) == VALUE_INT64;
+      int64_t a = wide ? left->v64 : left->v32;
+      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
+        int64_t d = rk == VALUE_INT64 ? right->v64 : right->v32;
+        // Suppressed, the left operand keeps its value.
+        if (d == 0) {
+          VM_ReportError("%s", kModByZero);
+          return left;
+        }
+        if (!wide && rk == VALUE_INT32) {
+          left->v32 = Rem32(left->v32, int32_t(d));
+        } else {
+          RValue_SetInt64(left, Rem64(a, d));
+        }
+      } else {
+        double d = Num(right);
+        if (d == 0.0) VM_ReportError("%s", kModByZero);
+        RValue_SetReal(left, std::fmod(double(a), d));
+      }
+      return left;
+    }
+    default:
+      break;
+  }
+  RValue_OperatorTypeError("%=", left, right);
+  return left;
+}
+
+RValue* RValue_Add_VV(RValue* result, const RValue* left, const RValue* right) {
+  // The two common cases skip the temporary; the outcome is the same.
+  if (RValue_Kind(left) == VALUE_REAL && RValue_Kind(right) == VALUE_REAL) {
+    *result = *left;
+    result->val += right->val;
+    return result;
+  }
+  if (RValue_Kind(left) == VALUE_STRING && RValue_Kind(right) == VALUE_STRING) {
+    *result = *left;
+    result->pRefString = Join(StringText(left), StringText(right));
+    return result;
+  }
+  Temp t;
+  CopyOf(&t, left);
+  RValue_AddAssign(&t.v, right);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Add_VI(RValue* result, const RValue* left, int32_t right) {
+  Temp t;
+  CopyOf(&t, left);
+  RValue_AddAssignInt(&t.v, right);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Add_IV(RValue* result, int32_t left, const RValue* right) {
+  Temp t;
+  Temp r;
+  RealOf(&t, double(left));
+  CopyOf(&r, right);
+  RValue_AddAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Sub_VV(RValue* result, const RValue* left, const RValue* right) {
+  if (RValue_Kind(left) == VALUE_REAL && RValue_Kind(right) == VALUE_REAL) {
+    *result = *left;
+    result->val -= right->val;
+    return result;
+  }
+  Temp t;
+  CopyOf(&t, left);
+  RValue_SubAssign(&t.v, right);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Sub_VI(RValue* result, const RValue* left, int32_t right) {
+  Temp t;
+  Temp r;
+  CopyOf(&t, left);
+  RealOf(&r, double(right));
+  RValue_SubAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Sub_IV(RValue* result, int32_t left, const RValue* right) {
+  Temp t;
+  Temp r;
+  RealOf(&t, double(left));
+  CopyOf(&r, right);
+  RValue_SubAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Mul_VV(RValue* result, const RValue* left, const RValue* right) {
+  if (RValue_Kind(left) == VALUE_REAL && RValue_Kind(right) == VALUE_REAL) {
+    *result = *left;
+    result->val *= right->val;
+    return result;
+  }
+  Temp t;
+  CopyOf(&t, left);
+  RValue_MulAssign(&t.v, right);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Mul_VI(RValue* result, const RValue* left, int32_t right) {
+  Temp t;
+  Temp r;
+  CopyOf(&t, left);
+  RealOf(&r, double(right));
+  RValue_MulAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Mul_IV(RValue* result, int32_t left, const RValue* right) {
+  Temp t;
+  Temp r;
+  RealOf(&t, double(left));
+  CopyOf(&r, right);
+  RValue_MulAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Mul_VR(RValue* result, const RValue* left, double right) {
+  Temp t;
+  Temp r;
+  CopyOf(&t, left);
+  RealOf(&r, right);
+  RValue_MulAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Div_VR(RValue* result, const RValue* left, double right) {
+  Temp t;
+  Temp r;
+  CopyOf(&t, left);
+  RealOf(&r, right);
+  RValue_DivAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* RValue_Mod_VI(RValue* result, const RValue* left, int32_t right) {
+  Temp t;
+  Temp r;
+  CopyOf(&t, left);
+  RealOf(&r, double(right));
+  RValue_ModAssign(&t.v, &r.v);
+  return Deliver(result, &t);
+}

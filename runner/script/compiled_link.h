@@ -1,0 +1,23 @@
+// The compiled game's name table: one row per code entry, binding the entry
+// number that scripts, events and global scripts name to its native
+// function. The game registers its table once at start-up, before the data
+// file is loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/script/function_types.h"
+
+// Row n is code entry n.
+struct CompiledCodeRow {
+  const char* name;
+  PFUNC_YYGMLScript function;
+  // The function's own record {name, function index}, filled at load.
+  void* record;
+};
+
+// The game's table (rows stay the game's); null with count 0 forgets it.
+void CompiledCode_SetTable(const CompiledCodeRow* rows, int32_t count);
+int32_t CompiledCode_Count();
+// Null outside 0 .. count - 1.
+const CompiledCodeRow* CompiledCode_GetRow(int32_t index);

@@ -1,0 +1,345 @@
+// The language builtins that compiled code and bytecode call by row index:
+// construction, type tests, literals, the special names and the
+// test-harness names, with the family's registration.
+#include "runner/structs/js_builtins.h"
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/member_map.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/method.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/script_ref.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_object.h"
+#include "runner/script/code_variable.h"
+#include "runner/script/script_table.h"
+#include "runner/structs/js_errors.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_globals.h"
+#include "runner/structs/js_object.h"
+#include "runner/structs/js_owner_scope.h"
+
+namespace {
+
+// The member by which the interpreter marks a static struct whose statics
+// have been set.
+constexpr int32_t kStaticsInitialisedId = 99999;
+
+constexpr const char* kNoConstructor = "Trying to find a constructor which does not exist";
+constexpr const char* kNotAFunction = "Trying to construct something that isn't a function";
+
+// Argument i as a view; one the caller did not pass reads as unset.
+RValue ArgView(int32_t argc, const RValue* args, int32_t i) {
+  if (i < argc) return args[i];
+  RValue v;
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = VALUE_UNSET;
+  return v;
+}
+
+// Sets the copy-on-write owner for the life of a scope.
+class ArrayOwnerScope {
+ public:
+  explicit ArrayOwnerScope(void* owner) : saved_(CurrentArrayOwner) { CurrentArrayOwner = owner; }
+  ~ArrayOwnerScope() { ArrayOwner_Restore(saved_); }
+  ArrayOwnerScope(const ArrayOwnerScope&) = delete;
+  ArrayOwnerScope& operator=(const ArrayOwnerScope&) = delete;
+
+ private:
+  void* saved_;
+};
+
+// Pointers to count values for a compiled-style call; short lists stay on
+// the stack.
+class ArgumentPointers {
+ public:
+  ArgumentPointers(int32_t argc, RValue* args) {
+    if (argc > kLocal) pointers_ = static_cast<RValue**>(MM_Alloc(uint64_t(argc) * sizeof(RValue*)));
+    for (int32_t i = 0; i < argc; ++i) pointers_[i] = &args[i];
+  }
+  ~ArgumentPointers() {
+    if (pointers_ != local_) MM_Free(pointers_);
+  }
+  ArgumentPointers(const ArgumentPointers&) = delete;
+  ArgumentPointers& operator=(const ArgumentPointers&) = delete;
+  RValue** Get() { return pointers_; }
+
+ private:
+  static constexpr int32_t kLocal = 16;
+  RValue* local_[kLocal];
+  RValue** pointers_ = local_;
+};
+
+// A value released on every exit, a script exception included.
+struct ScratchValue {
+  ScratchValue() { RValue_SetUndefined(&value); }
+  ~ScratchValue() { RValue_Free(&value); }
+  ScratchValue(const ScratchValue&) = delete;
+  ScratchValue& operator=(const ScratchValue&) = delete;
+  RValue value;
+};
+
+// The script a method object runs: its script record (bytecode) or the
+// script bound to its compiled function.
+CScript* ScriptOfMethod(const CScriptRef* method) {
+  if (CScript* script = ScriptRef_GetScript(method)) return script;
+  if (PFUNC_YYGMLScript compiled = ScriptRef_GetCompiled(method)) return Script_FindByCode(compiled);
+  return nullptr;
+}
+
+// The constructor for script id `index`: the global member named after the
+// script, made on first use as a method value for the script.
+RValue ScriptConstructor(int32_t index) {
+  const char* name = Script_GetName(index);
+  if (g_JSGlobalObject != nullptr && g_JSGlobalObject->HasMember(name)) {
+    return *g_JSGlobalObject->FindMemberByName(name);
+  }
+  RValue method;
+  RValue_SetUndefined(&method);
+  Method_CreateForIndex(&method, index, nullptr);
+  if (g_JSGlobalObject != nullptr) g_JSGlobalObject->AddValueMember(name, &method, 0);
+  return method;
+}
+
+// A half of an accessor literal; only a function value can fill one.
+void SetAccessorHalf(KKObjectBase* accessor, int32_t half, const RValue& function) {
+  if (RValue_Kind(&function) != VALUE_OBJECT || function.pObj == nullptr) return;
+  RValue v;
+  v.pObj = function.pObj;
+  v.flags = 0;
+  v.kind = VALUE_ACCESSOR;
+  JS_SetInternalSlot(accessor, half, &v, 0);
+}
+
+}  // namespace
+
+void F_TestHarnessPrint(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  DebugOutputConsole->Output("%s", Arg_GetString(args, 0));
+}
+
+void F_TestHarnessFail(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  VM_ReportError("%s", Arg_GetString(args, 0));
+}
+
+void F_JS_TypeOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  RValue value = ArgView(argc, args, 0);
+  const char* name;
+  switch (RValue_Kind(&value)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64: name = "number"; break;
+    case VALUE_STRING: name = "string"; break;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET: name = "undefined"; break;
+    case VALUE_OBJECT: name = JS_IsFunctionObject(value.pObj) ? "function" : "object"; break;
+    case VALUE_NULL: name = "object"; break;
+    case VALUE_BOOL: name = "boolean"; break;
+    default: name = "[[unknown]]"; break;
+  }
+  RValue_SetString(&result, name);
+}
+
+void F_JS_New(RValue& result, CInstance*, CInstance* other, int32_t argc, RValue* args) {
+  RValue target = ArgView(argc, args, 0);
+  uint32_t kind = RValue_Kind(&target);
+  if (kind != VALUE_OBJECT) {
+    if (kind == VALUE_UNSET) {
+      JS_ThrowReferenceError(kNoConstructor);
+    } else {
+      JS_ThrowTypeError("Trying to construct something which isn't an object");
+    }
+    return;
+  }
+  if (!JS_IsFunctionObject(target.pObj)) {
+    JS_ThrowTypeError(kNotAFunction);
+    return;
+  }
+  auto* function = static_cast<CScriptRef*>(target.pObj);
+  TRoutine construct = ScriptRef_GetConstruct(function);
+  if (construct == nullptr) {
+    JS_ThrowTypeError("Trying to construct something that does not have a constructor");
+    return;
+  }
+  GCOwnerScope owner(function);
+  construct(result, JS_AsSelf(function), other, argc - 1, args + 1);
+}
+
+void F_JS_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc >= 1) RValue_Free(&args[0]);
+}
+
+void F_JS_InstanceOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  RValue constructor = ArgView(argc, args, 0);
+  RValue value = ArgView(argc, args, 1);
+  if (RValue_Kind(&value) == VALUE_UNSET) {
+    JS_ThrowReferenceError("lhs of instanceof does not exist");
+    return;
+  }
+  if (RValue_Kind(&constructor) == VALUE_UNSET) {
+    JS_ThrowReferenceError("rhs of instanceof does not exist");
+    return;
+  }
+  RValue_SetBool(&result, false);
+  if (RValue_Kind(&constructor) != VALUE_OBJECT) {
+    JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
+    return;
+  }
+  if (constructor.pObj == nullptr) return;
+  if (!JS_IsFunctionObject(constructor.pObj)) {
+    JS_ThrowTypeError("Trying to find instances of something which isn't a function (2)");
+    return;
+  }
+  auto* function = static_cast<CScriptRef*>(constructor.pObj);
+  JSHasInstanceCallback has_instance = ScriptRef_GetHasInstance(function);
+  if (has_instance == nullptr) {
+    JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
+    return;
+  }
+  switch (has_instance(function, &value)) {
+    case 1: RValue_SetBool(&result, true); break;
+    // The function's prototype slot holds no object.
+    case 2: JS_ThrowTypeError("Left-hand side of instanceof is not an object"); break;
+    default: break;
+  }
+}
+
+void F_JS_This(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+  RValue_SetObject(&result, JS_SelfObject(self));
+}
+
+void F_JS_Other(RValue& result, CInstance*, CInstance* other, int32_t, RValue*) {
+  RValue_SetObject(&result, JS_SelfObject(other));
+}
+
+void F_JS_Global(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetObject(&result, g_JSGlobalObject);
+}
+
+void F_JS_GlobalScope(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetObject(&result, g_JSGlobalScope);
+}
+
+void F_JS_Null(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_Free(&result);
+  result.kind = VALUE_NULL;
+}
+
+void F_JS_NullObject(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetObject(&result, nullptr);
+}
+
+void F_JS_NewVSLArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+  RValue_Free(&result);
+  result.pRefArray = Array_New();
+  result.flags = 0;
+  result.kind = VALUE_ARRAY;
+  // The literal's array belongs to no owner until someone writes to it.
+  ArrayOwnerScope owner(nullptr);
+  GCOwnerScope container(JS_SelfObject(self));
+  // Last item first: the array is sized once.
+  for (int32_t i = argc - 1; i >= 0; --i) Array_SetElement(&result, &args[i], self, i);
+}
+
+void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  JS_NewPlainObject(&result);
+  KKObjectBase* object = result.pObj;
+  GCOwnerScope owner(object);
+  // Whole (name, value) pairs; a name without its value is left out.
+  for (int32_t i = 0; i + 1 < argc; i += 2) {
+    RValue* slot = object->GetOrCreateSlot(Code_Variable_FindOrAdd(Arg_GetString(args, i)));
+    RValue_Copy(slot, &args[i + 1]);
+    slot->flags = JS_PROPERTY_DEFAULT;
+  }
+}
+
+void F_JS_NewVSLObject(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+  JS_NewPlainObject(&result);
+  KKObjectBase* created = result.pObj;
+  RValue constructor = ArgView(argc, args, 0);
+  if (RValue_Kind(&constructor) != VALUE_OBJECT) {
+    if (RValue_Kind(&constructor) == VALUE_UNSET) {
+      JS_ThrowReferenceError(kNoConstructor);
+      return;
+    }
+    int32_t index = Arg_GetInt32(args, 0);
+    if (index >= SCRIPT_ID_BASE && Script_Exists(index)) constructor = ScriptConstructor(index);
+  }
+  if (RValue_Kind(&constructor) != VALUE_OBJECT || !JS_IsFunctionObject(constructor.pObj)) {
+    JS_ThrowTypeError(kNotAFunction);
+    return;
+  }
+  auto* function = static_cast<CScriptRef*>(constructor.pObj);
+  created->prototype = function->static_struct;
+  GC_WriteBarrier(created, function->static_struct);
+  GCOwnerScope owner(created);
+  // Only the payload: an unbound constructor stays unbound.
+  function->bound_self.pObj = created;
+  if (RValue_Kind(&function->bound_self) == VALUE_OBJECT) GC_WriteBarrier(function, created);
+  if (CScript* script = ScriptOfMethod(function)) created->class_name = script->name;
+  if ((function->flags & OBJECT_FLAG_CONSTRUCTOR) == 0) {
+    VM_ReportError("target function for 'new' must be a constructor");
+  }
+  int32_t count = argc > 1 ? argc - 1 : 0;
+  ArgumentPointers pointers(count, args + 1);
+  // What the constructor returns is dropped: `new` yields the new struct.
+  ScratchValue scratch;
+  VM_CallMethodValue(JS_AsSelf(created), self, scratch.value, count, constructor, pointers.Get());
+}
+
+void F_JS_NewProperty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  KKObjectBase* accessor = KKObjectBase_AllocPooled(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR, false);
+  SetAccessorHalf(accessor, 0, ArgView(argc, args, 1));
+  SetAccessorHalf(accessor, 1, ArgView(argc, args, 0));
+  RValue_SetObject(&result, accessor);
+}
+
+void F_JS_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+  int32_t index = Arg_GetInt32(args, 0);
+  CScript* script = Script_Get(index >= SCRIPT_ID_BASE ? index - SCRIPT_ID_BASE : index);
+  if (script == nullptr || self == nullptr) return;
+  // A compiled script has no code object; its own static struct is the
+  // one its code object would share.
+  KKObjectBase* statics = script->code != nullptr ? script->code->static_object : nullptr;
+  if (statics == nullptr) statics = script->static_object;
+  if (statics == nullptr || statics->member_map == nullptr) return;
+  KKObjectBase* prototype = JS_SelfObject(self)->prototype;
+  if (prototype == nullptr || prototype->FindSlot(kStaticsInitialisedId) != nullptr) return;
+  GCOwnerScope owner(prototype);
+  const MemberMap* members = statics->member_map;
+  for (int32_t i = 0; i < members->capacity; ++i) {
+    const MemberMapEntry& entry = members->entries[i];
+    if (entry.hash == 0 || entry.key == kStaticsInitialisedId) continue;
+    RValue_Copy(prototype->GetOrCreateSlot(entry.key), entry.slot);
+  }
+}
+
+void JS_RegisterLanguageBuiltins() {
+  Code_Function_Register("$PRINT", F_TestHarnessPrint, 1, true);
+  Code_Function_Register("$FAIL", F_TestHarnessFail, 1, true);
+  Code_Function_Register("$ERROR", F_TestHarnessFail, 1, true);
+  Code_Function_Register("ERROR", F_TestHarnessFail, 1, true);
+  Code_Function_Register("testFailed", F_TestHarnessFail, 1, true);
+  Code_Function_Register("@@typeof@@", F_JS_TypeOf, 1, true);
+  Code_Function_Register("@@new@@", F_JS_New, 1, true);
+  Code_Function_Register("@@delete@@", F_JS_Delete, 1, true);
+  Code_Function_Register("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, true);
+  Code_Function_Register("@@throw@@", F_JS_Throw, 1, true);
+  Code_Function_Register("@@instanceof@@", F_JS_InstanceOf, 2, true);
+  Code_Function_Register("@@This@@", F_JS_This, 0, true);
+  Code_Function_Register("@@Null@@", F_JS_Null, 0, true);
+  Code_Function_Register("@@NullObject@@", F_JS_NullObject, 0, true);
+  Code_Function_Register("@@Other@@", F_JS_Other, 0, true);
+  Code_Function_Register("@@Global@@", F_JS_Global, 0, true);
+  Code_Function_Register("@@GlobalScope@@", F_JS_GlobalScope, 0, true);
+  Code_Function_Register("@@NewVSLArray@@", F_JS_NewVSLArray, 0, true);
+  Code_Function_Register("@@NewObject@@", F_JS_NewObject, 0, true);
+  Code_Function_Register("@@NewVSLObject@@", F_JS_NewVSLObject, 0, true);
+  Code_Function_Register("@@NewProperty@@", F_JS_NewProperty, 0, true);
+  Code_Function_Register("@@CopyStatic@@", F_JS_CopyStatic, 1, true);
+}

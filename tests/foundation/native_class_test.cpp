@@ -1,0 +1,134 @@
+#include "runner/foundation/native_class.h"
+
+#include <gtest/gtest.h>
+
+#include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/property.h"
+#include "runner/script/code_variable.h"
+#include "runner/script/variable_builtin.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_object.h"
+#include "tests/support/runtime_test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+// The object a getter or setter ran on, and the value the setter got.
+KKObjectBase* g_target = nullptr;
+double g_stored = 0;
+
+RValue& GetLength(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  g_target = JS_SelfObject(self);
+  RValue_SetReal(&result, 12);
+  return result;
+}
+
+RValue& SetLength(CInstance* self, CInstance*, RValue& result, int32_t, RValue** args) {
+  g_target = JS_SelfObject(self);
+  g_stored = args[0]->val;
+  return result;
+}
+
+const NativeClassProperty kProperties[] = {{"length", GetLength, SetLength},
+                                           {"x", GetLength, nullptr}};
+
+class NativeClassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetThreadedFreeing(false);
+    Code_Variable_Init(0, 0);
+    Variable_BuiltIn_Add("x", nullptr, nullptr, false);
+    g_pObjectContainer = new GCObjectContainer();
+    g_target = nullptr;
+  }
+  void TearDown() override {
+    Variable_BuiltIn_Clear();
+    GC_Shutdown();
+    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+
+  static KKObjectBase* NewObject() {
+    return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  }
+};
+
+TEST_F(NativeClassTest, ObjectsOfAClassShareOnePrototype) {
+  KKObjectBase* holder = nullptr;
+  KKObjectBase* a = NewObject();
+  a->flags = 0;
+  a->InitNativeClass(&holder, "Curve", "CurvePrototype", kProperties, 2);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_TRUE(a->IsExtensible());
+  EXPECT_STREQ(a->class_name, "Curve");
+  EXPECT_EQ(a->prototype, holder);
+  EXPECT_EQ(a->get_callback, JS_Object_Get);
+  EXPECT_EQ(a->put_callback, JS_Object_Put);
+  EXPECT_EQ(a->delete_callback, JS_Object_Delete);
+
+  EXPECT_STREQ(holder->class_name, "CurvePrototype");
+  EXPECT_EQ(holder->prototype, nullptr);
+  EXPECT_TRUE(holder->IsExtensible());
+  EXPECT_EQ(holder->get_callback, JS_Object_Get);
+  EXPECT_GE(g_pObjectContainer->objects.Find(holder), 0);
+
+  KKObjectBase* b = NewObject();
+  b->InitNativeClass(&holder, "Curve", "Other", kProperties, 0);
+  EXPECT_EQ(b->prototype, holder);
+  EXPECT_STREQ(holder->class_name, "CurvePrototype");
+}
+
+TEST_F(NativeClassTest, PrototypeCarriesTheTextAndTheNativeProperties) {
+  KKObjectBase* holder = nullptr;
+  KKObjectBase* a = NewObject();
+  a->InitNativeClass(&holder, "Curve", "CurvePrototype", kProperties, 2);
+
+  RValue* to_string = holder->FindMemberByName("toString");
+  ASSERT_NE(to_string, nullptr);
+  EXPECT_EQ(to_string->flags, uint32_t(JS_PROPERTY_HIDDEN));
+  ASSERT_TRUE(JS_IsFunctionObject(to_string->pObj));
+  RValue text = Undefined(), expected = Undefined();
+  JS_CallFunction(JS_AsSelf(a), nullptr, &text, to_string->pObj, 0, nullptr);
+  NativeClass_ToString(&expected, a);
+  EXPECT_EQ(TextOf(text), TextOf(expected));
+  RValue_Free(&text);
+  RValue_Free(&expected);
+
+  // A builtin-variable name is keyed by its row, any other by its id.
+  RValue* x = holder->FindSlot(Variable_BuiltIn_Find("x"));
+  ASSERT_NE(x, nullptr);
+  int32_t length_id = Code_Variable_FindId("length");
+  ASSERT_GE(length_id, VARIABLE_ID_INSTANCE_BASE);
+  RValue* length = holder->FindSlot(length_id);
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->flags, uint32_t(JS_PROPERTY_ENUMERABLE));
+  ASSERT_EQ(RValue_Kind(length), VALUE_OBJECT);
+  EXPECT_EQ(length->pObj->object_kind, OBJECT_KIND_PROPERTY);
+
+  // The accessors run on whichever object reads or writes the member.
+  RValue* seen = a->GetMemberSlot(length_id);
+  EXPECT_EQ(seen, length);
+  RValue out = Undefined();
+  Property_Get(&out, seen, JS_AsSelf(a), ARRAY_INDEX_NO_INDEX);
+  EXPECT_EQ(g_target, a);
+  EXPECT_EQ(out.val, 12);
+  RValue nine = Real(9);
+  Property_Set(seen, &nine, JS_AsSelf(a), ARRAY_INDEX_NO_INDEX);
+  EXPECT_EQ(g_stored, 9);
+  EXPECT_EQ(RaisedMessage([&] { Property_Set(x, &nine, JS_AsSelf(a), ARRAY_INDEX_NO_INDEX); }),
+            "Unable to set property");
+}
+
+TEST_F(NativeClassTest, WithoutHolderTheObjectKeepsItsPrototype) {
+  KKObjectBase* a = NewObject();
+  KKObjectBase* before = NewObject();
+  a->prototype = before;
+  a->InitNativeClass(nullptr, "Loose", "LoosePrototype", kProperties, 2);
+  EXPECT_STREQ(a->class_name, "Loose");
+  EXPECT_EQ(a->prototype, before);
+}
+
+}  // namespace

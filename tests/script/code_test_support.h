@@ -1,0 +1,113 @@
+// Helpers of the code-object, script-table and method-call tests: a fixture
+// that puts every table these tests fill back to empty and frees the
+// objects they made, and compiled test functions that record their calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/method.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/code_chunk.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_object.h"
+#include "runner/script/compiled_link.h"
+#include "runner/script/script_table.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/structs/js_errors.h"
+#include "runner/structs/js_globals.h"
+#include "tests/script/script_test_support.h"
+
+namespace code_test {
+
+using namespace test_support;
+
+// What the last recorded call saw.
+struct Call {
+  int count = 0;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  int32_t argc = -1;
+  RValue** args = nullptr;
+  std::vector<std::string> texts;  // the argument values as texts
+  RValue* current_args = nullptr;
+  int32_t current_count = -1;
+  const char* builtin_name = nullptr;
+};
+inline Call g_call;
+
+inline std::string TextOfArg(const RValue* v) {
+  if (RValue_Kind(v) == VALUE_STRING) return TextOf(*v);
+  if (RValue_Kind(v) == VALUE_REAL) return std::to_string(int(v->val));
+  return "<" + std::to_string(RValue_Kind(v)) + ">";
+}
+
+// Compiled functions: record the call and give 10 + their number.
+template <int N>
+RValue& Compiled(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args) {
+  g_call.count++;
+  g_call.self = self;
+  g_call.other = other;
+  g_call.argc = argc;
+  g_call.args = args;
+  g_call.texts.clear();
+  for (int32_t i = 0; i < argc; ++i) g_call.texts.push_back(TextOfArg(args[i]));
+  g_call.current_args = g_CurrentArgs;
+  g_call.current_count = g_CurrentArgCount;
+  RValue_SetReal(&result, 10 + N);
+  return result;
+}
+
+// A builtin: records the call and gives 20.
+inline void Builtin(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  g_call.count++;
+  g_call.self = self;
+  g_call.other = other;
+  g_call.argc = argc;
+  g_call.texts.clear();
+  for (int32_t i = 0; i < argc; ++i) g_call.texts.push_back(TextOfArg(&args[i]));
+  g_call.builtin_name = Code_Function_CurrentName();
+  RValue_SetReal(&result, 20);
+}
+
+inline CInstance* AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+inline KKObjectBase* NewStruct() {
+  RValue v = Undefined();
+  RValue_SetNewObject(&v);
+  return v.pObj;
+}
+
+class CodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetThreadedFreeing(false);
+    g_call = Call();
+  }
+  void TearDown() override {
+    {
+      script_test::RecordingConsole quiet(OutputConsole);
+      Script_Free();
+    }
+    Code_Free();
+    CodeChunk_Clear();
+    GlobChunk_Clear();
+    CompiledCode_SetTable(nullptr, 0);
+    Code_SetExecutionEnabled(true);
+    Code_Function_Free();
+    g_GameHeaderFlags = GameHeaderFlags{};
+    g_ExceptionUnwinding = false;
+    g_MethodPrototype = nullptr;
+    GC_Shutdown();
+    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+};
+
+}  // namespace code_test

@@ -1,0 +1,92 @@
+// Helpers of the language-builtin and exception tests: a fixture with a
+// global object that puts back every global these tests change, and the
+// capture of what an operation throws.
+#pragma once
+
+#include <string>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/script/code_function.h"
+#include "runner/script/script_table.h"
+#include "runner/structs/js_exception.h"
+#include "structs_test_support.h"
+
+namespace language_test {
+
+using namespace structs_test;
+
+// A global object for the test; the error prototypes, the builtin table,
+// the script table, the unhandled-exception handler and the error flags are
+// put back afterwards.
+class LanguageTest : public StructsTest {
+ protected:
+  void SetUp() override {
+    StructsTest::SetUp();
+    g_JSGlobalObject = NewPlain();
+    g_JSGlobalScope = g_JSGlobalObject;
+  }
+  void TearDown() override {
+    RValue previous = Undefined();
+    RValue none = Undefined();
+    VM_SetUnhandledExceptionHandler(&none, &previous);
+    RValue_Free(&previous);
+    for (KKObjectBase** prototype :
+         {&g_JSErrorPrototype, &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype,
+          &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype,
+          &g_JSURIErrorPrototype}) {
+      *prototype = nullptr;
+    }
+    g_JSGlobalScope = nullptr;
+    g_ErrorSuppressed = false;
+    g_ErrorPending = false;
+    g_CallTraceHead = nullptr;
+    CurrentArrayOwner = nullptr;
+    Code_Function_Free();
+    {
+      RecordingConsole quiet(OutputConsole);
+      Script_Free();
+    }
+    g_GameHeaderFlags = GameHeaderFlags{};
+    StructsTest::TearDown();
+  }
+};
+
+// What an operation threw: the thrown value's class name and its "name" and
+// "message" texts (empty when it threw nothing).
+struct Thrown {
+  bool thrown = false;
+  std::string class_name;
+  std::string name;
+  std::string message;
+  KKObjectBase* prototype = nullptr;
+};
+
+inline std::string MemberText(KKObjectBase* object, const char* name) {
+  if (!object->HasMember(name)) return "<none>";
+  return TextOf(*object->FindMemberByName(name));
+}
+
+template <typename F>
+Thrown ThrownBy(F&& operation) {
+  Thrown t;
+  try {
+    operation();
+  } catch (KKVSLException& e) {
+    t.thrown = true;
+    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
+      KKObjectBase* o = e.value.pObj;
+      t.class_name = o->class_name != nullptr ? o->class_name : "";
+      t.name = MemberText(o, "name");
+      t.message = MemberText(o, "message");
+      t.prototype = o->prototype;
+    } else {
+      t.message = TextOf(e.value);
+    }
+    RValue_Free(&e.value);
+  }
+  return t;
+}
+
+}  // namespace language_test
