@@ -192,6 +192,11 @@ int32_t Code_Variable_FindGlobal(const char* name) {
   return -1;
 }
 
+void Code_Variable_AddGlobalName(const char* name) {
+  if (name == nullptr || g_global_names == nullptr) return;
+  g_global_names->Add(String_Duplicate(name));
+}
+
 int32_t Code_Variable_FindByKind(const char* name, int32_t kind) {
   int32_t id = Variable_BuiltIn_Find(name);
   if (id >= 0) return id;

@@ -34,6 +34,9 @@ int32_t Code_Variable_FindId(const char* name);
 int32_t Code_Variable_FindMember(const char* name);
 // Index in the global-name list, or -1.
 int32_t Code_Variable_FindGlobal(const char* name);
+// Appends a copy of the name to the global-name list (the loader lists the
+// game's global variables this way).
+void Code_Variable_AddGlobalName(const char* name);
 // Kind 0, 1, 2 or 4: the builtin row, else (kinds 0, 1, 4) the mapped id,
 // else (kinds 2, 4, while the interpreter runs) 100000 + the string-table
 // index of the name; -1 when none applies.

@@ -48,6 +48,16 @@ TEST_F(CodeVariableTest, SelfGlobalAndStaticRecordsNameInstanceIds) {
   EXPECT_STREQ(Code_Variable_GetName(100003), "y");
 }
 
+TEST_F(CodeVariableTest, GlobalNamesAreListedInOrder) {
+  Code_Variable_AddGlobalName("best_time");
+  Code_Variable_AddGlobalName("lives");
+  EXPECT_EQ(Code_Variable_FindGlobal("lives"), 1);
+  EXPECT_EQ(Code_Variable_FindGlobal("best_time"), 0);
+  EXPECT_EQ(Code_Variable_FindGlobal("missing"), -1);
+  // A builtin-kind record whose name is a global takes the global's index.
+  EXPECT_EQ(Code_Variable_Define("lives", VARIABLE_KIND_BUILTIN, 0), 1);
+}
+
 TEST_F(CodeVariableTest, DefineRejectsIndicesOutsideTheCapacity) {
   struct Case {
     int32_t kind, index;

@@ -292,7 +292,9 @@ TEST_F(LanguageBuiltinsTest, SpecialNamesGiveSelfOtherGlobalAndNull) {
   for (const Case& c : cases) {
     RValue result = Call(c.builtin, {}, JS_AsSelf(self), JS_AsSelf(other));
     EXPECT_EQ(RValue_Kind(&result), c.kind);
-    if (c.kind == VALUE_OBJECT) EXPECT_EQ(result.pObj, c.object);
+    if (c.kind == VALUE_OBJECT) {
+      EXPECT_EQ(result.pObj, c.object);
+    }
   }
 }
 

@@ -1,0 +1,68 @@
+// Writes the seed corpus of the loader's fuzz target into a folder: data
+// files of both layouts built with the data-file writer, a debug file and an
+// "options.ini" text.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+using namespace datafile;
+
+std::vector<uint8_t> Game(uint8_t version, bool old_options) {
+  DataFileWriter w;
+  Header header;
+  header.format_version = version;
+  header.room_order = {0, 1};
+  w.Gen8(header);
+  Options options;
+  options.old_form = old_options;
+  options.constants = {{"@@DrawColour", "0xFF00FF00"}, {"VersionMajor", "1"}, {"BEES", "10"}};
+  w.Optn(options);
+  auto code = w.Code({{"vsl_Script_go", {0x42020000u, 0, 0x42020000u, 0x14000000u, 0, 0}},
+                      {"vsl_GlobalScript_init", {0x11000000u, 0}}});
+  const uint32_t function_use = version >= 15 ? 4 : 0;
+  w.Vari(1, 4, 1, {{"score", -1, 0, {code[0].Plus(12), code[1]}}});
+  w.Func({{"fuzz_builtin", {code[0].Plus(function_use), code[0].Plus(function_use + 8)}}},
+         {{"vsl_Script_go", {"i"}}});
+  w.Scpt({{"vsl_Script_go", 0}});
+  w.Glob({1});
+  w.Tpag({{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
+  w.Txtr({{0, 0, {0x89, 'P', 'N', 'G'}}});
+  w.Strg({"hello"});
+  return w.Finish();
+}
+
+std::vector<uint8_t> DebugFile() {
+  DataFileWriter w;
+  w.Dbgi({0, -1}, {{1, 2}});
+  w.DebugSources({"x = 1;"});
+  w.Inst({"inst_1"});
+  return w.Finish();
+}
+
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const std::string ini = "[DEFAULT]\r\nDebug=1\r\nTrace = 0 ; off\r\n[Windows]\nk='v'\n";
+  bool ok = Save(folder + "/game_v17.win", Game(17, false)) &&
+            Save(folder + "/game_v14.win", Game(14, true)) &&
+            Save(folder + "/game_v8.win", Game(8, false)) &&
+            Save(folder + "/data.kkdebug", DebugFile()) &&
+            Save(folder + "/options.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+  return ok ? 0 : 1;
+}

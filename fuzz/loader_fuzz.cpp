@@ -1,0 +1,62 @@
+// Fuzz target of the game data loader: each input is taken as a data file
+// (both loading passes), as a debug companion file and as an "options.ini"
+// text. Nothing may read outside the input, crash or leak.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "runner/data/data_file.h"
+#include "runner/data/debug_file.h"
+#include "runner/data/options.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/io/ini_file.h"
+#include "runner/script/code_function.h"
+
+namespace {
+
+// The builtin the seeds' function tables name, so linking gets past them.
+void FuzzBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+DummyConsole g_quiet;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  OutputConsole = &g_quiet;
+  DebugOutputConsole = &g_quiet;
+  GC_SetThreadedFreeing(false);
+  Code_Function_Register("fuzz_builtin", FuzzBuiltin, 0, false);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+
+  // Linking patches the image in place: the loader gets its own exact copy.
+  std::vector<uint8_t> image(data, data + size);
+  if (ReadGameHeader(image.data(), int32_t(size))) {
+    ProcessGameChunks(image.data(), int32_t(size));
+  }
+  FreeGameData();
+
+  auto* debug = static_cast<uint8_t*>(MM_AllocNoZero(size + 1));
+  std::memcpy(debug, data, size);
+  DebugFile_Scan(debug, size);
+  for (int32_t i = -1; i < 4; ++i) {
+    Code_GetDebugInfo(i);
+    DebugFile_SourceText(i);
+    DebugFile_InstanceName(i);
+  }
+  DebugFile_Free();
+
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+  IniFile ini;
+  ini.OpenFromString(text.data());
+  Options_ReadIni(&ini);
+  ini.WriteString("DEFAULT", "Debug", "0");
+  MM_Free(ini.BuildText());
+  return 0;
+}

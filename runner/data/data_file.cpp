@@ -1,0 +1,337 @@
+// Finding and reading the game data file, the two loading passes over its
+// chunks, the prepare steps and the release.
+#include "runner/data/data_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runner/data/chunk_walk.h"
+#include "runner/data/code_link.h"
+#include "runner/data/debug_file.h"
+#include "runner/data/game_header.h"
+#include "runner/data/link_record.h"
+#include "runner/data/options.h"
+#include "runner/data/texture_chunks.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/io/ini_file.h"
+#include "runner/io/load_save.h"
+#include "runner/io/save_area.h"
+#include "runner/script/code_chunk.h"
+#include "runner/script/script_table.h"
+#include "runner/script/variable_access.h"
+#include "runner/structs/js_globals.h"
+
+LoadedGameData g_LoadedGameData = {};
+
+namespace {
+
+char* g_game_path = nullptr;
+
+uint32_t ReadU32(const DataImage& image, uint64_t offset) {
+  uint32_t v = 0;
+  DataImage_ReadU32(image, offset, &v);
+  return v;
+}
+
+// "BLEN": u32 count, then count code entry numbers.
+bool GameEndList_Load(const DataImage& image, uint64_t body, uint64_t length) {
+  const uint32_t count = ReadU32(image, body);
+  if (length < 4 || count > (length - 4) / 4) {
+    return DataFile_Reject("BLEN", "count larger than the chunk");
+  }
+  g_LoadedGameData.game_end_count = int32_t(count);
+  g_LoadedGameData.game_end_list = body + 4;
+  return true;
+}
+
+bool HeaderSecondPass(const DataImage& image, uint64_t body, uint64_t length) {
+  return GEN8_Load(image, body, length);
+}
+
+bool OlderHeaderSecondPass(const DataImage& image, uint64_t body, uint64_t length) {
+  g_DataFormatNumber = 700;
+  return GEN8_Load(image, body, length);
+}
+
+bool NineSlice(const DataImage&, uint64_t, uint64_t) {
+  DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
+  return true;
+}
+
+using ChunkReader = bool (*)(const DataImage& image, uint64_t body, uint64_t length);
+
+struct ChunkAction {
+  const char* tag;
+  ChunkReader reader;  // null: the chunk is known and not read here
+};
+
+// What pass 2 does with each known tag. The asset chunks without a reader
+// are accepted and skipped; their readers come with their asset tables.
+constexpr ChunkAction kSecondPass[] = {
+    {"GEN8", HeaderSecondPass},
+    {"GEN7", OlderHeaderSecondPass},
+    {"GENL", OlderHeaderSecondPass},
+    {"STRG", nullptr},
+    {"VARI", nullptr},
+    {"CODE", CODE_Load},
+    {"FUNC", FUNC_Load},
+    {"TXTR", TXTR_Load},
+    {"TPAG", TPAG_Load},
+    {"OPTN", OPTN_Load},
+    {"GLOB", GlobChunk_Set},
+    {"BLEN", GameEndList_Load},
+    {"SCPT", Script_Load},
+    {"NINE", NineSlice},
+    {"LANG", nullptr},
+    {"TAGS", nullptr},
+    {"SPRT", nullptr},
+    {"PATH", nullptr},
+    {"TMLN", nullptr},
+    {"FONT", nullptr},
+    {"BGND", nullptr},
+    {"OBJT", nullptr},
+    {"ROOM", nullptr},
+    {"EXTN", nullptr},
+    {"SOND", nullptr},
+    {"AGRP", nullptr},
+    {"AUDO", nullptr},
+    {"SHDR", nullptr},
+    {"TGIN", nullptr},
+    {"EMBI", nullptr},
+    {"ACRV", nullptr},
+    {"SEQN", nullptr},
+    {"DAFL", nullptr},
+    {"HELP", nullptr},
+    {"RASP", nullptr},
+    {"PSPS", nullptr},
+    {"STAT", nullptr},
+};
+
+const ChunkAction* FindSecondPassAction(const ChunkHeader& chunk) {
+  for (const ChunkAction& action : kSecondPass) {
+    if (Chunk_Is(chunk, action.tag)) return &action;
+  }
+  return nullptr;
+}
+
+void CreateGlobalObject() {
+  if (g_JSGlobalObject != nullptr) return;
+  const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
+  KKObjectBase* global = KKObjectBase_AllocPooled(slots, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+  g_JSGlobalObject = global;
+  g_JSGlobalScope = global;
+  g_pObjectContainer = new GCObjectContainer();
+  global->AddObjectMember("ObjectContainer", g_pObjectContainer, 0);
+  g_GCGenerations[GC_GENERATION_COUNT - 1].AddToSet(global);
+  if (GC_IsThreadedFreeing()) GC_StartThread();
+}
+
+// Copy of path with everything from its last separator replaced by suffix;
+// null when the path has no separator.
+char* ReplaceFileName(const char* path, const char* suffix) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) slash = std::strrchr(path, '\\');
+  if (slash == nullptr) return nullptr;
+  const size_t keep = size_t(slash - path);
+  auto* out = static_cast<char*>(MM_Alloc(keep + std::strlen(suffix) + 1));
+  std::memcpy(out, path, keep);
+  std::strcpy(out + keep, suffix);
+  return out;
+}
+
+void LoadOptionsIni(const char* path) {
+  SilentConsole->Output("ZAV Game launching. Game file: %s\n", path);
+  char* ini_path = ReplaceFileName(path, "/options.ini");
+  if (ini_path == nullptr) return;
+  SilentConsole->Output("Checking if INIFile exists at %s\n", ini_path);
+  if (LoadSave_FileExistsUTF8(ini_path)) {
+    SilentConsole->Output("INIFile %s Exists, loading....\n", ini_path);
+    delete g_LoadedGameData.options_ini;
+    g_LoadedGameData.options_ini = new IniFile(ini_path, true);
+    Options_ReadIni(g_LoadedGameData.options_ini);
+  }
+  MM_Free(ini_path);
+}
+
+// The game file's name with ".kkdebug" in place of its extension; only a
+// "." in the file name itself counts, not one in a folder name.
+void LoadDebugFile(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  const char* slash = std::max(std::strrchr(path, '/'), std::strrchr(path, '\\'));
+  if (dot == nullptr || (slash != nullptr && dot < slash)) return;
+  const size_t keep = size_t(dot - path);
+  auto* debug_path = static_cast<char*>(MM_Alloc(keep + sizeof(".kkdebug")));
+  std::memcpy(debug_path, path, keep);
+  std::strcpy(debug_path + keep, ".kkdebug");
+  if (LoadSave_BundleFileExists(debug_path)) {
+    int32_t size = 0;
+    if (uint8_t* image = LoadSave_ReadBundleFile(debug_path, &size)) {
+      DebugFile_Scan(image, uint64_t(size));
+    }
+  }
+  MM_Free(debug_path);
+}
+
+}  // namespace
+
+void DataFile_SetGamePath(const char* path) {
+  MM_Free(g_game_path);
+  g_game_path = path != nullptr && path[0] != '\0' ? String_Duplicate(path) : nullptr;
+}
+
+bool RareraLoadGame() {
+  SilentConsole->Output("RareraLoadGame: %s\n", g_game_path != nullptr ? g_game_path : "");
+  LinkRecord_Load();
+  if (g_game_path == nullptr) {
+    OutputConsole->Output("Unable to find game!!: no game file named\n");
+    return false;
+  }
+  SaveArea_SetGameFile(g_game_path);
+  const bool from_bundle = LoadSave_BundleFileExists(g_game_path);
+  SilentConsole->Output("RareraLoadGame() - %s\n", g_game_path);
+  MM_Free(g_LoadedGameData.game_file);
+  g_LoadedGameData.game_file = String_Duplicate(g_game_path);
+
+  LoadOptionsIni(g_game_path);
+  LoadDebugFile(g_game_path);
+
+  SilentConsole->Output("Reading File %s\n", g_game_path);
+  MemoryManager::PushTag("WAD file");
+  int32_t size = 0;
+  uint8_t* image = from_bundle ? LoadSave_ReadBundleFile(g_game_path, &size)
+                               : LoadSave_ReadSaveFile(g_game_path, &size);
+  MemoryManager::PopTag();
+  if (image == nullptr) {
+    OutputConsole->Output("FAILED to load File %s\n", g_game_path);
+    OutputConsole->Output("Unable to find game!!: %s\n", g_game_path);
+    return false;
+  }
+  SilentConsole->Output("Loaded File %s(%d)\n", g_game_path, size);
+  MM_Free(g_LoadedGameData.image);
+  g_LoadedGameData.image = image;
+  g_LoadedGameData.size = size;
+
+  const DataImage data{image, uint64_t(size)};
+  if (DataFile_HasFormMagic(data)) SilentConsole->Output("IFF wad found\n");
+  // A wrong length field would make both passes read nothing and the game
+  // start empty: reject the file here instead.
+  return DataFile_CheckContainer(data, g_game_path);
+}
+
+bool ReadGameHeader(uint8_t* image, int32_t size) {
+  const DataImage data{image, uint64_t(std::max(size, 0))};
+  if (!DataFile_CheckContainer(data, "game data")) return false;
+  ChunkWalk walk(data);
+  ChunkHeader chunk;
+  while (walk.Next(&chunk)) {
+    if (chunk.length == 0) continue;
+    bool ok = true;
+    if (Chunk_Is(chunk, "STRG")) {
+      SilentConsole->Output("ID_STRG\n");
+      ok = STRG_Load(data, chunk.body, chunk.length);
+    } else if (Chunk_Is(chunk, "VARI")) {
+      SilentConsole->Output("VARI_Load()\n");
+      ok = VARI_Load(data, chunk.body, chunk.length);
+    } else if (Chunk_Is(chunk, "CODE")) {
+      SilentConsole->Output("Code_Load()\n");
+      g_GameHeaderFlags.has_code_chunk = true;
+      if (!g_GameHeaderFlags.compiled_mode) ok = CodeChunk_Set(data, chunk.body, chunk.length);
+    } else if (Chunk_Is(chunk, "GEN7") || Chunk_Is(chunk, "GEN8") || Chunk_Is(chunk, "GENL")) {
+      SilentConsole->Output("Get Header Information\n");
+      ok = GameHeader_ReadFirstPass(data, chunk.body, chunk.length);
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool LoadGameData() {
+  SilentConsole->Output("LoadGameData()\n");
+  return ProcessGameChunks(g_LoadedGameData.image, g_LoadedGameData.size);
+}
+
+bool ProcessGameChunks(uint8_t* image, int32_t size) {
+  SilentConsole->Output("initialise everything!\n");
+  Script_Init();
+  Option_Reset();
+  if (!LinkRecord_DefineVariables()) return false;
+
+  for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) g_GCGenerations[i].number = i;
+  GC_SetNewObjectGeneration(GC_GENERATION_COUNT - 1);
+  CreateGlobalObject();
+
+  const DataImage data{image, uint64_t(std::max(size, 0))};
+  if (image == nullptr || !DataFile_CheckContainer(data, "game data")) {
+    GC_SetNewObjectGeneration(0);
+    return false;
+  }
+  bool unknown_seen = false;
+  bool malformed = false;
+  ChunkWalk walk(data);
+  ChunkHeader chunk;
+  while (!malformed && walk.Next(&chunk)) {
+    SilentConsole->Output("Process Chunk: %s   %d\n", chunk.tag, int32_t(chunk.length));
+    const ChunkAction* action = FindSecondPassAction(chunk);
+    if (action == nullptr) {
+      // The remaining chunks are still read; the load fails at the end.
+      uint32_t tag = 0;
+      std::memcpy(&tag, chunk.tag, 4);
+      DebugOutputConsole->Output("unknown Chunk %s:%d\n", chunk.tag, int32_t(tag));
+      unknown_seen = true;
+      continue;
+    }
+    MemoryManager::PushTag(chunk.tag);
+    if (chunk.length != 0 && action->reader != nullptr) {
+      malformed = !action->reader(data, chunk.body, chunk.length);
+    }
+    MemoryManager::PopTag();
+  }
+
+  if (!malformed) LinkRecord_Resolve();
+  GC_SetNewObjectGeneration(0);
+  return !malformed && !unknown_seen;
+}
+
+bool PrepareGame() {
+  struct Step {
+    const char* log_line;
+    bool (*run)();
+    const char* failure;
+  };
+  // The prepare steps of the subsystems loaded so far, in their order.
+  static constexpr Step kSteps[] = {
+      {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+  };
+  for (const Step& step : kSteps) {
+    SilentConsole->Output("%s", step.log_line);
+    if (!step.run()) {
+      OutputConsole->Output("%s\n", step.failure);
+      return false;
+    }
+  }
+  SilentConsole->Output("Finished PrepareGame() \n");
+  return true;
+}
+
+void FreeGameData() {
+  LinkRecord_Free();
+  DebugFile_Free();
+  Script_Free();
+  CodeChunk_Clear();
+  GlobChunk_Clear();
+  STRG_Free();
+  TextureChunks_Free();
+  Options_Free();
+  GameHeader_Reset();
+  delete g_LoadedGameData.options_ini;
+  MM_Free(g_LoadedGameData.image);
+  MM_Free(g_LoadedGameData.game_file);
+  g_LoadedGameData = LoadedGameData{};
+  g_GameHeaderFlags.has_code_chunk = false;
+}

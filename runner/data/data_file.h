@@ -1,0 +1,44 @@
+// The game data file: finding and reading it whole, the first loading pass
+// (header, strings, variables, code table) before the window exists, the
+// second pass over every chunk after graphics start, the prepare steps, and
+// the release at shutdown. The file is untrusted: a malformed container or
+// chunk is reported, naming the chunk, and the pass fails; no step exits the
+// process, the start-up driver ends it (non-zero) on any failure here.
+#pragma once
+
+#include <cstdint>
+
+class IniFile;
+
+struct LoadedGameData {
+  uint8_t* image;  // the whole file, own block; linking patches it in place
+  int32_t size;
+  char* game_file;  // the path actually read
+  // "options.ini" beside the game file, or null.
+  IniFile* options_ini;
+  // "BLEN": code entry numbers run at game end.
+  int32_t game_end_count;
+  uint64_t game_end_list;  // image offset of the first entry number
+};
+extern LoadedGameData g_LoadedGameData;
+
+// The game file path to load (a copy; null or empty: none).
+void DataFile_SetGamePath(const char* path);
+
+// Links the compiled code, finds and reads the file, the options INI and the
+// debug file. False (after a message) when no file is named or it cannot be
+// read, or when its container is malformed or its length field wrong.
+bool RareraLoadGame();
+// Pass 1 over an image (the loaded one or any other kept alive until
+// FreeGameData).
+bool ReadGameHeader(uint8_t* image, int32_t size);
+// Logs "LoadGameData()" and runs pass 2 over the loaded image.
+bool LoadGameData();
+// Pass 2: false for a malformed image or chunk, or an unknown chunk (the
+// chunks after an unknown one are still read).
+bool ProcessGameChunks(uint8_t* image, int32_t size);
+// The prepare steps in order; false after the failing step's message.
+bool PrepareGame();
+// Frees the image, the link record, the debug file and every table that
+// points into the image.
+void FreeGameData();

@@ -1,0 +1,130 @@
+// CInstance: construction with its defaults, the shared instance prototype,
+// native accessor members, class binding, collector operations and
+// destruction.
+#include "runner/instances/instance.h"
+
+#include "runner/data/code_link.h"
+#include "runner/data/object_table.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/legacy_variables.h"
+#include "runner/foundation/method.h"
+#include "runner/instances/instance_table.h"
+#include "runner/rooms/current_room.h"
+#include "runner/script/variable_builtin.h"
+#include "runner/structs/js_object.h"
+
+KKObjectBase* g_InstancePrototype = nullptr;
+
+namespace {
+
+// Instances are enumerable through their native accessors.
+constexpr uint32_t kNativeAccessorFlags = JS_PROPERTY_ENUMERABLE;
+
+KKObjectBase* InstancePrototype() {
+  if (g_InstancePrototype == nullptr) {
+    g_InstancePrototype = StaticObject_Create();
+    g_InstancePrototype->class_name = "[[Instance]]";
+  }
+  return g_InstancePrototype;
+}
+
+// Struct code reads and writes builtin instance variables of an instance
+// through these members; the legacy names stay reachable only as variables.
+void AddNativeAccessors(CInstance* instance) {
+  for (int32_t row = 0; row < g_BuiltinVariableCount; ++row) {
+    const BuiltinVariableEntry& entry = g_BuiltinVariables[row];
+    if (entry.name == nullptr || IsLegacyVariableName(entry.name)) continue;
+    instance->AddObjectMember(entry.name, JS_NewNativeAccessor(entry.getter, entry.setter),
+                              kNativeAccessorFlags);
+  }
+}
+
+}  // namespace
+
+// Instances have the game's instance-variable count as slot count, but no
+// slot array: their variables live in the member map.
+CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, bool add_to_class)
+    : KKObjectBase(g_InstanceVariableCount, VALUE_UNSET),
+      id(instance_id),
+      object_index(index),
+      x(x0),
+      y(y0),
+      xstart(x0),
+      ystart(y0),
+      xprevious(x0),
+      yprevious(y0) {
+  for (int32_t& a : alarm) a = -1;
+  SetObjectIndex(index, add_to_class);
+  EnterObjectList();
+  if (g_GameHeaderFlags.object_runtime) AddNativeAccessors(this);
+  object_kind = OBJECT_KIND_INSTANCE;
+  prototype = InstancePrototype();
+}
+
+CInstance::~CInstance() {
+  Unlink();
+  delete path_timeline;
+  path_timeline = nullptr;
+  sequence_instance = nullptr;
+  InstanceTable_Remove(this);
+}
+
+void CInstance::Unlink() {
+  RemoveFromPendingLists(this);
+  if (object_class != nullptr) {
+    object_class->RemoveInstance(this);
+    object_class = nullptr;
+  }
+}
+
+void CInstance::SetObjectIndex(int32_t index, bool add_to_class) {
+  object_index = index;
+  if (object_class != nullptr) {
+    object_class->RemoveInstance(this);
+    object_class = nullptr;
+  }
+  // -1 is stored as 0, but the lookup still uses -1: such an instance has
+  // no class.
+  if (object_index == -1) object_index = 0;
+  CObjectClass* c = Object_FindByIndex(index);
+  if (c == nullptr) return;
+  object_class = c;
+  if (add_to_class) c->AddInstance(this);
+  mask_index = c->mask_index;
+  depth = float(c->depth);
+  uint32_t bits = instance_flags & ~(INSTANCE_FLAG_SOLID | INSTANCE_FLAG_VISIBLE |
+                                     INSTANCE_FLAG_PERSISTENT);
+  if ((c->flags & OBJECT_CLASS_SOLID) != 0) bits |= INSTANCE_FLAG_SOLID;
+  if ((c->flags & OBJECT_CLASS_VISIBLE) != 0) bits |= INSTANCE_FLAG_VISIBLE;
+  if ((c->flags & OBJECT_CLASS_PERSISTENT) != 0) bits |= INSTANCE_FLAG_PERSISTENT;
+  instance_flags = bits | INSTANCE_FLAG_BBOX_DIRTY;
+  sprite_index = c->sprite_index;
+}
+
+bool CInstance::Mark(uint32_t* bits, int32_t bit_count) {
+  if (!KKObjectBase::Mark(bits, bit_count)) return false;
+  if (sequence_instance != nullptr) GC_QueueObject(sequence_instance, false);
+  return true;
+}
+
+void CInstance::Free(bool keep_map) {
+  KKObjectBase::Free(keep_map);
+  delete this;
+}
+
+void CInstance::FreeWithContext(bool keep_map, GCFreeContext* context) {
+  KKObjectBase::FreeWithContext(keep_map, context);
+  // The destructor unlinks the instance from lists the main thread owns, so
+  // on the collector thread it is handed back to the main thread to delete.
+  if (context != nullptr) {
+    context->AddFreedObject(this);
+  } else {
+    delete this;
+  }
+}
+
+void CInstance::DetachWeakRefs() {
+  Unlink();
+  KKObjectBase::DetachWeakRefs();
+}

@@ -1,0 +1,180 @@
+// File-name mapping into the save area and the bundle directory, and the
+// whole-file helpers.
+#include "runner/io/load_save.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "runner/data/options.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/io/save_area.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name made absolute against the current directory with "." and ".."
+// parts resolved; '\' counts as a separator.
+std::string FullPath(const char* name) {
+  std::string text(name);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  std::error_code error;
+  fs::path full = fs::absolute(fs::path(text), error);
+  if (error) return std::string();
+  return full.lexically_normal().string();
+}
+
+std::string CurrentDirectory() {
+  std::error_code error;
+  std::string current = fs::current_path(error).string();
+  return error ? std::string() : current;
+}
+
+bool StartsWith(const std::string& text, const char* root) {
+  const size_t n = std::strlen(root);
+  return n != 0 && text.compare(0, n, root) == 0;
+}
+
+// The rest of full below the current directory, without the separator.
+std::string BelowCurrent(const std::string& full, const std::string& current) {
+  size_t skip = current.size();
+  if (skip < full.size() && current.back() != '/') ++skip;
+  return full.substr(std::min(skip, full.size()));
+}
+
+int32_t Store(char* destination, int32_t capacity, const std::string& path, int32_t result) {
+  if (capacity <= 0) return result;
+  // A path that does not fit is refused rather than cut.
+  const bool fits = path.size() < size_t(capacity);
+  std::memcpy(destination, path.data(), fits ? path.size() : 0);
+  destination[fits ? path.size() : 0] = '\0';
+  return result;
+}
+
+}  // namespace
+
+int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name) {
+  if (name == nullptr || name[0] == '\0') return Store(destination, capacity, "", -1);
+  const std::string full = FullPath(name);
+  const std::string current = CurrentDirectory();
+  const char* save = GetSavePrePend();
+  const char* working = SaveArea_WorkingDirectory();
+  // Without a save area nothing may be written anywhere. The save area can
+  // lie below the current directory (a game started from the home folder),
+  // so a path already inside it is taken as it is before the other roots.
+  if (save[0] != '\0') {
+    if (StartsWith(full, save)) return Store(destination, capacity, full, 0);
+    if (!current.empty() && StartsWith(full, current.c_str())) {
+      return Store(destination, capacity, save + BelowCurrent(full, current), 0);
+    }
+    if (StartsWith(full, working)) {
+      return Store(destination, capacity, save + full.substr(std::strlen(working)), 0);
+    }
+  }
+  if (g_GameOptions.sandbox_off) return Store(destination, capacity, full, 0);
+  DebugOutputConsole->Output("Error! not allowing file operation with filename '%s'.\n",
+                             full.c_str());
+  return Store(destination, capacity, "", 0);
+}
+
+int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name) {
+  if (name == nullptr) return Store(destination, capacity, "", -1);
+  if (name[0] == '\0') return Store(destination, capacity, "", 0);
+  const std::string full = FullPath(name);
+  const std::string current = CurrentDirectory();
+  const char* bundle = GetGameFileDirectory();
+  const char* working = SaveArea_WorkingDirectory();
+  if (!current.empty() && StartsWith(full, current.c_str())) {
+    if (StartsWith(full, bundle)) return Store(destination, capacity, full, 0);
+    return Store(destination, capacity, bundle + BelowCurrent(full, current), 0);
+  }
+  if (StartsWith(full, working)) {
+    return Store(destination, capacity, bundle + full.substr(std::strlen(working)), 0);
+  }
+  return Store(destination, capacity, g_GameOptions.sandbox_off ? full : std::string(), 0);
+}
+
+bool LoadSave_FileExistsUTF8(const char* path) {
+  FILE* file = LoadSave_fopenUTF8(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+bool LoadSave_BundleFileExists(const char* name) {
+  char path[2048];
+  LoadSave_MapToBundlePath(path, sizeof path, name);
+  return LoadSave_FileExistsUTF8(path);
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+  char path[2048];
+  LoadSave_MapToSavePath(path, sizeof path, name);
+  return LoadSave_FileExistsUTF8(path);
+}
+
+uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size) {
+  FILE* file = LoadSave_fopenUTF8(path, "rb");
+  if (file == nullptr) return nullptr;
+  long length = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  if (length < 0 || length >= INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  auto* block = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(length) + 1));
+  const size_t read = std::fread(block, 1, size_t(length), file);
+  std::fclose(file);
+  if (read != size_t(length)) {
+    MM_Free(block);
+    return nullptr;
+  }
+  block[length] = 0;
+  if (size != nullptr) *size = int32_t(length);
+  return block;
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
+  char path[2048];
+  LoadSave_MapToBundlePath(path, sizeof path, name);
+  return LoadSave_ReadFileUTF8(path, size);
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
+  char path[2048];
+  LoadSave_MapToSavePath(path, sizeof path, name);
+  return LoadSave_ReadFileUTF8(path, size);
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) {
+  char path[2048];
+  LoadSave_MapToSavePath(path, sizeof path, name);
+  LoadSave_CreateFileDirectories(path);
+  FILE* file = LoadSave_fopenUTF8(path, "wb");
+  if (file == nullptr) return false;
+  if (count > 0) std::fwrite(bytes, 1, size_t(count), file);
+  std::fclose(file);
+  return true;
+}
+
+void LoadSave_CreateFileDirectories(const char* path) {
+  if (path == nullptr) return;
+  const char* separator = std::strrchr(path, '/');
+  if (separator == nullptr) separator = std::strrchr(path, '\\');
+  if (separator == nullptr || separator == path) return;
+  std::error_code error;
+  fs::create_directories(fs::path(std::string(path, size_t(separator - path))), error);
+}
+
+FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  // A folder opens for reading here, but is no file.
+  std::error_code error;
+  if (fs::is_directory(fs::path(path), error)) return nullptr;
+  return std::fopen(path, mode);
+}

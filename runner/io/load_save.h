@@ -1,0 +1,28 @@
+// The file sandbox: mapping a name into the save area (for writing) or the
+// bundle directory (for reading), and the whole-file helpers that every
+// reader and writer uses. Paths are UTF-8; '/' and '\' both separate.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Both write the mapped path (at most capacity - 1 bytes and a terminator;
+// a path that does not fit is refused) or the empty text when refused.
+// Bundle: -1 for a null name, else 0. Save: -1 for a null or empty name.
+int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name);
+int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name);
+
+bool LoadSave_FileExistsUTF8(const char* path);
+bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_SaveFileExists(const char* name);
+// The whole file in a memory-manager block of size + 1 bytes whose last byte
+// is 0; *size receives the size. Null (size untouched) when it cannot be
+// read. The caller frees the block.
+uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size);
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// Creates the folders of the mapped path, then writes the bytes.
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count);
+// Creates the folder part of path (up to its last separator) with its parents.
+void LoadSave_CreateFileDirectories(const char* path);
+FILE* LoadSave_fopenUTF8(const char* path, const char* mode);

@@ -1,0 +1,120 @@
+// The roots of the file sandbox: bundle directory, working directory and the
+// per-user save area.
+#include "runner/io/save_area.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runner/data/game_header.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/text_util.h"
+
+namespace {
+
+char* g_game_file = nullptr;
+char* g_game_file_directory = nullptr;
+char* g_working_directory = nullptr;
+char* g_save_prepend = nullptr;
+
+void Forget(char** slot) {
+  MM_Free(*slot);
+  *slot = nullptr;
+}
+
+// Index of the last '/', else of the last '\', else -1.
+int64_t LastSeparator(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) slash = std::strrchr(path, '\\');
+  return slash != nullptr ? slash - path : -1;
+}
+
+// A project name becomes one folder under the save root: it must not be
+// empty, climb out ("." or ".."), or hold a separator.
+bool IsPlainFolderName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  return std::strpbrk(name, "/\\") == nullptr;
+}
+
+// $variable, else $HOME/fallback; null when neither is set.
+char* UserFolder(const char* variable, const char* fallback) {
+  char* value = Platform_GetEnv(variable);
+  if (value != nullptr && value[0] != '\0') {
+    for (size_t n = std::strlen(value); n > 1 && value[n - 1] == '/'; --n) value[n - 1] = '\0';
+    return value;
+  }
+  MM_Free(value);
+  char* home = Platform_GetEnv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    MM_Free(home);
+    return nullptr;
+  }
+  char* folder = String_Concat(home, fallback);
+  MM_Free(home);
+  return folder;
+}
+
+}  // namespace
+
+void SaveArea_SetGameFile(const char* path) {
+  SaveArea_Reset();
+  if (path != nullptr) g_game_file = String_Duplicate(path);
+}
+
+const char* SaveArea_GameFile() { return g_game_file; }
+
+const char* GetGameFileDirectory() {
+  if (g_game_file_directory != nullptr) return g_game_file_directory;
+  const char* path = g_game_file != nullptr ? g_game_file : "";
+  const int64_t separator = LastSeparator(path);
+  if (separator < 0) {
+    g_game_file_directory = String_Duplicate("./");
+  } else {
+    auto* directory = static_cast<char*>(MM_Alloc(uint64_t(separator) + 2));
+    std::memcpy(directory, path, size_t(separator));
+    directory[separator] = '/';
+    g_game_file_directory = directory;
+  }
+  return g_game_file_directory;
+}
+
+const char* SaveArea_WorkingDirectory() {
+  if (g_working_directory == nullptr) {
+    g_working_directory = g_game_file != nullptr ? Path_GetDirectory(g_game_file, true)
+                                                 : String_Duplicate("");
+  }
+  return g_working_directory;
+}
+
+const char* GetSavePrePend() {
+  if (g_save_prepend != nullptr && g_save_prepend[0] != '\0') return g_save_prepend;
+  if (g_save_prepend == nullptr) g_save_prepend = String_Duplicate("");
+  const char* name = g_GameHeader.project_name;
+  if (name == nullptr || name[0] == '\0') return g_save_prepend;
+  if (!IsPlainFolderName(name)) {
+    OutputConsole->Output("No save area: the project name '%s' is not a plain folder name\n",
+                          name);
+    return g_save_prepend;
+  }
+  const bool roaming = (g_GameHeader.flag_word & GAME_FLAG_ROAMING_SAVE_AREA) != 0;
+  char* root = roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
+                       : UserFolder("XDG_DATA_HOME", "/.local/share");
+  if (root == nullptr) return g_save_prepend;
+  const size_t size = std::strlen(root) + std::strlen(name) + 3;
+  auto* prefix = static_cast<char*>(MM_Alloc(size));
+  std::snprintf(prefix, size, "%s/%s/", root, name);
+  MM_Free(root);
+  MM_Free(g_save_prepend);
+  g_save_prepend = prefix;
+  SilentConsole->Output("SavePrePend = %s\n", prefix);
+  return g_save_prepend;
+}
+
+void SaveArea_Reset() {
+  Forget(&g_game_file);
+  Forget(&g_game_file_directory);
+  Forget(&g_working_directory);
+  Forget(&g_save_prepend);
+}

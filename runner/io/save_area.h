@@ -1,0 +1,25 @@
+// The roots that file names are mapped against: the game file's directory
+// (the bundle), the working directory the game file was named from, and the
+// per-user save area. On this platform the save area is
+// $XDG_DATA_HOME (else ~/.local/share), or $XDG_CONFIG_HOME (else ~/.config)
+// when the header's flag word asks for the roaming folder, followed by the
+// game's project name and '/'.
+#pragma once
+
+// Records the game file's path (a copy); the directory roots come from it.
+// Clears the cached roots.
+void SaveArea_SetGameFile(const char* path);
+const char* SaveArea_GameFile();
+// The game file's directory with a trailing '/': the text up to its last
+// '/' (else its last '\'), that separator written as '/'; "./" when the
+// path has no separator.
+const char* GetGameFileDirectory();
+// The directory part of the game file's path as it was named, separator
+// included; empty when it has none.
+const char* SaveArea_WorkingDirectory();
+// The save-area prefix, cached once made; empty while the header names no
+// project or names one that is not a plain folder name (a separator, "."
+// or ".." would lead out of the save root).
+const char* GetSavePrePend();
+// Forgets the game file and every cached root.
+void SaveArea_Reset();

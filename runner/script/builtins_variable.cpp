@@ -1,0 +1,251 @@
+// The variable builtins. A name becomes a variable id (its builtin-variable
+// row, else its instance-variable id); the readers never create an id, the
+// writers do. Targets are objects, or numbers resolved relative to the
+// builtin's self and other.
+#include "runner/script/builtins_variable.h"
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/property.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_iterator.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_variable.h"
+#include "runner/script/variable_access.h"
+#include "runner/script/variable_builtin.h"
+#include "runner/script/variable_member.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_globals.h"
+
+namespace {
+
+int32_t ReadId(const char* name) {
+  int32_t row = Variable_BuiltIn_Find(name);
+  return row >= 0 ? row : Code_Variable_FindMember(name);
+}
+
+int32_t WriteId(const char* name) {
+  int32_t row = Variable_BuiltIn_Find(name);
+  return row >= 0 ? row : Code_Variable_FindOrAdd(name);
+}
+
+// An object argument names itself; anything else is a target number whose
+// first instance is meant.
+KKObjectBase* TargetObject(CInstance* self, CInstance* other, RValue* args, int32_t index) {
+  if (RValue_Kind(&args[index]) == VALUE_OBJECT) return args[index].pObj;
+  return JS_SelfObject(Instance_FindFirst(self, other, Arg_GetInt32(args, index)));
+}
+
+inline void UnsetToUndefined(RValue& result) {
+  if (RValue_Kind(&result) == VALUE_UNSET) RValue_SetUndefined(&result);
+}
+
+// The instance rule: a whole-value read that succeeds with a set value.
+bool ReadsSetValue(KKObjectBase* object, int32_t id) {
+  RValue value;
+  bool has = Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &value, false, false) &&
+             RValue_Kind(&value) != VALUE_UNSET;
+  RValue_Free(&value);
+  return has;
+}
+
+// Any other object: a member of the id or of the name's member id on the
+// object or its prototype, even an unset one.
+bool HasMember(KKObjectBase* object, int32_t id, const char* name) {
+  int32_t name_id = Code_Variable_FindMember(name);
+  KKObjectBase* const places[2] = {object, object->prototype};
+  for (KKObjectBase* o : places) {
+    if (o == nullptr) continue;
+    if (o->FindSlot(id) != nullptr) return true;
+    if (name_id >= 0 && o->FindSlot(name_id) != nullptr) return true;
+  }
+  return false;
+}
+
+// Self, other and the global object may be structs; only instances carry
+// destruction and deactivation flags.
+bool IsLive(KKObjectBase* object) {
+  return object->object_kind != OBJECT_KIND_INSTANCE || static_cast<CInstance*>(object)->IsActive();
+}
+
+// Writes on these objects store a plain own member rather than going
+// through the builtin rows.
+bool WritesOwnMember(KKObjectBase* object, int32_t id) {
+  if (object == g_JSGlobalObject || id <= g_FirstGlobalBuiltinVariable) return false;
+  return object->object_kind != OBJECT_KIND_INSTANCE || id >= 0;
+}
+
+// --- Global object ------------------------------------------------------------------
+
+void F_VariableGlobalExists(RValue& result, CInstance* /*self*/, CInstance* /*other*/,
+                            int32_t /*argc*/, RValue* args) {
+  int32_t id = ReadId(Arg_GetString(args, 0));
+  bool exists = id >= 0 && g_JSGlobalObject != nullptr && ReadsSetValue(g_JSGlobalObject, id);
+  RValue_SetBool(&result, exists);
+}
+
+void F_VariableGlobalGet(RValue& result, CInstance* self, CInstance* /*other*/, int32_t /*argc*/,
+                         RValue* args) {
+  const char* name = Arg_GetString(args, 0);
+  int32_t row = Variable_BuiltIn_Find(name);
+  if (row < 0) {
+    int32_t id = Code_Variable_FindMember(name);
+    if (id >= 0) Variable_GetGlobal(id, ARRAY_INDEX_NO_INDEX, &result, false, false);
+  } else if (row >= g_FirstGlobalBuiltinVariable) {
+    Variable_BuiltIn_Get(self, row, ARRAY_INDEX_NO_INDEX, &result);
+  }
+  UnsetToUndefined(result);
+}
+
+void F_VariableGlobalSet(RValue& /*result*/, CInstance* /*self*/, CInstance* /*other*/,
+                         int32_t /*argc*/, RValue* args) {
+  const char* name = Arg_GetString(args, 0);
+  int32_t row = Variable_BuiltIn_Find(name);
+  if (row < 0) {
+    Variable_SetGlobal(Code_Variable_FindOrAdd(name), ARRAY_INDEX_NO_INDEX, &args[1]);
+  } else if (row >= g_FirstGlobalBuiltinVariable) {
+    Variable_SetValueDirect(g_JSGlobalObject, row, ARRAY_INDEX_NO_INDEX, &args[1]);
+  }
+}
+
+// --- Instances and structs ----------------------------------------------------------
+
+void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                      RValue* args) {
+  const char* name = Arg_GetString(args, 1);
+  int32_t id = ReadId(name);
+  bool exists = false;
+  if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
+    KKObjectBase* object = args[0].pObj;
+    if (object != nullptr && id >= 0) {
+      exists = object->object_kind == OBJECT_KIND_INSTANCE ? ReadsSetValue(object, id)
+                                                           : HasMember(object, id, name);
+    }
+  } else {
+    InstanceIterator iterator;
+    iterator.Init(Arg_GetInt32(args, 0), self, other);
+    for (CInstance* i = iterator.Current(); i != nullptr && id >= 0 && !exists;
+         iterator.Advance(), i = iterator.Current()) {
+      KKObjectBase* object = JS_SelfObject(i);
+      exists = IsLive(object) && ReadsSetValue(object, id);
+    }
+  }
+  RValue_SetBool(&result, exists);
+}
+
+void F_VariableGet(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                   RValue* args) {
+  KKObjectBase* object = TargetObject(self, other, args, 0);
+  int32_t id = ReadId(Arg_GetString(args, 1));
+  if (object == nullptr || id < 0) return;
+  if (object == g_JSGlobalObject || id <= g_FirstGlobalBuiltinVariable) {
+    Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &result, false, false);
+  } else {
+    KKObjectBase* holder = nullptr;
+    if (RValue* member = VariableMember_Find(object, id, &holder)) {
+      Property_Get(&result, member, JS_AsSelf(object), ARRAY_INDEX_NO_INDEX);
+    }
+  }
+  UnsetToUndefined(result);
+}
+
+// Set, and with keep_old the old value into the result first.
+void SetVariable(RValue& result, CInstance* self, CInstance* other, RValue* args, bool keep_old) {
+  KKObjectBase* object = TargetObject(self, other, args, 0);
+  const char* name = Arg_GetString(args, 1);
+  if (object == nullptr) return;
+  int32_t id = WriteId(name);
+  const RValue* value = &args[2];
+  if (WritesOwnMember(object, id)) {
+    if (keep_old) RValue_Copy(&result, object->GetOrCreateSlot(id));
+    VariableMember_WriteOwn(object, id, ARRAY_INDEX_NO_INDEX, value);
+  } else {
+    if (keep_old) Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &result, false, false);
+    Variable_SetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, value);
+  }
+  if (keep_old) UnsetToUndefined(result);
+}
+
+void F_VariableSet(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                   RValue* args) {
+  SetVariable(result, self, other, args, false);
+}
+
+void F_VariableStructSetPost(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                             RValue* args) {
+  SetVariable(result, self, other, args, true);
+}
+
+void F_VariableStructSetPre(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                            RValue* args) {
+  SetVariable(result, self, other, args, false);
+  RValue_Copy(&result, &args[2]);
+}
+
+void F_VariableGetNames(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                        RValue* args) {
+  KKObjectBase* object = TargetObject(self, other, args, 0);
+  result.pRefArray = Array_New();
+  result.flags = 0;
+  result.kind = VALUE_ARRAY;
+  const MemberMap* map = object != nullptr ? object->member_map : nullptr;
+  if (map == nullptr) return;
+  int32_t next = 0;
+  for (int32_t i = 0; i < map->capacity; ++i) {
+    if (map->entries[i].hash == 0) continue;
+    RValue name;
+    RValue_InitString(&name, Code_Variable_GetName(map->entries[i].key));
+    Array_SetElement(&result, &name, self, next++);
+    RValue_Free(&name);
+  }
+}
+
+void F_VariableNamesCount(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
+                          RValue* args) {
+  KKObjectBase* object = TargetObject(self, other, args, 0);
+  int32_t count = -1;
+  if (object != nullptr) count = object->member_map != nullptr ? object->member_map->count : 0;
+  RValue_SetReal(&result, count);
+}
+
+void F_VariableStructRemove(RValue& /*result*/, CInstance* self, CInstance* other,
+                            int32_t /*argc*/, RValue* args) {
+  KKObjectBase* object = TargetObject(self, other, args, 0);
+  const char* name = Arg_GetString(args, 1);
+  int32_t key = ReadId(name);
+  if (object == nullptr || key < 0 || object->member_map == nullptr) return;
+  MemberMap* map = object->member_map;
+  int32_t index = HashMap_FindInt(map, key);
+  if (index < 0) {
+    key = Code_Variable_FindMember(name);
+    if (key >= 0) index = HashMap_FindInt(map, key);
+  }
+  if (index < 0) return;
+  RValue* slot = map->entries[index].slot;
+  RValue_Free(slot);
+  map->Remove(key);
+  // Nothing refers to the member any more: its cell goes back to the pool.
+  SlotChain_Push(slot, nullptr);
+}
+
+}  // namespace
+
+void Function_Variable_Register() {
+  Code_Function_Register("variable_global_exists", F_VariableGlobalExists, 1, true);
+  Code_Function_Register("variable_global_get", F_VariableGlobalGet, 1, true);
+  Code_Function_Register("variable_global_set", F_VariableGlobalSet, 2, true);
+  Code_Function_Register("variable_instance_exists", F_VariableExists, 2, true);
+  Code_Function_Register("variable_instance_get", F_VariableGet, 2, true);
+  Code_Function_Register("variable_instance_set", F_VariableSet, 3, true);
+  Code_Function_Register("variable_instance_get_names", F_VariableGetNames, 1, true);
+  Code_Function_Register("variable_instance_names_count", F_VariableNamesCount, 1, true);
+  Code_Function_Register("variable_struct_exists", F_VariableExists, 2, true);
+  Code_Function_Register("variable_struct_get", F_VariableGet, 2, true);
+  Code_Function_Register("variable_struct_set", F_VariableSet, 3, true);
+  Code_Function_Register("variable_struct_set_pre", F_VariableStructSetPre, 3, true);
+  Code_Function_Register("variable_struct_set_post", F_VariableStructSetPost, 3, true);
+  Code_Function_Register("variable_struct_get_names", F_VariableGetNames, 1, true);
+  Code_Function_Register("variable_struct_names_count", F_VariableNamesCount, 1, true);
+  Code_Function_Register("variable_struct_remove", F_VariableStructRemove, 2, true);
+}

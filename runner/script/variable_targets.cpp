@@ -1,0 +1,310 @@
+// Variable access on target numbers and target values, and the target names
+// of messages.
+#include <cstring>
+
+#include "runner/data/object_table.h"
+#include "runner/foundation/array.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_iterator.h"
+#include "runner/instances/instance_table.h"
+#include "runner/rooms/current_room.h"
+#include "runner/script/code_variable.h"
+#include "runner/script/variable_access.h"
+#include "runner/script/variable_member.h"
+#include "runner/structs/js_function.h"
+
+namespace {
+
+constexpr const char* kUnknownObject = "<unknown_object>";
+constexpr const char* kScriptPrefix = "vsl_Script_";
+constexpr const char* kStructPrefix = "___struct___";
+
+inline bool IsObjectIndex(int32_t target) {
+  return target >= 0 && target < TARGET_INSTANCE_ID_BASE;
+}
+
+inline const char* TextOrNull(const char* text) { return text != nullptr ? text : "(null)"; }
+
+CInstance* FirstActiveInRoom() {
+  if (g_CurrentRoom == nullptr) return nullptr;
+  for (CInstance* i = g_CurrentRoom->active_first; i != nullptr; i = i->room_next) {
+    if (i->IsActive()) return i;
+  }
+  return nullptr;
+}
+
+// The instance of that id unless it is deactivated.
+CInstance* LiveInstance(int32_t id) {
+  CInstance* instance = Instance_FindByID(id);
+  return instance != nullptr && !instance->IsDeactivated() ? instance : nullptr;
+}
+
+// Its object is the index, or (with parents) one of that object's ancestors
+// is.
+bool OfObject(const CInstance* instance, int32_t index, bool with_parents) {
+  if (instance->object_index == index) return true;
+  if (!with_parents) return false;
+  const CObjectClass* c = Object_FindByIndex(instance->object_index);
+  return c != nullptr && c->IsOrDescendsFrom(index);
+}
+
+const DeferredInstanceList* const kPendingLists[2] = {
+    &g_DeferredInstanceLists.object_changes, &g_DeferredInstanceLists.activation_changes};
+
+// The first active instance of the object's own list, else of the pending
+// lists.
+CInstance* FirstActiveOfObject(int32_t index, bool with_parents) {
+  if (const CObjectClass* c = Object_FindByIndex(index)) {
+    for (const ObjectInstanceNode* n = c->instances.head; n != nullptr; n = n->next) {
+      if (n->instance != nullptr && n->instance->IsActive()) return n->instance;
+    }
+  }
+  for (const DeferredInstanceList* list : kPendingLists) {
+    for (int32_t i = 0; i < list->count; ++i) {
+      CInstance* instance = list->items[i];
+      if (instance->IsActive() && OfObject(instance, index, with_parents)) return instance;
+    }
+  }
+  return nullptr;
+}
+
+// A member read of an instance: own member, else the prototype's, else with
+// create a new own array. False when there is none.
+bool ReadInstanceMember(CInstance* instance, int32_t id, int32_t array_index, RValue* out,
+                        bool create, bool grow) {
+  KKObjectBase* holder = instance;
+  RValue* member = VariableMember_Find(instance, id, &holder);
+  if (member == nullptr) {
+    if (!create) return false;
+    holder = instance;
+    member = VariableMember_MakeArray(instance, id);
+  }
+  return VariableMember_Read(out, member, holder, instance, array_index, create, grow);
+}
+
+void ReportIndexError(int32_t target, int32_t id, int32_t array_index) {
+  VM_ReportError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.index,
+                 g_ArrayIndexError.length, target, id, id, array_index);
+}
+
+void ReportNoInstance(int32_t target) {
+  VM_ReportError("Unable to find any instance for object index '%d' name '%s'", target,
+                 TextOrNull(Object_GetName(target)));
+}
+
+inline void ClearAccessFlags() {
+  g_ArrayIndexError.index_error = 0;
+  g_ArrayIndexError.no_instance = 0;
+}
+
+}  // namespace
+
+bool Variable_GetFromTarget(int32_t target, int32_t id, int32_t array_index, RValue* out,
+                            bool create, bool grow) {
+  g_ArrayIndexError.no_instance = 0;
+  CInstance* instance = nullptr;
+  if (target == TARGET_ALL) {
+    instance = FirstActiveInRoom();
+  } else if (target >= TARGET_INSTANCE_ID_BASE) {
+    instance = LiveInstance(target);
+  } else if (IsObjectIndex(target)) {
+    instance = FirstActiveOfObject(target, true);
+  }
+  if (instance == nullptr) {
+    g_ArrayIndexError.no_instance = 1;
+    VariableValue_SetUnset(out);
+    return false;
+  }
+  return Variable_GetValueDirect(instance, id, array_index, out, create, grow);
+}
+
+bool Variable_GetFromTargetChecked(int32_t target, int32_t id, int32_t array_index, RValue* out,
+                                   bool create, bool grow) {
+  ClearAccessFlags();
+  VariableValue_SetUnset(out);
+  bool read = false;
+  if (target == TARGET_ALL) {
+    // Every active instance is read; the last one that has the member wins.
+    if (g_CurrentRoom != nullptr) {
+      for (CInstance* i = g_CurrentRoom->active_first; i != nullptr; i = i->room_next) {
+        if (i->IsActive() && ReadInstanceMember(i, id, array_index, out, false, false)) {
+          read = true;
+        }
+      }
+    }
+  } else if (target == TARGET_NOONE) {
+    RValue_SetUndefined(out);
+    return true;
+  } else if (target >= 0) {
+    CInstance* instance =
+        target >= TARGET_INSTANCE_ID_BASE ? LiveInstance(target) : FirstActiveOfObject(target, false);
+    if (instance == nullptr) {
+      g_ArrayIndexError.no_instance = 1;
+    } else {
+      read = ReadInstanceMember(instance, id, array_index, out, create, grow);
+    }
+  }
+  if (read) return true;
+  if (g_ArrayIndexError.index_error != 0) {
+    ReportIndexError(target, id, array_index);
+  } else if (g_ArrayIndexError.no_instance != 0) {
+    ReportNoInstance(target);
+  } else {
+    VM_ReportError("Variable Get %d (%d, %d)", target, id, array_index);
+  }
+  return false;
+}
+
+bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t array_index, const RValue* value) {
+  bool written = true;
+  if (target == TARGET_ALL) {
+    bool any = false;
+    CInstance* next = nullptr;
+    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active_first : nullptr;
+         i != nullptr; i = next) {
+      next = i->room_next;
+      if (!i->IsActive()) continue;
+      any = true;
+      written = Variable_SetValueDirect(i, id, array_index, value) && written;
+    }
+    if (!any) {
+      VM_ReportError("Unable to find any instance for object index '%d'", target);
+      return false;
+    }
+    return written;
+  }
+  if (target >= TARGET_INSTANCE_ID_BASE) {
+    CInstance* instance = Instance_FindByID(target);
+    if (instance == nullptr) {
+      VM_ReportError("Unable to find any instance for object index '%d'", target);
+      return false;
+    }
+    return instance->IsDeactivated() || Variable_SetValueDirect(instance, id, array_index, value);
+  }
+  if (!IsObjectIndex(target)) return false;
+
+  bool matched = false;
+  CObjectClass* c = Object_FindByIndex(target);
+  if (c != nullptr) {
+    const ObjectInstanceNode* next = nullptr;
+    for (const ObjectInstanceNode* n = c->instances.head; n != nullptr; n = next) {
+      next = n->next;
+      matched = true;
+      if (n->instance->IsActive()) {
+        written = Variable_SetValueDirect(n->instance, id, array_index, value) && written;
+      }
+    }
+  }
+  for (const DeferredInstanceList* list : kPendingLists) {
+    for (int32_t i = 0; i < list->count; ++i) {
+      CInstance* instance = list->items[i];
+      if (!OfObject(instance, target, true)) continue;
+      matched = true;
+      written = Variable_SetValueDirect(instance, id, array_index, value) && written;
+    }
+  }
+  if (!matched) {
+    VM_ReportError("Unable to find any instance for object index '%d' name '%s'", target,
+                   TextOrNull(c != nullptr ? c->name : nullptr));
+    return false;
+  }
+  return written;
+}
+
+bool Variable_SetOnTargetQuiet(int32_t target, int32_t id, int32_t array_index,
+                               const RValue* value) {
+  if (target < 0 && target != TARGET_ALL) return false;
+  if (target == TARGET_ALL) {
+    CInstance* next = nullptr;
+    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active_first : nullptr;
+         i != nullptr; i = next) {
+      next = i->room_next;
+      if (i->IsActive()) VariableMember_WriteOwn(i, id, array_index, value);
+    }
+  } else if (target >= TARGET_INSTANCE_ID_BASE) {
+    if (CInstance* instance = LiveInstance(target)) {
+      VariableMember_WriteOwn(instance, id, array_index, value);
+    }
+  } else {
+    if (const CObjectClass* c = Object_FindByIndex(target)) {
+      const ObjectInstanceNode* next = nullptr;
+      for (const ObjectInstanceNode* n = c->instances.head; n != nullptr; n = next) {
+        next = n->next;
+        if (n->instance->IsActive()) VariableMember_WriteOwn(n->instance, id, array_index, value);
+      }
+    }
+    const DeferredInstanceList& pending = g_DeferredInstanceLists.object_changes;
+    for (int32_t i = 0; i < pending.count; ++i) {
+      CInstance* instance = pending.items[i];
+      if (instance->object_index == target) {
+        VariableMember_WriteOwn(instance, id, array_index, value);
+      }
+    }
+  }
+  return true;
+}
+
+bool Variable_GetValueOfRef(const RValue* target, int32_t id, int32_t array_index, RValue* out,
+                            bool create, bool grow) {
+  if (RValue_Kind(target) != VALUE_OBJECT) {
+    return Variable_GetFromTargetChecked(RValue_ToInt32(target), id, array_index, out, create,
+                                         grow);
+  }
+  ClearAccessFlags();
+  KKObjectBase* object = target->pObj;
+  if (Variable_GetValueDirect(object, id, array_index, out, create, grow)) return true;
+  int32_t number = object != nullptr && object->object_kind == OBJECT_KIND_INSTANCE
+                       ? static_cast<CInstance*>(object)->id
+                       : -1;
+  if (g_ArrayIndexError.index_error != 0) {
+    ReportIndexError(number, id, array_index);
+  } else if (g_ArrayIndexError.no_instance != 0) {
+    ReportNoInstance(number);
+  } else {
+    VM_ReportError("Unable to get variable %s from object %p\n", Code_Variable_GetName(id),
+                   static_cast<void*>(object));
+  }
+  return false;
+}
+
+bool Variable_SetValueOfRef(const RValue* target, int32_t id, int32_t array_index,
+                            const RValue* value) {
+  if (RValue_Kind(target) == VALUE_OBJECT) {
+    return Variable_SetValueDirect(target->pObj, id, array_index, value);
+  }
+  return Variable_SetOnTargetQuiet(RValue_ToInt32(target), id, array_index, value);
+}
+
+const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t target) {
+  // Self, other and the global object need not be instances.
+  KKObjectBase* object = JS_SelfObject(Instance_FindFirst(self, other, target));
+  const char* name = nullptr;
+  if (object != nullptr) {
+    switch (object->object_kind) {
+      case OBJECT_KIND_INSTANCE: {
+        const CObjectClass* c = static_cast<CInstance*>(object)->object_class;
+        name = c != nullptr ? c->name : nullptr;
+        break;
+      }
+      case OBJECT_KIND_ACCESSOR:
+        return "accessor";
+      case OBJECT_KIND_SCRIPTREF:
+        return "function";
+      default:
+        name = object->class_name;
+        if (name != nullptr) {
+          if (std::strncmp(name, kScriptPrefix, std::strlen(kScriptPrefix)) == 0) {
+            name += std::strlen(kScriptPrefix);
+          }
+          if (std::strncmp(name, kStructPrefix, std::strlen(kStructPrefix)) == 0) name = "struct";
+        }
+        break;
+    }
+  }
+  if (name == nullptr) {
+    g_ArrayIndexError.no_instance = 1;
+    return kUnknownObject;
+  }
+  return name;
+}

@@ -1,0 +1,69 @@
+// Helpers of the data-file loader tests: a fixture that records the
+// consoles and frees everything a load made, and the two passes run over a
+// writer-built image.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/data/data_file.h"
+#include "runner/data/game_header.h"
+#include "runner/data/options.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/script/code_function.h"
+#include "runner/script/data_image.h"
+#include "tests/support/runtime_test_support.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace data_test {
+
+using test_support::RecordingConsole;
+
+inline uint32_t WordAt(const std::vector<uint8_t>& image, uint64_t offset) {
+  return uint32_t(image[offset]) | uint32_t(image[offset + 1]) << 8 |
+         uint32_t(image[offset + 2]) << 16 | uint32_t(image[offset + 3]) << 24;
+}
+
+inline void SetWordAt(std::vector<uint8_t>& image, uint64_t offset, uint32_t v) {
+  for (int i = 0; i < 4; ++i) image[offset + i] = uint8_t(v >> (8 * i));
+}
+
+// Image offset of a writer label, found by its chunk's position in the file.
+inline uint64_t OffsetOf(const std::vector<uint8_t>& image, datafile::Label label) {
+  uint64_t position = 8;
+  for (int32_t chunk = 0; chunk < label.body; ++chunk) position += 8 + WordAt(image, position + 4);
+  return position + 8 + label.position;
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetThreadedFreeing(false);
+    GameHeader_Reset();
+  }
+  void TearDown() override {
+    FreeGameData();
+    Code_Function_Free();
+    g_GameHeaderFlags = GameHeaderFlags{};
+    g_GameOptions = GameOptions{};
+    GC_Shutdown();
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+
+  bool Pass1() { return ReadGameHeader(image.data(), int32_t(image.size())); }
+  bool Pass2() { return ProcessGameChunks(image.data(), int32_t(image.size())); }
+  bool BothPasses() { return Pass1() && Pass2(); }
+
+  std::vector<uint8_t> image;
+  RecordingConsole output{OutputConsole};
+  RecordingConsole debug_output{DebugOutputConsole};
+};
+
+}  // namespace data_test

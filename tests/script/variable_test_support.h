@@ -1,0 +1,153 @@
+// Helpers of the variable-access and variable-builtin tests: a small
+// builtin-variable table (instance rows x and y, game rows score, room and
+// fps), a global object, object classes, instances in a room, and a fixture
+// that puts every global back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "runner/data/object_table.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_iterator.h"
+#include "runner/instances/instance_table.h"
+#include "runner/rooms/current_room.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_variable.h"
+#include "runner/script/variable_access.h"
+#include "runner/script/variable_builtin.h"
+#include "runner/structs/js_globals.h"
+#include "tests/support/runtime_test_support.h"
+
+namespace variable_test {
+
+using namespace test_support;
+
+// Rows of the test table.
+constexpr int32_t kRowX = 0;
+constexpr int32_t kRowY = 1;
+constexpr int32_t kRowScore = 2;  // the first game-level row
+constexpr int32_t kRowRoom = 3;
+constexpr int32_t kRowFps = 4;  // read-only
+
+inline double g_score = 0;
+inline double g_room = 7;
+
+inline bool GetX(CInstance* o, int32_t, RValue* out) {
+  RValue_SetReal(out, o->x);
+  return true;
+}
+inline bool SetX(CInstance* o, int32_t, RValue* v) {
+  o->x = float(RValue_ToReal(v));
+  return true;
+}
+inline bool GetY(CInstance* o, int32_t, RValue* out) {
+  RValue_SetReal(out, o->y);
+  return true;
+}
+inline bool SetY(CInstance* o, int32_t, RValue* v) {
+  o->y = float(RValue_ToReal(v));
+  return true;
+}
+inline bool GetScore(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_score);
+  return true;
+}
+inline bool SetScore(CInstance*, int32_t, RValue* v) {
+  g_score = RValue_ToReal(v);
+  return true;
+}
+inline bool GetRoom(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_room);
+  return true;
+}
+inline bool SetRoom(CInstance*, int32_t, RValue* v) {
+  g_room = RValue_ToReal(v);
+  return true;
+}
+inline bool GetFps(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, 60);
+  return true;
+}
+
+// A number, int32 or bool as a double; NaN for any other kind.
+inline double Number(const RValue& v) {
+  uint32_t kind = RValue_Kind(&v);
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_BOOL ? RValue_ToReal(&v)
+                                                                        : __builtin_nan("");
+}
+
+class VariableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetThreadedFreeing(false);
+    g_GameHeaderFlags.bytecode_format = 17;
+    Code_Variable_Init(0, 0);
+    Variable_BuiltIn_Clear();
+    Variable_BuiltIn_Add("x", GetX, SetX, true);
+    Variable_BuiltIn_Add("y", GetY, SetY, true);
+    g_FirstGlobalBuiltinVariable = g_BuiltinVariableCount;
+    Variable_BuiltIn_Add("score", GetScore, SetScore, true);
+    Variable_BuiltIn_Add("room", GetRoom, SetRoom, true);
+    Variable_BuiltIn_Add("fps", GetFps, nullptr, false);
+    g_score = 0;
+    g_room = 7;
+    global = NewStruct(4);
+    g_JSGlobalObject = global;
+    g_JSGlobalScope = global;
+  }
+
+  void TearDown() override {
+    Instance_FreeAll();
+    Object_Free();
+    DeferredInstanceLists_Clear();
+    g_CurrentRoom = nullptr;
+    g_JSGlobalObject = nullptr;
+    g_JSGlobalScope = nullptr;
+    g_InstancePrototype = nullptr;
+    g_GlobalVariableCount = 0;
+    g_GameHeaderFlags = GameHeaderFlags{};
+    g_FirstGlobalBuiltinVariable = 0;
+    Variable_BuiltIn_Clear();
+    Code_Function_Free();
+    GC_CollectCore(4, 0, true);
+    KKObjectBase_FreePools();
+  }
+
+  // A bare struct; slot count 0 unless given.
+  static KKObjectBase* NewStruct(int32_t slot_count = 0) {
+    return KKObjectBase_AllocPooled(slot_count, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  }
+
+  // A registered instance, entered in its class's lists.
+  static CInstance* NewInstance(int32_t id, int32_t object_index, float x = 0, float y = 0) {
+    auto* instance = new CInstance(x, y, id, object_index, true);
+    InstanceTable_Insert(instance);
+    return instance;
+  }
+
+  // Makes the room current with these instances as its active list.
+  void MakeRoom(std::initializer_list<CInstance*> instances) {
+    room = CRoom{};
+    CInstance* previous = nullptr;
+    for (CInstance* i : instances) {
+      i->room_previous = previous;
+      i->room_next = nullptr;
+      (previous != nullptr ? previous->room_next : room.active_first) = i;
+      previous = i;
+      ++room.active_count;
+    }
+    g_CurrentRoom = &room;
+  }
+
+  static int32_t Id(const char* name) { return Code_Variable_FindOrAdd(name); }
+
+  KKObjectBase* global = nullptr;
+  CRoom room;
+};
+
+}  // namespace variable_test

@@ -1,0 +1,456 @@
+// The data-file writer: chunk bodies, the typed chunks, and the final layout
+// that turns places and texts into image offsets.
+#include "tools/datafile/data_file_writer.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace datafile {
+
+namespace {
+
+constexpr uint32_t kWholeWord = 0xFFFFFFFFu;
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+// --- Body --------------------------------------------------------------------
+
+void Body::U8(uint8_t v) { bytes_.push_back(v); }
+
+void Body::U16(uint16_t v) {
+  bytes_.push_back(uint8_t(v));
+  bytes_.push_back(uint8_t(v >> 8));
+}
+
+void Body::U32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+}
+
+void Body::U64(uint64_t v) {
+  U32(uint32_t(v));
+  U32(uint32_t(v >> 32));
+}
+
+void Body::F32(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  U32(bits);
+}
+
+void Body::Bytes(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  bytes_.insert(bytes_.end(), p, p + size);
+}
+
+void Body::Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+
+void Body::Offset(Label target) {
+  offsets_.push_back({Size(), target});
+  U32(0);
+}
+
+void Body::Text(const std::string& text) {
+  if (!text.empty()) texts_.push_back({Size(), owner_->InternText(text)});
+  U32(0);
+}
+
+void Body::SetU32(uint32_t position, uint32_t v) {
+  if (position + 4 > bytes_.size()) throw std::out_of_range("Body::SetU32 outside the body");
+  PutU32(bytes_, position, v);
+}
+
+uint32_t Body::GetU32(uint32_t position) const {
+  if (position + 4 > bytes_.size()) throw std::out_of_range("Body::GetU32 outside the body");
+  return uint32_t(bytes_[position]) | uint32_t(bytes_[position + 1]) << 8 |
+         uint32_t(bytes_[position + 2]) << 16 | uint32_t(bytes_[position + 3]) << 24;
+}
+
+uint32_t Body::Reserve() {
+  uint32_t at = Size();
+  U32(0);
+  return at;
+}
+
+void Body::Point(uint32_t placeholder, Label target) { offsets_.push_back({placeholder, target}); }
+
+// --- Writer --------------------------------------------------------------------
+
+DataFileWriter::DataFileWriter() = default;
+
+int32_t DataFileWriter::InternText(const std::string& text) {
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    if (texts_[i] == text) return int32_t(i);
+  }
+  texts_.push_back(text);
+  return int32_t(texts_.size() - 1);
+}
+
+Body& DataFileWriter::Chunk(const char tag[4]) {
+  auto record = std::make_unique<ChunkRecord>();
+  std::memcpy(record->tag, tag, 4);
+  record->body.id_ = int32_t(chunks_.size());
+  record->body.owner_ = this;
+  chunks_.push_back(std::move(record));
+  return chunks_.back()->body;
+}
+
+uint32_t Header_RoomOrderOffset(uint8_t v) {
+  if (v <= 7) return 44;
+  if (v <= 9) return 100;
+  if (v == 10) return 104;
+  if (v == 11) return 112;
+  if (v == 12) return 120;
+  if (v == 13) return 124;
+  return 128;
+}
+
+Body& DataFileWriter::Gen8(const Header& h) {
+  format_version_ = h.format_version;
+  runtime_generation_ = h.runtime_generation;
+  const uint8_t v = h.format_version;
+  Body& b = Chunk("GEN8");
+  b.U8(h.debug_byte);
+  b.U8(v);
+  b.U16(0);
+  b.Text(h.game_name);
+  b.Text(h.config_name);
+  b.I32(h.last_instance_id);
+  b.I32(h.last_tile_id);
+  b.I32(h.game_id);
+  b.Bytes(h.game_guid, 16);
+  b.Text(h.project_name);
+  const uint32_t room_order = Header_RoomOrderOffset(v);
+  if (room_order > 44) {
+    b.I32(h.runtime_generation);
+    b.Zeros(12);
+    b.I32(h.window_width);
+    b.I32(h.window_height);
+    b.U32(h.flag_word);
+    b.Zeros(4 + 16 + 8);  // up to offset 100
+    if (v >= 10) b.Text(h.display_name);
+    if (v >= 11) b.U64(0);
+    if (v >= 12) b.U64(h.feature_mask);
+    if (v >= 13) b.I32(h.steam_app_id);
+    if (v >= 14) b.I32(0);
+  }
+  b.U32(uint32_t(h.room_order.size()));
+  for (int32_t room : h.room_order) b.I32(room);
+  if (v >= 14 && h.runtime_generation >= 2) {
+    b.Zeros(40);
+    b.F32(h.frames_per_second);
+  }
+  // Every version's reader looks at the flag word at offset 68.
+  if (b.Size() < 72) b.Zeros(72 - b.Size());
+  return b;
+}
+
+Body& DataFileWriter::Optn(const Options& o) {
+  Body& b = Chunk("OPTN");
+  if (o.old_form) {
+    int32_t fields[35] = {};
+    fields[2] = o.audio;
+    fields[4] = o.show_cursor;
+    fields[8] = o.window_colour;
+    fields[9] = o.display_mode_switch;
+    fields[10] = o.colour_depth;
+    fields[11] = o.resolution;
+    fields[12] = o.refresh;
+    fields[15] = o.alt_enter;
+    fields[22] = o.freeze_on_focus_loss;
+    fields[32] = o.abort_on_error;
+    for (int32_t field : fields) b.I32(field);
+  } else {
+    uint64_t flags = 0;
+    if (o.audio) flags |= 1u << 2;
+    if (o.show_cursor) flags |= 1u << 4;
+    if (o.display_mode_switch) flags |= 1u << 7;
+    if (o.alt_enter) flags |= 1u << 9;
+    if (o.freeze_on_focus_loss) flags |= 1u << 15;
+    if (o.abort_on_error) flags |= 1u << 21;
+    if (o.sandbox_off) flags |= 1u << 28;
+    b.I32(-1);
+    b.I32(o.form_version);
+    b.U64(flags);
+    b.U32(0);
+    b.I32(o.window_colour);
+    b.I32(o.colour_depth);
+    b.I32(o.resolution);
+    b.I32(o.refresh);
+    b.Zeros(4 + 4 + 8 + 4 + 4);  // up to offset 60
+  }
+  b.U32(uint32_t(o.constants.size()));
+  for (const auto& [name, value] : o.constants) {
+    b.Text(name);
+    b.Text(value);
+  }
+  return b;
+}
+
+Body& DataFileWriter::Strg(const std::vector<std::string>& texts) {
+  if (string_table_ >= 0) throw std::logic_error("one string table per file");
+  for (const std::string& text : texts) InternText(text);
+  Body& b = Chunk("STRG");
+  string_table_ = b.id_;
+  return b;
+}
+
+void DataFileWriter::AddUseChain(Body& body, const std::vector<Label>& uses, uint32_t mask,
+                                 uint32_t delta) {
+  body.Offset(uses.empty() ? Label{} : uses.front());
+  if (uses.size() > 1) chains_.push_back(Chain{uses, mask, delta});
+}
+
+Body& DataFileWriter::Vari(int32_t globals, int32_t instances, int32_t locals,
+                           const std::vector<Variable>& variables) {
+  Body& b = Chunk("VARI");
+  if (NewerLayout()) {
+    b.I32(globals);
+    b.I32(instances);
+    b.I32(locals);
+  }
+  for (const Variable& var : variables) {
+    b.Text(var.name);
+    if (NewerLayout()) {
+      b.I32(var.kind);
+      b.I32(var.id);
+    }
+    b.U32(uint32_t(var.uses.size()));
+    AddUseChain(b, var.uses, NewerLayout() ? 0x0FFFFFFFu : 0x1FFFFFFFu, 4);
+  }
+  return b;
+}
+
+Body& DataFileWriter::Func(const std::vector<Function>& functions,
+                           const std::vector<CodeLocals>& locals) {
+  Body& b = Chunk("FUNC");
+  if (NewerLayout()) b.U32(uint32_t(functions.size()));
+  for (const Function& fn : functions) {
+    b.Text(fn.name);
+    b.U32(uint32_t(fn.uses.size()));
+    AddUseChain(b, fn.uses, kWholeWord, NewerLayout() ? 0 : 4);
+  }
+  if (NewerLayout()) {
+    b.U32(uint32_t(locals.size()));
+    for (const CodeLocals& record : locals) {
+      b.U32(uint32_t(record.names.size()));
+      b.Text(record.code_name);
+      for (size_t i = 0; i < record.names.size(); ++i) {
+        b.U32(uint32_t(i));
+        b.Text(record.names[i]);
+      }
+    }
+  }
+  return b;
+}
+
+std::vector<Label> DataFileWriter::Code(const std::vector<CodeEntry>& entries) {
+  Body& b = Chunk("CODE");
+  b.U32(uint32_t(entries.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < entries.size(); ++i) slots.push_back(b.Reserve());
+  std::vector<Label> first_words;
+  if (!NewerLayout()) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      b.Point(slots[i], b.Here());
+      b.Text(entries[i].name);
+      b.U32(uint32_t(entries[i].words.size() * 4));
+      first_words.push_back(b.Here());
+      for (uint32_t word : entries[i].words) b.U32(word);
+    }
+    return first_words;
+  }
+  // Newer layout: the entry heads, then one shared block of code words; each
+  // head points at its own words from its offset field.
+  std::vector<uint32_t> offset_fields;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    b.Text(entries[i].name);
+    b.U32(uint32_t(entries[i].words.size() * 4));
+    b.U16(entries[i].locals);
+    b.U16(entries[i].argument_word);
+    offset_fields.push_back(b.Reserve());
+    b.U32(0);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    b.SetU32(offset_fields[i], b.Size() - offset_fields[i]);
+    first_words.push_back(b.Here());
+    for (uint32_t word : entries[i].words) b.U32(word);
+  }
+  return first_words;
+}
+
+Body& DataFileWriter::Scpt(const std::vector<Script>& scripts) {
+  Body& b = Chunk("SCPT");
+  b.U32(uint32_t(scripts.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < scripts.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    b.Text(scripts[i].name);
+    b.I32(scripts[i].code_index);
+  }
+  return b;
+}
+
+Body& DataFileWriter::Glob(const std::vector<int32_t>& code_indices) {
+  Body& b = Chunk("GLOB");
+  b.U32(uint32_t(code_indices.size()));
+  for (int32_t index : code_indices) b.I32(index);
+  return b;
+}
+
+Body& DataFileWriter::Txtr(const std::vector<Texture>& textures) {
+  const bool newer = runtime_generation_ >= 2;
+  Body& b = Chunk("TXTR");
+  b.U32(uint32_t(textures.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < textures.size(); ++i) slots.push_back(b.Reserve());
+  std::vector<uint32_t> data_slots;
+  for (size_t i = 0; i < textures.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    b.U32(textures[i].flags);
+    if (newer) b.U32(textures[i].extra);
+    data_slots.push_back(b.Reserve());
+  }
+  for (size_t i = 0; i < textures.size(); ++i) {
+    b.Point(data_slots[i], b.Here());
+    b.Bytes(textures[i].data.data(), textures[i].data.size());
+  }
+  return b;
+}
+
+std::vector<Label> DataFileWriter::Tpag(const std::vector<TexturePageEntry>& entries) {
+  Body& b = Chunk("TPAG");
+  b.U32(uint32_t(entries.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < entries.size(); ++i) slots.push_back(b.Reserve());
+  std::vector<Label> places;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TexturePageEntry& e = entries[i];
+    b.Point(slots[i], b.Here());
+    places.push_back(b.Here());
+    for (int16_t field : {e.x, e.y, e.width, e.height, e.x_offset, e.y_offset, e.crop_width,
+                          e.crop_height, e.original_width, e.original_height, e.texture}) {
+      b.I16(field);
+    }
+  }
+  return places;
+}
+
+Body& DataFileWriter::Dbgi(const std::vector<int32_t>& entry_numbers,
+                           const std::vector<std::vector<uint32_t>>& records) {
+  Body& b = Chunk("DBGI");
+  b.U32(uint32_t(entry_numbers.size()));
+  for (int32_t n : entry_numbers) b.I32(n);
+  b.U32(uint32_t(records.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < records.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < records.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    b.U32(uint32_t(records[i].size()));
+    for (uint32_t word : records[i]) b.U32(word);
+  }
+  return b;
+}
+
+// Each list entry points at a u32 that holds the offset of the text.
+static Body& TextIndirectionList(DataFileWriter& writer, const char tag[4],
+                                 const std::vector<std::string>& texts) {
+  Body& b = writer.Chunk(tag);
+  b.U32(uint32_t(texts.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < texts.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    b.Text(texts[i]);
+  }
+  return b;
+}
+
+Body& DataFileWriter::DebugSources(const std::vector<std::string>& texts) {
+  return TextIndirectionList(*this, "SCPT", texts);
+}
+
+Body& DataFileWriter::Inst(const std::vector<std::string>& names) {
+  return TextIndirectionList(*this, "INST", names);
+}
+
+std::vector<uint32_t> DataFileWriter::BuildStringTable(Body& b) {
+  b.U32(uint32_t(texts_.size()));
+  std::vector<uint32_t> slots, records;
+  for (size_t i = 0; i < texts_.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    records.push_back(b.Size());
+    b.U32(uint32_t(texts_[i].size()));
+    b.Bytes(texts_[i].data(), texts_[i].size());
+    b.U8(0);
+  }
+  return records;
+}
+
+uint64_t DataFileWriter::Resolve(const std::vector<uint64_t>& starts, Label label) const {
+  if (label.body < 0) return 0;
+  return starts.at(size_t(label.body)) + label.position;
+}
+
+std::vector<uint8_t> DataFileWriter::Finish() {
+  if (!texts_.empty() && string_table_ < 0) Strg();
+  Body* strings = string_table_ >= 0 ? &chunks_[size_t(string_table_)]->body : nullptr;
+  std::vector<uint32_t> records;
+  if (strings != nullptr) {
+    strings->bytes_.clear();
+    strings->offsets_.clear();
+    records = BuildStringTable(*strings);
+  }
+
+  std::vector<uint64_t> starts;
+  uint64_t position = 8;
+  for (const auto& chunk : chunks_) {
+    starts.push_back(position + 8);
+    position += 8 + chunk->body.Size();
+  }
+  if (position > 0xFFFFFFFFu) throw std::length_error("data file larger than 4 GiB");
+
+  // Text i's record is the i-th entry of the string table; the offset
+  // stored for a name points past the record's length word.
+  std::vector<uint64_t> text_offsets;
+  for (uint32_t record : records) {
+    text_offsets.push_back(starts[size_t(string_table_)] + record + 4);
+  }
+
+  for (const Chain& chain : chains_) {
+    for (size_t i = 0; i + 1 < chain.uses.size(); ++i) {
+      const Label word = chain.uses[i].Plus(chain.word_delta);
+      Body& body = chunks_.at(size_t(word.body))->body;
+      const uint32_t distance =
+          uint32_t(Resolve(starts, chain.uses[i + 1]) - Resolve(starts, chain.uses[i]));
+      const uint32_t old = body.GetU32(word.position);
+      body.SetU32(word.position, (old & ~chain.distance_mask) | (distance & chain.distance_mask));
+    }
+  }
+
+  std::vector<uint8_t> image(size_t(position), 0);
+  std::memcpy(image.data(), "FORM", 4);
+  PutU32(image, 4, uint32_t(position - 8));
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    Body& body = chunks_[c]->body;
+    for (const Body::OffsetFixup& fix : body.offsets_) {
+      body.SetU32(fix.at, uint32_t(Resolve(starts, fix.target)));
+    }
+    for (const Body::TextFixup& fix : body.texts_) {
+      body.SetU32(fix.at, uint32_t(text_offsets.at(size_t(fix.text))));
+    }
+    const size_t head = size_t(starts[c] - 8);
+    std::memcpy(&image[head], chunks_[c]->tag, 4);
+    PutU32(image, head + 4, body.Size());
+    if (body.Size() != 0) std::memcpy(&image[head + 8], body.bytes_.data(), body.Size());
+  }
+  return image;
+}
+
+}  // namespace datafile

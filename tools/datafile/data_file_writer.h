@@ -1,0 +1,227 @@
+// Builds a game data-file image in memory, chunk by chunk, in the layout the
+// runner's loader reads: a "FORM" container of tagged chunks, little-endian
+// integers, every stored offset counted from the image's first byte (0 =
+// none). Records, texts and code words are placed at Finish, so a chunk may
+// refer to a text or a place in any other chunk before or after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datafile {
+
+// A place inside one chunk body; resolved to an image offset at Finish.
+struct Label {
+  int32_t body = -1;  // -1: no place (stored as offset 0)
+  uint32_t position = 0;
+
+  Label Plus(uint32_t bytes) const { return Label{body, position + bytes}; }
+};
+
+// The bytes of one chunk body and the offsets inside it still to resolve.
+class Body {
+ public:
+  void U8(uint8_t v);
+  void U16(uint16_t v);
+  void I16(int16_t v) { U16(uint16_t(v)); }
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(uint32_t(v)); }
+  void U64(uint64_t v);
+  void F32(float v);
+  void Bytes(const void* data, size_t size);
+  void Zeros(size_t count);
+  // A u32 that becomes the image offset of target (0 for no place).
+  void Offset(Label target);
+  // A u32 that becomes the image offset of the text (its first character,
+  // in the string table); an empty text is stored as 0.
+  void Text(const std::string& text);
+
+  Label Here() const { return Label{id_, uint32_t(bytes_.size())}; }
+  uint32_t Size() const { return uint32_t(bytes_.size()); }
+  // Overwrites a u32 already written at position.
+  void SetU32(uint32_t position, uint32_t v);
+  uint32_t GetU32(uint32_t position) const;
+  // A u32 placeholder; Point later makes it the offset of a place.
+  uint32_t Reserve();
+  void Point(uint32_t placeholder, Label target);
+
+ private:
+  friend class DataFileWriter;
+  struct OffsetFixup {
+    uint32_t at;
+    Label target;
+  };
+  struct TextFixup {
+    uint32_t at;
+    int32_t text;
+  };
+
+  int32_t id_ = -1;
+  class DataFileWriter* owner_ = nullptr;
+  std::vector<uint8_t> bytes_;
+  std::vector<OffsetFixup> offsets_;
+  std::vector<TextFixup> texts_;
+};
+
+// The general header. Defaults are this game's choices: format 17, runtime
+// generation 2 (layer mode), flag bit 15 clear.
+struct Header {
+  uint8_t debug_byte = 1;
+  uint8_t format_version = 17;
+  std::string game_name = "hexbees";
+  std::string config_name = "Default";  // empty: offset 0
+  int32_t last_instance_id = 100000;
+  int32_t last_tile_id = 10000000;
+  int32_t game_id = 0;
+  uint8_t game_guid[16] = {};
+  std::string project_name = "hexbees";
+  int32_t runtime_generation = 2;
+  int32_t window_width = 1024;
+  int32_t window_height = 768;
+  uint32_t flag_word = 0;
+  std::string display_name = "Hex Bees";
+  uint64_t feature_mask = ~uint64_t(0);
+  int32_t steam_app_id = 0;
+  std::vector<int32_t> room_order;
+  float frames_per_second = 60.0f;
+};
+
+// Offset of the room-order count in a header of the given format version.
+uint32_t Header_RoomOrderOffset(uint8_t format_version);
+
+struct Options {
+  bool old_form = false;
+  int32_t form_version = 2;  // new form only
+  bool audio = true;
+  bool show_cursor = true;
+  bool display_mode_switch = false;
+  bool alt_enter = true;
+  bool freeze_on_focus_loss = false;
+  bool abort_on_error = false;
+  bool sandbox_off = false;  // new form only
+  int32_t window_colour = 0xFFFFFF;
+  int32_t colour_depth = 0;
+  int32_t resolution = 0;
+  int32_t refresh = 0;
+  std::vector<std::pair<std::string, std::string>> constants;  // name, value
+};
+
+// A variable or function name and the places of its uses in code words.
+struct Variable {
+  std::string name;
+  int32_t kind = -1;  // newer layout only
+  int32_t id = 0;     // newer layout only
+  std::vector<Label> uses;
+};
+
+struct Function {
+  std::string name;
+  std::vector<Label> uses;
+};
+
+struct CodeLocals {
+  std::string code_name;
+  std::vector<std::string> names;
+};
+
+struct CodeEntry {
+  std::string name;
+  std::vector<uint32_t> words;
+  uint16_t locals = 0;         // newer layout only
+  uint16_t argument_word = 0;  // newer layout only
+};
+
+struct Script {
+  std::string name;
+  int32_t code_index = 0;
+};
+
+struct Texture {
+  uint32_t flags = 0;
+  uint32_t extra = 0;  // written in the newer-runtime layout only
+  std::vector<uint8_t> data;
+};
+
+struct TexturePageEntry {
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  int16_t x_offset = 0, y_offset = 0, crop_width = 0, crop_height = 0;
+  int16_t original_width = 0, original_height = 0;
+  int16_t texture = 0;
+};
+
+class DataFileWriter {
+ public:
+  DataFileWriter();
+  DataFileWriter(const DataFileWriter&) = delete;
+  DataFileWriter& operator=(const DataFileWriter&) = delete;
+
+  // The chunk layouts that depend on the header follow these; Gen8 sets
+  // both from its header.
+  void SetFormatVersion(uint8_t version) { format_version_ = version; }
+  void SetRuntimeGeneration(int32_t generation) { runtime_generation_ = generation; }
+  bool NewerLayout() const { return format_version_ >= 15; }
+
+  // A chunk with any tag and a body the caller writes.
+  Body& Chunk(const char tag[4]);
+
+  Body& Gen8(const Header& header);
+  Body& Optn(const Options& options);
+  // The string table, placed here: every text the chunks refer to and the
+  // given ones, in the order they were first named (InternText gives the
+  // index). Without it, Finish appends one when any text is named.
+  Body& Strg(const std::vector<std::string>& texts = {});
+  Body& Vari(int32_t globals, int32_t instances, int32_t locals,
+             const std::vector<Variable>& variables);
+  Body& Func(const std::vector<Function>& functions, const std::vector<CodeLocals>& locals = {});
+  // Gives the place of each entry's first code word.
+  std::vector<Label> Code(const std::vector<CodeEntry>& entries);
+  Body& Scpt(const std::vector<Script>& scripts);
+  Body& Glob(const std::vector<int32_t>& code_indices);
+  Body& Txtr(const std::vector<Texture>& textures);
+  // Gives the place of each entry.
+  std::vector<Label> Tpag(const std::vector<TexturePageEntry>& entries);
+
+  // Debug companion file chunks: per code index an entry number into the
+  // record list, records of 32-bit words; source texts; instance names.
+  Body& Dbgi(const std::vector<int32_t>& entry_numbers,
+             const std::vector<std::vector<uint32_t>>& records);
+  Body& DebugSources(const std::vector<std::string>& texts);
+  Body& Inst(const std::vector<std::string>& names);
+
+  // The finished image.
+  std::vector<uint8_t> Finish();
+
+  // Interns a text for the string table; its index.
+  int32_t InternText(const std::string& text);
+
+ private:
+  struct ChunkRecord {
+    char tag[4];
+    Body body;
+  };
+  // The uses of one name: each operand word (use + word_delta) receives the
+  // distance to the next use in its bits under distance_mask.
+  struct Chain {
+    std::vector<Label> uses;
+    uint32_t distance_mask;
+    uint32_t word_delta;
+  };
+
+  void AddUseChain(Body& body, const std::vector<Label>& uses, uint32_t mask, uint32_t delta);
+  // Gives the position of each text's record in the body.
+  std::vector<uint32_t> BuildStringTable(Body& body);
+  uint64_t Resolve(const std::vector<uint64_t>& starts, Label label) const;
+
+  std::vector<std::unique_ptr<ChunkRecord>> chunks_;
+  std::vector<std::string> texts_;
+  std::vector<Chain> chains_;
+  int32_t string_table_ = -1;  // body id of "STRG"
+  uint8_t format_version_ = 17;
+  int32_t runtime_generation_ = 2;
+};
+
+}  // namespace datafile
