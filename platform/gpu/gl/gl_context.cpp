@@ -1,0 +1,362 @@
+// The immediate context of the OpenGL device: bindings, clears and draws.
+// Viewport and scissor numbers pass unchanged, since row 0 of every target
+// is its top row.
+#include <cmath>
+#include <cstdint>
+
+#include "platform/gpu/gl/gl_device.h"
+
+namespace {
+
+const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+
+constexpr GLenum kScratchUnit = GL_TEXTURE0 + GPU_MAX_SHADER_RESOURCES;
+
+bool IsView(const GpuView* view, GlViewKind kind) {
+  return view == nullptr || view->viewKind == kind;
+}
+
+}  // namespace
+
+int32_t GlDevice::SetRenderTargets(int32_t count, GpuView* const* colour, GpuView* depth) {
+  if (count < 0 || count > GPU_MAX_RENDER_TARGETS || (count > 0 && colour == nullptr) ||
+      !IsView(depth, GlViewKind::kDepthStencil)) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (!IsView(colour[i], GlViewKind::kRenderTarget)) return GPU_ERROR_INVALID_ARG;
+  }
+  for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS; ++i) {
+    targets_[i] = i < count ? colour[i] : nullptr;
+  }
+  depthTarget_ = depth;
+  ApplyRenderTargets();
+  return GPU_OK;
+}
+
+void GlDevice::ApplyRenderTargets() {
+  GLenum buffers[GPU_MAX_RENDER_TARGETS];
+  bool any = false;
+  for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS; ++i) {
+    GpuTexture* texture = targets_[i] != nullptr ? targets_[i]->texture : nullptr;
+    GLuint name = texture != nullptr ? texture->name : 0;
+    if (name != attached_[i]) {
+      GLenum target = texture != nullptr ? texture->target : GL_TEXTURE_2D;
+      gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, target, name, 0);
+      attached_[i] = name;
+    }
+    buffers[i] = name != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    any = any || name != 0;
+  }
+  GpuTexture* depth = depthTarget_ != nullptr ? depthTarget_->texture : nullptr;
+  GLuint depthName = depth != nullptr ? depth->name : 0;
+  if (depthName != attachedDepth_) {
+    GLenum target = depth != nullptr ? depth->target : GL_TEXTURE_2D;
+    gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, target, depthName,
+                             0);
+    attachedDepth_ = depthName;
+  }
+  gl_.DrawBuffers(GPU_MAX_RENDER_TARGETS, buffers);
+  any = any || depthName != 0;
+  targetsComplete_ =
+      any && gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  hasTargets_ = any;
+}
+
+int32_t GlDevice::SetViewport(const GpuViewport& viewport) {
+  if (!(viewport.width >= 0.0f) || !(viewport.height >= 0.0f) || !(viewport.minDepth >= 0.0f) ||
+      !(viewport.maxDepth <= 1.0f) || viewport.minDepth > viewport.maxDepth) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  gl_.Viewport(static_cast<GLint>(std::lround(viewport.x)),
+               static_cast<GLint>(std::lround(viewport.y)),
+               static_cast<GLsizei>(std::lround(viewport.width)),
+               static_cast<GLsizei>(std::lround(viewport.height)));
+  gl_.DepthRange(viewport.minDepth, viewport.maxDepth);
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetScissorRect(const GpuRect& rect) {
+  int32_t width = rect.right > rect.left ? rect.right - rect.left : 0;
+  int32_t height = rect.bottom > rect.top ? rect.bottom - rect.top : 0;
+  gl_.Scissor(rect.left, rect.top, width, height);
+  return GPU_OK;
+}
+
+// Clears and blits set their own masks and scissor; this puts back the
+// bound states' ones.
+void GlDevice::RestoreMasks() {
+  if (rasterDesc_.scissorEnable) gl_.Enable(GL_SCISSOR_TEST);
+  uint8_t mask = blendDesc_.writeMask;
+  gl_.ColorMask((mask & GPU_WRITE_RED) != 0, (mask & GPU_WRITE_GREEN) != 0,
+                (mask & GPU_WRITE_BLUE) != 0, (mask & GPU_WRITE_ALPHA) != 0);
+  gl_.DepthMask(depthDesc_.depthWrite ? GL_TRUE : GL_FALSE);
+  gl_.StencilMask(depthDesc_.stencilWriteMask);
+}
+
+int32_t GlDevice::ClearRenderTarget(GpuView* view, const float rgba[4]) {
+  if (view == nullptr || rgba == nullptr || view->viewKind != GlViewKind::kRenderTarget) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // A bound target is cleared where it is, which spares the driver a
+  // framebuffer change.
+  GpuTexture* texture = view->texture;
+  int32_t slot = -1;
+  for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS && slot < 0 && targetsComplete_; ++i) {
+    if (attached_[i] == texture->name) slot = i;
+  }
+  if (slot >= 0) {
+    gl_.ClearBufferfv(GL_COLOR, slot, rgba);
+  } else {
+    AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    gl_.DrawBuffers(1, &buffer);
+    gl_.ClearBufferfv(GL_COLOR, 0, rgba);
+    DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  }
+  RestoreMasks();
+  return GPU_OK;
+}
+
+int32_t GlDevice::ClearDepthStencil(GpuView* view, uint32_t flags, float depth, uint8_t stencil) {
+  if (view == nullptr || view->viewKind != GlViewKind::kDepthStencil || !(depth >= 0.0f) ||
+      !(depth <= 1.0f)) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  flags &= GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL;
+  if (flags == 0) return GPU_OK;
+  GpuTexture* texture = view->texture;
+  bool bound = targetsComplete_ && attachedDepth_ == texture->name;
+  if (!bound) {
+    AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
+    const GLenum none = GL_NONE;
+    gl_.DrawBuffers(1, &none);
+  }
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.DepthMask(GL_TRUE);
+  gl_.StencilMask(0xFF);
+  GLint stencilValue = stencil;
+  if (flags == (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL)) {
+    gl_.ClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencilValue);
+  } else if (flags == GPU_CLEAR_DEPTH) {
+    gl_.ClearBufferfv(GL_DEPTH, 0, &depth);
+  } else {
+    gl_.ClearBufferiv(GL_STENCIL, 0, &stencilValue);
+  }
+  RestoreMasks();
+  if (!bound) {
+    DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  }
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetTopology(GpuTopology topology) {
+  if (topology < GPU_TOPOLOGY_POINT_LIST || topology > GPU_TOPOLOGY_TRIANGLE_STRIP) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  mode_ = kModes[topology - GPU_TOPOLOGY_POINT_LIST];
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetVertexBuffer(GpuBuffer* buffer, int32_t stride, int32_t offset) {
+  if ((buffer != nullptr && buffer->desc.kind != GPU_BUFFER_VERTEX) || stride < 0 || offset < 0) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  vertexBuffer_ = buffer;
+  stride_ = stride;
+  offset_ = offset;
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetInputLayout(GpuInputLayout* layout) {
+  layout_ = layout;
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetVertexShader(GpuShader* shader) {
+  if (shader != nullptr && shader->stage != GL_VERTEX_SHADER) return GPU_ERROR_INVALID_ARG;
+  vertexShader_ = shader;
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetPixelShader(GpuShader* shader) {
+  if (shader != nullptr && shader->stage != GL_FRAGMENT_SHADER) return GPU_ERROR_INVALID_ARG;
+  pixelShader_ = shader;
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetShaderResource(int32_t slot, GpuView* view) {
+  if (slot < 0 || slot >= GPU_MAX_SHADER_RESOURCES || !IsView(view, GlViewKind::kShaderResource)) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  GpuView* old = resources_[slot];
+  resources_[slot] = view;
+  gl_.ActiveTexture(GL_TEXTURE0 + slot);
+  if (old != nullptr && (view == nullptr || old->texture->target != view->texture->target)) {
+    gl_.BindTexture(old->texture->target, 0);
+  }
+  if (view != nullptr) gl_.BindTexture(view->texture->target, view->texture->name);
+  gl_.ActiveTexture(kScratchUnit);
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetSamplers(int32_t first, int32_t count, GpuSampler* const* samplers) {
+  if (first < 0 || count < 0 || count > GPU_MAX_SAMPLERS - first ||
+      (count > 0 && samplers == nullptr)) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    gl_.BindSampler(static_cast<GLuint>(first + i), samplers[i] != nullptr ? samplers[i]->name : 0);
+  }
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetVertexConstantBuffer(int32_t slot, GpuBuffer* buffer) {
+  if (slot < 0 || slot >= GPU_MAX_CONSTANT_BUFFERS ||
+      (buffer != nullptr && buffer->desc.kind != GPU_BUFFER_CONSTANT)) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  gl_.BindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot),
+                     buffer != nullptr ? buffer->name : 0);
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetPixelConstantBuffer(int32_t slot, GpuBuffer* buffer) {
+  if (slot < 0 || slot >= GPU_MAX_CONSTANT_BUFFERS ||
+      (buffer != nullptr && buffer->desc.kind != GPU_BUFFER_CONSTANT)) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  gl_.BindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(GPU_PIXEL_CONSTANT_BINDING + slot),
+                     buffer != nullptr ? buffer->name : 0);
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetBlendState(GpuBlendState* state, const float factor[4]) {
+  static const float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const float* colour = factor != nullptr ? factor : kOnes;
+  gl_.BlendColor(colour[0], colour[1], colour[2], colour[3]);
+  ApplyBlend(state != nullptr ? state->desc : GPU_DEFAULT_BLEND);
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) {
+  ApplyDepthStencil(state != nullptr ? state->desc : GPU_DEFAULT_DEPTH_STENCIL, stencilRef);
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetRasterizerState(GpuRasterizerState* state) {
+  ApplyRasterizer(state != nullptr ? state->desc : GPU_DEFAULT_RASTERIZER);
+  return GPU_OK;
+}
+
+// Attribute pointers take the buffer offset modulo the stride; the whole
+// vertices before it become the draw's first vertex, so a ring of draws
+// through one buffer rarely needs new pointers.
+void GlDevice::ApplyVertexInput(int32_t base) {
+  gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->name);
+  for (int32_t i = 0; i < layout_->count; ++i) {
+    const GlAttribute& attribute = layout_->attributes[i];
+    const void* pointer =
+        reinterpret_cast<const void*>(static_cast<intptr_t>(base + attribute.offset));
+    if (attribute.integer) {
+      gl_.VertexAttribIPointer(attribute.location, attribute.components, attribute.type, stride_,
+                               pointer);
+    } else {
+      gl_.VertexAttribPointer(attribute.location, attribute.components, attribute.type,
+                              attribute.normalized, stride_, pointer);
+    }
+  }
+  uint32_t wanted = layout_->mask;
+  for (GLuint location = 0; location < kGlMaxAttributes; ++location) {
+    uint32_t bit = 1u << location;
+    if ((wanted & bit) != 0 && (enabledAttributes_ & bit) == 0) {
+      gl_.EnableVertexAttribArray(location);
+    } else if ((wanted & bit) == 0 && (enabledAttributes_ & bit) != 0) {
+      gl_.DisableVertexAttribArray(location);
+    }
+  }
+  enabledAttributes_ = wanted;
+  inputLayout_ = layout_;
+  inputBuffer_ = vertexBuffer_;
+  inputStride_ = stride_;
+  inputBase_ = base;
+}
+
+int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
+  if (vertexCount < 0 || startVertex < 0) return GPU_ERROR_INVALID_ARG;
+  if (vertexCount == 0 || !hasTargets_) return GPU_OK;
+  if (mode_ == 0 || vertexShader_ == nullptr || pixelShader_ == nullptr || layout_ == nullptr ||
+      vertexBuffer_ == nullptr || stride_ <= 0 || vertexBuffer_->mapped || !targetsComplete_) {
+    return GPU_ERROR_INVALID_CALL;
+  }
+  GLuint program = ProgramFor(vertexShader_, pixelShader_);
+  if (program == 0) return GPU_ERROR_INVALID_CALL;
+  if (program != program_) {
+    gl_.UseProgram(program);
+    program_ = program;
+  }
+  int32_t base = offset_ % stride_;
+  if (layout_ != inputLayout_ || vertexBuffer_ != inputBuffer_ || stride_ != inputStride_ ||
+      base != inputBase_) {
+    ApplyVertexInput(base);
+  }
+  gl_.DrawArrays(mode_, startVertex + offset_ / stride_, vertexCount);
+  return GPU_OK;
+}
+
+int32_t GlDevice::ClearState() {
+  SetRenderTargets(0, nullptr, nullptr);
+  for (int32_t slot = 0; slot < GPU_MAX_SHADER_RESOURCES; ++slot) SetShaderResource(slot, nullptr);
+  GpuSampler* const none[GPU_MAX_SAMPLERS] = {};
+  SetSamplers(0, GPU_MAX_SAMPLERS, none);
+  for (int32_t slot = 0; slot < GPU_MAX_CONSTANT_BUFFERS; ++slot) {
+    SetVertexConstantBuffer(slot, nullptr);
+    SetPixelConstantBuffer(slot, nullptr);
+  }
+  vertexBuffer_ = nullptr;
+  stride_ = 0;
+  offset_ = 0;
+  layout_ = nullptr;
+  vertexShader_ = nullptr;
+  pixelShader_ = nullptr;
+  mode_ = 0;
+  SetBlendState(nullptr, nullptr);
+  SetDepthStencilState(nullptr, 0);
+  SetRasterizerState(nullptr);
+  SetViewport(GpuViewport{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  SetScissorRect(GpuRect{0, 0, 0, 0});
+  return GPU_OK;
+}
+
+// Forgets a dying object wherever it is bound, so no binding outlives it.
+// OpenGL itself unbinds deleted buffers and samplers; state objects leave
+// their state applied, as nothing refers back to them.
+void GlDevice::Unbind(const void* object) {
+  bool targetsChanged = false;
+  for (GpuView*& target : targets_) {
+    if (target == object) {
+      target = nullptr;
+      targetsChanged = true;
+    }
+  }
+  if (depthTarget_ == object) {
+    depthTarget_ = nullptr;
+    targetsChanged = true;
+  }
+  if (targetsChanged) ApplyRenderTargets();
+  for (int32_t slot = 0; slot < GPU_MAX_SHADER_RESOURCES; ++slot) {
+    if (resources_[slot] == object) SetShaderResource(slot, nullptr);
+  }
+  if (vertexBuffer_ == object) vertexBuffer_ = nullptr;
+  if (layout_ == object) layout_ = nullptr;
+  if (inputBuffer_ == object || inputLayout_ == object) {
+    inputBuffer_ = nullptr;
+    inputLayout_ = nullptr;
+  }
+  if (vertexShader_ == object) vertexShader_ = nullptr;
+  if (pixelShader_ == object) pixelShader_ = nullptr;
+}

@@ -1,0 +1,164 @@
+// The OpenGL 3.3 core device. Its calls are spread over files by job:
+// gl_device.cpp (creation, queries, release), gl_resources.cpp (textures,
+// views, buffers and their contents), gl_shaders.cpp (shaders, input layouts,
+// programs), gl_states.cpp (state objects), gl_context.cpp (bindings, clears,
+// draws) and gl_swap_chain.cpp (swap chain, present, outputs).
+//
+// The context's framebuffer bindings are ours throughout: the draw
+// framebuffer is always drawFbo_, which carries the bound render targets,
+// the read framebuffer is readFbo_, and the active texture unit is the
+// scratch unit above the shader slots, so uploads never disturb bindings.
+#pragma once
+
+#include <vector>
+
+#include "platform/gpu/gl/gl_api.h"
+#include "platform/gpu/gl/gl_host.h"
+#include "platform/gpu/gl/gl_objects.h"
+#include "platform/gpu/gpu_device.h"
+
+class GlDevice final : public IGpuDevice {
+ public:
+  // Takes the host; on failure it is destroyed.
+  static int32_t Create(IGlHost* host, GpuDriverKind driver, IGpuDevice** device);
+  ~GlDevice() override;
+
+  GpuDriverKind GetDriverKind() override;
+  void GetAdapterDesc(GpuAdapterDesc* desc) override;
+  GpuFeatureLevel GetFeatureLevel() override;
+  int32_t GetMaxTextureSize() override;
+  int32_t CheckMultisampleQualityLevels(GpuFormat format, int32_t samples,
+                                        int32_t* levels) override;
+  int32_t GetDeviceRemovedReason() override;
+
+  int32_t CreateTexture(const GpuTextureDesc& desc, GpuTexture** texture) override;
+  int32_t CreateShaderResourceView(GpuTexture* texture, GpuView** view) override;
+  int32_t CreateRenderTargetView(GpuTexture* texture, GpuView** view) override;
+  int32_t CreateDepthStencilView(GpuTexture* texture, GpuView** view) override;
+  int32_t CreateBuffer(const GpuBufferDesc& desc, GpuBuffer** buffer) override;
+  int32_t CreateVertexShader(const void* code, size_t size, GpuShader** shader) override;
+  int32_t CreatePixelShader(const void* code, size_t size, GpuShader** shader) override;
+  int32_t CreateInputLayout(const GpuInputElement* elements, int32_t count, GpuShader* vertexShader,
+                            GpuInputLayout** layout) override;
+  int32_t CreateBlendState(const GpuBlendDesc& desc, GpuBlendState** state) override;
+  int32_t CreateDepthStencilState(const GpuDepthStencilDesc& desc,
+                                  GpuDepthStencilState** state) override;
+  int32_t CreateRasterizerState(const GpuRasterizerDesc& desc, GpuRasterizerState** state) override;
+  int32_t CreateSampler(const GpuSamplerDesc& desc, GpuSampler** sampler) override;
+  void Release(void* object) override;
+
+  int32_t UpdateTexture(GpuTexture* texture, int32_t mip, const GpuRect& box, const void* data,
+                        int32_t rowPitch) override;
+  int32_t ReadTexture(GpuTexture* texture, const GpuRect& box, void* pixels) override;
+  int32_t ResolveTexture(GpuTexture* dest, GpuTexture* source) override;
+  int32_t UpdateBuffer(GpuBuffer* buffer, int32_t offset, int32_t size, const void* data) override;
+  int32_t MapBuffer(GpuBuffer* buffer, GpuMapMode mode, void** data) override;
+  int32_t UnmapBuffer(GpuBuffer* buffer) override;
+
+  int32_t SetRenderTargets(int32_t count, GpuView* const* colour, GpuView* depth) override;
+  int32_t SetViewport(const GpuViewport& viewport) override;
+  int32_t SetScissorRect(const GpuRect& rect) override;
+  int32_t ClearRenderTarget(GpuView* view, const float rgba[4]) override;
+  int32_t ClearDepthStencil(GpuView* view, uint32_t flags, float depth, uint8_t stencil) override;
+  int32_t SetTopology(GpuTopology topology) override;
+  int32_t SetVertexBuffer(GpuBuffer* buffer, int32_t stride, int32_t offset) override;
+  int32_t SetInputLayout(GpuInputLayout* layout) override;
+  int32_t SetVertexShader(GpuShader* shader) override;
+  int32_t SetPixelShader(GpuShader* shader) override;
+  int32_t SetShaderResource(int32_t slot, GpuView* view) override;
+  int32_t SetSamplers(int32_t first, int32_t count, GpuSampler* const* samplers) override;
+  int32_t SetVertexConstantBuffer(int32_t slot, GpuBuffer* buffer) override;
+  int32_t SetPixelConstantBuffer(int32_t slot, GpuBuffer* buffer) override;
+  int32_t SetBlendState(GpuBlendState* state, const float factor[4]) override;
+  int32_t SetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override;
+  int32_t SetRasterizerState(GpuRasterizerState* state) override;
+  int32_t Draw(int32_t vertexCount, int32_t startVertex) override;
+  int32_t ClearState() override;
+
+  int32_t CreateSwapChain(const GpuSwapChainDesc& desc, GpuSwapChain** chain) override;
+  int32_t ResizeSwapChain(GpuSwapChain* chain, int32_t width, int32_t height) override;
+  int32_t SetFullscreenState(GpuSwapChain* chain, bool fullscreen) override;
+  int32_t GetSwapChainBuffer(GpuSwapChain* chain, GpuTexture** texture) override;
+  int32_t Present(GpuSwapChain* chain, int32_t syncInterval) override;
+  int32_t GetContainingOutput(GpuSwapChain* chain, int32_t* output) override;
+  int32_t WaitForVBlank(int32_t output) override;
+  int32_t GetOutputDesc(int32_t output, GpuOutputDesc* desc) override;
+
+ private:
+  struct Program {
+    GpuShader* vertex;
+    GpuShader* pixel;
+    GLuint name;  // 0 when linking failed
+  };
+
+  GlDevice(IGlHost* host, const GlApi& api);
+  int32_t Init(GpuDriverKind driver);
+
+  // gl_resources.cpp
+  void DestroyTexture(GpuTexture* texture);
+  void DestroyBuffer(GpuBuffer* buffer);
+  int32_t CreateView(GpuTexture* texture, GlViewKind kind, GpuView** view);
+  void AttachScratch(GLenum binding, GLuint framebuffer, GpuTexture* texture);
+  void DetachScratch(GLenum binding, GpuTexture* texture);
+  int32_t GlResult(int32_t failure);
+  // gl_shaders.cpp
+  int32_t CreateShader(GLenum stage, const void* code, size_t size, GpuShader** shader);
+  void DestroyShader(GpuShader* shader);
+  GLuint ProgramFor(GpuShader* vertex, GpuShader* pixel);
+  // gl_states.cpp
+  void ApplyBlend(const GpuBlendDesc& desc);
+  void ApplyDepthStencil(const GpuDepthStencilDesc& desc, uint32_t stencilRef);
+  void ApplyRasterizer(const GpuRasterizerDesc& desc);
+  // gl_context.cpp
+  void ApplyRenderTargets();
+  void ApplyVertexInput(int32_t base);
+  void RestoreMasks();
+  void Unbind(const void* object);
+  // gl_swap_chain.cpp
+  int32_t MakeBackBuffer(int32_t width, int32_t height, GpuTexture** texture);
+
+  IGlHost* host_;
+  GlApi gl_;
+
+  GpuDriverKind driverKind_ = GPU_DRIVER_HARDWARE;
+  GpuAdapterDesc adapter_ = {};
+  int32_t maxTextureSize_ = 0;
+  int32_t maxColourSamples_ = 1;
+  int32_t maxDepthSamples_ = 1;
+  float maxAnisotropy_ = 0.0f;  // 0 without anisotropic filtering
+
+  GLuint vertexArray_ = 0;
+  GLuint drawFbo_ = 0;
+  GLuint readFbo_ = 0;
+  GLuint writeFbo_ = 0;
+
+  // What the application bound.
+  GpuView* targets_[GPU_MAX_RENDER_TARGETS] = {};
+  GpuView* depthTarget_ = nullptr;
+  GpuView* resources_[GPU_MAX_SHADER_RESOURCES] = {};
+  GpuBuffer* vertexBuffer_ = nullptr;
+  int32_t stride_ = 0;
+  int32_t offset_ = 0;
+  GpuInputLayout* layout_ = nullptr;
+  GpuShader* vertexShader_ = nullptr;
+  GpuShader* pixelShader_ = nullptr;
+  GLenum mode_ = 0;  // 0 until a topology is set
+
+  // What the context holds now.
+  GpuBlendDesc blendDesc_ = {};
+  GpuDepthStencilDesc depthDesc_ = {};
+  uint32_t stencilRef_ = 0;
+  GpuRasterizerDesc rasterDesc_ = {};
+  GLuint attached_[GPU_MAX_RENDER_TARGETS] = {};
+  GLuint attachedDepth_ = 0;
+  bool hasTargets_ = false;
+  bool targetsComplete_ = false;
+  GpuInputLayout* inputLayout_ = nullptr;
+  GpuBuffer* inputBuffer_ = nullptr;
+  int32_t inputStride_ = 0;
+  int32_t inputBase_ = -1;
+  uint32_t enabledAttributes_ = 0;
+  GLuint program_ = 0;
+
+  std::vector<Program> programs_;
+};

@@ -1,0 +1,101 @@
+// The swap chain of the OpenGL device. Its back buffer is an ordinary
+// render-target texture, so what a frame drew can be read back the same way
+// everywhere; presenting copies it to the window, turned right way up for
+// OpenGL's bottom-left window origin and stretched to the drawable size.
+#include "platform/gpu/gl/gl_device.h"
+
+int32_t GlDevice::MakeBackBuffer(int32_t width, int32_t height, GpuTexture** texture) {
+  GpuTextureDesc desc = {
+      width, height, 1, 1, GPU_FORMAT_RGBA8, GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET};
+  return CreateTexture(desc, texture);
+}
+
+int32_t GlDevice::CreateSwapChain(const GpuSwapChainDesc& desc, GpuSwapChain** chain) {
+  *chain = nullptr;
+  SDL_Window* window = host_->Window();
+  if (desc.window != nullptr && window != nullptr && desc.window != window) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  GpuTexture* backBuffer = nullptr;
+  int32_t result = MakeBackBuffer(desc.width, desc.height, &backBuffer);
+  if (Gpu_Failed(result)) return result;
+  GpuSwapChain* created = new GpuSwapChain{{GlKind::kSwapChain, 1}, backBuffer, false};
+  result = GPU_OK;
+  if (desc.fullscreen) {
+    if (Gpu_Failed(host_->SetFullscreen(true))) {
+      result = GPU_STATUS_OCCLUDED;
+    } else {
+      created->fullscreen = true;
+    }
+  }
+  *chain = created;
+  return result;
+}
+
+int32_t GlDevice::ResizeSwapChain(GpuSwapChain* chain, int32_t width, int32_t height) {
+  if (chain == nullptr) return GPU_ERROR_INVALID_ARG;
+  // Like the design's API: views or references to the old buffer block it.
+  if (chain->backBuffer->object.refs != 1) return GPU_ERROR_INVALID_CALL;
+  GpuTexture* backBuffer = nullptr;
+  int32_t result = MakeBackBuffer(width, height, &backBuffer);
+  if (Gpu_Failed(result)) return result;
+  Release(chain->backBuffer);
+  chain->backBuffer = backBuffer;
+  return GPU_OK;
+}
+
+int32_t GlDevice::SetFullscreenState(GpuSwapChain* chain, bool fullscreen) {
+  if (chain == nullptr) return GPU_ERROR_INVALID_ARG;
+  int32_t result = host_->SetFullscreen(fullscreen);
+  if (!Gpu_Failed(result)) chain->fullscreen = fullscreen;
+  return result;
+}
+
+int32_t GlDevice::GetSwapChainBuffer(GpuSwapChain* chain, GpuTexture** texture) {
+  *texture = nullptr;
+  if (chain == nullptr) return GPU_ERROR_INVALID_ARG;
+  ++chain->backBuffer->object.refs;
+  *texture = chain->backBuffer;
+  return GPU_OK;
+}
+
+int32_t GlDevice::Present(GpuSwapChain* chain, int32_t syncInterval) {
+  if (chain == nullptr || syncInterval < 0 || syncInterval > 4) return GPU_ERROR_INVALID_ARG;
+  if (host_->Window() == nullptr) {
+    // Nothing to show; the frame's work is handed to the driver.
+    gl_.Flush();
+    return GPU_OK;
+  }
+  GpuTexture* backBuffer = chain->backBuffer;
+  int32_t width = backBuffer->desc.width;
+  int32_t height = backBuffer->desc.height;
+  int32_t drawableWidth = 0;
+  int32_t drawableHeight = 0;
+  host_->GetDrawableSize(&drawableWidth, &drawableHeight);
+  if (drawableWidth > 0 && drawableHeight > 0) {
+    AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, backBuffer);
+    gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.Disable(GL_SCISSOR_TEST);
+    bool sameSize = drawableWidth == width && drawableHeight == height;
+    gl_.BlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0,
+                        GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    RestoreMasks();
+    DetachScratch(GL_READ_FRAMEBUFFER, backBuffer);
+  }
+  host_->Swap(syncInterval);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  return GPU_OK;
+}
+
+int32_t GlDevice::GetContainingOutput(GpuSwapChain* chain, int32_t* output) {
+  *output = -1;
+  if (chain == nullptr) return GPU_ERROR_INVALID_ARG;
+  return host_->GetContainingOutput(output);
+}
+
+int32_t GlDevice::WaitForVBlank(int32_t output) { return host_->WaitForVBlank(output); }
+
+int32_t GlDevice::GetOutputDesc(int32_t output, GpuOutputDesc* desc) {
+  return host_->GetOutputDesc(output, desc);
+}

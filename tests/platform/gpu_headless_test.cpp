@@ -1,0 +1,300 @@
+// Pixel tests of the OpenGL device through EGL, without a display: the
+// conventions that make its pixels those of the design (top row first,
+// top-left rectangles, depth z/w, clockwise front faces, row-major matrices).
+#include <gtest/gtest.h>
+
+#include "tests/platform/gpu_test_support.h"
+
+namespace {
+
+using gpu_test::kBlack;
+using gpu_test::kBlue;
+using gpu_test::kGreen;
+using gpu_test::kRed;
+using gpu_test::kWhite;
+using gpu_test::Scene;
+
+class GpuHeadlessTest : public ::testing::Test {
+ protected:
+  Scene scene_{gpu_test::CreateHeadlessDevice()};
+  IGpuDevice* device_ = scene_.device();
+
+  void SetUp() override { ASSERT_NE(nullptr, device_) << "no OpenGL 3.3 device through EGL"; }
+};
+
+TEST_F(GpuHeadlessTest, DeviceAndSwapChainWithoutDisplay) {
+  GpuAdapterDesc adapter;
+  device_->GetAdapterDesc(&adapter);
+  EXPECT_NE('\0', adapter.description[0]);
+  EXPECT_GE(device_->GetMaxTextureSize(), 2048);
+  EXPECT_EQ(GPU_OK, device_->GetDeviceRemovedReason());
+
+  GpuSwapChain* chain = nullptr;
+  ASSERT_EQ(GPU_OK, device_->CreateSwapChain({nullptr, 4, 4, false}, &chain));
+  ASSERT_EQ(GPU_OK, device_->ResizeSwapChain(chain, 16, 8));
+  GpuTexture* backBuffer = nullptr;
+  ASSERT_EQ(GPU_OK, device_->GetSwapChainBuffer(chain, &backBuffer));
+  uint32_t pixels[16 * 8];
+  EXPECT_EQ(GPU_OK, device_->ReadTexture(backBuffer, {0, 0, 16, 8}, pixels));
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device_->ReadTexture(backBuffer, {0, 0, 17, 8}, pixels));
+  device_->Release(backBuffer);
+  // No display: the frame pacing must fall back to sleeping.
+  int32_t output = 0;
+  EXPECT_EQ(GPU_ERROR_UNSUPPORTED, device_->GetContainingOutput(chain, &output));
+  EXPECT_EQ(GPU_ERROR_NOT_CURRENTLY_AVAILABLE, device_->SetFullscreenState(chain, true));
+  GpuOutputDesc desc;
+  EXPECT_EQ(GPU_ERROR_NOT_FOUND, device_->GetOutputDesc(0, &desc));
+  device_->Release(chain);
+}
+
+TEST_F(GpuHeadlessTest, ClearedBackBufferReadsBack) {
+  GpuSwapChain* chain = nullptr;
+  ASSERT_EQ(GPU_OK, device_->CreateSwapChain({nullptr, 8, 4, false}, &chain));
+  GpuTexture* backBuffer = nullptr;
+  ASSERT_EQ(GPU_OK, device_->GetSwapChainBuffer(chain, &backBuffer));
+  scene_.Target(backBuffer);
+  scene_.Clear(0xFF0033FF);  // red 1.0, green 0.2
+  for (uint32_t pixel : scene_.Read(backBuffer, {0, 0, 8, 4})) EXPECT_EQ(0xFF0033FFu, pixel);
+  EXPECT_EQ(GPU_OK, device_->Present(chain, 1));
+
+  // Views and references of the old buffer block a resize, as designed.
+  EXPECT_EQ(GPU_ERROR_INVALID_CALL, device_->ResizeSwapChain(chain, 16, 8));
+  device_->Release(backBuffer);
+  device_->Release(chain);
+}
+
+TEST_F(GpuHeadlessTest, FormatsUploadAndReadBackAsRgba) {
+  struct Case {
+    GpuFormat format;
+    uint32_t texel;  // the upload, in the format's own bytes
+    uint32_t rgba;
+  };
+  const Case cases[] = {
+      {GPU_FORMAT_RGBA8, 0x80402010, 0x80402010},
+      {GPU_FORMAT_B5G6R5, 0xF800, kRed},  // red in the top five bits
+      {GPU_FORMAT_B5G6R5, 0x001F, kBlue},
+      {GPU_FORMAT_R16F, 0x3C00, kRed},      // half-float 1.0
+      {GPU_FORMAT_R32F, 0x3F800000, kRed},  // float 1.0
+  };
+  for (const Case& test : cases) {
+    GpuTexture* texture = nullptr;
+    ASSERT_EQ(GPU_OK, device_->CreateTexture({2, 1, 1, 1, test.format, GPU_BIND_SHADER_RESOURCE},
+                                             &texture));
+    const uint32_t texels[2] = {test.texel, test.texel};
+    ASSERT_EQ(GPU_OK, device_->UpdateTexture(texture, 0, {1, 0, 2, 1}, texels, 8));
+    EXPECT_EQ(test.rgba, scene_.Pixel(texture, 1, 0)) << "format " << test.format;
+    device_->Release(texture);
+  }
+}
+
+TEST_F(GpuHeadlessTest, TexturedQuadKeepsQuadrants) {
+  // Four colours in 2 x 2 blocks, top row first.
+  const uint32_t R = kRed, G = kGreen, B = kBlue, W = kWhite;
+  const uint32_t pixels[16] = {R, R, G, G, R, R, G, G, B, B, W, W, B, B, W, W};
+  GpuTexture* texture = scene_.Keep(scene_.MakeTexture(4, 4, pixels));
+  GpuTexture* target = scene_.MakeTarget(8, 8);
+  scene_.Viewport(8, 8);
+  scene_.Clear(kBlack);
+  scene_.UseTexture(texture);
+  scene_.DrawQuad(0, 0, 8, 8, kWhite);
+  std::vector<uint32_t> drawn = scene_.Read(target, {0, 0, 8, 8});
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      uint32_t expected = y < 4 ? (x < 4 ? R : G) : (x < 4 ? B : W);
+      EXPECT_EQ(expected, drawn[y * 8 + x]) << "at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GpuHeadlessTest, BlendModesOnKnownColours) {
+  struct Case {
+    const char* name;
+    GpuBlendDesc blend;
+    uint32_t dest;
+    uint32_t source;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"off", gpu_test::Blend(false, GPU_BLEND_ONE, GPU_BLEND_ZERO), 0xFFFF0000, 0x800000FF,
+       0x800000FF},
+      {"alpha", gpu_test::Blend(true, GPU_BLEND_SRC_ALPHA, GPU_BLEND_INV_SRC_ALPHA), 0xFFFF0000,
+       0x800000FF, 0xBF7F0080},
+      {"add", gpu_test::Blend(true, GPU_BLEND_SRC_ALPHA, GPU_BLEND_ONE), 0xFF646464, 0xFF008000,
+       0xFF64E464},
+      {"subtract", gpu_test::Blend(true, GPU_BLEND_ZERO, GPU_BLEND_INV_SRC_ALPHA), 0xFFC8C8C8,
+       0x80FFFFFF, 0x7F646464},
+      {"max", gpu_test::Blend(true, GPU_BLEND_ONE, GPU_BLEND_ONE, GPU_BLEND_OP_MAX), 0xFF204060,
+       0x10603020, 0xFF604060},
+      {"reverse subtract",
+       gpu_test::Blend(true, GPU_BLEND_ONE, GPU_BLEND_ONE, GPU_BLEND_OP_REV_SUBTRACT), 0xFF808080,
+       0x00102030, 0xFF706050},
+      {"red only",
+       gpu_test::Blend(false, GPU_BLEND_ONE, GPU_BLEND_ZERO, GPU_BLEND_OP_ADD, GPU_WRITE_RED),
+       0xFF000000, 0xFFFFFFFF, 0xFF0000FF},
+  };
+  GpuTexture* target = scene_.MakeTarget(2, 2);
+  scene_.Viewport(2, 2);
+  for (const Case& test : cases) {
+    device_->SetBlendState(nullptr, nullptr);
+    scene_.Clear(test.dest);
+    device_->SetBlendState(scene_.MakeBlend(test.blend), nullptr);
+    scene_.DrawQuad(0, 0, 2, 2, test.source);
+    uint32_t drawn = scene_.Pixel(target, 1, 1);
+    EXPECT_TRUE(gpu_test::Near(test.expected, drawn))
+        << test.name << ": 0x" << std::hex << drawn << " expected 0x" << test.expected;
+  }
+}
+
+TEST_F(GpuHeadlessTest, ScissorCutsDrawsButNotClears) {
+  GpuTexture* target = scene_.MakeTarget(8, 4);
+  scene_.Viewport(8, 4);
+  scene_.Clear(kBlack);
+  GpuRasterizerState* scissored = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
+  scene_.Keep(scissored);
+  device_->SetRasterizerState(scissored);
+  device_->SetScissorRect({2, 1, 6, 3});
+  scene_.DrawQuad(0, 0, 8, 4, kGreen);
+  std::vector<uint32_t> drawn = scene_.Read(target, {0, 0, 8, 4});
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      bool inside = x >= 2 && x < 6 && y >= 1 && y < 3;
+      EXPECT_EQ(inside ? kGreen : kBlack, drawn[y * 8 + x]) << "at " << x << "," << y;
+    }
+  }
+  // Neither the scissor nor a write mask holds a clear back.
+  GpuBlendDesc redOnly =
+      gpu_test::Blend(false, GPU_BLEND_ONE, GPU_BLEND_ZERO, GPU_BLEND_OP_ADD, GPU_WRITE_RED);
+  device_->SetBlendState(scene_.MakeBlend(redOnly), nullptr);
+  scene_.Clear(kBlue);
+  for (uint32_t pixel : scene_.Read(target, {0, 0, 8, 4})) EXPECT_EQ(kBlue, pixel);
+}
+
+TEST_F(GpuHeadlessTest, RenderedTextureSamplesRightWayUp) {
+  GpuTexture* first = scene_.MakeTarget(4, 4);
+  scene_.Viewport(4, 4);
+  scene_.Clear(kBlue);
+  scene_.DrawQuad(0, 0, 2, 2, kRed);
+  GpuTexture* second = scene_.MakeTarget(4, 4);
+  scene_.Clear(kBlack);
+  scene_.UseTexture(first);
+  scene_.DrawQuad(0, 0, 4, 4, kWhite);
+  std::vector<uint32_t> drawn = scene_.Read(second, {0, 0, 4, 4});
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(x < 2 && y < 2 ? kRed : kBlue, drawn[y * 4 + x]) << "at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GpuHeadlessTest, MultisampledEdgeResolvesToCoverage) {
+  int32_t levels = 0;
+  ASSERT_EQ(GPU_OK, device_->CheckMultisampleQualityLevels(GPU_FORMAT_RGBA8, 4, &levels));
+  ASSERT_GT(levels, 0) << "the renderer offers no 4x multisampling";
+  EXPECT_EQ(GPU_OK, device_->CheckMultisampleQualityLevels(GPU_FORMAT_RGBA8, 3, &levels));
+  EXPECT_EQ(0, levels);
+
+  GpuTexture* samples = scene_.MakeTarget(8, 8, 4);
+  scene_.Viewport(8, 8);
+  scene_.Clear(kBlack);
+  const gpu_test::Vertex triangle[3] = {
+      {0, 0, kRed, 0, 0, 0}, {0, 0, kRed, 8, 0, 0}, {0, 0, kRed, 0, 8, 0}};
+  scene_.DrawVertices(triangle, 3);
+  GpuTexture* resolved = nullptr;
+  ASSERT_EQ(GPU_OK, device_->CreateTexture({8, 8, 1, 1, GPU_FORMAT_RGBA8,
+                                            GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET},
+                                           &resolved));
+  scene_.Keep(resolved);
+  ASSERT_EQ(GPU_OK, device_->ResolveTexture(resolved, samples));
+  std::vector<uint32_t> drawn = scene_.Read(resolved, {0, 0, 8, 8});
+  EXPECT_EQ(kRed, drawn[1 * 8 + 1]);
+  EXPECT_EQ(kBlack, drawn[7 * 8 + 7]);
+  int32_t partial = 0;
+  for (uint32_t pixel : drawn) {
+    uint32_t red = pixel & 0xFF;
+    if (red > 0 && red < 255) ++partial;
+  }
+  EXPECT_GT(partial, 0) << "the diagonal edge has no partly covered pixel";
+  // A multisampled texture is read only through its resolve.
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device_->ReadTexture(samples, {0, 0, 1, 1}, drawn.data()));
+}
+
+TEST_F(GpuHeadlessTest, DepthIsZOverW) {
+  GpuTexture* target = scene_.MakeTarget(2, 2);
+  GpuTexture* depth = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateTexture({2, 2, 1, 1, GPU_FORMAT_D24S8, GPU_BIND_DEPTH_STENCIL}, &depth));
+  scene_.Keep(depth);
+  scene_.Target(target, depth);
+  scene_.Viewport(2, 2);
+  scene_.Clear(kBlack);
+  // Depth 0.6 in the buffer: a quad at z 0.5 is nearer, one at 0.7 farther.
+  scene_.ClearDepth(0.6f);
+  device_->SetDepthStencilState(scene_.Keep(scene_.MakeDepthState(true, GPU_COMPARE_LESS)), 0);
+  scene_.DrawQuad(0, 0, 2, 2, kGreen, 0.7f);
+  EXPECT_EQ(kBlack, scene_.Pixel(target, 0, 0));
+  scene_.DrawQuad(0, 0, 2, 2, kRed, 0.5f);
+  EXPECT_EQ(kRed, scene_.Pixel(target, 0, 0));
+  scene_.DrawQuad(0, 0, 2, 2, kBlue, 0.55f);
+  EXPECT_EQ(kRed, scene_.Pixel(target, 0, 0));
+}
+
+TEST_F(GpuHeadlessTest, FrontFacesAreClockwiseOnScreen) {
+  GpuTexture* target = scene_.MakeTarget(4, 4);
+  scene_.Viewport(4, 4);
+  // Top-left, top-right, bottom-left: clockwise with y growing downwards.
+  const gpu_test::Vertex clockwise[3] = {
+      {0, 0, kRed, 0, 0, 0}, {0, 0, kRed, 4, 0, 0}, {0, 0, kRed, 0, 4, 0}};
+  struct Case {
+    GpuCull cull;
+    uint32_t expected;
+  };
+  for (const Case& test : {Case{GPU_CULL_BACK, kRed}, Case{GPU_CULL_FRONT, kBlack}}) {
+    GpuRasterizerState* state = nullptr;
+    ASSERT_EQ(GPU_OK, device_->CreateRasterizerState({GPU_FILL_SOLID, test.cull, false}, &state));
+    scene_.Keep(state);
+    device_->SetRasterizerState(state);
+    scene_.Clear(kBlack);
+    scene_.DrawVertices(clockwise, 3);
+    EXPECT_EQ(test.expected, scene_.Pixel(target, 0, 0)) << "cull " << test.cull;
+  }
+}
+
+TEST_F(GpuHeadlessTest, PixelConstantsUseTheirOwnBindings) {
+  GpuTexture* target = scene_.MakeTarget(2, 2);
+  scene_.Viewport(2, 2);
+  scene_.Clear(kBlack);
+  scene_.SetTint(0.0f, 1.0f, 0.0f, 1.0f);
+  scene_.DrawQuad(0, 0, 2, 2, kWhite);
+  EXPECT_EQ(kGreen, scene_.Pixel(target, 1, 1));
+}
+
+TEST_F(GpuHeadlessTest, RefusesWhatTheDesignRefuses) {
+  GpuShader* shader = nullptr;
+  static const char kNotGlsl[] = "DXBC\x01\x02";
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device_->CreateVertexShader(kNotGlsl, sizeof kNotGlsl, &shader));
+  EXPECT_EQ(nullptr, shader);
+  static const char kBroken[] = "#version 330 core\nvoid main() { undefined_call(); }\n";
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG,
+            device_->CreatePixelShader(kBroken, sizeof kBroken - 1, &shader));
+
+  // The shader reads colour at location 1; a layout without it fails.
+  const GpuInputElement noColour[] = {{GPU_SEMANTIC_TEXCOORD, 0, GPU_ELEMENT_FLOAT2, 0},
+                                      {GPU_SEMANTIC_POSITION, 0, GPU_ELEMENT_FLOAT3, 12}};
+  GpuInputLayout* layout = nullptr;
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG,
+            device_->CreateInputLayout(noColour, 2, scene_.vertexShader(), &layout));
+  EXPECT_EQ(nullptr, layout);
+
+  GpuTexture* texture = nullptr;
+  int32_t tooLarge = device_->GetMaxTextureSize() + 1;
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG,
+            device_->CreateTexture({tooLarge, 1, 1, 1, GPU_FORMAT_RGBA8, GPU_BIND_SHADER_RESOURCE},
+                                   &texture));
+  GpuBlendState* blend = nullptr;
+  GpuBlendDesc colourForAlpha = gpu_test::Blend(true, GPU_BLEND_SRC_COLOR, GPU_BLEND_ZERO);
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device_->CreateBlendState(colourForAlpha, &blend));
+}
+
+}  // namespace
