@@ -213,8 +213,8 @@ bool GC_ThreadCaughtUp();
 // Main thread, collector thread idle: completes what the context deferred.
 void GC_FreePending();
 
-// Calls a plain struct's "dispose" when it has a callable one; true when it
-// was called.
+// Calls a plain struct's "dispose" when it has a callable one and sets its
+// dispose-called flag; true when it was called.
 bool GC_CallDispose(KKObjectBase* object);
 
 // --- Driver and collector thread ---------------------------------------------

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "runner/foundation/console.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/memory_manager.h"
@@ -99,6 +100,63 @@ bool MarkSlice(int32_t min_slice, bool forced) {
   return true;
 }
 
+// Unreachable structs whose "dispose" this collection calls, and unreachable
+// ones whose "dispose" an earlier collection called.
+struct ObjectStack {
+  KKObjectBase** items = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+
+  void Push(KKObjectBase* o) {
+    if (count == capacity) {
+      capacity = capacity > 0 ? capacity * 2 : 16;
+      items = static_cast<KKObjectBase**>(
+          MM_ReAlloc(items, uint64_t(capacity) * sizeof(KKObjectBase*)));
+    }
+    items[count++] = o;
+  }
+};
+ObjectStack g_to_dispose;
+ObjectStack g_disposed_before;
+
+// A struct whose "dispose" runs survives this collection, and so must
+// everything it reaches, which the sweep would otherwise free under it. So
+// before anything is freed, every such struct of the collected range becomes
+// a root and marking finishes; only then are the calls made.
+void KeepAndDispose(int32_t n) {
+  if (!g_GameHeaderFlags.object_runtime) return;
+  g_to_dispose.count = 0;
+  g_disposed_before.count = 0;
+  int32_t end = g_GC.range_high;
+  for (int32_t i = g_GC.range_low; i < end; ++i) {
+    if ((i & 31) == 0 && i + 32 <= end && g_bits[i >> 5] == 0xFFFFFFFFu) {
+      i += 31;
+      continue;
+    }
+    KKObjectBase* o = g_GCObjectList.objects[i];
+    if (o == nullptr || BitSet(i) || o->generation > n) continue;
+    if ((o->flags & OBJECT_FLAG_DISPOSED) != 0) {
+      g_disposed_before.Push(o);
+      continue;
+    }
+    RValue method;
+    KKObjectBase_GetDisposeMethod(&method, o);
+    if (RValue_Kind(&method) == VALUE_UNSET) continue;
+    g_to_dispose.Push(o);
+    GC_QueueObject(o, true);
+  }
+  if (g_to_dispose.count == 0) return;
+  MarkSlice(0, true);
+  // Marking clears the flag, but a struct kept only for another's "dispose"
+  // has not been reached again: its own call stays made.
+  for (int32_t i = 0; i < g_disposed_before.count; ++i) {
+    g_disposed_before.items[i]->flags |= OBJECT_FLAG_DISPOSED;
+  }
+  for (int32_t i = 0; i < g_to_dispose.count; ++i) GC_CallDispose(g_to_dispose.items[i]);
+  // The write barrier queued what the calls stored into marked objects.
+  MarkSlice(0, true);
+}
+
 // Unreachable objects are taken off the list and queued; their members are
 // released only after the sweep (by the collector thread, or by FreeQueued),
 // so no release touches an object freed earlier in the same sweep. Method
@@ -107,11 +165,6 @@ void FreeUnreachable(KKObjectBase* o) {
   if (o->object_kind == OBJECT_KIND_SCRIPTREF) {
     o->Recycle(true);
     ++g_GC.collected;
-    return;
-  }
-  if ((o->flags & OBJECT_FLAG_DISPOSED) == 0 && GC_CallDispose(o)) {
-    // Survives this collection; the next one frees it unless it is reached.
-    o->flags |= OBJECT_FLAG_DISPOSED;
     return;
   }
   o->DetachWeakRefs();
@@ -257,6 +310,7 @@ void GC_CollectCore(int32_t n, int32_t gc_frame, bool forced) {
     while (!GC_ThreadCaughtUp()) std::this_thread::yield();
     GC_FreePending();
   }
+  KeepAndDispose(n);
   g_GC.threaded = g_GC.threaded_requested;
   g_GC.marking_generation = GC_NO_GENERATION_LIMIT;
 
