@@ -1,6 +1,6 @@
 // The language builtins that compiled code and bytecode call by row index:
-// construction, type tests, literals, the special names and the
-// test-harness names, with the family's registration.
+// construction, type tests, literals, for-in iteration, the special names
+// and the test-harness names, with the family's registration.
 #include "runner/structs/js_builtins.h"
 
 #include "runner/foundation/array.h"
@@ -14,10 +14,14 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_ref.h"
+#include "runner/instances/instance_iterator.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/script/code_variable.h"
 #include "runner/script/script_table.h"
+#include "runner/structs/js_array_object.h"
+#include "runner/structs/js_conversions.h"
+#include "runner/structs/js_enumeration.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
@@ -105,6 +109,20 @@ RValue ScriptConstructor(int32_t index) {
   Method_CreateForIndex(&method, index, nullptr);
   if (g_JSGlobalObject != nullptr) g_JSGlobalObject->AddValueMember(name, &method, 0);
   return method;
+}
+
+constexpr const char* kForInImbalance =
+    "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
+
+// The for-in iterator an argument holds; null (after the runtime error, when
+// it returns) for any other kind. An iterator value without iterator holds
+// nothing to list.
+ForInIterator* IteratorArgument(const RValue& argument) {
+  if (RValue_Kind(&argument) != VALUE_ITERATOR) {
+    VM_ReportError("%s", kForInImbalance);
+    return nullptr;
+  }
+  return static_cast<ForInIterator*>(argument.ptr);
 }
 
 // A half of an accessor literal; only a function value can fill one.
@@ -234,6 +252,47 @@ void F_JS_NullObject(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetObject(&result, nullptr);
 }
 
+void F_JS_GetInstance(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                      RValue* args) {
+  int32_t target = argc > 0 ? Arg_GetInt32(args, 0) : TARGET_NOONE;
+  CInstance* instance = Instance_FindFirst(self, other, target);
+  RValue_Free(&result);
+  RValue_SetObject(&result, JS_SelfObject(instance));
+}
+
+void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc < 1) return;
+  CScript* script = Script_Get(Arg_GetInt32(args, 0) - FUNCTION_INDEX_SCRIPT_BASE);
+  if (script == nullptr) return;
+  RValue_Free(&result);
+  RValue_SetNewScriptRef(&result);
+  auto* function = static_cast<CScriptRef*>(result.pObj);
+  function->prototype = g_JSFunctionPrototype;
+  GC_WriteBarrier(function, g_JSFunctionPrototype);
+  function->flags |= OBJECT_FLAG_EXTENSIBLE;
+  function->class_name = "Function";
+  function->get_callback = JS_Object_Get;
+  function->put_callback = JS_Object_Put;
+  function->delete_callback = JS_Object_Delete;
+  ScriptRef_SetHasInstance(function, JS_HasInstance);
+  // Only a running interpreter frame has locals to capture.
+  RValue_SetObject(&function->captured_scope, nullptr);
+  function->script = script;
+  CCode* code = script->GetCode();
+  function->AddRealMember("length", code != nullptr ? code->argument_count : 0, 0);
+  ScriptRef_SetConstruct(function, JS_ConstructScriptFunction);
+
+  RValue holder;
+  RValue_SetUndefined(&holder);
+  RValue_SetNewObject(&holder);
+  KKObjectBase* prototype = holder.pObj;
+  prototype->class_name = "FunctionPrototype";
+  prototype->prototype = g_JSObjectPrototype;
+  GC_WriteBarrier(prototype, g_JSObjectPrototype);
+  prototype->AddObjectMember("constructor", function, JS_PROPERTY_HIDDEN);
+  JS_SetInternalSlot(function, JS_INTERNAL_SLOT_0, &holder, JS_PROPERTY_HIDDEN);
+}
+
 void F_JS_NewVSLArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   RValue_Free(&result);
   result.pRefArray = Array_New();
@@ -244,6 +303,20 @@ void F_JS_NewVSLArray(RValue& result, CInstance* self, CInstance*, int32_t argc,
   GCOwnerScope container(JS_SelfObject(self));
   // Last item first: the array is sized once.
   for (int32_t i = argc - 1; i >= 0; --i) Array_SetElement(&result, &args[i], self, i);
+}
+
+void F_JS_NewArray(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                   RValue* args) {
+  if (argc < 0) argc = 0;
+  JS_NewArrayObject(&result, self, other, argc > 8 ? argc : 8);
+  KKObjectBase* store = JS_Array_GetStore(result.pObj);
+  GCOwnerScope owner(store);
+  // Last item first, as the other literals are filled.
+  for (int32_t i = argc - 1; i >= 0; --i) {
+    RValue_CopyConstruct(&store->slots[i], &args[i]);
+    store->slots[i].flags = JS_PROPERTY_DEFAULT;
+  }
+  store->slot_count = argc;
 }
 
 void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -319,6 +392,40 @@ void F_JS_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
   }
 }
 
+void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  RValue value = ArgView(argc, args, 0);
+  const uint32_t kind = RValue_Kind(&value);
+  if (kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET) {
+    RValue_Free(&result);
+    return;
+  }
+  ScratchValue object;
+  if (F_JS_ToObject(&object.value, &value) != JS_STATUS_OK ||
+      RValue_Kind(&object.value) != VALUE_OBJECT || object.value.pObj == nullptr) {
+    JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
+    return;
+  }
+  ForInIterator* iterator = ForInIterator_New(object.value.pObj, 1);
+  iterator->walk_prototypes = true;
+  RValue_Free(&result);
+  result.ptr = iterator;
+  result.flags = 0;
+  result.kind = VALUE_ITERATOR;
+}
+
+void F_JS_ForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int32_t argc,
+                               RValue* args) {
+  ForInIterator* iterator = IteratorArgument(ArgView(argc, args, 0));
+  RValue_Free(&result);
+  if (iterator != nullptr) iterator->GetNext(&result);
+}
+
+void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  RValue value = ArgView(argc, args, 0);
+  if (RValue_Kind(&value) == VALUE_UNDEFINED) return;
+  ForInIterator_Delete(IteratorArgument(value));
+}
+
 void JS_RegisterLanguageBuiltins() {
   Code_Function_Register("$PRINT", F_TestHarnessPrint, 1, true);
   Code_Function_Register("$FAIL", F_TestHarnessFail, 1, true);
@@ -330,16 +437,22 @@ void JS_RegisterLanguageBuiltins() {
   Code_Function_Register("@@delete@@", F_JS_Delete, 1, true);
   Code_Function_Register("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, true);
   Code_Function_Register("@@throw@@", F_JS_Throw, 1, true);
+  Code_Function_Register("@@script_ref@@", F_JS_ScriptRef, 0, true);
   Code_Function_Register("@@instanceof@@", F_JS_InstanceOf, 2, true);
   Code_Function_Register("@@This@@", F_JS_This, 0, true);
   Code_Function_Register("@@Null@@", F_JS_Null, 0, true);
   Code_Function_Register("@@NullObject@@", F_JS_NullObject, 0, true);
   Code_Function_Register("@@Other@@", F_JS_Other, 0, true);
   Code_Function_Register("@@Global@@", F_JS_Global, 0, true);
+  Code_Function_Register("@@GetInstance@@", F_JS_GetInstance, 1, true);
   Code_Function_Register("@@GlobalScope@@", F_JS_GlobalScope, 0, true);
   Code_Function_Register("@@NewVSLArray@@", F_JS_NewVSLArray, 0, true);
+  Code_Function_Register("@@NewArray@@", F_JS_NewArray, 0, true);
   Code_Function_Register("@@NewObject@@", F_JS_NewObject, 0, true);
   Code_Function_Register("@@NewVSLObject@@", F_JS_NewVSLObject, 0, true);
   Code_Function_Register("@@NewProperty@@", F_JS_NewProperty, 0, true);
   Code_Function_Register("@@CopyStatic@@", F_JS_CopyStatic, 1, true);
+  Code_Function_Register("@@ForInIterator@@", F_JS_ForInIterator, 0, true);
+  Code_Function_Register("@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0, true);
+  Code_Function_Register("@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, true);
 }

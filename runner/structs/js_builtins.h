@@ -1,7 +1,7 @@
 // The language builtins: `new`, `delete`, `typeof`, `instanceof`, `throw`,
-// object, array and accessor literals, the special names self, other,
-// global and null, static-variable inheritance, the unhandled-exception
-// handler, and the test-harness names. Compiled code and bytecode reach them
+// for-in iteration, object, array and accessor literals, the special names
+// self, other, global and null, static-variable inheritance, the
+// unhandled-exception handler, and the test-harness names. Compiled code and bytecode reach them
 // by row index of the builtin table.
 #pragma once
 
@@ -42,9 +42,21 @@ void F_JS_Null(RValue& result, CInstance* self, CInstance* other, int32_t argc, 
 void F_JS_NullObject(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                      RValue* args);
 
+// @@GetInstance@@ (target): the first instance the target names, as an
+// object value (a null object when there is none).
+void F_JS_GetInstance(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                      RValue* args);
+// @@script_ref@@ (script id): a function object for the script.
+void F_JS_ScriptRef(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                    RValue* args);
+
 // @@NewVSLArray@@ (items...): a script array literal.
 void F_JS_NewVSLArray(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                       RValue* args);
+// @@NewArray@@ (items...): an array literal of the object runtime, its
+// elements enumerable.
+void F_JS_NewArray(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                   RValue* args);
 // @@NewObject@@ (name, value, ...): a struct literal.
 void F_JS_NewObject(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                     RValue* args);
@@ -59,6 +71,18 @@ void F_JS_NewProperty(RValue& result, CInstance* self, CInstance* other, int32_t
 // prototype once.
 void F_JS_CopyStatic(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                      RValue* args);
+
+// @@ForInIterator@@ (value): an iterator value over the object the value
+// converts to (enumerable names, prototypes included); undefined for
+// undefined and null.
+void F_JS_ForInIterator(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                        RValue* args);
+// @@ForInIteratorGetNext@@ (iterator): the next name, undefined at the end.
+void F_JS_ForInIteratorGetNext(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                               RValue* args);
+// @@ForInIteratorDelete@@ (iterator): frees the iterator.
+void F_JS_ForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                              RValue* args);
 
 // @@throw@@ (value): throws a copy of the value.
 void F_JS_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

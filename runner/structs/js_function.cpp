@@ -8,6 +8,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/memory_manager.h"
 #include "runner/foundation/script_ref.h"
+#include "runner/structs/js_array_object.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
@@ -98,6 +99,7 @@ void JS_CreateArgumentsObject(RValue* out, KKObjectBase* function, int32_t argc,
   JS_NewPlainObject(out);
   KKObjectBase* arguments = out->pObj;
   arguments->class_name = "Arguments";
+  arguments->get_callback = JS_Arguments_GetCallback;
   arguments->AddRealMember("length", argc, JS_PROPERTY_HIDDEN);
 
   RValue declared;

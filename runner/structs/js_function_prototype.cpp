@@ -1,9 +1,13 @@
-// The methods of the Function prototype: apply, call and toString.
+// The Function prototype with its methods apply, call, bind and toString,
+// and the `Function` constructor.
 #include <cstdio>
 
+#include "runner/foundation/gc.h"
+#include "runner/foundation/member_map.h"
 #include "runner/foundation/memory_manager.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/script_table.h"
+#include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
@@ -57,6 +61,40 @@ class ArgumentBlock {
   uint32_t n_;
   RValue* values_ = nullptr;
 };
+
+void RaiseTypeError(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
+  JS_ThrowTypeError("NoMessage");
+}
+
+void ReturnUndefined(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_Free(&result);
+}
+
+void DoNothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+// Copies every member of the function, internal slots included, in map
+// order.
+void CopyMembers(KKObjectBase* from, KKObjectBase* to) {
+  const MemberMap* members = from->member_map;
+  if (members == nullptr) return;
+  for (int32_t i = 0; i < members->capacity; ++i) {
+    const MemberMapEntry& entry = members->entries[i];
+    if (entry.hash != 0) JS_SetInternalSlot(to, entry.key, entry.slot, entry.slot->flags);
+  }
+}
+
+// "length" of a bound function: the target's less the arguments bound.
+void ShortenLength(KKObjectBase* bound, int32_t bound_count) {
+  RValue* length = bound->FindMemberByName("length");
+  if (length == nullptr || RValue_Kind(length) == VALUE_UNSET) return;
+  RValue n;
+  if (JS_ToInt32(&n, length) != JS_STATUS_OK) return;
+  const int64_t shortened = int64_t(n.val) - bound_count;
+  const uint32_t flags = length->flags;
+  RValue_Free(length);
+  RValue_SetReal(length, shortened > 0 ? double(shortened) : 0.0);
+  length->flags = flags;
+}
 
 }  // namespace
 
@@ -127,4 +165,87 @@ void JS_Function_ToString(RValue& result, CInstance* self, CInstance*, int32_t, 
                   reinterpret_cast<void*>(ScriptRef_GetBuiltin(f)));
   }
   RValue_SetString(&result, text);
+}
+
+void JS_Function_Bind(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                      RValue* args) {
+  KKObjectBase* function = JS_SelfObject(self);
+  if (!JS_IsFunctionObject(function)) {
+    JS_ThrowTypeError("Using Function.prototype.bind on a non-callable object");
+    return;
+  }
+  auto* target = static_cast<CScriptRef*>(function);
+  RValue bound_value;
+  RValue_SetUndefined(&bound_value);
+  RValue_SetNewScriptRef(&bound_value);
+  auto* bound = static_cast<CScriptRef*>(bound_value.pObj);
+  CopyMembers(target, bound);
+  bound->script = target->script;
+  bound->builtin_function = target->builtin_function;
+  bound->compiled_function = target->compiled_function;
+
+  KKObjectBase* poison = JS_NewFunctionAccessor(RaiseTypeError, RaiseTypeError);
+  bound->AddObjectMember("caller", poison, 0);
+  bound->AddObjectMember("arguments", poison, 0);
+
+  // Without any argument nothing is bound: the first argument is the this
+  // value, the rest are bound arguments.
+  const int32_t bound_count = argc > 1 ? argc - 1 : 0;
+  ShortenLength(bound, bound_count);
+
+  KKObjectBase* this_object = ThisFromArgument(argc, args);
+  bound->bound_self.pObj = this_object;
+  bound->bound_self.flags = 0;
+  bound->bound_self.kind = VALUE_OBJECT;
+  GC_WriteBarrier(bound, this_object);
+
+  RValue bound_args;
+  RValue_SetUndefined(&bound_args);
+  JS_NewArrayObject(&bound_args, self, other, bound_count);
+  KKObjectBase* store = JS_Array_GetStore(bound_args.pObj);
+  for (int32_t i = 0; i < bound_count; ++i) JS_ArrayStore_Put(store, i, &args[i + 1]);
+  bound->AddObjectMember("[[BoundArgs]]", bound_args.pObj, 0);
+
+  RValue_SetObject(&result, bound);
+}
+
+void JS_InitFunctionPrototype() {
+  RValue value;
+  RValue_SetUndefined(&value);
+  RValue_SetNewScriptRef(&value);
+  auto* prototype = static_cast<CScriptRef*>(value.pObj);
+  // The Object prototype does not exist yet; its set-up links this one.
+  prototype->prototype = nullptr;
+  prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
+  prototype->class_name = "[[Function]]";
+  prototype->get_callback = JS_Object_Get;
+  prototype->put_callback = JS_Object_Put;
+  prototype->delete_callback = JS_Object_Delete;
+  ScriptRef_SetBuiltin(prototype, ReturnUndefined);
+  prototype->AddRealMember("length", 0, 0);
+  g_JSFunctionPrototype = prototype;
+
+  static const struct {
+    const char* name;
+    TRoutine function;
+    int32_t length;
+  } kMethods[] = {{"toString", JS_Function_ToString, 0},
+                  {"apply", JS_Function_Apply, 1},
+                  {"call", JS_Function_Call, 1},
+                  {"bind", JS_Function_Bind, 1}};
+  for (const auto& method : kMethods) {
+    prototype->AddObjectMember(
+        method.name, JS_NewNativeFunction(method.function, method.length, false),
+        JS_PROPERTY_HIDDEN);
+  }
+
+  CScriptRef* constructor = JS_NewNativeFunction(DoNothing, 0, false);
+  ScriptRef_SetConstruct(constructor, DoNothing);
+  RValue slot;
+  slot.pObj = prototype;
+  slot.flags = 0;
+  slot.kind = VALUE_OBJECT;
+  JS_SetInternalSlot(constructor, JS_INTERNAL_SLOT_0, &slot, JS_PROPERTY_HIDDEN);
+  prototype->AddObjectMember("constructor", constructor, 0);
+  if (g_JSGlobalObject != nullptr) g_JSGlobalObject->AddObjectMember("Function", constructor, 0);
 }

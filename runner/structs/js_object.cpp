@@ -10,6 +10,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/code_variable.h"
+#include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
@@ -313,6 +314,8 @@ int JS_PutProperty(KKObjectBase* object, const RValue* value, const char* name, 
   } else {
     // An existing data property keeps its attributes.
     descriptor.flags = own.flags;
+    if (JS_HasClass(object, "Array")) return JS_Array_PutByName(object, &descriptor, name);
+    if (JS_HasClass(object, "Arguments")) return JS_Arguments_PutByName(object, &descriptor, name);
   }
   return ServingPut(object)(object, name, &descriptor, throw_flag);
 }

@@ -8,6 +8,8 @@
 #include "language_test_support.h"
 #include "runner/foundation/method.h"
 #include "runner/foundation/script_ref.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_iterator.h"
 #include "runner/script/compiled_link.h"
 #include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_function.h"
@@ -93,18 +95,39 @@ class LanguageBuiltinsTest : public LanguageTest {
 
 TEST_F(LanguageBuiltinsTest, RegistersTheFamilyInTableOrder) {
   JS_RegisterLanguageBuiltins();
-  const char* names[] = {"$PRINT",         "$FAIL",          "$ERROR",
-                         "ERROR",          "testFailed",     "@@typeof@@",
-                         "@@new@@",        "@@delete@@",     "exception_unhandled_handler",
-                         "@@throw@@",      "@@instanceof@@", "@@This@@",
-                         "@@Null@@",       "@@NullObject@@", "@@Other@@",
-                         "@@Global@@",     "@@GlobalScope@@", "@@NewVSLArray@@",
-                         "@@NewObject@@",  "@@NewVSLObject@@", "@@NewProperty@@",
-                         "@@CopyStatic@@"};
+  const char* names[] = {"$PRINT",
+                         "$FAIL",
+                         "$ERROR",
+                         "ERROR",
+                         "testFailed",
+                         "@@typeof@@",
+                         "@@new@@",
+                         "@@delete@@",
+                         "exception_unhandled_handler",
+                         "@@throw@@",
+                         "@@script_ref@@",
+                         "@@instanceof@@",
+                         "@@This@@",
+                         "@@Null@@",
+                         "@@NullObject@@",
+                         "@@Other@@",
+                         "@@Global@@",
+                         "@@GetInstance@@",
+                         "@@GlobalScope@@",
+                         "@@NewVSLArray@@",
+                         "@@NewArray@@",
+                         "@@NewObject@@",
+                         "@@NewVSLObject@@",
+                         "@@NewProperty@@",
+                         "@@CopyStatic@@",
+                         "@@ForInIterator@@",
+                         "@@ForInIteratorGetNext@@",
+                         "@@ForInIteratorDelete@@"};
   ASSERT_EQ(g_BuiltinFunctionCount, int32_t(std::size(names)));
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) EXPECT_STREQ(g_BuiltinFunctions[i].name, names[i]);
-  EXPECT_EQ(g_BuiltinFunctions[10].argument_count, 2);
+  EXPECT_EQ(g_BuiltinFunctions[11].argument_count, 2);
   EXPECT_EQ(g_BuiltinFunctions[8].argument_count, 1);
+  EXPECT_EQ(g_BuiltinFunctions[17].argument_count, 1);
 }
 
 TEST_F(LanguageBuiltinsTest, TestHarnessTextIsNeverAFormat) {
@@ -395,6 +418,44 @@ TEST_F(LanguageBuiltinsTest, CopyStaticFillsThePrototypeOnceFromTheScriptsStatic
   RValue_SetReal(statics->FindMemberByName("count"), 4);
   Call(F_JS_CopyStatic, {Real(0)}, JS_AsSelf(self));
   EXPECT_EQ(Own(prototype, "count").val, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LanguageBuiltinsTest, GetInstanceGivesTheFirstInstanceOfATarget) {
+  auto* self = new CInstance(0, 0, 100001, 0, false);
+  RValue who = Int32(TARGET_SELF);
+  RValue result = Call(F_JS_GetInstance, {who}, self, nullptr);
+  EXPECT_EQ(RValue_Kind(&result), VALUE_OBJECT);
+  EXPECT_EQ(result.pObj, JS_SelfObject(self));
+  RValue nobody = Int32(TARGET_NOONE);
+  result = Call(F_JS_GetInstance, {nobody}, self, nullptr);
+  EXPECT_EQ(RValue_Kind(&result), VALUE_OBJECT);
+  EXPECT_EQ(result.pObj, nullptr);
+  delete self;
+}
+
+TEST_F(LanguageBuiltinsTest, ScriptRefMakesAConstructibleFunctionWithItsOwnPrototype) {
+  RValue id = Int32(100001);
+  RValue function = Call(F_JS_ScriptRef, {id});
+  ASSERT_EQ(RValue_Kind(&function), VALUE_OBJECT);
+  auto* ref = static_cast<CScriptRef*>(function.pObj);
+  EXPECT_STREQ(ref->class_name, "Function");
+  EXPECT_EQ(ref->script, Script_Get(1));
+  EXPECT_EQ(ScriptRef_GetConstruct(ref), JS_ConstructScriptFunction);
+  RValue* prototype = JS_GetInternalSlot(ref, JS_INTERNAL_SLOT_0);
+  ASSERT_NE(prototype, nullptr);
+  ASSERT_EQ(RValue_Kind(prototype), VALUE_OBJECT);
+  EXPECT_STREQ(prototype->pObj->class_name, "FunctionPrototype");
+  RValue* constructor = prototype->pObj->FindMemberByName("constructor");
+  ASSERT_NE(constructor, nullptr);
+  EXPECT_EQ(constructor->pObj, ref);
+
+  RValue missing = Int32(100009);
+  RValue nothing = Call(F_JS_ScriptRef, {missing});
+  EXPECT_EQ(RValue_Kind(&nothing), VALUE_UNDEFINED);
 }
 
 }  // namespace

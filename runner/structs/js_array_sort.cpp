@@ -1,0 +1,201 @@
+// Sorting Array objects: the default and the user comparator, the
+// quicksort, and Array.prototype.sort over the element store.
+#include "runner/structs/js_array_sort.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/structs/js_array_object.h"
+#include "runner/structs/js_conversions.h"
+#include "runner/structs/js_errors.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_object.h"
+
+namespace {
+
+// Drops the reference a copy took (strings and arrays) and nothing more: an
+// owned pointer stays with the value it was copied from.
+void ReleaseCopy(RValue* v) {
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  RValue_Copy(v, &undefined);
+}
+
+// A value released on every exit, a script exception included.
+struct ScratchValue {
+  ScratchValue() { RValue_SetUndefined(&value); }
+  ~ScratchValue() { RValue_Free(&value); }
+  ScratchValue(const ScratchValue&) = delete;
+  ScratchValue& operator=(const ScratchValue&) = delete;
+  RValue value;
+};
+
+// Counted copies of the two values a compare function receives.
+struct ArgumentPair {
+  ArgumentPair(const RValue* a, const RValue* b) {
+    RValue_CopyConstruct(&values[0], a);
+    RValue_CopyConstruct(&values[1], b);
+  }
+  ~ArgumentPair() {
+    ReleaseCopy(&values[0]);
+    ReleaseCopy(&values[1]);
+  }
+  ArgumentPair(const ArgumentPair&) = delete;
+  ArgumentPair& operator=(const ArgumentPair&) = delete;
+  RValue values[2];
+};
+
+int StatusAbort(int status) {
+  return status == JS_STATUS_UNWINDING ? JS_SORT_ABORT_UNWINDING : JS_SORT_ABORT_CONVERSION;
+}
+
+const char* TextOf(const RValue* v) {
+  return v->pRefString != nullptr && v->pRefString->text != nullptr ? v->pRefString->text : "";
+}
+
+// The comparator's result as a number: numeric kinds by their value, any
+// other kind as 0 (equal).
+double NumberOf(const RValue* v) {
+  switch (RValue_Kind(v)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: return v->val;
+    case VALUE_INT32: return v->v32;
+    case VALUE_INT64: return double(v->v64);
+    default: return 0;
+  }
+}
+
+// The elements being sorted: counted copies, so that a comparator that
+// changes the array cannot free a value still being compared, and the
+// store's content as it was, to tell whether it may take the sorted order.
+class SortBlock {
+ public:
+  explicit SortBlock(const KKObjectBase* store) : n_(store->slot_count) {
+    const uint64_t bytes = uint64_t(n_) * sizeof(RValue);
+    before_ = static_cast<RValue*>(MM_AllocNoZero(bytes));
+    items_ = static_cast<RValue*>(MM_AllocNoZero(bytes));
+    std::memcpy(before_, store->slots, bytes);
+    for (int32_t i = 0; i < n_; ++i) RValue_CopyConstruct(&items_[i], &store->slots[i]);
+  }
+  ~SortBlock() {
+    for (int32_t i = 0; i < n_; ++i) ReleaseCopy(&items_[i]);
+    MM_Free(items_);
+    MM_Free(before_);
+  }
+  SortBlock(const SortBlock&) = delete;
+  SortBlock& operator=(const SortBlock&) = delete;
+
+  RValue* Items() { return items_; }
+  int32_t Count() const { return n_; }
+
+  // The sorted values replace the store's when the store still holds what
+  // it held before: the same values, permuted, so each slot keeps one
+  // reference. A store the comparator changed is left as it is.
+  void MoveInto(KKObjectBase* store) {
+    if (store->slot_count != n_ ||
+        std::memcmp(store->slots, before_, uint64_t(n_) * sizeof(RValue)) != 0) {
+      return;
+    }
+    std::memcpy(store->slots, items_, uint64_t(n_) * sizeof(RValue));
+    // The copies' references now live in the store; the store's old ones go.
+    for (int32_t i = 0; i < n_; ++i) ReleaseCopy(&before_[i]);
+    n_ = 0;
+  }
+
+ private:
+  int32_t n_;
+  RValue* before_;
+  RValue* items_;
+};
+
+}  // namespace
+
+int JS_SortCompareDefault(const RValue*, const RValue* a, const RValue* b) {
+  if (RValue_Kind(a) == VALUE_UNDEFINED) return 1;
+  if (RValue_Kind(b) == VALUE_UNDEFINED) return -1;
+  ScratchValue text_a, text_b;
+  int status = JS_ToString(&text_a.value, a);
+  if (status != JS_STATUS_OK) return StatusAbort(status);
+  status = JS_ToString(&text_b.value, b);
+  if (status != JS_STATUS_OK) return StatusAbort(status);
+  // strcmp compares as unsigned bytes.
+  const int order = std::strcmp(TextOf(&text_a.value), TextOf(&text_b.value));
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int JS_SortCompareUser(const RValue* comparator, const RValue* a, const RValue* b) {
+  if (RValue_Kind(comparator) != VALUE_OBJECT || !JS_IsFunctionObject(comparator->pObj)) {
+    return JS_SORT_ABORT_CONVERSION;
+  }
+  // The callee may change or release its arguments; the values compared
+  // stay intact.
+  ArgumentPair args(a, b);
+  ScratchValue result;
+  if (JS_CallFunction(nullptr, nullptr, &result.value, comparator->pObj, 2, args.values) ==
+      JS_STATUS_UNWINDING) {
+    return JS_SORT_ABORT_UNWINDING;
+  }
+  // Only the sign of the truncated value counts; comparing before any
+  // conversion to int keeps huge results and NaN defined.
+  const double x = std::trunc(NumberOf(&result.value));
+  return x < 0 ? -1 : (x > 0 ? 1 : 0);
+}
+
+int JS_QuickSort(RValue* items, int32_t lo, int32_t hi, JSSortComparator compare,
+                 const RValue* comparator) {
+  while (lo < hi) {
+    std::swap(items[lo], items[lo + (hi - lo) / 2]);
+    int32_t last = lo;
+    for (int32_t i = lo + 1; i <= hi; ++i) {
+      const int r = compare(comparator, &items[i], &items[lo]);
+      if (r == JS_SORT_ABORT_CONVERSION || r == JS_SORT_ABORT_UNWINDING) return r;
+      if (r < 0) std::swap(items[++last], items[i]);
+    }
+    std::swap(items[lo], items[last]);
+    // The smaller side by recursion, the larger in this loop, so that runs
+    // of equal values cannot nest the calls as deep as the array is long.
+    int r;
+    if (last - lo < hi - last) {
+      r = JS_QuickSort(items, lo, last - 1, compare, comparator);
+      lo = last + 1;
+    } else {
+      r = JS_QuickSort(items, last + 1, hi, compare, comparator);
+      hi = last - 1;
+    }
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+  JSSortComparator compare = JS_SortCompareDefault;
+  RValue comparator;
+  RValue_SetUndefined(&comparator);
+  if (argc >= 1) {
+    if (RValue_Kind(&args[0]) != VALUE_OBJECT || !JS_IsFunctionObject(args[0].pObj)) {
+      // Reports the kinds that no callable test knows, before the TypeError.
+      JS_IsCallable(&args[0]);
+      JS_ThrowTypeError("Could not call comparison function from Array.prototype.sort");
+      return;
+    }
+    compare = JS_SortCompareUser;
+    comparator = args[0];
+  }
+  KKObjectBase* array = JS_SelfObject(self);
+  KKObjectBase* store = JS_Array_GetStore(array);
+  if (store != nullptr && store->slots != nullptr && store->slot_count > 1) {
+    SortBlock block(store);
+    const int r = JS_QuickSort(block.Items(), 0, block.Count() - 1, compare, &comparator);
+    if (r == JS_SORT_ABORT_UNWINDING) return;
+    if (r == JS_SORT_ABORT_CONVERSION) {
+      JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+      return;
+    }
+    block.MoveInto(store);
+  }
+  RValue_SetObject(&result, array);
+}
