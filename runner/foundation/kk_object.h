@@ -91,6 +91,8 @@ class KKObjectBase : public CInstanceBase {
   // An own member of that name exists and is not unset.
   bool HasMember(const char* name);
   bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+  // Function objects are the method objects.
+  bool IsFunction() const { return object_kind == OBJECT_KIND_SCRIPTREF; }
 
   // Add a member by name (the name gets a variable id when it has none); the
   // slot's flag word becomes `property_flags`. Ignored when not extensible.

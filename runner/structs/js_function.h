@@ -19,7 +19,7 @@ inline KKObjectBase* JS_SelfObject(CInstance* self) {
 inline CInstance* JS_AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 inline bool JS_IsFunctionObject(const KKObjectBase* object) {
-  return object != nullptr && object->object_kind == OBJECT_KIND_SCRIPTREF;
+  return object != nullptr && object->IsFunction();
 }
 
 // Calls a function object: its bound self, when it has one, replaces self;
