@@ -22,14 +22,14 @@ constexpr int32_t kIdYoung = 100302;
 int32_t g_frame = 0;
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 void Link(KKObjectBase* from, int32_t id, KKObjectBase* to) {
   RValue value;
-  value.pObj = to;
+  value.obj = to;
   value.flags = 0;
-  value.kind = VALUE_OBJECT;
+  value.kind = KIND_OBJECT;
   RValue* slot = from->GetMemberSlotForWrite(id);
   GCOwner_Push(from);
   RValue_Copy(slot, &value);

@@ -127,7 +127,7 @@ void BM_ArrayAppend(benchmark::State& state) {
     RValue a;
     RValue_SetUndefined(&a);
     for (int32_t i = 0; i < n; ++i) RValue_SetReal(RValue_GetWritableElement(&a, i), i);
-    benchmark::DoNotOptimize(a.pRefArray->items);
+    benchmark::DoNotOptimize(a.arr->items);
     RValue_Free(&a);
     state.PauseTiming();
     CollectEverything();
@@ -168,7 +168,7 @@ void BM_ArrayWriteCopyOnWrite(benchmark::State& state) {
     RValue b;
     RValue_CopyConstruct(&b, &a);
     RValue_SetIndexed(&b, &x, nullptr, 0);
-    benchmark::DoNotOptimize(b.pRefArray);
+    benchmark::DoNotOptimize(b.arr);
     RValue_Free(&b);
     if (++rounds % 4096 == 0) {
       state.PauseTiming();
@@ -213,7 +213,7 @@ void BM_CompareRawDoubles(benchmark::State& state) {
   size_t i = 0;
   int32_t sum = 0;
   for (auto _ : state) {
-    double d = a[i].val - b[i].val;
+    double d = a[i].real - b[i].real;
     sum += d < -1e-8 ? -1 : (d > 1e-8 ? 1 : 0);
     i = (i + 1) & 4095;
   }

@@ -44,9 +44,9 @@ KKObjectBase* MakeStruct(int n, std::vector<int32_t>* ids) {
     std::snprintf(name, sizeof name, "m%d", i);
     int32_t id = Code_Variable_FindOrAdd(name);
     ids->push_back(id);
-    RValue_SetReal(holder.pObj->GetOrCreateSlot(id), i);
+    RValue_SetReal(holder.obj->GetOrCreateSlot(id), i);
   }
-  return holder.pObj;
+  return holder.obj;
 }
 
 void BM_StructGetSetById(benchmark::State& state) {
@@ -58,9 +58,9 @@ void BM_StructGetSetById(benchmark::State& state) {
   for (auto _ : state) {
     int32_t id = ids[at];
     at = at + 1 == ids.size() ? 0 : at + 1;
-    Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &value, false, false);
-    value.val += 1.0;
-    Variable_SetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &value);
+    Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &value, false, false);
+    value.real += 1.0;
+    Variable_SetValueDirect(object, id, WHOLE_VALUE_INDEX, &value);
   }
   benchmark::DoNotOptimize(value);
 }
@@ -78,7 +78,7 @@ void BM_UnorderedMapGetSetById(benchmark::State& state) {
     int32_t id = ids[at];
     at = at + 1 == ids.size() ? 0 : at + 1;
     RValue value = members.find(id)->second;
-    value.val += 1.0;
+    value.real += 1.0;
     members[id] = value;
     benchmark::DoNotOptimize(value);
   }

@@ -123,7 +123,7 @@ const ChunkAction* FindSecondPassAction(const ChunkHeader& chunk) {
 void CreateGlobalObject() {
   if (g_JSGlobalObject != nullptr) return;
   const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
-  KKObjectBase* global = KKObjectBase_AllocPooled(slots, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+  KKObjectBase* global = KKObjectBase_AllocPooled(slots, KIND_UNSET, OBJECT_KIND_STRUCT, true);
   g_JSGlobalObject = global;
   g_JSGlobalScope = global;
   g_pObjectContainer = new GCObjectContainer();

@@ -9,7 +9,7 @@
 
 void* CurrentArrayOwner = nullptr;
 
-RefDynamicArrayOfRValue::RefDynamicArrayOfRValue() : KKObjectBase(0, VALUE_UNSET) {
+RefDynamicArrayOfRValue::RefDynamicArrayOfRValue() : KKObjectBase(0, KIND_UNSET) {
   EnterObjectList();
   object_kind = OBJECT_KIND_ARRAY;
 }
@@ -49,7 +49,7 @@ void RefDynamicArrayOfRValue::FreeWithContext(bool keep_map, GCFreeContext* cont
   // the context deletes the array.
   for (int32_t i = 0; i < length; ++i) {
     uint32_t kind = RValue_Kind(&items[i]);
-    if (kind == VALUE_STRING || kind == VALUE_ARRAY) {
+    if (kind == KIND_STRING || kind == KIND_ARRAY) {
       context->DeferValue(&items[i], false);
     } else {
       RValue_Free(&items[i]);

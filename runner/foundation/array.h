@@ -53,7 +53,7 @@ RValue* RValue_GetWritableElement(RValue* value, int32_t index);
 // Item i of an array value when it exists, else null; an unset value
 // reports "ARRAY argument is unset".
 RValue* RValue_TryArrayElement(RValue* value, int32_t index);
-// Reads item `index` (or the whole value for ARRAY_INDEX_NO_INDEX) into
+// Reads item `index` (or the whole value for WHOLE_VALUE_INDEX) into
 // result. With create the item is made an array and result points at it
 // (kind ptr) for the caller to write through; with create and grow the array
 // grows to reach the index. False, with the index-error record filled and

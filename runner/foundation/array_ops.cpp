@@ -17,10 +17,10 @@ RefDynamicArrayOfRValue* g_CurrentArrayContainer = nullptr;
 
 namespace {
 
-bool HoldsArray(const RValue* v) { return RValue_Kind(v) == VALUE_ARRAY && v->pRefArray != nullptr; }
+bool HoldsArray(const RValue* v) { return RValue_Kind(v) == KIND_ARRAY && v->arr != nullptr; }
 
 bool IsPropertyObject(const RValue* v) {
-  return v->kind == VALUE_OBJECT && v->pObj != nullptr && v->pObj->object_kind == OBJECT_KIND_PROPERTY;
+  return v->kind == KIND_OBJECT && v->obj != nullptr && v->obj->object_kind == OBJECT_KIND_PROPERTY;
 }
 
 KKObjectBase* OrGlobalObject(KKObjectBase* container) {
@@ -28,9 +28,9 @@ KKObjectBase* OrGlobalObject(KKObjectBase* container) {
 }
 
 void SetArray(RValue* v, RefDynamicArrayOfRValue* array) {
-  v->pRefArray = array;
+  v->arr = array;
   v->flags = 0;
-  v->kind = VALUE_ARRAY;
+  v->kind = KIND_ARRAY;
 }
 
 // Exactly `length` items; the new ones are the number 0 (zero bytes).
@@ -47,10 +47,10 @@ void Grow(RefDynamicArrayOfRValue* array, int64_t length) {
 // writer is its only holder (any_owner: copied whatever the count); then the
 // array takes the current owner when it has none.
 void CopyOnWrite(RValue* v, KKObjectBase* container, bool any_owner) {
-  RefDynamicArrayOfRValue* array = v->pRefArray;
+  RefDynamicArrayOfRValue* array = v->arr;
   if (array->owner != CurrentArrayOwner && (any_owner || array->refcount != 1)) {
     array = Array_CopyForOwner(array, CurrentArrayOwner);
-    v->pRefArray = array;
+    v->arr = array;
     GC_WriteBarrier(container, array);
   }
   array->ClaimOwner();
@@ -85,8 +85,8 @@ int32_t CompareArrays(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfR
   for (int32_t i = 0; result == 0 && i < length_a; ++i) {
     const RValue* x = &a->items[i];
     const RValue* y = &b->items[i];
-    if (x->kind == VALUE_ARRAY && y->kind == VALUE_ARRAY) {
-      result = CompareArrays(x->pRefArray, y->pRefArray, &here);
+    if (x->kind == KIND_ARRAY && y->kind == KIND_ARRAY) {
+      result = CompareArrays(x->arr, y->arr, &here);
     } else {
       result = RValue_Compare(x, y, Math_GetEpsilon(), false);
     }
@@ -125,7 +125,7 @@ RValue* RValue_GetWritableElement(RValue* value, int32_t index) {
     SetArray(value, array);
     GC_WriteBarrier(container, array);
   }
-  RefDynamicArrayOfRValue* array = value->pRefArray;
+  RefDynamicArrayOfRValue* array = value->arr;
   if ((array->array_flags & ARRAY_FLAG_IMMUTABLE) != 0) {
     VM_ReportError("Unable to write to immutable array");
   }
@@ -135,17 +135,17 @@ RValue* RValue_GetWritableElement(RValue* value, int32_t index) {
 
 RValue* RValue_TryArrayElement(RValue* value, int32_t index) {
   if (HoldsArray(value)) {
-    RefDynamicArrayOfRValue* array = value->pRefArray;
+    RefDynamicArrayOfRValue* array = value->arr;
     return index >= 0 && index < array->length ? &array->items[index] : nullptr;
   }
-  if (RValue_Kind(value) == VALUE_UNSET) VM_ReportError("ARRAY argument is unset");
+  if (RValue_Kind(value) == KIND_UNSET) VM_ReportError("ARRAY argument is unset");
   return nullptr;
 }
 
 bool RValue_GetIndexed(RValue* result, RValue* source, CInstance* self, int32_t index, bool create,
                        bool grow) {
   if (!HoldsArray(source)) {
-    if (index == ARRAY_INDEX_NO_INDEX || (!create && IsPropertyObject(source))) {
+    if (index == WHOLE_VALUE_INDEX || (!create && IsPropertyObject(source))) {
       Property_Get(result, source, self, index);
       return true;
     }
@@ -158,17 +158,17 @@ bool RValue_GetIndexed(RValue* result, RValue* source, CInstance* self, int32_t 
     SetArray(source, array);
     GC_WriteBarrier(OrGlobalObject(g_CurrentAccessObject), array);
   }
-  source->pRefArray->ClaimOwner();
-  if (index == ARRAY_INDEX_NO_INDEX) {
+  source->arr->ClaimOwner();
+  if (index == WHOLE_VALUE_INDEX) {
     RValue_Copy(result, source);
     return true;
   }
   if (index >= 0 && create && grow) {
     // Copied before it grows: the other holders keep the array as it was.
     CopyOnWrite(source, OrGlobalObject(g_CurrentAccessObject), true);
-    if (index >= source->pRefArray->length) Grow(source->pRefArray, int64_t(index) + 1);
+    if (index >= source->arr->length) Grow(source->arr, int64_t(index) + 1);
   }
-  RefDynamicArrayOfRValue* array = source->pRefArray;
+  RefDynamicArrayOfRValue* array = source->arr;
   if (index < 0 || index >= array->length) {
     FillIndexError(index, array->length);
     RValue_Free(result);
@@ -177,7 +177,7 @@ bool RValue_GetIndexed(RValue* result, RValue* source, CInstance* self, int32_t 
   }
   RValue* item = &array->items[index];
   if (!create) {
-    Property_Get(result, item, self, ARRAY_INDEX_NO_INDEX);
+    Property_Get(result, item, self, WHOLE_VALUE_INDEX);
     return true;
   }
   if (!HoldsArray(item)) {
@@ -194,12 +194,12 @@ bool RValue_GetIndexed(RValue* result, RValue* source, CInstance* self, int32_t 
 
 void RValue_SetIndexed(RValue* dest, const RValue* value, CInstance* self, int32_t index) {
   bool holds_array = HoldsArray(dest);
-  if ((!holds_array && index == ARRAY_INDEX_NO_INDEX) || IsPropertyObject(dest)) {
+  if ((!holds_array && index == WHOLE_VALUE_INDEX) || IsPropertyObject(dest)) {
     Property_Set(dest, value, self, index);
     return;
   }
-  if (index == ARRAY_INDEX_NO_INDEX) {
-    if (HoldsArray(value)) value->pRefArray->ClaimOwner();
+  if (index == WHOLE_VALUE_INDEX) {
+    if (HoldsArray(value)) value->arr->ClaimOwner();
     RValue_Copy(dest, value);
     return;
   }
@@ -208,13 +208,13 @@ void RValue_SetIndexed(RValue* dest, const RValue* value, CInstance* self, int32
     SetArray(dest, Array_New());
   }
   CopyOnWrite(dest, GCOwner_Top(), false);
-  GC_WriteBarrier(GCOwner_Top(), dest->pRefArray);
+  GC_WriteBarrier(GCOwner_Top(), dest->arr);
   Array_SetElement(dest, value, self, index);
 }
 
 void Array_SetElement(RValue* array_value, const RValue* value, CInstance* /*self*/,
                       int32_t index) {
-  RefDynamicArrayOfRValue* array = array_value->pRefArray;
+  RefDynamicArrayOfRValue* array = array_value->arr;
   if ((array->array_flags & ARRAY_FLAG_IMMUTABLE) != 0) {
     VM_ReportError("Unable to write to immutable array");
   }
@@ -236,6 +236,6 @@ void Array_SetElement(RValue* array_value, const RValue* value, CInstance* /*sel
 }
 
 int32_t Array_Compare(const RValue* a, const RValue* b) {
-  return CompareArrays(HoldsArray(a) ? a->pRefArray : nullptr,
-                       HoldsArray(b) ? b->pRefArray : nullptr, nullptr);
+  return CompareArrays(HoldsArray(a) ? a->arr : nullptr,
+                       HoldsArray(b) ? b->arr : nullptr, nullptr);
 }

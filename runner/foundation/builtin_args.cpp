@@ -62,7 +62,7 @@ void ReportType(const RValue* args, int32_t index, const char* expecting) {
 }
 
 const char* TextOf(const RValue* v) {
-  return v->pRefString != nullptr ? v->pRefString->text : nullptr;
+  return v->str != nullptr ? v->str->text : nullptr;
 }
 
 bool StartsWithDigit(const char* text) { return text != nullptr && text[0] >= '0' && text[0] <= '9'; }
@@ -91,52 +91,52 @@ bool ToNumber(RValue* out, const RValue* v, bool prefer_int64) {
 
 bool FloatRule(const RValue* v, float* out) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: *out = float(v->val); return true;
-    case VALUE_INT32: *out = float(v->v32); return true;
-    case VALUE_INT64: *out = float(v->v64); return true;
+    case KIND_NUMBER:
+    case KIND_BOOL: *out = float(v->real); return true;
+    case KIND_INT32: *out = float(v->i32); return true;
+    case KIND_INT64: *out = float(v->i64); return true;
     default: return false;
   }
 }
 
 bool RealRule(const RValue* v, double* out) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: *out = v->val; return true;
-    case VALUE_INT32: *out = double(v->v32); return true;
-    case VALUE_INT64: *out = double(v->v64); return true;
+    case KIND_NUMBER:
+    case KIND_BOOL: *out = v->real; return true;
+    case KIND_INT32: *out = double(v->i32); return true;
+    case KIND_INT64: *out = double(v->i64); return true;
     default: return false;
   }
 }
 
 bool Int32Rule(const RValue* v, int32_t* out) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: *out = int32_t(Low32(TruncToInt64(v->val))); return true;
-    case VALUE_INT32: *out = v->v32; return true;
-    case VALUE_INT64: *out = int32_t(Low32(v->v64)); return true;
+    case KIND_NUMBER:
+    case KIND_BOOL: *out = int32_t(Low32(TruncToInt64(v->real))); return true;
+    case KIND_INT32: *out = v->i32; return true;
+    case KIND_INT64: *out = int32_t(Low32(v->i64)); return true;
     default: return false;
   }
 }
 
 bool Int64Rule(const RValue* v, int64_t* out) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: *out = TruncToInt64(v->val); return true;
-    case VALUE_INT32: *out = v->v32; return true;
-    case VALUE_INT64: *out = v->v64; return true;
+    case KIND_NUMBER:
+    case KIND_BOOL: *out = TruncToInt64(v->real); return true;
+    case KIND_INT32: *out = v->i32; return true;
+    case KIND_INT64: *out = v->i64; return true;
     default: return false;
   }
 }
 
 bool Uint32Rule(const RValue* v, uint32_t* out) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      *out = v->val < 0 ? uint32_t(TruncToInt32(v->val)) : Low32(TruncToInt64(v->val));
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      *out = v->real < 0 ? uint32_t(TruncToInt32(v->real)) : Low32(TruncToInt64(v->real));
       return true;
-    case VALUE_INT32: *out = uint32_t(v->v32); return true;
-    case VALUE_INT64: *out = Low32(v->v64); return true;
+    case KIND_INT32: *out = uint32_t(v->i32); return true;
+    case KIND_INT64: *out = Low32(v->i64); return true;
     default: return false;
   }
 }
@@ -146,7 +146,7 @@ bool Uint32Rule(const RValue* v, uint32_t* out) {
 template <typename T, bool (*Rule)(const RValue*, T*)>
 bool ThroughToNumber(const RValue* v, bool string_accepted, bool prefer_int64, T* out) {
   uint32_t kind = RValue_Kind(v);
-  if (kind != VALUE_OBJECT && !(kind == VALUE_STRING && string_accepted)) return false;
+  if (kind != KIND_OBJECT && !(kind == KIND_STRING && string_accepted)) return false;
   RValue number;
   if (ToNumber(&number, v, prefer_int64)) Rule(&number, out);
   RValue_Free(&number);
@@ -186,12 +186,12 @@ void ArgTextArena_Reset() {
 bool Arg_GetBool(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   switch (RValue_Kind(v)) {
-    case VALUE_REAL: return v->val > 0.5;
-    case VALUE_BOOL: return v->val != 0.0;
-    case VALUE_INT32: return v->v32 > 0;
-    case VALUE_INT64: return v->v64 > 0;
-    case VALUE_OBJECT: return v->pObj != nullptr;
-    case VALUE_UNDEFINED: return false;
+    case KIND_NUMBER: return v->real > 0.5;
+    case KIND_BOOL: return v->real != 0.0;
+    case KIND_INT32: return v->i32 > 0;
+    case KIND_INT64: return v->i64 > 0;
+    case KIND_OBJECT: return v->obj != nullptr;
+    case KIND_UNDEFINED: return false;
     default:
       ReportType(args, index, "Boolean (KKGB)");
       return false;
@@ -202,7 +202,7 @@ float Arg_GetFloat(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   float result = 0.0f;
   if (FloatRule(v, &result)) return result;
-  const char* text = RValue_Kind(v) == VALUE_STRING ? TextOf(v) : nullptr;
+  const char* text = RValue_Kind(v) == KIND_STRING ? TextOf(v) : nullptr;
   bool string_accepted =
       StartsWithDigit(text) || (text != nullptr && text[0] == '-' && StartsWithDigit(text + 1));
   if (ThroughToNumber<float, FloatRule>(v, string_accepted, false, &result)) return result;
@@ -214,7 +214,7 @@ double Arg_GetReal(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   double result = 0.0;
   if (RealRule(v, &result)) return result;
-  bool string_accepted = RValue_Kind(v) == VALUE_STRING && StartsWithDigit(TextOf(v));
+  bool string_accepted = RValue_Kind(v) == KIND_STRING && StartsWithDigit(TextOf(v));
   if (ThroughToNumber<double, RealRule>(v, string_accepted, false, &result)) return result;
   ReportType(args, index, "Number (KKGR)");
   return 0.0;
@@ -225,8 +225,8 @@ int32_t Arg_GetInt32(const RValue* args, int32_t index) {
   int32_t result = 0;
   if (Int32Rule(v, &result)) return result;
   uint32_t kind = RValue_Kind(v);
-  const char* text = kind == VALUE_STRING ? TextOf(v) : nullptr;
-  if (kind != VALUE_OBJECT && !StartsWithDigit(text)) {
+  const char* text = kind == KIND_STRING ? TextOf(v) : nullptr;
+  if (kind != KIND_OBJECT && !StartsWithDigit(text)) {
     ReportType(args, index, "Number (KKGI32)");
     return 0;
   }
@@ -234,8 +234,8 @@ int32_t Arg_GetInt32(const RValue* args, int32_t index) {
   if (ToNumber(&number, v, false)) {
     // The NaN of ToNumber (all bits but the sign set) marks a text or object
     // without a number.
-    if (RValue_Kind(&number) == VALUE_REAL && number.v64 == g_JSNaN.v64) {
-      if (kind == VALUE_STRING) {
+    if (RValue_Kind(&number) == KIND_NUMBER && number.i64 == g_JSNaN.i64) {
+      if (kind == KIND_STRING) {
         VM_ReportError("%s argument %d unable to convert to integer from provided string (%s), result is nan",
                        BuiltinName(), index + 1, text);
       } else {
@@ -253,7 +253,7 @@ int64_t Arg_GetInt64(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   int64_t result = 0;
   if (Int64Rule(v, &result)) return result;
-  bool string_accepted = RValue_Kind(v) == VALUE_STRING && StartsWithDigit(TextOf(v));
+  bool string_accepted = RValue_Kind(v) == KIND_STRING && StartsWithDigit(TextOf(v));
   if (ThroughToNumber<int64_t, Int64Rule>(v, string_accepted, true, &result)) return result;
   ReportType(args, index, "Number");
   return 0;
@@ -263,7 +263,7 @@ uint32_t Arg_GetUint32(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   uint32_t result = 0;
   if (Uint32Rule(v, &result)) return result;
-  bool string_accepted = RValue_Kind(v) == VALUE_STRING && StartsWithDigit(TextOf(v));
+  bool string_accepted = RValue_Kind(v) == KIND_STRING && StartsWithDigit(TextOf(v));
   if (ThroughToNumber<uint32_t, Uint32Rule>(v, string_accepted, false, &result)) return result;
   ReportType(args, index, "Number (KKGU32)");
   return 0;
@@ -272,10 +272,10 @@ uint32_t Arg_GetUint32(const RValue* args, int32_t index) {
 int64_t Arg_GetPtrOrInt(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   switch (RValue_Kind(v)) {
-    case VALUE_REAL: return TruncToInt64(v->val);
-    case VALUE_PTR:
-    case VALUE_INT64: return v->v64;
-    case VALUE_INT32: return v->v32;
+    case KIND_NUMBER: return TruncToInt64(v->real);
+    case KIND_PTR:
+    case KIND_INT64: return v->i64;
+    case KIND_INT32: return v->i32;
     default:
       ReportType(args, index, "Number or Pointer");
       return -1;
@@ -285,15 +285,15 @@ int64_t Arg_GetPtrOrInt(const RValue* args, int32_t index) {
 const char* Arg_GetString(const RValue* args, int32_t index) {
   const RValue* v = &args[index];
   switch (RValue_Kind(v)) {
-    case VALUE_STRING: {
+    case KIND_STRING: {
       const char* text = TextOf(v);
       return text != nullptr ? text : GetEmptyText();
     }
-    case VALUE_REAL:
-    case VALUE_BOOL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_OBJECT: {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_OBJECT: {
       struct ScratchText {
         ~ScratchText() { CodeMain_Free(t.base); }
         GrowingText t{};

@@ -142,12 +142,12 @@ void GC_QueueObject(KKObjectBase* object, bool forced) {
 
 void GC_QueueValue(const RValue* value) {
   switch (RValue_Kind(value)) {
-    case VALUE_ARRAY:
-      if (value->pRefArray != nullptr) GC_QueueObject(value->pRefArray, false);
+    case KIND_ARRAY:
+      if (value->arr != nullptr) GC_QueueObject(value->arr, false);
       break;
-    case VALUE_OBJECT:
-    case VALUE_ACCESSOR:
-      if (value->pObj != nullptr) GC_QueueObject(value->pObj, false);
+    case KIND_OBJECT:
+    case KIND_ACCESSOR:
+      if (value->obj != nullptr) GC_QueueObject(value->obj, false);
       break;
     default:
       break;

@@ -141,7 +141,7 @@ void KeepAndDispose(int32_t n) {
     }
     RValue method;
     KKObjectBase_GetDisposeMethod(&method, o);
-    if (RValue_Kind(&method) == VALUE_UNSET) continue;
+    if (RValue_Kind(&method) == KIND_UNSET) continue;
     g_to_dispose.Push(o);
     GC_QueueObject(o, true);
   }

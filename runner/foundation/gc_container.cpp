@@ -5,7 +5,7 @@
 
 GCObjectContainer* g_pObjectContainer = nullptr;
 
-GCObjectContainer::GCObjectContainer() : KKObjectBase(0, VALUE_UNSET) {
+GCObjectContainer::GCObjectContainer() : KKObjectBase(0, KIND_UNSET) {
   objects.Init(8);
   EnterObjectList();
   object_kind = OBJECT_KIND_CONTAINER;

@@ -101,19 +101,19 @@ void GC_FreePending() {
   for (int32_t i = x.deferred_count - 1; i >= 0; --i) {
     RValue* v = x.deferred[i];
     switch (RValue_Kind(v)) {
-      case VALUE_STRING:
-        if (v->pRefString != nullptr) RefCountedString_Release(v->pRefString);
+      case KIND_STRING:
+        if (v->str != nullptr) RefCountedString_Release(v->str);
         break;
-      case VALUE_ARRAY:
-        if (v->pRefArray != nullptr) v->pRefArray->DecRef();
+      case KIND_ARRAY:
+        if (v->arr != nullptr) v->arr->DecRef();
         break;
       default:
         DebugOutputConsole->Output("Invalid rval found in decref list\n");
         break;
     }
-    v->v64 = 0;
+    v->i64 = 0;
     v->flags = 0;
-    v->kind = VALUE_UNSET;
+    v->kind = KIND_UNSET;
     if (x.deferred_returns_slot[i] != 0) SlotChain_Push(v, nullptr);
   }
   for (int32_t i = x.slot_array_count - 1; i >= 0; --i) MM_Free(x.slot_arrays[i]);

@@ -37,7 +37,7 @@ RValue* KKObjectBase::GetOrCreateSlot(int32_t id) {
   int32_t index = HashMap_FindInt(member_map, id);
   if (index >= 0) return member_map->entries[index].slot;
   RValue* slot = SlotPool_Alloc();
-  slot->v64 = 0;
+  slot->i64 = 0;
   slot->flags = 0;
   slot->kind = uint32_t(default_slot_kind);
   member_map->Insert(id, slot);

@@ -152,7 +152,7 @@ class KKObjectBase : public CInstanceBase {
   int32_t creation_stamp = 0;
   int32_t list_index = -1;
   int32_t object_kind = OBJECT_KIND_STRUCT;
-  int32_t default_slot_kind = VALUE_UNSET;
+  int32_t default_slot_kind = KIND_UNSET;
 };
 
 // The method object (kind 3). Its construction and calls belong to the method

@@ -14,7 +14,7 @@ bool KKObjectBase::HasMember(const char* name) {
   int32_t id = Code_Variable_FindMember(name);
   if (id < 0) return false;
   const RValue* slot = FindSlot(id);
-  return slot != nullptr && RValue_Kind(slot) != VALUE_UNSET;
+  return slot != nullptr && RValue_Kind(slot) != KIND_UNSET;
 }
 
 namespace {
@@ -60,8 +60,8 @@ void KKObjectBase::AddRealMember(const char* name, double value, uint32_t proper
 void KKObjectBase::AddObjectMember(const char* name, KKObjectBase* object,
                                    uint32_t property_flags) {
   if (RValue* slot = ReleasedSlot(this, name)) {
-    slot->pObj = object;
-    slot->kind = VALUE_OBJECT;
+    slot->obj = object;
+    slot->kind = KIND_OBJECT;
     GC_WriteBarrier(this, object);
     slot->flags = property_flags;
   }

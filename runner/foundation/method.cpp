@@ -25,11 +25,11 @@ void ScriptRef_ToStringBuiltin(RValue& result, CInstance* self, CInstance*, int3
 
 // A permanent extensible struct without prototype, of class "[[Method]]",
 // whose "toString" is the given native function.
-KKObjectBase* NewMethodClassStruct(TRoutine to_string) {
+KKObjectBase* NewMethodClassStruct(BuiltinRoutine to_string) {
   RValue value;
   RValue_SetUndefined(&value);
   RValue_SetNewObject(&value);
-  KKObjectBase* object = value.pObj;
+  KKObjectBase* object = value.obj;
   object->flags |= OBJECT_FLAG_EXTENSIBLE;
   object->prototype = nullptr;
   object->class_name = "[[Method]]";
@@ -56,9 +56,9 @@ KKObjectBase* ScriptStaticObject(CScript* script) {
 }
 
 void SetBoundSelf(CScriptRef* method, KKObjectBase* bound) {
-  method->bound_self.pObj = bound;
+  method->bound_self.obj = bound;
   method->bound_self.flags = 0;
-  method->bound_self.kind = VALUE_OBJECT;
+  method->bound_self.kind = KIND_OBJECT;
   GC_WriteBarrier(method, bound);
 }
 
@@ -71,9 +71,9 @@ KKObjectBase* Method_GetPrototype() {
   return g_MethodPrototype;
 }
 
-void RValue_SetMethod(RValue* value, PFUNC_YYGMLScript function, CInstance* self) {
+void RValue_SetMethod(RValue* value, CompiledScriptFunction function, CInstance* self) {
   RValue_SetNewScriptRef(value);
-  auto* method = static_cast<CScriptRef*>(value->pObj);
+  auto* method = static_cast<CScriptRef*>(value->obj);
   if (self != nullptr) SetBoundSelf(method, JS_SelfObject(self));
   ScriptRef_SetCompiled(method, function);
   CScript* script = Script_FindByCode(function);
@@ -98,7 +98,7 @@ void Method_CreateForIndex(RValue* value, int32_t index, KKObjectBase* bound_sel
   if (script == nullptr) return;
 
   RValue_SetNewScriptRef(value);
-  auto* method = static_cast<CScriptRef*>(value->pObj);
+  auto* method = static_cast<CScriptRef*>(value->obj);
   method->class_name = "method";
   method->prototype = Method_GetPrototype();
   method->name = script->name;

@@ -22,7 +22,7 @@ KKObjectBase* Method_GetPrototype();
 // the compiled function, bound to self when self is not null. The script
 // whose compiled entry is that function lends it its static struct and its
 // constructor flag.
-void RValue_SetMethod(RValue* value, PFUNC_YYGMLScript function, CInstance* self);
+void RValue_SetMethod(RValue* value, CompiledScriptFunction function, CInstance* self);
 // The value (its old content released) becomes a method value for function
 // number index: a builtin row gives an unbound native function object; a
 // script id (100000 + i) or a code entry number (below 100000) gives a

@@ -25,9 +25,9 @@ void AddNativeProperty(KKObjectBase* object, const NativeClassProperty& property
   RValue* slot = object->GetOrCreateSlot(id);
   RValue_Free(slot);
   KKObjectBase* accessor = Property_Create(nullptr, property.getter, property.setter);
-  slot->pObj = accessor;
+  slot->obj = accessor;
   slot->flags = JS_PROPERTY_ENUMERABLE;
-  slot->kind = VALUE_OBJECT;
+  slot->kind = KIND_OBJECT;
   GC_WriteBarrier(object, accessor);
 }
 
@@ -36,7 +36,7 @@ KKObjectBase* NewPrototype(const char* class_name, const NativeClassProperty* pr
   RValue value;
   RValue_SetUndefined(&value);
   RValue_SetNewObject(&value);
-  KKObjectBase* prototype = value.pObj;
+  KKObjectBase* prototype = value.obj;
   prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
   prototype->prototype = nullptr;
   prototype->class_name = class_name;

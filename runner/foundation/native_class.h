@@ -12,6 +12,6 @@
 // null), called with the object that reads or writes it as self.
 struct NativeClassProperty {
   const char* name;
-  PFUNC_YYGMLScript getter;
-  PFUNC_YYGMLScript setter;
+  CompiledScriptFunction getter;
+  CompiledScriptFunction setter;
 };

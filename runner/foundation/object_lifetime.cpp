@@ -19,12 +19,12 @@ inline void SetBit(uint32_t* bits, int32_t bit_count, int32_t index) {
 
 inline bool IsObjectValue(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
-  return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->pObj != nullptr;
+  return (kind == KIND_OBJECT || kind == KIND_ACCESSOR) && v->obj != nullptr;
 }
 
 inline bool IsDeferredKind(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
-  return kind == VALUE_STRING || kind == VALUE_ARRAY;
+  return kind == KIND_STRING || kind == KIND_ARRAY;
 }
 
 }  // namespace
@@ -73,13 +73,13 @@ bool KKObjectBase::MarkChildren(uint32_t* bits, int32_t bit_count) {
     const MemberMapEntry* entries = member_map->entries;
     for (int32_t i = 0; i < member_map->capacity; ++i) {
       if (entries[i].hash != 0 && IsObjectValue(entries[i].slot)) {
-        entries[i].slot->pObj->MarkOnlyThis(bits, bit_count);
+        entries[i].slot->obj->MarkOnlyThis(bits, bit_count);
       }
     }
   }
   if (slots != nullptr) {
     for (int32_t i = 0; i < slot_count; ++i) {
-      if (IsObjectValue(&slots[i])) slots[i].pObj->MarkOnlyThis(bits, bit_count);
+      if (IsObjectValue(&slots[i])) slots[i].obj->MarkOnlyThis(bits, bit_count);
     }
   }
   return true;
@@ -197,7 +197,7 @@ KKObjectBase* KKObjectBase_AllocPooled(int32_t n, int32_t k, int32_t kind, bool 
     object->get_callback = nullptr;
     object->delete_callback = nullptr;
     object->put_callback = nullptr;
-    if (k != VALUE_UNDEFINED && object->slots != nullptr) {
+    if (k != KIND_UNDEFINED && object->slots != nullptr) {
       for (int32_t i = 0; i < object->slot_capacity; ++i) object->slots[i].kind = uint32_t(k);
     }
   } else {
@@ -207,7 +207,7 @@ KKObjectBase* KKObjectBase_AllocPooled(int32_t n, int32_t k, int32_t kind, bool 
   if (allocate_slots && object->slots == nullptr) {
     object->slots = static_cast<RValue*>(MM_Alloc(uint64_t(n) * sizeof(RValue)));
     object->slot_capacity = n;
-    if (k != VALUE_UNDEFINED) {
+    if (k != KIND_UNDEFINED) {
       for (int32_t i = 0; i < n; ++i) object->slots[i].kind = uint32_t(k);
     }
   }

@@ -14,8 +14,8 @@ constexpr int32_t kGetterId = 1;
 constexpr int32_t kSetterId = 2;
 
 inline bool IsPropertyValue(const RValue* v) {
-  return v->kind == VALUE_OBJECT && v->pObj != nullptr &&
-         v->pObj->object_kind == OBJECT_KIND_PROPERTY;
+  return v->kind == KIND_OBJECT && v->obj != nullptr &&
+         v->obj->object_kind == OBJECT_KIND_PROPERTY;
 }
 
 void SetMemberPtr(KKObjectBase* property, int32_t id, void* pointer) {
@@ -25,7 +25,7 @@ void SetMemberPtr(KKObjectBase* property, int32_t id, void* pointer) {
 
 void* MemberPtr(KKObjectBase* property, int32_t id) {
   RValue* slot = property->FindSlot(id);
-  return slot != nullptr && RValue_Kind(slot) == VALUE_PTR ? slot->ptr : nullptr;
+  return slot != nullptr && RValue_Kind(slot) == KIND_PTR ? slot->ptr : nullptr;
 }
 
 // The object the accessor works on: its own target, else the self of the
@@ -39,9 +39,9 @@ CInstance* AccessTarget(KKObjectBase* property, CInstance* self) {
 
 }  // namespace
 
-KKObjectBase* Property_Create(KKObjectBase* target, PFUNC_YYGMLScript getter,
-                              PFUNC_YYGMLScript setter) {
-  KKObjectBase* property = KKObjectBase_AllocPooled(3, VALUE_UNSET, OBJECT_KIND_PROPERTY, false);
+KKObjectBase* Property_Create(KKObjectBase* target, CompiledScriptFunction getter,
+                              CompiledScriptFunction setter) {
+  KKObjectBase* property = KKObjectBase_AllocPooled(3, KIND_UNSET, OBJECT_KIND_PROPERTY, false);
   property->prototype = nullptr;
   property->flags = OBJECT_FLAG_EXTENSIBLE;
   property->class_name = "Property";
@@ -58,8 +58,8 @@ void Property_Get(RValue* result, const RValue* source, CInstance* self, int32_t
     RValue_Copy(result, source);
     return;
   }
-  KKObjectBase* property = source->pObj;
-  auto getter = reinterpret_cast<PFUNC_YYGMLScript>(MemberPtr(property, kGetterId));
+  KKObjectBase* property = source->obj;
+  auto getter = reinterpret_cast<CompiledScriptFunction>(MemberPtr(property, kGetterId));
   // With errors suppressed the reports return: the read then gives
   // undefined and nothing is called.
   if (getter == nullptr) {
@@ -77,10 +77,10 @@ void Property_Get(RValue* result, const RValue* source, CInstance* self, int32_t
   RValue* arguments[1] = {&argument};
   getter(target, target, *result, 1, arguments);
   uint32_t kind = RValue_Kind(result);
-  if (kind == VALUE_ARRAY) {
-    GC_WriteBarrier(GCOwner_Top(), result->pRefArray);
-  } else if (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) {
-    GC_WriteBarrier(GCOwner_Top(), result->pObj);
+  if (kind == KIND_ARRAY) {
+    GC_WriteBarrier(GCOwner_Top(), result->arr);
+  } else if (kind == KIND_OBJECT || kind == KIND_ACCESSOR) {
+    GC_WriteBarrier(GCOwner_Top(), result->obj);
   }
 }
 
@@ -95,8 +95,8 @@ void Property_Set(RValue* dest, const RValue* value, CInstance* self, int32_t in
     *dest = copy;
     return;
   }
-  KKObjectBase* property = dest->pObj;
-  auto setter = reinterpret_cast<PFUNC_YYGMLScript>(MemberPtr(property, kSetterId));
+  KKObjectBase* property = dest->obj;
+  auto setter = reinterpret_cast<CompiledScriptFunction>(MemberPtr(property, kSetterId));
   if (setter == nullptr) {
     VM_ReportError("Unable to set property");
     return;

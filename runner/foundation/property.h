@@ -9,8 +9,8 @@
 
 // A pooled accessor object: target (null: the self that reads it), getter
 // and setter with the compiled-function signature (either may be null).
-KKObjectBase* Property_Create(KKObjectBase* target, PFUNC_YYGMLScript getter,
-                              PFUNC_YYGMLScript setter);
+KKObjectBase* Property_Create(KKObjectBase* target, CompiledScriptFunction getter,
+                              CompiledScriptFunction setter);
 // Reads a value: an accessor object runs its getter with the index (the
 // whole-value index for the whole value); anything else is copied.
 void Property_Get(RValue* result, const RValue* source, CInstance* self, int32_t index);

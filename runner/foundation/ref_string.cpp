@@ -152,9 +152,9 @@ void StringBuilder::Free() {
 
 void RValue_RepeatString(RValue* number_and_result, const RValue* string) {
   const char* text = "";
-  if (RValue_Kind(string) == VALUE_STRING && string->pRefString != nullptr &&
-      string->pRefString->text != nullptr) {
-    text = string->pRefString->text;
+  if (RValue_Kind(string) == KIND_STRING && string->str != nullptr &&
+      string->str->text != nullptr) {
+    text = string->str->text;
   }
   int32_t count = RValue_ToInt32(number_and_result);
   StringBuilder builder;

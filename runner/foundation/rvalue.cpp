@@ -12,13 +12,13 @@ namespace {
 // deleted by an assignment, only by RValue_Free.
 inline void ReleaseShared(RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_STRING:
-      if (v->pRefString != nullptr) RefCountedString_Release(v->pRefString);
+    case KIND_STRING:
+      if (v->str != nullptr) RefCountedString_Release(v->str);
       break;
-    case VALUE_ARRAY:
-      if (v->pRefArray != nullptr) {
-        v->pRefArray->DecRef();
-        v->pRefArray->ClaimOwner();
+    case KIND_ARRAY:
+      if (v->arr != nullptr) {
+        v->arr->DecRef();
+        v->arr->ClaimOwner();
       }
       break;
     default:
@@ -30,7 +30,7 @@ inline void ReleaseShared(RValue* v) {
 
 void RValue_Free(RValue* v) {
   ReleaseShared(v);
-  if (RValue_Kind(v) == VALUE_PTR && (v->flags & RVALUE_FLAG_OWNED) != 0 && v->ptr != nullptr) {
+  if (RValue_Kind(v) == KIND_PTR && (v->flags & RVALUE_FLAG_OWNED) != 0 && v->ptr != nullptr) {
     delete static_cast<CInstanceBase*>(v->ptr);
   }
   RValue_SetUndefined(v);
@@ -40,36 +40,36 @@ void RValue_CopyConstruct(RValue* dest, const RValue* src) {
   dest->kind = src->kind;
   dest->flags = src->flags;
   switch (RValue_Kind(src)) {
-    case VALUE_REAL:
-    case VALUE_PTR:
-    case VALUE_UNDEFINED:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-    case VALUE_ITERATOR:
-      dest->v64 = src->v64;
+    case KIND_NUMBER:
+    case KIND_PTR:
+    case KIND_UNDEFINED:
+    case KIND_INT64:
+    case KIND_BOOL:
+    case KIND_ITERATOR:
+      dest->i64 = src->i64;
       break;
-    case VALUE_STRING:
-      dest->pRefString = src->pRefString;
-      if (dest->pRefString != nullptr) RefCountedString_AddRef(dest->pRefString);
+    case KIND_STRING:
+      dest->str = src->str;
+      if (dest->str != nullptr) RefCountedString_AddRef(dest->str);
       break;
-    case VALUE_ARRAY:
-      dest->pRefArray = src->pRefArray;
-      if (dest->pRefArray != nullptr) {
-        dest->pRefArray->IncRef();
-        dest->pRefArray->ClaimOwner();
-        GC_WriteBarrier(GCOwner_Top(), dest->pRefArray);
+    case KIND_ARRAY:
+      dest->arr = src->arr;
+      if (dest->arr != nullptr) {
+        dest->arr->IncRef();
+        dest->arr->ClaimOwner();
+        GC_WriteBarrier(GCOwner_Top(), dest->arr);
       }
       break;
-    case VALUE_OBJECT:
-      dest->pObj = src->pObj;
-      if (dest->pObj != nullptr) GC_WriteBarrier(GCOwner_Top(), dest->pObj);
+    case KIND_OBJECT:
+      dest->obj = src->obj;
+      if (dest->obj != nullptr) GC_WriteBarrier(GCOwner_Top(), dest->obj);
       break;
-    case VALUE_INT32:
-      dest->v64 = 0;
-      dest->v32 = src->v32;
+    case KIND_INT32:
+      dest->i64 = 0;
+      dest->i32 = src->i32;
       break;
     default:
-      dest->v64 = 0;
+      dest->i64 = 0;
       break;
   }
 }
@@ -85,17 +85,17 @@ void RValue_Copy(RValue* dest, const RValue* src) {
 }
 
 void RValue_InitString(RValue* v, const char* text) {
-  v->pRefString = RefCountedString_FromText(text);
+  v->str = RefCountedString_FromText(text);
   v->flags = 0;
-  v->kind = VALUE_STRING;
+  v->kind = KIND_STRING;
 }
 
 void RValue_SetString(RValue* v, const char* text) {
   // The record is made first: the text may belong to the string released.
   RefCountedString* record = RefCountedString_FromText(text);
   RValue_Free(v);
-  v->pRefString = record;
-  v->kind = VALUE_STRING;
+  v->str = record;
+  v->kind = KIND_STRING;
 }
 
 void RValue_SetStringClone(RValue* v, const RefCountedString* record) {
@@ -104,40 +104,40 @@ void RValue_SetStringClone(RValue* v, const RefCountedString* record) {
   auto* shared = const_cast<RefCountedString*>(record);
   if (shared != nullptr) RefCountedString_AddRef(shared);
   RValue_Free(v);
-  v->pRefString = shared;
-  v->kind = VALUE_STRING;
+  v->str = shared;
+  v->kind = KIND_STRING;
 }
 
 void RValue_SetObject(RValue* v, KKObjectBase* object) {
   RValue_Free(v);
-  v->pObj = object;
-  v->kind = VALUE_OBJECT;
+  v->obj = object;
+  v->kind = KIND_OBJECT;
   if (object != nullptr) GC_WriteBarrier(GCOwner_Top(), object);
 }
 
 void RValue_SetNewObject(RValue* v) {
-  RValue_SetObject(v, KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false));
+  RValue_SetObject(v, KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false));
 }
 
 const char* RValue_KindName(const RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL: return "number";
-    case VALUE_STRING: return "string";
-    case VALUE_ARRAY: return "array";
-    case VALUE_PTR: return "ptr";
-    case VALUE_VEC3: return "vec3";
-    case VALUE_UNDEFINED: return "undefined";
-    case VALUE_OBJECT:
-      return v->pObj != nullptr && v->pObj->object_kind == OBJECT_KIND_SCRIPTREF ? "method"
+    case KIND_NUMBER: return "number";
+    case KIND_STRING: return "string";
+    case KIND_ARRAY: return "array";
+    case KIND_PTR: return "ptr";
+    case KIND_VEC3: return "vec3";
+    case KIND_UNDEFINED: return "undefined";
+    case KIND_OBJECT:
+      return v->obj != nullptr && v->obj->object_kind == OBJECT_KIND_SCRIPTREF ? "method"
                                                                                 : "struct";
-    case VALUE_INT32: return "int32";
-    case VALUE_VEC4: return "vec4";
-    case VALUE_VEC44: return "vec44";
-    case VALUE_INT64: return "int64";
-    case VALUE_ACCESSOR: return "accessor";
-    case VALUE_NULL: return "null";
-    case VALUE_BOOL: return "bool";
-    case VALUE_ITERATOR: return "iterator";
+    case KIND_INT32: return "int32";
+    case KIND_VEC4: return "vec4";
+    case KIND_VEC44: return "vec44";
+    case KIND_INT64: return "int64";
+    case KIND_ACCESSOR: return "accessor";
+    case KIND_NULL: return "null";
+    case KIND_BOOL: return "bool";
+    case KIND_ITERATOR: return "iterator";
     default: return "unknown";
   }
 }

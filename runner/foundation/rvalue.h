@@ -11,22 +11,22 @@ class CInstance;
 class IBuffer;
 
 enum RValueKind : uint32_t {
-  VALUE_REAL = 0,
-  VALUE_STRING = 1,
-  VALUE_ARRAY = 2,
-  VALUE_PTR = 3,
-  VALUE_VEC3 = 4,
-  VALUE_UNDEFINED = 5,
-  VALUE_OBJECT = 6,
-  VALUE_INT32 = 7,
-  VALUE_VEC4 = 8,
-  VALUE_VEC44 = 9,
-  VALUE_INT64 = 10,
-  VALUE_ACCESSOR = 11,
-  VALUE_NULL = 12,
-  VALUE_BOOL = 13,
-  VALUE_ITERATOR = 14,
-  VALUE_UNSET = 0xFFFFFF,
+  KIND_NUMBER = 0,
+  KIND_STRING = 1,
+  KIND_ARRAY = 2,
+  KIND_PTR = 3,
+  KIND_VEC3 = 4,
+  KIND_UNDEFINED = 5,
+  KIND_OBJECT = 6,
+  KIND_INT32 = 7,
+  KIND_VEC4 = 8,
+  KIND_VEC44 = 9,
+  KIND_INT64 = 10,
+  KIND_ACCESSOR = 11,
+  KIND_NULL = 12,
+  KIND_BOOL = 13,
+  KIND_ITERATOR = 14,
+  KIND_UNSET = 0xFFFFFF,
 };
 
 // Every kind test looks at the low 24 bits; data structures keep marks above.
@@ -39,17 +39,17 @@ constexpr uint32_t RVALUE_FLAG_WRITABLE = 0x4;
 constexpr uint32_t RVALUE_FLAG_OWNED = 0x8;
 
 // An array index that means the variable itself, not one of its items.
-constexpr int32_t ARRAY_INDEX_NO_INDEX = INT32_MIN;
+constexpr int32_t WHOLE_VALUE_INDEX = INT32_MIN;
 
 struct RValue {
   union {
-    double val;
-    int32_t v32;
-    int64_t v64;
+    double real;
+    int32_t i32;
+    int64_t i64;
     void* ptr;
-    RefCountedString* pRefString;
-    RefDynamicArrayOfRValue* pRefArray;
-    KKObjectBase* pObj;
+    RefCountedString* str;
+    RefDynamicArrayOfRValue* arr;
+    KKObjectBase* obj;
   };
   uint32_t flags;
   uint32_t kind;
@@ -59,35 +59,35 @@ static_assert(sizeof(RValue) == 16, "script values are 16 bytes");
 inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
 
 inline void RValue_SetUndefined(RValue* v) {
-  v->v64 = 0;
+  v->i64 = 0;
   v->flags = 0;
-  v->kind = VALUE_UNDEFINED;
+  v->kind = KIND_UNDEFINED;
 }
 inline void RValue_SetReal(RValue* v, double x) {
-  v->val = x;
+  v->real = x;
   v->flags = 0;
-  v->kind = VALUE_REAL;
+  v->kind = KIND_NUMBER;
 }
 inline void RValue_SetBool(RValue* v, bool b) {
-  v->val = b ? 1.0 : 0.0;
+  v->real = b ? 1.0 : 0.0;
   v->flags = 0;
-  v->kind = VALUE_BOOL;
+  v->kind = KIND_BOOL;
 }
 inline void RValue_SetInt32(RValue* v, int32_t i) {
-  v->v64 = 0;
-  v->v32 = i;
+  v->i64 = 0;
+  v->i32 = i;
   v->flags = 0;
-  v->kind = VALUE_INT32;
+  v->kind = KIND_INT32;
 }
 inline void RValue_SetInt64(RValue* v, int64_t i) {
-  v->v64 = i;
+  v->i64 = i;
   v->flags = 0;
-  v->kind = VALUE_INT64;
+  v->kind = KIND_INT64;
 }
 inline void RValue_SetPtr(RValue* v, void* p) {
   v->ptr = p;
   v->flags = 0;
-  v->kind = VALUE_PTR;
+  v->kind = KIND_PTR;
 }
 
 // Release and copy. Strings and arrays are shared by reference count;

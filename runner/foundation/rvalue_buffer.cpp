@@ -24,8 +24,8 @@ int32_t IBuffer::WriteCString(const char* text) {
 char* IBuffer::ReadCString() {
   Read(BUFFER_STRING, &scratch);
   char* copy = nullptr;
-  if (RValue_Kind(&scratch) == VALUE_STRING && scratch.pRefString != nullptr) {
-    copy = String_Duplicate(scratch.pRefString->text);
+  if (RValue_Kind(&scratch) == KIND_STRING && scratch.str != nullptr) {
+    copy = String_Duplicate(scratch.str->text);
   }
   RValue_Free(&scratch);
   return copy;
@@ -71,32 +71,32 @@ bool OnPath(const WritePath* path, const RefDynamicArrayOfRValue* array) {
 
 void WriteValue(const RValue* v, IBuffer* buffer, const WritePath* path) {
   uint32_t kind = v->kind;
-  if (kind == VALUE_ARRAY && OnPath(path, v->pRefArray)) kind = VALUE_UNDEFINED;
+  if (kind == KIND_ARRAY && OnPath(path, v->arr)) kind = KIND_UNDEFINED;
   WriteNumber(buffer, BUFFER_S32, double(int32_t(kind)));
   // Chosen by the whole kind word: marks in the high bits leave the payload
   // out, and the reader takes such a word for a value without one.
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      WriteNumber(buffer, BUFFER_F64, v->val);
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      WriteNumber(buffer, BUFFER_F64, v->real);
       break;
-    case VALUE_STRING:
-      buffer->WriteCString(v->pRefString != nullptr ? v->pRefString->text : nullptr);
+    case KIND_STRING:
+      buffer->WriteCString(v->str != nullptr ? v->str->text : nullptr);
       break;
-    case VALUE_ARRAY: {
-      const RefDynamicArrayOfRValue* array = v->pRefArray;
+    case KIND_ARRAY: {
+      const RefDynamicArrayOfRValue* array = v->arr;
       if (array == nullptr) break;
       WriteNumber(buffer, BUFFER_S32, double(array->length));
       const WritePath here = {array, path};
       for (int32_t i = 0; i < array->length; ++i) WriteValue(&array->items[i], buffer, &here);
       break;
     }
-    case VALUE_PTR:
-    case VALUE_INT64:
-      WriteInt64(buffer, v->v64);
+    case KIND_PTR:
+    case KIND_INT64:
+      WriteInt64(buffer, v->i64);
       break;
-    case VALUE_INT32:
-      WriteNumber(buffer, BUFFER_S32, double(v->v32));
+    case KIND_INT32:
+      WriteNumber(buffer, BUFFER_S32, double(v->i32));
       break;
     default:
       break;
@@ -147,44 +147,44 @@ bool ReadValue(RValue* v, IBuffer* buffer, int32_t depth) {
   auto kind = uint32_t(Arg_GetInt32(&scratch, 0));
   RValue_Free(&scratch);
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
+    case KIND_NUMBER:
+    case KIND_BOOL:
       if (!ReadScratch(buffer, BUFFER_F64, &scratch)) return false;
       RValue_SetReal(v, Arg_GetReal(&scratch, 0));
       v->kind = kind;
       break;
-    case VALUE_STRING: {
+    case KIND_STRING: {
       char* text = buffer->ReadCString();
       if (text == nullptr) return false;
       RValue_SetString(v, text);
       MM_Free(text);
       break;
     }
-    case VALUE_ARRAY: {
+    case KIND_ARRAY: {
       if (depth >= kMaxNesting) return false;
       if (!ReadScratch(buffer, BUFFER_S32, &scratch)) return false;
       int32_t count = Arg_GetInt32(&scratch, 0);
       RValue_Free(&scratch);
       RefDynamicArrayOfRValue* array = Array_New();
-      v->pRefArray = array;
-      v->kind = VALUE_ARRAY;
+      v->arr = array;
+      v->kind = KIND_ARRAY;
       GC_WriteBarrier(GCOwner_Top(), array);
       return ReadItems(array, count, buffer, depth + 1);
     }
-    case VALUE_PTR:
-    case VALUE_INT64:
+    case KIND_PTR:
+    case KIND_INT64:
       if (!ReadScratch(buffer, BUFFER_U64, &scratch)) return false;
-      v->v64 = Arg_GetInt64(&scratch, 0);
+      v->i64 = Arg_GetInt64(&scratch, 0);
       v->kind = kind;
       RValue_Free(&scratch);
       break;
-    case VALUE_INT32:
+    case KIND_INT32:
       if (!ReadScratch(buffer, BUFFER_S32, &scratch)) return false;
       RValue_SetInt32(v, Arg_GetInt32(&scratch, 0));
       RValue_Free(&scratch);
       break;
-    case VALUE_NULL:
-      v->kind = VALUE_NULL;
+    case KIND_NULL:
+      v->kind = KIND_NULL;
       break;
     default:
       // Undefined, and every word without a defined payload: objects,

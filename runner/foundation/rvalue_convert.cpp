@@ -22,7 +22,7 @@ int64_t TruncToInt64(double x) {
 }
 
 const char* TextOf(const RValue* v) {
-  return v->pRefString != nullptr ? v->pRefString->text : nullptr;
+  return v->str != nullptr ? v->str->text : nullptr;
 }
 
 // The library readers: leading white space skipped, reading stops at the
@@ -138,10 +138,10 @@ int64_t String_ToInt64(const char* text, bool report, bool* failed) {
 bool RValue_ToBool(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return v->val > 0.5;
-    case VALUE_STRING: {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      return v->real > 0.5;
+    case KIND_STRING: {
       const char* text = TextOf(v);
       if (text == nullptr) return false;
       bool value = false;
@@ -149,21 +149,21 @@ bool RValue_ToBool(const RValue* v) {
       VM_ReportError("unable to convert string \"%s\" to bool", text);
       return false;
     }
-    case VALUE_ARRAY:
+    case KIND_ARRAY:
       VM_ReportError("bool argument is array");
       return false;
-    case VALUE_PTR:
+    case KIND_PTR:
       VM_ReportError("bool argument is ptr");
       return false;
-    case VALUE_UNDEFINED:
+    case KIND_UNDEFINED:
       return false;
-    case VALUE_OBJECT:
-      return v->pObj != nullptr;
-    case VALUE_INT32:
-      return v->v32 > 0;
-    case VALUE_INT64:
-      return v->v64 > 0;
-    case VALUE_UNSET:
+    case KIND_OBJECT:
+      return v->obj != nullptr;
+    case KIND_INT32:
+      return v->i32 > 0;
+    case KIND_INT64:
+      return v->i64 > 0;
+    case KIND_UNSET:
       VM_ReportError("bool argument is unset");
       return false;
     default:
@@ -175,10 +175,10 @@ bool RValue_ToBool(const RValue* v) {
 int32_t RValue_ToInt32(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return TruncToInt32(v->val);
-    case VALUE_STRING: {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      return TruncToInt32(v->real);
+    case KIND_STRING: {
       const char* text = TextOf(v);
       if (text == nullptr) return 0;
       int32_t value = 0;
@@ -186,25 +186,25 @@ int32_t RValue_ToInt32(const RValue* v) {
       VM_ReportError("unable to convert string \"%s\" to integer", text);
       return 0;
     }
-    case VALUE_ARRAY:
+    case KIND_ARRAY:
       VM_ReportError("I32 argument is array");
       return 0;
-    case VALUE_PTR:
-      return int32_t(uint32_t(uint64_t(v->v64)));
-    case VALUE_UNDEFINED:
+    case KIND_PTR:
+      return int32_t(uint32_t(uint64_t(v->i64)));
+    case KIND_UNDEFINED:
       VM_ReportError("I32 argument is undefined");
       return 0;
-    case VALUE_OBJECT: {
+    case KIND_OBJECT: {
       RValue number = ObjectNumber(v);
       int32_t result = RValue_ToInt32(&number);
       RValue_Free(&number);
       return result;
     }
-    case VALUE_INT32:
-      return v->v32;
-    case VALUE_INT64:
-      return int32_t(uint32_t(uint64_t(v->v64)));
-    case VALUE_UNSET:
+    case KIND_INT32:
+      return v->i32;
+    case KIND_INT64:
+      return int32_t(uint32_t(uint64_t(v->i64)));
+    case KIND_UNSET:
       VM_ReportError("I32 argument is unset");
       return 0;
     default:
@@ -216,10 +216,10 @@ int32_t RValue_ToInt32(const RValue* v) {
 int64_t RValue_ToInt64(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return TruncToInt64(v->val);
-    case VALUE_STRING: {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      return TruncToInt64(v->real);
+    case KIND_STRING: {
       const char* text = TextOf(v);
       if (text == nullptr) return 0;
       int64_t value = 0;
@@ -227,24 +227,24 @@ int64_t RValue_ToInt64(const RValue* v) {
       VM_ReportError("unable to convert string \"%s\" to int64", text);
       return 0;
     }
-    case VALUE_ARRAY:
+    case KIND_ARRAY:
       VM_ReportError("INT64 argument is array");
       return 0;
-    case VALUE_PTR:
-    case VALUE_INT64:
-      return v->v64;
-    case VALUE_UNDEFINED:
+    case KIND_PTR:
+    case KIND_INT64:
+      return v->i64;
+    case KIND_UNDEFINED:
       VM_ReportError("I64 argument is undefined");
       return 0;
-    case VALUE_OBJECT: {
+    case KIND_OBJECT: {
       RValue number = ObjectNumber(v);
       int64_t result = RValue_ToInt64(&number);
       RValue_Free(&number);
       return result;
     }
-    case VALUE_INT32:
-      return v->v32;
-    case VALUE_UNSET:
+    case KIND_INT32:
+      return v->i32;
+    case KIND_UNSET:
       VM_ReportError("I64 argument is unset");
       return 0;
     default:
@@ -256,10 +256,10 @@ int64_t RValue_ToInt64(const RValue* v) {
 double RValue_ToReal(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return v->val;
-    case VALUE_STRING: {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      return v->real;
+    case KIND_STRING: {
       const char* text = TextOf(v);
       if (text == nullptr) return 0.0;
       double value = 0.0;
@@ -267,24 +267,24 @@ double RValue_ToReal(const RValue* v) {
       VM_ReportError("unable to convert string \"%s\" to number", text);
       return 0.0;
     }
-    case VALUE_ARRAY:
+    case KIND_ARRAY:
       VM_ReportError("REAL argument is array");
       return 0.0;
-    case VALUE_PTR:
-    case VALUE_INT64:
-      return double(v->v64);
-    case VALUE_UNDEFINED:
+    case KIND_PTR:
+    case KIND_INT64:
+      return double(v->i64);
+    case KIND_UNDEFINED:
       VM_ReportError("REAL argument is undefined");
       return 0.0;
-    case VALUE_OBJECT: {
+    case KIND_OBJECT: {
       RValue number = ObjectNumber(v);
       double result = RValue_ToReal(&number);
       RValue_Free(&number);
       return result;
     }
-    case VALUE_INT32:
-      return double(v->v32);
-    case VALUE_UNSET:
+    case KIND_INT32:
+      return double(v->i32);
+    case KIND_UNSET:
       VM_ReportError("REAL argument is unset");
       return 0.0;
     default:
@@ -296,28 +296,28 @@ double RValue_ToReal(const RValue* v) {
 void* RValue_ToPtr(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return reinterpret_cast<void*>(TruncToInt64(v->val));
-    case VALUE_STRING: {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      return reinterpret_cast<void*>(TruncToInt64(v->real));
+    case KIND_STRING: {
       int64_t value = 0;
       ReadInt64(TextOf(v), 16, &value);
       return reinterpret_cast<void*>(value);
     }
-    case VALUE_ARRAY:
+    case KIND_ARRAY:
       VM_ReportError("PTR argument is array");
       return nullptr;
-    case VALUE_PTR:
-    case VALUE_INT64:
+    case KIND_PTR:
+    case KIND_INT64:
       return v->ptr;
-    case VALUE_UNDEFINED:
+    case KIND_UNDEFINED:
       VM_ReportError("PTR argument is undefined");
       return nullptr;
-    case VALUE_OBJECT:
-      return v->pObj;
-    case VALUE_INT32:
-      return reinterpret_cast<void*>(int64_t(v->v32));
-    case VALUE_UNSET:
+    case KIND_OBJECT:
+      return v->obj;
+    case KIND_INT32:
+      return reinterpret_cast<void*>(int64_t(v->i32));
+    case KIND_UNSET:
       VM_ReportError("PTR argument is unset");
       return nullptr;
     default:

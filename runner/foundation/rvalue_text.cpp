@@ -90,7 +90,7 @@ int64_t TruncToInt64(double x) {
 }
 
 const char* TextOf(const RValue* v) {
-  return v->pRefString != nullptr ? v->pRefString->text : nullptr;
+  return v->str != nullptr ? v->str->text : nullptr;
 }
 
 void AppendNumber(GrowingText* text, double x) {
@@ -124,7 +124,7 @@ void AppendArray(GrowingText* text, RefDynamicArrayOfRValue* array) {
     for (int32_t i = 0; i < array->length; ++i) {
       if (i > 0) Text_AppendGrowing(text, ",");
       HeldValue item;
-      Property_Get(&item.v, &array->items[i], nullptr, ARRAY_INDEX_NO_INDEX);
+      Property_Get(&item.v, &array->items[i], nullptr, WHOLE_VALUE_INDEX);
       RValue_AppendText(text, &item.v);
     }
   }
@@ -152,11 +152,11 @@ void AppendObject(GrowingText* text, KKObjectBase* object) {
   if (slot == nullptr) return;
   CInstance* self = JS_AsSelf(object);
   HeldValue method;
-  Property_Get(&method.v, slot, self, ARRAY_INDEX_NO_INDEX);
+  Property_Get(&method.v, slot, self, WHOLE_VALUE_INDEX);
   if (!JS_IsCallable(&method.v)) return;
   HeldValue result;
-  JS_CallFunction(self, self, &result.v, method.v.pObj, 0, nullptr);
-  if (RValue_Kind(&result.v) == VALUE_STRING && TextOf(&result.v) != nullptr) {
+  JS_CallFunction(self, self, &result.v, method.v.obj, 0, nullptr);
+  if (RValue_Kind(&result.v) == KIND_STRING && TextOf(&result.v) != nullptr) {
     Text_AppendGrowing(text, TextOf(&result.v));
   }
 }
@@ -168,22 +168,22 @@ void AppendMembers(GrowingText* text, KKObjectBase* level) {
   // for a member may add members.
   for (int32_t i = 0; level->member_map != nullptr && i < level->member_map->capacity; ++i) {
     const MemberMapEntry& entry = level->member_map->entries[i];
-    if (entry.hash == 0 || RValue_Kind(entry.slot) == VALUE_UNSET) continue;
+    if (entry.hash == 0 || RValue_Kind(entry.slot) == KIND_UNSET) continue;
     RValue* slot = entry.slot;
     if (!first) Text_AppendGrowing(text, ", ");
     first = false;
     Text_AppendGrowing(text, Code_Variable_GetName(entry.key));
     Text_AppendGrowing(text, " : ");
     uint32_t kind = RValue_Kind(slot);
-    if (kind == VALUE_UNDEFINED) {
+    if (kind == KIND_UNDEFINED) {
       Text_AppendGrowing(text, "undefined");
-    } else if (kind == VALUE_OBJECT && slot->pObj != nullptr &&
-               slot->pObj->visit_stamp >= g_TextStructThreshold) {
+    } else if (kind == KIND_OBJECT && slot->obj != nullptr &&
+               slot->obj->visit_stamp >= g_TextStructThreshold) {
       Text_AppendGrowing(text, kRecursiveStruct);
     } else {
       HeldValue value;
-      Property_Get(&value.v, slot, JS_AsSelf(level), ARRAY_INDEX_NO_INDEX);
-      if (RValue_Kind(&value.v) == VALUE_UNDEFINED) {
+      Property_Get(&value.v, slot, JS_AsSelf(level), WHOLE_VALUE_INDEX);
+      if (RValue_Kind(&value.v) == KIND_UNDEFINED) {
         VM_ReportError("unable to add undefined to a string");
       } else {
         RValue_AppendText(text, &value.v);
@@ -224,10 +224,10 @@ int32_t Text_AppendGrowing(GrowingText* text, const char* s) {
 
 void RValue_AppendText(GrowingText* text, const RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-      AppendNumber(text, v->val);
+    case KIND_NUMBER:
+      AppendNumber(text, v->real);
       break;
-    case VALUE_STRING: {
+    case KIND_STRING: {
       const char* s = TextOf(v);
       if (s == nullptr) break;
       if (g_TextDepth > 0) {
@@ -239,10 +239,10 @@ void RValue_AppendText(GrowingText* text, const RValue* v) {
       }
       break;
     }
-    case VALUE_ARRAY:
-      AppendArray(text, v->pRefArray);
+    case KIND_ARRAY:
+      AppendArray(text, v->arr);
       break;
-    case VALUE_PTR:
+    case KIND_PTR:
       if (v->ptr == nullptr) {
         Text_AppendGrowing(text, "null");
       } else {
@@ -251,32 +251,32 @@ void RValue_AppendText(GrowingText* text, const RValue* v) {
         Text_AppendGrowing(text, scratch);
       }
       break;
-    case VALUE_UNDEFINED:
+    case KIND_UNDEFINED:
       Text_AppendGrowing(text, "undefined");
       break;
-    case VALUE_OBJECT:
-      if (v->pObj == nullptr) {
+    case KIND_OBJECT:
+      if (v->obj == nullptr) {
         Text_AppendGrowing(text, "null");
       } else {
-        AppendObject(text, v->pObj);
+        AppendObject(text, v->obj);
       }
       break;
-    case VALUE_INT32: {
+    case KIND_INT32: {
       char scratch[256];
-      std::snprintf(scratch, sizeof scratch, "%d", v->v32);
+      std::snprintf(scratch, sizeof scratch, "%d", v->i32);
       Text_AppendGrowing(text, scratch);
       break;
     }
-    case VALUE_INT64: {
+    case KIND_INT64: {
       char scratch[256];
-      std::snprintf(scratch, sizeof scratch, "%lld", static_cast<long long>(v->v64));
+      std::snprintf(scratch, sizeof scratch, "%lld", static_cast<long long>(v->i64));
       Text_AppendGrowing(text, scratch);
       break;
     }
-    case VALUE_BOOL:
-      Text_AppendGrowing(text, v->val == 0.0 ? "0" : "1");
+    case KIND_BOOL:
+      Text_AppendGrowing(text, v->real == 0.0 ? "0" : "1");
       break;
-    case VALUE_UNSET:
+    case KIND_UNSET:
       VM_ReportError("STRING argument is unset");
       break;
     default:

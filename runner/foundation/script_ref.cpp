@@ -4,16 +4,16 @@
 namespace {
 
 inline void SetUnset(RValue* v) {
-  v->v64 = 0;
+  v->i64 = 0;
   v->flags = 0;
-  v->kind = VALUE_UNSET;
+  v->kind = KIND_UNSET;
 }
 
 }  // namespace
 
 // The game's instance-variable count would be the slot count; no slot array
 // is made either way, so 0 serves until the loader keeps that count.
-CScriptRef::CScriptRef() : KKObjectBase(0, VALUE_UNSET) {
+CScriptRef::CScriptRef() : KKObjectBase(0, KIND_UNSET) {
   SetUnset(&captured_scope);
   SetUnset(&bound_self);
   object_kind = OBJECT_KIND_SCRIPTREF;

@@ -15,16 +15,16 @@ using JSHasInstanceCallback = int (*)(KKObjectBase* function, const RValue* valu
 inline CScript* ScriptRef_GetScript(const CScriptRef* f) {
   return static_cast<CScript*>(f->script);
 }
-inline TRoutine ScriptRef_GetBuiltin(const CScriptRef* f) {
-  return reinterpret_cast<TRoutine>(f->builtin_function);
+inline BuiltinRoutine ScriptRef_GetBuiltin(const CScriptRef* f) {
+  return reinterpret_cast<BuiltinRoutine>(f->builtin_function);
 }
-inline void ScriptRef_SetBuiltin(CScriptRef* f, TRoutine routine) {
+inline void ScriptRef_SetBuiltin(CScriptRef* f, BuiltinRoutine routine) {
   f->builtin_function = reinterpret_cast<void*>(routine);
 }
-inline PFUNC_YYGMLScript ScriptRef_GetCompiled(const CScriptRef* f) {
-  return reinterpret_cast<PFUNC_YYGMLScript>(f->compiled_function);
+inline CompiledScriptFunction ScriptRef_GetCompiled(const CScriptRef* f) {
+  return reinterpret_cast<CompiledScriptFunction>(f->compiled_function);
 }
-inline void ScriptRef_SetCompiled(CScriptRef* f, PFUNC_YYGMLScript function) {
+inline void ScriptRef_SetCompiled(CScriptRef* f, CompiledScriptFunction function) {
   f->compiled_function = reinterpret_cast<void*>(function);
 }
 inline JSHasInstanceCallback ScriptRef_GetHasInstance(const CScriptRef* f) {
@@ -34,9 +34,9 @@ inline void ScriptRef_SetHasInstance(CScriptRef* f, JSHasInstanceCallback callba
   f->has_instance_callback = reinterpret_cast<void*>(callback);
 }
 // [[Construct]] has the builtin signature, with the function object as self.
-inline TRoutine ScriptRef_GetConstruct(const CScriptRef* f) {
-  return reinterpret_cast<TRoutine>(f->construct_callback);
+inline BuiltinRoutine ScriptRef_GetConstruct(const CScriptRef* f) {
+  return reinterpret_cast<BuiltinRoutine>(f->construct_callback);
 }
-inline void ScriptRef_SetConstruct(CScriptRef* f, TRoutine routine) {
+inline void ScriptRef_SetConstruct(CScriptRef* f, BuiltinRoutine routine) {
   f->construct_callback = reinterpret_cast<void*>(routine);
 }

@@ -57,60 +57,60 @@ enum Rule : uint8_t {
 // Kinds an array or undefined meets with a fixed answer, and those that make
 // an unset operand an error.
 constexpr bool IsScalarOrObject(uint32_t k) {
-  return k == VALUE_REAL || k == VALUE_OBJECT || k == VALUE_INT32 || k == VALUE_INT64 ||
-         k == VALUE_BOOL;
+  return k == KIND_NUMBER || k == KIND_OBJECT || k == KIND_INT32 || k == KIND_INT64 ||
+         k == KIND_BOOL;
 }
 constexpr bool IsUnsetError(uint32_t k) {
-  return IsScalarOrObject(k) || k == VALUE_ARRAY || k == VALUE_UNSET;
+  return IsScalarOrObject(k) || k == KIND_ARRAY || k == KIND_UNSET;
 }
-constexpr bool IsRealOrBool(uint32_t k) { return k == VALUE_REAL || k == VALUE_BOOL; }
-constexpr bool IsInteger(uint32_t k) { return k == VALUE_INT32 || k == VALUE_INT64; }
+constexpr bool IsRealOrBool(uint32_t k) { return k == KIND_NUMBER || k == KIND_BOOL; }
+constexpr bool IsInteger(uint32_t k) { return k == KIND_INT32 || k == KIND_INT64; }
 
 constexpr Rule RuleFor(uint32_t a, uint32_t b) {
   if (IsRealOrBool(a) && IsRealOrBool(b)) return kRealReal;
-  if (a == VALUE_REAL && b == VALUE_INT32) return kRealInt32;
-  if (a == VALUE_INT32 && b == VALUE_REAL) return kInt32Real;
-  if (a == VALUE_REAL && b == VALUE_INT64) return kRealInt64;
-  if (a == VALUE_INT64 && b == VALUE_REAL) return kInt64Real;
-  if (a == VALUE_BOOL && b == VALUE_INT32) return kBoolInt32;
-  if (a == VALUE_INT32 && b == VALUE_BOOL) return kInt32Bool;
-  if (a == VALUE_BOOL && b == VALUE_INT64) return kBoolInt64;
-  if (a == VALUE_INT64 && b == VALUE_BOOL) return kInt64Bool;
-  if (a == VALUE_INT32 && b == VALUE_INT32) return kInt32Int32;
+  if (a == KIND_NUMBER && b == KIND_INT32) return kRealInt32;
+  if (a == KIND_INT32 && b == KIND_NUMBER) return kInt32Real;
+  if (a == KIND_NUMBER && b == KIND_INT64) return kRealInt64;
+  if (a == KIND_INT64 && b == KIND_NUMBER) return kInt64Real;
+  if (a == KIND_BOOL && b == KIND_INT32) return kBoolInt32;
+  if (a == KIND_INT32 && b == KIND_BOOL) return kInt32Bool;
+  if (a == KIND_BOOL && b == KIND_INT64) return kBoolInt64;
+  if (a == KIND_INT64 && b == KIND_BOOL) return kInt64Bool;
+  if (a == KIND_INT32 && b == KIND_INT32) return kInt32Int32;
   if (IsInteger(a) && IsInteger(b)) return kWideInt;
-  if (a == VALUE_STRING) {
+  if (a == KIND_STRING) {
     switch (b) {
-      case VALUE_STRING: return kStrStr;
-      case VALUE_REAL: return kStrReal;
-      case VALUE_INT32: return kStrInt32;
-      case VALUE_INT64: return kStrInt64;
-      case VALUE_BOOL: return kStrBool;
+      case KIND_STRING: return kStrStr;
+      case KIND_NUMBER: return kStrReal;
+      case KIND_INT32: return kStrInt32;
+      case KIND_INT64: return kStrInt64;
+      case KIND_BOOL: return kStrBool;
       default: return kOther;
     }
   }
-  if (b == VALUE_STRING) {
+  if (b == KIND_STRING) {
     switch (a) {
-      case VALUE_REAL: return kRealStr;
-      case VALUE_INT32: return kInt32Str;
-      case VALUE_INT64: return kInt64Str;
-      case VALUE_BOOL: return kBoolStr;
+      case KIND_NUMBER: return kRealStr;
+      case KIND_INT32: return kInt32Str;
+      case KIND_INT64: return kInt64Str;
+      case KIND_BOOL: return kBoolStr;
       default: return kOther;
     }
   }
-  if ((a == VALUE_PTR && b == VALUE_PTR) || (a == VALUE_OBJECT && b == VALUE_OBJECT)) {
+  if ((a == KIND_PTR && b == KIND_PTR) || (a == KIND_OBJECT && b == KIND_OBJECT)) {
     return kAddress;
   }
-  if (a == VALUE_ARRAY && b == VALUE_ARRAY) return kArrArr;
-  if (a == VALUE_ARRAY && b == VALUE_UNDEFINED) return kArrUndef;
-  if (a == VALUE_UNDEFINED && b == VALUE_ARRAY) return kUndefArr;
-  if ((a == VALUE_ARRAY && IsScalarOrObject(b)) || (b == VALUE_ARRAY && IsScalarOrObject(a))) {
+  if (a == KIND_ARRAY && b == KIND_ARRAY) return kArrArr;
+  if (a == KIND_ARRAY && b == KIND_UNDEFINED) return kArrUndef;
+  if (a == KIND_UNDEFINED && b == KIND_ARRAY) return kUndefArr;
+  if ((a == KIND_ARRAY && IsScalarOrObject(b)) || (b == KIND_ARRAY && IsScalarOrObject(a))) {
     return kArrScalar;
   }
-  if ((a == VALUE_UNDEFINED && IsScalarOrObject(b)) ||
-      (b == VALUE_UNDEFINED && IsScalarOrObject(a))) {
+  if ((a == KIND_UNDEFINED && IsScalarOrObject(b)) ||
+      (b == KIND_UNDEFINED && IsScalarOrObject(a))) {
     return kUndefScalar;
   }
-  if (a == VALUE_UNDEFINED && b == VALUE_UNDEFINED) return kUndefUndef;
+  if (a == KIND_UNDEFINED && b == KIND_UNDEFINED) return kUndefUndef;
   return kOther;
 }
 
@@ -159,7 +159,7 @@ int32_t Exact(double d) {
 }
 
 const char* TextOf(const RValue* v) {
-  return v->pRefString != nullptr ? v->pRefString->text : nullptr;
+  return v->str != nullptr ? v->str->text : nullptr;
 }
 
 // Unsigned bytes; a missing text equals the empty one and is greater than
@@ -184,86 +184,86 @@ int32_t CompareAddresses(const void* a, const void* b) {
 int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool report_errors) {
   uint32_t ka = RValue_Kind(a);
   uint32_t kb = RValue_Kind(b);
-  if (ka == VALUE_UNSET || kb == VALUE_UNSET) {
+  if (ka == KIND_UNSET || kb == KIND_UNSET) {
     if (IsUnsetError(ka) && IsUnsetError(kb)) {
       VM_ReportError("Cannot compare unset variables");
       return 0;
     }
-    return ka == VALUE_REAL ? -1 : 1;
+    return ka == KIND_NUMBER ? -1 : 1;
   }
   Rule rule = ka < 16 && kb < 16 ? Rule(kRules.rule[ka * 16 + kb]) : kOther;
   bool failed = false;
   switch (rule) {
     case kRealReal:
-      return WithinEpsilon(RealDifference(a->val, b->val), epsilon);
+      return WithinEpsilon(RealDifference(a->real, b->real), epsilon);
     case kRealInt32:
     case kInt32Real: {
-      float fa = ka == VALUE_INT32 ? float(a->v32) : float(a->val);
-      float fb = kb == VALUE_INT32 ? float(b->v32) : float(b->val);
+      float fa = ka == KIND_INT32 ? float(a->i32) : float(a->real);
+      float fb = kb == KIND_INT32 ? float(b->i32) : float(b->real);
       float d = fa - fb;
       return WithinEpsilon(double(d), epsilon);
     }
     case kRealInt64:
-      return WithinEpsilon(a->val - double(b->v64), epsilon);
+      return WithinEpsilon(a->real - double(b->i64), epsilon);
     case kInt64Real:
-      return WithinEpsilon(double(a->v64) - b->val, epsilon);
+      return WithinEpsilon(double(a->i64) - b->real, epsilon);
     case kBoolInt32:
-      return Sign32(WrapSub32(TruncToInt32(a->val), b->v32));
+      return Sign32(WrapSub32(TruncToInt32(a->real), b->i32));
     case kInt32Bool:
-      return Sign32(WrapSub32(a->v32, TruncToInt32(b->val)));
+      return Sign32(WrapSub32(a->i32, TruncToInt32(b->real)));
     case kBoolInt64:
-      return Sign64(WrapSub64(TruncToInt64(a->val), b->v64));
+      return Sign64(WrapSub64(TruncToInt64(a->real), b->i64));
     case kInt64Bool:
-      return Sign64(WrapSub64(a->v64, TruncToInt64(b->val)));
+      return Sign64(WrapSub64(a->i64, TruncToInt64(b->real)));
     case kInt32Int32:
-      return Sign32(WrapSub32(a->v32, b->v32));
+      return Sign32(WrapSub32(a->i32, b->i32));
     case kWideInt: {
-      int64_t x = ka == VALUE_INT32 ? int64_t(a->v32) : a->v64;
-      int64_t y = kb == VALUE_INT32 ? int64_t(b->v32) : b->v64;
+      int64_t x = ka == KIND_INT32 ? int64_t(a->i32) : a->i64;
+      int64_t y = kb == KIND_INT32 ? int64_t(b->i32) : b->i64;
       return Sign64(WrapSub64(x, y));
     }
     case kStrStr:
       return CompareTexts(TextOf(a), TextOf(b));
     case kStrReal: {
       double x = String_ToReal(TextOf(a), report_errors, &failed);
-      return failed ? 1 : Exact(RealDifference(x, b->val));
+      return failed ? 1 : Exact(RealDifference(x, b->real));
     }
     case kRealStr: {
       double y = String_ToReal(TextOf(b), report_errors, &failed);
-      return failed ? 1 : Exact(RealDifference(a->val, y));
+      return failed ? 1 : Exact(RealDifference(a->real, y));
     }
     case kStrInt32: {
       auto x = int32_t(String_ToInt64(TextOf(a), report_errors, &failed));
-      return failed ? 1 : Sign32(WrapSub32(x, b->v32));
+      return failed ? 1 : Sign32(WrapSub32(x, b->i32));
     }
     case kInt32Str: {
       auto y = int32_t(String_ToInt64(TextOf(b), report_errors, &failed));
-      return failed ? 1 : Sign32(WrapSub32(a->v32, y));
+      return failed ? 1 : Sign32(WrapSub32(a->i32, y));
     }
     case kStrInt64: {
       int64_t x = String_ToInt64(TextOf(a), report_errors, &failed);
-      return failed ? 1 : Sign64(WrapSub64(x, b->v64));
+      return failed ? 1 : Sign64(WrapSub64(x, b->i64));
     }
     case kInt64Str: {
       int64_t y = String_ToInt64(TextOf(b), report_errors, &failed);
-      return failed ? 1 : Sign64(WrapSub64(a->v64, y));
+      return failed ? 1 : Sign64(WrapSub64(a->i64, y));
     }
     case kStrBool: {
       int32_t x = String_ToBool(TextOf(a), report_errors, &failed) ? 1 : 0;
-      return failed ? 1 : Sign32(WrapSub32(x, TruncToInt32(b->val)));
+      return failed ? 1 : Sign32(WrapSub32(x, TruncToInt32(b->real)));
     }
     case kBoolStr: {
       int32_t y = String_ToBool(TextOf(b), report_errors, &failed) ? 1 : 0;
-      return failed ? 1 : Sign32(WrapSub32(TruncToInt32(a->val), y));
+      return failed ? 1 : Sign32(WrapSub32(TruncToInt32(a->real), y));
     }
     case kAddress:
       return CompareAddresses(a->ptr, b->ptr);
     case kArrArr:
-      return a->pRefArray != nullptr && a->pRefArray == b->pRefArray ? 0 : 1;
+      return a->arr != nullptr && a->arr == b->arr ? 0 : 1;
     case kArrUndef:
-      return a->pRefArray != nullptr ? 1 : 0;
+      return a->arr != nullptr ? 1 : 0;
     case kUndefArr:
-      return b->pRefArray != nullptr ? 1 : 0;
+      return b->arr != nullptr ? 1 : 0;
     case kArrScalar:
       if (report_errors) VM_ReportError("Illegal array use");
       return 1;
@@ -274,5 +274,5 @@ int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool re
     case kOther:
       break;
   }
-  return ka == VALUE_REAL ? -1 : 1;
+  return ka == KIND_NUMBER ? -1 : 1;
 }

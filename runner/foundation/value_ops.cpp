@@ -67,8 +67,8 @@ RValue* RValue_AssignString(RValue* value, const char* text) {
 }
 
 RValue* RValue_ArrayElement(RValue* value, int32_t index) {
-  if (RValue_Kind(value) == VALUE_ARRAY && value->pRefArray != nullptr) {
-    RefDynamicArrayOfRValue* array = value->pRefArray;
+  if (RValue_Kind(value) == KIND_ARRAY && value->arr != nullptr) {
+    RefDynamicArrayOfRValue* array = value->arr;
     array->ClaimOwner();
     if (uint32_t(index) < uint32_t(array->length)) return &array->items[index];
     VM_ReportError("index out of bounds request %d maximum size is %d", index, array->length);
@@ -87,7 +87,7 @@ bool RValue_GreaterInt(const RValue* value, int32_t n) {
 }
 
 StringBuilder* StringBuilder_AppendValue(StringBuilder* builder, const RValue* value) {
-  if (RValue_Kind(value) == VALUE_UNDEFINED) {
+  if (RValue_Kind(value) == KIND_UNDEFINED) {
     VM_ReportError("unable to add undefined to a string");
     return builder;
   }

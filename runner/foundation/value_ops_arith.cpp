@@ -19,7 +19,7 @@ constexpr const char* kDivideByZero = "unable to divide by 0";
 
 // The right operand read as a double.
 inline double Num(const RValue* v) {
-  return RValue_Kind(v) == VALUE_REAL ? v->val : RValue_ToReal(v);
+  return RValue_Kind(v) == KIND_NUMBER ? v->real : RValue_ToReal(v);
 }
 
 // Two's-complement arithmetic: overflow wraps instead of being undefined.
@@ -45,7 +45,7 @@ inline void BecomeReal(RValue* v, double x) {
 }
 
 inline const char* StringText(const RValue* v) {
-  return v->pRefString != nullptr && v->pRefString->text != nullptr ? v->pRefString->text : "";
+  return v->str != nullptr && v->str->text != nullptr ? v->str->text : "";
 }
 
 // A new record holding a followed by b.
@@ -62,12 +62,12 @@ RefCountedString* Join(const char* a, const char* b) {
 // texts are read before the release: right may share left's record.
 void JoinStrings(RValue* left, const RValue* right) {
   RefCountedString* joined = Join(StringText(left), StringText(right));
-  if (left->pRefString != nullptr) RefCountedString_Release(left->pRefString);
-  left->pRefString = joined;
+  if (left->str != nullptr) RefCountedString_Release(left->str);
+  left->str = joined;
 }
 
 inline bool IsNumeric(uint32_t kind) {
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+  return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
 }
 
 // A temporary of a two-operand operator, released also when an error
@@ -95,33 +95,33 @@ inline void RealOf(Temp* t, double x) { RValue_SetReal(&t->v, x); }
 RValue* RValue_AddAssign(RValue* left, const RValue* right) {
   uint32_t rk = RValue_Kind(right);
   switch (RValue_Kind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
+    case KIND_NUMBER:
+    case KIND_BOOL: {
       double x = Num(right);
-      left->val += x;
+      left->real += x;
       return left;
     }
-    case VALUE_STRING:
-      if (rk != VALUE_STRING) {
+    case KIND_STRING:
+      if (rk != KIND_STRING) {
         VM_ReportError("%s", kAddToString);
         return left;
       }
       JoinStrings(left, right);
       return left;
-    case VALUE_INT32:
-      if (rk == VALUE_REAL) {
-        RValue_SetReal(left, double(left->v32) + right->val);
+    case KIND_INT32:
+      if (rk == KIND_NUMBER) {
+        RValue_SetReal(left, double(left->i32) + right->real);
       } else {
         int32_t n = RValue_ToInt32(right);
-        left->v32 = Add32(left->v32, n);
+        left->i32 = Add32(left->i32, n);
       }
       return left;
-    case VALUE_INT64:
-      if (rk == VALUE_REAL) {
-        RValue_SetReal(left, double(left->v64) + right->val);
+    case KIND_INT64:
+      if (rk == KIND_NUMBER) {
+        RValue_SetReal(left, double(left->i64) + right->real);
       } else {
         int64_t n = RValue_ToInt64(right);
-        left->v64 = Add64(left->v64, n);
+        left->i64 = Add64(left->i64, n);
       }
       return left;
     default:
@@ -132,18 +132,18 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right) {
 
 RValue* RValue_AddAssignInt(RValue* left, int32_t n) {
   switch (RValue_Kind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      left->val += double(n);
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      left->real += double(n);
       return left;
-    case VALUE_STRING:
+    case KIND_STRING:
       VM_ReportError("%s", kAddToString);
       return left;
-    case VALUE_INT32:
-      left->v32 = Add32(left->v32, n);
+    case KIND_INT32:
+      left->i32 = Add32(left->i32, n);
       return left;
-    case VALUE_INT64:
-      left->v64 = Add64(left->v64, n);
+    case KIND_INT64:
+      left->i64 = Add64(left->i64, n);
       return left;
     default: {
       RValue right;
@@ -156,18 +156,18 @@ RValue* RValue_AddAssignInt(RValue* left, int32_t n) {
 
 RValue* RValue_AddAssignReal(RValue* left, double x) {
   switch (RValue_Kind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      left->val += x;
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      left->real += x;
       return left;
-    case VALUE_STRING:
+    case KIND_STRING:
       VM_ReportError("%s", kAddToString);
       return left;
-    case VALUE_INT32:
-      RValue_SetReal(left, double(left->v32) + x);
+    case KIND_INT32:
+      RValue_SetReal(left, double(left->i32) + x);
       return left;
-    case VALUE_INT64:
-      RValue_SetReal(left, double(left->v64) + x);
+    case KIND_INT64:
+      RValue_SetReal(left, double(left->i64) + x);
       return left;
     default: {
       RValue right;
@@ -181,32 +181,32 @@ RValue* RValue_AddAssignReal(RValue* left, double x) {
 RValue* RValue_SubAssign(RValue* left, const RValue* right) {
   uint32_t rk = RValue_Kind(right);
   switch (RValue_Kind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
+    case KIND_NUMBER:
+    case KIND_BOOL: {
       double x = Num(right);
-      left->val -= x;
+      left->real -= x;
       return left;
     }
-    case VALUE_STRING: {
+    case KIND_STRING: {
       double a = RValue_ToReal(left);
       double b = Num(right);
       BecomeReal(left, a - b);
       return left;
     }
-    case VALUE_INT32:
-      if (rk == VALUE_REAL) {
-        RValue_SetReal(left, double(left->v32) - right->val);
+    case KIND_INT32:
+      if (rk == KIND_NUMBER) {
+        RValue_SetReal(left, double(left->i32) - right->real);
       } else {
         int32_t n = RValue_ToInt32(right);
-        left->v32 = Sub32(left->v32, n);
+        left->i32 = Sub32(left->i32, n);
       }
       return left;
-    case VALUE_INT64:
-      if (rk == VALUE_REAL) {
-        RValue_SetReal(left, double(left->v64) - right->val);
+    case KIND_INT64:
+      if (rk == KIND_NUMBER) {
+        RValue_SetReal(left, double(left->i64) - right->real);
       } else {
         int64_t n = RValue_ToInt64(right);
-        left->v64 = Sub64(left->v64, n);
+        left->i64 = Sub64(left->i64, n);
       }
       return left;
     default:
@@ -219,35 +219,35 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right) {
   uint32_t lk = RValue_Kind(left);
   uint32_t rk = RValue_Kind(right);
   // A number times a string repeats the string; the reverse is an error.
-  if (rk == VALUE_STRING && IsNumeric(lk)) {
+  if (rk == KIND_STRING && IsNumeric(lk)) {
     RValue_RepeatString(left, right);
     return left;
   }
   switch (lk) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
+    case KIND_NUMBER:
+    case KIND_BOOL: {
       double x = Num(right);
-      left->val = x * left->val;
+      left->real = x * left->real;
       return left;
     }
-    case VALUE_INT32:
-      if (rk == VALUE_INT64) {
-        RValue_SetInt64(left, Mul64(left->v32, right->v64));
-      } else if (rk == VALUE_INT32) {
-        left->v32 = Mul32(left->v32, right->v32);
+    case KIND_INT32:
+      if (rk == KIND_INT64) {
+        RValue_SetInt64(left, Mul64(left->i32, right->i64));
+      } else if (rk == KIND_INT32) {
+        left->i32 = Mul32(left->i32, right->i32);
       } else {
         double x = Num(right);
-        RValue_SetReal(left, double(left->v32) * x);
+        RValue_SetReal(left, double(left->i32) * x);
       }
       return left;
-    case VALUE_INT64:
-      if (rk == VALUE_INT64) {
-        left->v64 = Mul64(left->v64, right->v64);
-      } else if (rk == VALUE_INT32) {
-        left->v64 = Mul64(left->v64, right->v32);
+    case KIND_INT64:
+      if (rk == KIND_INT64) {
+        left->i64 = Mul64(left->i64, right->i64);
+      } else if (rk == KIND_INT32) {
+        left->i64 = Mul64(left->i64, right->i32);
       } else {
         double x = Num(right);
-        RValue_SetReal(left, double(left->v64) * x);
+        RValue_SetReal(left, double(left->i64) * x);
       }
       return left;
     default:
@@ -259,49 +259,49 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right) {
 RValue* RValue_DivAssign(RValue* left, const RValue* right) {
   uint32_t rk = RValue_Kind(right);
   switch (RValue_Kind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
-      if (rk == VALUE_PTR) break;
+    case KIND_NUMBER:
+    case KIND_BOOL: {
+      if (rk == KIND_PTR) break;
       // A zero divisor gives an infinity or NaN, no error.
       double d = Num(right);
-      left->val = left->val / d;
+      left->real = left->real / d;
       return left;
     }
-    case VALUE_STRING: {
+    case KIND_STRING: {
       double a = RValue_ToReal(left);
       double d = Num(right);
       BecomeReal(left, a / d);
       return left;
     }
-    case VALUE_INT32:
-      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
-        int64_t d = rk == VALUE_INT64 ? right->v64 : right->v32;
+    case KIND_INT32:
+      if (rk == KIND_INT64 || rk == KIND_INT32) {
+        int64_t d = rk == KIND_INT64 ? right->i64 : right->i32;
         if (d == 0) {
           VM_ReportError("%s", kDivideByZero);
           return left;
         }
-        if (rk == VALUE_INT64) {
-          RValue_SetInt64(left, Div64(left->v32, d));
+        if (rk == KIND_INT64) {
+          RValue_SetInt64(left, Div64(left->i32, d));
         } else {
-          left->v32 = Div32(left->v32, int32_t(d));
+          left->i32 = Div32(left->i32, int32_t(d));
         }
       } else {
         double d = Num(right);
-        RValue_SetReal(left, double(left->v32) / d);
+        RValue_SetReal(left, double(left->i32) / d);
       }
       return left;
-    case VALUE_INT64:
-      if (rk == VALUE_PTR) break;
-      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
-        int64_t d = rk == VALUE_INT64 ? right->v64 : right->v32;
+    case KIND_INT64:
+      if (rk == KIND_PTR) break;
+      if (rk == KIND_INT64 || rk == KIND_INT32) {
+        int64_t d = rk == KIND_INT64 ? right->i64 : right->i32;
         if (d == 0) {
           VM_ReportError("%s", kDivideByZero);
           return left;
         }
-        left->v64 = Div64(left->v64, d);
+        left->i64 = Div64(left->i64, d);
       } else {
         double d = Num(right);
-        RValue_SetReal(left, double(left->v64) / d);
+        RValue_SetReal(left, double(left->i64) / d);
       }
       return left;
     default:
@@ -314,36 +314,36 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right) {
 RValue* RValue_ModAssign(RValue* left, const RValue* right) {
   uint32_t rk = RValue_Kind(right);
   switch (RValue_Kind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
-      if (rk == VALUE_PTR) break;
+    case KIND_NUMBER:
+    case KIND_BOOL: {
+      if (rk == KIND_PTR) break;
       double d = Num(right);
       // Suppressed, the report returns and the remainder by 0 gives NaN.
       if (d == 0.0) VM_ReportError("%s", kModByZero);
-      left->val = std::fmod(left->val, d);
+      left->real = std::fmod(left->real, d);
       return left;
     }
-    case VALUE_STRING: {
+    case KIND_STRING: {
       double a = RValue_ToReal(left);
       double d = Num(right);
       if (d == 0.0) VM_ReportError("%s", kModByZero);
       BecomeReal(left, std::fmod(a, d));
       return left;
     }
-    case VALUE_INT32:
-    case VALUE_INT64: {
-      if (rk == VALUE_PTR) break;
-      bool wide = RValue_Kind(left) == VALUE_INT64;
-      int64_t a = wide ? left->v64 : left->v32;
-      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
-        int64_t d = rk == VALUE_INT64 ? right->v64 : right->v32;
+    case KIND_INT32:
+    case KIND_INT64: {
+      if (rk == KIND_PTR) break;
+      bool wide = RValue_Kind(left) == KIND_INT64;
+      int64_t a = wide ? left->i64 : left->i32;
+      if (rk == KIND_INT64 || rk == KIND_INT32) {
+        int64_t d = rk == KIND_INT64 ? right->i64 : right->i32;
         // Suppressed, the left operand keeps its value.
         if (d == 0) {
           VM_ReportError("%s", kModByZero);
           return left;
         }
-        if (!wide && rk == VALUE_INT32) {
-          left->v32 = Rem32(left->v32, int32_t(d));
+        if (!wide && rk == KIND_INT32) {
+          left->i32 = Rem32(left->i32, int32_t(d));
         } else {
           RValue_SetInt64(left, Rem64(a, d));
         }
@@ -363,14 +363,14 @@ RValue* RValue_ModAssign(RValue* left, const RValue* right) {
 
 RValue* RValue_Add_VV(RValue* result, const RValue* left, const RValue* right) {
   // The two common cases skip the temporary; the outcome is the same.
-  if (RValue_Kind(left) == VALUE_REAL && RValue_Kind(right) == VALUE_REAL) {
+  if (RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER) {
     *result = *left;
-    result->val += right->val;
+    result->real += right->real;
     return result;
   }
-  if (RValue_Kind(left) == VALUE_STRING && RValue_Kind(right) == VALUE_STRING) {
+  if (RValue_Kind(left) == KIND_STRING && RValue_Kind(right) == KIND_STRING) {
     *result = *left;
-    result->pRefString = Join(StringText(left), StringText(right));
+    result->str = Join(StringText(left), StringText(right));
     return result;
   }
   Temp t;
@@ -396,9 +396,9 @@ RValue* RValue_Add_IV(RValue* result, int32_t left, const RValue* right) {
 }
 
 RValue* RValue_Sub_VV(RValue* result, const RValue* left, const RValue* right) {
-  if (RValue_Kind(left) == VALUE_REAL && RValue_Kind(right) == VALUE_REAL) {
+  if (RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER) {
     *result = *left;
-    result->val -= right->val;
+    result->real -= right->real;
     return result;
   }
   Temp t;
@@ -426,9 +426,9 @@ RValue* RValue_Sub_IV(RValue* result, int32_t left, const RValue* right) {
 }
 
 RValue* RValue_Mul_VV(RValue* result, const RValue* left, const RValue* right) {
-  if (RValue_Kind(left) == VALUE_REAL && RValue_Kind(right) == VALUE_REAL) {
+  if (RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER) {
     *result = *left;
-    result->val *= right->val;
+    result->real *= right->real;
     return result;
   }
   Temp t;

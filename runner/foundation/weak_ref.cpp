@@ -7,7 +7,7 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 
-CWeakRef::CWeakRef() : KKObjectBase(0, VALUE_UNSET) {
+CWeakRef::CWeakRef() : KKObjectBase(0, KIND_UNSET) {
   object_kind = OBJECT_KIND_WEAKREF;
   EnterObjectList();
   Struct_InitObjectPrototype(this);
@@ -30,8 +30,8 @@ void CWeakRef_Rebind(CWeakRef* ref, KKObjectBase* target) {
 
 RValue& CWeakRef_GetRef(CInstance* self, CInstance* /*other*/, RValue& result, int32_t argc,
                         RValue** args) {
-  int64_t index = argc > 0 ? RValue_ToInt64(args[0]) : ARRAY_INDEX_NO_INDEX;
-  if (index != ARRAY_INDEX_NO_INDEX) {
+  int64_t index = argc > 0 ? RValue_ToInt64(args[0]) : WHOLE_VALUE_INDEX;
+  if (index != WHOLE_VALUE_INDEX) {
     VM_ReportError("trying to index a property which is not an array");
     RValue_Free(&result);
     return result;

@@ -45,7 +45,7 @@ void AddNativeAccessors(CInstance* instance) {
 // Instances have the game's instance-variable count as slot count, but no
 // slot array: their variables live in the member map.
 CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, bool add_to_class)
-    : KKObjectBase(g_InstanceVariableCount, VALUE_UNSET),
+    : KKObjectBase(g_InstanceVariableCount, KIND_UNSET),
       id(instance_id),
       object_index(index),
       x(x0),

@@ -32,7 +32,7 @@ void F_GCIsEnabled(RValue& result, CInstance* /*self*/, CInstance* /*other*/, in
 void F_GCGetStats(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int32_t /*argc*/,
                   RValue* /*args*/) {
   JS_NewPlainObject(&result);
-  KKObjectBase* stats = result.pObj;
+  KKObjectBase* stats = result.obj;
   // The last collection's figures only when the last driver run completed it.
   int32_t top = g_GC.last_top_generation;
   const GCGeneration* last = g_GC.collected_this_frame && top >= 0 && top < GC_GENERATION_COUNT
@@ -60,7 +60,7 @@ void F_GCGetStats(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int
   RValue_SetUndefined(&per_generation);
   RValue_GetWritableElement(&per_generation, GC_GENERATION_COUNT - 1);
   for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
-    RValue_SetReal(per_generation.pRefArray->GetItem(g), counts[g]);
+    RValue_SetReal(per_generation.arr->GetItem(g), counts[g]);
   }
   stats->AddValueMember("num_objects_in_generation", &per_generation, JS_PROPERTY_DEFAULT);
   RValue_Free(&per_generation);

@@ -33,19 +33,19 @@ int32_t WriteId(const char* name) {
 // An object argument names itself; anything else is a target number whose
 // first instance is meant.
 KKObjectBase* TargetObject(CInstance* self, CInstance* other, RValue* args, int32_t index) {
-  if (RValue_Kind(&args[index]) == VALUE_OBJECT) return args[index].pObj;
+  if (RValue_Kind(&args[index]) == KIND_OBJECT) return args[index].obj;
   return JS_SelfObject(Instance_FindFirst(self, other, Arg_GetInt32(args, index)));
 }
 
 inline void UnsetToUndefined(RValue& result) {
-  if (RValue_Kind(&result) == VALUE_UNSET) RValue_SetUndefined(&result);
+  if (RValue_Kind(&result) == KIND_UNSET) RValue_SetUndefined(&result);
 }
 
 // The instance rule: a whole-value read that succeeds with a set value.
 bool ReadsSetValue(KKObjectBase* object, int32_t id) {
   RValue value;
-  bool has = Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &value, false, false) &&
-             RValue_Kind(&value) != VALUE_UNSET;
+  bool has = Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &value, false, false) &&
+             RValue_Kind(&value) != KIND_UNSET;
   RValue_Free(&value);
   return has;
 }
@@ -91,9 +91,9 @@ void F_VariableGlobalGet(RValue& result, CInstance* self, CInstance* /*other*/, 
   int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
     int32_t id = Code_Variable_FindMember(name);
-    if (id >= 0) Variable_GetGlobal(id, ARRAY_INDEX_NO_INDEX, &result, false, false);
+    if (id >= 0) Variable_GetGlobal(id, WHOLE_VALUE_INDEX, &result, false, false);
   } else if (row >= g_FirstGlobalBuiltinVariable) {
-    Variable_BuiltIn_Get(self, row, ARRAY_INDEX_NO_INDEX, &result);
+    Variable_BuiltIn_Get(self, row, WHOLE_VALUE_INDEX, &result);
   }
   UnsetToUndefined(result);
 }
@@ -103,9 +103,9 @@ void F_VariableGlobalSet(RValue& /*result*/, CInstance* /*self*/, CInstance* /*o
   const char* name = Arg_GetString(args, 0);
   int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
-    Variable_SetGlobal(Code_Variable_FindOrAdd(name), ARRAY_INDEX_NO_INDEX, &args[1]);
+    Variable_SetGlobal(Code_Variable_FindOrAdd(name), WHOLE_VALUE_INDEX, &args[1]);
   } else if (row >= g_FirstGlobalBuiltinVariable) {
-    Variable_SetValueDirect(g_JSGlobalObject, row, ARRAY_INDEX_NO_INDEX, &args[1]);
+    Variable_SetValueDirect(g_JSGlobalObject, row, WHOLE_VALUE_INDEX, &args[1]);
   }
 }
 
@@ -116,8 +116,8 @@ void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t
   const char* name = Arg_GetString(args, 1);
   int32_t id = ReadId(name);
   bool exists = false;
-  if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
-    KKObjectBase* object = args[0].pObj;
+  if (RValue_Kind(&args[0]) == KIND_OBJECT) {
+    KKObjectBase* object = args[0].obj;
     if (object != nullptr && id >= 0) {
       exists = object->object_kind == OBJECT_KIND_INSTANCE ? ReadsSetValue(object, id)
                                                            : HasMember(object, id, name);
@@ -140,11 +140,11 @@ void F_VariableGet(RValue& result, CInstance* self, CInstance* other, int32_t /*
   int32_t id = ReadId(Arg_GetString(args, 1));
   if (object == nullptr || id < 0) return;
   if (object == g_JSGlobalObject || id <= g_FirstGlobalBuiltinVariable) {
-    Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &result, false, false);
+    Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &result, false, false);
   } else {
     KKObjectBase* holder = nullptr;
     if (RValue* member = VariableMember_Find(object, id, &holder)) {
-      Property_Get(&result, member, JS_AsSelf(object), ARRAY_INDEX_NO_INDEX);
+      Property_Get(&result, member, JS_AsSelf(object), WHOLE_VALUE_INDEX);
     }
   }
   UnsetToUndefined(result);
@@ -159,10 +159,10 @@ void SetVariable(RValue& result, CInstance* self, CInstance* other, RValue* args
   const RValue* value = &args[2];
   if (WritesOwnMember(object, id)) {
     if (keep_old) RValue_Copy(&result, object->GetOrCreateSlot(id));
-    VariableMember_WriteOwn(object, id, ARRAY_INDEX_NO_INDEX, value);
+    VariableMember_WriteOwn(object, id, WHOLE_VALUE_INDEX, value);
   } else {
-    if (keep_old) Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &result, false, false);
-    Variable_SetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, value);
+    if (keep_old) Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &result, false, false);
+    Variable_SetValueDirect(object, id, WHOLE_VALUE_INDEX, value);
   }
   if (keep_old) UnsetToUndefined(result);
 }
@@ -186,9 +186,9 @@ void F_VariableStructSetPre(RValue& result, CInstance* self, CInstance* other, i
 void F_VariableGetNames(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
                         RValue* args) {
   KKObjectBase* object = TargetObject(self, other, args, 0);
-  result.pRefArray = Array_New();
+  result.arr = Array_New();
   result.flags = 0;
-  result.kind = VALUE_ARRAY;
+  result.kind = KIND_ARRAY;
   const MemberMap* map = object != nullptr ? object->member_map : nullptr;
   if (map == nullptr) return;
   int32_t next = 0;

@@ -62,12 +62,12 @@ class ArgumentCopies {
 };
 
 bool IsNumberKind(uint32_t kind) {
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+  return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
 }
 
 }  // namespace
 
-BuiltinFunctionEntry* Code_Function_Register(const char* name, TRoutine function,
+BuiltinFunctionEntry* Code_Function_Register(const char* name, BuiltinRoutine function,
                                              int32_t argument_count, bool flag) {
   if (g_BuiltinFunctionCount == g_BuiltinFunctionCapacity) {
     g_BuiltinFunctionCapacity += kGrowthRows;
@@ -86,7 +86,7 @@ BuiltinFunctionEntry* Code_Function_Register(const char* name, TRoutine function
   return g_BuiltinFunctions;
 }
 
-void Code_Function_Replace(const char* name, TRoutine function) {
+void Code_Function_Replace(const char* name, BuiltinRoutine function) {
   if (name == nullptr) return;
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
     if (std::strcmp(g_BuiltinFunctions[i].name, name) == 0) {
@@ -121,7 +121,7 @@ bool Code_Function_Find(const char* name, int32_t* index) {
   return false;
 }
 
-void Code_Function_GetEntry(int32_t index, const char** name, TRoutine* function,
+void Code_Function_GetEntry(int32_t index, const char** name, BuiltinRoutine* function,
                             int32_t* argument_count) {
   if (index < 0 || index >= g_BuiltinFunctionCount) return;
   const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
@@ -171,17 +171,17 @@ RValue& VM_CallMethodValue(CInstance* self, CInstance* other, RValue& result, in
     }
     function = &made;
   }
-  if (RValue_Kind(function) != VALUE_OBJECT || function->pObj == nullptr ||
-      function->pObj->object_kind != OBJECT_KIND_SCRIPTREF) {
+  if (RValue_Kind(function) != KIND_OBJECT || function->obj == nullptr ||
+      function->obj->object_kind != OBJECT_KIND_SCRIPTREF) {
     VM_ReportError("argument is not a method, unable to call");
     return result;
   }
   // Taken before the release: the result may be the callee itself.
-  auto* method = static_cast<CScriptRef*>(function->pObj);
+  auto* method = static_cast<CScriptRef*>(function->obj);
   RValue_Free(&result);
-  if (PFUNC_YYGMLScript compiled = ScriptRef_GetCompiled(method)) {
-    if (RValue_Kind(&method->bound_self) == VALUE_OBJECT) {
-      self = JS_AsSelf(method->bound_self.pObj);
+  if (CompiledScriptFunction compiled = ScriptRef_GetCompiled(method)) {
+    if (RValue_Kind(&method->bound_self) == KIND_OBJECT) {
+      self = JS_AsSelf(method->bound_self.obj);
     }
     return compiled(self, other, result, argc, args);
   }

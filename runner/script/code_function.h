@@ -16,7 +16,7 @@ constexpr int32_t FUNCTION_INDEX_EXTENSION_BASE = 500000;
 
 struct BuiltinFunctionEntry {
   char name[64];  // zero-terminated, at most 63 characters
-  TRoutine function;
+  BuiltinRoutine function;
   int32_t argument_count;  // -1: any number
   int32_t last_column;     // always -1
 };
@@ -34,16 +34,16 @@ inline const char* Code_Function_CurrentName() { return g_CurrentBuiltinName; }
 // Appends a row and returns the row array; the rows keep their indices as
 // the table grows. A name longer than 63 characters is cut to 63. The flag
 // is accepted for the registrars' sake and not stored.
-BuiltinFunctionEntry* Code_Function_Register(const char* name, TRoutine function,
+BuiltinFunctionEntry* Code_Function_Register(const char* name, BuiltinRoutine function,
                                              int32_t argument_count, bool flag);
 // Gives the first row of exactly that name the new function; no such row:
 // nothing changes.
-void Code_Function_Replace(const char* name, TRoutine function);
+void Code_Function_Replace(const char* name, BuiltinRoutine function);
 // Scripts hide extension functions, which hide builtins. *index is -1 when
 // nothing (or a null or empty name) is found.
 bool Code_Function_Find(const char* name, int32_t* index);
 // Fills the outputs for a valid row index; leaves them untouched otherwise.
-void Code_Function_GetEntry(int32_t index, const char** name, TRoutine* function,
+void Code_Function_GetEntry(int32_t index, const char** name, BuiltinRoutine* function,
                             int32_t* argument_count);
 void Code_Function_Free();
 

@@ -78,9 +78,9 @@ const char* LoadEntry(CCode* code, uint32_t at, uint32_t entry) {
 }  // namespace
 
 CCode::CCode(int32_t entry) {
-  constant_value.v64 = 0;
+  constant_value.i64 = 0;
   constant_value.flags = 0;
-  constant_value.kind = VALUE_REAL;
+  constant_value.kind = KIND_NUMBER;
   index = entry & INT32_MAX;
   if (g_GameHeaderFlags.compiled_mode) {
     compiled_entry = CompiledCode_GetRow(index);

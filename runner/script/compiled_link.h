@@ -11,7 +11,7 @@
 // Row n is code entry n.
 struct CompiledCodeRow {
   const char* name;
-  PFUNC_YYGMLScript function;
+  CompiledScriptFunction function;
   // The function's own record {name, function index}, filled at load.
   void* record;
 };

@@ -8,8 +8,8 @@ struct RValue;
 class CInstance;
 
 // Arguments are count contiguous values; the result arrives undefined.
-using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+using BuiltinRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                           RValue* args);
 // Arguments are count pointers to values; the result reference is returned.
-using PFUNC_YYGMLScript = RValue& (*)(CInstance* self, CInstance* other, RValue& result,
+using CompiledScriptFunction = RValue& (*)(CInstance* self, CInstance* other, RValue& result,
                                       int32_t argc, RValue** args);

@@ -266,7 +266,7 @@ bool Script_Exists(int32_t index) { return Script_Get(PlainIndex(index)) != null
 
 int32_t Script_Count() { return g_script_count; }
 
-CScript* Script_FindByCode(PFUNC_YYGMLScript function) {
+CScript* Script_FindByCode(CompiledScriptFunction function) {
   for (int32_t i = 0; i < g_script_count; ++i) {
     CScript* script = g_scripts[i];
     if (script != nullptr && script->compiled_entry != nullptr &&

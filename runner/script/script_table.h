@@ -68,7 +68,7 @@ CScript* Script_Get(int32_t index);
 bool Script_Exists(int32_t index);
 int32_t Script_Count();
 // The first script bound to that compiled function, or null.
-CScript* Script_FindByCode(PFUNC_YYGMLScript function);
+CScript* Script_FindByCode(CompiledScriptFunction function);
 // The first script whose code object is code entry `entry`, or null.
 CScript* Script_FindByCodeIndex(int32_t entry);
 // Index of the last script with exactly that name, or -1.

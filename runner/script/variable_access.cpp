@@ -23,7 +23,7 @@ inline bool IsBuiltinRow(int32_t id) {
 }
 
 inline bool HoldsArray(const RValue* v) {
-  return RValue_Kind(v) == VALUE_ARRAY && v->pRefArray != nullptr;
+  return RValue_Kind(v) == KIND_ARRAY && v->arr != nullptr;
 }
 
 // Names the object whose member is being read; restored on every exit,
@@ -62,8 +62,8 @@ RValue* FindRowMember(KKObjectBase* object, int32_t row, KKObjectBase** holder) 
 }
 
 inline bool IsPropertyObject(const RValue* v) {
-  return RValue_Kind(v) == VALUE_OBJECT && v->pObj != nullptr &&
-         v->pObj->object_kind == OBJECT_KIND_PROPERTY;
+  return RValue_Kind(v) == KIND_OBJECT && v->obj != nullptr &&
+         v->obj->object_kind == OBJECT_KIND_PROPERTY;
 }
 
 // Writes through a member found on the object; a member found only on the
@@ -85,7 +85,7 @@ bool MakeBuiltinMethod(int32_t id, RValue* out) {
   if (!Code_Function_Find(Code_Variable_GetName(id), &index)) return false;
   if (index < 0 || index >= FUNCTION_INDEX_SCRIPT_BASE) return false;
   RValue_SetNewScriptRef(out);
-  static_cast<CScriptRef*>(out->pObj)->builtin_function =
+  static_cast<CScriptRef*>(out->obj)->builtin_function =
       reinterpret_cast<void*>(g_BuiltinFunctions[index].function);
   return true;
 }
@@ -100,7 +100,7 @@ inline bool HasSlots(const KKObjectBase* object) {
 void WriteKeepingFlags(KKObjectBase* object, RValue* member, int32_t array_index,
                        const RValue* value) {
   GCOwnerScope owner(object);
-  bool was_unset = RValue_Kind(member) == VALUE_UNSET;
+  bool was_unset = RValue_Kind(member) == KIND_UNSET;
   uint32_t flags = member->flags;
   RValue_SetIndexed(member, value, JS_AsSelf(object), array_index);
   member->flags = was_unset ? uint32_t(JS_PROPERTY_DEFAULT) : flags;
@@ -130,9 +130,9 @@ RValue* VariableMember_MakeArray(KKObjectBase* object, int32_t id) {
   uint32_t flags = member->flags;
   RValue_Free(member);
   RefDynamicArrayOfRValue* array = Array_New();
-  member->pRefArray = array;
+  member->arr = array;
   member->flags = flags;
-  member->kind = VALUE_ARRAY;
+  member->kind = KIND_ARRAY;
   GC_WriteBarrier(object, array);
   return member;
 }
@@ -204,7 +204,7 @@ bool Variable_GetGlobal(int32_t id, int32_t array_index, RValue* out, bool creat
       read = VariableMember_Read(out, member, global, global, array_index, create, grow);
     }
   }
-  if (RValue_Kind(out) == VALUE_UNSET && MakeBuiltinMethod(id, out)) return true;
+  if (RValue_Kind(out) == KIND_UNSET && MakeBuiltinMethod(id, out)) return true;
   return read;
 }
 
@@ -221,7 +221,7 @@ bool Variable_GetInScopes(int32_t id, int32_t array_index, RValue* out) {
   for (KKObjectBase* scope = g_JSGlobalScope; scope != nullptr; scope = scope->scope_link) {
     if (!HasSlots(scope)) continue;
     RValue* member = scope->GetOrCreateSlot(id);
-    if (RValue_Kind(member) == VALUE_UNSET) continue;
+    if (RValue_Kind(member) == KIND_UNSET) continue;
     if (JS_IsAccessor(member)) {
       JS_CallGetter(scope, out, member);
       return true;
@@ -237,7 +237,7 @@ void Variable_SetInScopes(int32_t id, int32_t array_index, const RValue* value) 
   for (KKObjectBase* scope = g_JSGlobalScope; scope != nullptr; scope = scope->scope_link) {
     if (!HasSlots(scope)) continue;
     RValue* candidate = scope->GetOrCreateSlot(id);
-    if (RValue_Kind(candidate) != VALUE_UNSET) {
+    if (RValue_Kind(candidate) != KIND_UNSET) {
       target = scope;
       member = candidate;
       break;
@@ -259,7 +259,7 @@ bool Variable_DeleteInScopes(int32_t id, int32_t /*array_index*/) {
   for (KKObjectBase* scope = g_JSGlobalScope; scope != nullptr; scope = scope->scope_link) {
     if (!HasSlots(scope)) continue;
     RValue* member = scope->GetOrCreateSlot(id);
-    if (RValue_Kind(member) == VALUE_UNSET) continue;
+    if (RValue_Kind(member) == KIND_UNSET) continue;
     if ((member->flags & JS_PROPERTY_CONFIGURABLE) == 0) return false;
     RValue_Free(member);
     VariableValue_SetUnset(member);

@@ -21,7 +21,7 @@ constexpr int32_t kInstanceVariableBase = 100000;
 
 }  // namespace
 
-void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter,
+void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
                           bool flag) {
   if (g_BuiltinVariableCount == BUILTIN_VARIABLE_MAX) {
     OutputConsole->Output("%s\n", "INTERNAL ERROR: Adding too many variables");
@@ -49,11 +49,11 @@ const char* Variable_BuiltIn_GetName(int32_t row) {
 }
 
 bool Variable_BuiltIn_Get(CInstance* object, int32_t row, int32_t array_index, RValue* out) {
-  out->v64 = 0;
+  out->i64 = 0;
   out->flags = 0;
-  out->kind = VALUE_UNSET;
+  out->kind = KIND_UNSET;
   if (row < 0 || row >= g_BuiltinVariableCount) return false;
-  TGetVarRoutine getter = g_BuiltinVariables[row].getter;
+  BuiltinVariableGetter getter = g_BuiltinVariables[row].getter;
   return getter != nullptr && getter(object, array_index, out);
 }
 

@@ -9,13 +9,13 @@ struct RValue;
 class CInstance;
 class NameIndexMap;
 
-using TGetVarRoutine = bool (*)(CInstance* object, int32_t array_index, RValue* out);
-using TSetVarRoutine = bool (*)(CInstance* object, int32_t array_index, RValue* value);
+using BuiltinVariableGetter = bool (*)(CInstance* object, int32_t array_index, RValue* out);
+using BuiltinVariableSetter = bool (*)(CInstance* object, int32_t array_index, RValue* value);
 
 struct BuiltinVariableEntry {
   char* name;  // own copy
-  TGetVarRoutine getter;
-  TSetVarRoutine setter;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;
   bool can_set;  // setter is not null
 };
 
@@ -35,7 +35,7 @@ extern int32_t g_GlobalVariableMarkCount;
 
 // Appends a row; the 501st and later are refused with an internal-error
 // message. The flag is not stored.
-void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter,
+void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
                           bool flag);
 // Row of that name, or -1.
 int32_t Variable_BuiltIn_Find(const char* name);

@@ -72,7 +72,7 @@ void Variable_ReadGlobals(IBuffer* buffer) {
     }
     GCOwnerScope owner(global);
     RValue* member = global->GetOrCreateSlot(VARIABLE_ID_INSTANCE_BASE + i);
-    bool was_unset = RValue_Kind(member) == VALUE_UNSET;
+    bool was_unset = RValue_Kind(member) == KIND_UNSET;
     uint32_t flags = member->flags;
     RValue_ReadFromBuffer(member, buffer);
     member->flags = was_unset ? uint32_t(JS_PROPERTY_DEFAULT) : flags;

@@ -10,9 +10,9 @@
 class KKObjectBase;
 
 inline void VariableValue_SetUnset(RValue* v) {
-  v->v64 = 0;
+  v->i64 = 0;
   v->flags = 0;
-  v->kind = VALUE_UNSET;
+  v->kind = KIND_UNSET;
 }
 
 // The object's own member, else its prototype's; holder receives the object

@@ -247,12 +247,12 @@ bool Variable_SetOnTargetQuiet(int32_t target, int32_t id, int32_t array_index,
 
 bool Variable_GetValueOfRef(const RValue* target, int32_t id, int32_t array_index, RValue* out,
                             bool create, bool grow) {
-  if (RValue_Kind(target) != VALUE_OBJECT) {
+  if (RValue_Kind(target) != KIND_OBJECT) {
     return Variable_GetFromTargetChecked(RValue_ToInt32(target), id, array_index, out, create,
                                          grow);
   }
   ClearAccessFlags();
-  KKObjectBase* object = target->pObj;
+  KKObjectBase* object = target->obj;
   if (Variable_GetValueDirect(object, id, array_index, out, create, grow)) return true;
   int32_t number = object != nullptr && object->object_kind == OBJECT_KIND_INSTANCE
                        ? static_cast<CInstance*>(object)->id
@@ -270,8 +270,8 @@ bool Variable_GetValueOfRef(const RValue* target, int32_t id, int32_t array_inde
 
 bool Variable_SetValueOfRef(const RValue* target, int32_t id, int32_t array_index,
                             const RValue* value) {
-  if (RValue_Kind(target) == VALUE_OBJECT) {
-    return Variable_SetValueDirect(target->pObj, id, array_index, value);
+  if (RValue_Kind(target) == KIND_OBJECT) {
+    return Variable_SetValueDirect(target->obj, id, array_index, value);
   }
   return Variable_SetOnTargetQuiet(RValue_ToInt32(target), id, array_index, value);
 }

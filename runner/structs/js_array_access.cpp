@@ -35,9 +35,9 @@ inline RValue NumberKey(int64_t index) {
 
 inline RValue ObjectView(KKObjectBase* object) {
   RValue v;
-  v.pObj = object;
+  v.obj = object;
   v.flags = 0;
-  v.kind = VALUE_OBJECT;
+  v.kind = KIND_OBJECT;
   return v;
 }
 
@@ -52,29 +52,29 @@ JSPutCallback ChainPut(KKObjectBase* object) {
 // The element store of an Arguments object, or null.
 KKObjectBase* ArgumentsStore(KKObjectBase* object) {
   const RValue* slot = JS_GetInternalSlot(object, JS_INTERNAL_SLOT_1);
-  if (slot == nullptr || RValue_Kind(slot) != VALUE_OBJECT || slot->pObj == nullptr ||
-      slot->pObj->slots == nullptr) {
+  if (slot == nullptr || RValue_Kind(slot) != KIND_OBJECT || slot->obj == nullptr ||
+      slot->obj->slots == nullptr) {
     return nullptr;
   }
-  return slot->pObj;
+  return slot->obj;
 }
 
 }  // namespace
 
 bool JS_Array_GetIndexed(const RValue* object, const RValue* key, RValue* out) {
-  KKObjectBase* o = RValue_Kind(object) == VALUE_OBJECT ? object->pObj : nullptr;
+  KKObjectBase* o = RValue_Kind(object) == KIND_OBJECT ? object->obj : nullptr;
   if (o == nullptr) {
     RValue_SetUndefined(out);
     return false;
   }
   if (KKObjectBase* store = JS_Array_GetStore(o)) {
     RValue_SetUndefined(out);
-    if (RValue_Kind(key) == VALUE_UNDEFINED) return false;
+    if (RValue_Kind(key) == KIND_UNDEFINED) return false;
     // Read wide, so a key beyond int32 cannot wrap onto a real element.
     const int64_t index = Arg_GetInt64(key, 0);
     if (index < 0 || index >= store->slot_count || store->slots == nullptr) return false;
     *out = store->slots[index];
-    return RValue_Kind(out) != VALUE_UNSET;
+    return RValue_Kind(out) != KIND_UNSET;
   }
   RValue text;
   if (JS_ToString(&text, key) != JS_STATUS_OK) {
@@ -83,32 +83,32 @@ bool JS_Array_GetIndexed(const RValue* object, const RValue* key, RValue* out) {
   }
   // The own member directly, never through a get callback the object may
   // inherit from an Array object, which would come back here.
-  const char* name = text.pRefString != nullptr ? text.pRefString->text : "";
+  const char* name = text.str != nullptr ? text.str->text : "";
   if (JS_HasClass(o, "Arguments")) {
     JS_Arguments_GetCallback(o, out, name);
   } else {
     JS_Object_Get(o, out, name);
   }
   RValue_Free(&text);
-  return RValue_Kind(out) != VALUE_UNSET;
+  return RValue_Kind(out) != KIND_UNSET;
 }
 
 bool JS_Array_PutIndexed(const RValue* object, const RValue* key, const RValue* value) {
-  if (RValue_Kind(object) != VALUE_OBJECT) return false;
-  KKObjectBase* store = JS_Array_GetStore(object->pObj);
+  if (RValue_Kind(object) != KIND_OBJECT) return false;
+  KKObjectBase* store = JS_Array_GetStore(object->obj);
   if (store == nullptr) return false;
   int64_t index;
   switch (RValue_Kind(key)) {
-    case VALUE_REAL:
+    case KIND_NUMBER:
       // Also refuses NaN, fractions and what no int64 holds.
-      if (!(key->val >= 0 && key->val < double(kBeyondEveryIndex)) ||
-          double(int64_t(key->val)) != key->val) {
+      if (!(key->real >= 0 && key->real < double(kBeyondEveryIndex)) ||
+          double(int64_t(key->real)) != key->real) {
         return false;
       }
-      index = int64_t(key->val);
+      index = int64_t(key->real);
       break;
-    case VALUE_INT32: index = key->v32; break;
-    case VALUE_INT64: index = key->v64; break;
+    case KIND_INT32: index = key->i32; break;
+    case KIND_INT64: index = key->i64; break;
     default: return false;
   }
   return JS_ArrayStore_Put(store, index, value);

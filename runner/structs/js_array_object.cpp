@@ -17,16 +17,16 @@
 namespace {
 
 inline void SetUnset(RValue* v) {
-  v->v64 = 0;
+  v->i64 = 0;
   v->flags = 0;
-  v->kind = VALUE_UNSET;
+  v->kind = KIND_UNSET;
 }
 
 inline RValue ObjectView(KKObjectBase* object) {
   RValue v;
-  v.pObj = object;
+  v.obj = object;
   v.flags = 0;
-  v.kind = VALUE_OBJECT;
+  v.kind = KIND_OBJECT;
   return v;
 }
 
@@ -41,7 +41,7 @@ void ResizeSlots(KKObjectBase* store, int32_t capacity, uint32_t fill_kind) {
     store->slots =
         static_cast<RValue*>(MM_ReAlloc(store->slots, uint64_t(capacity) * sizeof(RValue)));
     for (int32_t i = old_capacity; i < capacity; ++i) {
-      store->slots[i].v64 = 0;
+      store->slots[i].i64 = 0;
       store->slots[i].flags = 0;
       store->slots[i].kind = fill_kind;
     }
@@ -50,10 +50,10 @@ void ResizeSlots(KKObjectBase* store, int32_t capacity, uint32_t fill_kind) {
 }
 
 KKObjectBase* NewStore(int32_t capacity) {
-  KKObjectBase* store = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* store = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   store->slot_count = 0;
   store->slot_capacity = 0;
-  ResizeSlots(store, capacity, VALUE_UNSET);
+  ResizeSlots(store, capacity, KIND_UNSET);
   return store;
 }
 
@@ -65,8 +65,8 @@ void ArrayLengthGetter(RValue& result, CInstance* self, CInstance*, int32_t, RVa
 // it raises the RangeError. Lengths the store cannot index are refused the
 // same way as those beyond 2^32 - 1.
 int64_t RequestedLength(const RValue* argument) {
-  if (RValue_Kind(argument) == VALUE_REAL) {
-    const double x = argument->val;
+  if (RValue_Kind(argument) == KIND_NUMBER) {
+    const double x = argument->real;
     if (!(x >= 0 && x <= double(JS_ARRAY_MAX_LENGTH)) || std::floor(x) != x) return -1;
     return int64_t(x);
   }
@@ -79,14 +79,14 @@ int64_t RequestedLength(const RValue* argument) {
 KKObjectBase* JS_Array_GetStore(KKObjectBase* object) {
   if (!JS_HasClass(object, "Array")) return nullptr;
   const RValue* slot = JS_GetInternalSlot(object, JS_INTERNAL_SLOT_1);
-  if (slot == nullptr || slot->kind != VALUE_OBJECT) return nullptr;
-  return slot->pObj;
+  if (slot == nullptr || slot->kind != KIND_OBJECT) return nullptr;
+  return slot->obj;
 }
 
 void JS_NewArrayObject(RValue* result, CInstance*, CInstance*, int32_t capacity) {
   if (capacity < 0) capacity = 0;
   JS_NewPlainObject(result);
-  KKObjectBase* array = result->pObj;
+  KKObjectBase* array = result->obj;
   array->prototype = g_JSArrayPrototype;
   GC_WriteBarrier(array, g_JSArrayPrototype);
   array->class_name = "Array";
@@ -95,7 +95,7 @@ void JS_NewArrayObject(RValue* result, CInstance*, CInstance*, int32_t capacity)
   array->AddObjectMember("length", JS_NewFunctionAccessor(ArrayLengthGetter, JS_Array_SetLength),
                          JS_PROPERTY_HIDDEN);
 
-  KKObjectBase* holder = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* holder = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   holder->prototype = g_JSObjectPrototype;
   GC_WriteBarrier(holder, g_JSObjectPrototype);
   holder->AddObjectMember("constructor", array, JS_PROPERTY_HIDDEN);
@@ -111,18 +111,18 @@ void JS_Array_Construct(RValue& result, CInstance* self, CInstance* other, int32
   if (argc < 0) argc = 0;
   if (argc == 1) {
     const uint32_t kind = RValue_Kind(&args[0]);
-    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64) {
+    if (kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64) {
       const int64_t length = RequestedLength(&args[0]);
       if (length < 0) {
         JS_ThrowRangeError("NoMessage");
         return;
       }
       JS_NewArrayObject(&result, self, other, int32_t(length));
-      JS_Array_GetStore(result.pObj)->slot_count = int32_t(length);
+      JS_Array_GetStore(result.obj)->slot_count = int32_t(length);
       return;
     }
     JS_NewArrayObject(&result, self, other, 1);
-    KKObjectBase* store = JS_Array_GetStore(result.pObj);
+    KKObjectBase* store = JS_Array_GetStore(result.obj);
     GCOwnerScope owner(store);
     // The single element keeps the argument's own flag word.
     RValue_CopyConstruct(&store->slots[0], &args[0]);
@@ -130,20 +130,20 @@ void JS_Array_Construct(RValue& result, CInstance* self, CInstance* other, int32
     return;
   }
   JS_NewArrayObject(&result, self, other, argc);
-  KKObjectBase* store = JS_Array_GetStore(result.pObj);
+  KKObjectBase* store = JS_Array_GetStore(result.obj);
   for (int32_t i = argc - 1; i >= 0; --i) JS_ArrayStore_Put(store, i, &args[i]);
 }
 
 void JS_Array_IsArray(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  const bool is_array = argc >= 1 && args[0].kind == VALUE_OBJECT && args[0].pObj != nullptr &&
-                        JS_HasClass(args[0].pObj, "Array");
+  const bool is_array = argc >= 1 && args[0].kind == KIND_OBJECT && args[0].obj != nullptr &&
+                        JS_HasClass(args[0].obj, "Array");
   RValue_Free(&result);
   RValue_SetBool(&result, is_array);
 }
 
 void JS_Array_GetLength(RValue* out, KKObjectBase* object) {
   RValue_SetReal(out, 0);
-  if (KKObjectBase* store = JS_Array_GetStore(object)) out->val = store->slot_count;
+  if (KKObjectBase* store = JS_Array_GetStore(object)) out->real = store->slot_count;
 }
 
 void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
@@ -162,7 +162,7 @@ void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int32_t argc, RVal
   }
   // Growing through "length" makes the new slots present undefined
   // elements, unlike the holes a write beyond the end leaves.
-  if (length != store->slot_capacity) ResizeSlots(store, length, VALUE_UNDEFINED);
+  if (length != store->slot_capacity) ResizeSlots(store, length, KIND_UNDEFINED);
   store->slot_count = length;
 }
 
@@ -177,7 +177,7 @@ bool JS_ArrayStore_Put(KKObjectBase* store, int64_t index, const RValue* value) 
     int64_t capacity = int64_t(store->slot_capacity) * 3 / 2;
     if (capacity < index + 1) capacity = index + 1;
     if (capacity > JS_ARRAY_MAX_LENGTH) capacity = JS_ARRAY_MAX_LENGTH;
-    ResizeSlots(store, int32_t(capacity), VALUE_UNSET);
+    ResizeSlots(store, int32_t(capacity), KIND_UNSET);
   }
   // The gap between the old length and the index stays holes: every slot
   // past the length is already unset.

@@ -54,17 +54,17 @@ int StatusAbort(int status) {
 }
 
 const char* TextOf(const RValue* v) {
-  return v->pRefString != nullptr && v->pRefString->text != nullptr ? v->pRefString->text : "";
+  return v->str != nullptr && v->str->text != nullptr ? v->str->text : "";
 }
 
 // The comparator's result as a number: numeric kinds by their value, any
 // other kind as 0 (equal).
 double NumberOf(const RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: return v->val;
-    case VALUE_INT32: return v->v32;
-    case VALUE_INT64: return double(v->v64);
+    case KIND_NUMBER:
+    case KIND_BOOL: return v->real;
+    case KIND_INT32: return v->i32;
+    case KIND_INT64: return double(v->i64);
     default: return 0;
   }
 }
@@ -115,8 +115,8 @@ class SortBlock {
 }  // namespace
 
 int JS_SortCompareDefault(const RValue*, const RValue* a, const RValue* b) {
-  if (RValue_Kind(a) == VALUE_UNDEFINED) return 1;
-  if (RValue_Kind(b) == VALUE_UNDEFINED) return -1;
+  if (RValue_Kind(a) == KIND_UNDEFINED) return 1;
+  if (RValue_Kind(b) == KIND_UNDEFINED) return -1;
   ScratchValue text_a, text_b;
   int status = JS_ToString(&text_a.value, a);
   if (status != JS_STATUS_OK) return StatusAbort(status);
@@ -128,14 +128,14 @@ int JS_SortCompareDefault(const RValue*, const RValue* a, const RValue* b) {
 }
 
 int JS_SortCompareUser(const RValue* comparator, const RValue* a, const RValue* b) {
-  if (RValue_Kind(comparator) != VALUE_OBJECT || !JS_IsFunctionObject(comparator->pObj)) {
+  if (RValue_Kind(comparator) != KIND_OBJECT || !JS_IsFunctionObject(comparator->obj)) {
     return JS_SORT_ABORT_CONVERSION;
   }
   // The callee may change or release its arguments; the values compared
   // stay intact.
   ArgumentPair args(a, b);
   ScratchValue result;
-  if (JS_CallFunction(nullptr, nullptr, &result.value, comparator->pObj, 2, args.values) ==
+  if (JS_CallFunction(nullptr, nullptr, &result.value, comparator->obj, 2, args.values) ==
       JS_STATUS_UNWINDING) {
     return JS_SORT_ABORT_UNWINDING;
   }
@@ -176,7 +176,7 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
   RValue comparator;
   RValue_SetUndefined(&comparator);
   if (argc >= 1) {
-    if (RValue_Kind(&args[0]) != VALUE_OBJECT || !JS_IsFunctionObject(args[0].pObj)) {
+    if (RValue_Kind(&args[0]) != KIND_OBJECT || !JS_IsFunctionObject(args[0].obj)) {
       // Reports the kinds that no callable test knows, before the TypeError.
       JS_IsCallable(&args[0]);
       JS_ThrowTypeError("Could not call comparison function from Array.prototype.sort");

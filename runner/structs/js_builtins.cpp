@@ -41,9 +41,9 @@ constexpr const char* kNotAFunction = "Trying to construct something that isn't 
 RValue ArgView(int32_t argc, const RValue* args, int32_t i) {
   if (i < argc) return args[i];
   RValue v;
-  v.v64 = 0;
+  v.i64 = 0;
   v.flags = 0;
-  v.kind = VALUE_UNSET;
+  v.kind = KIND_UNSET;
   return v;
 }
 
@@ -93,7 +93,7 @@ struct ScratchValue {
 // script bound to its compiled function.
 CScript* ScriptOfMethod(const CScriptRef* method) {
   if (CScript* script = ScriptRef_GetScript(method)) return script;
-  if (PFUNC_YYGMLScript compiled = ScriptRef_GetCompiled(method)) return Script_FindByCode(compiled);
+  if (CompiledScriptFunction compiled = ScriptRef_GetCompiled(method)) return Script_FindByCode(compiled);
   return nullptr;
 }
 
@@ -118,7 +118,7 @@ constexpr const char* kForInImbalance =
 // it returns) for any other kind. An iterator value without iterator holds
 // nothing to list.
 ForInIterator* IteratorArgument(const RValue& argument) {
-  if (RValue_Kind(&argument) != VALUE_ITERATOR) {
+  if (RValue_Kind(&argument) != KIND_ITERATOR) {
     VM_ReportError("%s", kForInImbalance);
     return nullptr;
   }
@@ -127,11 +127,11 @@ ForInIterator* IteratorArgument(const RValue& argument) {
 
 // A half of an accessor literal; only a function value can fill one.
 void SetAccessorHalf(KKObjectBase* accessor, int32_t half, const RValue& function) {
-  if (RValue_Kind(&function) != VALUE_OBJECT || function.pObj == nullptr) return;
+  if (RValue_Kind(&function) != KIND_OBJECT || function.obj == nullptr) return;
   RValue v;
-  v.pObj = function.pObj;
+  v.obj = function.obj;
   v.flags = 0;
-  v.kind = VALUE_ACCESSOR;
+  v.kind = KIND_ACCESSOR;
   JS_SetInternalSlot(accessor, half, &v, 0);
 }
 
@@ -149,15 +149,15 @@ void F_JS_TypeOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
   RValue value = ArgView(argc, args, 0);
   const char* name;
   switch (RValue_Kind(&value)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64: name = "number"; break;
-    case VALUE_STRING: name = "string"; break;
-    case VALUE_UNDEFINED:
-    case VALUE_UNSET: name = "undefined"; break;
-    case VALUE_OBJECT: name = JS_IsFunctionObject(value.pObj) ? "function" : "object"; break;
-    case VALUE_NULL: name = "object"; break;
-    case VALUE_BOOL: name = "boolean"; break;
+    case KIND_NUMBER:
+    case KIND_INT32:
+    case KIND_INT64: name = "number"; break;
+    case KIND_STRING: name = "string"; break;
+    case KIND_UNDEFINED:
+    case KIND_UNSET: name = "undefined"; break;
+    case KIND_OBJECT: name = JS_IsFunctionObject(value.obj) ? "function" : "object"; break;
+    case KIND_NULL: name = "object"; break;
+    case KIND_BOOL: name = "boolean"; break;
     default: name = "[[unknown]]"; break;
   }
   RValue_SetString(&result, name);
@@ -166,20 +166,20 @@ void F_JS_TypeOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
 void F_JS_New(RValue& result, CInstance*, CInstance* other, int32_t argc, RValue* args) {
   RValue target = ArgView(argc, args, 0);
   uint32_t kind = RValue_Kind(&target);
-  if (kind != VALUE_OBJECT) {
-    if (kind == VALUE_UNSET) {
+  if (kind != KIND_OBJECT) {
+    if (kind == KIND_UNSET) {
       JS_ThrowReferenceError(kNoConstructor);
     } else {
       JS_ThrowTypeError("Trying to construct something which isn't an object");
     }
     return;
   }
-  if (!JS_IsFunctionObject(target.pObj)) {
+  if (!JS_IsFunctionObject(target.obj)) {
     JS_ThrowTypeError(kNotAFunction);
     return;
   }
-  auto* function = static_cast<CScriptRef*>(target.pObj);
-  TRoutine construct = ScriptRef_GetConstruct(function);
+  auto* function = static_cast<CScriptRef*>(target.obj);
+  BuiltinRoutine construct = ScriptRef_GetConstruct(function);
   if (construct == nullptr) {
     JS_ThrowTypeError("Trying to construct something that does not have a constructor");
     return;
@@ -195,25 +195,25 @@ void F_JS_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 void F_JS_InstanceOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue constructor = ArgView(argc, args, 0);
   RValue value = ArgView(argc, args, 1);
-  if (RValue_Kind(&value) == VALUE_UNSET) {
+  if (RValue_Kind(&value) == KIND_UNSET) {
     JS_ThrowReferenceError("lhs of instanceof does not exist");
     return;
   }
-  if (RValue_Kind(&constructor) == VALUE_UNSET) {
+  if (RValue_Kind(&constructor) == KIND_UNSET) {
     JS_ThrowReferenceError("rhs of instanceof does not exist");
     return;
   }
   RValue_SetBool(&result, false);
-  if (RValue_Kind(&constructor) != VALUE_OBJECT) {
+  if (RValue_Kind(&constructor) != KIND_OBJECT) {
     JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
     return;
   }
-  if (constructor.pObj == nullptr) return;
-  if (!JS_IsFunctionObject(constructor.pObj)) {
+  if (constructor.obj == nullptr) return;
+  if (!JS_IsFunctionObject(constructor.obj)) {
     JS_ThrowTypeError("Trying to find instances of something which isn't a function (2)");
     return;
   }
-  auto* function = static_cast<CScriptRef*>(constructor.pObj);
+  auto* function = static_cast<CScriptRef*>(constructor.obj);
   JSHasInstanceCallback has_instance = ScriptRef_GetHasInstance(function);
   if (has_instance == nullptr) {
     JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
@@ -245,7 +245,7 @@ void F_JS_GlobalScope(RValue& result, CInstance*, CInstance*, int32_t, RValue*) 
 
 void F_JS_Null(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_Free(&result);
-  result.kind = VALUE_NULL;
+  result.kind = KIND_NULL;
 }
 
 void F_JS_NullObject(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -266,7 +266,7 @@ void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
   if (script == nullptr) return;
   RValue_Free(&result);
   RValue_SetNewScriptRef(&result);
-  auto* function = static_cast<CScriptRef*>(result.pObj);
+  auto* function = static_cast<CScriptRef*>(result.obj);
   function->prototype = g_JSFunctionPrototype;
   GC_WriteBarrier(function, g_JSFunctionPrototype);
   function->flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -285,7 +285,7 @@ void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
   RValue holder;
   RValue_SetUndefined(&holder);
   RValue_SetNewObject(&holder);
-  KKObjectBase* prototype = holder.pObj;
+  KKObjectBase* prototype = holder.obj;
   prototype->class_name = "FunctionPrototype";
   prototype->prototype = g_JSObjectPrototype;
   GC_WriteBarrier(prototype, g_JSObjectPrototype);
@@ -295,9 +295,9 @@ void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_JS_NewVSLArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   RValue_Free(&result);
-  result.pRefArray = Array_New();
+  result.arr = Array_New();
   result.flags = 0;
-  result.kind = VALUE_ARRAY;
+  result.kind = KIND_ARRAY;
   // The literal's array belongs to no owner until someone writes to it.
   ArrayOwnerScope owner(nullptr);
   GCOwnerScope container(JS_SelfObject(self));
@@ -309,7 +309,7 @@ void F_JS_NewArray(RValue& result, CInstance* self, CInstance* other, int32_t ar
                    RValue* args) {
   if (argc < 0) argc = 0;
   JS_NewArrayObject(&result, self, other, argc > 8 ? argc : 8);
-  KKObjectBase* store = JS_Array_GetStore(result.pObj);
+  KKObjectBase* store = JS_Array_GetStore(result.obj);
   GCOwnerScope owner(store);
   // Last item first, as the other literals are filled.
   for (int32_t i = argc - 1; i >= 0; --i) {
@@ -321,7 +321,7 @@ void F_JS_NewArray(RValue& result, CInstance* self, CInstance* other, int32_t ar
 
 void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   JS_NewPlainObject(&result);
-  KKObjectBase* object = result.pObj;
+  KKObjectBase* object = result.obj;
   GCOwnerScope owner(object);
   // Whole (name, value) pairs; a name without its value is left out.
   for (int32_t i = 0; i + 1 < argc; i += 2) {
@@ -333,27 +333,27 @@ void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_JS_NewVSLObject(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   JS_NewPlainObject(&result);
-  KKObjectBase* created = result.pObj;
+  KKObjectBase* created = result.obj;
   RValue constructor = ArgView(argc, args, 0);
-  if (RValue_Kind(&constructor) != VALUE_OBJECT) {
-    if (RValue_Kind(&constructor) == VALUE_UNSET) {
+  if (RValue_Kind(&constructor) != KIND_OBJECT) {
+    if (RValue_Kind(&constructor) == KIND_UNSET) {
       JS_ThrowReferenceError(kNoConstructor);
       return;
     }
     int32_t index = Arg_GetInt32(args, 0);
     if (index >= SCRIPT_ID_BASE && Script_Exists(index)) constructor = ScriptConstructor(index);
   }
-  if (RValue_Kind(&constructor) != VALUE_OBJECT || !JS_IsFunctionObject(constructor.pObj)) {
+  if (RValue_Kind(&constructor) != KIND_OBJECT || !JS_IsFunctionObject(constructor.obj)) {
     JS_ThrowTypeError(kNotAFunction);
     return;
   }
-  auto* function = static_cast<CScriptRef*>(constructor.pObj);
+  auto* function = static_cast<CScriptRef*>(constructor.obj);
   created->prototype = function->static_struct;
   GC_WriteBarrier(created, function->static_struct);
   GCOwnerScope owner(created);
   // Only the payload: an unbound constructor stays unbound.
-  function->bound_self.pObj = created;
-  if (RValue_Kind(&function->bound_self) == VALUE_OBJECT) GC_WriteBarrier(function, created);
+  function->bound_self.obj = created;
+  if (RValue_Kind(&function->bound_self) == KIND_OBJECT) GC_WriteBarrier(function, created);
   if (CScript* script = ScriptOfMethod(function)) created->class_name = script->name;
   if ((function->flags & OBJECT_FLAG_CONSTRUCTOR) == 0) {
     VM_ReportError("target function for 'new' must be a constructor");
@@ -366,7 +366,7 @@ void F_JS_NewVSLObject(RValue& result, CInstance* self, CInstance*, int32_t argc
 }
 
 void F_JS_NewProperty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  KKObjectBase* accessor = KKObjectBase_AllocPooled(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR, false);
+  KKObjectBase* accessor = KKObjectBase_AllocPooled(2, KIND_UNSET, OBJECT_KIND_ACCESSOR, false);
   SetAccessorHalf(accessor, 0, ArgView(argc, args, 1));
   SetAccessorHalf(accessor, 1, ArgView(argc, args, 0));
   RValue_SetObject(&result, accessor);
@@ -395,22 +395,22 @@ void F_JS_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
 void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue value = ArgView(argc, args, 0);
   const uint32_t kind = RValue_Kind(&value);
-  if (kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET) {
+  if (kind == KIND_UNDEFINED || kind == KIND_NULL || kind == KIND_UNSET) {
     RValue_Free(&result);
     return;
   }
   ScratchValue object;
   if (F_JS_ToObject(&object.value, &value) != JS_STATUS_OK ||
-      RValue_Kind(&object.value) != VALUE_OBJECT || object.value.pObj == nullptr) {
+      RValue_Kind(&object.value) != KIND_OBJECT || object.value.obj == nullptr) {
     JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
     return;
   }
-  ForInIterator* iterator = ForInIterator_New(object.value.pObj, 1);
+  ForInIterator* iterator = ForInIterator_New(object.value.obj, 1);
   iterator->walk_prototypes = true;
   RValue_Free(&result);
   result.ptr = iterator;
   result.flags = 0;
-  result.kind = VALUE_ITERATOR;
+  result.kind = KIND_ITERATOR;
 }
 
 void F_JS_ForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int32_t argc,
@@ -422,7 +422,7 @@ void F_JS_ForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int32_t a
 
 void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue value = ArgView(argc, args, 0);
-  if (RValue_Kind(&value) == VALUE_UNDEFINED) return;
+  if (RValue_Kind(&value) == KIND_UNDEFINED) return;
   ForInIterator_Delete(IteratorArgument(value));
 }
 

@@ -20,29 +20,29 @@ namespace {
 
 inline bool IsPrimitiveKind(uint32_t kind) {
   switch (kind) {
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL: return true;
+    case KIND_NUMBER:
+    case KIND_STRING:
+    case KIND_UNDEFINED:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_NULL:
+    case KIND_BOOL: return true;
     default: return false;
   }
 }
 
 inline bool IsNumberKind(uint32_t kind) {
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+  return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64;
 }
 
 // The double of a number-like value (numbers, integers, bools), NaN else.
 double NumberOf(const RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: return v->val;
-    case VALUE_INT32: return v->v32;
-    case VALUE_INT64: return double(v->v64);
-    default: return g_JSNaN.val;
+    case KIND_NUMBER:
+    case KIND_BOOL: return v->real;
+    case KIND_INT32: return v->i32;
+    case KIND_INT64: return double(v->i64);
+    default: return g_JSNaN.real;
   }
 }
 
@@ -73,7 +73,7 @@ void TextToNumber(RValue* out, const char* text, bool prefer_int64) {
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     const char* q = p + 2;
     if (!IsRadixDigit(static_cast<unsigned char>(*q), 16)) {
-      RValue_SetReal(out, g_JSNaN.val);
+      RValue_SetReal(out, g_JSNaN.real);
       return;
     }
     uint64_t accumulated = 0;
@@ -82,7 +82,7 @@ void TextToNumber(RValue* out, const char* text, bool prefer_int64) {
           accumulated * 16 + uint64_t(RadixDigitValue(static_cast<unsigned char>(*q), 16));
     }
     if (!OnlyWhiteSpaceLeft(q)) {
-      RValue_SetReal(out, g_JSNaN.val);
+      RValue_SetReal(out, g_JSNaN.real);
       return;
     }
     int64_t value = int64_t(accumulated);
@@ -109,11 +109,11 @@ void TextToNumber(RValue* out, const char* text, bool prefer_int64) {
     value = std::strtod(p, &stop);
     end = stop;
   } else {
-    RValue_SetReal(out, g_JSNaN.val);
+    RValue_SetReal(out, g_JSNaN.real);
     return;
   }
   // A sign or point that strtod could not use stays in place and fails here.
-  RValue_SetReal(out, OnlyWhiteSpaceLeft(end) ? value : g_JSNaN.val);
+  RValue_SetReal(out, OnlyWhiteSpaceLeft(end) ? value : g_JSNaN.real);
 }
 
 // ToString of a number (integers by value): 256-byte scratch text.
@@ -155,8 +155,8 @@ int ToNumberScratch(double* number, const RValue* value) {
 
 bool JS_IsCallable(const RValue* value) {
   uint32_t kind = RValue_Kind(value);
-  if (IsPrimitiveKind(kind) || kind == VALUE_UNSET) return false;
-  if (kind == VALUE_OBJECT) return JS_IsFunctionObject(value->pObj);
+  if (IsPrimitiveKind(kind) || kind == KIND_UNSET) return false;
+  if (kind == KIND_OBJECT) return JS_IsFunctionObject(value->obj);
   VM_ReportError("unhandled type for JS_IsCallable %d", int(kind));
   return false;
 }
@@ -164,9 +164,9 @@ bool JS_IsCallable(const RValue* value) {
 int JS_Object_DefaultValue(KKObjectBase* object, RValue* out, int32_t hint) {
   if (object == nullptr) return JS_STATUS_TYPE_ERROR;
   bool string_first;
-  if (hint == VALUE_REAL || hint == VALUE_INT32 || hint == VALUE_INT64) {
+  if (hint == KIND_NUMBER || hint == KIND_INT32 || hint == KIND_INT64) {
     string_first = false;
-  } else if (hint == VALUE_STRING) {
+  } else if (hint == KIND_STRING) {
     string_first = true;
   } else {
     string_first = JS_HasClass(object, "Date");
@@ -180,7 +180,7 @@ int JS_Object_DefaultValue(KKObjectBase* object, RValue* out, int32_t hint) {
     if (JS_IsCallable(&method)) {
       RValue result;
       RValue_SetUndefined(&result);
-      int status = JS_CallFunction(self, self, &result, method.pObj, 0, nullptr);
+      int status = JS_CallFunction(self, self, &result, method.obj, 0, nullptr);
       if (status == JS_STATUS_UNWINDING) {
         RValue_Free(&result);
         return JS_STATUS_UNWINDING;
@@ -204,7 +204,7 @@ int F_JS_ToPrimitive(RValue* out, const RValue* value, int32_t hint) {
     *out = copy;
     return JS_STATUS_OK;
   }
-  if (kind == VALUE_OBJECT) return JS_Object_DefaultValue(value->pObj, out, hint);
+  if (kind == KIND_OBJECT) return JS_Object_DefaultValue(value->obj, out, hint);
   VM_ReportError("unhandled type for F_JS_ToPrimitive (%d)", int(kind));
   return JS_STATUS_TYPE_ERROR;
 }
@@ -212,36 +212,36 @@ int F_JS_ToPrimitive(RValue* out, const RValue* value, int32_t hint) {
 bool JS_ToBoolean(const RValue* value) {
   uint32_t kind = RValue_Kind(value);
   switch (kind) {
-    case VALUE_REAL: return !(value->val == 0 || std::isnan(value->val));
-    case VALUE_INT32: return value->v32 != 0;
-    case VALUE_INT64: return value->v64 != 0;
-    case VALUE_STRING:
-      return value->pRefString != nullptr && value->pRefString->text != nullptr &&
-             value->pRefString->text[0] != '\0';
-    case VALUE_OBJECT: return true;
-    case VALUE_BOOL: return value->val != 0;
-    case VALUE_UNDEFINED:
-    case VALUE_NULL: return false;
+    case KIND_NUMBER: return !(value->real == 0 || std::isnan(value->real));
+    case KIND_INT32: return value->i32 != 0;
+    case KIND_INT64: return value->i64 != 0;
+    case KIND_STRING:
+      return value->str != nullptr && value->str->text != nullptr &&
+             value->str->text[0] != '\0';
+    case KIND_OBJECT: return true;
+    case KIND_BOOL: return value->real != 0;
+    case KIND_UNDEFINED:
+    case KIND_NULL: return false;
     default: VM_ReportError("unhandled type (%d) for JS_ToBoolean", int(kind)); return false;
   }
 }
 
 int JS_ToNumber(RValue* out, const RValue* value, bool prefer_int64) {
   switch (RValue_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-    case VALUE_INT32:
-    case VALUE_INT64: RValue_SetReal(out, NumberOf(value)); return JS_STATUS_OK;
-    case VALUE_NULL: RValue_SetReal(out, 0.0); return JS_STATUS_OK;
-    case VALUE_UNDEFINED: *out = g_JSNaN; return JS_STATUS_OK;
-    case VALUE_STRING:
-      TextToNumber(out, value->pRefString != nullptr ? value->pRefString->text : nullptr,
+    case KIND_NUMBER:
+    case KIND_BOOL:
+    case KIND_INT32:
+    case KIND_INT64: RValue_SetReal(out, NumberOf(value)); return JS_STATUS_OK;
+    case KIND_NULL: RValue_SetReal(out, 0.0); return JS_STATUS_OK;
+    case KIND_UNDEFINED: *out = g_JSNaN; return JS_STATUS_OK;
+    case KIND_STRING:
+      TextToNumber(out, value->str != nullptr ? value->str->text : nullptr,
                    prefer_int64);
       return JS_STATUS_OK;
-    case VALUE_OBJECT: {
+    case KIND_OBJECT: {
       RValue primitive;
       RValue_SetUndefined(&primitive);
-      int status = F_JS_ToPrimitive(&primitive, value, VALUE_REAL);
+      int status = F_JS_ToPrimitive(&primitive, value, KIND_NUMBER);
       if (status == JS_STATUS_OK) status = JS_ToNumber(out, &primitive, prefer_int64);
       RValue_Free(&primitive);
       return status;
@@ -278,30 +278,30 @@ int JS_ToUint32(RValue* out, const RValue* value) {
 
 int JS_ToString(RValue* out, const RValue* value) {
   RValue result;
-  result.v64 = 0;
+  result.i64 = 0;
   result.flags = 0;
-  result.kind = VALUE_UNSET;
+  result.kind = KIND_UNSET;
   switch (RValue_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64: NumberToString(&result, NumberOf(value)); break;
-    case VALUE_STRING:
+    case KIND_NUMBER:
+    case KIND_INT32:
+    case KIND_INT64: NumberToString(&result, NumberOf(value)); break;
+    case KIND_STRING:
       RValue_CopyConstruct(&result, value);
       result.flags = 0;
       break;
-    case VALUE_UNDEFINED: RValue_SetString(&result, "undefined"); break;
-    case VALUE_NULL: RValue_SetString(&result, "null"); break;
-    case VALUE_BOOL: RValue_SetString(&result, value->val == 0 ? "false" : "true"); break;
-    case VALUE_OBJECT: {
+    case KIND_UNDEFINED: RValue_SetString(&result, "undefined"); break;
+    case KIND_NULL: RValue_SetString(&result, "null"); break;
+    case KIND_BOOL: RValue_SetString(&result, value->real == 0 ? "false" : "true"); break;
+    case KIND_OBJECT: {
       RValue primitive;
       RValue_SetUndefined(&primitive);
-      int status = F_JS_ToPrimitive(&primitive, value, VALUE_STRING);
+      int status = F_JS_ToPrimitive(&primitive, value, KIND_STRING);
       if (status == JS_STATUS_OK) status = JS_ToString(&result, &primitive);
       RValue_Free(&primitive);
       if (status != JS_STATUS_OK) {
-        out->v64 = 0;
+        out->i64 = 0;
         out->flags = 0;
-        out->kind = VALUE_UNSET;
+        out->kind = KIND_UNSET;
         return status;
       }
       break;
@@ -317,19 +317,19 @@ int JS_ToString(RValue* out, const RValue* value) {
 int F_JS_ToObject(RValue* out, const RValue* value) {
   uint32_t kind = RValue_Kind(value);
   switch (kind) {
-    case VALUE_BOOL: {
+    case KIND_BOOL: {
       RValue argument = *value;
       RValue_SetUndefined(out);
       JS_Boolean_Construct(*out, nullptr, nullptr, 1, &argument);
       return JS_STATUS_OK;
     }
-    case VALUE_OBJECT: RValue_CopyConstruct(out, value); return JS_STATUS_OK;
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_NULL: return JS_STATUS_TYPE_ERROR;
+    case KIND_OBJECT: RValue_CopyConstruct(out, value); return JS_STATUS_OK;
+    case KIND_NUMBER:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_STRING:
+    case KIND_UNDEFINED:
+    case KIND_NULL: return JS_STATUS_TYPE_ERROR;
     default:
       VM_ReportError("unhandled type (%d) for F_JS_ToObject", int(kind));
       return JS_STATUS_TYPE_ERROR;
@@ -340,14 +340,14 @@ int F_JS_ToObject(RValue* out, const RValue* value) {
 // not numbers here.
 int JS_ToObjectForCall(RValue* out, const RValue* value) {
   switch (value->kind) {
-    case VALUE_BOOL:
-    case VALUE_OBJECT:
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_NULL: return F_JS_ToObject(out, value);
+    case KIND_BOOL:
+    case KIND_OBJECT:
+    case KIND_NUMBER:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_STRING:
+    case KIND_UNDEFINED:
+    case KIND_NULL: return F_JS_ToObject(out, value);
     default:
       VM_ReportError("Calling ToObject on an unhandled type %d", int(value->kind));
       return JS_STATUS_OK;
@@ -356,17 +356,17 @@ int JS_ToObjectForCall(RValue* out, const RValue* value) {
 
 int JS_ToObjectIfObject(RValue* out, const RValue* value) {
   uint32_t kind = RValue_Kind(value);
-  if (kind == VALUE_OBJECT) {
+  if (kind == KIND_OBJECT) {
     RValue_CopyConstruct(out, value);
     return JS_STATUS_OK;
   }
   if (IsNumberKind(kind)) {
     DebugOutputConsole->Output(
         "%s", "should be converting this to a Boolean or Number but they don't exist yet");
-  } else if (kind == VALUE_STRING) {
+  } else if (kind == KIND_STRING) {
     DebugOutputConsole->Output("%s",
                                "should be converting this to a String but they don't exist yet");
-  } else if (kind != VALUE_UNDEFINED && kind != VALUE_NULL) {
+  } else if (kind != KIND_UNDEFINED && kind != KIND_NULL) {
     VM_ReportError("unhandled type for F_JS_ToObject");
   }
   return JS_STATUS_TYPE_ERROR;

@@ -16,9 +16,9 @@ static_assert(sizeof(ForInIterator) == 40, "the iterator record is 40 bytes");
 namespace {
 
 inline void SetUnset(RValue* v) {
-  v->v64 = 0;
+  v->i64 = 0;
   v->flags = 0;
-  v->kind = VALUE_UNSET;
+  v->kind = KIND_UNSET;
 }
 
 // The first occupied entry at or after `index`, or -1.
@@ -32,11 +32,11 @@ int32_t OccupiedFrom(const MemberMap* map, int32_t index) {
 // The element store of an array-like object (internal slot 1), or null.
 KKObjectBase* ElementStore(KKObjectBase* object) {
   const RValue* slot = JS_GetInternalSlot(object, JS_INTERNAL_SLOT_1);
-  if (slot == nullptr || RValue_Kind(slot) != VALUE_OBJECT || slot->pObj == nullptr ||
-      slot->pObj->slots == nullptr) {
+  if (slot == nullptr || RValue_Kind(slot) != KIND_OBJECT || slot->obj == nullptr ||
+      slot->obj->slots == nullptr) {
     return nullptr;
   }
-  return slot->pObj;
+  return slot->obj;
 }
 
 // Internal names ("[[BoundArgs]]" and the like) are never listed.
@@ -99,7 +99,7 @@ bool ForInIterator::GetNext(RValue* out) {
     const char* name;
     RValue value;
     NextEntry(&name, digits, &value);
-    if (RValue_Kind(&value) == VALUE_UNSET) continue;
+    if (RValue_Kind(&value) == KIND_UNSET) continue;
     if (!include_internal_names && IsInternalName(name)) continue;
     if ((attribute_mask & 1) != 0 && (attribute_mask & value.flags) == 0) continue;
     if (shadow_object != nullptr) {
@@ -108,7 +108,7 @@ bool ForInIterator::GetNext(RValue* out) {
       RValue seen_first, seen_here;
       JS_GetProperty(shadow_object, &seen_first, name);
       JS_GetProperty(object, &seen_here, name);
-      if (seen_first.kind != seen_here.kind || seen_first.v64 != seen_here.v64) continue;
+      if (seen_first.kind != seen_here.kind || seen_first.i64 != seen_here.i64) continue;
     }
     RValue_SetUndefined(out);
     RValue_SetString(out, name);

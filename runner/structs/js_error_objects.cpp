@@ -17,7 +17,7 @@ namespace {
 struct ErrorType {
   const char* name;
   KKObjectBase** prototype;
-  TRoutine construct;
+  BuiltinRoutine construct;
 };
 
 // Error first: the other six take its prototype as theirs.
@@ -32,16 +32,16 @@ const ErrorType kErrorTypes[] = {
 };
 
 void SetObjectValue(RValue* v, KKObjectBase* object, uint32_t flags) {
-  v->pObj = object;
+  v->obj = object;
   v->flags = flags;
-  v->kind = VALUE_OBJECT;
+  v->kind = KIND_OBJECT;
 }
 
 KKObjectBase* NewPrototype(const ErrorType& type, KKObjectBase* parent) {
   RValue holder;
   RValue_SetUndefined(&holder);
   JS_NewPlainObject(&holder);
-  KKObjectBase* prototype = holder.pObj;
+  KKObjectBase* prototype = holder.obj;
   prototype->prototype = parent;
   GC_WriteBarrier(prototype, parent);
   prototype->class_name = "[[Error]]";
@@ -66,7 +66,7 @@ KKObjectBase* NewConstructor(const ErrorType& type, KKObjectBase* prototype) {
 int PropertyText(KKObjectBase* object, const char* name, RValue* out) {
   RValue value;
   JS_Get(object, &value, name);
-  if (RValue_Kind(&value) == VALUE_UNSET) {
+  if (RValue_Kind(&value) == KIND_UNSET) {
     RValue_InitString(out, "");
     return JS_STATUS_OK;
   }
@@ -76,10 +76,10 @@ int PropertyText(KKObjectBase* object, const char* name, RValue* out) {
 }
 
 const char* TextOf(const RValue* v) {
-  if (RValue_Kind(v) != VALUE_STRING || v->pRefString == nullptr || v->pRefString->text == nullptr) {
+  if (RValue_Kind(v) != KIND_STRING || v->str == nullptr || v->str->text == nullptr) {
     return "";
   }
-  return v->pRefString->text;
+  return v->str->text;
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void JS_NewError(const char* type_name, KKObjectBase* prototype, RValue* out, CI
                  int32_t argc, RValue* args) {
   const char* message = argc >= 1 ? Arg_GetString(args, 0) : "";
   JS_NewPlainObject(out);
-  KKObjectBase* error = out->pObj;
+  KKObjectBase* error = out->obj;
   error->prototype = prototype;
   GC_WriteBarrier(error, prototype);
   error->class_name = "Error";
@@ -100,7 +100,7 @@ void JS_NewError(const char* type_name, KKObjectBase* prototype, RValue* out, CI
   RValue holder;
   RValue_SetUndefined(&holder);
   JS_NewPlainObject(&holder);
-  holder.pObj->AddObjectMember("constructor", error, JS_PROPERTY_HIDDEN);
+  holder.obj->AddObjectMember("constructor", error, JS_PROPERTY_HIDDEN);
   JS_SetInternalSlot(error, JS_INTERNAL_SLOT_0, &holder, JS_PROPERTY_HIDDEN);
 }
 

@@ -24,14 +24,14 @@ namespace {
 
 void ExitProcess(int32_t code) { std::exit(code); }
 
-RValue g_unhandled_handler = {{.v64 = 0}, 0, VALUE_UNDEFINED};
+RValue g_unhandled_handler = {{.i64 = 0}, 0, KIND_UNDEFINED};
 
 // Each exception struct gets a prototype of its own that gives it a text.
 KKObjectBase* NewExceptionPrototype() {
   RValue holder;
   RValue_SetUndefined(&holder);
   RValue_SetNewObject(&holder);
-  KKObjectBase* prototype = holder.pObj;
+  KKObjectBase* prototype = holder.obj;
   prototype->prototype = nullptr;
   prototype->class_name = "[[KKVSLException]]";
   prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -57,11 +57,11 @@ constexpr char kFrameLine[] =
 static_assert(sizeof kFrameLine == 93, "the frame line is 92 characters");
 
 const char* StringText(const RValue* v) {
-  if (v == nullptr || RValue_Kind(v) != VALUE_STRING || v->pRefString == nullptr ||
-      v->pRefString->text == nullptr) {
+  if (v == nullptr || RValue_Kind(v) != KIND_STRING || v->str == nullptr ||
+      v->str->text == nullptr) {
     return "";
   }
-  return v->pRefString->text;
+  return v->str->text;
 }
 
 // The text of a thrown value. Objects without a text of their own, such as
@@ -70,12 +70,12 @@ const char* StringText(const RValue* v) {
 void AppendValueText(TErrStreamConsole* out, const RValue* value) {
   RValue text;
   RValue_SetUndefined(&text);
-  if (JS_ToString(&text, value) != JS_STATUS_OK && RValue_Kind(value) == VALUE_OBJECT &&
-      value->pObj != nullptr) {
-    if (JS_HasClass(value->pObj, "Error")) {
-      JS_Error_ToString(text, JS_AsSelf(value->pObj), nullptr, 0, nullptr);
+  if (JS_ToString(&text, value) != JS_STATUS_OK && RValue_Kind(value) == KIND_OBJECT &&
+      value->obj != nullptr) {
+    if (JS_HasClass(value->obj, "Error")) {
+      JS_Error_ToString(text, JS_AsSelf(value->obj), nullptr, 0, nullptr);
     } else {
-      Struct_ToString(&text, value->pObj);
+      Struct_ToString(&text, value->obj);
     }
   }
   out->Output("%s\n", StringText(&text));
@@ -92,8 +92,8 @@ void AppendExceptionStruct(TErrStreamConsole* out, KKObjectBase* exception) {
   if (length > 0 && long_message[length - 1] != '\n') out->Output("\n");
   out->Output("%s\n", kFrameLine);
   const RValue* trace = exception->FindMemberByName("stacktrace");
-  if (trace == nullptr || RValue_Kind(trace) != VALUE_ARRAY || trace->pRefArray == nullptr) return;
-  RefDynamicArrayOfRValue* lines = trace->pRefArray;
+  if (trace == nullptr || RValue_Kind(trace) != KIND_ARRAY || trace->arr == nullptr) return;
+  RefDynamicArrayOfRValue* lines = trace->arr;
   for (int32_t i = 0; i < lines->length; ++i) out->Output("%s\n", StringText(&lines->items[i]));
 }
 
@@ -107,7 +107,7 @@ void VM_CreateExceptionStruct(RValue* out, const char* message, const char* long
                               int32_t count) {
   RValue_Free(out);
   JS_NewPlainObject(out);
-  KKObjectBase* exception = out->pObj;
+  KKObjectBase* exception = out->obj;
   exception->class_name = "KKVSLException";
   KKObjectBase* prototype = NewExceptionPrototype();
   exception->prototype = prototype;
@@ -118,9 +118,9 @@ void VM_CreateExceptionStruct(RValue* out, const char* message, const char* long
   exception->AddStringMember("script", script, 0);
   exception->AddRealMember("line", double(line), 0);
   RValue trace;
-  trace.pRefArray = NewTextArray(stack, count);
+  trace.arr = NewTextArray(stack, count);
   trace.flags = 0;
-  trace.kind = VALUE_ARRAY;
+  trace.kind = KIND_ARRAY;
   exception->AddValueMember("stacktrace", &trace, 0);
   RValue_Free(&trace);
 }
@@ -129,9 +129,9 @@ const RValue* VM_GetUnhandledExceptionHandler() { return &g_unhandled_handler; }
 
 void VM_SetUnhandledExceptionHandler(const RValue* handler, RValue* previous) {
   RValue old = g_unhandled_handler;
-  if (RValue_Kind(&old) == VALUE_OBJECT && old.pObj != nullptr) GCContainer_RemoveObject(old.pObj);
-  if (RValue_Kind(handler) == VALUE_OBJECT && handler->pObj != nullptr) {
-    GC_AddGlobalRoot(handler->pObj);
+  if (RValue_Kind(&old) == KIND_OBJECT && old.obj != nullptr) GCContainer_RemoveObject(old.obj);
+  if (RValue_Kind(handler) == KIND_OBJECT && handler->obj != nullptr) {
+    GC_AddGlobalRoot(handler->obj);
   }
   RValue_CopyConstruct(&g_unhandled_handler, handler);
   // The old handler's references pass to previous.
@@ -142,7 +142,7 @@ void VM_SetUnhandledExceptionHandler(const RValue* handler, RValue* previous) {
 void VM_HandleUncaughtException(RValue* value) {
   int32_t code = 1;
   const RValue& handler = g_unhandled_handler;
-  if (RValue_Kind(&handler) == VALUE_OBJECT && JS_IsFunctionObject(handler.pObj)) {
+  if (RValue_Kind(&handler) == KIND_OBJECT && JS_IsFunctionObject(handler.obj)) {
     RValue result;
     RValue_SetReal(&result, 1.0);
     RValue* arguments[1] = {value};
@@ -153,8 +153,8 @@ void VM_HandleUncaughtException(RValue* value) {
     RValue_Free(&result);
   } else {
     TErrStreamConsole text;
-    if (RValue_Kind(value) == VALUE_OBJECT && JS_HasClass(value->pObj, "KKVSLException")) {
-      AppendExceptionStruct(&text, value->pObj);
+    if (RValue_Kind(value) == KIND_OBJECT && JS_HasClass(value->obj, "KKVSLException")) {
+      AppendExceptionStruct(&text, value->obj);
     } else {
       AppendValueText(&text, value);
     }

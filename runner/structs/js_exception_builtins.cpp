@@ -13,7 +13,7 @@
 namespace {
 
 bool IsNumberKind(uint32_t kind) {
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+  return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
 }
 
 // A builtin row, or the id of a script that exists.
@@ -46,7 +46,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t
     } else {
       VM_ReportError("attempting to call invalid function with script index %d", index);
     }
-  } else if (kind != VALUE_UNDEFINED && !JS_IsCallable(&handler)) {
+  } else if (kind != KIND_UNDEFINED && !JS_IsCallable(&handler)) {
     VM_ReportError("argument needs to be callable");
   }
   // With errors suppressed a refused argument still becomes the handler.

@@ -41,19 +41,19 @@ class ArgumentPointers {
 };
 
 inline void SetObjectView(RValue* v, KKObjectBase* object, uint32_t flags) {
-  v->pObj = object;
+  v->obj = object;
   v->flags = flags;
-  v->kind = VALUE_OBJECT;
+  v->kind = KIND_OBJECT;
 }
 
 // A numeric member read as a count: anything else, NaN and negatives give 0.
 int32_t CountOf(const RValue* v) {
   double x;
   switch (RValue_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: x = v->val; break;
-    case VALUE_INT32: x = v->v32; break;
-    case VALUE_INT64: x = double(v->v64); break;
+    case KIND_NUMBER:
+    case KIND_BOOL: x = v->real; break;
+    case KIND_INT32: x = v->i32; break;
+    case KIND_INT64: x = double(v->i64); break;
     default: return 0;
   }
   if (!(x > 0)) return 0;
@@ -64,7 +64,7 @@ CScriptRef* NewFunctionObject() {
   RValue v;
   RValue_SetUndefined(&v);
   RValue_SetNewScriptRef(&v);
-  return static_cast<CScriptRef*>(v.pObj);
+  return static_cast<CScriptRef*>(v.obj);
 }
 
 }  // namespace
@@ -72,14 +72,14 @@ CScriptRef* NewFunctionObject() {
 int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function,
                     int32_t argc, RValue* args) {
   auto* f = static_cast<CScriptRef*>(function);
-  if (RValue_Kind(&f->bound_self) == VALUE_OBJECT) self = JS_AsSelf(f->bound_self.pObj);
+  if (RValue_Kind(&f->bound_self) == KIND_OBJECT) self = JS_AsSelf(f->bound_self.obj);
   if (argc < 0) argc = 0;
   // Functions that name a script run in the bytecode interpreter; without it
   // such a function (having no native or compiled code) runs nothing here.
-  if (TRoutine native = ScriptRef_GetBuiltin(f)) {
+  if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     GCOwnerScope owner(JS_SelfObject(self));
     native(*result, self, other, argc, args);
-  } else if (PFUNC_YYGMLScript compiled = ScriptRef_GetCompiled(f)) {
+  } else if (CompiledScriptFunction compiled = ScriptRef_GetCompiled(f)) {
     GCOwnerScope owner(JS_SelfObject(self));
     ArgumentPointers pointers(argc, args);
     compiled(self, other, *result, argc, pointers.Get());
@@ -89,15 +89,15 @@ int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectB
 
 int JS_CallMethodValue(CInstance* self, RValue* result, const RValue* function, int32_t argc,
                        RValue* args) {
-  if (RValue_Kind(function) != VALUE_OBJECT || !JS_IsFunctionObject(function->pObj)) return 1;
-  return JS_CallFunction(self, self, result, function->pObj, argc, args);
+  if (RValue_Kind(function) != KIND_OBJECT || !JS_IsFunctionObject(function->obj)) return 1;
+  return JS_CallFunction(self, self, result, function->obj, argc, args);
 }
 
 void JS_CreateArgumentsObject(RValue* out, KKObjectBase* function, int32_t argc, RValue* args,
                               bool strict) {
   if (argc < 0) argc = 0;
   JS_NewPlainObject(out);
-  KKObjectBase* arguments = out->pObj;
+  KKObjectBase* arguments = out->obj;
   arguments->class_name = "Arguments";
   arguments->get_callback = JS_Arguments_GetCallback;
   arguments->AddRealMember("length", argc, JS_PROPERTY_HIDDEN);
@@ -106,7 +106,7 @@ void JS_CreateArgumentsObject(RValue* out, KKObjectBase* function, int32_t argc,
   JS_GetProperty(function, &declared, "length");
   int32_t count = CountOf(&declared);
   if (count < argc) count = argc;
-  KKObjectBase* store = KKObjectBase_AllocPooled(count, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
+  KKObjectBase* store = KKObjectBase_AllocPooled(count, KIND_UNDEFINED, OBJECT_KIND_STRUCT, true);
   // A fresh slot array holds nothing to release; every slot reads undefined
   // until an argument fills it.
   for (int32_t i = 0; i < count; ++i) RValue_SetUndefined(&store->slots[i]);
@@ -130,11 +130,11 @@ void JS_CreateArgumentsObject(RValue* out, KKObjectBase* function, int32_t argc,
 }
 
 int JS_HasInstance(KKObjectBase* function, const RValue* value) {
-  if (RValue_Kind(value) != VALUE_OBJECT || value->pObj == nullptr) return 0;
+  if (RValue_Kind(value) != KIND_OBJECT || value->obj == nullptr) return 0;
   const RValue* slot = JS_GetInternalSlot(function, JS_INTERNAL_SLOT_0);
-  if (slot == nullptr || RValue_Kind(slot) != VALUE_OBJECT || slot->pObj == nullptr) return 2;
-  for (KKObjectBase* o = value->pObj->prototype; o != nullptr; o = o->prototype) {
-    if (o == slot->pObj) return 1;
+  if (slot == nullptr || RValue_Kind(slot) != KIND_OBJECT || slot->obj == nullptr) return 2;
+  for (KKObjectBase* o = value->obj->prototype; o != nullptr; o = o->prototype) {
+    if (o == slot->obj) return 1;
   }
   return 0;
 }
@@ -142,12 +142,12 @@ int JS_HasInstance(KKObjectBase* function, const RValue* value) {
 void JS_ConstructScriptFunction(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                                 RValue* args) {
   JS_NewPlainObject(&result);
-  KKObjectBase* created = result.pObj;
+  KKObjectBase* created = result.obj;
   KKObjectBase* function = JS_SelfObject(self);
   if (!JS_IsFunctionObject(function)) return;
   const RValue* slot = JS_GetInternalSlot(function, JS_INTERNAL_SLOT_0);
   KKObjectBase* prototype =
-      slot != nullptr && RValue_Kind(slot) == VALUE_OBJECT ? slot->pObj : nullptr;
+      slot != nullptr && RValue_Kind(slot) == KIND_OBJECT ? slot->obj : nullptr;
   created->prototype = prototype;
   GC_WriteBarrier(created, prototype);
   if (static_cast<CScriptRef*>(function)->script != nullptr) {
@@ -163,7 +163,7 @@ void JS_DefaultConstruct(RValue& result, CInstance*, CInstance*, int32_t, RValue
   JS_NewPlainObject(&result);
 }
 
-CScriptRef* JS_NewNativeFunction(TRoutine function, int32_t length, bool constructible) {
+CScriptRef* JS_NewNativeFunction(BuiltinRoutine function, int32_t length, bool constructible) {
   CScriptRef* f = NewFunctionObject();
   f->prototype = g_JSFunctionPrototype;
   GC_WriteBarrier(f, g_JSFunctionPrototype);

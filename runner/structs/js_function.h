@@ -49,7 +49,7 @@ void JS_DefaultConstruct(RValue& result, CInstance* self, CInstance* other, int3
 
 // A function object around a native function: class "Function", Function
 // prototype, default callbacks, "length" with flag word 0.
-CScriptRef* JS_NewNativeFunction(TRoutine function, int32_t length, bool constructible);
+CScriptRef* JS_NewNativeFunction(BuiltinRoutine function, int32_t length, bool constructible);
 // A bare function object around a builtin-variable getter or setter, which
 // getter and setter calls of accessors call as such.
 CScriptRef* JS_NewCppBuiltinFunction(void* function, int32_t length);

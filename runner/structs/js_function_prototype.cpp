@@ -22,21 +22,21 @@ KKObjectBase* ThisFromArgument(int32_t argc, RValue* args) {
   if (argc < 1) return g_JSGlobalObject;
   const RValue* value = &args[0];
   switch (RValue_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL: {
+    case KIND_NUMBER:
+    case KIND_STRING:
+    case KIND_UNDEFINED:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_NULL:
+    case KIND_BOOL: {
       RValue wrapped;
       RValue_SetUndefined(&wrapped);
-      if (F_JS_ToObject(&wrapped, value) == JS_STATUS_OK && RValue_Kind(&wrapped) == VALUE_OBJECT) {
-        return wrapped.pObj;
+      if (F_JS_ToObject(&wrapped, value) == JS_STATUS_OK && RValue_Kind(&wrapped) == KIND_OBJECT) {
+        return wrapped.obj;
       }
       return g_JSGlobalObject;
     }
-    case VALUE_OBJECT: return value->pObj;
+    case KIND_OBJECT: return value->obj;
     default: return g_JSGlobalObject;
   }
 }
@@ -86,10 +86,10 @@ void CopyMembers(KKObjectBase* from, KKObjectBase* to) {
 // "length" of a bound function: the target's less the arguments bound.
 void ShortenLength(KKObjectBase* bound, int32_t bound_count) {
   RValue* length = bound->FindMemberByName("length");
-  if (length == nullptr || RValue_Kind(length) == VALUE_UNSET) return;
+  if (length == nullptr || RValue_Kind(length) == KIND_UNSET) return;
   RValue n;
   if (JS_ToInt32(&n, length) != JS_STATUS_OK) return;
-  const int64_t shortened = int64_t(n.val) - bound_count;
+  const int64_t shortened = int64_t(n.real) - bound_count;
   const uint32_t flags = length->flags;
   RValue_Free(length);
   RValue_SetReal(length, shortened > 0 ? double(shortened) : 0.0);
@@ -105,23 +105,23 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int32_t argc
     return;
   }
   CInstance* this_self = JS_AsSelf(ThisFromArgument(argc, args));
-  uint32_t list_kind = argc >= 2 ? RValue_Kind(&args[1]) : uint32_t(VALUE_UNDEFINED);
-  if (list_kind == VALUE_UNDEFINED || list_kind == VALUE_NULL) {
+  uint32_t list_kind = argc >= 2 ? RValue_Kind(&args[1]) : uint32_t(KIND_UNDEFINED);
+  if (list_kind == KIND_UNDEFINED || list_kind == KIND_NULL) {
     JS_CallFunction(this_self, this_self, &result, function, 0, nullptr);
     return;
   }
-  if (list_kind != VALUE_OBJECT || args[1].pObj == nullptr) {
+  if (list_kind != KIND_OBJECT || args[1].obj == nullptr) {
     JS_ThrowTypeError("Second argument to Function.prototype.apply is not an object");
     return;
   }
-  KKObjectBase* list = args[1].pObj;
+  KKObjectBase* list = args[1].obj;
   RValue length;
   JS_Get(list, &length, "length");
   RValue n;
   int status = JS_ToUint32(&n, &length);
   RValue_Free(&length);
   if (status == JS_STATUS_UNWINDING) return;
-  uint32_t count = status == JS_STATUS_OK ? uint32_t(n.val) : 0;
+  uint32_t count = status == JS_STATUS_OK ? uint32_t(n.real) : 0;
 
   ArgumentBlock block(count);
   char name[16];
@@ -130,7 +130,7 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int32_t argc
     RValue* element = &block.Get()[i];
     JS_Get(list, element, name);
     // A missing element is passed as undefined, never as the unset marker.
-    if (RValue_Kind(element) == VALUE_UNSET) RValue_SetUndefined(element);
+    if (RValue_Kind(element) == KIND_UNSET) RValue_SetUndefined(element);
   }
   JS_CallFunction(this_self, this_self, &result, function, int32_t(count), block.Get());
 }
@@ -178,7 +178,7 @@ void JS_Function_Bind(RValue& result, CInstance* self, CInstance* other, int32_t
   RValue bound_value;
   RValue_SetUndefined(&bound_value);
   RValue_SetNewScriptRef(&bound_value);
-  auto* bound = static_cast<CScriptRef*>(bound_value.pObj);
+  auto* bound = static_cast<CScriptRef*>(bound_value.obj);
   CopyMembers(target, bound);
   bound->script = target->script;
   bound->builtin_function = target->builtin_function;
@@ -194,17 +194,17 @@ void JS_Function_Bind(RValue& result, CInstance* self, CInstance* other, int32_t
   ShortenLength(bound, bound_count);
 
   KKObjectBase* this_object = ThisFromArgument(argc, args);
-  bound->bound_self.pObj = this_object;
+  bound->bound_self.obj = this_object;
   bound->bound_self.flags = 0;
-  bound->bound_self.kind = VALUE_OBJECT;
+  bound->bound_self.kind = KIND_OBJECT;
   GC_WriteBarrier(bound, this_object);
 
   RValue bound_args;
   RValue_SetUndefined(&bound_args);
   JS_NewArrayObject(&bound_args, self, other, bound_count);
-  KKObjectBase* store = JS_Array_GetStore(bound_args.pObj);
+  KKObjectBase* store = JS_Array_GetStore(bound_args.obj);
   for (int32_t i = 0; i < bound_count; ++i) JS_ArrayStore_Put(store, i, &args[i + 1]);
-  bound->AddObjectMember("[[BoundArgs]]", bound_args.pObj, 0);
+  bound->AddObjectMember("[[BoundArgs]]", bound_args.obj, 0);
 
   RValue_SetObject(&result, bound);
 }
@@ -213,7 +213,7 @@ void JS_InitFunctionPrototype() {
   RValue value;
   RValue_SetUndefined(&value);
   RValue_SetNewScriptRef(&value);
-  auto* prototype = static_cast<CScriptRef*>(value.pObj);
+  auto* prototype = static_cast<CScriptRef*>(value.obj);
   // The Object prototype does not exist yet; its set-up links this one.
   prototype->prototype = nullptr;
   prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -227,7 +227,7 @@ void JS_InitFunctionPrototype() {
 
   static const struct {
     const char* name;
-    TRoutine function;
+    BuiltinRoutine function;
     int32_t length;
   } kMethods[] = {{"toString", JS_Function_ToString, 0},
                   {"apply", JS_Function_Apply, 1},
@@ -242,9 +242,9 @@ void JS_InitFunctionPrototype() {
   CScriptRef* constructor = JS_NewNativeFunction(DoNothing, 0, false);
   ScriptRef_SetConstruct(constructor, DoNothing);
   RValue slot;
-  slot.pObj = prototype;
+  slot.obj = prototype;
   slot.flags = 0;
-  slot.kind = VALUE_OBJECT;
+  slot.kind = KIND_OBJECT;
   JS_SetInternalSlot(constructor, JS_INTERNAL_SLOT_0, &slot, JS_PROPERTY_HIDDEN);
   prototype->AddObjectMember("constructor", constructor, 0);
   if (g_JSGlobalObject != nullptr) g_JSGlobalObject->AddObjectMember("Function", constructor, 0);

@@ -16,4 +16,4 @@ KKObjectBase* g_JSPlainStructPrototype = nullptr;
 KKObjectBase* g_JSGlobalObject = nullptr;
 KKObjectBase* g_JSGlobalScope = nullptr;
 
-RValue g_JSNaN = {{.v64 = 0x7FFFFFFFFFFFFFFF}, 0, VALUE_REAL};
+RValue g_JSNaN = {{.i64 = 0x7FFFFFFFFFFFFFFF}, 0, KIND_NUMBER};

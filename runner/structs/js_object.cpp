@@ -20,14 +20,14 @@
 namespace {
 
 inline void SetUnset(RValue* v) {
-  v->v64 = 0;
+  v->i64 = 0;
   v->flags = 0;
-  v->kind = VALUE_UNSET;
+  v->kind = KIND_UNSET;
 }
 
 inline bool IsAbsent(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
-  return kind == VALUE_UNSET || kind == VALUE_UNDEFINED;
+  return kind == KIND_UNSET || kind == KIND_UNDEFINED;
 }
 
 // The put and delete callbacks and internal slots use the slot array of an
@@ -45,9 +45,9 @@ RValue* MemberSlot(KKObjectBase* object, int32_t key, bool create) {
 // value copy carries no payload for that kind.
 void StoreInto(KKObjectBase* container, RValue* slot, const RValue* value, uint32_t flags) {
   RValue copy;
-  if (RValue_Kind(value) == VALUE_ACCESSOR) {
+  if (RValue_Kind(value) == KIND_ACCESSOR) {
     copy = *value;
-    GC_WriteBarrier(container, copy.pObj);
+    GC_WriteBarrier(container, copy.obj);
   } else {
     GCOwnerScope owner(container);
     RValue_CopyConstruct(&copy, value);
@@ -83,18 +83,18 @@ void OwnLookup(KKObjectBase* object, RValue* out, const char* name) {
 
 // Getter (0) or setter (1) slot of an accessor object; null when missing.
 RValue* AccessorHalf(const RValue* accessor, int32_t half) {
-  return JS_GetInternalSlot(accessor->pObj, half);
+  return JS_GetInternalSlot(accessor->obj, half);
 }
 
 inline bool HalfIsMissing(const RValue* half) { return half == nullptr || IsAbsent(half); }
 
 // The function object held by an accessor half, or null.
 CScriptRef* HalfFunction(const RValue* half) {
-  if (half == nullptr || RValue_Kind(half) != VALUE_ACCESSOR || half->pObj == nullptr ||
-      half->pObj->object_kind != OBJECT_KIND_SCRIPTREF) {
+  if (half == nullptr || RValue_Kind(half) != KIND_ACCESSOR || half->obj == nullptr ||
+      half->obj->object_kind != OBJECT_KIND_SCRIPTREF) {
     return nullptr;
   }
-  return static_cast<CScriptRef*>(half->pObj);
+  return static_cast<CScriptRef*>(half->obj);
 }
 
 // The builtin-variable accessor that a function made by
@@ -103,18 +103,18 @@ void* CppBuiltinOf(CScriptRef* f) {
   int32_t id = Code_Variable_FindMember("[[Call_Cpp_Builtin]]");
   if (id < 0) return nullptr;
   const RValue* member = f->FindSlot(id);
-  return member != nullptr && RValue_Kind(member) == VALUE_PTR ? member->ptr : nullptr;
+  return member != nullptr && RValue_Kind(member) == KIND_PTR ? member->ptr : nullptr;
 }
 
 KKObjectBase* NewAccessorObject() {
-  return KKObjectBase_AllocPooled(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR, false);
+  return KKObjectBase_AllocPooled(2, KIND_UNSET, OBJECT_KIND_ACCESSOR, false);
 }
 
 void SetAccessorHalf(KKObjectBase* accessor, int32_t half, KKObjectBase* function) {
   RValue v;
-  v.pObj = function;
+  v.obj = function;
   v.flags = 0;
-  v.kind = VALUE_ACCESSOR;
+  v.kind = KIND_ACCESSOR;
   JS_SetInternalSlot(accessor, half, &v, 0);
 }
 
@@ -132,11 +132,11 @@ bool IsDecimalIndex(const char* name) {
 // undefined; false for an index outside the element store.
 bool DeleteElement(KKObjectBase* object, const char* name) {
   const RValue* store_value = JS_GetInternalSlot(object, JS_INTERNAL_SLOT_1);
-  if (store_value == nullptr || RValue_Kind(store_value) != VALUE_OBJECT ||
-      store_value->pObj == nullptr) {
+  if (store_value == nullptr || RValue_Kind(store_value) != KIND_OBJECT ||
+      store_value->obj == nullptr) {
     return false;
   }
-  KKObjectBase* store = store_value->pObj;
+  KKObjectBase* store = store_value->obj;
   int64_t index = 0;
   for (const char* p = name; *p != '\0'; ++p) {
     index = index * 10 + (*p - '0');
@@ -164,7 +164,7 @@ void JS_SetInternalSlot(KKObjectBase* object, int32_t key, const RValue* value, 
 
 void JS_NewPlainObject(RValue* value) {
   RValue_SetNewObject(value);
-  KKObjectBase* o = value->pObj;
+  KKObjectBase* o = value->obj;
   o->prototype = g_JSObjectPrototype;
   GC_WriteBarrier(o, g_JSObjectPrototype);
   o->flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -234,12 +234,12 @@ int JS_Object_Put(KKObjectBase* object, const char* name, RValue* descriptor, bo
 void JS_Object_Delete(KKObjectBase* object, RValue* out, const char* name, bool strict) {
   RValue_SetBool(out, false);
   if (IsDecimalIndex(name) && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
-    out->val = DeleteElement(object, name) ? 1.0 : 0.0;
+    out->real = DeleteElement(object, name) ? 1.0 : 0.0;
     return;
   }
   int32_t id = Code_Variable_FindMember(name);
   RValue* slot = id >= 0 ? MemberSlot(object, id, false) : nullptr;
-  if (slot != nullptr && RValue_Kind(slot) != VALUE_UNSET) {
+  if (slot != nullptr && RValue_Kind(slot) != KIND_UNSET) {
     if ((slot->flags & JS_PROPERTY_CONFIGURABLE) == 0) {
       if (strict) {
         JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
@@ -250,21 +250,21 @@ void JS_Object_Delete(KKObjectBase* object, RValue* out, const char* name, bool 
     RValue_Free(slot);
     SetUnset(slot);
   }
-  out->val = 1.0;
+  out->real = 1.0;
 }
 
 uint32_t JS_GetProperty(KKObjectBase* object, RValue* out, const char* name) {
   SetUnset(out);
   for (KKObjectBase* o = object; o != nullptr; o = o->prototype) {
     OwnLookup(o, out, name);
-    if (RValue_Kind(out) != VALUE_UNSET) break;
+    if (RValue_Kind(out) != KIND_UNSET) break;
   }
   return RValue_Kind(out);
 }
 
 void JS_Get(KKObjectBase* object, RValue* out, const char* name) {
   JS_GetProperty(object, out, name);
-  if (out->kind == VALUE_UNDEFINED || out->kind == VALUE_UNSET) return;
+  if (out->kind == KIND_UNDEFINED || out->kind == KIND_UNSET) return;
   if (JS_IsAccessor(out)) {
     RValue accessor = *out;
     RValue_SetUndefined(out);
@@ -280,8 +280,8 @@ void JS_Get(KKObjectBase* object, RValue* out, const char* name) {
 bool JS_HasProperty(KKObjectBase* object, const char* name) {
   RValue v;
   OwnLookup(object, &v, name);
-  if (RValue_Kind(&v) != VALUE_UNSET) return true;
-  return object->prototype != nullptr && JS_GetProperty(object->prototype, &v, name) != VALUE_UNSET;
+  if (RValue_Kind(&v) != KIND_UNSET) return true;
+  return object->prototype != nullptr && JS_GetProperty(object->prototype, &v, name) != KIND_UNSET;
 }
 
 bool JS_CanPut(KKObjectBase* object, const char* name) {
@@ -291,7 +291,7 @@ bool JS_CanPut(KKObjectBase* object, const char* name) {
   if (!IsAbsent(&own)) return (own.flags & JS_PROPERTY_WRITABLE) != 0;
   if (object->prototype == nullptr) return object->IsExtensible();
   RValue d = own;
-  if (RValue_Kind(&d) == VALUE_UNSET) JS_GetProperty(object->prototype, &d, name);
+  if (RValue_Kind(&d) == KIND_UNSET) JS_GetProperty(object->prototype, &d, name);
   if (IsAbsent(&d) || JS_IsAccessor(&d)) return object->IsExtensible();
   return (d.flags & JS_PROPERTY_WRITABLE) != 0;
 }
@@ -304,9 +304,9 @@ int JS_PutProperty(KKObjectBase* object, const RValue* value, const char* name, 
   RValue own;
   OwnLookup(object, &own, name);
   RValue descriptor = *value;
-  if (RValue_Kind(&own) == VALUE_UNSET || JS_IsAccessor(&own)) {
+  if (RValue_Kind(&own) == KIND_UNSET || JS_IsAccessor(&own)) {
     RValue d = own;
-    if (RValue_Kind(&d) == VALUE_UNSET && object->prototype != nullptr) {
+    if (RValue_Kind(&d) == KIND_UNSET && object->prototype != nullptr) {
       JS_GetProperty(object->prototype, &d, name);
     }
     if (JS_IsAccessor(&d)) return JS_CallSetter(object, value, &d);
@@ -322,54 +322,54 @@ int JS_PutProperty(KKObjectBase* object, const RValue* value, const char* name, 
 
 bool JS_ValuesIdentical(const RValue* a, const RValue* b) {
   uint32_t kind = RValue_Kind(a);
-  if (kind != RValue_Kind(b) || kind > VALUE_NULL) return false;
+  if (kind != RValue_Kind(b) || kind > KIND_NULL) return false;
   switch (kind) {
-    case VALUE_REAL: return a->val == b->val;
-    case VALUE_INT32: return a->v32 == b->v32;
-    case VALUE_INT64: return a->v64 == b->v64;
-    case VALUE_STRING: {
+    case KIND_NUMBER: return a->real == b->real;
+    case KIND_INT32: return a->i32 == b->i32;
+    case KIND_INT64: return a->i64 == b->i64;
+    case KIND_STRING: {
       const char* ta =
-          a->pRefString != nullptr && a->pRefString->text != nullptr ? a->pRefString->text : "";
+          a->str != nullptr && a->str->text != nullptr ? a->str->text : "";
       const char* tb =
-          b->pRefString != nullptr && b->pRefString->text != nullptr ? b->pRefString->text : "";
+          b->str != nullptr && b->str->text != nullptr ? b->str->text : "";
       return std::strcmp(ta, tb) == 0;
     }
-    case VALUE_UNDEFINED:
-    case VALUE_NULL: return true;
-    case VALUE_OBJECT: return a->pObj == b->pObj;
+    case KIND_UNDEFINED:
+    case KIND_NULL: return true;
+    case KIND_OBJECT: return a->obj == b->obj;
     default: return false;
   }
 }
 
 bool JS_IsAccessor(const RValue* value) {
-  return RValue_Kind(value) == VALUE_OBJECT && value->pObj != nullptr &&
-         value->pObj->object_kind == OBJECT_KIND_ACCESSOR;
+  return RValue_Kind(value) == KIND_OBJECT && value->obj != nullptr &&
+         value->obj->object_kind == OBJECT_KIND_ACCESSOR;
 }
 
 bool JS_IsDataDescriptor(const RValue* descriptor) {
-  return RValue_Kind(descriptor) != VALUE_UNSET && !JS_IsAccessor(descriptor);
+  return RValue_Kind(descriptor) != KIND_UNSET && !JS_IsAccessor(descriptor);
 }
 
 bool JS_IsGenericDescriptor(const RValue* descriptor) {
-  return RValue_Kind(descriptor) == VALUE_UNSET;
+  return RValue_Kind(descriptor) == KIND_UNSET;
 }
 
 void JS_CallGetter(KKObjectBase* self, RValue* out, const RValue* accessor) {
   if (!JS_IsAccessor(accessor)) return;
   const RValue* half = AccessorHalf(accessor, 0);
-  if (half == nullptr || RValue_Kind(half) == VALUE_UNSET) {
+  if (half == nullptr || RValue_Kind(half) == KIND_UNSET) {
     RValue_Free(out);
     return;
   }
   CScriptRef* f = HalfFunction(half);
   if (f == nullptr) return;
-  if (TRoutine native = ScriptRef_GetBuiltin(f)) {
+  if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     RValue_Free(out);
     native(*out, AsSelf(self), AsSelf(self), 0, nullptr);
   } else if (void* cpp = CppBuiltinOf(f)) {
     RValue_Free(out);
     SetUnset(out);
-    reinterpret_cast<TGetVarRoutine>(cpp)(AsSelf(self), 0, out);
+    reinterpret_cast<BuiltinVariableGetter>(cpp)(AsSelf(self), 0, out);
   }
 }
 
@@ -378,7 +378,7 @@ int JS_CallSetter(KKObjectBase* self, const RValue* value, const RValue* accesso
   CScriptRef* f = HalfFunction(AccessorHalf(accessor, 1));
   if (f == nullptr) return 0;
   RValue argument = *value;
-  if (TRoutine native = ScriptRef_GetBuiltin(f)) {
+  if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     RValue scratch;
     RValue_SetUndefined(&scratch);
     native(scratch, AsSelf(self), AsSelf(self), 1, &argument);
@@ -386,14 +386,14 @@ int JS_CallSetter(KKObjectBase* self, const RValue* value, const RValue* accesso
     return 1;
   }
   if (void* cpp = CppBuiltinOf(f)) {
-    reinterpret_cast<TSetVarRoutine>(cpp)(AsSelf(self), 0, &argument);
+    reinterpret_cast<BuiltinVariableSetter>(cpp)(AsSelf(self), 0, &argument);
     return 1;
   }
   return 0;
 }
 
 void JS_FromPropertyDescriptor(RValue* out, const RValue* descriptor) {
-  if (descriptor->kind == VALUE_UNDEFINED || descriptor->kind == VALUE_UNSET) {
+  if (descriptor->kind == KIND_UNDEFINED || descriptor->kind == KIND_UNSET) {
     RValue_Free(out);
     return;
   }
@@ -401,16 +401,16 @@ void JS_FromPropertyDescriptor(RValue* out, const RValue* descriptor) {
   RValue d;
   RValue_CopyConstruct(&d, descriptor);
   JS_NewPlainObject(out);
-  KKObjectBase* o = out->pObj;
+  KKObjectBase* o = out->obj;
   JSPutCallback put = ServingPut(o);
   RValue v;
   if (JS_IsAccessor(&d)) {
     static const char* const kHalfNames[2] = {"get", "set"};
     for (int32_t half = 0; half < 2; ++half) {
       CScriptRef* f = HalfFunction(AccessorHalf(&d, half));
-      v.pObj = f;
+      v.obj = f;
       v.flags = JS_PROPERTY_DEFAULT;
-      v.kind = VALUE_OBJECT;
+      v.kind = KIND_OBJECT;
       put(o, kHalfNames[half], &v, false);
     }
   } else {
@@ -432,8 +432,8 @@ void JS_FromPropertyDescriptor(RValue* out, const RValue* descriptor) {
 
 int JS_ToPropertyDescriptor(RValue* descriptor, const RValue* object) {
   RValue_SetUndefined(descriptor);
-  if (RValue_Kind(object) != VALUE_OBJECT || object->pObj == nullptr) return 1;
-  KKObjectBase* o = object->pObj;
+  if (RValue_Kind(object) != KIND_OBJECT || object->obj == nullptr) return 1;
+  KKObjectBase* o = object->obj;
   bool has_data_field = false;
   uint32_t flags = 0;
   RValue v;
@@ -459,7 +459,7 @@ int JS_ToPropertyDescriptor(RValue* descriptor, const RValue* object) {
   for (int32_t half = 0; half < 2; ++half) {
     if (!JS_HasProperty(o, kHalfNames[half])) continue;
     JS_GetProperty(o, &v, kHalfNames[half]);
-    const bool undefined = RValue_Kind(&v) == VALUE_UNDEFINED;
+    const bool undefined = RValue_Kind(&v) == KIND_UNDEFINED;
     if ((!undefined && !JS_IsCallable(&v)) || has_data_field) {
       RValue_Free(descriptor);
       return 1;
@@ -467,17 +467,17 @@ int JS_ToPropertyDescriptor(RValue* descriptor, const RValue* object) {
     if (accessor == nullptr) accessor = NewAccessorObject();
     // An undefined half stays missing, so reading or writing through it acts
     // as for an accessor without that half.
-    if (!undefined) SetAccessorHalf(accessor, half, v.pObj);
+    if (!undefined) SetAccessorHalf(accessor, half, v.obj);
   }
   if (accessor != nullptr) {
-    descriptor->pObj = accessor;
-    descriptor->kind = VALUE_OBJECT;
+    descriptor->obj = accessor;
+    descriptor->kind = KIND_OBJECT;
   }
   descriptor->flags = flags;
   return 0;
 }
 
-KKObjectBase* JS_NewNativeAccessor(TGetVarRoutine getter, TSetVarRoutine setter) {
+KKObjectBase* JS_NewNativeAccessor(BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
   KKObjectBase* accessor = NewAccessorObject();
   if (getter != nullptr) {
     SetAccessorHalf(accessor, 0, JS_NewCppBuiltinFunction(reinterpret_cast<void*>(getter), 0));
@@ -488,7 +488,7 @@ KKObjectBase* JS_NewNativeAccessor(TGetVarRoutine getter, TSetVarRoutine setter)
   return accessor;
 }
 
-KKObjectBase* JS_NewFunctionAccessor(TRoutine getter, TRoutine setter) {
+KKObjectBase* JS_NewFunctionAccessor(BuiltinRoutine getter, BuiltinRoutine setter) {
   KKObjectBase* accessor = NewAccessorObject();
   if (getter != nullptr) SetAccessorHalf(accessor, 0, JS_NewNativeFunction(getter, 0, false));
   if (setter != nullptr) SetAccessorHalf(accessor, 1, JS_NewNativeFunction(setter, 0, false));

@@ -82,8 +82,8 @@ int JS_ToPropertyDescriptor(RValue* descriptor, const RValue* object);
 
 // Accessor pairs over builtin-variable accessors (either may be null) and
 // over two native functions.
-KKObjectBase* JS_NewNativeAccessor(TGetVarRoutine getter, TSetVarRoutine setter);
-KKObjectBase* JS_NewFunctionAccessor(TRoutine getter, TRoutine setter);
+KKObjectBase* JS_NewNativeAccessor(BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+KKObjectBase* JS_NewFunctionAccessor(BuiltinRoutine getter, BuiltinRoutine setter);
 
 // Makes a struct a plain struct (extensible, class "Object", the default
 // callbacks) of the shared plain-struct prototype, made on first use.

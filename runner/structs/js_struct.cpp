@@ -22,7 +22,7 @@ KKObjectBase* PlainStructPrototype() {
   if (g_JSPlainStructPrototype != nullptr) return g_JSPlainStructPrototype;
   // The plain-struct slot count is 0 until the loader keeps the game's
   // instance-variable count; the prototype has no slot array either way.
-  KKObjectBase* prototype = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* prototype = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
   prototype->class_name = "[[Object]]";
   prototype->get_callback = JS_Object_Get;
@@ -93,22 +93,22 @@ void Struct_ToString(RValue* result, KKObjectBase* self) {
   // member may add members.
   for (int32_t i = 0; self->member_map != nullptr && i < self->member_map->capacity; ++i) {
     const MemberMapEntry& entry = self->member_map->entries[i];
-    if (entry.hash == 0 || RValue_Kind(entry.slot) == VALUE_UNSET) continue;
+    if (entry.hash == 0 || RValue_Kind(entry.slot) == KIND_UNSET) continue;
     const RValue* slot = entry.slot;
     if (!first) Text_AppendGrowing(text, ", ");
     first = false;
     Text_AppendGrowing(text, Code_Variable_GetName(entry.key));
     Text_AppendGrowing(text, " : ");
     uint32_t kind = RValue_Kind(slot);
-    if (kind == VALUE_UNDEFINED) {
+    if (kind == KIND_UNDEFINED) {
       Text_AppendGrowing(text, "undefined");
-    } else if (kind == VALUE_OBJECT && slot->pObj != nullptr &&
-               slot->pObj->visit_stamp >= self->visit_stamp) {
+    } else if (kind == KIND_OBJECT && slot->obj != nullptr &&
+               slot->obj->visit_stamp >= self->visit_stamp) {
       Text_AppendGrowing(text, kRecursiveStruct);
     } else {
       RValue_Free(&state.value);
-      Property_Get(&state.value, slot, JS_AsSelf(self), ARRAY_INDEX_NO_INDEX);
-      if (RValue_Kind(&state.value) == VALUE_UNDEFINED) {
+      Property_Get(&state.value, slot, JS_AsSelf(self), WHOLE_VALUE_INDEX);
+      if (RValue_Kind(&state.value) == KIND_UNDEFINED) {
         VM_ReportError("unable to add undefined to a string");
       } else {
         RValue_AppendText(text, &state.value);

@@ -56,7 +56,7 @@ RValue Numbers(std::initializer_list<double> items) {
   return v;
 }
 
-double Item(const RValue& v, int32_t i) { return v.pRefArray->items[i].val; }
+double Item(const RValue& v, int32_t i) { return v.arr->items[i].real; }
 
 template <typename F>
 std::string RaisedMessage(F&& operation) {
@@ -64,9 +64,9 @@ std::string RaisedMessage(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      RValue* member = e.value.pObj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      RValue* member = e.value.obj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
     }
     RValue_Free(&e.value);
     return message;
@@ -78,27 +78,27 @@ TEST_F(ArrayOpsTest, WritingPastTheEndGrowsWithZeros) {
   Array_SetCurrentOwner(kOwnerA);
   RValue v = Undefined();
   RValue_SetReal(RValue_GetWritableElement(&v, 5), 9);
-  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
-  EXPECT_EQ(v.pRefArray->owner, kOwnerA);
-  ASSERT_EQ(v.pRefArray->length, 6);
+  ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
+  EXPECT_EQ(v.arr->owner, kOwnerA);
+  ASSERT_EQ(v.arr->length, 6);
   for (int32_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(RValue_Kind(&v.pRefArray->items[i]), VALUE_REAL);
+    EXPECT_EQ(RValue_Kind(&v.arr->items[i]), KIND_NUMBER);
     EXPECT_EQ(Item(v, i), 0.0);
   }
   EXPECT_EQ(Item(v, 5), 9.0);
   EXPECT_EQ(RValue_GetWritableElement(&v, -1), nullptr);
-  EXPECT_EQ(v.pRefArray->length, 6);
+  EXPECT_EQ(v.arr->length, 6);
   RValue_Free(&v);
 }
 
 TEST_F(ArrayOpsTest, CopyOnWriteScenarios) {
   RValue a = Numbers({1, 2});
-  RefDynamicArrayOfRValue* original = a.pRefArray;
+  RefDynamicArrayOfRValue* original = a.arr;
 
   // Count 1: written in place whatever the owner.
   Array_SetCurrentOwner(kOwnerB);
   RValue_SetReal(RValue_GetWritableElement(&a, 0), 10);
-  EXPECT_EQ(a.pRefArray, original);
+  EXPECT_EQ(a.arr, original);
 
   // Shared, written by its owner: in place, seen by both holders.
   RValue b;
@@ -106,24 +106,24 @@ TEST_F(ArrayOpsTest, CopyOnWriteScenarios) {
   EXPECT_EQ(original->refcount, 2);
   Array_SetCurrentOwner(kOwnerA);
   RValue_SetReal(RValue_GetWritableElement(&b, 1), 20);
-  EXPECT_EQ(b.pRefArray, original);
+  EXPECT_EQ(b.arr, original);
   EXPECT_EQ(Item(a, 1), 20.0);
 
   // Shared, written by another owner: the writer gets its own copy.
   Array_SetCurrentOwner(kOwnerB);
   RValue x = Real(30);
   RValue_SetIndexed(&b, &x, nullptr, 1);
-  ASSERT_NE(b.pRefArray, original);
-  EXPECT_EQ(b.pRefArray->owner, kOwnerB);
-  EXPECT_EQ(b.pRefArray->refcount, 1);
+  ASSERT_NE(b.arr, original);
+  EXPECT_EQ(b.arr->owner, kOwnerB);
+  EXPECT_EQ(b.arr->refcount, 1);
   EXPECT_EQ(original->refcount, 1);
   EXPECT_EQ(Item(b, 0), 10.0);
   EXPECT_EQ(Item(b, 1), 30.0);
   EXPECT_EQ(Item(a, 1), 20.0);
 
   // Assigning a value to itself as a whole changes nothing.
-  RValue_SetIndexed(&a, &a, nullptr, ARRAY_INDEX_NO_INDEX);
-  EXPECT_EQ(a.pRefArray, original);
+  RValue_SetIndexed(&a, &a, nullptr, WHOLE_VALUE_INDEX);
+  EXPECT_EQ(a.arr, original);
   EXPECT_EQ(original->refcount, 1);
 
   RValue_Free(&a);
@@ -137,16 +137,16 @@ TEST_F(ArrayOpsTest, CopyForOwnerSharesItemsAndDropsTheSourceReference) {
   RValue_SetIndexed(&a, &text, nullptr, 0);
   RValue inner = Numbers({5});
   RValue_SetIndexed(&a, &inner, nullptr, 1);
-  a.pRefArray->IncRef();  // a second holder
+  a.arr->IncRef();  // a second holder
 
-  RefDynamicArrayOfRValue* copy = Array_CopyForOwner(a.pRefArray, kOwnerB);
+  RefDynamicArrayOfRValue* copy = Array_CopyForOwner(a.arr, kOwnerB);
   EXPECT_EQ(copy->owner, kOwnerB);
   EXPECT_EQ(copy->refcount, 1);
   EXPECT_EQ(copy->length, 2);
-  EXPECT_EQ(a.pRefArray->refcount, 1);
-  EXPECT_EQ(text.pRefString->ref_count, 3);
-  EXPECT_EQ(inner.pRefArray->refcount, 3);
-  EXPECT_EQ(copy->items[1].pRefArray, inner.pRefArray);
+  EXPECT_EQ(a.arr->refcount, 1);
+  EXPECT_EQ(text.str->ref_count, 3);
+  EXPECT_EQ(inner.arr->refcount, 3);
+  EXPECT_EQ(copy->items[1].arr, inner.arr);
   EXPECT_EQ(Array_CopyForOwner(nullptr, kOwnerB), nullptr);
 
   RValue_Free(&text);
@@ -158,8 +158,8 @@ TEST_F(ArrayOpsTest, ItemOfTheSameArrayWrittenPastTheEnd) {
   RValue a = Numbers({1, 2, 3});
   Array_SetCurrentOwner(kOwnerA);
   // a[40] = a[1]: the block moves while the value read from it is in use.
-  Array_SetElement(&a, &a.pRefArray->items[1], nullptr, 40);
-  ASSERT_EQ(a.pRefArray->length, 41);
+  Array_SetElement(&a, &a.arr->items[1], nullptr, 40);
+  ASSERT_EQ(a.arr->length, 41);
   EXPECT_EQ(Item(a, 40), 2.0);
   EXPECT_EQ(Item(a, 39), 0.0);
   RValue_Free(&a);
@@ -169,11 +169,11 @@ TEST_F(ArrayOpsTest, ReadsAndTheIndexErrorRecord) {
   RValue a = Numbers({1, 2});
   RValue r = Undefined();
   EXPECT_TRUE(RValue_GetIndexed(&r, &a, nullptr, 1, false, false));
-  EXPECT_EQ(r.val, 2.0);
+  EXPECT_EQ(r.real, 2.0);
 
   EXPECT_FALSE(RValue_GetIndexed(&r, &a, nullptr, 3, false, false));
-  EXPECT_EQ(RValue_Kind(&r), VALUE_REAL);
-  EXPECT_EQ(r.val, 0.0);
+  EXPECT_EQ(RValue_Kind(&r), KIND_NUMBER);
+  EXPECT_EQ(r.real, 0.0);
   EXPECT_EQ(g_ArrayIndexError.index_error, 1);
   EXPECT_EQ(g_ArrayIndexError.index, 3);
   EXPECT_EQ(g_ArrayIndexError.zero, 0);
@@ -185,9 +185,9 @@ TEST_F(ArrayOpsTest, ReadsAndTheIndexErrorRecord) {
   EXPECT_EQ(g_ArrayIndexError.index, -1);
 
   // The whole value: a copy of the array reference.
-  EXPECT_TRUE(RValue_GetIndexed(&r, &a, nullptr, ARRAY_INDEX_NO_INDEX, false, false));
-  EXPECT_EQ(r.pRefArray, a.pRefArray);
-  EXPECT_EQ(a.pRefArray->refcount, 2);
+  EXPECT_TRUE(RValue_GetIndexed(&r, &a, nullptr, WHOLE_VALUE_INDEX, false, false));
+  EXPECT_EQ(r.arr, a.arr);
+  EXPECT_EQ(a.arr->refcount, 2);
   RValue_Free(&r);
 
   // Writing a negative index fills the record and writes nothing.
@@ -196,7 +196,7 @@ TEST_F(ArrayOpsTest, ReadsAndTheIndexErrorRecord) {
   RValue_SetIndexed(&a, &x, nullptr, -2);
   EXPECT_EQ(g_ArrayIndexError.index_error, 1);
   EXPECT_EQ(g_ArrayIndexError.index, -2);
-  EXPECT_EQ(a.pRefArray->length, 2);
+  EXPECT_EQ(a.arr->length, 2);
   RValue_Free(&a);
 }
 
@@ -204,24 +204,24 @@ TEST_F(ArrayOpsTest, CreatingReadMakesTheItemAnArrayAndCopiesBeforeGrowing) {
   RValue a = Numbers({1});
   RValue other;
   RValue_CopyConstruct(&other, &a);
-  RefDynamicArrayOfRValue* shared = a.pRefArray;
+  RefDynamicArrayOfRValue* shared = a.arr;
 
   // Owner B reads a[2] for writing a[2][0]: a copy that grew, the item an
   // array, the result a pointer to it.
   Array_SetCurrentOwner(kOwnerB);
   RValue r = Undefined();
   ASSERT_TRUE(RValue_GetIndexed(&r, &a, nullptr, 2, true, true));
-  ASSERT_NE(a.pRefArray, shared);
-  EXPECT_EQ(a.pRefArray->length, 3);
+  ASSERT_NE(a.arr, shared);
+  EXPECT_EQ(a.arr->length, 3);
   EXPECT_EQ(shared->length, 1);  // the other holder's array did not grow
-  ASSERT_EQ(RValue_Kind(&r), VALUE_PTR);
-  EXPECT_EQ(r.ptr, &a.pRefArray->items[2]);
-  EXPECT_EQ(RValue_Kind(&a.pRefArray->items[2]), VALUE_ARRAY);
-  EXPECT_EQ(g_CurrentArrayContainer, a.pRefArray);
+  ASSERT_EQ(RValue_Kind(&r), KIND_PTR);
+  EXPECT_EQ(r.ptr, &a.arr->items[2]);
+  EXPECT_EQ(RValue_Kind(&a.arr->items[2]), KIND_ARRAY);
+  EXPECT_EQ(g_CurrentArrayContainer, a.arr);
 
   RValue x = Real(5);
   RValue_SetIndexed(static_cast<RValue*>(r.ptr), &x, nullptr, 0);
-  EXPECT_EQ(a.pRefArray->items[2].pRefArray->items[0].val, 5.0);
+  EXPECT_EQ(a.arr->items[2].arr->items[0].real, 5.0);
 
   RValue_Free(&a);
   RValue_Free(&other);
@@ -240,33 +240,33 @@ TEST_F(ArrayOpsTest, NonArrays) {
 
   // With create the value becomes an array.
   ASSERT_TRUE(RValue_GetIndexed(&r, &n, nullptr, 0, true, true));
-  EXPECT_EQ(RValue_Kind(&n), VALUE_ARRAY);
-  EXPECT_EQ(n.pRefArray->length, 1);
+  EXPECT_EQ(RValue_Kind(&n), KIND_ARRAY);
+  EXPECT_EQ(n.arr->length, 1);
   RValue_Free(&n);
 
   // A write with an index turns a number into a new array.
   RValue d = Real(1);
   RValue x = Real(2);
   RValue_SetIndexed(&d, &x, nullptr, 1);
-  ASSERT_EQ(RValue_Kind(&d), VALUE_ARRAY);
-  EXPECT_EQ(d.pRefArray->length, 2);
+  ASSERT_EQ(RValue_Kind(&d), KIND_ARRAY);
+  EXPECT_EQ(d.arr->length, 2);
   EXPECT_EQ(Item(d, 1), 2.0);
   RValue_Free(&d);
 
   RValue unset = Undefined();
-  unset.kind = VALUE_UNSET;
+  unset.kind = KIND_UNSET;
   EXPECT_EQ(RaisedMessage([&] { RValue_TryArrayElement(&unset, 0); }), "ARRAY argument is unset");
   EXPECT_EQ(RValue_TryArrayElement(&x, 0), nullptr);
   RValue a = Numbers({3});
-  EXPECT_EQ(RValue_TryArrayElement(&a, 0), &a.pRefArray->items[0]);
+  EXPECT_EQ(RValue_TryArrayElement(&a, 0), &a.arr->items[0]);
   EXPECT_EQ(RValue_TryArrayElement(&a, 1), nullptr);
   RValue_Free(&a);
 }
 
 // Gives the index it is asked for, or 11 for the whole value.
 RValue& IndexGetter(CInstance*, CInstance*, RValue& result, int32_t, RValue** args) {
-  int64_t index = args[0]->v64;
-  RValue_SetReal(&result, index == ARRAY_INDEX_NO_INDEX ? 11.0 : double(index));
+  int64_t index = args[0]->i64;
+  RValue_SetReal(&result, index == WHOLE_VALUE_INDEX ? 11.0 : double(index));
   return result;
 }
 
@@ -276,17 +276,17 @@ TEST_F(ArrayOpsTest, PropertyObjectsAreReadThroughTheirGetter) {
   RValue_SetNewObject(&target);
   RValue property;
   RValue_SetUndefined(&property);
-  RValue_SetObject(&property, Property_Create(target.pObj, IndexGetter, nullptr));
+  RValue_SetObject(&property, Property_Create(target.obj, IndexGetter, nullptr));
 
   // Held in an item: read as a whole value.
   RValue a = Numbers({});
   RValue_SetIndexed(&a, &property, nullptr, 0);
   RValue r = Undefined();
   ASSERT_TRUE(RValue_GetIndexed(&r, &a, nullptr, 0, false, false));
-  EXPECT_EQ(r.val, 11.0);
+  EXPECT_EQ(r.real, 11.0);
   // Indexed itself: the getter receives the index.
   ASSERT_TRUE(RValue_GetIndexed(&r, &property, nullptr, 5, false, false));
-  EXPECT_EQ(r.val, 5.0);
+  EXPECT_EQ(r.real, 5.0);
   RValue_Free(&a);
   RValue_Free(&property);
   RValue_Free(&target);
@@ -294,7 +294,7 @@ TEST_F(ArrayOpsTest, PropertyObjectsAreReadThroughTheirGetter) {
 
 TEST_F(ArrayOpsTest, ImmutableArraysReportAndTheWriteGoesOnWhenSuppressed) {
   RValue a = Numbers({1});
-  a.pRefArray->array_flags |= ARRAY_FLAG_IMMUTABLE;
+  a.arr->array_flags |= ARRAY_FLAG_IMMUTABLE;
   RValue x = Real(2);
   Array_SetCurrentOwner(kOwnerA);
   EXPECT_EQ(RaisedMessage([&] { RValue_SetIndexed(&a, &x, nullptr, 0); }),

@@ -59,9 +59,9 @@ std::string RaisedMessage(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      RValue* member = e.value.pObj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      RValue* member = e.value.obj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
     }
     RValue_Free(&e.value);
     return message;
@@ -110,7 +110,7 @@ TEST_F(BuiltinArgsTest, BoolGetter) {
   RValue_SetReal(&args[0], 0.5);
   RValue_SetReal(&args[1], 0.51);
   RValue_SetBool(&args[2], false);
-  args[2].val = std::numeric_limits<double>::quiet_NaN();  // a bool holding NaN
+  args[2].real = std::numeric_limits<double>::quiet_NaN();  // a bool holding NaN
   RValue_SetInt32(&args[3], -1);
   RValue_SetInt64(&args[4], 2);
   RValue_SetUndefined(&args[5]);
@@ -139,8 +139,8 @@ TEST_F(BuiltinArgsTest, StringsAreReadWhenTheyStartWithADigit) {
 }
 
 TEST_F(BuiltinArgsTest, ErrorTextsNameBuiltinArgumentAndKind) {
-  RValue args[] = {Real(1), Str("s"), Str("-5"), Str("1x"), OfKind(VALUE_UNDEFINED),
-                   OfKind(VALUE_ARRAY), OfKind(VALUE_PTR)};
+  RValue args[] = {Real(1), Str("s"), Str("-5"), Str("1x"), OfKind(KIND_UNDEFINED),
+                   OfKind(KIND_ARRAY), OfKind(KIND_PTR)};
   struct Row {
     std::string (*run)(RValue*);
     const char* message;
@@ -195,15 +195,15 @@ TEST_F(BuiltinArgsTest, ObjectsGoThroughToNumber) {
   RValue o;
   RValue_SetUndefined(&o);
   RValue_SetNewObject(&o);
-  o.pObj->get_callback = JS_Object_Get;
-  o.pObj->AddObjectMember("valueOf", JS_NewNativeFunction(ValueOfSeven, 0, false), 0);
-  o.pObj->AddObjectMember("toString", JS_NewNativeFunction(ToStringLabel, 0, false), 0);
+  o.obj->get_callback = JS_Object_Get;
+  o.obj->AddObjectMember("valueOf", JS_NewNativeFunction(ValueOfSeven, 0, false), 0);
+  o.obj->AddObjectMember("toString", JS_NewNativeFunction(ToStringLabel, 0, false), 0);
   EXPECT_EQ(Arg_GetInt32(&o, 0), 7);
   EXPECT_EQ(Arg_GetReal(&o, 0), 7.9);
   EXPECT_TRUE(Arg_GetBool(&o, 0));
   EXPECT_STREQ(Arg_GetString(&o, 0), "label");
 
-  o.pObj->AddObjectMember("valueOf", JS_NewNativeFunction(ValueOfNaN, 0, false), 0);
+  o.obj->AddObjectMember("valueOf", JS_NewNativeFunction(ValueOfNaN, 0, false), 0);
   // Any NaN from an object reads as 0, but only the NaN of a failed ToNumber
   // is reported.
   bool reported = true;
@@ -220,7 +220,7 @@ TEST_F(BuiltinArgsTest, ObjectsGoThroughToNumber) {
 }
 
 TEST_F(BuiltinArgsTest, StringTexts) {
-  RValue args[] = {Real(2.5), Real(7), Str("own"), OfKind(VALUE_STRING)};
+  RValue args[] = {Real(2.5), Real(7), Str("own"), OfKind(KIND_STRING)};
   RValue_SetBool(&args[1], true);
   const char* a = Arg_GetString(args, 0);
   const char* b = Arg_GetString(args, 1);
@@ -228,7 +228,7 @@ TEST_F(BuiltinArgsTest, StringTexts) {
   EXPECT_STREQ(a, "2.50");
   EXPECT_STREQ(b, "1");
   EXPECT_STREQ(c, "2.50");
-  EXPECT_EQ(Arg_GetString(args, 2), args[2].pRefString->text);  // no copy
+  EXPECT_EQ(Arg_GetString(args, 2), args[2].str->text);  // no copy
   EXPECT_STREQ(Arg_GetString(args, 3), "");
   RValue_Free(&args[2]);
 }

@@ -18,18 +18,18 @@ namespace {
 using namespace test_support;
 
 std::string Member(const RValue& exception, const char* name) {
-  RValue* member = exception.pObj->FindMemberByName(name);
+  RValue* member = exception.obj->FindMemberByName(name);
   if (member == nullptr) return "<missing>";
-  if (RValue_Kind(member) == VALUE_REAL) return std::to_string(int(member->val));
+  if (RValue_Kind(member) == KIND_NUMBER) return std::to_string(int(member->real));
   return TextOf(*member);
 }
 
 std::vector<std::string> StackTrace(const RValue& exception) {
   std::vector<std::string> lines;
-  RValue* trace = exception.pObj->FindMemberByName("stacktrace");
-  if (trace == nullptr || RValue_Kind(trace) != VALUE_ARRAY) return lines;
-  for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
-    lines.push_back(TextOf(trace->pRefArray->items[i]));
+  RValue* trace = exception.obj->FindMemberByName("stacktrace");
+  if (trace == nullptr || RValue_Kind(trace) != KIND_ARRAY) return lines;
+  for (int32_t i = 0; i < trace->arr->length; ++i) {
+    lines.push_back(TextOf(trace->arr->items[i]));
   }
   return lines;
 }
@@ -99,8 +99,8 @@ TEST_F(ErrorReportTest, ObjectEventReportNamesTheEventAndTheCallStack) {
   CallTraceScope outer("vsl_Object_obj_game_Mouse_56", 12);
   CallTraceScope inner("vsl_Script_reveal_cell", 40);
   RValue exception = Raise("bad cell");
-  ASSERT_EQ(RValue_Kind(&exception), VALUE_OBJECT);
-  EXPECT_STREQ(exception.pObj->class_name, "KKVSLException");
+  ASSERT_EQ(RValue_Kind(&exception), KIND_OBJECT);
+  EXPECT_STREQ(exception.obj->class_name, "KKVSLException");
   EXPECT_EQ(Member(exception, "message"), "bad cell");
   EXPECT_EQ(Member(exception, "longMessage"),
             "ERROR in\naction number 57\nof Mouse Event\nfor object obj_game:\n\n\nbad cell");

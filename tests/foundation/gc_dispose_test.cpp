@@ -29,7 +29,7 @@ int32_t g_frame = 0;
 KKObjectBase* NewPlain() {
   RValue v = Undefined();
   JS_NewPlainObject(&v);
-  return v.pObj;
+  return v.obj;
 }
 
 // The members every disposable struct gets: a string, an array holding a
@@ -37,12 +37,12 @@ KKObjectBase* NewPlain() {
 void AddMembers(KKObjectBase* s) {
   s->AddStringMember("name", "alpha", JS_PROPERTY_DEFAULT);
   RValue list;
-  list.kind = VALUE_ARRAY;
+  list.kind = KIND_ARRAY;
   list.flags = 0;
-  list.pRefArray = Array_New();
-  list.pRefArray->items = static_cast<RValue*>(MM_Alloc(sizeof(RValue)));
-  list.pRefArray->length = 1;
-  RValue_InitString(list.pRefArray->GetItem(0), "beta");
+  list.arr = Array_New();
+  list.arr->items = static_cast<RValue*>(MM_Alloc(sizeof(RValue)));
+  list.arr->length = 1;
+  RValue_InitString(list.arr->GetItem(0), "beta");
   s->AddValueMember("list", &list, JS_PROPERTY_DEFAULT);
   RValue_Free(&list);
   KKObjectBase* child = NewPlain();
@@ -52,8 +52,8 @@ void AddMembers(KKObjectBase* s) {
 
 std::string Read(KKObjectBase* s) {
   RValue* list = s->FindMemberByName("list");
-  KKObjectBase* child = s->FindMemberByName("child")->pObj;
-  return TextOf(*s->FindMemberByName("name")) + "/" + TextOf(*list->pRefArray->GetItem(0)) + "/" +
+  KKObjectBase* child = s->FindMemberByName("child")->obj;
+  return TextOf(*s->FindMemberByName("name")) + "/" + TextOf(*list->arr->GetItem(0)) + "/" +
          TextOf(*child->FindMemberByName("text"));
 }
 
@@ -116,9 +116,9 @@ class GcDisposeTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(GcDisposeTest, UnreachableStructIsDisposedOnceKeptWithItsMembersAndFreedNextTime) {
   KKObjectBase* s = NewDisposable();
-  KKObjectBase* dispose = s->FindMemberByName("dispose")->pObj;
-  KKObjectBase* list = s->FindMemberByName("list")->pRefArray;
-  KKObjectBase* child = s->FindMemberByName("child")->pObj;
+  KKObjectBase* dispose = s->FindMemberByName("dispose")->obj;
+  KKObjectBase* list = s->FindMemberByName("list")->arr;
+  KKObjectBase* child = s->FindMemberByName("child")->obj;
 
   Collect();
   ASSERT_EQ(g_selves, std::vector<KKObjectBase*>{s});
@@ -188,9 +188,9 @@ TEST_P(GcDisposeTest, NonCallableDisposeIsIgnored) {
       case kString: value = String("dispose"); break;
       case kStruct: value = ObjectValue(NewPlain()); break;
       case kArray:
-        value.kind = VALUE_ARRAY;
+        value.kind = KIND_ARRAY;
         value.flags = 0;
-        value.pRefArray = Array_New();
+        value.arr = Array_New();
         break;
     }
     s->AddValueMember("dispose", &value, JS_PROPERTY_DEFAULT);
@@ -230,7 +230,7 @@ void StoreWeakTarget(RValue& /*result*/, CInstance* self, CInstance* /*other*/, 
                      RValue* /*args*/) {
   KKObjectBase* s = JS_SelfObject(self);
   g_selves.push_back(s);
-  auto* weak = static_cast<CWeakRef*>(s->FindMemberByName("weak")->pObj);
+  auto* weak = static_cast<CWeakRef*>(s->FindMemberByName("weak")->obj);
   g_root->AddObjectMember("found", weak->target, JS_PROPERTY_DEFAULT);
 }
 
@@ -246,7 +246,7 @@ TEST_P(GcDisposeTest, ObjectThatDisposeStoresIntoALiveStructIsKept) {
 
   Collect();
   ASSERT_EQ(g_selves, std::vector<KKObjectBase*>{s});
-  EXPECT_EQ(g_root->FindMemberByName("found")->pObj, target);
+  EXPECT_EQ(g_root->FindMemberByName("found")->obj, target);
   EXPECT_TRUE(Listed(target));
   EXPECT_EQ(Read(target), "alpha/beta/gamma");
 

@@ -21,15 +21,15 @@ int64_t g_step = 0;
 int64_t FakeClock() { return g_now += g_step; }
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 // A store as compiled code makes it, with the write barrier.
 void Link(KKObjectBase* from, int32_t id, KKObjectBase* to) {
   RValue value;
   value.flags = 0;
-  value.kind = VALUE_OBJECT;
-  value.pObj = to;
+  value.kind = KIND_OBJECT;
+  value.obj = to;
   GCOwner_Push(from);
   RValue_Copy(from->GetMemberSlotForWrite(id), &value);
   GCOwner_Pop(1);
@@ -216,26 +216,26 @@ TEST_F(GcDriverTest, TheThreadFreesAfterTheHandShakeAndGCCollectWaitsForIt) {
   RValue text;
   RValue_InitString(&text, "shared");
   KKObjectBase* garbage = GarbageHolding(&text);
-  ASSERT_EQ(text.pRefString->ref_count, 2);
+  ASSERT_EQ(text.str->ref_count, 2);
 
   GC_CollectGenerations(0);
   EXPECT_FALSE(Listed(garbage));
   WaitUntilCaughtUp();
   // The thread has freed the struct; its string and its return to the pool
   // wait for the main thread.
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  EXPECT_EQ(text.str->ref_count, 2);
   EXPECT_EQ(g_GCFreeContext.freed_head[OBJECT_KIND_STRUCT], garbage);
 
   GC_CollectGenerations(-1);  // next frame: hand-shake, then the pending work
   EXPECT_TRUE(g_GC.collected_this_frame);
-  EXPECT_EQ(text.pRefString->ref_count, 1);
+  EXPECT_EQ(text.str->ref_count, 1);
   EXPECT_EQ(NewStruct(), garbage);
 
   GarbageHolding(&text);
   GarbageHolding(&text);
-  ASSERT_EQ(text.pRefString->ref_count, 3);
+  ASSERT_EQ(text.str->ref_count, 3);
   GC_Collect();
-  EXPECT_EQ(text.pRefString->ref_count, 1);
+  EXPECT_EQ(text.str->ref_count, 1);
   EXPECT_TRUE(GC_IsEnabled());
   RValue_Free(&text);
 }

@@ -24,7 +24,7 @@ int64_t g_fake_now = 0;
 int64_t SlowClock() { return g_fake_now += 1000; }
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 RefDynamicArrayOfRValue* NewArray(int32_t length) {
@@ -39,11 +39,11 @@ void Store(RValue* slot, KKObjectBase* container, KKObjectBase* target) {
   RValue value;
   value.flags = 0;
   if (target->object_kind == OBJECT_KIND_ARRAY) {
-    value.kind = VALUE_ARRAY;
-    value.pRefArray = static_cast<RefDynamicArrayOfRValue*>(target);
+    value.kind = KIND_ARRAY;
+    value.arr = static_cast<RefDynamicArrayOfRValue*>(target);
   } else {
-    value.kind = VALUE_OBJECT;
-    value.pObj = target;
+    value.kind = KIND_OBJECT;
+    value.obj = target;
   }
   GCOwner_Push(container);
   RValue_Copy(slot, &value);
@@ -133,17 +133,17 @@ TEST_P(GcFreeingTest, UnreachableCyclesAreFreedAndReachableObjectsKept) {
   RValue_InitString(&kept, "shared");
   RValue_Copy(a->GetMemberSlotForWrite(kIdB), &kept);
   RValue_Copy(x->GetItem(2), &kept);
-  ASSERT_EQ(kept.pRefString->ref_count, 3);
+  ASSERT_EQ(kept.str->ref_count, 3);
 
   Collect(0);
   for (const void* gone : std::vector<const void*>{a, b, x, c}) EXPECT_FALSE(Listed(gone));
   if (threaded) {
     // The thread defers string releases to the main thread.
     ASSERT_TRUE(GC_ThreadFreeBatch());
-    EXPECT_EQ(kept.pRefString->ref_count, 3);
+    EXPECT_EQ(kept.str->ref_count, 3);
     GC_FreePending();
   }
-  EXPECT_EQ(kept.pRefString->ref_count, 1);
+  EXPECT_EQ(kept.str->ref_count, 1);
   for (const void* live : std::vector<const void*>{root, d, proto, y, e}) EXPECT_TRUE(Listed(live));
   EXPECT_EQ(g_GCObjectList.count, 5);
   EXPECT_EQ(g_GCGenerations[0].touched, 5);
@@ -266,8 +266,8 @@ TEST_F(GcTest, IncrementalMarkingResumesAndKeepsObjectsMovedIntoMarkedContainers
   Link(root, kIdA, moved);
   RValue_Free(tail->FindSlot(kIdA));
   RValue* raw = root->GetMemberSlotForWrite(kIdB);
-  raw->kind = VALUE_OBJECT;
-  raw->pObj = moved_unannounced;
+  raw->kind = KIND_OBJECT;
+  raw->obj = moved_unannounced;
   RValue_Free(tail->FindSlot(kIdB));
 
   int calls = 1;

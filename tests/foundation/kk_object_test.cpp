@@ -12,7 +12,7 @@ constexpr int32_t kIdA = 100100;
 constexpr int32_t kIdB = 100101;
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 class KKObjectTest : public ::testing::Test {
@@ -30,7 +30,7 @@ TEST_F(KKObjectTest, ReadingAMissingMemberCreatesAnOwnUnsetMember) {
   EXPECT_EQ(o->FindSlot(kIdA), nullptr);
   RValue* slot = o->GetMemberSlot(kIdA);
   ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(RValue_Kind(slot), VALUE_UNSET);
+  EXPECT_EQ(RValue_Kind(slot), KIND_UNSET);
   EXPECT_EQ(o->FindSlot(kIdA), slot);
   EXPECT_EQ(o->member_map->count, 1);
   EXPECT_EQ(o->GetMemberSlot(kIdA), slot);
@@ -49,7 +49,7 @@ TEST_F(KKObjectTest, ReadingLooksOneLevelUpTheProtoypeChainOnly) {
   EXPECT_EQ(child->FindSlot(kIdA), nullptr);
   RValue* b = child->GetMemberSlot(kIdB);
   EXPECT_NE(b, grand->FindSlot(kIdB));
-  EXPECT_EQ(RValue_Kind(b), VALUE_UNSET);
+  EXPECT_EQ(RValue_Kind(b), KIND_UNSET);
   EXPECT_EQ(child->FindSlot(kIdB), b);
 }
 
@@ -59,19 +59,19 @@ TEST_F(KKObjectTest, WritingAPrototypeMemberCopiesItIntoAnOwnSlotFirst) {
   o->SetPrototype(proto);
   RValue* inherited = proto->GetOrCreateSlot(kIdA);
   RValue_SetString(inherited, "shared");
-  RefCountedString* text = inherited->pRefString;
+  RefCountedString* text = inherited->str;
 
   RValue* own = o->GetMemberSlotForWrite(kIdA);
   ASSERT_NE(own, inherited);
   EXPECT_EQ(o->FindSlot(kIdA), own);
-  EXPECT_EQ(own->pRefString, text);
+  EXPECT_EQ(own->str, text);
   EXPECT_EQ(text->ref_count, 2);
   RValue_Free(own);
   EXPECT_EQ(text->ref_count, 1);
-  EXPECT_EQ(RValue_Kind(inherited), VALUE_STRING);
+  EXPECT_EQ(RValue_Kind(inherited), KIND_STRING);
   EXPECT_EQ(o->GetMemberSlotForWrite(kIdA), own);
   // A member neither has is simply created.
-  EXPECT_EQ(RValue_Kind(o->GetMemberSlotForWrite(kIdB)), VALUE_UNSET);
+  EXPECT_EQ(RValue_Kind(o->GetMemberSlotForWrite(kIdB)), KIND_UNSET);
 }
 
 TEST_F(KKObjectTest, ClassNameIsSetOnlyOnce) {
@@ -102,17 +102,17 @@ TEST_F(KKObjectTest, FreeMembersKeepsOnlyASmallMapAndReturnsItsSlots) {
 
 TEST_F(KKObjectTest, PooledAllocationReusesRecycledObjectsPerKind) {
   for (int32_t kind : {OBJECT_KIND_STRUCT, OBJECT_KIND_ACCESSOR, OBJECT_KIND_PROPERTY}) {
-    KKObjectBase* o = KKObjectBase_AllocPooled(0, VALUE_UNSET, kind, false);
+    KKObjectBase* o = KKObjectBase_AllocPooled(0, KIND_UNSET, kind, false);
     o->class_name = "Old";
     RValue_SetReal(o->GetOrCreateSlot(kIdA), 1.0);
     o->Recycle(true);
     EXPECT_EQ(o->list_index, -1);
     // Another kind's pool does not hand it out.
-    KKObjectBase* other = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_SCRIPTREF, false);
+    KKObjectBase* other = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_SCRIPTREF, false);
     EXPECT_NE(other, o);
     g_GCObjectList.Remove(other);  // as the sweep does before handing it over
     other->RecycleWithContext(true, &g_GCFreeContext);
-    KKObjectBase* again = KKObjectBase_AllocPooled(3, VALUE_UNDEFINED, kind, true);
+    KKObjectBase* again = KKObjectBase_AllocPooled(3, KIND_UNDEFINED, kind, true);
     EXPECT_EQ(again, o) << kind;
     EXPECT_EQ(again->object_kind, kind);
     EXPECT_EQ(again->class_name, nullptr);
@@ -122,14 +122,14 @@ TEST_F(KKObjectTest, PooledAllocationReusesRecycledObjectsPerKind) {
     ASSERT_NE(again->slots, nullptr);
     GC_FreePending();
     // Kind 3 objects come back through the collector thread's free context.
-    EXPECT_EQ(KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_SCRIPTREF, false), other);
+    EXPECT_EQ(KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_SCRIPTREF, false), other);
   }
 }
 
 TEST_F(KKObjectTest, NewSlotArraysTakeTheDefaultKind) {
-  KKObjectBase* o = KKObjectBase_AllocPooled(4, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+  KKObjectBase* o = KKObjectBase_AllocPooled(4, KIND_UNSET, OBJECT_KIND_STRUCT, true);
   ASSERT_NE(o->slots, nullptr);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(o->slots[i].kind, uint32_t(VALUE_UNSET));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(o->slots[i].kind, uint32_t(KIND_UNSET));
   EXPECT_EQ(o->slot_capacity, 4);
 }
 
@@ -148,20 +148,20 @@ TEST_F(KKObjectTest, MembersAddedByNameAndFoundByName) {
 
   RValue* text = o->FindMemberByName("kk_text");
   ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text->pRefString->text, "hello");
+  EXPECT_STREQ(text->str->text, "hello");
   EXPECT_EQ(text->flags, 1u);
-  EXPECT_EQ(o->FindMemberByName("kk_real")->val, 2.5);
+  EXPECT_EQ(o->FindMemberByName("kk_real")->real, 2.5);
   EXPECT_EQ(o->FindMemberByName("kk_real")->flags, 6u);
-  EXPECT_EQ(RValue_Kind(o->FindMemberByName("kk_int")), VALUE_REAL);
-  EXPECT_EQ(o->FindMemberByName("kk_int")->val, 7.0);
-  EXPECT_EQ(RValue_Kind(o->FindMemberByName("kk_bool")), VALUE_BOOL);
+  EXPECT_EQ(RValue_Kind(o->FindMemberByName("kk_int")), KIND_NUMBER);
+  EXPECT_EQ(o->FindMemberByName("kk_int")->real, 7.0);
+  EXPECT_EQ(RValue_Kind(o->FindMemberByName("kk_bool")), KIND_BOOL);
   EXPECT_EQ(o->FindMemberByName("kk_ptr")->ptr, o);
-  EXPECT_EQ(o->FindMemberByName("kk_object")->pObj, child);
-  EXPECT_EQ(o->FindMemberByName("kk_value")->val, 9.0);
+  EXPECT_EQ(o->FindMemberByName("kk_object")->obj, child);
+  EXPECT_EQ(o->FindMemberByName("kk_value")->real, 9.0);
   EXPECT_EQ(o->FindMemberByName("kk_never_named"), nullptr);
 
   // Adding again replaces the old value and releases it.
-  RefCountedString* old_text = text->pRefString;
+  RefCountedString* old_text = text->str;
   RefCountedString_AddRef(old_text);
   o->AddStringMember("kk_text", "again", 1);
   EXPECT_EQ(old_text->ref_count, 1);

@@ -64,7 +64,7 @@ struct CompiledScripts {
   }
 };
 
-CScriptRef* MethodOf(const RValue& v) { return static_cast<CScriptRef*>(v.pObj); }
+CScriptRef* MethodOf(const RValue& v) { return static_cast<CScriptRef*>(v.obj); }
 
 TEST_F(MethodTest, TextNamesTheMethodWhenItHasAName) {
   RValue v;
@@ -72,12 +72,12 @@ TEST_F(MethodTest, TextNamesTheMethodWhenItHasAName) {
   RValue_SetNewScriptRef(&v);
   RValue text;
   RValue_SetUndefined(&text);
-  ScriptRef_ToString(&text, v.pObj);
-  EXPECT_STREQ(text.pRefString->text, "function");
+  ScriptRef_ToString(&text, v.obj);
+  EXPECT_STREQ(text.str->text, "function");
   MethodOf(v)->name = "vsl_Script_foo";
-  ScriptRef_ToString(&text, v.pObj);
-  ASSERT_EQ(RValue_Kind(&text), VALUE_STRING);
-  EXPECT_STREQ(text.pRefString->text, "function vsl_Script_foo");
+  ScriptRef_ToString(&text, v.obj);
+  ASSERT_EQ(RValue_Kind(&text), KIND_STRING);
+  EXPECT_STREQ(text.str->text, "function vsl_Script_foo");
   RValue_Free(&text);
 }
 
@@ -85,19 +85,19 @@ TEST_F(MethodTest, MethodsOfOneScriptShareItsStaticStruct) {
   CompiledScripts scripts;
   script_test::ExactImage image(scripts.b);
   ASSERT_TRUE(scripts.Load(image));
-  KKObjectBase* self = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* self = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 
   RValue a, b;
   RValue_SetUndefined(&a);
   RValue_SetUndefined(&b);
   RValue_SetMethod(&a, ScriptFoo, JS_AsSelf(self));
   RValue_SetMethod(&b, ScriptFoo, nullptr);
-  ASSERT_EQ(a.kind, uint32_t(VALUE_OBJECT));
-  ASSERT_EQ(a.pObj->object_kind, OBJECT_KIND_SCRIPTREF);
+  ASSERT_EQ(a.kind, uint32_t(KIND_OBJECT));
+  ASSERT_EQ(a.obj->object_kind, OBJECT_KIND_SCRIPTREF);
   EXPECT_EQ(ScriptRef_GetCompiled(MethodOf(a)), ScriptFoo);
-  EXPECT_EQ(MethodOf(a)->bound_self.kind, uint32_t(VALUE_OBJECT));
-  EXPECT_EQ(MethodOf(a)->bound_self.pObj, self);
-  EXPECT_EQ(RValue_Kind(&MethodOf(b)->bound_self), VALUE_UNSET);
+  EXPECT_EQ(MethodOf(a)->bound_self.kind, uint32_t(KIND_OBJECT));
+  EXPECT_EQ(MethodOf(a)->bound_self.obj, self);
+  EXPECT_EQ(RValue_Kind(&MethodOf(b)->bound_self), KIND_UNSET);
   EXPECT_EQ(MethodOf(a)->flags & OBJECT_FLAG_CONSTRUCTOR, 0);
 
   KKObjectBase* shared = MethodOf(a)->static_struct;
@@ -110,7 +110,7 @@ TEST_F(MethodTest, MethodsOfOneScriptShareItsStaticStruct) {
   RValue* to_string = shared->FindMemberByName("toString");
   ASSERT_NE(to_string, nullptr);
   EXPECT_EQ(to_string->flags, uint32_t(JS_PROPERTY_HIDDEN));
-  EXPECT_TRUE(JS_IsFunctionObject(to_string->pObj));
+  EXPECT_TRUE(JS_IsFunctionObject(to_string->obj));
 
   // A constructor script marks its methods; its static struct is its own.
   RValue c;

@@ -27,7 +27,7 @@ RValue& GetLength(CInstance* self, CInstance*, RValue& result, int32_t, RValue**
 
 RValue& SetLength(CInstance* self, CInstance*, RValue& result, int32_t, RValue** args) {
   g_target = JS_SelfObject(self);
-  g_stored = args[0]->val;
+  g_stored = args[0]->real;
   return result;
 }
 
@@ -52,7 +52,7 @@ class NativeClassTest : public ::testing::Test {
   }
 
   static KKObjectBase* NewObject() {
-    return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   }
 };
 
@@ -89,9 +89,9 @@ TEST_F(NativeClassTest, PrototypeCarriesTheTextAndTheNativeProperties) {
   RValue* to_string = holder->FindMemberByName("toString");
   ASSERT_NE(to_string, nullptr);
   EXPECT_EQ(to_string->flags, uint32_t(JS_PROPERTY_HIDDEN));
-  ASSERT_TRUE(JS_IsFunctionObject(to_string->pObj));
+  ASSERT_TRUE(JS_IsFunctionObject(to_string->obj));
   RValue text = Undefined(), expected = Undefined();
-  JS_CallFunction(JS_AsSelf(a), nullptr, &text, to_string->pObj, 0, nullptr);
+  JS_CallFunction(JS_AsSelf(a), nullptr, &text, to_string->obj, 0, nullptr);
   NativeClass_ToString(&expected, a);
   EXPECT_EQ(TextOf(text), TextOf(expected));
   RValue_Free(&text);
@@ -105,20 +105,20 @@ TEST_F(NativeClassTest, PrototypeCarriesTheTextAndTheNativeProperties) {
   RValue* length = holder->FindSlot(length_id);
   ASSERT_NE(length, nullptr);
   EXPECT_EQ(length->flags, uint32_t(JS_PROPERTY_ENUMERABLE));
-  ASSERT_EQ(RValue_Kind(length), VALUE_OBJECT);
-  EXPECT_EQ(length->pObj->object_kind, OBJECT_KIND_PROPERTY);
+  ASSERT_EQ(RValue_Kind(length), KIND_OBJECT);
+  EXPECT_EQ(length->obj->object_kind, OBJECT_KIND_PROPERTY);
 
   // The accessors run on whichever object reads or writes the member.
   RValue* seen = a->GetMemberSlot(length_id);
   EXPECT_EQ(seen, length);
   RValue out = Undefined();
-  Property_Get(&out, seen, JS_AsSelf(a), ARRAY_INDEX_NO_INDEX);
+  Property_Get(&out, seen, JS_AsSelf(a), WHOLE_VALUE_INDEX);
   EXPECT_EQ(g_target, a);
-  EXPECT_EQ(out.val, 12);
+  EXPECT_EQ(out.real, 12);
   RValue nine = Real(9);
-  Property_Set(seen, &nine, JS_AsSelf(a), ARRAY_INDEX_NO_INDEX);
+  Property_Set(seen, &nine, JS_AsSelf(a), WHOLE_VALUE_INDEX);
   EXPECT_EQ(g_stored, 9);
-  EXPECT_EQ(RaisedMessage([&] { Property_Set(x, &nine, JS_AsSelf(a), ARRAY_INDEX_NO_INDEX); }),
+  EXPECT_EQ(RaisedMessage([&] { Property_Set(x, &nine, JS_AsSelf(a), WHOLE_VALUE_INDEX); }),
             "Unable to set property");
 }
 

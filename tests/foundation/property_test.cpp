@@ -27,11 +27,11 @@ Seen g_seen;
 KKObjectBase* g_getter_gives = nullptr;
 
 RValue& Getter(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args) {
-  g_seen = Seen{g_seen.calls + 1, self, other, argc, args[0]->v64, 0, args[0]->kind};
+  g_seen = Seen{g_seen.calls + 1, self, other, argc, args[0]->i64, 0, args[0]->kind};
   if (g_getter_gives != nullptr) {
     RValue_Free(&result);
-    result.pObj = g_getter_gives;
-    result.kind = VALUE_OBJECT;
+    result.obj = g_getter_gives;
+    result.kind = KIND_OBJECT;
   } else {
     RValue_SetReal(&result, 42);
   }
@@ -39,19 +39,19 @@ RValue& Getter(CInstance* self, CInstance* other, RValue& result, int32_t argc, 
 }
 
 RValue& Setter(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args) {
-  g_seen = Seen{g_seen.calls + 1, self, other, argc, args[1]->v64, args[0]->val, args[1]->kind};
+  g_seen = Seen{g_seen.calls + 1, self, other, argc, args[1]->i64, args[0]->real, args[1]->kind};
   return result;
 }
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 RValue ObjectValue(KKObjectBase* object) {
   RValue v;
-  v.pObj = object;
+  v.obj = object;
   v.flags = 0;
-  v.kind = VALUE_OBJECT;
+  v.kind = KIND_OBJECT;
   return v;
 }
 
@@ -67,9 +67,9 @@ std::string RaisedMessage(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      RValue* member = e.value.pObj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      RValue* member = e.value.obj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
     }
     RValue_Free(&e.value);
     return message;
@@ -108,7 +108,7 @@ TEST_F(PropertyTest, AccessorObjectsHoldTargetGetterAndSetterAsPointers) {
   for (const Case& c : cases) {
     RValue* slot = p->FindSlot(c.id);
     ASSERT_NE(slot, nullptr) << c.id;
-    EXPECT_EQ(slot->kind, uint32_t(VALUE_PTR)) << c.id;
+    EXPECT_EQ(slot->kind, uint32_t(KIND_PTR)) << c.id;
     EXPECT_EQ(slot->flags, 0u) << c.id;
     EXPECT_EQ(slot->ptr, c.pointer) << c.id;
   }
@@ -123,22 +123,22 @@ TEST_F(PropertyTest, ReadsAndWritesRunTheAccessorOnItsTargetOrTheSelf) {
 
     RValue r = Real(1);
     Property_Get(&r, &accessor, JS_AsSelf(self), 3);
-    EXPECT_EQ(r.val, 42);
+    EXPECT_EQ(r.real, 42);
     EXPECT_EQ(g_seen.self, JS_AsSelf(expected));
     EXPECT_EQ(g_seen.other, JS_AsSelf(expected));
     EXPECT_EQ(g_seen.argc, 1);
-    EXPECT_EQ(g_seen.index_kind, uint32_t(VALUE_INT64));
+    EXPECT_EQ(g_seen.index_kind, uint32_t(KIND_INT64));
     EXPECT_EQ(g_seen.index, 3);
 
     RValue x = Real(7);
-    Property_Set(&accessor, &x, JS_AsSelf(self), ARRAY_INDEX_NO_INDEX);
+    Property_Set(&accessor, &x, JS_AsSelf(self), WHOLE_VALUE_INDEX);
     EXPECT_EQ(g_seen.self, JS_AsSelf(expected));
     EXPECT_EQ(g_seen.argc, 1);
     EXPECT_EQ(g_seen.written, 7);
-    EXPECT_EQ(g_seen.index_kind, uint32_t(VALUE_INT64));
-    EXPECT_EQ(g_seen.index, ARRAY_INDEX_NO_INDEX);
+    EXPECT_EQ(g_seen.index_kind, uint32_t(KIND_INT64));
+    EXPECT_EQ(g_seen.index, WHOLE_VALUE_INDEX);
     // The accessor value itself is not replaced by a write.
-    EXPECT_EQ(accessor.pObj->object_kind, OBJECT_KIND_PROPERTY);
+    EXPECT_EQ(accessor.obj->object_kind, OBJECT_KIND_PROPERTY);
   }
 }
 
@@ -169,10 +169,10 @@ TEST_F(PropertyTest, SuppressedReportsCallNothingAndReadUndefined) {
     RValue_InitString(&r, "old");
     Property_Get(&r, accessor, nullptr, 0);
     EXPECT_TRUE(scope.Pending());
-    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    EXPECT_EQ(RValue_Kind(&r), KIND_UNDEFINED);
     RValue x = Real(2);
     Property_Set(accessor, &x, nullptr, 0);
-    EXPECT_EQ(accessor->pObj->object_kind, OBJECT_KIND_PROPERTY);
+    EXPECT_EQ(accessor->obj->object_kind, OBJECT_KIND_PROPERTY);
   }
   EXPECT_EQ(g_seen.calls, 0);
 }
@@ -182,19 +182,19 @@ TEST_F(PropertyTest, OtherValuesAreCopiedAndAssigned) {
   RValue_InitString(&text, "shared");
   RValue r = Real(1);
   Property_Get(&r, &text, nullptr, 0);
-  ASSERT_EQ(RValue_Kind(&r), VALUE_STRING);
-  EXPECT_EQ(r.pRefString, text.pRefString);
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  ASSERT_EQ(RValue_Kind(&r), KIND_STRING);
+  EXPECT_EQ(r.str, text.str);
+  EXPECT_EQ(text.str->ref_count, 2);
 
   RValue d = Real(5);
   Property_Set(&d, &text, nullptr, 0);
-  EXPECT_EQ(text.pRefString->ref_count, 3);
+  EXPECT_EQ(text.str->ref_count, 3);
   Property_Set(&d, &d, nullptr, 0);
-  EXPECT_EQ(text.pRefString->ref_count, 3);
+  EXPECT_EQ(text.str->ref_count, 3);
   RValue x = Real(9);
   Property_Set(&d, &x, nullptr, 0);
-  EXPECT_EQ(d.val, 9);
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  EXPECT_EQ(d.real, 9);
+  EXPECT_EQ(text.str->ref_count, 2);
   RValue_Free(&r);
   RValue_Free(&text);
 }
@@ -209,9 +209,9 @@ TEST_F(PropertyTest, AnObjectReadThroughAGetterPassesTheWriteBarrier) {
   RValue r;
   RValue_SetUndefined(&r);
   GCOwner_Push(owner);
-  Property_Get(&r, &accessor, nullptr, ARRAY_INDEX_NO_INDEX);
+  Property_Get(&r, &accessor, nullptr, WHOLE_VALUE_INDEX);
   GCOwner_PopOne();
-  EXPECT_EQ(r.pObj, young);
+  EXPECT_EQ(r.obj, young);
   EXPECT_GE(g_GCGenerations[0].remembered.Find(young), 0);
 }
 

@@ -159,7 +159,7 @@ TEST_F(RValueBufferTest, RoundTrips) {
   RValue_SetPtr(&values[5], reinterpret_cast<void*>(0x7FFF12345678));
   RValue_SetUndefined(&values[6]);
   RValue_SetUndefined(&values[7]);
-  values[7].kind = VALUE_NULL;
+  values[7].kind = KIND_NULL;
   // Nested: [ "a", [ 1, [ ] ], 2 ]
   RValue_SetUndefined(&values[8]);
   RValue_SetString(RValue_GetWritableElement(&values[8], 0), "a");
@@ -172,14 +172,14 @@ TEST_F(RValueBufferTest, RoundTrips) {
     RValue back = RoundTrip(v);
     EXPECT_EQ(back.kind, v.kind);
     EXPECT_EQ(Text(back), Text(v));
-    if (RValue_Kind(&v) == VALUE_STRING) {
-      EXPECT_NE(back.pRefString, v.pRefString);
-    } else if (RValue_Kind(&v) != VALUE_ARRAY) {
-      EXPECT_EQ(back.v64, v.v64);
+    if (RValue_Kind(&v) == KIND_STRING) {
+      EXPECT_NE(back.str, v.str);
+    } else if (RValue_Kind(&v) != KIND_ARRAY) {
+      EXPECT_EQ(back.i64, v.i64);
     } else {
-      EXPECT_NE(back.pRefArray, v.pRefArray);
-      EXPECT_EQ(back.pRefArray->refcount, 1);
-      EXPECT_EQ(back.pRefArray->owner, nullptr);
+      EXPECT_NE(back.arr, v.arr);
+      EXPECT_EQ(back.arr->refcount, 1);
+      EXPECT_EQ(back.arr->owner, nullptr);
     }
     RValue_Free(&back);
     RValue_Free(&v);
@@ -189,14 +189,14 @@ TEST_F(RValueBufferTest, RoundTrips) {
 
 TEST_F(RValueBufferTest, StringWithoutTextAndNullArray) {
   RValue s = Undefined();
-  s.kind = VALUE_STRING;  // no record: written as the text "\x04"
+  s.kind = KIND_STRING;  // no record: written as the text "\x04"
   RValue back = RoundTrip(s);
-  ASSERT_EQ(RValue_Kind(&back), VALUE_STRING);
-  EXPECT_STREQ(back.pRefString->text, "\x04");
+  ASSERT_EQ(RValue_Kind(&back), KIND_STRING);
+  EXPECT_STREQ(back.str->text, "\x04");
   RValue_Free(&back);
 
   RValue a = Undefined();
-  a.kind = VALUE_ARRAY;  // no array: the kind word alone
+  a.kind = KIND_ARRAY;  // no array: the kind word alone
   MemoryBuffer buffer;
   RValue_WriteToBuffer(&a, &buffer);
   EXPECT_EQ(buffer.bytes.size(), 4u);
@@ -209,9 +209,9 @@ TEST_F(RValueBufferTest, KindsWithoutPayloadAndMarkedKindsReadAsUndefined) {
   RValue marked = Real(5);
   marked.kind |= 0x40000000u;  // a data-structure mark: written without payload
   RValue unset = Undefined();
-  unset.kind = VALUE_UNSET;
+  unset.kind = KIND_UNSET;
   RValue vec = Undefined();
-  vec.kind = VALUE_VEC3;
+  vec.kind = KIND_VEC3;
   for (const RValue* v : {&object, &marked, &unset, &vec}) RValue_WriteToBuffer(v, &buffer);
   buffer.Put<int32_t>(99);
   RValue last = Real(8);
@@ -221,14 +221,14 @@ TEST_F(RValueBufferTest, KindsWithoutPayloadAndMarkedKindsReadAsUndefined) {
   for (int32_t i = 0; i < 5; ++i) {
     RValue back = Real(-1);
     RValue_ReadFromBuffer(&back, &buffer);
-    EXPECT_EQ(back.kind, uint32_t(VALUE_UNDEFINED)) << i;
-    EXPECT_EQ(back.v64, 0) << i;
+    EXPECT_EQ(back.kind, uint32_t(KIND_UNDEFINED)) << i;
+    EXPECT_EQ(back.i64, 0) << i;
   }
   // Nothing was taken for a payload: the last value still reads whole.
   RValue back = Undefined();
   RValue_ReadFromBuffer(&back, &buffer);
-  EXPECT_EQ(back.kind, uint32_t(VALUE_REAL));
-  EXPECT_EQ(back.val, 8.0);
+  EXPECT_EQ(back.kind, uint32_t(KIND_NUMBER));
+  EXPECT_EQ(back.real, 8.0);
   RValue_Free(&object);
 }
 
@@ -245,55 +245,55 @@ TEST_F(RValueBufferTest, ArrayHoldingItselfIsWrittenWithUndefinedInItsPlace) {
 TEST_F(RValueBufferTest, MalformedInput) {
   // A negative count reads as an empty array.
   MemoryBuffer negative;
-  negative.Put<int32_t>(VALUE_ARRAY);
+  negative.Put<int32_t>(KIND_ARRAY);
   negative.Put<int32_t>(-5);
-  negative.Put<int32_t>(VALUE_INT32);
+  negative.Put<int32_t>(KIND_INT32);
   negative.Put<int32_t>(77);
   RValue v = Undefined();
   RValue_ReadFromBuffer(&v, &negative);
-  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
-  EXPECT_EQ(v.pRefArray->length, 0);
+  ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
+  EXPECT_EQ(v.arr->length, 0);
   RValue_ReadFromBuffer(&v, &negative);
-  EXPECT_EQ(v.v32, 77);
+  EXPECT_EQ(v.i32, 77);
 
   // A count far beyond the data: the items that are there, no more.
   MemoryBuffer huge;
-  huge.Put<int32_t>(VALUE_ARRAY);
+  huge.Put<int32_t>(KIND_ARRAY);
   huge.Put<int32_t>(2000000000);
   for (int32_t i = 0; i < 100; ++i) {
-    huge.Put<int32_t>(VALUE_INT32);
+    huge.Put<int32_t>(KIND_INT32);
     huge.Put<int32_t>(i);
   }
-  huge.Put<int32_t>(VALUE_REAL);  // a last item cut short
+  huge.Put<int32_t>(KIND_NUMBER);  // a last item cut short
   huge.Put<int32_t>(0);
   int64_t before = MemoryManager::TrackedBytes();
   RValue_ReadFromBuffer(&v, &huge);
-  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
-  ASSERT_EQ(v.pRefArray->length, 100);
-  EXPECT_EQ(v.pRefArray->items[99].v32, 99);
+  ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
+  ASSERT_EQ(v.arr->length, 100);
+  EXPECT_EQ(v.arr->items[99].i32, 99);
   EXPECT_LT(MemoryManager::TrackedBytes() - before, 1 << 20);
 
   // Cut inside a string and inside a number.
   MemoryBuffer cut;
-  cut.Put<int32_t>(VALUE_STRING);
+  cut.Put<int32_t>(KIND_STRING);
   cut.bytes.push_back('a');
   RValue_ReadFromBuffer(&v, &cut);
-  EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&v), KIND_UNDEFINED);
   MemoryBuffer empty;
   RValue_ReadFromBuffer(&v, &empty);
-  EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&v), KIND_UNDEFINED);
 
   // Arrays nested a hundred thousand deep stop the reader, not the stack.
   MemoryBuffer deep;
   for (int32_t i = 0; i < 100000; ++i) {
-    deep.Put<int32_t>(VALUE_ARRAY);
+    deep.Put<int32_t>(KIND_ARRAY);
     deep.Put<int32_t>(1);
   }
   RValue_ReadFromBuffer(&v, &deep);
-  ASSERT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+  ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
   int32_t depth = 0;
-  for (RValue* at = &v; RValue_Kind(at) == VALUE_ARRAY && at->pRefArray->length > 0;
-       at = &at->pRefArray->items[0]) {
+  for (RValue* at = &v; RValue_Kind(at) == KIND_ARRAY && at->arr->length > 0;
+       at = &at->arr->items[0]) {
     ++depth;
   }
   EXPECT_LT(depth, 100000);
@@ -304,7 +304,7 @@ TEST_F(RValueBufferTest, BufferTextHelpers) {
   MemoryBuffer buffer;
   EXPECT_EQ(buffer.WriteCString("hello"), 0);
   EXPECT_EQ(buffer.WriteCString(nullptr), 0);
-  EXPECT_EQ(RValue_Kind(&buffer.scratch), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&buffer.scratch), KIND_UNDEFINED);
   char* first = buffer.ReadCString();
   char* second = buffer.ReadCString();
   EXPECT_STREQ(first, "hello");

@@ -34,39 +34,39 @@ struct V {
   int64_t i = 0;
   const char* text = nullptr;
 };
-V R(double x) { return {VALUE_REAL, x}; }
-V B(double x) { return {VALUE_BOOL, x}; }
-V I32(int32_t i) { return {VALUE_INT32, 0.0, i}; }
-V I64(int64_t i) { return {VALUE_INT64, 0.0, i}; }
-V S(const char* text) { return {VALUE_STRING, 0.0, 0, text}; }
-V NullText() { return {VALUE_STRING}; }
-V Arr() { return {VALUE_ARRAY}; }
-V Ptr(int64_t address) { return {VALUE_PTR, 0.0, address}; }
+V R(double x) { return {KIND_NUMBER, x}; }
+V B(double x) { return {KIND_BOOL, x}; }
+V I32(int32_t i) { return {KIND_INT32, 0.0, i}; }
+V I64(int64_t i) { return {KIND_INT64, 0.0, i}; }
+V S(const char* text) { return {KIND_STRING, 0.0, 0, text}; }
+V NullText() { return {KIND_STRING}; }
+V Arr() { return {KIND_ARRAY}; }
+V Ptr(int64_t address) { return {KIND_PTR, 0.0, address}; }
 V Kind(uint32_t kind) { return {kind}; }
 
 RValue Make(const V& v) {
   RValue r;
   RValue_SetUndefined(&r);
   switch (v.kind) {
-    case VALUE_REAL: RValue_SetReal(&r, v.x); break;
-    case VALUE_BOOL:
+    case KIND_NUMBER: RValue_SetReal(&r, v.x); break;
+    case KIND_BOOL:
       RValue_SetReal(&r, v.x);
-      r.kind = VALUE_BOOL;
+      r.kind = KIND_BOOL;
       break;
-    case VALUE_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
-    case VALUE_INT64: RValue_SetInt64(&r, v.i); break;
-    case VALUE_STRING:
+    case KIND_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
+    case KIND_INT64: RValue_SetInt64(&r, v.i); break;
+    case KIND_STRING:
       if (v.text != nullptr) {
         RValue_InitString(&r, v.text);
       } else {
-        r.kind = VALUE_STRING;
+        r.kind = KIND_STRING;
       }
       break;
-    case VALUE_ARRAY:
-      r.pRefArray = Array_New();
-      r.kind = VALUE_ARRAY;
+    case KIND_ARRAY:
+      r.arr = Array_New();
+      r.kind = KIND_ARRAY;
       break;
-    case VALUE_PTR: RValue_SetPtr(&r, reinterpret_cast<void*>(v.i)); break;
+    case KIND_PTR: RValue_SetPtr(&r, reinterpret_cast<void*>(v.i)); break;
     default: r.kind = v.kind; break;
   }
   return r;
@@ -113,9 +113,9 @@ std::string RaisedMessage(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      RValue* member = e.value.pObj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      RValue* member = e.value.obj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
     }
     RValue_Free(&e.value);
     return message;
@@ -167,25 +167,25 @@ TEST_F(RValueConvertTest, ConversionTable) {
       Ok(Ptr(0x100000005), kToInt64, 0x100000005), Ok(Ptr(-4), kToReal, -4),
       Ok(Ptr(0x100000005), kToPtr, 0x100000005),
       // Undefined is false, and refused as a number.
-      Ok(Kind(VALUE_UNDEFINED), kToBool, 0),
-      Err(Kind(VALUE_UNDEFINED), kToInt32, "I32 argument is undefined"),
-      Err(Kind(VALUE_UNDEFINED), kToInt64, "I64 argument is undefined"),
-      Err(Kind(VALUE_UNDEFINED), kToReal, "REAL argument is undefined"),
-      Err(Kind(VALUE_UNDEFINED), kToPtr, "PTR argument is undefined"),
+      Ok(Kind(KIND_UNDEFINED), kToBool, 0),
+      Err(Kind(KIND_UNDEFINED), kToInt32, "I32 argument is undefined"),
+      Err(Kind(KIND_UNDEFINED), kToInt64, "I64 argument is undefined"),
+      Err(Kind(KIND_UNDEFINED), kToReal, "REAL argument is undefined"),
+      Err(Kind(KIND_UNDEFINED), kToPtr, "PTR argument is undefined"),
       // Integers.
       Ok(I32(-3), kToBool, 0), Ok(I32(-3), kToInt64, -3), Ok(I32(-3), kToReal, -3), Ok(I32(-3), kToPtr, -3),
       Ok(I64(0x100000002), kToBool, 1), Ok(I64(0x100000002), kToInt32, 2), Ok(I64(-9), kToReal, -9),
       // Unset and the kinds without conversions.
-      Err(Kind(VALUE_UNSET), kToBool, "bool argument is unset"),
-      Err(Kind(VALUE_UNSET), kToInt32, "I32 argument is unset"),
-      Err(Kind(VALUE_UNSET), kToInt64, "I64 argument is unset"),
-      Err(Kind(VALUE_UNSET), kToReal, "REAL argument is unset"),
-      Err(Kind(VALUE_UNSET), kToPtr, "PTR argument is unset"),
-      Err(Kind(VALUE_VEC3), kToBool, "bool argument incorrect type 4"),
-      Err(Kind(VALUE_NULL), kToInt32, "I32 argument incorrect type 12"),
-      Err(Kind(VALUE_ITERATOR), kToInt64, "I64 argument incorrect type 14"),
-      Err(Kind(VALUE_ACCESSOR), kToReal, "REAL argument incorrect type 11"),
-      Err(Kind(VALUE_VEC44), kToPtr, "PTR argument incorrect type 9"),
+      Err(Kind(KIND_UNSET), kToBool, "bool argument is unset"),
+      Err(Kind(KIND_UNSET), kToInt32, "I32 argument is unset"),
+      Err(Kind(KIND_UNSET), kToInt64, "I64 argument is unset"),
+      Err(Kind(KIND_UNSET), kToReal, "REAL argument is unset"),
+      Err(Kind(KIND_UNSET), kToPtr, "PTR argument is unset"),
+      Err(Kind(KIND_VEC3), kToBool, "bool argument incorrect type 4"),
+      Err(Kind(KIND_NULL), kToInt32, "I32 argument incorrect type 12"),
+      Err(Kind(KIND_ITERATOR), kToInt64, "I64 argument incorrect type 14"),
+      Err(Kind(KIND_ACCESSOR), kToReal, "REAL argument incorrect type 11"),
+      Err(Kind(KIND_VEC44), kToPtr, "PTR argument incorrect type 9"),
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << kFnNames[row.fn] << " of kind " << row.input.kind << " x "
@@ -217,19 +217,19 @@ TEST_F(RValueConvertTest, ObjectsConvertThroughToNumber) {
   RValue_SetUndefined(&o);
   RValue_SetNewObject(&o);
   EXPECT_TRUE(RValue_ToBool(&o));
-  EXPECT_EQ(RValue_ToPtr(&o), static_cast<void*>(o.pObj));
+  EXPECT_EQ(RValue_ToPtr(&o), static_cast<void*>(o.obj));
   // No valueOf or toString: ToNumber has no number, which reads as NaN.
   EXPECT_EQ(RValue_ToInt32(&o), INT32_MIN);
   EXPECT_TRUE(std::isnan(RValue_ToReal(&o)));
 
-  o.pObj->get_callback = JS_Object_Get;
-  o.pObj->AddObjectMember("valueOf", JS_NewNativeFunction(ValueOf, 0, false), 0);
+  o.obj->get_callback = JS_Object_Get;
+  o.obj->AddObjectMember("valueOf", JS_NewNativeFunction(ValueOf, 0, false), 0);
   EXPECT_EQ(RValue_ToInt32(&o), -42);
   EXPECT_EQ(RValue_ToInt64(&o), -42);
   EXPECT_EQ(RValue_ToReal(&o), -42.9);
 
   RValue null_object = o;
-  null_object.pObj = nullptr;
+  null_object.obj = nullptr;
   EXPECT_FALSE(RValue_ToBool(&null_object));
   RValue_Free(&o);
 }

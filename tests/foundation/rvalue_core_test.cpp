@@ -34,19 +34,19 @@ class Owned : public CInstanceBase {
 
 RValue ArrayValue(RefDynamicArrayOfRValue* array) {
   RValue v;
-  v.pRefArray = array;
+  v.arr = array;
   v.flags = 0;
-  v.kind = VALUE_ARRAY;
+  v.kind = KIND_ARRAY;
   return v;
 }
 
 TEST_F(RValueCoreTest, StringCopiesShareTheRecordByCount) {
   RValue a;
   RValue_InitString(&a, "text");
-  RefCountedString* record = a.pRefString;
+  RefCountedString* record = a.str;
   RValue b;
   RValue_CopyConstruct(&b, &a);
-  EXPECT_EQ(b.pRefString, record);
+  EXPECT_EQ(b.str, record);
   EXPECT_EQ(record->ref_count, 2);
 
   RValue_Copy(&a, &a);  // self-assignment changes nothing
@@ -55,10 +55,10 @@ TEST_F(RValueCoreTest, StringCopiesShareTheRecordByCount) {
   EXPECT_EQ(record->ref_count, 2);
 
   RValue_Free(&a);
-  EXPECT_EQ(RValue_Kind(&a), VALUE_UNDEFINED);
-  EXPECT_EQ(a.v64, 0);
+  EXPECT_EQ(RValue_Kind(&a), KIND_UNDEFINED);
+  EXPECT_EQ(a.i64, 0);
   EXPECT_EQ(record->ref_count, 1);
-  EXPECT_STREQ(b.pRefString->text, "text");
+  EXPECT_STREQ(b.str->text, "text");
   RValue_Free(&b);
 }
 
@@ -72,18 +72,18 @@ TEST_F(RValueCoreTest, AssignmentReleasesTheOldStringAndCopiesKindAndFlags) {
   RValue_Copy(&dest, &src);
   EXPECT_EQ(dest.kind, src.kind);
   EXPECT_EQ(dest.flags, RVALUE_FLAG_ENUMERABLE);
-  EXPECT_EQ(dest.v64, int64_t(uint32_t(-7)));
+  EXPECT_EQ(dest.i64, int64_t(uint32_t(-7)));
 }
 
 TEST_F(RValueCoreTest, SettingAStringFromItsOwnTextWorks) {
   RValue v;
   RValue_InitString(&v, "self");
-  RValue_SetString(&v, v.pRefString->text);
-  EXPECT_STREQ(v.pRefString->text, "self");
-  EXPECT_EQ(v.pRefString->ref_count, 1);
+  RValue_SetString(&v, v.str->text);
+  EXPECT_STREQ(v.str->text, "self");
+  EXPECT_EQ(v.str->ref_count, 1);
   RValue_SetString(&v, nullptr);
-  EXPECT_EQ(v.pRefString->text, nullptr);
-  EXPECT_EQ(v.pRefString->length, 0);
+  EXPECT_EQ(v.str->text, nullptr);
+  EXPECT_EQ(v.str->length, 0);
   RValue_Free(&v);
 }
 
@@ -92,7 +92,7 @@ TEST_F(RValueCoreTest, StringCloneSharesTheRecordWithAReferenceOfItsOwn) {
   RValue v;
   RValue_SetUndefined(&v);
   RValue_SetStringClone(&v, kept);
-  EXPECT_EQ(v.pRefString, kept);
+  EXPECT_EQ(v.str, kept);
   EXPECT_EQ(kept->ref_count, 2);
   RValue_SetStringClone(&v, kept);
   EXPECT_EQ(kept->ref_count, 2);
@@ -143,7 +143,7 @@ TEST_F(RValueCoreTest, OwnedPointersAreDeletedByReleaseButNotByAssignment) {
 
 TEST_F(RValueCoreTest, CopiesIntoAnOlderOwnerPassTheWriteBarrier) {
   GC_SetNewObjectGeneration(2);
-  KKObjectBase* old = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* old = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   GC_SetNewObjectGeneration(0);
   RValue young;
   RValue_SetUndefined(&young);
@@ -157,7 +157,7 @@ TEST_F(RValueCoreTest, CopiesIntoAnOlderOwnerPassTheWriteBarrier) {
   RValue_CopyConstruct(&slot_object, &young);
   RValue_CopyConstruct(&slot_array, &list);
   GCOwner_Pop(1);
-  EXPECT_GE(g_GCGenerations[0].remembered.Find(young.pObj), 0);
+  EXPECT_GE(g_GCGenerations[0].remembered.Find(young.obj), 0);
   EXPECT_GE(g_GCGenerations[0].remembered.Find(array), 0);
   EXPECT_GE(g_GCGenerations[1].remembered.Find(old), 0);
 }
@@ -167,14 +167,14 @@ TEST_F(RValueCoreTest, KindNames) {
     uint32_t kind;
     const char* name;
   };
-  const Case cases[] = {{VALUE_REAL, "number"},   {VALUE_STRING, "string"},
-                        {VALUE_ARRAY, "array"},   {VALUE_PTR, "ptr"},
-                        {VALUE_VEC3, "vec3"},     {VALUE_UNDEFINED, "undefined"},
-                        {VALUE_INT32, "int32"},   {VALUE_VEC4, "vec4"},
-                        {VALUE_VEC44, "vec44"},   {VALUE_INT64, "int64"},
-                        {VALUE_ACCESSOR, "accessor"}, {VALUE_NULL, "null"},
-                        {VALUE_BOOL, "bool"},     {VALUE_ITERATOR, "iterator"},
-                        {VALUE_UNSET, "unknown"}, {VALUE_REAL | 0x80000000u, "number"}};
+  const Case cases[] = {{KIND_NUMBER, "number"},   {KIND_STRING, "string"},
+                        {KIND_ARRAY, "array"},   {KIND_PTR, "ptr"},
+                        {KIND_VEC3, "vec3"},     {KIND_UNDEFINED, "undefined"},
+                        {KIND_INT32, "int32"},   {KIND_VEC4, "vec4"},
+                        {KIND_VEC44, "vec44"},   {KIND_INT64, "int64"},
+                        {KIND_ACCESSOR, "accessor"}, {KIND_NULL, "null"},
+                        {KIND_BOOL, "bool"},     {KIND_ITERATOR, "iterator"},
+                        {KIND_UNSET, "unknown"}, {KIND_NUMBER | 0x80000000u, "number"}};
   for (const Case& c : cases) {
     RValue v{};
     v.kind = c.kind;
@@ -184,9 +184,9 @@ TEST_F(RValueCoreTest, KindNames) {
   RValue_SetUndefined(&object);
   RValue_SetNewObject(&object);
   EXPECT_STREQ(RValue_KindName(&object), "struct");
-  object.pObj->object_kind = OBJECT_KIND_SCRIPTREF;
+  object.obj->object_kind = OBJECT_KIND_SCRIPTREF;
   EXPECT_STREQ(RValue_KindName(&object), "method");
-  object.pObj->object_kind = OBJECT_KIND_STRUCT;
+  object.obj->object_kind = OBJECT_KIND_STRUCT;
 }
 
 }  // namespace

@@ -56,17 +56,17 @@ RValue Str(const char* text) {
 
 RValue NewArray(std::initializer_list<RValue> items) {
   RValue v;
-  v.pRefArray = Array_New();
+  v.arr = Array_New();
   v.flags = 0;
-  v.kind = VALUE_ARRAY;
+  v.kind = KIND_ARRAY;
   int32_t i = 0;
   for (const RValue& item : items) *RValue_GetWritableElement(&v, i++) = item;  // takes over
   return v;
 }
 
 std::string StringOf(const RValue& v) {
-  return RValue_Kind(&v) == VALUE_STRING && v.pRefString != nullptr && v.pRefString->text != nullptr
-             ? v.pRefString->text
+  return RValue_Kind(&v) == KIND_STRING && v.str != nullptr && v.str->text != nullptr
+             ? v.str->text
              : "<not a string>";
 }
 
@@ -99,23 +99,23 @@ TEST_F(RValueTextTest, Scalars) {
   EXPECT_EQ(Text(v), "null");
   RValue_SetPtr(&v, reinterpret_cast<void*>(0x1234));
   EXPECT_EQ(Text(v), "0x1234");
-  v.kind = VALUE_NULL;
+  v.kind = KIND_NULL;
   EXPECT_EQ(Text(v), "");
-  v.kind = VALUE_OBJECT;
-  v.pObj = nullptr;
+  v.kind = KIND_OBJECT;
+  v.obj = nullptr;
   EXPECT_EQ(Text(v), "null");
 
   RValue s = Str("plain");
   EXPECT_EQ(Text(s), "plain");  // quoted only inside arrays and structs
   RValue_Free(&s);
-  s.kind = VALUE_STRING;  // no record
+  s.kind = KIND_STRING;  // no record
   EXPECT_EQ(Text(s), "");
 }
 
 TEST_F(RValueTextTest, UnsetReportsAndAppendsNothing) {
   RValue v;
   RValue_SetUndefined(&v);
-  v.kind = VALUE_UNSET;
+  v.kind = KIND_UNSET;
   ErrorSuppressScope scope;
   EXPECT_EQ(Text(v), "");
   EXPECT_TRUE(scope.Pending());
@@ -159,14 +159,14 @@ TEST_F(RValueTextTest, StructsUseTheirToString) {
   RValue_SetNewObject(&s);
   EXPECT_EQ(Text(s), "");  // no toString: nothing
 
-  s.pObj->AddObjectMember("toString", JS_NewNativeFunction(ReturnsLabel, 0, false), 0);
+  s.obj->AddObjectMember("toString", JS_NewNativeFunction(ReturnsLabel, 0, false), 0);
   EXPECT_EQ(Text(s), "<label>");
 
   // Found on the prototype too.
   RValue child;
   RValue_SetUndefined(&child);
   RValue_SetNewObject(&child);
-  child.pObj->SetPrototype(s.pObj);
+  child.obj->SetPrototype(s.obj);
   RValue list = NewArray({});
   RValue_Copy(RValue_GetWritableElement(&list, 0), &child);
   EXPECT_EQ(Text(list), "[ <label> ]");
@@ -182,23 +182,23 @@ TEST_F(RValueTextTest, NativeClassTextWalksThePrototypes) {
   RValue o;
   RValue_SetUndefined(&o);
   RValue_SetNewObject(&o);
-  o.pObj->SetPrototype(proto.pObj);
+  o.obj->SetPrototype(proto.obj);
 
   RValue result;
   RValue_SetUndefined(&result);
-  NativeClass_ToString(&result, o.pObj);
+  NativeClass_ToString(&result, o.obj);
   EXPECT_EQ(StringOf(result), "{ ,  }");
 
-  o.pObj->AddRealMember("a", 1.5, 0);
+  o.obj->AddRealMember("a", 1.5, 0);
   RValue undefined;
   RValue_SetUndefined(&undefined);
-  o.pObj->AddValueMember("u", &undefined, 0);
-  proto.pObj->AddStringMember("b", "text", 0);
+  o.obj->AddValueMember("u", &undefined, 0);
+  proto.obj->AddStringMember("b", "text", 0);
   RValue unset;
   RValue_SetUndefined(&unset);
-  unset.kind = VALUE_UNSET;
-  proto.pObj->AddValueMember("skipped", &unset, 0);
-  NativeClass_ToString(&result, o.pObj);
+  unset.kind = KIND_UNSET;
+  proto.obj->AddValueMember("skipped", &unset, 0);
+  NativeClass_ToString(&result, o.obj);
   std::string text = StringOf(result);
   // Own members in map order, then the prototype's after the separator.
   EXPECT_TRUE(text == "{ a : 1.50, u : undefined, b : text }" ||
@@ -213,8 +213,8 @@ TEST_F(RValueTextTest, StructHoldingItselfWritesTheWarning) {
   RValue s;
   RValue_SetUndefined(&s);
   RValue_SetNewObject(&s);
-  s.pObj->AddObjectMember("me", s.pObj, 0);
-  s.pObj->AddObjectMember("toString", JS_NewNativeFunction(NativeText, 0, false), 0);
+  s.obj->AddObjectMember("me", s.obj, 0);
+  s.obj->AddObjectMember("toString", JS_NewNativeFunction(NativeText, 0, false), 0);
   RValue list = NewArray({});
   RValue_Copy(RValue_GetWritableElement(&list, 0), &s);
   std::string text = Text(list);

@@ -23,32 +23,32 @@ struct V {
   int64_t i = 0;
   const char* text = nullptr;
 };
-V R(double x) { return {VALUE_REAL, x}; }
-V B(bool b) { return {VALUE_BOOL, b ? 1.0 : 0.0}; }
-V I32(int32_t i) { return {VALUE_INT32, 0.0, i}; }
-V I64(int64_t i) { return {VALUE_INT64, 0.0, i}; }
-V S(const char* text) { return {VALUE_STRING, 0.0, 0, text}; }
-V NullText() { return {VALUE_STRING}; }
-V U() { return {VALUE_UNDEFINED}; }
-V Unset() { return {VALUE_UNSET}; }
-V Ptr(int64_t address) { return {VALUE_PTR, 0.0, address}; }
+V R(double x) { return {KIND_NUMBER, x}; }
+V B(bool b) { return {KIND_BOOL, b ? 1.0 : 0.0}; }
+V I32(int32_t i) { return {KIND_INT32, 0.0, i}; }
+V I64(int64_t i) { return {KIND_INT64, 0.0, i}; }
+V S(const char* text) { return {KIND_STRING, 0.0, 0, text}; }
+V NullText() { return {KIND_STRING}; }
+V U() { return {KIND_UNDEFINED}; }
+V Unset() { return {KIND_UNSET}; }
+V Ptr(int64_t address) { return {KIND_PTR, 0.0, address}; }
 
 RValue Make(const V& v) {
   RValue r;
   RValue_SetUndefined(&r);
   switch (v.kind) {
-    case VALUE_REAL: RValue_SetReal(&r, v.x); break;
-    case VALUE_BOOL: RValue_SetBool(&r, v.x != 0.0); break;
-    case VALUE_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
-    case VALUE_INT64: RValue_SetInt64(&r, v.i); break;
-    case VALUE_STRING:
+    case KIND_NUMBER: RValue_SetReal(&r, v.x); break;
+    case KIND_BOOL: RValue_SetBool(&r, v.x != 0.0); break;
+    case KIND_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
+    case KIND_INT64: RValue_SetInt64(&r, v.i); break;
+    case KIND_STRING:
       if (v.text != nullptr) {
         RValue_InitString(&r, v.text);
       } else {
-        r.kind = VALUE_STRING;  // no record at all
+        r.kind = KIND_STRING;  // no record at all
       }
       break;
-    case VALUE_PTR: RValue_SetPtr(&r, reinterpret_cast<void*>(v.i)); break;
+    case KIND_PTR: RValue_SetPtr(&r, reinterpret_cast<void*>(v.i)); break;
     default: r.kind = v.kind; break;
   }
   return r;
@@ -72,9 +72,9 @@ std::string RaisedMessage(void (*operation)()) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      RValue* member = e.value.pObj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      RValue* member = e.value.obj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
     }
     RValue_Free(&e.value);
     return message;
@@ -197,7 +197,7 @@ TEST_F(ValueCompareTest, ObjectsAndArraysCompareByIdentity) {
   RValue_SetNewObject(&s2);
   EXPECT_EQ(RValue_Compare(&s1, &s1, kDS, false), 0);
   int32_t forward = RValue_Compare(&s1, &s2, kDS, false);
-  EXPECT_EQ(forward, s1.pObj < s2.pObj ? 1 : -1);
+  EXPECT_EQ(forward, s1.obj < s2.obj ? 1 : -1);
   EXPECT_EQ(RValue_Compare(&s2, &s1, kDS, false), -forward);
 
   RValue three = Make(R(3));
@@ -207,11 +207,11 @@ TEST_F(ValueCompareTest, ObjectsAndArraysCompareByIdentity) {
   // Two arrays with equal items are still two arrays.
   RValue a1;
   RValue a2;
-  a1.pRefArray = Array_New();
+  a1.arr = Array_New();
   a1.flags = 0;
-  a1.kind = VALUE_ARRAY;
+  a1.kind = KIND_ARRAY;
   a2 = a1;
-  a2.pRefArray = Array_New();
+  a2.arr = Array_New();
   EXPECT_EQ(RValue_Compare(&a1, &a2, kDS, false), 1);
   EXPECT_EQ(RValue_Compare(&a2, &a1, kDS, false), 1);
   EXPECT_EQ(RValue_Compare(&a1, &a1, kDS, false), 0);
@@ -219,7 +219,7 @@ TEST_F(ValueCompareTest, ObjectsAndArraysCompareByIdentity) {
   RValue undefined = Make(U());
   EXPECT_EQ(RValue_Compare(&a1, &undefined, kDS, false), 1);
   RValue no_array = a1;
-  no_array.pRefArray = nullptr;
+  no_array.arr = nullptr;
   EXPECT_EQ(RValue_Compare(&undefined, &no_array, kDS, false), 0);
   EXPECT_EQ(RValue_Compare(&no_array, &no_array, kDS, false), 1);
 

@@ -31,39 +31,39 @@ struct V {
   int64_t i = 0;
   const char* text = nullptr;
 };
-V R(double x) { return {VALUE_REAL, x}; }
-V B(double payload) { return {VALUE_BOOL, payload}; }
-V I32(int32_t i) { return {VALUE_INT32, double(i), i}; }
-V I64(int64_t i) { return {VALUE_INT64, double(i), i}; }
-V S(const char* text) { return {VALUE_STRING, 0.0, 0, text}; }
-V NullText() { return {VALUE_STRING}; }
-V U() { return {VALUE_UNDEFINED}; }
-V Arr() { return {VALUE_ARRAY}; }  // the array [1, 2]
-V Obj() { return {VALUE_OBJECT}; }  // a struct without members
-V NullPtr() { return {VALUE_PTR}; }
-V None() { return {VALUE_UNSET}; }  // no value: the row expects an error
+V R(double x) { return {KIND_NUMBER, x}; }
+V B(double payload) { return {KIND_BOOL, payload}; }
+V I32(int32_t i) { return {KIND_INT32, double(i), i}; }
+V I64(int64_t i) { return {KIND_INT64, double(i), i}; }
+V S(const char* text) { return {KIND_STRING, 0.0, 0, text}; }
+V NullText() { return {KIND_STRING}; }
+V U() { return {KIND_UNDEFINED}; }
+V Arr() { return {KIND_ARRAY}; }  // the array [1, 2]
+V Obj() { return {KIND_OBJECT}; }  // a struct without members
+V NullPtr() { return {KIND_PTR}; }
+V None() { return {KIND_UNSET}; }  // no value: the row expects an error
 
 RValue Make(const V& v) {
   RValue r;
   RValue_SetUndefined(&r);
   switch (v.kind) {
-    case VALUE_REAL: RValue_SetReal(&r, v.x); break;
-    case VALUE_BOOL: RValue_SetReal(&r, v.x); r.kind = VALUE_BOOL; break;
-    case VALUE_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
-    case VALUE_INT64: RValue_SetInt64(&r, v.i); break;
-    case VALUE_STRING:
+    case KIND_NUMBER: RValue_SetReal(&r, v.x); break;
+    case KIND_BOOL: RValue_SetReal(&r, v.x); r.kind = KIND_BOOL; break;
+    case KIND_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
+    case KIND_INT64: RValue_SetInt64(&r, v.i); break;
+    case KIND_STRING:
       if (v.text != nullptr) {
         RValue_InitString(&r, v.text);
       } else {
-        r.kind = VALUE_STRING;  // no record at all
+        r.kind = KIND_STRING;  // no record at all
       }
       break;
-    case VALUE_ARRAY:
+    case KIND_ARRAY:
       RValue_SetReal(RValue_GetWritableElement(&r, 0), 1);
       RValue_SetReal(RValue_GetWritableElement(&r, 1), 2);
       break;
-    case VALUE_OBJECT: RValue_SetNewObject(&r); break;
-    case VALUE_PTR: RValue_SetPtr(&r, nullptr); break;
+    case KIND_OBJECT: RValue_SetNewObject(&r); break;
+    case KIND_PTR: RValue_SetPtr(&r, nullptr); break;
     default: break;
   }
   return r;
@@ -81,11 +81,11 @@ struct Made {
 
 std::string Describe(const RValue& v) {
   switch (RValue_Kind(&v)) {
-    case VALUE_REAL: return "number " + std::to_string(v.val);
-    case VALUE_BOOL: return "bool " + std::to_string(v.val);
-    case VALUE_INT32: return "int32 " + std::to_string(v.v32);
-    case VALUE_INT64: return "int64 " + std::to_string(v.v64);
-    case VALUE_STRING: return "string \"" + TextOf(v) + "\"";
+    case KIND_NUMBER: return "number " + std::to_string(v.real);
+    case KIND_BOOL: return "bool " + std::to_string(v.real);
+    case KIND_INT32: return "int32 " + std::to_string(v.i32);
+    case KIND_INT64: return "int64 " + std::to_string(v.i64);
+    case KIND_STRING: return "string \"" + TextOf(v) + "\"";
     default: return "kind " + std::to_string(RValue_Kind(&v));
   }
 }
@@ -95,11 +95,11 @@ std::string Describe(const RValue& v) {
 bool SameValue(const RValue& a, const RValue& b) {
   if (RValue_Kind(&a) != RValue_Kind(&b)) return false;
   switch (RValue_Kind(&a)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: return a.val == b.val || (std::isnan(a.val) && std::isnan(b.val));
-    case VALUE_INT32: return a.v32 == b.v32;
-    case VALUE_STRING: return TextOf(a) == TextOf(b);
-    default: return a.v64 == b.v64;
+    case KIND_NUMBER:
+    case KIND_BOOL: return a.real == b.real || (std::isnan(a.real) && std::isnan(b.real));
+    case KIND_INT32: return a.i32 == b.i32;
+    case KIND_STRING: return TextOf(a) == TextOf(b);
+    default: return a.i64 == b.i64;
   }
 }
 
@@ -334,7 +334,7 @@ TEST_F(ValueOpsTest, OperatorTable) {
         RaisedMessage([&] { Apply(row.op, row.left, &left.value, row.right, &right.value, &out.value); });
     if (row.error != nullptr) {
       EXPECT_EQ(message, row.error);
-      EXPECT_EQ(RValue_Kind(&out.value), VALUE_UNDEFINED);
+      EXPECT_EQ(RValue_Kind(&out.value), KIND_UNDEFINED);
     } else {
       EXPECT_EQ(message, "");
       Made expected(row.expected);
@@ -343,12 +343,12 @@ TEST_F(ValueOpsTest, OperatorTable) {
     // A failed step leaves the left operand alone; two-operand forms never
     // touch either operand.
     if (row.error != nullptr || !IsCompound(row.op)) {
-      bool array_or_object = row.left.kind == VALUE_ARRAY || row.left.kind == VALUE_OBJECT;
+      bool array_or_object = row.left.kind == KIND_ARRAY || row.left.kind == KIND_OBJECT;
       if (!array_or_object) {
         EXPECT_TRUE(SameValue(left.value, before.value)) << Describe(left.value);
       }
     }
-    if (row.right.kind != VALUE_ARRAY && row.right.kind != VALUE_OBJECT) {
+    if (row.right.kind != KIND_ARRAY && row.right.kind != KIND_OBJECT) {
       EXPECT_TRUE(SameValue(right.value, right_before.value));
     }
   }
@@ -396,8 +396,8 @@ TEST_F(ValueOpsTest, JoiningMakesANewStringAndLeavesSharersAlone) {
   RValue_AddAssign(&a.value, &a.value);
   EXPECT_EQ(TextOf(a.value), "hexhex");
   EXPECT_EQ(TextOf(shared), "hex");
-  EXPECT_EQ(shared.pRefString->ref_count, 1);
-  EXPECT_EQ(a.value.pRefString->ref_count, 1);
+  EXPECT_EQ(shared.str->ref_count, 1);
+  EXPECT_EQ(a.value.str->ref_count, 1);
   RValue_Free(&shared);
 
   Made sum;
@@ -405,7 +405,7 @@ TEST_F(ValueOpsTest, JoiningMakesANewStringAndLeavesSharersAlone) {
   RValue_Add_VV(&sum.value, &a.value, &tail.value);
   EXPECT_EQ(TextOf(sum.value), "hexhex!");
   EXPECT_EQ(TextOf(a.value), "hexhex");
-  EXPECT_EQ(a.value.pRefString->ref_count, 1);
+  EXPECT_EQ(a.value.str->ref_count, 1);
 }
 
 TEST_F(ValueOpsTest, ComparisonsWithAnIntUseTheMathEpsilon) {
@@ -441,12 +441,12 @@ TEST_F(ValueOpsTest, ComparisonsWithAnIntUseTheMathEpsilon) {
 TEST_F(ValueOpsTest, ArrayElementReadsInBoundsAndReportsTheRest) {
   void* const owner = reinterpret_cast<void*>(0x40);
   Made a(Arr());
-  a.value.pRefArray->owner = nullptr;
+  a.value.arr->owner = nullptr;
   CurrentArrayOwner = owner;
   RValue* item = RValue_ArrayElement(&a.value, 1);
-  ASSERT_EQ(item, a.value.pRefArray->GetItem(1));
-  EXPECT_EQ(item->val, 2.0);
-  EXPECT_EQ(a.value.pRefArray->owner, owner);
+  ASSERT_EQ(item, a.value.arr->GetItem(1));
+  EXPECT_EQ(item->real, 2.0);
+  EXPECT_EQ(a.value.arr->owner, owner);
 
   EXPECT_EQ(RaisedMessage([&] { RValue_ArrayElement(&a.value, 2); }),
             "index out of bounds request 2 maximum size is 2");
@@ -460,9 +460,9 @@ TEST_F(ValueOpsTest, ArrayElementReadsInBoundsAndReportsTheRest) {
   EXPECT_EQ(RValue_ArrayElement(&a.value, INT32_MIN), nullptr);
   EXPECT_EQ(RValue_ArrayElement(&number.value, 0), &number.value);
   RValue empty;
-  empty.pRefArray = nullptr;
+  empty.arr = nullptr;
   empty.flags = 0;
-  empty.kind = VALUE_ARRAY;
+  empty.kind = KIND_ARRAY;
   EXPECT_EQ(RValue_ArrayElement(&empty, 0), &empty);
   EXPECT_TRUE(suppressed.Pending());
 }
@@ -474,15 +474,15 @@ TEST_F(ValueOpsTest, AssignmentsSurviveSourcesOwnedByTheDestination) {
   RValue borrowed = dest.value;  // no reference of its own
   RValue_Assign(&dest.value, &borrowed);
   EXPECT_EQ(TextOf(dest.value), "queen");
-  EXPECT_EQ(dest.value.pRefString->ref_count, 1);
+  EXPECT_EQ(dest.value.str->ref_count, 1);
   RValue_AssignOther(&dest.value, &dest.value);
-  EXPECT_EQ(dest.value.pRefString->ref_count, 1);
+  EXPECT_EQ(dest.value.str->ref_count, 1);
 
-  RValue_AssignString(&dest.value, dest.value.pRefString->text + 1);
+  RValue_AssignString(&dest.value, dest.value.str->text + 1);
   EXPECT_EQ(TextOf(dest.value), "ueen");
 
   Made a(Arr());
-  RValue_Assign(&a.value, a.value.pRefArray->GetItem(0));
+  RValue_Assign(&a.value, a.value.arr->GetItem(0));
   EXPECT_TRUE(SameValue(a.value, test_support::Real(1)));
 }
 
@@ -523,17 +523,17 @@ RValue& vsl_Script_describe_bee(CInstance* self, CInstance* other, RValue& resul
   CallTraceScope trace("vsl_Script_describe_bee", 2);
   Local bee;
   RValue_SetNewObject(&bee.v);
-  GCOwner_Push(bee.v.pObj);
-  RValue_AssignString(bee.v.pObj->GetOrCreateSlot(g_NameId), "bee");
-  RValue_Assign(bee.v.pObj->GetOrCreateSlot(g_CountId), args[0]);
+  GCOwner_Push(bee.v.obj);
+  RValue_AssignString(bee.v.obj->GetOrCreateSlot(g_NameId), "bee");
+  RValue_Assign(bee.v.obj->GetOrCreateSlot(g_CountId), args[0]);
   GCOwner_Pop(1);
 
   trace.SetLine(3);
-  RValue_AddAssignInt(bee.v.pObj->GetMemberSlot(g_CountId), 1);
+  RValue_AddAssignInt(bee.v.obj->GetMemberSlot(g_CountId), 1);
 
   trace.SetLine(4);
   Local count_text;
-  RValue* call_args[] = {bee.v.pObj->GetMemberSlot(g_CountId)};
+  RValue* call_args[] = {bee.v.obj->GetMemberSlot(g_CountId)};
   VM_CallBuiltin(self, other, count_text.v, 1, g_StringIndex, call_args);
   Local hash;
   Local space;
@@ -542,22 +542,22 @@ RValue& vsl_Script_describe_bee(CInstance* self, CInstance* other, RValue& resul
   Local z;
   RValue_AssignString(&z.v, "z");
   Local t1, t2, t3, t4, zs;
-  RValue_Add_VV(&t1.v, bee.v.pObj->GetMemberSlot(g_NameId), &hash.v);
+  RValue_Add_VV(&t1.v, bee.v.obj->GetMemberSlot(g_NameId), &hash.v);
   RValue_Add_VV(&t2.v, &t1.v, &count_text.v);
   RValue_Add_VV(&t3.v, &t2.v, &space.v);
-  RValue_Mul_VV(&zs.v, bee.v.pObj->GetMemberSlot(g_CountId), &z.v);
+  RValue_Mul_VV(&zs.v, bee.v.obj->GetMemberSlot(g_CountId), &z.v);
   RValue_Add_VV(&t4.v, &t3.v, &zs.v);
   Local text;
   RValue_Assign(&text.v, &t4.v);
 
   trace.SetLine(5);
   Local mark;
-  if (RValue_EqualsInt(bee.v.pObj->GetMemberSlot(g_CountId), 3)) {
+  if (RValue_EqualsInt(bee.v.obj->GetMemberSlot(g_CountId), 3)) {
     RValue_AssignString(&mark.v, "!");
     RValue_AddAssign(&text.v, &mark.v);
   }
   trace.SetLine(6);
-  if (RValue_GreaterInt(bee.v.pObj->GetMemberSlot(g_CountId), 3)) {
+  if (RValue_GreaterInt(bee.v.obj->GetMemberSlot(g_CountId), 3)) {
     RValue_AssignString(&mark.v, "?");
     RValue_AddAssign(&text.v, &mark.v);
   }

@@ -15,7 +15,7 @@
 namespace {
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 bool Listed(const void* object) {
@@ -26,7 +26,7 @@ bool Listed(const void* object) {
 }
 
 // Reads member "ref" the way variable access does.
-RValue ReadRef(CWeakRef* ref, int32_t index = ARRAY_INDEX_NO_INDEX) {
+RValue ReadRef(CWeakRef* ref, int32_t index = WHOLE_VALUE_INDEX) {
   RValue out;
   RValue_SetUndefined(&out);
   Property_Get(&out, ref->FindMemberByName("ref"), nullptr, index);
@@ -39,9 +39,9 @@ std::string RaisedMessage(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      RValue* member = e.value.pObj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == VALUE_STRING) message = member->pRefString->text;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      RValue* member = e.value.obj->FindMemberByName("message");
+      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
     }
     RValue_Free(&e.value);
     return message;
@@ -69,9 +69,9 @@ TEST_F(WeakRefTest, IsAPlainStructOfClassWeakRefWithARefAccessor) {
   EXPECT_TRUE(Listed(ref));
   RValue* member = ref->FindMemberByName("ref");
   ASSERT_NE(member, nullptr);
-  EXPECT_EQ(member->kind, uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(member->kind, uint32_t(KIND_OBJECT));
   EXPECT_EQ(member->flags, 0u);
-  EXPECT_EQ(member->pObj->object_kind, OBJECT_KIND_PROPERTY);
+  EXPECT_EQ(member->obj->object_kind, OBJECT_KIND_PROPERTY);
 }
 
 TEST_F(WeakRefTest, RefGivesTheTargetUntilItIsCollectedThenANullPointer) {
@@ -82,8 +82,8 @@ TEST_F(WeakRefTest, RefGivesTheTargetUntilItIsCollectedThenANullPointer) {
   g_GCGenerations[0].AddToSet(ref);
 
   RValue live = ReadRef(ref);
-  EXPECT_EQ(live.kind, uint32_t(VALUE_OBJECT));
-  EXPECT_EQ(live.pObj, target);
+  EXPECT_EQ(live.kind, uint32_t(KIND_OBJECT));
+  EXPECT_EQ(live.obj, target);
 
   // Only the weak reference is a root: the target goes.
   GC_CollectGenerations(0);
@@ -92,7 +92,7 @@ TEST_F(WeakRefTest, RefGivesTheTargetUntilItIsCollectedThenANullPointer) {
   EXPECT_EQ(ref->target, nullptr);
 
   RValue gone = ReadRef(ref);
-  EXPECT_EQ(gone.kind, uint32_t(VALUE_PTR));
+  EXPECT_EQ(gone.kind, uint32_t(KIND_PTR));
   EXPECT_EQ(gone.ptr, nullptr);
 }
 
@@ -101,19 +101,19 @@ TEST_F(WeakRefTest, RefCannotBeWrittenOrIndexed) {
   RValue x;
   RValue_SetReal(&x, 1);
   EXPECT_EQ(RaisedMessage([&] {
-              Property_Set(ref->FindMemberByName("ref"), &x, nullptr, ARRAY_INDEX_NO_INDEX);
+              Property_Set(ref->FindMemberByName("ref"), &x, nullptr, WHOLE_VALUE_INDEX);
             }),
             "Unable to set property");
   EXPECT_EQ(RaisedMessage([&] { ReadRef(ref, 0); }),
             "trying to index a property which is not an array");
   {
     ErrorSuppressScope scope;
-    Property_Set(ref->FindMemberByName("ref"), &x, nullptr, ARRAY_INDEX_NO_INDEX);
+    Property_Set(ref->FindMemberByName("ref"), &x, nullptr, WHOLE_VALUE_INDEX);
     RValue r = ReadRef(ref, 0);
     EXPECT_TRUE(scope.Pending());
-    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    EXPECT_EQ(RValue_Kind(&r), KIND_UNDEFINED);
   }
-  EXPECT_EQ(ref->FindMemberByName("ref")->pObj->object_kind, OBJECT_KIND_PROPERTY);
+  EXPECT_EQ(ref->FindMemberByName("ref")->obj->object_kind, OBJECT_KIND_PROPERTY);
 }
 
 TEST_F(WeakRefTest, RebindLeavesThePreviousTargetsList) {
@@ -144,7 +144,7 @@ TEST_F(WeakRefTest, AYoungReferenceToAnOlderTargetSurvivesAYoungCollection) {
   ASSERT_TRUE(Listed(ref));
   EXPECT_EQ(target->weak_refs[0], ref);
   RValue live = ReadRef(ref);
-  EXPECT_EQ(live.pObj, target);
+  EXPECT_EQ(live.obj, target);
 }
 
 }  // namespace

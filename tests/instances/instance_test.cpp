@@ -195,7 +195,7 @@ TEST_F(InstanceTest, TheCollectorFreesUnreachableInstancesAndMarksSequences) {
   CObjectClass* c = Object_Add(1, "obj", -1);
   Registered(100001, 1);  // nothing reaches it
   CInstance* kept = Registered(100002, 1);
-  KKObjectBase* sequence = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* sequence = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   kept->sequence_instance = sequence;
   g_GCGenerations[4].AddRoot(kept, true);
   GC_CollectCore(4, 0, true);
@@ -217,7 +217,7 @@ TEST_F(InstanceTest, TheIteratorWalksWhatATargetNames) {
   DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, changed);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, o);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, c);
-  KKObjectBase* global = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* global = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   g_JSGlobalObject = global;
 
   using List = std::vector<CInstance*>;

@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kIdNext = 100400;
 
 KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
 }
 
 class BuiltinsGcTest : public ::testing::Test {
@@ -52,10 +52,10 @@ class BuiltinsGcTest : public ::testing::Test {
   }
 
   double Member(const char* name) {
-    RValue* member = result_.pObj->FindMemberByName(name);
+    RValue* member = result_.obj->FindMemberByName(name);
     EXPECT_NE(member, nullptr) << name;
-    EXPECT_EQ(RValue_Kind(member), VALUE_REAL) << name;
-    return member != nullptr ? member->val : -1;
+    EXPECT_EQ(RValue_Kind(member), KIND_NUMBER) << name;
+    return member != nullptr ? member->real : -1;
   }
 
   RValue result_ = Undefined();
@@ -92,12 +92,12 @@ TEST_F(BuiltinsGcTest, EnableAndCollectWhileDisabled) {
   KKObjectBase* garbage = NewStruct();
   Call("gc_enable", {Bool(false)});
   EXPECT_FALSE(GC_IsEnabled());
-  EXPECT_EQ(Call("gc_is_enabled").val, 0.0);
-  EXPECT_EQ(RValue_Kind(&result_), VALUE_REAL);
+  EXPECT_EQ(Call("gc_is_enabled").real, 0.0);
+  EXPECT_EQ(RValue_Kind(&result_), KIND_NUMBER);
   GC_CollectGenerations(-1);
   EXPECT_GE(garbage->list_index, 0);
 
-  EXPECT_EQ(RValue_Kind(&Call("gc_collect")), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&Call("gc_collect")), KIND_UNDEFINED);
   EXPECT_TRUE(g_GC.collect_requested);
   EXPECT_EQ(g_GC.next_top_generation, 3);
   GC_CollectGenerations(-1);
@@ -105,7 +105,7 @@ TEST_F(BuiltinsGcTest, EnableAndCollectWhileDisabled) {
   EXPECT_EQ(g_GCObjectList.count, 0);
 
   Call("gc_enable", {Real(1)});
-  EXPECT_EQ(Call("gc_is_enabled").val, 1.0);
+  EXPECT_EQ(Call("gc_is_enabled").real, 1.0);
 }
 
 TEST_F(BuiltinsGcTest, TargetFrameTimeIsANonNegativeInt64) {
@@ -116,8 +116,8 @@ TEST_F(BuiltinsGcTest, TargetFrameTimeIsANonNegativeInt64) {
   for (const Case& c : cases) {
     Call("gc_target_frame_time", {Real(c.set)});
     RValue& r = Call("gc_get_target_frame_time", {Undefined()});
-    EXPECT_EQ(RValue_Kind(&r), VALUE_INT64) << c.set;
-    EXPECT_EQ(r.v64, c.got) << c.set;
+    EXPECT_EQ(RValue_Kind(&r), KIND_INT64) << c.set;
+    EXPECT_EQ(r.i64, c.got) << c.set;
   }
 }
 
@@ -126,8 +126,8 @@ TEST_F(BuiltinsGcTest, StatsDescribeTheLastCompletedCollection) {
   KKObjectBase* child = NewStruct();
   RValue link;
   link.flags = 0;
-  link.kind = VALUE_OBJECT;
-  link.pObj = child;
+  link.kind = KIND_OBJECT;
+  link.obj = child;
   GCOwner_Push(root);
   RValue_Copy(root->GetMemberSlotForWrite(kIdNext), &link);
   GCOwner_Pop(1);
@@ -139,8 +139,8 @@ TEST_F(BuiltinsGcTest, StatsDescribeTheLastCompletedCollection) {
 
   GC_CollectGenerations(0);
   Call("gc_get_stats");
-  ASSERT_EQ(result_.kind, uint32_t(VALUE_OBJECT));
-  EXPECT_STREQ(result_.pObj->class_name, "Object");
+  ASSERT_EQ(result_.kind, uint32_t(KIND_OBJECT));
+  EXPECT_STREQ(result_.obj->class_name, "Object");
   EXPECT_EQ(Member("objects_touched"), 2);
   EXPECT_EQ(Member("objects_collected"), 1);
   EXPECT_GE(Member("traversal_time"), 0);
@@ -148,16 +148,16 @@ TEST_F(BuiltinsGcTest, StatsDescribeTheLastCompletedCollection) {
   EXPECT_EQ(Member("gc_frame"), 1);
   EXPECT_EQ(Member("generation_collected"), 0);
   EXPECT_EQ(Member("num_generations"), 5);
-  RValue* per_generation = result_.pObj->FindMemberByName("num_objects_in_generation");
+  RValue* per_generation = result_.obj->FindMemberByName("num_objects_in_generation");
   ASSERT_NE(per_generation, nullptr);
-  ASSERT_EQ(RValue_Kind(per_generation), VALUE_ARRAY);
-  RefDynamicArrayOfRValue* counts = per_generation->pRefArray;
+  ASSERT_EQ(RValue_Kind(per_generation), KIND_ARRAY);
+  RefDynamicArrayOfRValue* counts = per_generation->arr;
   ASSERT_EQ(counts->length, 5);
   // The struct holds the only reference: the builtin's own was released.
   EXPECT_EQ(counts->refcount, 1);
   // Root, child and the stats struct itself; the one old struct.
   double expected[] = {3, 0, 0, 0, 1};
-  for (int32_t g = 0; g < 5; ++g) EXPECT_EQ(counts->items[g].val, expected[g]) << g;
+  for (int32_t g = 0; g < 5; ++g) EXPECT_EQ(counts->items[g].real, expected[g]) << g;
 
   // A driver run that completed nothing leaves the first three at 0.
   GC_SetEnabled(false);
@@ -166,7 +166,7 @@ TEST_F(BuiltinsGcTest, StatsDescribeTheLastCompletedCollection) {
   EXPECT_EQ(Member("objects_touched"), 0);
   EXPECT_EQ(Member("objects_collected"), 0);
   EXPECT_EQ(Member("traversal_time"), 0);
-  EXPECT_EQ(result_.pObj->FindMemberByName("num_objects_in_generation")->pRefArray->items[4].val,
+  EXPECT_EQ(result_.obj->FindMemberByName("num_objects_in_generation")->arr->items[4].real,
             1);
 }
 

@@ -55,16 +55,16 @@ class BuiltinsVariableTest : public VariableTest {
   }
 
   bool IsUndefined(RValue result) {
-    bool undefined = RValue_Kind(&result) == VALUE_UNDEFINED;
+    bool undefined = RValue_Kind(&result) == KIND_UNDEFINED;
     RValue_Free(&result);
     return undefined;
   }
 
   static std::vector<std::string> Names(const RValue& array) {
     std::vector<std::string> names;
-    if (RValue_Kind(&array) != VALUE_ARRAY) return names;
-    for (int32_t i = 0; i < array.pRefArray->length; ++i) {
-      names.push_back(TextOf(*array.pRefArray->GetItem(i)));
+    if (RValue_Kind(&array) != KIND_ARRAY) return names;
+    for (int32_t i = 0; i < array.arr->length; ++i) {
+      names.push_back(TextOf(*array.arr->GetItem(i)));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -179,8 +179,8 @@ TEST_F(BuiltinsVariableTest, SetPostGivesTheOldValueAndSetPreTheNew) {
 TEST_F(BuiltinsVariableTest, NamesAndCounts) {
   KKObjectBase* s = NewStruct();
   RValue names = Call("variable_struct_get_names", {ObjectValue(s)});
-  ASSERT_EQ(RValue_Kind(&names), uint32_t(VALUE_ARRAY));
-  EXPECT_EQ(names.pRefArray->length, 0);
+  ASSERT_EQ(RValue_Kind(&names), uint32_t(KIND_ARRAY));
+  EXPECT_EQ(names.arr->length, 0);
   RValue_Free(&names);
   EXPECT_EQ(CallNumber("variable_struct_names_count", {ObjectValue(s)}), 0);
 
@@ -195,7 +195,7 @@ TEST_F(BuiltinsVariableTest, NamesAndCounts) {
   Object_Add(3, "obj_three", -1);
   EXPECT_EQ(CallNumber("variable_instance_names_count", {Real(3)}), -1);
   names = Call("variable_instance_get_names", {Real(3)});
-  EXPECT_EQ(names.pRefArray->length, 0);
+  EXPECT_EQ(names.arr->length, 0);
   RValue_Free(&names);
   CInstance* a = NewInstance(100001, 3);
   a->AddRealMember("hp", 1, 0);

@@ -69,10 +69,10 @@ TEST_F(CallMethodValueTest, NumberNamingABuiltinCallsItUnbound) {
     EXPECT_EQ(g_call.self, AsSelf(self_));
     EXPECT_EQ(g_call.other, AsSelf(other_));
     EXPECT_EQ(g_call.texts, (std::vector<std::string>{"4", "five"}));
-    EXPECT_EQ(result.val, 20);
+    EXPECT_EQ(result.real, 20);
   }
   // The builtin worked on counted copies, released again.
-  EXPECT_EQ(b.pRefString->ref_count, 1);
+  EXPECT_EQ(b.str->ref_count, 1);
   RValue_Free(&b);
 }
 
@@ -84,7 +84,7 @@ TEST_F(CallMethodValueTest, NumberNamingAScriptCallsItsCompiledFunction) {
   EXPECT_EQ(g_call.count, 1);
   EXPECT_EQ(g_call.self, AsSelf(self_));
   EXPECT_EQ(g_call.args, args);
-  EXPECT_EQ(result.val, 10);
+  EXPECT_EQ(result.real, 10);
 }
 
 TEST_F(CallMethodValueTest, ScriptRunsByIndexByNameAndAsMethodValue) {
@@ -103,7 +103,7 @@ TEST_F(CallMethodValueTest, ScriptRunsByIndexByNameAndAsMethodValue) {
   EXPECT_EQ(g_call.count, 3);
   EXPECT_EQ(g_call.self, AsSelf(self_));
   EXPECT_EQ(g_call.texts, (std::vector<std::string>{"3"}));
-  EXPECT_EQ(result.val, 10);
+  EXPECT_EQ(result.real, 10);
 }
 
 TEST_F(CallMethodValueTest, BoundSelfReplacesSelf) {
@@ -121,7 +121,7 @@ TEST_F(CallMethodValueTest, BoundSelfReplacesSelf) {
   RValue value = ObjectValue(native);
   Call(value, result, 0, nullptr);
   EXPECT_EQ(g_call.self, AsSelf(bound));
-  EXPECT_EQ(result.val, 20);
+  EXPECT_EQ(result.real, 20);
 }
 
 TEST_F(CallMethodValueTest, CalleeMayBeTheResultItself) {
@@ -129,7 +129,7 @@ TEST_F(CallMethodValueTest, CalleeMayBeTheResultItself) {
   RValue_SetMethod(&result, Compiled<0>, nullptr);
   Call(result, result, 0, nullptr);
   EXPECT_EQ(g_call.count, 1);
-  EXPECT_EQ(result.val, 10);
+  EXPECT_EQ(result.real, 10);
 }
 
 TEST_F(CallMethodValueTest, WhatIsNotCallableIsReported) {
@@ -141,7 +141,7 @@ TEST_F(CallMethodValueTest, WhatIsNotCallableIsReported) {
     EXPECT_EQ(RaisedMessage([&] { Call(callee, result, 0, nullptr); }),
               "argument is not a method, unable to call")
         << RValue_Kind(&callee);
-    EXPECT_EQ(result.val, 5);
+    EXPECT_EQ(result.real, 5);
   }
   RValue_Free(&text);
 
@@ -158,7 +158,7 @@ TEST_F(CallMethodValueTest, WhatIsNotCallableIsReported) {
     RValue result = Real(5);
     EXPECT_EQ(RaisedMessage([&] { Call(c.callee, result, 0, nullptr); }), c.message);
     EXPECT_TRUE(ReportsError([&] { Call(c.callee, result, 0, nullptr); }));
-    EXPECT_EQ(result.val, 5);
+    EXPECT_EQ(result.real, 5);
   }
   EXPECT_EQ(g_call.count, 0);
 }
@@ -166,15 +166,15 @@ TEST_F(CallMethodValueTest, WhatIsNotCallableIsReported) {
 TEST_F(CallMethodValueTest, MethodForAScriptNumberSharesTheScriptsStaticStruct) {
   RValue m = Undefined();
   Method_CreateForIndex(&m, 100001, nullptr);
-  ASSERT_EQ(RValue_Kind(&m), VALUE_OBJECT);
-  auto* method = static_cast<CScriptRef*>(m.pObj);
+  ASSERT_EQ(RValue_Kind(&m), KIND_OBJECT);
+  auto* method = static_cast<CScriptRef*>(m.obj);
   EXPECT_EQ(method->object_kind, OBJECT_KIND_SCRIPTREF);
   EXPECT_STREQ(method->class_name, "method");
   EXPECT_EQ(method->prototype, g_MethodPrototype);
   EXPECT_STREQ(method->name, "vsl_Script_maker");
   EXPECT_EQ(ScriptRef_GetCompiled(method), Compiled<1>);
   EXPECT_NE(method->flags & OBJECT_FLAG_CONSTRUCTOR, 0);
-  EXPECT_EQ(RValue_Kind(&method->bound_self), VALUE_UNSET);
+  EXPECT_EQ(RValue_Kind(&method->bound_self), KIND_UNSET);
   EXPECT_EQ(method->static_struct, Script_GetStaticObject(100001));
 
   // The shared prototype's "toString" gives the method text.
@@ -182,22 +182,22 @@ TEST_F(CallMethodValueTest, MethodForAScriptNumberSharesTheScriptsStaticStruct) 
   ASSERT_NE(to_string, nullptr);
   EXPECT_EQ(to_string->flags, 6u);
   RValue text = Undefined();
-  JS_CallFunction(AsSelf(method), nullptr, &text, to_string->pObj, 0, nullptr);
+  JS_CallFunction(AsSelf(method), nullptr, &text, to_string->obj, 0, nullptr);
   EXPECT_EQ(TextOf(text), "function vsl_Script_maker");
   RValue_Free(&text);
 
   Method_CreateForIndex(&m, 100000, self_);
-  EXPECT_EQ(static_cast<CScriptRef*>(m.pObj)->bound_self.pObj, self_);
+  EXPECT_EQ(static_cast<CScriptRef*>(m.obj)->bound_self.obj, self_);
 
   // A builtin row gives an unbound native function object.
   Method_CreateForIndex(&m, 1, self_);
-  ASSERT_EQ(RValue_Kind(&m), VALUE_OBJECT);
-  EXPECT_EQ(ScriptRef_GetBuiltin(static_cast<CScriptRef*>(m.pObj)), Builtin);
-  EXPECT_EQ(RValue_Kind(&static_cast<CScriptRef*>(m.pObj)->bound_self), VALUE_UNSET);
+  ASSERT_EQ(RValue_Kind(&m), KIND_OBJECT);
+  EXPECT_EQ(ScriptRef_GetBuiltin(static_cast<CScriptRef*>(m.obj)), Builtin);
+  EXPECT_EQ(RValue_Kind(&static_cast<CScriptRef*>(m.obj)->bound_self), KIND_UNSET);
 
   for (int32_t none : {-1, 100002, 100000 | (1 << 24), 5}) {
     Method_CreateForIndex(&m, none, nullptr);
-    EXPECT_EQ(RValue_Kind(&m), VALUE_UNDEFINED) << none;
+    EXPECT_EQ(RValue_Kind(&m), KIND_UNDEFINED) << none;
   }
 }
 

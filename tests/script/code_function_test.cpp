@@ -124,7 +124,7 @@ TEST_F(CodeFunctionTest, FindPrefersScriptsThenExtensionsThenBuiltins) {
 TEST_F(CodeFunctionTest, GetEntryFillsValidRowsOnly) {
   Code_Function_Register("entry", BuiltinB, 3, false);
   const char* name = nullptr;
-  TRoutine function = nullptr;
+  BuiltinRoutine function = nullptr;
   int32_t argc = 99;
   Code_Function_GetEntry(0, &name, &function, &argc);
   EXPECT_STREQ(name, "entry");
@@ -132,7 +132,7 @@ TEST_F(CodeFunctionTest, GetEntryFillsValidRowsOnly) {
   EXPECT_EQ(argc, 3);
   for (int32_t bad : {-1, 1, 100000}) {
     const char* n = "kept";
-    TRoutine f = BuiltinA;
+    BuiltinRoutine f = BuiltinA;
     int32_t a = 77;
     Code_Function_GetEntry(bad, &n, &f, &a);
     EXPECT_STREQ(n, "kept");
@@ -174,9 +174,9 @@ TEST_F(CodeFunctionTest, CallBuiltinPassesBitCopiesAndItsOwnName) {
       if (i % 2 == 0) {
         RValue_SetReal(&values[i], i + 0.5);
       } else {
-        values[i].pRefString = &record;
+        values[i].str = &record;
         values[i].flags = RVALUE_FLAG_ENUMERABLE;
-        values[i].kind = VALUE_STRING;
+        values[i].kind = KIND_STRING;
       }
       pointers[i] = &values[i];
     }
@@ -186,12 +186,12 @@ TEST_F(CodeFunctionTest, CallBuiltinPassesBitCopiesAndItsOwnName) {
     g_CurrentBuiltinName = "caller";
     RValue& returned = VM_CallBuiltin(nullptr, nullptr, result, argc, 1, pointers.data());
     EXPECT_EQ(&returned, &result);
-    EXPECT_EQ(g_seen.result_kind, uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(g_seen.result_kind, uint32_t(KIND_UNDEFINED));
     EXPECT_EQ(g_seen.name, "probe");
     EXPECT_EQ(g_seen.argc, argc);
     EXPECT_TRUE(g_seen.args_equal) << argc;
     EXPECT_STREQ(Code_Function_CurrentName(), "caller");
-    EXPECT_EQ(result.val, 42);
+    EXPECT_EQ(result.real, 42);
     EXPECT_EQ(record.ref_count, 1);
   }
   g_CurrentBuiltinName = nullptr;

@@ -43,7 +43,7 @@ TEST_F(CodeObjectTest, CompiledEntryRunsWithoutArguments) {
   EXPECT_EQ(g_call.other, AsSelf(other));
   EXPECT_EQ(g_call.argc, 0);
   EXPECT_EQ(g_call.args, nullptr);
-  EXPECT_EQ(result.val, 11);
+  EXPECT_EQ(result.real, 11);
 }
 
 TEST_F(CodeObjectTest, EntryOutsideTheTableRunsNothing) {
@@ -56,7 +56,7 @@ TEST_F(CodeObjectTest, EntryOutsideTheTableRunsNothing) {
   RValue result = Undefined();
   EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result));
   EXPECT_EQ(g_call.count, 0);
-  EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
 }
 
 TEST_F(CodeObjectTest, OldExecRunsNothingAndSucceeds) {
@@ -80,11 +80,11 @@ TEST_F(CodeObjectTest, ConstantCodeGivesACopyOfItsValue) {
   EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result));
   EXPECT_EQ(g_call.count, 0);
   EXPECT_EQ(TextOf(result), "seven");
-  EXPECT_EQ(result.pRefString, code.constant_value.pRefString);
-  EXPECT_EQ(code.constant_value.pRefString->ref_count, 2);
+  EXPECT_EQ(result.str, code.constant_value.str);
+  EXPECT_EQ(code.constant_value.str->ref_count, 2);
   RValue_Free(&result);
   EXPECT_EQ(TextOf(code.constant_value), "seven");
-  EXPECT_EQ(code.constant_value.pRefString->ref_count, 1);
+  EXPECT_EQ(code.constant_value.str->ref_count, 1);
 }
 
 TEST_F(CodeObjectTest, CodeListHoldsEveryLiveObjectNewestFirst) {

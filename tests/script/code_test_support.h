@@ -42,8 +42,8 @@ struct Call {
 inline Call g_call;
 
 inline std::string TextOfArg(const RValue* v) {
-  if (RValue_Kind(v) == VALUE_STRING) return TextOf(*v);
-  if (RValue_Kind(v) == VALUE_REAL) return std::to_string(int(v->val));
+  if (RValue_Kind(v) == KIND_STRING) return TextOf(*v);
+  if (RValue_Kind(v) == KIND_NUMBER) return std::to_string(int(v->real));
   return "<" + std::to_string(RValue_Kind(v)) + ">";
 }
 
@@ -80,7 +80,7 @@ inline CInstance* AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstan
 inline KKObjectBase* NewStruct() {
   RValue v = Undefined();
   RValue_SetNewObject(&v);
-  return v.pObj;
+  return v.obj;
 }
 
 class CodeTest : public ::testing::Test {

@@ -265,7 +265,7 @@ TEST_F(ScriptRunTest, PerformPassesArgumentPointersInOrder) {
     EXPECT_EQ(g_call.texts, (std::vector<std::string>{"1", "two", "3"}));
     EXPECT_EQ(g_call.current_args, args);
     EXPECT_EQ(g_call.current_count, 3);
-    EXPECT_EQ(result.val, 12);
+    EXPECT_EQ(result.real, 12);
     EXPECT_EQ(g_CurrentArgs, caller_args);
     EXPECT_EQ(g_CurrentArgCount, 1);
   }
@@ -363,8 +363,8 @@ TEST_F(BytecodeScriptTest, PerformReleasesTheArgumentsAfterTheRun) {
   EXPECT_TRUE(
       ReportsError([&] { performed = Script_Perform(0, nullptr, nullptr, 2, &result, args); }));
   EXPECT_TRUE(performed);
-  EXPECT_EQ(RValue_Kind(&args[0]), VALUE_UNDEFINED);
-  EXPECT_EQ(RValue_Kind(&args[1]), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&args[0]), KIND_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&args[1]), KIND_UNDEFINED);
 
   // Code with an empty buffer runs nothing.
   Script_Get(0)->GetCode()->bytecode->size = 0;

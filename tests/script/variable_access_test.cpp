@@ -30,8 +30,8 @@ void Put(KKObjectBase* object, int32_t id, double x, uint32_t flags = 0) {
 void PutArray(KKObjectBase* object, int32_t id, std::vector<double> items) {
   RValue* slot = object->GetOrCreateSlot(id);
   RValue_Free(slot);
-  slot->pRefArray = Array_New();
-  slot->kind = VALUE_ARRAY;
+  slot->arr = Array_New();
+  slot->kind = KIND_ARRAY;
   slot->flags = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     RValue item = Real(items[i]);
@@ -41,7 +41,7 @@ void PutArray(KKObjectBase* object, int32_t id, std::vector<double> items) {
 
 double Read(KKObjectBase* object, int32_t id) {
   RValue out;
-  if (!Variable_GetValueDirect(object, id, ARRAY_INDEX_NO_INDEX, &out, false, false)) {
+  if (!Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &out, false, false)) {
     return -12345;
   }
   double x = Number(out);
@@ -100,13 +100,13 @@ TEST_F(VariableAccessTest, TheNumberSpacesOfIds) {
   // A builtin id without row fails on reads and is reported on writes.
   EXPECT_EQ(Read(s, 9999), -12345);
   RValue five = Real(5);
-  EXPECT_EQ(RaisedMessage([&] { Variable_SetValueDirect(s, 9999, ARRAY_INDEX_NO_INDEX, &five); }),
+  EXPECT_EQ(RaisedMessage([&] { Variable_SetValueDirect(s, 9999, WHOLE_VALUE_INDEX, &five); }),
             "unable to set built in variable <unknown built-in variable>\n");
   // From 10000 up, and every negative id, are member keys.
   for (int32_t id : {10000, 100003, -1, -100}) {
     for (KKObjectBase* o : {static_cast<KKObjectBase*>(a), s}) {
       EXPECT_EQ(Read(o, id), -12345) << id;
-      EXPECT_TRUE(Variable_SetValueDirect(o, id, ARRAY_INDEX_NO_INDEX, &five)) << id;
+      EXPECT_TRUE(Variable_SetValueDirect(o, id, WHOLE_VALUE_INDEX, &five)) << id;
       ASSERT_NE(o->FindSlot(id), nullptr) << id;
       EXPECT_EQ(Read(o, id), 5) << id;
     }
@@ -130,34 +130,34 @@ TEST_F(VariableAccessTest, CreatingReadMakesAnArrayMemberAndGrowsIt) {
   KKObjectBase* s = NewStruct();
   RValue out;
   ASSERT_TRUE(Variable_GetValueDirect(s, v, 3, &out, true, true));
-  EXPECT_EQ(RValue_Kind(&out), uint32_t(VALUE_PTR)) << "the item to write through";
+  EXPECT_EQ(RValue_Kind(&out), uint32_t(KIND_PTR)) << "the item to write through";
   const RValue* member = s->FindSlot(v);
   ASSERT_NE(member, nullptr);
-  ASSERT_EQ(RValue_Kind(member), uint32_t(VALUE_ARRAY));
-  EXPECT_EQ(member->pRefArray->length, 4);
+  ASSERT_EQ(RValue_Kind(member), uint32_t(KIND_ARRAY));
+  EXPECT_EQ(member->arr->length, 4);
   EXPECT_EQ(g_CurrentAccessObject, nullptr) << "the access object is restored";
 }
 
 TEST_F(VariableAccessTest, WritesOfBuiltinRows) {
   CInstance* a = NewInstance(100001, 0);
   RValue value = Real(12);
-  EXPECT_TRUE(Variable_SetValueDirect(a, kRowX, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetValueDirect(a, kRowX, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(a->x, 12);
-  EXPECT_TRUE(Variable_SetValueDirect(a, kRowScore, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetValueDirect(a, kRowScore, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(g_score, 12);
-  EXPECT_EQ(RaisedMessage([&] { Variable_SetValueDirect(a, kRowFps, ARRAY_INDEX_NO_INDEX, &value); }),
+  EXPECT_EQ(RaisedMessage([&] { Variable_SetValueDirect(a, kRowFps, WHOLE_VALUE_INDEX, &value); }),
             "unable to set built in variable fps\n");
   EXPECT_TRUE(ReportsError([&] {
-    EXPECT_FALSE(Variable_SetValueDirect(a, kRowFps, ARRAY_INDEX_NO_INDEX, &value));
+    EXPECT_FALSE(Variable_SetValueDirect(a, kRowFps, WHOLE_VALUE_INDEX, &value));
   }));
 
   // An instance row on a struct is a member: its own by id, by name, else new.
   KKObjectBase* s = NewStruct();
-  EXPECT_TRUE(Variable_SetValueDirect(s, kRowX, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetValueDirect(s, kRowX, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(Number(*s->FindSlot(kRowX)), 12);
   KKObjectBase* named = NewStruct();
   named->AddRealMember("x", 1, 0);
-  Variable_SetValueDirect(named, kRowX, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetValueDirect(named, kRowX, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Number(*named->FindSlot(Id("x"))), 12);
   EXPECT_EQ(named->FindSlot(kRowX), nullptr);
 }
@@ -170,8 +170,8 @@ TEST_F(VariableAccessTest, WritesNeverChangeAPrototypesDataMember) {
   KKObjectBase* s = NewStruct();
   s->SetPrototype(p);
   RValue value = Real(2);
-  Variable_SetValueDirect(s, kRowX, ARRAY_INDEX_NO_INDEX, &value);
-  Variable_SetValueDirect(s, v, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetValueDirect(s, kRowX, WHOLE_VALUE_INDEX, &value);
+  Variable_SetValueDirect(s, v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Number(*p->FindSlot(Id("x"))), 1);
   EXPECT_EQ(Number(*p->FindSlot(v)), 1);
   EXPECT_EQ(Read(s, kRowX), 2);
@@ -188,13 +188,13 @@ TEST_F(VariableAccessTest, APrototypesPropertyAccessorTakesTheWrite) {
   const int32_t v = Id("prop");
   KKObjectBase* p = NewStruct();
   RValue* slot = p->GetOrCreateSlot(v);
-  slot->pObj = Property_Create(nullptr, nullptr, RecordingSetter);
-  slot->kind = VALUE_OBJECT;
+  slot->obj = Property_Create(nullptr, nullptr, RecordingSetter);
+  slot->kind = KIND_OBJECT;
   KKObjectBase* s = NewStruct();
   s->SetPrototype(p);
   RValue_SetUndefined(&g_property_written);
   RValue value = Real(31);
-  EXPECT_TRUE(Variable_SetValueDirect(s, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetValueDirect(s, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(Number(g_property_written), 31);
   EXPECT_EQ(s->FindSlot(v), nullptr);
 }
@@ -214,7 +214,7 @@ class VariableTargetTest : public VariableTest {
 
   double FromTarget(int32_t target) {
     RValue out;
-    if (!Variable_GetFromTarget(target, v, ARRAY_INDEX_NO_INDEX, &out, false, false)) return -1;
+    if (!Variable_GetFromTarget(target, v, WHOLE_VALUE_INDEX, &out, false, false)) return -1;
     return Number(out);
   }
 
@@ -264,9 +264,9 @@ TEST_F(VariableTargetTest, CheckedReadsReportWhatFailed) {
       RValue_Free(&out);
     });
   };
-  EXPECT_EQ(read(5, ARRAY_INDEX_NO_INDEX),
+  EXPECT_EQ(read(5, WHOLE_VALUE_INDEX),
             "Unable to find any instance for object index '5' name 'obj_five'");
-  EXPECT_EQ(read(77, ARRAY_INDEX_NO_INDEX),
+  EXPECT_EQ(read(77, WHOLE_VALUE_INDEX),
             "Unable to find any instance for object index '77' name '<undefined>'");
   EXPECT_EQ(read(100001, 10), "Variable Index [10] out of range [3] - 100001." +
                                   std::to_string(v) + "(" + std::to_string(v) + ",10)");
@@ -284,7 +284,7 @@ TEST_F(VariableTargetTest, CheckedReadsReportWhatFailed) {
   EXPECT_TRUE(Variable_GetFromTargetChecked(3, v, 2, &out, false, false));
   EXPECT_EQ(Number(out), 3);
   EXPECT_TRUE(Variable_GetFromTargetChecked(TARGET_NOONE, v, 0, &out, false, false));
-  EXPECT_EQ(RValue_Kind(&out), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(RValue_Kind(&out), uint32_t(KIND_UNDEFINED));
 }
 
 TEST_F(VariableTargetTest, CheckedReadOfAllTakesTheLastInstanceThatHasIt) {
@@ -295,12 +295,12 @@ TEST_F(VariableTargetTest, CheckedReadOfAllTakesTheLastInstanceThatHasIt) {
   Put(b, v, 2);
   MakeRoom({a, b, c});
   RValue out;
-  ASSERT_TRUE(Variable_GetFromTargetChecked(TARGET_ALL, v, ARRAY_INDEX_NO_INDEX, &out, false,
+  ASSERT_TRUE(Variable_GetFromTargetChecked(TARGET_ALL, v, WHOLE_VALUE_INDEX, &out, false,
                                             false));
   EXPECT_EQ(Number(out), 2);
   // A builtin row is only a member here.
   EXPECT_TRUE(ReportsError([&] {
-    Variable_GetFromTargetChecked(TARGET_ALL, kRowX, ARRAY_INDEX_NO_INDEX, &out, false, false);
+    Variable_GetFromTargetChecked(TARGET_ALL, kRowX, WHOLE_VALUE_INDEX, &out, false, false);
   }));
 }
 
@@ -309,7 +309,7 @@ TEST_F(VariableTargetTest, CheckedCreatingReadMakesTheMember) {
   RValue out;
   ASSERT_TRUE(Variable_GetFromTargetChecked(100001, v, 1, &out, true, true));
   ASSERT_NE(a->FindSlot(v), nullptr);
-  EXPECT_EQ(a->FindSlot(v)->pRefArray->length, 2);
+  EXPECT_EQ(a->FindSlot(v)->arr->length, 2);
 }
 
 TEST_F(VariableTargetTest, WritesReachEveryInstanceTheTargetNames) {
@@ -320,31 +320,31 @@ TEST_F(VariableTargetTest, WritesReachEveryInstanceTheTargetNames) {
   MakeRoom({a, child, parked});
   RValue value = Real(9);
 
-  EXPECT_TRUE(Variable_SetOnTarget(3, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTarget(3, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(Read(a, v), 9);
   EXPECT_EQ(child->FindSlot(v), nullptr) << "only the object's own list";
   EXPECT_EQ(parked->FindSlot(v), nullptr);
 
   DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, child);
   value = Real(10);
-  Variable_SetOnTarget(3, v, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetOnTarget(3, v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Read(child, v), 10) << "pending instances of descendants too";
 
   value = Real(11);
-  EXPECT_TRUE(Variable_SetOnTarget(TARGET_ALL, kRowX, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTarget(TARGET_ALL, kRowX, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(a->x, 11);
   EXPECT_EQ(child->x, 11);
   EXPECT_EQ(parked->x, 0);
-  EXPECT_TRUE(Variable_SetOnTarget(100003, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTarget(100003, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(parked->FindSlot(v), nullptr) << "a deactivated instance is skipped";
 
-  EXPECT_FALSE(Variable_SetOnTarget(TARGET_SELF, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_FALSE(Variable_SetOnTarget(TARGET_SELF, v, WHOLE_VALUE_INDEX, &value));
 }
 
 TEST_F(VariableTargetTest, WritesReportATargetWithoutInstances) {
   RValue value = Real(1);
   auto write = [&](int32_t target) {
-    return RaisedMessage([&] { Variable_SetOnTarget(target, v, ARRAY_INDEX_NO_INDEX, &value); });
+    return RaisedMessage([&] { Variable_SetOnTarget(target, v, WHOLE_VALUE_INDEX, &value); });
   };
   EXPECT_EQ(write(TARGET_ALL), "Unable to find any instance for object index '-3'");
   EXPECT_EQ(write(123456), "Unable to find any instance for object index '123456'");
@@ -360,22 +360,22 @@ TEST_F(VariableTargetTest, QuietWritesStoreMembersAndNeverReport) {
   CInstance* child = NewInstance(100002, 4);
   MakeRoom({a, child});
   RValue value = Real(4);
-  EXPECT_TRUE(Variable_SetOnTargetQuiet(TARGET_ALL, kRowX, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTargetQuiet(TARGET_ALL, kRowX, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(a->x, 0) << "builtin rows are plain members here";
   EXPECT_EQ(Number(*a->FindSlot(kRowX)), 4);
   EXPECT_EQ(Number(*child->FindSlot(kRowX)), 4);
 
   DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, child);
-  EXPECT_TRUE(Variable_SetOnTargetQuiet(3, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTargetQuiet(3, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(child->FindSlot(v), nullptr) << "the pending list matches the exact object";
-  EXPECT_TRUE(Variable_SetOnTargetQuiet(4, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTargetQuiet(4, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(Read(child, v), 4);
 
   for (int32_t t : {TARGET_SELF, TARGET_OTHER, TARGET_NOONE, TARGET_GLOBAL}) {
-    EXPECT_FALSE(Variable_SetOnTargetQuiet(t, v, ARRAY_INDEX_NO_INDEX, &value)) << t;
+    EXPECT_FALSE(Variable_SetOnTargetQuiet(t, v, WHOLE_VALUE_INDEX, &value)) << t;
   }
-  EXPECT_TRUE(Variable_SetOnTargetQuiet(999999, v, ARRAY_INDEX_NO_INDEX, &value));
-  EXPECT_TRUE(Variable_SetOnTargetQuiet(5, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTargetQuiet(999999, v, WHOLE_VALUE_INDEX, &value));
+  EXPECT_TRUE(Variable_SetOnTargetQuiet(5, v, WHOLE_VALUE_INDEX, &value));
 }
 
 TEST_F(VariableTargetTest, ValueTargets) {
@@ -384,21 +384,21 @@ TEST_F(VariableTargetTest, ValueTargets) {
   RValue value = Real(6);
   RValue struct_ref = ObjectValue(s);
   RValue id_ref = Real(100001);
-  EXPECT_TRUE(Variable_SetValueOfRef(&struct_ref, v, ARRAY_INDEX_NO_INDEX, &value));
-  EXPECT_TRUE(Variable_SetValueOfRef(&id_ref, v, ARRAY_INDEX_NO_INDEX, &value));
+  EXPECT_TRUE(Variable_SetValueOfRef(&struct_ref, v, WHOLE_VALUE_INDEX, &value));
+  EXPECT_TRUE(Variable_SetValueOfRef(&id_ref, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(Read(s, v), 6);
   EXPECT_EQ(Read(a, v), 6);
 
   RValue out;
-  EXPECT_TRUE(Variable_GetValueOfRef(&id_ref, v, ARRAY_INDEX_NO_INDEX, &out, false, false));
+  EXPECT_TRUE(Variable_GetValueOfRef(&id_ref, v, WHOLE_VALUE_INDEX, &out, false, false));
   EXPECT_EQ(Number(out), 6);
   const int32_t missing = Id("missing");
   std::string message = RaisedMessage(
-      [&] { Variable_GetValueOfRef(&struct_ref, missing, ARRAY_INDEX_NO_INDEX, &out, false, false); });
+      [&] { Variable_GetValueOfRef(&struct_ref, missing, WHOLE_VALUE_INDEX, &out, false, false); });
   EXPECT_EQ(message.rfind("Unable to get variable missing from object ", 0), 0u) << message;
   RValue five = Real(5);
   EXPECT_EQ(RaisedMessage([&] {
-              Variable_GetValueOfRef(&five, v, ARRAY_INDEX_NO_INDEX, &out, false, false);
+              Variable_GetValueOfRef(&five, v, WHOLE_VALUE_INDEX, &out, false, false);
             }),
             "Unable to find any instance for object index '5' name 'obj_five'");
   PutArray(s, v, {1});
@@ -434,7 +434,7 @@ TEST_F(VariableTargetTest, TargetNames) {
       {JS_AsSelf(script), TARGET_SELF, "Point"},
       {JS_AsSelf(literal), TARGET_SELF, "struct"},
       {JS_AsSelf(plain), TARGET_SELF, "Object"},
-      {JS_AsSelf(method.pObj), TARGET_SELF, "function"},
+      {JS_AsSelf(method.obj), TARGET_SELF, "function"},
       {JS_AsSelf(JS_NewFunctionAccessor(nullptr, nullptr)), TARGET_SELF, "accessor"},
   };
   for (const Case& c : cases) {
@@ -456,31 +456,31 @@ void F_Noop(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 TEST_F(VariableAccessTest, GlobalWritesGiveNewMembersOrdinaryFlags) {
   const int32_t v = Id("lives_left");
   RValue value = Real(3);
-  Variable_SetGlobal(v, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetGlobal(v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(global->FindSlot(v)->flags, uint32_t(JS_PROPERTY_DEFAULT));
   global->FindSlot(v)->flags = JS_PROPERTY_ENUMERABLE;
   value = Real(4);
-  Variable_SetGlobal(v, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetGlobal(v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(global->FindSlot(v)->flags, uint32_t(JS_PROPERTY_ENUMERABLE));
   RValue out;
-  ASSERT_TRUE(Variable_GetGlobal(v, ARRAY_INDEX_NO_INDEX, &out, false, false));
+  ASSERT_TRUE(Variable_GetGlobal(v, WHOLE_VALUE_INDEX, &out, false, false));
   EXPECT_EQ(Number(out), 4);
   // A creating read replaces a non-array with an array.
   ASSERT_TRUE(Variable_GetGlobal(v, 2, &out, true, true));
-  EXPECT_EQ(global->FindSlot(v)->pRefArray->length, 3);
+  EXPECT_EQ(global->FindSlot(v)->arr->length, 3);
 }
 
 TEST_F(VariableAccessTest, AnUnsetGlobalNamedLikeABuiltinReadsAsItsMethod) {
   Code_Function_Register("make_noise", F_Noop, 0, true);
   RValue out;
-  ASSERT_TRUE(Variable_GetGlobal(Id("make_noise"), ARRAY_INDEX_NO_INDEX, &out, false, false));
-  ASSERT_EQ(RValue_Kind(&out), uint32_t(VALUE_OBJECT));
-  ASSERT_EQ(out.pObj->object_kind, OBJECT_KIND_SCRIPTREF);
-  EXPECT_EQ(static_cast<CScriptRef*>(out.pObj)->builtin_function, reinterpret_cast<void*>(F_Noop));
-  EXPECT_FALSE(Variable_GetGlobal(Id("not_a_builtin"), ARRAY_INDEX_NO_INDEX, &out, false, false));
-  EXPECT_EQ(RValue_Kind(&out), uint32_t(VALUE_UNSET));
-  ASSERT_TRUE(Variable_GetInScopes(Id("make_noise"), ARRAY_INDEX_NO_INDEX, &out));
-  EXPECT_EQ(out.pObj->object_kind, OBJECT_KIND_SCRIPTREF);
+  ASSERT_TRUE(Variable_GetGlobal(Id("make_noise"), WHOLE_VALUE_INDEX, &out, false, false));
+  ASSERT_EQ(RValue_Kind(&out), uint32_t(KIND_OBJECT));
+  ASSERT_EQ(out.obj->object_kind, OBJECT_KIND_SCRIPTREF);
+  EXPECT_EQ(static_cast<CScriptRef*>(out.obj)->builtin_function, reinterpret_cast<void*>(F_Noop));
+  EXPECT_FALSE(Variable_GetGlobal(Id("not_a_builtin"), WHOLE_VALUE_INDEX, &out, false, false));
+  EXPECT_EQ(RValue_Kind(&out), uint32_t(KIND_UNSET));
+  ASSERT_TRUE(Variable_GetInScopes(Id("make_noise"), WHOLE_VALUE_INDEX, &out));
+  EXPECT_EQ(out.obj->object_kind, OBJECT_KIND_SCRIPTREF);
 }
 
 void F_GetterSeven(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -499,41 +499,41 @@ TEST_F(VariableAccessTest, TheScopeChainFindsTheFirstSetMember) {
   const int32_t v = Id("depth_name");
   Put(outer, v, 5, JS_PROPERTY_DEFAULT);
   RValue out;
-  ASSERT_TRUE(Variable_GetInScopes(v, ARRAY_INDEX_NO_INDEX, &out));
+  ASSERT_TRUE(Variable_GetInScopes(v, WHOLE_VALUE_INDEX, &out));
   EXPECT_EQ(Number(out), 5);
   EXPECT_EQ(slotless->member_map, nullptr) << "objects without slots take no part";
   ASSERT_NE(global->FindSlot(v), nullptr) << "the search leaves unset members behind";
-  EXPECT_EQ(RValue_Kind(global->FindSlot(v)), uint32_t(VALUE_UNSET));
+  EXPECT_EQ(RValue_Kind(global->FindSlot(v)), uint32_t(KIND_UNSET));
 
   RValue value = Real(6);
-  Variable_SetInScopes(v, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetInScopes(v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Number(*outer->FindSlot(v)), 6);
   EXPECT_EQ(outer->FindSlot(v)->flags, uint32_t(JS_PROPERTY_DEFAULT));
   const int32_t fresh = Id("fresh_name");
-  Variable_SetInScopes(fresh, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetInScopes(fresh, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Number(*global->FindSlot(fresh)), 6) << "nothing found: the chain head";
   EXPECT_EQ(global->FindSlot(fresh)->flags, uint32_t(JS_PROPERTY_DEFAULT));
 
   outer->FindSlot(v)->flags = JS_PROPERTY_ENUMERABLE;
-  EXPECT_FALSE(Variable_DeleteInScopes(v, ARRAY_INDEX_NO_INDEX)) << "not configurable";
+  EXPECT_FALSE(Variable_DeleteInScopes(v, WHOLE_VALUE_INDEX)) << "not configurable";
   outer->FindSlot(v)->flags = JS_PROPERTY_CONFIGURABLE;
-  EXPECT_TRUE(Variable_DeleteInScopes(v, ARRAY_INDEX_NO_INDEX));
-  EXPECT_EQ(RValue_Kind(outer->FindSlot(v)), uint32_t(VALUE_UNSET));
-  EXPECT_FALSE(Variable_GetInScopes(v, ARRAY_INDEX_NO_INDEX, &out));
-  EXPECT_TRUE(Variable_DeleteInScopes(Id("nowhere"), ARRAY_INDEX_NO_INDEX));
+  EXPECT_TRUE(Variable_DeleteInScopes(v, WHOLE_VALUE_INDEX));
+  EXPECT_EQ(RValue_Kind(outer->FindSlot(v)), uint32_t(KIND_UNSET));
+  EXPECT_FALSE(Variable_GetInScopes(v, WHOLE_VALUE_INDEX, &out));
+  EXPECT_TRUE(Variable_DeleteInScopes(Id("nowhere"), WHOLE_VALUE_INDEX));
 }
 
 TEST_F(VariableAccessTest, TheScopeChainGoesThroughAccessorPairs) {
   const int32_t v = Id("computed");
   RValue* slot = global->GetOrCreateSlot(v);
-  slot->pObj = JS_NewFunctionAccessor(F_GetterSeven, F_Setter);
-  slot->kind = VALUE_OBJECT;
+  slot->obj = JS_NewFunctionAccessor(F_GetterSeven, F_Setter);
+  slot->kind = KIND_OBJECT;
   RValue out;
-  ASSERT_TRUE(Variable_GetInScopes(v, ARRAY_INDEX_NO_INDEX, &out));
+  ASSERT_TRUE(Variable_GetInScopes(v, WHOLE_VALUE_INDEX, &out));
   EXPECT_EQ(Number(out), 7);
   RValue value = Real(8);
   RValue_SetUndefined(&g_accessor_written);
-  Variable_SetInScopes(v, ARRAY_INDEX_NO_INDEX, &value);
+  Variable_SetInScopes(v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Number(g_accessor_written), 8);
   EXPECT_TRUE(JS_IsAccessor(global->FindSlot(v))) << "the pair stays";
 }
@@ -608,7 +608,7 @@ class SavedGlobalsTest : public VariableTest {
   static void WriteHeader(MemoryBuffer* b, int32_t count, int32_t n) {
     b->Put(count);
     for (int32_t i = 0; i < n; ++i) {
-      b->Put(int32_t(VALUE_REAL));
+      b->Put(int32_t(KIND_NUMBER));
       b->Put(double(i));
     }
   }
@@ -632,7 +632,7 @@ TEST_F(SavedGlobalsTest, RoundTrip) {
   Variable_ReadGlobals(&buffer);
   EXPECT_EQ(buffer.position, buffer.bytes.size());
   EXPECT_EQ(Number(*global->FindSlot(100000)), 1.5);
-  EXPECT_EQ(RValue_Kind(global->FindSlot(100001)), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(RValue_Kind(global->FindSlot(100001)), uint32_t(KIND_UNDEFINED));
   EXPECT_EQ(TextOf(*global->FindSlot(100002)), "saved");
   EXPECT_EQ(Variable_IsGlobalMarked(100000), 1);
   EXPECT_EQ(Variable_IsGlobalMarked(100005), 0);

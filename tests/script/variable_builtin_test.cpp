@@ -46,13 +46,13 @@ TEST_F(VariableBuiltInTest, GetRunsTheGetterOnlyForRowsInTheTable) {
   RValue out;
   RValue_SetReal(&out, 1);
   EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, 0, 3, &out));
-  EXPECT_EQ(RValue_Kind(&out), uint32_t(VALUE_REAL));
-  EXPECT_EQ(out.val, 7);
+  EXPECT_EQ(RValue_Kind(&out), uint32_t(KIND_NUMBER));
+  EXPECT_EQ(out.real, 7);
   EXPECT_EQ(g_last_index, 3);
   for (int32_t row : {1, -1, 2, 499}) {
     RValue_SetReal(&out, 1);
     EXPECT_FALSE(Variable_BuiltIn_Get(nullptr, row, 0, &out)) << row;
-    EXPECT_EQ(RValue_Kind(&out), uint32_t(VALUE_UNSET)) << row;
+    EXPECT_EQ(RValue_Kind(&out), uint32_t(KIND_UNSET)) << row;
   }
 }
 

@@ -77,7 +77,7 @@ inline bool GetFps(CInstance*, int32_t, RValue* out) {
 // A number, int32 or bool as a double; NaN for any other kind.
 inline double Number(const RValue& v) {
   uint32_t kind = RValue_Kind(&v);
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_BOOL ? RValue_ToReal(&v)
+  return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_BOOL ? RValue_ToReal(&v)
                                                                         : __builtin_nan("");
 }
 
@@ -120,7 +120,7 @@ class VariableTest : public ::testing::Test {
 
   // A bare struct; slot count 0 unless given.
   static KKObjectBase* NewStruct(int32_t slot_count = 0) {
-    return KKObjectBase_AllocPooled(slot_count, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    return KKObjectBase_AllocPooled(slot_count, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   }
 
   // A registered instance, entered in its class's lists.

@@ -26,7 +26,7 @@ class JSArrayObjectTest : public LanguageTest {
     LanguageTest::TearDown();
   }
 
-  static RValue Call(TRoutine builtin, std::vector<RValue> args, KKObjectBase* self = nullptr) {
+  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args, KKObjectBase* self = nullptr) {
     RValue result = Undefined();
     builtin(result, JS_AsSelf(self), nullptr, int32_t(args.size()), args.data());
     return result;
@@ -34,7 +34,7 @@ class JSArrayObjectTest : public LanguageTest {
 
   // An array literal: elements enumerable, holes where an argument is unset.
   static KKObjectBase* Literal(std::vector<RValue> items) {
-    return Call(F_JS_NewArray, std::move(items)).pObj;
+    return Call(F_JS_NewArray, std::move(items)).obj;
   }
 
   static KKObjectBase* Store(KKObjectBase* array) { return JS_Array_GetStore(array); }
@@ -46,10 +46,10 @@ class JSArrayObjectTest : public LanguageTest {
     JS_Get(array, &v, name);
     std::string text;
     switch (RValue_Kind(&v)) {
-      case VALUE_REAL: text = std::to_string(int(v.val)); break;
-      case VALUE_STRING: text = TextOf(v); break;
-      case VALUE_UNDEFINED: text = "undefined"; break;
-      case VALUE_UNSET: text = "hole"; break;
+      case KIND_NUMBER: text = std::to_string(int(v.real)); break;
+      case KIND_STRING: text = TextOf(v); break;
+      case KIND_UNDEFINED: text = "undefined"; break;
+      case KIND_UNSET: text = "hole"; break;
       default: text = "?"; break;
     }
     RValue_Free(&v);
@@ -63,10 +63,10 @@ class JSArrayObjectTest : public LanguageTest {
     for (int32_t i = 0; i < store->slot_count; ++i) {
       const RValue& v = store->slots[i];
       switch (RValue_Kind(&v)) {
-        case VALUE_REAL: out.push_back(std::to_string(int(v.val))); break;
-        case VALUE_STRING: out.push_back(TextOf(v)); break;
-        case VALUE_UNDEFINED: out.push_back("undefined"); break;
-        case VALUE_UNSET: out.push_back("hole"); break;
+        case KIND_NUMBER: out.push_back(std::to_string(int(v.real))); break;
+        case KIND_STRING: out.push_back(TextOf(v)); break;
+        case KIND_UNDEFINED: out.push_back("undefined"); break;
+        case KIND_UNSET: out.push_back("hole"); break;
         default: out.push_back("?"); break;
       }
     }
@@ -76,7 +76,7 @@ class JSArrayObjectTest : public LanguageTest {
   static double Length(KKObjectBase* array) {
     RValue v;
     JS_Get(array, &v, "length");
-    return RValue_Kind(&v) == VALUE_REAL ? v.val : -1;
+    return RValue_Kind(&v) == KIND_NUMBER ? v.real : -1;
   }
 
   KKObjectBase* array_prototype_ = nullptr;
@@ -85,7 +85,7 @@ class JSArrayObjectTest : public LanguageTest {
 TEST_F(JSArrayObjectTest, NewArrayObjectHasItsLayout) {
   RValue value = Undefined();
   JS_NewArrayObject(&value, nullptr, nullptr, 5);
-  KKObjectBase* array = value.pObj;
+  KKObjectBase* array = value.obj;
   EXPECT_STREQ(array->class_name, "Array");
   EXPECT_EQ(array->prototype, array_prototype_);
   EXPECT_TRUE(array->IsExtensible());
@@ -99,15 +99,15 @@ TEST_F(JSArrayObjectTest, NewArrayObjectHasItsLayout) {
   const RValue* holder = JS_GetInternalSlot(array, JS_INTERNAL_SLOT_0);
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->flags, 0u);
-  RValue constructor = Own(holder->pObj, "constructor");
-  EXPECT_EQ(constructor.pObj, array);
+  RValue constructor = Own(holder->obj, "constructor");
+  EXPECT_EQ(constructor.obj, array);
 
   const RValue* store = JS_GetInternalSlot(array, JS_INTERNAL_SLOT_1);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->flags, 0u);
-  EXPECT_EQ(store->pObj->slot_count, 0);
-  EXPECT_EQ(store->pObj->slot_capacity, 5);
-  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(RValue_Kind(&store->pObj->slots[i]), VALUE_UNSET);
+  EXPECT_EQ(store->obj->slot_count, 0);
+  EXPECT_EQ(store->obj->slot_capacity, 5);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(RValue_Kind(&store->obj->slots[i]), KIND_UNSET);
 }
 
 TEST_F(JSArrayObjectTest, ConstructorReadsASingleNumberAsTheLength) {
@@ -125,18 +125,18 @@ TEST_F(JSArrayObjectTest, ConstructorReadsASingleNumberAsTheLength) {
   };
   for (Case& c : cases) {
     RValue result = Call(JS_Array_Construct, c.args);
-    ASSERT_EQ(RValue_Kind(&result), VALUE_OBJECT);
-    EXPECT_EQ(Slots(result.pObj), c.slots);
-    EXPECT_EQ(Length(result.pObj), double(c.slots.size()));
+    ASSERT_EQ(RValue_Kind(&result), KIND_OBJECT);
+    EXPECT_EQ(Slots(result.obj), c.slots);
+    EXPECT_EQ(Length(result.obj), double(c.slots.size()));
   }
   // Elements of several arguments are hidden; a single one keeps its flags.
   RValue two = Call(JS_Array_Construct, {Real(1), Real(2)});
-  EXPECT_EQ(Store(two.pObj)->slots[0].flags, JS_PROPERTY_HIDDEN);
+  EXPECT_EQ(Store(two.obj)->slots[0].flags, JS_PROPERTY_HIDDEN);
   RValue flagged = Bool(true);
   flagged.flags = JS_PROPERTY_ENUMERABLE;
   RValue one = Call(JS_Array_Construct, {flagged});
-  EXPECT_EQ(RValue_Kind(&Store(one.pObj)->slots[0]), VALUE_BOOL);
-  EXPECT_EQ(Store(one.pObj)->slots[0].flags, JS_PROPERTY_ENUMERABLE);
+  EXPECT_EQ(RValue_Kind(&Store(one.obj)->slots[0]), KIND_BOOL);
+  EXPECT_EQ(Store(one.obj)->slots[0].flags, JS_PROPERTY_ENUMERABLE);
   RValue_Free(&text);
 }
 
@@ -164,8 +164,8 @@ TEST_F(JSArrayObjectTest, IsArrayOnlyForObjectsOfClassArray) {
   };
   for (Case& c : cases) {
     RValue result = Call(JS_Array_IsArray, c.args);
-    EXPECT_EQ(RValue_Kind(&result), VALUE_BOOL);
-    EXPECT_EQ(result.val != 0, c.expected);
+    EXPECT_EQ(RValue_Kind(&result), KIND_BOOL);
+    EXPECT_EQ(result.real != 0, c.expected);
   }
   RValue_Free(&script_array);
 }
@@ -190,7 +190,7 @@ TEST_F(JSArrayObjectTest, LengthWritesTruncateAndExtendTheStore) {
   EXPECT_EQ(Store(array)->slot_capacity, 10);
   EXPECT_EQ(Length(array), 10);
   EXPECT_EQ(Element(array, "9"), "undefined");
-  EXPECT_EQ(RValue_Kind(&Store(array)->slots[2]), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&Store(array)->slots[2]), KIND_UNDEFINED);
 
   // A length no store can take, a setter call without its argument and a
   // self that is no Array object change nothing.
@@ -205,7 +205,7 @@ TEST_F(JSArrayObjectTest, LengthWritesTruncateAndExtendTheStore) {
 
   RValue out = Real(7);
   JS_Array_GetLength(&out, plain);
-  EXPECT_EQ(out.val, 0);
+  EXPECT_EQ(out.real, 0);
 }
 
 TEST_F(JSArrayObjectTest, StoreGrowsByHalfItsCapacityAndLeavesGapsAsHoles) {
@@ -263,7 +263,7 @@ TEST_F(JSArrayObjectTest, NumericNamesReachTheStoreAndOthersTheMembers) {
   RValue out;
   for (RValue key : {Real(4294967296.0), Real(-1), Int64(-5), Int64(1LL << 40), g_JSNaN}) {
     EXPECT_FALSE(JS_Array_GetIndexed(&self, &key, &out));
-    EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+    EXPECT_EQ(RValue_Kind(&out), KIND_UNDEFINED);
   }
   for (RValue key : {Real(1.5), Real(-1), Int32(-1), Real(1e300), g_JSNaN, Undefined()}) {
     EXPECT_FALSE(JS_Array_PutIndexed(&self, &key, &seven));
@@ -274,8 +274,8 @@ TEST_F(JSArrayObjectTest, NumericNamesReachTheStoreAndOthersTheMembers) {
   // then the array's elements.
   RValue child = Undefined();
   RValue_SetNewObject(&child);
-  child.pObj->prototype = array;
-  EXPECT_EQ(Element(child.pObj, "0"), "7");
+  child.obj->prototype = array;
+  EXPECT_EQ(Element(child.obj, "0"), "7");
 
   // Other objects answer with the member named by the key's text.
   KKObjectBase* plain = NewPlain();
@@ -283,7 +283,7 @@ TEST_F(JSArrayObjectTest, NumericNamesReachTheStoreAndOthersTheMembers) {
   const RValue plain_value = ObjectValue(plain);
   RValue two = Int32(2);
   EXPECT_TRUE(JS_Array_GetIndexed(&plain_value, &two, &out));
-  EXPECT_EQ(out.val, 8);
+  EXPECT_EQ(out.real, 8);
 }
 
 TEST_F(JSArrayObjectTest, DeleteByIndexLeavesUndefinedInsideTheStore) {
@@ -295,8 +295,8 @@ TEST_F(JSArrayObjectTest, DeleteByIndexLeavesUndefinedInsideTheStore) {
   for (const Case& c : cases) {
     RValue out;
     array->delete_callback(array, &out, c.name, false);
-    EXPECT_EQ(RValue_Kind(&out), VALUE_BOOL);
-    EXPECT_EQ(out.val != 0, c.result) << c.name;
+    EXPECT_EQ(RValue_Kind(&out), KIND_BOOL);
+    EXPECT_EQ(out.real != 0, c.result) << c.name;
   }
   EXPECT_EQ(Slots(array), (std::vector<std::string>{"0", "1", "2", "undefined", "4"}));
   EXPECT_EQ(Store(array)->slots[3].flags, 0u);
@@ -309,7 +309,7 @@ TEST_F(JSArrayObjectTest, ArgumentsObjectsReadAndWriteTheirElements) {
   RValue args[2] = {Real(10), Real(11)};
   RValue value = Undefined();
   JS_CreateArgumentsObject(&value, function, 2, args, false);
-  KKObjectBase* arguments = value.pObj;
+  KKObjectBase* arguments = value.obj;
   EXPECT_EQ(Element(arguments, "1"), "11");
   EXPECT_EQ(Element(arguments, "length"), "2");
 
@@ -324,7 +324,7 @@ TEST_F(JSArrayObjectTest, ArgumentsObjectsReadAndWriteTheirElements) {
 
   RValue out;
   arguments->delete_callback(arguments, &out, "0", false);
-  EXPECT_EQ(out.val, 1);
+  EXPECT_EQ(out.real, 1);
   EXPECT_EQ(Element(arguments, "0"), "undefined");
 }
 
@@ -336,9 +336,9 @@ int g_compare_calls = 0;
 void NumericOrder(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   ++g_compare_calls;
   ASSERT_EQ(argc, 2);
-  const bool hole_a = RValue_Kind(&args[0]) == VALUE_UNSET;
-  const bool hole_b = RValue_Kind(&args[1]) == VALUE_UNSET;
-  double order = hole_a || hole_b ? double(hole_b) - double(hole_a) : args[0].val - args[1].val;
+  const bool hole_a = RValue_Kind(&args[0]) == KIND_UNSET;
+  const bool hole_b = RValue_Kind(&args[1]) == KIND_UNSET;
+  double order = hole_a || hole_b ? double(hole_b) - double(hole_a) : args[0].real - args[1].real;
   RValue_SetReal(&result, order);
 }
 
@@ -363,7 +363,7 @@ void Returns(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 TEST_F(JSArrayObjectTest, DefaultSortOrdersTextsWithUndefinedLast) {
   KKObjectBase* array = Literal({Undefined(), Real(10), Unset(), Real(9), Real(1)});
   RValue result = Call(JS_Array_Sort, {}, array);
-  EXPECT_EQ(result.pObj, array);
+  EXPECT_EQ(result.obj, array);
   // A hole sorts by its text "[[unknown]]".
   EXPECT_EQ(Slots(array), (std::vector<std::string>{"1", "10", "9", "hole", "undefined"}));
   EXPECT_EQ(Store(array)->slots[0].flags, JS_PROPERTY_DEFAULT);
@@ -434,12 +434,12 @@ TEST_F(JSArrayObjectTest, AComparatorThatThrowsOrEmptiesTheArrayLeavesNothingBro
   g_victim = array;
   KKObjectBase* truncates = JS_NewNativeFunction(Truncates, 2, false);
   RValue result = Call(JS_Array_Sort, {ObjectValue(truncates)}, array);
-  EXPECT_EQ(result.pObj, array);
+  EXPECT_EQ(result.obj, array);
   EXPECT_EQ(Length(array), 0);
 }
 
 int CompareInts(const RValue*, const RValue* a, const RValue* b) {
-  return a->val < b->val ? -1 : (a->val > b->val ? 1 : 0);
+  return a->real < b->real ? -1 : (a->real > b->real ? 1 : 0);
 }
 
 TEST_F(JSArrayObjectTest, QuickSortSortsAnyOrderAndManyEqualValues) {
@@ -450,7 +450,7 @@ TEST_F(JSArrayObjectTest, QuickSortSortsAnyOrderAndManyEqualValues) {
     items.push_back(Real(double((seed >> 16) % 50)));
   }
   EXPECT_EQ(JS_QuickSort(items.data(), 0, int32_t(items.size()) - 1, CompareInts, nullptr), 0);
-  for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(items[i - 1].val, items[i].val);
+  for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(items[i - 1].real, items[i].real);
 
   std::vector<RValue> equal(5000, Real(1));
   EXPECT_EQ(JS_QuickSort(equal.data(), 0, int32_t(equal.size()) - 1, CompareInts, nullptr), 0);

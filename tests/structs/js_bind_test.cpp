@@ -23,7 +23,7 @@ void Target(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* a
   ++g_seen.count;
   g_seen.self = JS_SelfObject(self);
   g_seen.arguments.clear();
-  for (int32_t i = 0; i < argc; ++i) g_seen.arguments.push_back(args[i].val);
+  for (int32_t i = 0; i < argc; ++i) g_seen.arguments.push_back(args[i].real);
   RValue_SetReal(&result, 42);
 }
 
@@ -48,7 +48,7 @@ class JSBindTest : public LanguageTest {
 
   static double LengthOf(KKObjectBase* function) {
     RValue* length = function->FindMemberByName("length");
-    return length != nullptr && RValue_Kind(length) == VALUE_REAL ? length->val : -1;
+    return length != nullptr && RValue_Kind(length) == KIND_NUMBER ? length->real : -1;
   }
 };
 
@@ -62,11 +62,11 @@ TEST_F(JSBindTest, InitBuildsTheFunctionPrototypeAndConstructor) {
   EXPECT_EQ(LengthOf(prototype), 0);
   RValue result = Real(1);
   EXPECT_EQ(JS_CallFunction(nullptr, nullptr, &result, prototype, 0, nullptr), 0);
-  EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
 
   struct Case {
     const char* name;
-    TRoutine function;
+    BuiltinRoutine function;
     double length;
   } cases[] = {{"toString", JS_Function_ToString, 0},
                {"apply", JS_Function_Apply, 1},
@@ -74,9 +74,9 @@ TEST_F(JSBindTest, InitBuildsTheFunctionPrototypeAndConstructor) {
                {"bind", JS_Function_Bind, 1}};
   for (const Case& c : cases) {
     RValue method = Own(prototype, c.name);
-    ASSERT_EQ(RValue_Kind(&method), VALUE_OBJECT) << c.name;
+    ASSERT_EQ(RValue_Kind(&method), KIND_OBJECT) << c.name;
     EXPECT_EQ(method.flags, JS_PROPERTY_HIDDEN);
-    auto* f = static_cast<CScriptRef*>(method.pObj);
+    auto* f = static_cast<CScriptRef*>(method.obj);
     EXPECT_EQ(ScriptRef_GetBuiltin(f), c.function);
     EXPECT_STREQ(f->class_name, "Function");
     EXPECT_EQ(f->prototype, prototype);
@@ -85,26 +85,26 @@ TEST_F(JSBindTest, InitBuildsTheFunctionPrototypeAndConstructor) {
   }
 
   RValue constructor = Own(g_JSGlobalObject, "Function");
-  ASSERT_EQ(RValue_Kind(&constructor), VALUE_OBJECT);
+  ASSERT_EQ(RValue_Kind(&constructor), KIND_OBJECT);
   EXPECT_EQ(constructor.flags, 0u);
-  EXPECT_EQ(Own(prototype, "constructor").pObj, constructor.pObj);
+  EXPECT_EQ(Own(prototype, "constructor").obj, constructor.obj);
   EXPECT_EQ(Own(prototype, "constructor").flags, 0u);
-  const RValue* slot = JS_GetInternalSlot(constructor.pObj, JS_INTERNAL_SLOT_0);
+  const RValue* slot = JS_GetInternalSlot(constructor.obj, JS_INTERNAL_SLOT_0);
   ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->pObj, prototype);
+  EXPECT_EQ(slot->obj, prototype);
   EXPECT_EQ(slot->flags, JS_PROPERTY_HIDDEN);
   // Functions answer instanceof Function through the prototype.
   KKObjectBase* f = JS_NewNativeFunction(Target, 0, false);
   RValue f_value = ObjectValue(f);
-  EXPECT_EQ(JS_HasInstance(constructor.pObj, &f_value), 1);
+  EXPECT_EQ(JS_HasInstance(constructor.obj, &f_value), 1);
 }
 
 TEST_F(JSBindTest, BoundFunctionRunsWithTheBoundThisAndKeepsTheBoundArguments) {
   CScriptRef* target = JS_NewNativeFunction(Target, 3, false);
   KKObjectBase* bound_this = NewPlain();
   RValue bound = Bind(target, {ObjectValue(bound_this), Real(1), Real(2)});
-  ASSERT_EQ(RValue_Kind(&bound), VALUE_OBJECT);
-  auto* b = static_cast<CScriptRef*>(bound.pObj);
+  ASSERT_EQ(RValue_Kind(&bound), KIND_OBJECT);
+  auto* b = static_cast<CScriptRef*>(bound.obj);
   EXPECT_NE(b, target);
   EXPECT_EQ(ScriptRef_GetBuiltin(b), Target);
   EXPECT_EQ(LengthOf(b), 1);
@@ -115,11 +115,11 @@ TEST_F(JSBindTest, BoundFunctionRunsWithTheBoundThisAndKeepsTheBoundArguments) {
   EXPECT_EQ(bound_args->flags, 0u);
   RValue is_array = Undefined();
   JS_Array_IsArray(is_array, nullptr, nullptr, 1, bound_args);
-  EXPECT_EQ(is_array.val, 1);
-  KKObjectBase* store = JS_Array_GetStore(bound_args->pObj);
+  EXPECT_EQ(is_array.real, 1);
+  KKObjectBase* store = JS_Array_GetStore(bound_args->obj);
   ASSERT_EQ(store->slot_count, 2);
-  EXPECT_EQ(store->slots[0].val, 1);
-  EXPECT_EQ(store->slots[1].val, 2);
+  EXPECT_EQ(store->slots[0].real, 1);
+  EXPECT_EQ(store->slots[1].real, 2);
 
   // JS_CallFunction applies the bound this, not the bound arguments.
   KKObjectBase* caller = NewPlain();
@@ -128,14 +128,14 @@ TEST_F(JSBindTest, BoundFunctionRunsWithTheBoundThisAndKeepsTheBoundArguments) {
   EXPECT_EQ(JS_CallFunction(JS_AsSelf(caller), nullptr, &result, b, 1, args), 0);
   EXPECT_EQ(g_seen.self, bound_this);
   EXPECT_EQ(g_seen.arguments, (std::vector<double>{9}));
-  EXPECT_EQ(result.val, 42);
+  EXPECT_EQ(result.real, 42);
 
   // So does apply, whatever this it is given; its list is an Array object.
   RValue list = Undefined();
   JS_NewArrayObject(&list, nullptr, nullptr, 0);
   for (int32_t i = 0; i < 3; ++i) {
     RValue v = Real(5 + i);
-    JS_ArrayStore_Put(JS_Array_GetStore(list.pObj), i, &v);
+    JS_ArrayStore_Put(JS_Array_GetStore(list.obj), i, &v);
   }
   RValue apply_args[2] = {ObjectValue(caller), list};
   JS_Function_Apply(result, JS_AsSelf(b), nullptr, 2, apply_args);
@@ -154,7 +154,7 @@ TEST_F(JSBindTest, BoundLengthCountsOnlyTheBoundArguments) {
     std::vector<RValue> args(size_t(c.argc), Real(1));
     if (c.argc > 0) args[0] = ObjectValue(NewPlain());
     RValue bound = Bind(target, args);
-    EXPECT_EQ(LengthOf(bound.pObj), c.expected) << c.target_length << " " << c.argc;
+    EXPECT_EQ(LengthOf(bound.obj), c.expected) << c.target_length << " " << c.argc;
   }
 }
 
@@ -162,9 +162,9 @@ TEST_F(JSBindTest, BoundThisFallsBackToTheGlobalObject) {
   CScriptRef* target = JS_NewNativeFunction(Target, 0, false);
   for (std::vector<RValue> args : std::vector<std::vector<RValue>>{{}, {Undefined()}, {Null()}}) {
     RValue bound = Bind(target, args);
-    auto* b = static_cast<CScriptRef*>(bound.pObj);
-    EXPECT_EQ(RValue_Kind(&b->bound_self), VALUE_OBJECT);
-    EXPECT_EQ(b->bound_self.pObj, g_JSGlobalObject);
+    auto* b = static_cast<CScriptRef*>(bound.obj);
+    EXPECT_EQ(RValue_Kind(&b->bound_self), KIND_OBJECT);
+    EXPECT_EQ(b->bound_self.obj, g_JSGlobalObject);
   }
 }
 
@@ -172,16 +172,16 @@ TEST_F(JSBindTest, CallerAndArgumentsOfABoundFunctionRaise) {
   CScriptRef* target = JS_NewNativeFunction(Target, 0, false);
   RValue bound = Bind(target, {});
   for (const char* name : {"caller", "arguments"}) {
-    RValue* accessor = bound.pObj->FindMemberByName(name);
+    RValue* accessor = bound.obj->FindMemberByName(name);
     ASSERT_NE(accessor, nullptr);
     EXPECT_TRUE(JS_IsAccessor(accessor));
     EXPECT_EQ(accessor->flags, 0u);
     RValue out = Undefined();
-    Thrown t = ThrownBy([&] { JS_CallGetter(bound.pObj, &out, accessor); });
+    Thrown t = ThrownBy([&] { JS_CallGetter(bound.obj, &out, accessor); });
     EXPECT_EQ(t.name, "TypeError");
     EXPECT_EQ(t.message, "NoMessage");
     RValue value = Real(1);
-    t = ThrownBy([&] { JS_CallSetter(bound.pObj, &value, accessor); });
+    t = ThrownBy([&] { JS_CallSetter(bound.obj, &value, accessor); });
     EXPECT_EQ(t.name, "TypeError");
   }
 }

@@ -35,7 +35,7 @@ RValue& Record(CInstance* self, CInstance* other, RValue& result, int32_t argc, 
   g_construction.other = JS_SelfObject(other);
   g_construction.owner_top = GCOwner_Top();
   g_construction.arguments.clear();
-  for (int32_t i = 0; i < argc; ++i) g_construction.arguments.push_back(args[i]->val);
+  for (int32_t i = 0; i < argc; ++i) g_construction.arguments.push_back(args[i]->real);
   RValue_SetReal(&result, 99);
   return result;
 }
@@ -79,7 +79,7 @@ class LanguageBuiltinsTest : public LanguageTest {
     g_construction = {};
   }
 
-  static RValue Call(TRoutine builtin, std::vector<RValue> args, CInstance* self = nullptr,
+  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args, CInstance* self = nullptr,
                      CInstance* other = nullptr) {
     RValue result = Undefined();
     builtin(result, self, other, int32_t(args.size()), args.data());
@@ -176,7 +176,7 @@ TEST_F(LanguageBuiltinsTest, NewRunsTheConstructCallbackOrRaisesTheMatchingError
   EXPECT_EQ(g_construction.other, caller);
   EXPECT_EQ(g_construction.owner_top, constructible);
   EXPECT_EQ(g_construction.arguments, (std::vector<double>{4, 5}));
-  EXPECT_EQ(result.val, 99);
+  EXPECT_EQ(result.real, 99);
 
   struct Case {
     std::vector<RValue> args;
@@ -200,8 +200,8 @@ TEST_F(LanguageBuiltinsTest, NewRunsTheConstructCallbackOrRaisesTheMatchingError
 TEST_F(LanguageBuiltinsTest, NewOfAScriptConstructorMakesItsGlobalMethodOnceAndBuildsTheStruct) {
   KKObjectBase* caller = NewPlain();
   RValue first = Call(F_JS_NewVSLObject, {Real(100000), Real(5)}, JS_AsSelf(caller));
-  ASSERT_EQ(RValue_Kind(&first), VALUE_OBJECT);
-  KKObjectBase* made = first.pObj;
+  ASSERT_EQ(RValue_Kind(&first), KIND_OBJECT);
+  KKObjectBase* made = first.obj;
   KKObjectBase* statics = Script_Get(0)->static_object;
   ASSERT_NE(statics, nullptr);
   EXPECT_EQ(made->prototype, statics);
@@ -212,20 +212,20 @@ TEST_F(LanguageBuiltinsTest, NewOfAScriptConstructorMakesItsGlobalMethodOnceAndB
   EXPECT_EQ(g_construction.arguments, (std::vector<double>{5}));
 
   RValue global_member = Own(g_JSGlobalObject, "Point");
-  ASSERT_EQ(RValue_Kind(&global_member), VALUE_OBJECT);
+  ASSERT_EQ(RValue_Kind(&global_member), KIND_OBJECT);
   EXPECT_EQ(global_member.flags, 0u);
-  EXPECT_EQ(ScriptRef_GetCompiled(static_cast<CScriptRef*>(global_member.pObj)), PointConstructor);
+  EXPECT_EQ(ScriptRef_GetCompiled(static_cast<CScriptRef*>(global_member.obj)), PointConstructor);
   // The constructor stays unbound.
-  EXPECT_EQ(RValue_Kind(&static_cast<CScriptRef*>(global_member.pObj)->bound_self), VALUE_UNSET);
+  EXPECT_EQ(RValue_Kind(&static_cast<CScriptRef*>(global_member.obj)->bound_self), KIND_UNSET);
 
   RValue second = Call(F_JS_NewVSLObject, {Real(100000)});
-  EXPECT_NE(second.pObj, made);
-  EXPECT_EQ(second.pObj->prototype, statics);
-  EXPECT_EQ(Own(g_JSGlobalObject, "Point").pObj, global_member.pObj);
+  EXPECT_NE(second.obj, made);
+  EXPECT_EQ(second.obj->prototype, statics);
+  EXPECT_EQ(Own(g_JSGlobalObject, "Point").obj, global_member.obj);
 
   // The method value itself serves as well.
   RValue third = Call(F_JS_NewVSLObject, {global_member});
-  EXPECT_EQ(third.pObj->prototype, statics);
+  EXPECT_EQ(third.obj->prototype, statics);
   EXPECT_EQ(g_construction.count, 3);
 }
 
@@ -292,8 +292,8 @@ TEST_F(LanguageBuiltinsTest, InstanceOfAsksHasInstanceAfterCheckingBothSides) {
     RValue result = Undefined();
     Thrown t = ThrownBy([&] { result = Call(F_JS_InstanceOf, {c.constructor, c.value}); });
     std::string outcome = t.thrown ? t.name + ": " + t.message
-                                   : (RValue_Kind(&result) != VALUE_BOOL ? "not a bool"
-                                      : result.val != 0                   ? "true"
+                                   : (RValue_Kind(&result) != KIND_BOOL ? "not a bool"
+                                      : result.real != 0                   ? "true"
                                                                           : "false");
     EXPECT_EQ(outcome, c.outcome);
   }
@@ -303,20 +303,20 @@ TEST_F(LanguageBuiltinsTest, SpecialNamesGiveSelfOtherGlobalAndNull) {
   KKObjectBase* self = NewPlain();
   KKObjectBase* other = NewPlain();
   struct Case {
-    TRoutine builtin;
+    BuiltinRoutine builtin;
     uint32_t kind;
     KKObjectBase* object;
-  } cases[] = {{F_JS_This, VALUE_OBJECT, self},
-               {F_JS_Other, VALUE_OBJECT, other},
-               {F_JS_Global, VALUE_OBJECT, g_JSGlobalObject},
-               {F_JS_GlobalScope, VALUE_OBJECT, g_JSGlobalScope},
-               {F_JS_NullObject, VALUE_OBJECT, nullptr},
-               {F_JS_Null, VALUE_NULL, nullptr}};
+  } cases[] = {{F_JS_This, KIND_OBJECT, self},
+               {F_JS_Other, KIND_OBJECT, other},
+               {F_JS_Global, KIND_OBJECT, g_JSGlobalObject},
+               {F_JS_GlobalScope, KIND_OBJECT, g_JSGlobalScope},
+               {F_JS_NullObject, KIND_OBJECT, nullptr},
+               {F_JS_Null, KIND_NULL, nullptr}};
   for (const Case& c : cases) {
     RValue result = Call(c.builtin, {}, JS_AsSelf(self), JS_AsSelf(other));
     EXPECT_EQ(RValue_Kind(&result), c.kind);
-    if (c.kind == VALUE_OBJECT) {
-      EXPECT_EQ(result.pObj, c.object);
+    if (c.kind == KIND_OBJECT) {
+      EXPECT_EQ(result.obj, c.object);
     }
   }
 }
@@ -329,12 +329,12 @@ TEST_F(LanguageBuiltinsTest, StructLiteralTakesWholePairsAsOrdinaryProperties) {
   } cases[] = {{{a, Real(1), b, text}, 2}, {{a, Real(1), b}, 1}, {{}, 0}};
   for (Case& c : cases) {
     RValue result = Call(F_JS_NewObject, c.args);
-    ASSERT_EQ(RValue_Kind(&result), VALUE_OBJECT);
-    KKObjectBase* object = result.pObj;
+    ASSERT_EQ(RValue_Kind(&result), KIND_OBJECT);
+    KKObjectBase* object = result.obj;
     int32_t count = object->member_map != nullptr ? object->member_map->count : 0;
     EXPECT_EQ(count, c.members);
     if (c.members >= 1) {
-      EXPECT_EQ(Own(object, "a").val, 1);
+      EXPECT_EQ(Own(object, "a").real, 1);
       EXPECT_EQ(Own(object, "a").flags, uint32_t(JS_PROPERTY_DEFAULT));
     }
     if (c.members == 2) {
@@ -342,7 +342,7 @@ TEST_F(LanguageBuiltinsTest, StructLiteralTakesWholePairsAsOrdinaryProperties) {
       EXPECT_EQ(Own(object, "b").flags, uint32_t(JS_PROPERTY_DEFAULT));
     }
   }
-  EXPECT_EQ(text.pRefString->ref_count, 2);  // the struct's copy
+  EXPECT_EQ(text.str->ref_count, 2);  // the struct's copy
   for (RValue* v : {&a, &b, &text}) RValue_Free(v);
 }
 
@@ -356,15 +356,15 @@ TEST_F(LanguageBuiltinsTest, ArrayLiteralFillsANewArrayWithoutOwnerAndRestoresTh
   EXPECT_EQ(CurrentArrayOwner, caller_owner);
   EXPECT_EQ(GCOwner_Top(), caller_owner);
   GCOwner_PopOne();
-  ASSERT_EQ(RValue_Kind(&result), VALUE_ARRAY);
-  RefDynamicArrayOfRValue* array = result.pRefArray;
+  ASSERT_EQ(RValue_Kind(&result), KIND_ARRAY);
+  RefDynamicArrayOfRValue* array = result.arr;
   EXPECT_EQ(array->refcount, 1);
   EXPECT_EQ(array->owner, nullptr);
   ASSERT_EQ(array->length, 3);
-  EXPECT_EQ(array->items[0].val, 1);
+  EXPECT_EQ(array->items[0].real, 1);
   EXPECT_EQ(TextOf(array->items[1]), "two");
-  EXPECT_EQ(array->items[2].val, 3);
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  EXPECT_EQ(array->items[2].real, 3);
+  EXPECT_EQ(text.str->ref_count, 2);
   RValue_Free(&result);
   RValue_Free(&text);
 }
@@ -374,29 +374,29 @@ TEST_F(LanguageBuiltinsTest, AccessorLiteralPutsTheGetterFirstAndIgnoresHalvesTh
   KKObjectBase* getter = JS_NewNativeFunction(Nothing, 0, false);
   RValue result = Call(F_JS_NewProperty, {ObjectValue(setter), ObjectValue(getter)});
   ASSERT_TRUE(JS_IsAccessor(&result));
-  const RValue* get = JS_GetInternalSlot(result.pObj, 0);
-  const RValue* set = JS_GetInternalSlot(result.pObj, 1);
+  const RValue* get = JS_GetInternalSlot(result.obj, 0);
+  const RValue* set = JS_GetInternalSlot(result.obj, 1);
   ASSERT_NE(get, nullptr);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(RValue_Kind(get), VALUE_ACCESSOR);
-  EXPECT_EQ(get->pObj, getter);
-  EXPECT_EQ(RValue_Kind(set), VALUE_ACCESSOR);
-  EXPECT_EQ(set->pObj, setter);
+  EXPECT_EQ(RValue_Kind(get), KIND_ACCESSOR);
+  EXPECT_EQ(get->obj, getter);
+  EXPECT_EQ(RValue_Kind(set), KIND_ACCESSOR);
+  EXPECT_EQ(set->obj, setter);
 
   // A number's payload is no pointer: that half stays missing.
   RValue getter_only = Call(F_JS_NewProperty, {Real(12345), ObjectValue(getter)});
-  const RValue* missing = JS_GetInternalSlot(getter_only.pObj, 1);
-  EXPECT_TRUE(missing == nullptr || RValue_Kind(missing) == VALUE_UNSET);
-  EXPECT_EQ(JS_GetInternalSlot(getter_only.pObj, 0)->pObj, getter);
+  const RValue* missing = JS_GetInternalSlot(getter_only.obj, 1);
+  EXPECT_TRUE(missing == nullptr || RValue_Kind(missing) == KIND_UNSET);
+  EXPECT_EQ(JS_GetInternalSlot(getter_only.obj, 0)->obj, getter);
 }
 
 TEST_F(LanguageBuiltinsTest, DeleteReleasesWhatTheValueHolds) {
   RValue text = String("gone");
   RValue held = text;
-  RefCountedString_AddRef(held.pRefString);
+  RefCountedString_AddRef(held.str);
   RValue result = Call(F_JS_Delete, {held});
-  EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_EQ(text.pRefString->ref_count, 1);
+  EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
+  EXPECT_EQ(text.str->ref_count, 1);
   RValue_Free(&text);
 }
 
@@ -409,7 +409,7 @@ TEST_F(LanguageBuiltinsTest, CopyStaticFillsThePrototypeOnceFromTheScriptsStatic
   self->prototype = prototype;
 
   Call(F_JS_CopyStatic, {Real(100000)}, JS_AsSelf(self));
-  EXPECT_EQ(Own(prototype, "count").val, 3);
+  EXPECT_EQ(Own(prototype, "count").real, 3);
   EXPECT_EQ(prototype->FindSlot(99999), nullptr);
   EXPECT_EQ(self->prototype, prototype);
 
@@ -417,7 +417,7 @@ TEST_F(LanguageBuiltinsTest, CopyStaticFillsThePrototypeOnceFromTheScriptsStatic
   RValue_SetReal(prototype->GetOrCreateSlot(99999), 1);
   RValue_SetReal(statics->FindMemberByName("count"), 4);
   Call(F_JS_CopyStatic, {Real(0)}, JS_AsSelf(self));
-  EXPECT_EQ(Own(prototype, "count").val, 3);
+  EXPECT_EQ(Own(prototype, "count").real, 3);
 }
 
 }  // namespace
@@ -428,34 +428,34 @@ TEST_F(LanguageBuiltinsTest, GetInstanceGivesTheFirstInstanceOfATarget) {
   auto* self = new CInstance(0, 0, 100001, 0, false);
   RValue who = Int32(TARGET_SELF);
   RValue result = Call(F_JS_GetInstance, {who}, self, nullptr);
-  EXPECT_EQ(RValue_Kind(&result), VALUE_OBJECT);
-  EXPECT_EQ(result.pObj, JS_SelfObject(self));
+  EXPECT_EQ(RValue_Kind(&result), KIND_OBJECT);
+  EXPECT_EQ(result.obj, JS_SelfObject(self));
   RValue nobody = Int32(TARGET_NOONE);
   result = Call(F_JS_GetInstance, {nobody}, self, nullptr);
-  EXPECT_EQ(RValue_Kind(&result), VALUE_OBJECT);
-  EXPECT_EQ(result.pObj, nullptr);
+  EXPECT_EQ(RValue_Kind(&result), KIND_OBJECT);
+  EXPECT_EQ(result.obj, nullptr);
   delete self;
 }
 
 TEST_F(LanguageBuiltinsTest, ScriptRefMakesAConstructibleFunctionWithItsOwnPrototype) {
   RValue id = Int32(100001);
   RValue function = Call(F_JS_ScriptRef, {id});
-  ASSERT_EQ(RValue_Kind(&function), VALUE_OBJECT);
-  auto* ref = static_cast<CScriptRef*>(function.pObj);
+  ASSERT_EQ(RValue_Kind(&function), KIND_OBJECT);
+  auto* ref = static_cast<CScriptRef*>(function.obj);
   EXPECT_STREQ(ref->class_name, "Function");
   EXPECT_EQ(ref->script, Script_Get(1));
   EXPECT_EQ(ScriptRef_GetConstruct(ref), JS_ConstructScriptFunction);
   RValue* prototype = JS_GetInternalSlot(ref, JS_INTERNAL_SLOT_0);
   ASSERT_NE(prototype, nullptr);
-  ASSERT_EQ(RValue_Kind(prototype), VALUE_OBJECT);
-  EXPECT_STREQ(prototype->pObj->class_name, "FunctionPrototype");
-  RValue* constructor = prototype->pObj->FindMemberByName("constructor");
+  ASSERT_EQ(RValue_Kind(prototype), KIND_OBJECT);
+  EXPECT_STREQ(prototype->obj->class_name, "FunctionPrototype");
+  RValue* constructor = prototype->obj->FindMemberByName("constructor");
   ASSERT_NE(constructor, nullptr);
-  EXPECT_EQ(constructor->pObj, ref);
+  EXPECT_EQ(constructor->obj, ref);
 
   RValue missing = Int32(100009);
   RValue nothing = Call(F_JS_ScriptRef, {missing});
-  EXPECT_EQ(RValue_Kind(&nothing), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&nothing), KIND_UNDEFINED);
 }
 
 }  // namespace

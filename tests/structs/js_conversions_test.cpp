@@ -24,32 +24,32 @@ struct NumberCase {
 TEST_F(JSConversionsTest, ToNumberOfTexts) {
   const double inf = HUGE_VAL;
   const NumberCase cases[] = {
-      {"  12\t", false, VALUE_REAL, 12, 0},
-      {" 12 ", false, VALUE_REAL, 12, 0},
-      {"12abc", false, VALUE_REAL, NAN, 0},
-      {"0x1A", false, VALUE_REAL, 26, 0},
-      {"0x", false, VALUE_REAL, NAN, 0},
-      {"0x1Azz", false, VALUE_REAL, NAN, 0},
-      {"5X10", false, VALUE_REAL, NAN, 0},
-      {"+Infinity", false, VALUE_REAL, inf, 0},
-      {"-Infinity", false, VALUE_REAL, -inf, 0},
-      {" Infinity ", false, VALUE_REAL, inf, 0},
-      {"Infinityx", false, VALUE_REAL, NAN, 0},
-      {"   ", false, VALUE_REAL, 0, 0},
-      {"", false, VALUE_REAL, 0, 0},
-      {"1e1000", false, VALUE_REAL, inf, 0},
-      {"-1e1000", false, VALUE_REAL, -inf, 0},
-      {"1.5e3", false, VALUE_REAL, 1500, 0},
-      {".5", false, VALUE_REAL, 0.5, 0},
-      {"-.5", false, VALUE_REAL, -0.5, 0},
-      {".", false, VALUE_REAL, NAN, 0},
-      {"+", false, VALUE_REAL, NAN, 0},
-      {"abc", false, VALUE_REAL, NAN, 0},
-      {"\xC2\xA0 7 \xE2\x80\xA8", false, VALUE_REAL, 7, 0},
-      {"0x7FFFFFFF", false, VALUE_REAL, 2147483647.0, 0},
-      {"0x100000000", false, VALUE_INT64, 0, 4294967296LL},
-      {"0x10", true, VALUE_INT64, 0, 16},
-      {"9007199254740993", true, VALUE_REAL, 9007199254740992.0, 0},
+      {"  12\t", false, KIND_NUMBER, 12, 0},
+      {" 12 ", false, KIND_NUMBER, 12, 0},
+      {"12abc", false, KIND_NUMBER, NAN, 0},
+      {"0x1A", false, KIND_NUMBER, 26, 0},
+      {"0x", false, KIND_NUMBER, NAN, 0},
+      {"0x1Azz", false, KIND_NUMBER, NAN, 0},
+      {"5X10", false, KIND_NUMBER, NAN, 0},
+      {"+Infinity", false, KIND_NUMBER, inf, 0},
+      {"-Infinity", false, KIND_NUMBER, -inf, 0},
+      {" Infinity ", false, KIND_NUMBER, inf, 0},
+      {"Infinityx", false, KIND_NUMBER, NAN, 0},
+      {"   ", false, KIND_NUMBER, 0, 0},
+      {"", false, KIND_NUMBER, 0, 0},
+      {"1e1000", false, KIND_NUMBER, inf, 0},
+      {"-1e1000", false, KIND_NUMBER, -inf, 0},
+      {"1.5e3", false, KIND_NUMBER, 1500, 0},
+      {".5", false, KIND_NUMBER, 0.5, 0},
+      {"-.5", false, KIND_NUMBER, -0.5, 0},
+      {".", false, KIND_NUMBER, NAN, 0},
+      {"+", false, KIND_NUMBER, NAN, 0},
+      {"abc", false, KIND_NUMBER, NAN, 0},
+      {"\xC2\xA0 7 \xE2\x80\xA8", false, KIND_NUMBER, 7, 0},
+      {"0x7FFFFFFF", false, KIND_NUMBER, 2147483647.0, 0},
+      {"0x100000000", false, KIND_INT64, 0, 4294967296LL},
+      {"0x10", true, KIND_INT64, 0, 16},
+      {"9007199254740993", true, KIND_NUMBER, 9007199254740992.0, 0},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -57,12 +57,12 @@ TEST_F(JSConversionsTest, ToNumberOfTexts) {
     RValue out = Undefined();
     EXPECT_EQ(JS_ToNumber(&out, &text, c.prefer_int64), JS_STATUS_OK);
     ASSERT_EQ(out.kind, c.kind);
-    if (c.kind == VALUE_INT64) {
-      EXPECT_EQ(out.v64, c.integer);
+    if (c.kind == KIND_INT64) {
+      EXPECT_EQ(out.i64, c.integer);
     } else if (std::isnan(c.number)) {
-      EXPECT_TRUE(std::isnan(out.val));
+      EXPECT_TRUE(std::isnan(out.real));
     } else {
-      EXPECT_EQ(out.val, c.number);
+      EXPECT_EQ(out.real, c.number);
     }
     RValue_Free(&text);
   }
@@ -70,8 +70,8 @@ TEST_F(JSConversionsTest, ToNumberOfTexts) {
   RValue minus_zero = String("-0");
   RValue out = Undefined();
   JS_ToNumber(&out, &minus_zero, false);
-  EXPECT_EQ(out.val, 0.0);
-  EXPECT_TRUE(std::signbit(out.val));
+  EXPECT_EQ(out.real, 0.0);
+  EXPECT_TRUE(std::signbit(out.real));
   RValue_Free(&minus_zero);
 }
 
@@ -79,25 +79,25 @@ TEST_F(JSConversionsTest, ToNumberOfOtherKinds) {
   RValue out;
   RValue undefined = Undefined();
   JS_ToNumber(&out, &undefined, false);
-  EXPECT_TRUE(std::isnan(out.val));
+  EXPECT_TRUE(std::isnan(out.real));
   RValue null_value = Null();
   JS_ToNumber(&out, &null_value, false);
-  EXPECT_EQ(out.val, 0.0);
+  EXPECT_EQ(out.real, 0.0);
   RValue yes = Bool(true);
   JS_ToNumber(&out, &yes, false);
-  EXPECT_EQ(out.kind, uint32_t(VALUE_REAL));
-  EXPECT_EQ(out.val, 1.0);
+  EXPECT_EQ(out.kind, uint32_t(KIND_NUMBER));
+  EXPECT_EQ(out.real, 1.0);
   RValue big = Int64(int64_t(1) << 53);
   JS_ToNumber(&out, &big, true);
-  EXPECT_EQ(out.kind, uint32_t(VALUE_REAL));
-  EXPECT_EQ(out.val, 9007199254740992.0);
+  EXPECT_EQ(out.kind, uint32_t(KIND_NUMBER));
+  EXPECT_EQ(out.real, 9007199254740992.0);
 
   // Kinds without a number leave the out value as it was.
   RValue array = Undefined();
-  array.kind = VALUE_ARRAY;
+  array.kind = KIND_ARRAY;
   out = Real(-3);
   EXPECT_EQ(JS_ToNumber(&out, &array, false), JS_STATUS_OK);
-  EXPECT_EQ(out.val, -3);
+  EXPECT_EQ(out.real, -3);
 }
 
 TEST_F(JSConversionsTest, ToInt32AndToUint32) {
@@ -120,14 +120,14 @@ TEST_F(JSConversionsTest, ToInt32AndToUint32) {
     RValue x = Real(c.x);
     RValue out;
     ASSERT_EQ(JS_ToInt32(&out, &x), JS_STATUS_OK);
-    EXPECT_EQ(out.val, c.int32);
+    EXPECT_EQ(out.real, c.int32);
     ASSERT_EQ(JS_ToUint32(&out, &x), JS_STATUS_OK);
-    EXPECT_EQ(out.val, c.uint32);
+    EXPECT_EQ(out.real, c.uint32);
   }
   RValue hex = String("0x10");
   RValue out;
   JS_ToInt32(&out, &hex);
-  EXPECT_EQ(out.val, 16);
+  EXPECT_EQ(out.real, 16);
   RValue_Free(&hex);
 }
 
@@ -167,7 +167,7 @@ TEST_F(JSConversionsTest, ToStringOfPrimitives) {
     RValue_Free(&out);
   }
   RValue array = Undefined();
-  array.kind = VALUE_ARRAY;
+  array.kind = KIND_ARRAY;
   RValue out;
   JS_ToString(&out, &array);
   EXPECT_EQ(TextOf(out), "[[unknown]]");
@@ -176,8 +176,8 @@ TEST_F(JSConversionsTest, ToStringOfPrimitives) {
   // A string converts to the same shared text.
   RValue text = String("same");
   JS_ToString(&out, &text);
-  EXPECT_EQ(out.pRefString, text.pRefString);
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  EXPECT_EQ(out.str, text.str);
+  EXPECT_EQ(text.str->ref_count, 2);
   RValue_Free(&out);
   RValue_Free(&text);
 }
@@ -196,7 +196,7 @@ TEST_F(JSConversionsTest, ToBoolean) {
   for (const RValue& v : truthy) EXPECT_TRUE(JS_ToBoolean(&v)) << RValue_KindName(&v);
 
   RValue array = Undefined();
-  array.kind = VALUE_ARRAY;
+  array.kind = KIND_ARRAY;
   EXPECT_EQ(RaisedMessage([&] { JS_ToBoolean(&array); }), "unhandled type (2) for JS_ToBoolean");
   bool result = true;
   EXPECT_TRUE(ReportsError([&] { result = JS_ToBoolean(&array); }));
@@ -230,7 +230,7 @@ void StartsUnwinding(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(&result, 1);
 }
 
-KKObjectBase* ObjectWith(TRoutine value_of, TRoutine to_string) {
+KKObjectBase* ObjectWith(BuiltinRoutine value_of, BuiltinRoutine to_string) {
   KKObjectBase* o = NewPlain();
   Define(o, "valueOf", ObjectValue(JS_NewNativeFunction(value_of, 0, false)), JS_PROPERTY_HIDDEN);
   Define(o, "toString", ObjectValue(JS_NewNativeFunction(to_string, 0, false)), JS_PROPERTY_HIDDEN);
@@ -242,8 +242,8 @@ TEST_F(JSConversionsTest, ToPrimitiveCallsValueOfAndToStringByHint) {
   RValue o = ObjectValue(ObjectWith(ValueOf42, ToStringText));
   RValue out;
   ASSERT_EQ(JS_ToNumber(&out, &o, false), JS_STATUS_OK);
-  EXPECT_EQ(out.val, 42);
-  EXPECT_EQ(g_this, o.pObj);
+  EXPECT_EQ(out.real, 42);
+  EXPECT_EQ(g_this, o.obj);
   ASSERT_EQ(JS_ToString(&out, &o), JS_STATUS_OK);
   EXPECT_EQ(TextOf(out), "text");
   RValue_Free(&out);
@@ -251,17 +251,17 @@ TEST_F(JSConversionsTest, ToPrimitiveCallsValueOfAndToStringByHint) {
   EXPECT_EQ(g_to_string_calls, 1);
 
   // Without a hint a "Date" object asks toString first, others valueOf.
-  ASSERT_EQ(F_JS_ToPrimitive(&out, &o, VALUE_UNDEFINED), JS_STATUS_OK);
-  EXPECT_EQ(out.val, 42);
-  o.pObj->class_name = "Date";
-  ASSERT_EQ(F_JS_ToPrimitive(&out, &o, VALUE_UNDEFINED), JS_STATUS_OK);
+  ASSERT_EQ(F_JS_ToPrimitive(&out, &o, KIND_UNDEFINED), JS_STATUS_OK);
+  EXPECT_EQ(out.real, 42);
+  o.obj->class_name = "Date";
+  ASSERT_EQ(F_JS_ToPrimitive(&out, &o, KIND_UNDEFINED), JS_STATUS_OK);
   EXPECT_EQ(TextOf(out), "text");
   RValue_Free(&out);
 
   // A method that gives an object is passed over.
   RValue falls_back = ObjectValue(ObjectWith(ReturnsObject, ToStringText));
   ASSERT_EQ(JS_ToNumber(&out, &falls_back, false), JS_STATUS_OK);
-  EXPECT_TRUE(std::isnan(out.val));
+  EXPECT_TRUE(std::isnan(out.real));
 }
 
 TEST_F(JSConversionsTest, ToPrimitiveFailsOrPassesUnwindingOn) {
@@ -270,7 +270,7 @@ TEST_F(JSConversionsTest, ToPrimitiveFailsOrPassesUnwindingOn) {
   EXPECT_EQ(JS_ToString(&out, &objects), JS_STATUS_TYPE_ERROR);
   EXPECT_EQ(JS_ToNumber(&out, &objects, false), JS_STATUS_TYPE_ERROR);
   RValue bare = ObjectValue(NewPlain());
-  EXPECT_EQ(F_JS_ToPrimitive(&out, &bare, VALUE_REAL), JS_STATUS_TYPE_ERROR);
+  EXPECT_EQ(F_JS_ToPrimitive(&out, &bare, KIND_NUMBER), JS_STATUS_TYPE_ERROR);
 
   RValue throwing = ObjectValue(ObjectWith(StartsUnwinding, ToStringText));
   g_to_string_calls = 0;
@@ -279,8 +279,8 @@ TEST_F(JSConversionsTest, ToPrimitiveFailsOrPassesUnwindingOn) {
   EXPECT_EQ(g_to_string_calls, 0);
 
   RValue accessor = Undefined();
-  accessor.kind = VALUE_ACCESSOR;
-  EXPECT_EQ(RaisedMessage([&] { F_JS_ToPrimitive(&out, &accessor, VALUE_REAL); }),
+  accessor.kind = KIND_ACCESSOR;
+  EXPECT_EQ(RaisedMessage([&] { F_JS_ToPrimitive(&out, &accessor, KIND_NUMBER); }),
             "unhandled type for F_JS_ToPrimitive (11)");
 }
 
@@ -306,23 +306,23 @@ TEST_F(JSConversionsTest, ToObjectWrapsBoolsInBooleanObjects) {
   RValue yes = Bool(true);
   RValue out = Undefined();
   ASSERT_EQ(F_JS_ToObject(&out, &yes), JS_STATUS_OK);
-  ASSERT_EQ(out.kind, uint32_t(VALUE_OBJECT));
-  KKObjectBase* boolean = out.pObj;
+  ASSERT_EQ(out.kind, uint32_t(KIND_OBJECT));
+  KKObjectBase* boolean = out.obj;
   EXPECT_TRUE(JS_HasClass(boolean, "Boolean"));
   EXPECT_EQ(boolean->prototype, g_JSBooleanPrototype);
   RValue primitive = Own(boolean, "[[PrimitiveValue]]");
-  EXPECT_EQ(primitive.kind, uint32_t(VALUE_BOOL));
-  EXPECT_EQ(primitive.val, 1.0);
+  EXPECT_EQ(primitive.kind, uint32_t(KIND_BOOL));
+  EXPECT_EQ(primitive.real, 1.0);
   EXPECT_EQ(primitive.flags, 0u);
   const RValue* holder = JS_GetInternalSlot(boolean, JS_INTERNAL_SLOT_0);
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->flags, uint32_t(JS_PROPERTY_HIDDEN));
-  EXPECT_EQ(holder->pObj->prototype, g_JSObjectPrototype);
-  EXPECT_EQ(Own(holder->pObj, "constructor").pObj, boolean);
+  EXPECT_EQ(holder->obj->prototype, g_JSObjectPrototype);
+  EXPECT_EQ(Own(holder->obj, "constructor").obj, boolean);
 
   RValue o = ObjectValue(NewPlain());
   ASSERT_EQ(F_JS_ToObject(&out, &o), JS_STATUS_OK);
-  EXPECT_EQ(out.pObj, o.pObj);
+  EXPECT_EQ(out.obj, o.obj);
   RValue null_value = Null();
   EXPECT_EQ(F_JS_ToObject(&out, &null_value), JS_STATUS_TYPE_ERROR);
   RValue undefined = Undefined();
@@ -337,7 +337,7 @@ TEST_F(JSConversionsTest, ToObjectVariantsReportTheirOwnWay) {
   EXPECT_EQ(RaisedMessage([&] { JS_ToObjectForCall(&out, &marked); }),
             "Calling ToObject on an unhandled type 1073741824");
   EXPECT_TRUE(ReportsError([&] { EXPECT_EQ(JS_ToObjectForCall(&out, &marked), JS_STATUS_OK); }));
-  EXPECT_EQ(out.val, -1);
+  EXPECT_EQ(out.real, -1);
 
   RecordingConsole console(DebugOutputConsole);
   RValue number = Int32(7);
@@ -354,36 +354,36 @@ TEST_F(JSConversionsTest, ToObjectVariantsReportTheirOwnWay) {
             "unhandled type for F_JS_ToObject");
   RValue o = ObjectValue(NewPlain());
   EXPECT_EQ(JS_ToObjectIfObject(&out, &o), JS_STATUS_OK);
-  EXPECT_EQ(out.pObj, o.pObj);
+  EXPECT_EQ(out.obj, o.obj);
 }
 
 TEST_F(JSConversionsTest, BooleanIsNaNAndIsFiniteBuiltins) {
   RValue result = Undefined();
   JS_Boolean_Call(result, nullptr, nullptr, 0, nullptr);
-  EXPECT_EQ(result.kind, uint32_t(VALUE_BOOL));
-  EXPECT_EQ(result.val, 0.0);
+  EXPECT_EQ(result.kind, uint32_t(KIND_BOOL));
+  EXPECT_EQ(result.real, 0.0);
   RValue text = String("x");
   JS_Boolean_Call(result, nullptr, nullptr, 1, &text);
-  EXPECT_EQ(result.val, 1.0);
+  EXPECT_EQ(result.real, 1.0);
 
   JS_IsNaN(result, nullptr, nullptr, 1, &text);
-  EXPECT_EQ(result.val, 1.0);
+  EXPECT_EQ(result.real, 1.0);
   JS_IsNaN(result, nullptr, nullptr, 0, nullptr);
-  EXPECT_EQ(result.val, 1.0);
+  EXPECT_EQ(result.real, 1.0);
   RValue five = Int32(5);
   JS_IsNaN(result, nullptr, nullptr, 1, &five);
-  EXPECT_EQ(result.val, 0.0);
+  EXPECT_EQ(result.real, 0.0);
   JS_IsFinite(result, nullptr, nullptr, 1, &five);
-  EXPECT_EQ(result.kind, uint32_t(VALUE_BOOL));
-  EXPECT_EQ(result.val, 1.0);
+  EXPECT_EQ(result.kind, uint32_t(KIND_BOOL));
+  EXPECT_EQ(result.real, 1.0);
   RValue infinite = Real(HUGE_VAL);
   JS_IsFinite(result, nullptr, nullptr, 1, &infinite);
-  EXPECT_EQ(result.val, 0.0);
+  EXPECT_EQ(result.real, 0.0);
   JS_IsFinite(result, nullptr, nullptr, 1, &text);
-  EXPECT_EQ(result.val, 0.0);
+  EXPECT_EQ(result.real, 0.0);
   RValue hex = String("0x100000000");
   JS_IsFinite(result, nullptr, nullptr, 1, &hex);
-  EXPECT_EQ(result.val, 1.0);
+  EXPECT_EQ(result.real, 1.0);
   RValue_Free(&text);
   RValue_Free(&hex);
 }

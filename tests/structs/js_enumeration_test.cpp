@@ -27,7 +27,7 @@ class JSEnumerationTest : public LanguageTest {
     LanguageTest::TearDown();
   }
 
-  static RValue Call(TRoutine builtin, std::vector<RValue> args) {
+  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args) {
     RValue result = Undefined();
     builtin(result, nullptr, nullptr, int32_t(args.size()), args.data());
     return result;
@@ -87,7 +87,7 @@ TEST_F(JSEnumerationTest, ListsOwnMembersInMapOrderByTheirAttributes) {
   EXPECT_TRUE(List(nullptr, 1).empty());
   RValue bare = Undefined();
   RValue_SetNewObject(&bare);
-  EXPECT_TRUE(List(bare.pObj, 0).empty());
+  EXPECT_TRUE(List(bare.obj, 0).empty());
 }
 
 TEST_F(JSEnumerationTest, InternalNamesAreNeverListed) {
@@ -104,23 +104,23 @@ TEST_F(JSEnumerationTest, InternalNamesAreNeverListed) {
   RValue boolean = Undefined();
   RValue argument = Bool(true);
   JS_Boolean_Construct(boolean, nullptr, nullptr, 1, &argument);
-  EXPECT_TRUE(List(boolean.pObj, 1).empty());
+  EXPECT_TRUE(List(boolean.obj, 1).empty());
 }
 
 TEST_F(JSEnumerationTest, ArrayObjectsListNamedMembersThenEnumerableElements) {
-  KKObjectBase* literal = Call(F_JS_NewArray, {Real(1), Unset(), Real(3), Undefined()}).pObj;
+  KKObjectBase* literal = Call(F_JS_NewArray, {Real(1), Unset(), Real(3), Undefined()}).obj;
   Define(literal, "x", Real(9), JS_PROPERTY_DEFAULT);
   // The hole is skipped; "length" and the internal slots are hidden.
   EXPECT_EQ(List(literal, 1), (std::vector<std::string>{"x", "0", "2", "3"}));
 
   // Elements of the constructor and of indexed writes are not enumerable.
-  KKObjectBase* constructed = Call(JS_Array_Construct, {Real(1), Real(2)}).pObj;
+  KKObjectBase* constructed = Call(JS_Array_Construct, {Real(1), Real(2)}).obj;
   EXPECT_TRUE(List(constructed, 1).empty());
   EXPECT_EQ(List(constructed, 0).back(), "1");
 }
 
 TEST_F(JSEnumerationTest, ElementsRemovedDuringTheLoopAreNotRead) {
-  KKObjectBase* array = Call(F_JS_NewArray, {Real(0), Real(1), Real(2), Real(3)}).pObj;
+  KKObjectBase* array = Call(F_JS_NewArray, {Real(0), Real(1), Real(2), Real(3)}).obj;
   ForInIterator iterator(array, 1);
   RValue name;
   std::vector<std::string> names;
@@ -172,11 +172,11 @@ TEST_F(JSEnumerationTest, ForInBuiltinsWalkTheChainAndFreeTheIterator) {
   Define(o, "a", Real(1), JS_PROPERTY_DEFAULT);
 
   RValue iterator = Call(F_JS_ForInIterator, {ObjectValue(o)});
-  ASSERT_EQ(RValue_Kind(&iterator), VALUE_ITERATOR);
+  ASSERT_EQ(RValue_Kind(&iterator), KIND_ITERATOR);
   std::vector<std::string> names;
   for (;;) {
     RValue next = Call(F_JS_ForInIteratorGetNext, {iterator});
-    if (RValue_Kind(&next) == VALUE_UNDEFINED) {
+    if (RValue_Kind(&next) == KIND_UNDEFINED) {
       EXPECT_EQ(next.flags, 0u);
       break;
     }
@@ -185,18 +185,18 @@ TEST_F(JSEnumerationTest, ForInBuiltinsWalkTheChainAndFreeTheIterator) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
   // Past the end it stays at the end.
-  EXPECT_EQ(KindOf(Call(F_JS_ForInIteratorGetNext, {iterator})), VALUE_UNDEFINED);
+  EXPECT_EQ(KindOf(Call(F_JS_ForInIteratorGetNext, {iterator})), KIND_UNDEFINED);
   Call(F_JS_ForInIteratorDelete, {iterator});
 
   for (RValue nothing : {Undefined(), Null(), Unset()}) {
-    EXPECT_EQ(KindOf(Call(F_JS_ForInIterator, {nothing})), VALUE_UNDEFINED);
+    EXPECT_EQ(KindOf(Call(F_JS_ForInIterator, {nothing})), KIND_UNDEFINED);
   }
-  EXPECT_EQ(KindOf(Call(F_JS_ForInIterator, {})), VALUE_UNDEFINED);
+  EXPECT_EQ(KindOf(Call(F_JS_ForInIterator, {})), KIND_UNDEFINED);
   Call(F_JS_ForInIteratorDelete, {Undefined()});
 
   RValue boolean = Call(F_JS_ForInIterator, {Bool(false)});
-  ASSERT_EQ(RValue_Kind(&boolean), VALUE_ITERATOR);
-  EXPECT_EQ(KindOf(Call(F_JS_ForInIteratorGetNext, {boolean})), VALUE_UNDEFINED);
+  ASSERT_EQ(RValue_Kind(&boolean), KIND_ITERATOR);
+  EXPECT_EQ(KindOf(Call(F_JS_ForInIteratorGetNext, {boolean})), KIND_UNDEFINED);
   Call(F_JS_ForInIteratorDelete, {boolean});
 }
 
@@ -210,7 +210,7 @@ TEST_F(JSEnumerationTest, BuiltinsReportAStackImbalanceForAnythingButAnIterator)
   // Suppressed, the report returns and nothing is read or freed.
   EXPECT_TRUE(ReportsError([] {
     RValue next = Call(F_JS_ForInIteratorGetNext, {Real(5)});
-    EXPECT_EQ(RValue_Kind(&next), VALUE_UNDEFINED);
+    EXPECT_EQ(RValue_Kind(&next), KIND_UNDEFINED);
   }));
 }
 

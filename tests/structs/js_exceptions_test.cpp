@@ -34,7 +34,7 @@ Seen g_seen;
 
 RValue& InnerFunction(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                       RValue** args) {
-  CompiledCallScope scope("gml_Script_inner", self, 12);
+  CompiledCallScope scope("vsl_Script_inner", self, 12);
   g_seen = {g_CallTraceHead->what, CurrentArrayOwner, GCOwner_Top()};
   if (g_innermost == Innermost::kThrows) {
     int32_t row = -1;
@@ -49,7 +49,7 @@ RValue& InnerFunction(CInstance* self, CInstance* other, RValue& result, int32_t
 
 RValue& MiddleFunction(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                        RValue** args) {
-  CompiledCallScope scope("gml_Script_middle", self, 7);
+  CompiledCallScope scope("vsl_Script_middle", self, 7);
   // The script's finally block.
   struct Finally {
     ~Finally() { ++g_finally_runs; }
@@ -59,7 +59,7 @@ RValue& MiddleFunction(CInstance* self, CInstance* other, RValue& result, int32_
 
 RValue& OuterFunction(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                       RValue** args) {
-  CompiledCallScope scope("gml_Script_outer", self, 3);
+  CompiledCallScope scope("vsl_Script_outer", self, 3);
   return MiddleFunction(self, other, result, argc, args);
 }
 
@@ -69,7 +69,7 @@ TEST_F(CompiledThrowTest, CatchSeesTheThrownValueWithTheCallersFrameStateAndFina
   JS_RegisterLanguageBuiltins();
   KKObjectBase* caller = NewPlain();
   KKObjectBase* callee = NewPlain();
-  CallTraceScope trace("gml_Script_catcher", 1);
+  CallTraceScope trace("vsl_Script_catcher", 1);
   CurrentArrayOwner = caller;
   GCOwnerScope owner(caller);
   CallTraceRecord* head = g_CallTraceHead;
@@ -93,13 +93,13 @@ TEST_F(CompiledThrowTest, CatchSeesTheThrownValueWithTheCallersFrameStateAndFina
     }
     EXPECT_EQ(caught, mode == Innermost::kThrows ? "deep" : "<nothing>");
     EXPECT_EQ(g_finally_runs, 1);
-    EXPECT_STREQ(g_seen.trace_head, "gml_Script_inner");
+    EXPECT_STREQ(g_seen.trace_head, "vsl_Script_inner");
     EXPECT_EQ(g_seen.array_owner, callee);
     EXPECT_EQ(g_seen.gc_owner, callee);
     EXPECT_EQ(g_CallTraceHead, head);
     EXPECT_EQ(CurrentArrayOwner, caller);
     EXPECT_EQ(GCOwner_Top(), caller);
-    EXPECT_EQ(thrown.pRefString->ref_count, 1);
+    EXPECT_EQ(thrown.str->ref_count, 1);
     RValue_Free(&thrown);
     RValue_Free(&result);
   }
@@ -118,8 +118,8 @@ class ErrorObjectTest : public LanguageTest {
 
   KKObjectBase* Constructor(const char* name) {
     RValue* member = g_JSGlobalObject->FindMemberByName(name);
-    EXPECT_EQ(RValue_Kind(member), VALUE_OBJECT) << name;
-    return member->pObj;
+    EXPECT_EQ(RValue_Kind(member), KIND_OBJECT) << name;
+    return member->obj;
   }
 
   // The text the error's toString gives, or what it threw.
@@ -156,8 +156,8 @@ TEST_F(ErrorObjectTest, SevenTypesHaveLinkedPrototypesAndConstructorsOnTheGlobal
               c.prototype == g_JSErrorPrototype ? g_JSObjectPrototype : g_JSErrorPrototype);
     EXPECT_EQ(MemberText(c.prototype, "name"), c.name);
     EXPECT_EQ(MemberText(c.prototype, "message"), "");
-    EXPECT_EQ(Own(c.prototype, "constructor").pObj, constructor);
-    EXPECT_EQ(JS_GetInternalSlot(constructor, JS_INTERNAL_SLOT_0)->pObj, c.prototype);
+    EXPECT_EQ(Own(c.prototype, "constructor").obj, constructor);
+    EXPECT_EQ(JS_GetInternalSlot(constructor, JS_INTERNAL_SLOT_0)->obj, c.prototype);
     auto* f = static_cast<CScriptRef*>(constructor);
     EXPECT_EQ(ScriptRef_GetConstruct(f), ScriptRef_GetBuiltin(f));
 
@@ -169,8 +169,8 @@ TEST_F(ErrorObjectTest, SevenTypesHaveLinkedPrototypesAndConstructorsOnTheGlobal
     RValue new_args[2] = {ObjectValue(constructor), message};
     F_JS_New(constructed, nullptr, nullptr, 2, new_args);
     for (RValue* made : {&called, &constructed}) {
-      ASSERT_EQ(RValue_Kind(made), VALUE_OBJECT) << c.name;
-      KKObjectBase* error = made->pObj;
+      ASSERT_EQ(RValue_Kind(made), KIND_OBJECT) << c.name;
+      KKObjectBase* error = made->obj;
       EXPECT_STREQ(error->class_name, "Error");
       EXPECT_EQ(error->prototype, c.prototype);
       EXPECT_EQ(MemberText(error, "message"), "went wrong");
@@ -179,7 +179,7 @@ TEST_F(ErrorObjectTest, SevenTypesHaveLinkedPrototypesAndConstructorsOnTheGlobal
       EXPECT_EQ(error->FindMemberByName("message")->flags, 0u);
       const RValue* holder = JS_GetInternalSlot(error, JS_INTERNAL_SLOT_0);
       ASSERT_NE(holder, nullptr);
-      EXPECT_EQ(Own(holder->pObj, "constructor").pObj, error);
+      EXPECT_EQ(Own(holder->obj, "constructor").obj, error);
     }
     RValue_Free(&message);
   }
@@ -192,7 +192,7 @@ TEST_F(ErrorObjectTest, ToStringJoinsNameAndMessageAndRefusesWhatIsNotAnError) {
     RValue text = String(message);
     JS_CallFunction(nullptr, nullptr, &result, Constructor(type), 1, &text);
     RValue_Free(&text);
-    return result.pObj;
+    return result.obj;
   };
   KKObjectBase* nameless = make("Error", "only the message");
   nameless->AddStringMember("name", "", 0);
@@ -321,7 +321,7 @@ std::string DialogOf(const std::string& report) {
 TEST_F(UncaughtTest, RuntimeErrorShowsItsFramedLongMessageAndCallStackAndExitsWith1) {
   g_innermost = Innermost::kReportsError;
   g_CurrentEventContext = CurrentEventContext{};
-  CallTraceScope trace("gml_Script_catcher", 1);
+  CallTraceScope trace("vsl_Script_catcher", 1);
   RValue result = Undefined();
   int32_t code = 0;
   try {
@@ -332,8 +332,8 @@ TEST_F(UncaughtTest, RuntimeErrorShowsItsFramedLongMessageAndCallStackAndExitsWi
   }
   std::string hashes(92, '#');
   EXPECT_EQ(g_dialog, DialogOf(hashes + "\nbad thing 42\n" + hashes +
-                               "\ngml_Script_inner (line 12)\ngml_Script_middle (line 7)\n"
-                               "gml_Script_outer (line 3)\ngml_Script_catcher (line 1)\n"));
+                               "\nvsl_Script_inner (line 12)\nvsl_Script_middle (line 7)\n"
+                               "vsl_Script_outer (line 3)\nvsl_Script_catcher (line 1)\n"));
   EXPECT_FALSE(g_dialog_can_continue);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(g_GameReturnCode, 1);
@@ -373,7 +373,7 @@ TEST_F(UncaughtTest, InstalledHandlerIsCalledWithTheValueAndGivesTheExitCode) {
   RValue_SetMethod(&method, Handler, nullptr);
   RValue previous = Undefined();
   F_ExceptionUnhandledHandler(previous, nullptr, nullptr, 1, &method);
-  EXPECT_EQ(RValue_Kind(&previous), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&previous), KIND_UNDEFINED);
 
   RValue thrown = String("boom");
   EXPECT_EQ(Uncaught(&thrown), 7);
@@ -398,25 +398,25 @@ TEST_F(UnhandledHandlerTest, ReturnsThePreviousHandlerAndTurnsFunctionNumbersInt
   RValue_SetMethod(&first, Handler, nullptr);
   RValue result = Undefined();
   F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &first);
-  EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+  EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
   // The handler lives as long as it is the handler.
-  EXPECT_GE(g_pObjectContainer->objects.Find(first.pObj), 0);
+  EXPECT_GE(g_pObjectContainer->objects.Find(first.obj), 0);
 
   int32_t row = -1;
   ASSERT_TRUE(Code_Function_Find("$PRINT", &row));
   RValue number = Real(row);
   F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &number);
-  EXPECT_EQ(result.pObj, first.pObj);
+  EXPECT_EQ(result.obj, first.obj);
   RValue installed = *VM_GetUnhandledExceptionHandler();
-  ASSERT_EQ(RValue_Kind(&installed), VALUE_OBJECT);
-  EXPECT_EQ(ScriptRef_GetBuiltin(static_cast<CScriptRef*>(installed.pObj)), F_TestHarnessPrint);
-  EXPECT_LT(g_pObjectContainer->objects.Find(first.pObj), 0);
-  EXPECT_GE(g_pObjectContainer->objects.Find(installed.pObj), 0);
+  ASSERT_EQ(RValue_Kind(&installed), KIND_OBJECT);
+  EXPECT_EQ(ScriptRef_GetBuiltin(static_cast<CScriptRef*>(installed.obj)), F_TestHarnessPrint);
+  EXPECT_LT(g_pObjectContainer->objects.Find(first.obj), 0);
+  EXPECT_GE(g_pObjectContainer->objects.Find(installed.obj), 0);
 
   RValue none = Undefined();
   F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, &none);
-  EXPECT_EQ(result.pObj, installed.pObj);
-  EXPECT_EQ(RValue_Kind(VM_GetUnhandledExceptionHandler()), VALUE_UNDEFINED);
+  EXPECT_EQ(result.obj, installed.obj);
+  EXPECT_EQ(RValue_Kind(VM_GetUnhandledExceptionHandler()), KIND_UNDEFINED);
   RValue_Free(&result);
 }
 

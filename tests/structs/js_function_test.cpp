@@ -35,7 +35,7 @@ void Record(CInstance* self, CInstance* other, int32_t argc, RValue* const* valu
   g_call.numbers.clear();
   g_call.kinds.clear();
   for (int32_t i = 0; i < argc; ++i) {
-    g_call.numbers.push_back(values[i]->val);
+    g_call.numbers.push_back(values[i]->real);
     g_call.kinds.push_back(values[i]->kind);
   }
 }
@@ -77,14 +77,14 @@ TEST_F(JSFunctionCallTest, NativeFunctionGetsTheValuesWithSelfAsOwner) {
   EXPECT_EQ(g_call.other, other);
   EXPECT_EQ(g_call.owner_top, self);
   EXPECT_EQ(g_call.args, args);
-  EXPECT_EQ(result.val, 2);
+  EXPECT_EQ(result.real, 2);
   EXPECT_EQ(GCOwner_Top(), nullptr);
 }
 
 TEST_F(JSFunctionCallTest, CompiledFunctionGetsPointersToTheValues) {
   RValue v = Undefined();
   RValue_SetNewScriptRef(&v);
-  auto* f = static_cast<CScriptRef*>(v.pObj);
+  auto* f = static_cast<CScriptRef*>(v.obj);
   ScriptRef_SetCompiled(f, Compiled);
   for (int32_t count : {0, 2, 16, 20}) {
     SCOPED_TRACE(count);
@@ -92,7 +92,7 @@ TEST_F(JSFunctionCallTest, CompiledFunctionGetsPointersToTheValues) {
     for (int32_t i = 0; i < count; ++i) args.push_back(Real(i));
     RValue result = Undefined();
     EXPECT_EQ(JS_CallFunction(nullptr, nullptr, &result, f, count, args.data()), 0);
-    EXPECT_EQ(result.val, 100 + count);
+    EXPECT_EQ(result.real, 100 + count);
     ASSERT_EQ(int32_t(g_call.numbers.size()), count);
     for (int32_t i = 0; i < count; ++i) EXPECT_EQ(g_call.numbers[i], i);
   }
@@ -120,8 +120,8 @@ TEST_F(JSFunctionCallTest, FunctionWithoutCodeRunsNothing) {
   RValue v = Undefined();
   RValue_SetNewScriptRef(&v);
   RValue result = Real(5);
-  EXPECT_EQ(JS_CallFunction(nullptr, nullptr, &result, v.pObj, 0, nullptr), 0);
-  EXPECT_EQ(result.val, 5);
+  EXPECT_EQ(JS_CallFunction(nullptr, nullptr, &result, v.obj, 0, nullptr), 0);
+  EXPECT_EQ(result.real, 5);
 }
 
 TEST_F(JSFunctionCallTest, CallMethodValueNeedsAFunctionObject) {
@@ -142,29 +142,29 @@ TEST_F(JSFunctionTest, ArgumentsObjectPadsItsStoreToTheDeclaredLength) {
   RValue text = String("a");
   RValue a = Undefined();
   JS_CreateArgumentsObject(&a, f, 1, &text, false);
-  KKObjectBase* arguments = a.pObj;
+  KKObjectBase* arguments = a.obj;
   EXPECT_TRUE(JS_HasClass(arguments, "Arguments"));
   EXPECT_TRUE(arguments->IsExtensible());
-  EXPECT_EQ(Own(arguments, "length").val, 1);
+  EXPECT_EQ(Own(arguments, "length").real, 1);
   EXPECT_EQ(Own(arguments, "length").flags, uint32_t(JS_PROPERTY_HIDDEN));
-  EXPECT_EQ(Own(arguments, "callee").pObj, f);
+  EXPECT_EQ(Own(arguments, "callee").obj, f);
   EXPECT_EQ(Own(arguments, "callee").flags, uint32_t(JS_PROPERTY_HIDDEN));
 
   const RValue* store_value = JS_GetInternalSlot(arguments, JS_INTERNAL_SLOT_1);
   ASSERT_NE(store_value, nullptr);
-  KKObjectBase* store = store_value->pObj;
+  KKObjectBase* store = store_value->obj;
   ASSERT_EQ(store->slot_count, 3);
   EXPECT_EQ(TextOf(store->slots[0]), "a");
   EXPECT_EQ(store->slots[0].flags, uint32_t(JS_PROPERTY_DEFAULT));
-  EXPECT_EQ(text.pRefString->ref_count, 2);
-  EXPECT_EQ(store->slots[1].kind, uint32_t(VALUE_UNDEFINED));
-  EXPECT_EQ(store->slots[2].kind, uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(text.str->ref_count, 2);
+  EXPECT_EQ(store->slots[1].kind, uint32_t(KIND_UNDEFINED));
+  EXPECT_EQ(store->slots[2].kind, uint32_t(KIND_UNDEFINED));
 
   RValue strict = Undefined();
   RValue many[4] = {Real(1), Real(2), Real(3), Real(4)};
   JS_CreateArgumentsObject(&strict, f, 4, many, true);
-  EXPECT_EQ(Own(strict.pObj, "callee").kind, uint32_t(VALUE_UNSET));
-  EXPECT_EQ(JS_GetInternalSlot(strict.pObj, JS_INTERNAL_SLOT_1)->pObj->slot_count, 4);
+  EXPECT_EQ(Own(strict.obj, "callee").kind, uint32_t(KIND_UNSET));
+  EXPECT_EQ(JS_GetInternalSlot(strict.obj, JS_INTERNAL_SLOT_1)->obj->slot_count, 4);
   RValue_Free(&text);
 }
 
@@ -198,8 +198,8 @@ TEST_F(JSFunctionCallTest, ConstructYieldsTheNewObjectWithTheFunctionsPrototype)
 
   RValue result = Undefined();
   JS_ConstructScriptFunction(result, JS_AsSelf(f), nullptr, 0, nullptr);
-  EXPECT_TRUE(JS_HasClass(result.pObj, "Object"));
-  EXPECT_EQ(result.pObj->prototype, proto);
+  EXPECT_TRUE(JS_HasClass(result.obj, "Object"));
+  EXPECT_EQ(result.obj->prototype, proto);
   // Only a function with a script is run.
   EXPECT_EQ(g_call.count, 0);
 
@@ -208,17 +208,17 @@ TEST_F(JSFunctionCallTest, ConstructYieldsTheNewObjectWithTheFunctionsPrototype)
   RValue arg = Real(9);
   JS_ConstructScriptFunction(result, JS_AsSelf(f), nullptr, 1, &arg);
   EXPECT_EQ(g_call.count, 1);
-  EXPECT_EQ(g_call.self, result.pObj);
-  EXPECT_EQ(result.kind, uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(g_call.self, result.obj);
+  EXPECT_EQ(result.kind, uint32_t(KIND_OBJECT));
   f->script = nullptr;
 
   CScriptRef* without_slot = JS_NewNativeFunction(Native, 0, false);
   JS_ConstructScriptFunction(result, JS_AsSelf(without_slot), nullptr, 0, nullptr);
-  EXPECT_EQ(result.pObj->prototype, nullptr);
+  EXPECT_EQ(result.obj->prototype, nullptr);
 
   JS_DefaultConstruct(result, JS_AsSelf(f), nullptr, 0, nullptr);
-  EXPECT_TRUE(JS_HasClass(result.pObj, "Object"));
-  EXPECT_EQ(result.pObj->prototype, g_JSObjectPrototype);
+  EXPECT_TRUE(JS_HasClass(result.obj, "Object"));
+  EXPECT_EQ(result.obj->prototype, g_JSObjectPrototype);
 }
 
 TEST_F(JSFunctionTest, NativeFunctionObjectsCarryTheirFields) {
@@ -227,7 +227,7 @@ TEST_F(JSFunctionTest, NativeFunctionObjectsCarryTheirFields) {
   EXPECT_TRUE(JS_HasClass(f, "Function"));
   EXPECT_EQ(f->prototype, g_JSFunctionPrototype);
   EXPECT_EQ(f->get_callback, JS_Object_Get);
-  EXPECT_EQ(Own(f, "length").val, 2);
+  EXPECT_EQ(Own(f, "length").real, 2);
   EXPECT_EQ(Own(f, "length").flags, 0u);
   EXPECT_EQ(ScriptRef_GetHasInstance(f), JS_HasInstance);
   EXPECT_EQ(ScriptRef_GetConstruct(f), JS_DefaultConstruct);
@@ -263,7 +263,7 @@ TEST_F(JSFunctionCallTest, ApplyPassesTheListElementsWithTheGivenThis) {
   EXPECT_EQ(g_call.self, receiver);
   EXPECT_EQ(g_call.other, receiver);
   EXPECT_EQ(g_call.numbers, (std::vector<double>{1, 2, 3}));
-  EXPECT_EQ(result.val, 3);
+  EXPECT_EQ(result.real, 3);
 
   // A hole is passed as undefined.
   KKObjectBase* holey = ListOf({1});
@@ -271,7 +271,7 @@ TEST_F(JSFunctionCallTest, ApplyPassesTheListElementsWithTheGivenThis) {
   args[1] = ObjectValue(holey);
   JS_Function_Apply(result, JS_AsSelf(f), nullptr, 2, args);
   ASSERT_EQ(g_call.kinds.size(), 2u);
-  EXPECT_EQ(g_call.kinds[1], uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(g_call.kinds[1], uint32_t(KIND_UNDEFINED));
 
   g_JSGlobalObject = NewPlain();
   args[0] = Undefined();
@@ -307,7 +307,7 @@ TEST_F(JSFunctionCallTest, ApplyRejectsNonFunctionsAndNonObjectLists) {
   EXPECT_EQ(RaisedMessage([&] { JS_Function_Call(result, JS_AsSelf(plain), nullptr, 0, nullptr); }),
             "Using Function.prototype.call on a non-callable object");
   EXPECT_EQ(g_call.count, 0);
-  EXPECT_EQ(result.kind, uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(result.kind, uint32_t(KIND_UNDEFINED));
 }
 
 TEST_F(JSFunctionCallTest, CallPassesTheArgumentsAfterTheFirst) {

@@ -25,27 +25,27 @@ void GetSeven(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
 void SetRecord(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   g_this = JS_SelfObject(self);
   ++g_setter_calls;
-  g_set_value = argc > 0 ? args[0].val : -1;
+  g_set_value = argc > 0 ? args[0].real : -1;
 }
 
 bool VarGetter(CInstance* self, int32_t index, RValue* out) {
   g_this = JS_SelfObject(self);
   // The value arrives unset and the index is 0.
-  RValue_SetReal(out, RValue_Kind(out) == VALUE_UNSET && index == 0 ? 11 : -1);
+  RValue_SetReal(out, RValue_Kind(out) == KIND_UNSET && index == 0 ? 11 : -1);
   return true;
 }
 
 bool VarSetter(CInstance* self, int32_t, RValue* value) {
   g_this = JS_SelfObject(self);
   ++g_setter_calls;
-  g_set_value = value->val;
+  g_set_value = value->real;
   return true;
 }
 
 double GetNumber(KKObjectBase* object, const char* name) {
   RValue v;
   JS_Get(object, &v, name);
-  double x = RValue_Kind(&v) == VALUE_REAL ? v.val : NAN;
+  double x = RValue_Kind(&v) == KIND_NUMBER ? v.real : NAN;
   RValue_Free(&v);
   return x;
 }
@@ -70,8 +70,8 @@ TEST_F(JSObjectTest, AttributesDecideWhatPutAndDeleteMayDo) {
     const bool configurable = (flags & JS_PROPERTY_CONFIGURABLE) != 0;
     RValue deleted;
     JS_Object_Delete(o, &deleted, "p", false);
-    EXPECT_EQ(RValue_Kind(&deleted), VALUE_BOOL);
-    EXPECT_EQ(deleted.val, configurable ? 1.0 : 0.0);
+    EXPECT_EQ(RValue_Kind(&deleted), KIND_BOOL);
+    EXPECT_EQ(deleted.real, configurable ? 1.0 : 0.0);
     EXPECT_EQ(JS_HasProperty(o, "p"), !configurable);
   }
 }
@@ -139,7 +139,7 @@ TEST_F(JSObjectTest, AccessorRedefinedAsAccessorIsARuntimeError) {
             "these are both accessors i guess??");
   // Suppressed, the definition goes on.
   EXPECT_TRUE(ReportsError([&] { Define(o, "p", ObjectValue(other), 0); }));
-  EXPECT_EQ(Own(o, "p").pObj, other);
+  EXPECT_EQ(Own(o, "p").obj, other);
 }
 
 TEST_F(JSObjectTest, DeleteRemovesConfigurableMembersAndRefusesOthers) {
@@ -147,9 +147,9 @@ TEST_F(JSObjectTest, DeleteRemovesConfigurableMembersAndRefusesOthers) {
   Define(o, "fixed", Real(1), JS_PROPERTY_WRITABLE);
   RValue out;
   JS_Object_Delete(o, &out, "never-a-member", false);
-  EXPECT_EQ(out.val, 1.0);
+  EXPECT_EQ(out.real, 1.0);
   JS_Object_Delete(o, &out, "fixed", false);
-  EXPECT_EQ(out.val, 0.0);
+  EXPECT_EQ(out.real, 0.0);
   EXPECT_EQ(RaisedMessage([&] { JS_Object_Delete(o, &out, "fixed", true); }),
             "Trying to delete a non-configurable variable in a strict mode script.");
   EXPECT_EQ(GetNumber(o, "fixed"), 1);
@@ -171,18 +171,18 @@ TEST_F(JSObjectTest, DeleteByIndexEmptiesArgumentsElements) {
   RValue args[5] = {Real(0), Real(1), Real(2), Real(3), Real(4)};
   RValue a = Undefined();
   JS_CreateArgumentsObject(&a, f, 5, args, false);
-  KKObjectBase* store = JS_GetInternalSlot(a.pObj, JS_INTERNAL_SLOT_1)->pObj;
+  KKObjectBase* store = JS_GetInternalSlot(a.obj, JS_INTERNAL_SLOT_1)->obj;
 
   RValue out;
-  JS_Object_Delete(a.pObj, &out, "3", true);
-  EXPECT_EQ(out.val, 1.0);
-  EXPECT_EQ(RValue_Kind(&store->slots[3]), VALUE_UNDEFINED);
+  JS_Object_Delete(a.obj, &out, "3", true);
+  EXPECT_EQ(out.real, 1.0);
+  EXPECT_EQ(RValue_Kind(&store->slots[3]), KIND_UNDEFINED);
   EXPECT_EQ(store->slots[3].flags, 0u);
-  EXPECT_EQ(store->slots[4].val, 4);
-  JS_Object_Delete(a.pObj, &out, "7", true);
-  EXPECT_EQ(out.val, 0.0);
-  JS_Object_Delete(a.pObj, &out, "x", true);
-  EXPECT_EQ(out.val, 1.0);
+  EXPECT_EQ(store->slots[4].real, 4);
+  JS_Object_Delete(a.obj, &out, "7", true);
+  EXPECT_EQ(out.real, 0.0);
+  JS_Object_Delete(a.obj, &out, "x", true);
+  EXPECT_EQ(out.real, 1.0);
 }
 
 TEST_F(JSObjectTest, ReadingAnUnusedNameRegistersItAndGivesUnset) {
@@ -190,12 +190,12 @@ TEST_F(JSObjectTest, ReadingAnUnusedNameRegistersItAndGivesUnset) {
   Define(o, "present", Real(1), JS_PROPERTY_DEFAULT);
   const char* name = "js_object_test_fresh_name";
   EXPECT_EQ(Code_Variable_FindId(name), -1);
-  EXPECT_EQ(Own(o, name).kind, uint32_t(VALUE_UNSET));
+  EXPECT_EQ(Own(o, name).kind, uint32_t(KIND_UNSET));
   EXPECT_GE(Code_Variable_FindId(name), VARIABLE_ID_INSTANCE_BASE);
 
   RValue v;
   JS_Get(o, &v, name);
-  EXPECT_EQ(v.kind, uint32_t(VALUE_UNSET));
+  EXPECT_EQ(v.kind, uint32_t(KIND_UNSET));
 }
 
 TEST_F(JSObjectTest, InheritedPropertiesAndCallbacksComeFromThePrototypeChain) {
@@ -216,9 +216,9 @@ TEST_F(JSObjectTest, InheritedPropertiesAndCallbacksComeFromThePrototypeChain) {
   EXPECT_EQ(JS_PutProperty(child, &two, "p", false), JS_PUT_REFUSED);
   // An inherited writable one is shadowed by a new own property.
   EXPECT_EQ(JS_PutProperty(child, &two, "q", false), JS_PUT_DONE);
-  EXPECT_EQ(Own(child, "q").val, 2);
+  EXPECT_EQ(Own(child, "q").real, 2);
   EXPECT_EQ(Own(child, "q").flags, uint32_t(JS_PROPERTY_DEFAULT));
-  EXPECT_EQ(Own(proto, "q").val, 1);
+  EXPECT_EQ(Own(proto, "q").real, 1);
 }
 
 TEST_F(JSObjectTest, InheritedAccessorCallsTheSetterWithTheObjectAsThis) {
@@ -241,7 +241,7 @@ TEST_F(JSObjectTest, InheritedAccessorCallsTheSetterWithTheObjectAsThis) {
   // does nothing.
   EXPECT_TRUE(JS_CanPut(child, "readonly"));
   EXPECT_EQ(JS_PutProperty(child, &five, "readonly", false), 0);
-  EXPECT_EQ(Own(child, "readonly").kind, uint32_t(VALUE_UNSET));
+  EXPECT_EQ(Own(child, "readonly").kind, uint32_t(KIND_UNSET));
   child->flags &= ~OBJECT_FLAG_EXTENSIBLE;
   EXPECT_FALSE(JS_CanPut(child, "readonly"));
   EXPECT_EQ(g_setter_calls, 1);
@@ -302,22 +302,22 @@ TEST_F(JSObjectTest, DescriptorObjectsConvertBothWays) {
   RValue d;
   ASSERT_EQ(JS_ToPropertyDescriptor(&d, &source_value), 0);
   EXPECT_TRUE(JS_IsDataDescriptor(&d));
-  EXPECT_EQ(d.val, 5);
+  EXPECT_EQ(d.real, 5);
   EXPECT_EQ(d.flags, uint32_t(JS_PROPERTY_WRITABLE | JS_PROPERTY_ENUMERABLE));
 
   RValue back = Undefined();
   JS_FromPropertyDescriptor(&back, &d);
-  ASSERT_EQ(RValue_Kind(&back), VALUE_OBJECT);
-  EXPECT_EQ(GetNumber(back.pObj, "value"), 5);
-  EXPECT_EQ(Own(back.pObj, "writable").kind, uint32_t(VALUE_BOOL));
-  EXPECT_EQ(Own(back.pObj, "writable").val, 1.0);
-  EXPECT_EQ(Own(back.pObj, "enumerable").val, 1.0);
-  EXPECT_EQ(Own(back.pObj, "configurable").val, 0.0);
-  EXPECT_EQ(Own(back.pObj, "configurable").flags, uint32_t(JS_PROPERTY_DEFAULT));
+  ASSERT_EQ(RValue_Kind(&back), KIND_OBJECT);
+  EXPECT_EQ(GetNumber(back.obj, "value"), 5);
+  EXPECT_EQ(Own(back.obj, "writable").kind, uint32_t(KIND_BOOL));
+  EXPECT_EQ(Own(back.obj, "writable").real, 1.0);
+  EXPECT_EQ(Own(back.obj, "enumerable").real, 1.0);
+  EXPECT_EQ(Own(back.obj, "configurable").real, 0.0);
+  EXPECT_EQ(Own(back.obj, "configurable").flags, uint32_t(JS_PROPERTY_DEFAULT));
 
   RValue none = Undefined();
   JS_FromPropertyDescriptor(&back, &none);
-  EXPECT_EQ(back.kind, uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(back.kind, uint32_t(KIND_UNDEFINED));
 }
 
 TEST_F(JSObjectTest, AccessorDescriptorsNeedCallablesAndNoDataField) {
@@ -331,8 +331,8 @@ TEST_F(JSObjectTest, AccessorDescriptorsNeedCallablesAndNoDataField) {
   ASSERT_EQ(JS_ToPropertyDescriptor(&d, &source_value), 0);
   ASSERT_TRUE(JS_IsAccessor(&d));
   EXPECT_EQ(d.flags, uint32_t(JS_PROPERTY_CONFIGURABLE));
-  EXPECT_EQ(JS_GetInternalSlot(d.pObj, 0)->kind, uint32_t(VALUE_ACCESSOR));
-  EXPECT_EQ(JS_GetInternalSlot(d.pObj, 0)->pObj, getter);
+  EXPECT_EQ(JS_GetInternalSlot(d.obj, 0)->kind, uint32_t(KIND_ACCESSOR));
+  EXPECT_EQ(JS_GetInternalSlot(d.obj, 0)->obj, getter);
 
   // Defined on an object: reads call the getter, and the undefined setter
   // counts as missing.
@@ -343,9 +343,9 @@ TEST_F(JSObjectTest, AccessorDescriptorsNeedCallablesAndNoDataField) {
 
   RValue back = Undefined();
   JS_FromPropertyDescriptor(&back, &d);
-  EXPECT_EQ(Own(back.pObj, "get").pObj, getter);
-  EXPECT_EQ(Own(back.pObj, "set").kind, uint32_t(VALUE_OBJECT));
-  EXPECT_EQ(Own(back.pObj, "set").pObj, nullptr);
+  EXPECT_EQ(Own(back.obj, "get").obj, getter);
+  EXPECT_EQ(Own(back.obj, "set").kind, uint32_t(KIND_OBJECT));
+  EXPECT_EQ(Own(back.obj, "set").obj, nullptr);
 
   KKObjectBase* bad_getter = NewPlain();
   Define(bad_getter, "get", Real(5), JS_PROPERTY_DEFAULT);
@@ -364,20 +364,20 @@ TEST_F(JSObjectTest, StringMembersKeepTheirCounts) {
   KKObjectBase* o = NewPlain();
   RValue text = String("shared");
   Define(o, "s", text, JS_PROPERTY_DEFAULT);
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  EXPECT_EQ(text.str->ref_count, 2);
   RValue read;
   JS_Get(o, &read, "s");
-  EXPECT_EQ(read.pRefString, text.pRefString);
-  EXPECT_EQ(text.pRefString->ref_count, 3);
+  EXPECT_EQ(read.str, text.str);
+  EXPECT_EQ(text.str->ref_count, 3);
   RValue_Free(&read);
   // Writing the same text again changes nothing.
   RValue same = text;
   same.flags = JS_PROPERTY_DEFAULT;
   JS_PutProperty(o, &same, "s", false);
-  EXPECT_EQ(text.pRefString->ref_count, 2);
+  EXPECT_EQ(text.str->ref_count, 2);
   RValue out;
   JS_Object_Delete(o, &out, "s", false);
-  EXPECT_EQ(text.pRefString->ref_count, 1);
+  EXPECT_EQ(text.str->ref_count, 1);
   RValue_Free(&text);
 }
 

@@ -25,7 +25,7 @@ class JSStructTest : public StructsTest {
 };
 
 KKObjectBase* NewStruct() {
-  KKObjectBase* s = KKObjectBase_AllocPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* s = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
   Struct_InitObjectPrototype(s);
   return s;
 }

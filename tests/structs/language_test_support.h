@@ -75,8 +75,8 @@ Thrown ThrownBy(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     t.thrown = true;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      KKObjectBase* o = e.value.pObj;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      KKObjectBase* o = e.value.obj;
       t.class_name = o->class_name != nullptr ? o->class_name : "";
       t.name = MemberText(o, "name");
       t.message = MemberText(o, "message");

@@ -46,7 +46,7 @@ class StructsTest : public ::testing::Test {
 inline KKObjectBase* NewPlain() {
   RValue v = Undefined();
   JS_NewPlainObject(&v);
-  return v.pObj;
+  return v.obj;
 }
 
 // Defines an own property through the object's put callback.

@@ -48,21 +48,21 @@ inline RValue Undefined() {
 
 inline RValue Null() {
   RValue v = Undefined();
-  v.kind = VALUE_NULL;
+  v.kind = KIND_NULL;
   return v;
 }
 
 inline RValue Unset() {
   RValue v = Undefined();
-  v.kind = VALUE_UNSET;
+  v.kind = KIND_UNSET;
   return v;
 }
 
 inline RValue ObjectValue(KKObjectBase* object, uint32_t flags = 0) {
   RValue v;
-  v.pObj = object;
+  v.obj = object;
   v.flags = flags;
-  v.kind = VALUE_OBJECT;
+  v.kind = KIND_OBJECT;
   return v;
 }
 
@@ -74,10 +74,10 @@ inline RValue String(const char* text) {
 }
 
 inline std::string TextOf(const RValue& v) {
-  if (RValue_Kind(&v) != VALUE_STRING || v.pRefString == nullptr || v.pRefString->text == nullptr) {
+  if (RValue_Kind(&v) != KIND_STRING || v.str == nullptr || v.str->text == nullptr) {
     return "<not a string>";
   }
-  return v.pRefString->text;
+  return v.str->text;
 }
 
 // Runs an operation with errors suppressed; true when it reported one.
@@ -96,8 +96,8 @@ std::string RaisedMessage(F&& operation) {
     operation();
   } catch (KKVSLException& e) {
     std::string message;
-    if (RValue_Kind(&e.value) == VALUE_OBJECT && e.value.pObj != nullptr) {
-      if (RValue* member = e.value.pObj->FindMemberByName("message")) message = TextOf(*member);
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      if (RValue* member = e.value.obj->FindMemberByName("message")) message = TextOf(*member);
     }
     RValue_Free(&e.value);
     return message;
