@@ -22,7 +22,7 @@ namespace {
 
 const char** g_string_texts = nullptr;
 
-constexpr int32_t kArgumentsId = 10000000;
+constexpr int32_t kArgumentsId = VARIABLE_INDEX_ARGUMENTS;
 
 uint32_t ReadU32(const DataImage& image, uint64_t offset) {
   uint32_t v = 0;

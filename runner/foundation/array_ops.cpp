@@ -37,7 +37,11 @@ void SetArray(RValue* v, RefDynamicArrayOfRValue* array) {
 void Grow(RefDynamicArrayOfRValue* array, int64_t length) {
   uint64_t bytes = uint64_t(length) * sizeof(RValue);
   if (length > INT32_MAX) OutOfMemoryHandler(size_t(bytes));
-  array->items = static_cast<RValue*>(MM_ReAlloc(array->items, bytes));
+  // Null once the manager's failure report has returned (no callback, or
+  // errors suppressed): blocks above 2^31 - 1 bytes are never handed out.
+  auto* items = static_cast<RValue*>(MM_ReAlloc(array->items, bytes));
+  if (items == nullptr) OutOfMemoryHandler(size_t(bytes));
+  array->items = items;
   std::memset(static_cast<void*>(array->items + array->length), 0,
               size_t(length - array->length) * sizeof(RValue));
   array->length = int32_t(length);

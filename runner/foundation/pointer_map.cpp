@@ -1,19 +1,20 @@
-// PointerMap: Robin Hood insertion, early-out probing, backward-shift removal.
+// PointerMap: the Robin Hood scheme over a hash of the pointer, with growth
+// and shrinking by rebuild.
 #include "runner/foundation/pointer_map.h"
 
 #include "runner/foundation/memory_manager.h"
+#include "runner/foundation/robin_hood.h"
 
 namespace {
 
-// Zero marks an empty entry, so a key whose formula gives 0 takes 1 instead:
-// (x * 7 + 1) wraps to 0 for x = 0x49249249 modulo 2^31.
+// (x * 7 + 1) wraps to 0 for x = 0x49249249 modulo 2^31; that key takes 1.
 inline int32_t PointerHash(const void* key) {
-  uint64_t x = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 6) * 7 + 1;
-  int32_t h = int32_t(x & 0x7FFFFFFF);
-  return h != 0 ? h : 1;
+  return RobinHood_StoredHash((uint64_t(reinterpret_cast<uintptr_t>(key)) >> 6) * 7 + 1);
 }
 
-inline int32_t Threshold(int32_t capacity) { return int32_t(float(capacity) * 0.6f); }
+constexpr auto kSameKey = [](const void* a, const void* b) { return a == b; };
+
+inline int32_t Threshold(int32_t capacity) { return int32_t(double(capacity) * 0.6); }
 
 }  // namespace
 
@@ -28,57 +29,16 @@ void PointerMap::Init(int32_t capacity) {
 
 void PointerMap::Insert(void* key, void* value) {
   if (count_ > threshold_) Grow();
-  ++count_;
-  Entry carried{value, key, PointerHash(key)};
-  int32_t slot = carried.hash & mask_;
-  int32_t distance = 0;
-  for (;;) {
-    Entry& resident = entries_[slot];
-    if (resident.hash == 0) {
-      resident = carried;
-      return;
-    }
-    int32_t resident_distance = (capacity_ + slot - (resident.hash & mask_)) & mask_;
-    if (resident_distance < distance) {
-      Entry displaced = resident;
-      resident = carried;
-      carried = displaced;
-      distance = resident_distance;
-    } else if (resident_distance == distance && resident.hash == carried.hash &&
-               resident.key == carried.key) {
-      resident.value = carried.value;
-      resident.key = carried.key;
-      --count_;
-      return;
-    }
-    slot = (slot + 1) & mask_;
-    ++distance;
-  }
+  if (RobinHood_Insert(entries_, mask_, Entry{value, key, PointerHash(key)}, kSameKey)) ++count_;
 }
 
 int32_t PointerMap::Find(const void* key) const {
   if (entries_ == nullptr) return -1;
-  int32_t h = PointerHash(key);
-  int32_t slot = h & mask_;
-  for (int32_t i = 0;; ++i) {
-    const Entry& e = entries_[slot];
-    if (e.hash == 0) return -1;
-    if (e.hash == h && e.key == key) return slot;
-    if (((capacity_ + slot - (e.hash & mask_)) & mask_) < i) return -1;
-    slot = (slot + 1) & mask_;
-  }
+  return RobinHood_Find(entries_, mask_, PointerHash(key), key, kSameKey);
 }
 
 void PointerMap::RemoveAt(int32_t index) {
-  int32_t slot = index;
-  for (;;) {
-    int32_t next = (slot + 1) & mask_;
-    const Entry& e = entries_[next];
-    if (e.hash == 0 || (e.hash & mask_) == next) break;
-    entries_[slot] = e;
-    slot = next;
-  }
-  entries_[slot].hash = 0;
+  RobinHood_RemoveAt(entries_, mask_, index);
   --count_;
 }
 
@@ -108,8 +68,6 @@ void PointerMap::Rebuild(int32_t capacity) {
   int32_t old_capacity = capacity_;
   entries_ = nullptr;  // keeps Init from releasing the entries still to move
   Init(capacity);
-  for (int32_t i = 0; i < old_capacity; ++i) {
-    if (old[i].hash != 0) Insert(old[i].key, old[i].value);
-  }
+  RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Insert(e.key, e.value); });
   MM_Free(old);
 }

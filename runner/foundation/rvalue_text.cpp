@@ -161,8 +161,10 @@ void AppendObject(GrowingText* text, KKObjectBase* object) {
   }
 }
 
-// One level of NativeClass_ToString: the members of `level` in map order.
-void AppendMembers(GrowingText* text, KKObjectBase* level) {
+// One level of NativeClass_ToString: the members of `level` in map order,
+// read on `object`: the class's native properties live on its prototype but
+// run their accessors on the object whose text is built.
+void AppendMembers(GrowingText* text, KKObjectBase* level, KKObjectBase* object) {
   bool first = true;
   // The map is looked up afresh for every entry: a getter or toString run
   // for a member may add members.
@@ -182,7 +184,7 @@ void AppendMembers(GrowingText* text, KKObjectBase* level) {
       Text_AppendGrowing(text, kRecursiveStruct);
     } else {
       HeldValue value;
-      Property_Get(&value.v, slot, JS_AsSelf(level), WHOLE_VALUE_INDEX);
+      Property_Get(&value.v, slot, JS_AsSelf(object), WHOLE_VALUE_INDEX);
       if (RValue_Kind(&value.v) == KIND_UNDEFINED) {
         VM_ReportError("unable to add undefined to a string");
       } else {
@@ -194,13 +196,13 @@ void AppendMembers(GrowingText* text, KKObjectBase* level) {
 
 // The prototype chain from `level` on; each prototype carries the object's
 // stamp while its members are written.
-void AppendLevels(GrowingText* text, KKObjectBase* level, int32_t stamp) {
-  AppendMembers(text, level);
+void AppendLevels(GrowingText* text, KKObjectBase* level, int32_t stamp, KKObjectBase* object) {
+  AppendMembers(text, level, object);
   KKObjectBase* prototype = level->prototype;
   if (prototype == nullptr) return;
   Text_AppendGrowing(text, ", ");
   StampScope visit(&prototype->visit_stamp, stamp);
-  AppendLevels(text, prototype, stamp);
+  AppendLevels(text, prototype, stamp, object);
 }
 
 }  // namespace
@@ -287,7 +289,7 @@ void RValue_AppendText(GrowingText* text, const RValue* v) {
 void NativeClass_ToString(RValue* result, KKObjectBase* self) {
   HeldText text(256);
   Text_AppendGrowing(&text.t, "{ ");
-  AppendLevels(&text.t, self, self->visit_stamp);
+  AppendLevels(&text.t, self, self->visit_stamp, self);
   Text_AppendGrowing(&text.t, " }");
   RValue_SetString(result, text.t.base);
 }

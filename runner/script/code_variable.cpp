@@ -32,6 +32,8 @@ NameIndexMap g_name_map;
 // The map does not own its keys: these are its copies of the names, kept
 // apart from the list entries, which a later record may replace.
 NameList* g_map_keys = nullptr;
+// The map's key of the name registered at VARIABLE_INDEX_ARGUMENTS, or null.
+const char* g_arguments_name = nullptr;
 
 char** g_legacy_names = nullptr;
 int32_t g_legacy_count = 0;
@@ -50,10 +52,11 @@ void EnsureLists() {
   if (g_instance_names == nullptr) Code_Variable_Init(0, 0);
 }
 
-void MapName(const char* name, int32_t id) {
+const char* MapName(const char* name, int32_t id) {
   char* key = String_Duplicate(name);
   g_map_keys->Add(key);
   g_name_map.Insert(key, id);
+  return key;
 }
 
 // Entry index of the instance-name list := a copy of the name.
@@ -112,6 +115,7 @@ void Code_Variable_Init(int32_t global_capacity, int32_t instance_capacity) {
   g_instance_names = new NameList(instance_capacity);
   g_instance_capacity = instance_capacity;
   g_map_keys = new NameList(kNameMapCapacity);
+  g_arguments_name = nullptr;
   g_name_map.Init(kNameMapCapacity);
 }
 
@@ -138,6 +142,10 @@ int32_t Code_Variable_Define(const char* name, int32_t kind, int32_t index) {
     case VARIABLE_KIND_SELF:
     case VARIABLE_KIND_GLOBAL:
     case VARIABLE_KIND_STATIC:
+      if (index == VARIABLE_INDEX_ARGUMENTS) {
+        g_arguments_name = MapName(name, VARIABLE_ID_INSTANCE_BASE + index);
+        return VARIABLE_ID_INSTANCE_BASE + index;
+      }
       if (!RecordIndexFits(name, kind, index, VARIABLE_ID_INSTANCE_BASE)) return -1;
       StoreInstanceName(index, name);
       MapName(name, VARIABLE_ID_INSTANCE_BASE + index);
@@ -227,6 +235,7 @@ const char* Code_Variable_GetInstanceName(int32_t id) {
     const char* name = g_instance_names->Get(int32_t(i));
     return name != nullptr ? name : kUnknownVariable;
   }
+  if (i == VARIABLE_INDEX_ARGUMENTS && g_arguments_name != nullptr) return g_arguments_name;
   // Names of the builtin kind without a row sit at their record index; a
   // later record of another kind may have taken that entry, so the map
   // must still give this id for the name found there.
@@ -256,7 +265,10 @@ bool Code_Variable_LoadLocals(const DataImage& image, uint64_t offset, uint64_t 
   uint64_t pos = 4;
   for (uint32_t r = 0; r < record_count; ++r) {
     uint32_t local_count = 0, name_offset = 0;
-    // The count was bounded above, so every record header lies inside.
+    // The count bounds the headers only while no locals come between them.
+    if (!DataImage_Contains(table, pos, 8)) {
+      return RejectLocals("record header past the end of the table", records, int32_t(r));
+    }
     DataImage_ReadU32(table, pos, &local_count);
     DataImage_ReadU32(table, pos + 4, &name_offset);
     pos += 8;

@@ -11,6 +11,9 @@ struct DataImage;
 
 constexpr int32_t VARIABLE_ID_INSTANCE_BASE = 100000;
 constexpr int32_t VARIABLE_ID_BUILTIN_NAME_BASE = 1000000;
+// The record index of "arguments" in games of the object runtime: far beyond
+// every list, so the name is mapped to its id without taking a list entry.
+constexpr int32_t VARIABLE_INDEX_ARGUMENTS = 10000000;
 
 // Variable-record kinds of the data file.
 constexpr int32_t VARIABLE_KIND_SELF = -1;
@@ -22,7 +25,8 @@ constexpr int32_t VARIABLE_KIND_STATIC = -16;
 // capacities and starts an empty name map.
 void Code_Variable_Init(int32_t global_capacity, int32_t instance_capacity);
 // Registers one variable record and gives its id; -1 (with a logged error)
-// for a record whose index does not fit the capacities given to Init.
+// for a record whose index does not fit the capacities given to Init, other
+// than VARIABLE_INDEX_ARGUMENTS.
 int32_t Code_Variable_Define(const char* name, int32_t kind, int32_t index);
 // The mapped id, else a new instance-variable name and its id.
 int32_t Code_Variable_FindOrAdd(const char* name);

@@ -262,7 +262,11 @@ void F_JS_GetInstance(RValue& result, CInstance* self, CInstance* other, int32_t
 
 void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (argc < 1) return;
-  CScript* script = Script_Get(Arg_GetInt32(args, 0) - FUNCTION_INDEX_SCRIPT_BASE);
+  // Compared before the subtraction, which a number far below the script
+  // ids would overflow.
+  const int32_t id = Arg_GetInt32(args, 0);
+  CScript* script = id >= FUNCTION_INDEX_SCRIPT_BASE ? Script_Get(id - FUNCTION_INDEX_SCRIPT_BASE)
+                                                     : nullptr;
   if (script == nullptr) return;
   RValue_Free(&result);
   RValue_SetNewScriptRef(&result);

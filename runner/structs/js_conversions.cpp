@@ -140,6 +140,16 @@ uint32_t Low32Bits(double n) {
   return uint32_t(uint64_t(int64_t(t)));
 }
 
+// A value released on every exit: the callable test may raise a runtime
+// error about the value it holds.
+struct OwnedValue {
+  OwnedValue() { RValue_SetUndefined(&value); }
+  ~OwnedValue() { RValue_Free(&value); }
+  OwnedValue(const OwnedValue&) = delete;
+  OwnedValue& operator=(const OwnedValue&) = delete;
+  RValue value;
+};
+
 int ToNumberScratch(double* number, const RValue* value) {
   RValue scratch = g_JSNaN;
   int status = JS_ToNumber(&scratch, value, false);
@@ -175,12 +185,12 @@ int JS_Object_DefaultValue(KKObjectBase* object, RValue* out, int32_t hint) {
                                 string_first ? "valueOf" : "toString"};
   CInstance* self = JS_AsSelf(object);
   for (const char* name : order) {
-    RValue method;
-    JS_Get(object, &method, name);
-    if (JS_IsCallable(&method)) {
+    OwnedValue method;
+    JS_Get(object, &method.value, name);
+    if (JS_IsCallable(&method.value)) {
       RValue result;
       RValue_SetUndefined(&result);
-      int status = JS_CallFunction(self, self, &result, method.obj, 0, nullptr);
+      int status = JS_CallFunction(self, self, &result, method.value.obj, 0, nullptr);
       if (status == JS_STATUS_UNWINDING) {
         RValue_Free(&result);
         return JS_STATUS_UNWINDING;
@@ -191,7 +201,6 @@ int JS_Object_DefaultValue(KKObjectBase* object, RValue* out, int32_t hint) {
       }
       RValue_Free(&result);
     }
-    RValue_Free(&method);
   }
   return JS_STATUS_TYPE_ERROR;
 }

@@ -75,6 +75,21 @@ int PropertyText(KKObjectBase* object, const char* name, RValue* out) {
   return status;
 }
 
+struct PropertyTexts {
+  PropertyTexts() {
+    RValue_SetUndefined(&name);
+    RValue_SetUndefined(&message);
+  }
+  ~PropertyTexts() {
+    RValue_Free(&name);
+    RValue_Free(&message);
+  }
+  PropertyTexts(const PropertyTexts&) = delete;
+  PropertyTexts& operator=(const PropertyTexts&) = delete;
+  RValue name;
+  RValue message;
+};
+
 const char* TextOf(const RValue* v) {
   if (RValue_Kind(v) != KIND_STRING || v->str == nullptr || v->str->text == nullptr) {
     return "";
@@ -145,19 +160,17 @@ void JS_Error_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RVa
     JS_ThrowTypeError("NoMessage");
     return;
   }
-  RValue name, message;
-  RValue_SetUndefined(&name);
-  RValue_SetUndefined(&message);
-  int status = PropertyText(object, "name", &name);
-  if (status == JS_STATUS_OK) status = PropertyText(object, "message", &message);
+  // Released on every exit: the message's conversion may raise a script
+  // exception once the name's text is held.
+  PropertyTexts texts;
+  int status = PropertyText(object, "name", &texts.name);
+  if (status == JS_STATUS_OK) status = PropertyText(object, "message", &texts.message);
   if (status != JS_STATUS_OK) {
-    RValue_Free(&name);
-    RValue_Free(&message);
     if (status == JS_STATUS_TYPE_ERROR) JS_ThrowTypeError("NoMessage");
     return;
   }
-  const char* name_text = TextOf(&name);
-  const char* message_text = TextOf(&message);
+  const char* name_text = TextOf(&texts.name);
+  const char* message_text = TextOf(&texts.message);
   StringBuilder text;
   text.Append("");  // the text exists even when both parts are empty
   if (name_text[0] == '\0') {
@@ -169,8 +182,6 @@ void JS_Error_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RVa
       text.Append(message_text);
     }
   }
-  RValue_Free(&name);
-  RValue_Free(&message);
   RValue_SetString(&result, text.data);
   text.Free();
 }

@@ -3,6 +3,7 @@
 // function objects the runtime makes.
 #include "runner/structs/js_function.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "runner/foundation/gc.h"
@@ -19,6 +20,9 @@ namespace {
 // Compiled functions take pointers to their arguments; short lists keep them
 // on the stack.
 constexpr int32_t kStackArgumentPointers = 16;
+// Padding of native calls stays on the stack: up to this many declared
+// arguments, far more than builtin rows declare.
+constexpr int32_t kPaddedArguments = 32;
 
 class ArgumentPointers {
  public:
@@ -78,7 +82,20 @@ int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectB
   // such a function (having no native or compiled code) runs nothing here.
   if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     GCOwnerScope owner(JS_SelfObject(self));
-    native(*result, self, other, argc, args);
+    // A builtin reads the arguments its row declares ("length") whatever
+    // the count: a shorter list is padded with undefined, bit copies before
+    // it, and the builtin still sees the count it was given.
+    RValue padded[kPaddedArguments];
+    RValue* values = args;
+    RValue declared;
+    JS_GetProperty(f, &declared, "length");
+    const int32_t length = std::min(CountOf(&declared), kPaddedArguments);
+    if (argc < length) {
+      for (int32_t i = 0; i < argc; ++i) padded[i] = args[i];
+      for (int32_t i = argc; i < length; ++i) RValue_SetUndefined(&padded[i]);
+      values = padded;
+    }
+    native(*result, self, other, argc, values);
   } else if (CompiledScriptFunction compiled = ScriptRef_GetCompiled(f)) {
     GCOwnerScope owner(JS_SelfObject(self));
     ArgumentPointers pointers(argc, args);

@@ -18,7 +18,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/script/code_function.h"
 #include "runner/script/data_image.h"
-#include "tests/support/runtime_test_support.h"
+#include "tests/support/collected_test.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace data_test {
@@ -41,10 +41,10 @@ inline uint64_t OffsetOf(const std::vector<uint8_t>& image, datafile::Label labe
   return position + 8 + label.position;
 }
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public test_support::CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     GameHeader_Reset();
   }
   void TearDown() override {
@@ -53,8 +53,7 @@ class LoaderTest : public ::testing::Test {
     g_GameHeaderFlags = GameHeaderFlags{};
     g_GameOptions = GameOptions{};
     GC_Shutdown();
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 
   bool Pass1() { return ReadGameHeader(image.data(), int32_t(image.size())); }

@@ -9,41 +9,30 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/foundation/value_compare.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
-class ArrayOpsTest : public ::testing::Test {
+using namespace test_support;
+
+class ArrayOpsTest : public CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_ArrayIndexError = {};
   }
   void TearDown() override {
     CurrentArrayOwner = nullptr;
     g_CurrentArrayContainer = nullptr;
     g_MathEpsilon = 1e-5;
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 };
 
 // Owner stamps of two running functions.
 void* const kOwnerA = reinterpret_cast<void*>(0xA0);
 void* const kOwnerB = reinterpret_cast<void*>(0xB0);
-
-RValue Real(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-
-RValue Undefined() {
-  RValue v;
-  RValue_SetUndefined(&v);
-  return v;
-}
 
 // An array of numbers made by owner A.
 RValue Numbers(std::initializer_list<double> items) {
@@ -57,22 +46,6 @@ RValue Numbers(std::initializer_list<double> items) {
 }
 
 double Item(const RValue& v, int32_t i) { return v.arr->items[i].real; }
-
-template <typename F>
-std::string RaisedMessage(F&& operation) {
-  try {
-    operation();
-  } catch (KKVSLException& e) {
-    std::string message;
-    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
-      RValue* member = e.value.obj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
-    }
-    RValue_Free(&e.value);
-    return message;
-  }
-  return "";
-}
 
 TEST_F(ArrayOpsTest, WritingPastTheEndGrowsWithZeros) {
   Array_SetCurrentOwner(kOwnerA);

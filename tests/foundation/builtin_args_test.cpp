@@ -13,61 +13,27 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/script/code_function.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
-class BuiltinArgsTest : public ::testing::Test {
+using namespace test_support;
+
+class BuiltinArgsTest : public CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_CurrentBuiltinName = "test_fn";
   }
   void TearDown() override {
     g_CurrentBuiltinName = nullptr;
     ArgTextArena_Reset();
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 };
-
-RValue Real(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-
-RValue Str(const char* text) {
-  RValue v;
-  RValue_InitString(&v, text);
-  return v;
-}
-
-RValue OfKind(uint32_t kind) {
-  RValue v;
-  RValue_SetUndefined(&v);
-  v.kind = kind;
-  return v;
-}
-
-template <typename F>
-std::string RaisedMessage(F&& operation) {
-  try {
-    operation();
-  } catch (KKVSLException& e) {
-    std::string message;
-    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
-      RValue* member = e.value.obj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
-    }
-    RValue_Free(&e.value);
-    return message;
-  }
-  return "";
-}
 
 // Runs a getter with errors suppressed: its fallback, and whether it reported.
 template <typename F>
@@ -120,7 +86,7 @@ TEST_F(BuiltinArgsTest, BoolGetter) {
 }
 
 TEST_F(BuiltinArgsTest, StringsAreReadWhenTheyStartWithADigit) {
-  RValue args[] = {Str("12"), Str("-5"), Str("1x"), Str("-2.5"), Str("0x10"), Str("abc")};
+  RValue args[] = {String("12"), String("-5"), String("1x"), String("-2.5"), String("0x10"), String("abc")};
   EXPECT_EQ(Arg_GetInt32(args, 0), 12);
   EXPECT_EQ(Arg_GetReal(args, 0), 12.0);
   EXPECT_EQ(Arg_GetUint32(args, 0), 12u);
@@ -139,7 +105,7 @@ TEST_F(BuiltinArgsTest, StringsAreReadWhenTheyStartWithADigit) {
 }
 
 TEST_F(BuiltinArgsTest, ErrorTextsNameBuiltinArgumentAndKind) {
-  RValue args[] = {Real(1), Str("s"), Str("-5"), Str("1x"), OfKind(KIND_UNDEFINED),
+  RValue args[] = {Real(1), String("s"), String("-5"), String("1x"), OfKind(KIND_UNDEFINED),
                    OfKind(KIND_ARRAY), OfKind(KIND_PTR)};
   struct Row {
     std::string (*run)(RValue*);
@@ -220,7 +186,7 @@ TEST_F(BuiltinArgsTest, ObjectsGoThroughToNumber) {
 }
 
 TEST_F(BuiltinArgsTest, StringTexts) {
-  RValue args[] = {Real(2.5), Real(7), Str("own"), OfKind(KIND_STRING)};
+  RValue args[] = {Real(2.5), Real(7), String("own"), OfKind(KIND_STRING)};
   RValue_SetBool(&args[1], true);
   const char* a = Arg_GetString(args, 0);
   const char* b = Arg_GetString(args, 1);

@@ -12,7 +12,7 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
-#include "tests/support/runtime_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ std::vector<std::string> g_seen;
 KKObjectBase* g_root = nullptr;
 
 int32_t g_frame = 0;
-
-KKObjectBase* NewPlain() {
-  RValue v = Undefined();
-  JS_NewPlainObject(&v);
-  return v.obj;
-}
 
 // The members every disposable struct gets: a string, an array holding a
 // string, and a child struct holding a string.
@@ -73,14 +67,6 @@ KKObjectBase* NewDisposable() {
   s->AddObjectMember("dispose", dispose, JS_PROPERTY_DEFAULT);
   AddMembers(s);
   return s;
-}
-
-// Compares addresses only: the object may be gone.
-bool Listed(const void* object) {
-  for (int32_t i = 0; i < g_GCObjectList.capacity; ++i) {
-    if (g_GCObjectList.objects[i] == object) return true;
-  }
-  return false;
 }
 
 // A full generation-0 collection, the collector thread's share included.

@@ -9,8 +9,11 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/structs/js_globals.h"
+#include "tests/support/collected_test.h"
 
 namespace {
+
+using namespace test_support;
 
 constexpr int32_t kIdNext = 100300;
 constexpr int32_t kIdText = 100301;
@@ -19,21 +22,6 @@ int64_t g_now = 0;
 int64_t g_step = 0;
 // Advances by g_step at every reading.
 int64_t FakeClock() { return g_now += g_step; }
-
-KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
-}
-
-// A store as compiled code makes it, with the write barrier.
-void Link(KKObjectBase* from, int32_t id, KKObjectBase* to) {
-  RValue value;
-  value.flags = 0;
-  value.kind = KIND_OBJECT;
-  value.obj = to;
-  GCOwner_Push(from);
-  RValue_Copy(from->GetMemberSlotForWrite(id), &value);
-  GCOwner_Pop(1);
-}
 
 // length structs, each holding the next; the head is a gen-0 root.
 KKObjectBase* RootedChain(int32_t length) {
@@ -46,13 +34,6 @@ KKObjectBase* RootedChain(int32_t length) {
   }
   g_GCGenerations[0].AddToSet(head);
   return head;
-}
-
-bool Listed(const void* object) {
-  for (int32_t i = 0; i < g_GCObjectList.capacity; ++i) {
-    if (g_GCObjectList.objects[i] == object) return true;
-  }
-  return false;
 }
 
 // Garbage that shares a string with the test, so its release is visible.

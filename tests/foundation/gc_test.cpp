@@ -9,8 +9,11 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/memory_manager.h"
 #include "runner/foundation/ref_string.h"
+#include "tests/support/collected_test.h"
 
 namespace {
+
+using namespace test_support;
 
 constexpr int32_t kIdA = 100200;
 constexpr int32_t kIdB = 100201;
@@ -22,10 +25,6 @@ int64_t g_fake_now = 0;
 
 // Every reading is a millisecond later: each budget check is past the deadline.
 int64_t SlowClock() { return g_fake_now += 1000; }
-
-KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
-}
 
 RefDynamicArrayOfRValue* NewArray(int32_t length) {
   RefDynamicArrayOfRValue* array = Array_New();
@@ -56,14 +55,6 @@ void Link(KKObjectBase* from, int32_t id, KKObjectBase* to) {
 
 void SetItem(RefDynamicArrayOfRValue* array, int32_t i, KKObjectBase* to) {
   Store(array->GetItem(i), array, to);
-}
-
-// Compares addresses only: the object may be gone.
-bool Listed(const void* object) {
-  for (int32_t i = 0; i < g_GCObjectList.capacity; ++i) {
-    if (g_GCObjectList.objects[i] == object) return true;
-  }
-  return false;
 }
 
 bool Remembered(int32_t generation, const KKObjectBase* object) {

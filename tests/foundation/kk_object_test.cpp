@@ -5,25 +5,16 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/script/code_variable.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
 constexpr int32_t kIdA = 100100;
 constexpr int32_t kIdB = 100101;
 
-KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
-}
+using namespace test_support;
 
-class KKObjectTest : public ::testing::Test {
- protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
-  // Everything made here is unreachable: a full collection frees it.
-  void TearDown() override {
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
-  }
-};
+using KKObjectTest = CollectedTest;
 
 TEST_F(KKObjectTest, ReadingAMissingMemberCreatesAnOwnUnsetMember) {
   KKObjectBase* o = NewStruct();

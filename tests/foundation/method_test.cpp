@@ -12,6 +12,7 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
@@ -19,22 +20,18 @@ RValue& ScriptFoo(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { r
 RValue& ScriptMaker(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { return result; }
 RValue& Unlisted(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { return result; }
 
-class MethodTest : public ::testing::Test {
+class MethodTest : public test_support::CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_GameHeaderFlags.has_code_chunk = true;
   }
   void TearDown() override {
-    {
-      script_test::RecordingConsole quiet(OutputConsole);
-      Script_Free();
-    }
+    script_test::FreeScriptsQuietly();
     g_GameHeaderFlags = GameHeaderFlags{};
     GC_Shutdown();
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    test_support::ClearRememberedSets();
+    CollectedTest::TearDown();
   }
 };
 
@@ -42,20 +39,9 @@ class MethodTest : public ::testing::Test {
 // code 1), bound to ScriptFoo and ScriptMaker.
 struct CompiledScripts {
   script_test::ImageBuilder b;
-  uint32_t chunk = 0;
+  uint32_t chunk = b.ScriptChunk({{"vsl_Script_foo", 0}, {"vsl_Script_maker", 0x80000001}});
   CompiledCodeRow rows[2] = {{"vsl_Script_foo", ScriptFoo, nullptr},
                              {"vsl_Script_maker", ScriptMaker, nullptr}};
-  CompiledScripts() {
-    uint32_t foo = b.Text("vsl_Script_foo");
-    uint32_t maker = b.Text("vsl_Script_maker");
-    uint32_t record0 = b.U32(foo);
-    b.U32(0);
-    uint32_t record1 = b.U32(maker);
-    b.U32(0x80000001);
-    chunk = b.U32(2);
-    b.U32(record0);
-    b.U32(record1);
-  }
   bool Load(const script_test::ExactImage& image) {
     if (!Script_Load(image.Image(), chunk, 12)) return false;
     Script_Get(0)->compiled_entry = &rows[0];
@@ -85,7 +71,7 @@ TEST_F(MethodTest, MethodsOfOneScriptShareItsStaticStruct) {
   CompiledScripts scripts;
   script_test::ExactImage image(scripts.b);
   ASSERT_TRUE(scripts.Load(image));
-  KKObjectBase* self = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* self = test_support::NewStruct();
 
   RValue a, b;
   RValue_SetUndefined(&a);

@@ -9,7 +9,7 @@
 #include "runner/script/variable_builtin.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
-#include "tests/support/runtime_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ RValue& SetLength(CInstance* self, CInstance*, RValue& result, int32_t, RValue**
 const NativeClassProperty kProperties[] = {{"length", GetLength, SetLength},
                                            {"x", GetLength, nullptr}};
 
-class NativeClassTest : public ::testing::Test {
+class NativeClassTest : public CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     Code_Variable_Init(0, 0);
     Variable_BuiltIn_Add("x", nullptr, nullptr, false);
     g_pObjectContainer = new GCObjectContainer();
@@ -46,19 +46,14 @@ class NativeClassTest : public ::testing::Test {
   void TearDown() override {
     Variable_BuiltIn_Clear();
     GC_Shutdown();
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
-  }
-
-  static KKObjectBase* NewObject() {
-    return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
+    ClearRememberedSets();
+    CollectedTest::TearDown();
   }
 };
 
 TEST_F(NativeClassTest, ObjectsOfAClassShareOnePrototype) {
   KKObjectBase* holder = nullptr;
-  KKObjectBase* a = NewObject();
+  KKObjectBase* a = NewStruct();
   a->flags = 0;
   a->InitNativeClass(&holder, "Curve", "CurvePrototype", kProperties, 2);
   ASSERT_NE(holder, nullptr);
@@ -75,7 +70,7 @@ TEST_F(NativeClassTest, ObjectsOfAClassShareOnePrototype) {
   EXPECT_EQ(holder->get_callback, JS_Object_Get);
   EXPECT_GE(g_pObjectContainer->objects.Find(holder), 0);
 
-  KKObjectBase* b = NewObject();
+  KKObjectBase* b = NewStruct();
   b->InitNativeClass(&holder, "Curve", "Other", kProperties, 0);
   EXPECT_EQ(b->prototype, holder);
   EXPECT_STREQ(holder->class_name, "CurvePrototype");
@@ -83,7 +78,7 @@ TEST_F(NativeClassTest, ObjectsOfAClassShareOnePrototype) {
 
 TEST_F(NativeClassTest, PrototypeCarriesTheTextAndTheNativeProperties) {
   KKObjectBase* holder = nullptr;
-  KKObjectBase* a = NewObject();
+  KKObjectBase* a = NewStruct();
   a->InitNativeClass(&holder, "Curve", "CurvePrototype", kProperties, 2);
 
   RValue* to_string = holder->FindMemberByName("toString");
@@ -123,8 +118,8 @@ TEST_F(NativeClassTest, PrototypeCarriesTheTextAndTheNativeProperties) {
 }
 
 TEST_F(NativeClassTest, WithoutHolderTheObjectKeepsItsPrototype) {
-  KKObjectBase* a = NewObject();
-  KKObjectBase* before = NewObject();
+  KKObjectBase* a = NewStruct();
+  KKObjectBase* before = NewStruct();
   a->prototype = before;
   a->InitNativeClass(nullptr, "Loose", "LoosePrototype", kProperties, 2);
   EXPECT_STREQ(a->class_name, "Loose");

@@ -8,10 +8,12 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/structs/js_function.h"
+#include "tests/support/collected_test.h"
 
 namespace {
+
+using namespace test_support;
 
 // What the last accessor call saw.
 struct Seen {
@@ -43,44 +45,10 @@ RValue& Setter(CInstance* self, CInstance* other, RValue& result, int32_t argc, 
   return result;
 }
 
-KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
-}
-
-RValue ObjectValue(KKObjectBase* object) {
-  RValue v;
-  v.obj = object;
-  v.flags = 0;
-  v.kind = KIND_OBJECT;
-  return v;
-}
-
-RValue Real(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-
-template <typename F>
-std::string RaisedMessage(F&& operation) {
-  try {
-    operation();
-  } catch (KKVSLException& e) {
-    std::string message;
-    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
-      RValue* member = e.value.obj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
-    }
-    RValue_Free(&e.value);
-    return message;
-  }
-  return "";
-}
-
-class PropertyTest : public ::testing::Test {
+class PropertyTest : public CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_seen = Seen{};
     g_getter_gives = nullptr;
   }
@@ -88,9 +56,8 @@ class PropertyTest : public ::testing::Test {
     GC_Shutdown();
     GC_SetNewObjectGeneration(0);
     while (GCOwner_Top() != nullptr) GCOwner_PopOne();
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    ClearRememberedSets();
+    CollectedTest::TearDown();
   }
 };
 

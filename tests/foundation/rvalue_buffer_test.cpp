@@ -1,126 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
-#include "runner/foundation/ibuffer.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/memory_buffer.h"
 
 namespace {
 
-// A little-endian byte vector with a read position: the four data types the
-// serialiser uses, and -1 when a read runs past the end.
-class MemoryBuffer : public IBuffer {
- public:
-  int32_t Write(int32_t type, RValue* value) override {
-    switch (type) {
-      case BUFFER_S32: return Put(int32_t(Arg_GetInt32(value, 0)));
-      case BUFFER_F64: return Put(Arg_GetReal(value, 0));
-      case BUFFER_U64: return Put(Arg_GetInt64(value, 0));
-      case BUFFER_STRING: {
-        const char* text = Arg_GetString(value, 0);
-        bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
-        return 0;
-      }
-      default: return -1;
-    }
-  }
-  int32_t WriteBytes(int32_t, const void* data, int32_t count) override {
-    auto* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + count);
-    return 0;
-  }
-  int32_t Read(int32_t type, RValue* out) override {
-    switch (type) {
-      case BUFFER_S32: {
-        int32_t x;
-        if (!Take(&x)) return -1;
-        RValue_Free(out);
-        RValue_SetInt32(out, x);
-        return 0;
-      }
-      case BUFFER_F64: {
-        double x;
-        if (!Take(&x)) return -1;
-        RValue_Free(out);
-        RValue_SetReal(out, x);
-        return 0;
-      }
-      case BUFFER_U64: {
-        int64_t x;
-        if (!Take(&x)) return -1;
-        RValue_Free(out);
-        RValue_SetInt64(out, x);
-        return 0;
-      }
-      case BUFFER_STRING: {
-        size_t end = position;
-        while (end < bytes.size() && bytes[end] != 0) ++end;
-        if (end >= bytes.size()) return -1;
-        std::string text(bytes.begin() + long(position), bytes.begin() + long(end));
-        position = end + 1;
-        RValue_SetString(out, text.c_str());
-        return 0;
-      }
-      default: return -1;
-    }
-  }
+using namespace test_support;
 
-  template <typename T>
-  int32_t Put(T x) {
-    uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &x, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-    return 0;
-  }
-  template <typename T>
-  bool Take(T* x) {
-    if (bytes.size() - position < sizeof(T)) return false;
-    std::memcpy(x, bytes.data() + position, sizeof(T));
-    position += sizeof(T);
-    return true;
-  }
-
-  std::vector<uint8_t> bytes;
-  size_t position = 0;
-};
-
-class RValueBufferTest : public ::testing::Test {
+class RValueBufferTest : public CollectedTest {
  protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
   void TearDown() override {
     ArgTextArena_Reset();
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 };
-
-RValue Real(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-
-RValue Undefined() {
-  RValue v;
-  RValue_SetUndefined(&v);
-  return v;
-}
-
-std::string Text(const RValue& v) {
-  GrowingText text = {nullptr, nullptr, 0};
-  RValue_AppendText(&text, &v);
-  std::string s = text.base != nullptr ? text.base : "";
-  CodeMain_Free(text.base);
-  return s;
-}
 
 // The value written and read back.
 RValue RoundTrip(const RValue& v) {
@@ -171,7 +74,7 @@ TEST_F(RValueBufferTest, RoundTrips) {
   for (RValue& v : values) {
     RValue back = RoundTrip(v);
     EXPECT_EQ(back.kind, v.kind);
-    EXPECT_EQ(Text(back), Text(v));
+    EXPECT_EQ(AppendedText(back), AppendedText(v));
     if (RValue_Kind(&v) == KIND_STRING) {
       EXPECT_NE(back.str, v.str);
     } else if (RValue_Kind(&v) != KIND_ARRAY) {
@@ -184,7 +87,7 @@ TEST_F(RValueBufferTest, RoundTrips) {
     RValue_Free(&back);
     RValue_Free(&v);
   }
-  EXPECT_EQ(Text(Undefined()), "undefined");
+  EXPECT_EQ(AppendedText(Undefined()), "undefined");
 }
 
 TEST_F(RValueBufferTest, StringWithoutTextAndNullArray) {
@@ -237,7 +140,7 @@ TEST_F(RValueBufferTest, ArrayHoldingItselfIsWrittenWithUndefinedInItsPlace) {
   RValue_SetReal(RValue_GetWritableElement(&a, 0), 1);
   RValue_Copy(RValue_GetWritableElement(&a, 1), &a);
   RValue back = RoundTrip(a);
-  EXPECT_EQ(Text(back), "[ 1,undefined ]");
+  EXPECT_EQ(AppendedText(back), "[ 1,undefined ]");
   RValue_Free(&back);
   RValue_Free(&a);
 }

@@ -11,65 +11,21 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/value_rows.h"
 
 namespace {
 
-class RValueConvertTest : public ::testing::Test {
- protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
-  void TearDown() override {
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
-  }
-};
+using namespace value_rows;
+using test_support::RaisedMessage;
+using RValueConvertTest = test_support::CollectedTest;
 
-// A value described in a table row; strings and arrays are made when the row
-// runs.
-struct V {
-  uint32_t kind;
-  double x = 0.0;
-  int64_t i = 0;
-  const char* text = nullptr;
-};
-V R(double x) { return {KIND_NUMBER, x}; }
-V B(double x) { return {KIND_BOOL, x}; }
-V I32(int32_t i) { return {KIND_INT32, 0.0, i}; }
-V I64(int64_t i) { return {KIND_INT64, 0.0, i}; }
-V S(const char* text) { return {KIND_STRING, 0.0, 0, text}; }
-V NullText() { return {KIND_STRING}; }
-V Arr() { return {KIND_ARRAY}; }
-V Ptr(int64_t address) { return {KIND_PTR, 0.0, address}; }
-V Kind(uint32_t kind) { return {kind}; }
+V Arr() { return {KIND_ARRAY}; }  // an empty array
 
 RValue Make(const V& v) {
-  RValue r;
-  RValue_SetUndefined(&r);
-  switch (v.kind) {
-    case KIND_NUMBER: RValue_SetReal(&r, v.x); break;
-    case KIND_BOOL:
-      RValue_SetReal(&r, v.x);
-      r.kind = KIND_BOOL;
-      break;
-    case KIND_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
-    case KIND_INT64: RValue_SetInt64(&r, v.i); break;
-    case KIND_STRING:
-      if (v.text != nullptr) {
-        RValue_InitString(&r, v.text);
-      } else {
-        r.kind = KIND_STRING;
-      }
-      break;
-    case KIND_ARRAY:
-      r.arr = Array_New();
-      r.kind = KIND_ARRAY;
-      break;
-    case KIND_PTR: RValue_SetPtr(&r, reinterpret_cast<void*>(v.i)); break;
-    default: r.kind = v.kind; break;
-  }
-  return r;
+  return v.kind == KIND_ARRAY ? test_support::ArrayValue(Array_New()) : MakeScalar(v);
 }
 
 enum Fn { kToBool, kToInt32, kToInt64, kToReal, kToPtr };
@@ -105,22 +61,6 @@ Result Convert(Fn fn, const RValue* v) {
     }
   }
   return {};
-}
-
-template <typename F>
-std::string RaisedMessage(F&& operation) {
-  try {
-    operation();
-  } catch (KKVSLException& e) {
-    std::string message;
-    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
-      RValue* member = e.value.obj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
-    }
-    RValue_Free(&e.value);
-    return message;
-  }
-  return "";
 }
 
 struct Row {

@@ -5,18 +5,19 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
-class RValueCoreTest : public ::testing::Test {
+using namespace test_support;
+
+class RValueCoreTest : public CollectedTest {
  protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
   void TearDown() override {
     CurrentArrayOwner = nullptr;
     GC_SetNewObjectGeneration(0);
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    ClearRememberedSets();
+    CollectedTest::TearDown();
   }
 };
 
@@ -31,14 +32,6 @@ class Owned : public CInstanceBase {
  private:
   int* deleted_;
 };
-
-RValue ArrayValue(RefDynamicArrayOfRValue* array) {
-  RValue v;
-  v.arr = array;
-  v.flags = 0;
-  v.kind = KIND_ARRAY;
-  return v;
-}
 
 TEST_F(RValueCoreTest, StringCopiesShareTheRecordByCount) {
   RValue a;
@@ -143,7 +136,7 @@ TEST_F(RValueCoreTest, OwnedPointersAreDeletedByReleaseButNotByAssignment) {
 
 TEST_F(RValueCoreTest, CopiesIntoAnOlderOwnerPassTheWriteBarrier) {
   GC_SetNewObjectGeneration(2);
-  KKObjectBase* old = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* old = NewStruct();
   GC_SetNewObjectGeneration(0);
   RValue young;
   RValue_SetUndefined(&young);

@@ -11,63 +11,20 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/structs/js_function.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
-class RValueTextTest : public ::testing::Test {
- protected:
-  // Member names come from the name list of current data files.
-  void SetUp() override {
-    GC_SetThreadedFreeing(false);
-    saved_format_ = g_GameHeaderFlags.bytecode_format;
-    g_GameHeaderFlags.bytecode_format = 17;
-  }
-  void TearDown() override {
-    g_GameHeaderFlags.bytecode_format = saved_format_;
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
-  }
+using namespace test_support;
 
- private:
-  int32_t saved_format_ = 0;
-};
-
-std::string Text(const RValue& v) {
-  GrowingText text = {nullptr, nullptr, 0};
-  RValue_AppendText(&text, &v);
-  std::string s = text.base != nullptr ? text.base : "";
-  CodeMain_Free(text.base);
-  return s;
-}
-
-RValue Real(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-
-RValue Str(const char* text) {
-  RValue v;
-  RValue_InitString(&v, text);
-  return v;
-}
+using RValueTextTest = CurrentFormatTest<CollectedTest>;
 
 RValue NewArray(std::initializer_list<RValue> items) {
-  RValue v;
-  v.arr = Array_New();
-  v.flags = 0;
-  v.kind = KIND_ARRAY;
+  RValue v = ArrayValue(Array_New());
   int32_t i = 0;
   for (const RValue& item : items) *RValue_GetWritableElement(&v, i++) = item;  // takes over
   return v;
-}
-
-std::string StringOf(const RValue& v) {
-  return RValue_Kind(&v) == KIND_STRING && v.str != nullptr && v.str->text != nullptr
-             ? v.str->text
-             : "<not a string>";
 }
 
 TEST_F(RValueTextTest, Scalars) {
@@ -82,34 +39,34 @@ TEST_F(RValueTextTest, Scalars) {
       {-9223372036854775808.0, "-9223372036854775808"},
       {9223372036854775808.0, "9223372036854775808.00"},
   };
-  for (const auto& n : numbers) EXPECT_EQ(Text(Real(n.x)), n.text) << n.x;
+  for (const auto& n : numbers) EXPECT_EQ(AppendedText(Real(n.x)), n.text) << n.x;
 
   RValue v;
   RValue_SetInt32(&v, -5);
-  EXPECT_EQ(Text(v), "-5");
+  EXPECT_EQ(AppendedText(v), "-5");
   RValue_SetInt64(&v, INT64_MIN);
-  EXPECT_EQ(Text(v), "-9223372036854775808");
+  EXPECT_EQ(AppendedText(v), "-9223372036854775808");
   RValue_SetBool(&v, true);
-  EXPECT_EQ(Text(v), "1");
+  EXPECT_EQ(AppendedText(v), "1");
   RValue_SetBool(&v, false);
-  EXPECT_EQ(Text(v), "0");
+  EXPECT_EQ(AppendedText(v), "0");
   RValue_SetUndefined(&v);
-  EXPECT_EQ(Text(v), "undefined");
+  EXPECT_EQ(AppendedText(v), "undefined");
   RValue_SetPtr(&v, nullptr);
-  EXPECT_EQ(Text(v), "null");
+  EXPECT_EQ(AppendedText(v), "null");
   RValue_SetPtr(&v, reinterpret_cast<void*>(0x1234));
-  EXPECT_EQ(Text(v), "0x1234");
+  EXPECT_EQ(AppendedText(v), "0x1234");
   v.kind = KIND_NULL;
-  EXPECT_EQ(Text(v), "");
+  EXPECT_EQ(AppendedText(v), "");
   v.kind = KIND_OBJECT;
   v.obj = nullptr;
-  EXPECT_EQ(Text(v), "null");
+  EXPECT_EQ(AppendedText(v), "null");
 
-  RValue s = Str("plain");
-  EXPECT_EQ(Text(s), "plain");  // quoted only inside arrays and structs
+  RValue s = String("plain");
+  EXPECT_EQ(AppendedText(s), "plain");  // quoted only inside arrays and structs
   RValue_Free(&s);
   s.kind = KIND_STRING;  // no record
-  EXPECT_EQ(Text(s), "");
+  EXPECT_EQ(AppendedText(s), "");
 }
 
 TEST_F(RValueTextTest, UnsetReportsAndAppendsNothing) {
@@ -117,29 +74,29 @@ TEST_F(RValueTextTest, UnsetReportsAndAppendsNothing) {
   RValue_SetUndefined(&v);
   v.kind = KIND_UNSET;
   ErrorSuppressScope scope;
-  EXPECT_EQ(Text(v), "");
+  EXPECT_EQ(AppendedText(v), "");
   EXPECT_TRUE(scope.Pending());
 }
 
 TEST_F(RValueTextTest, Arrays) {
-  RValue a = NewArray({Real(1), Str("s"), Real(2.5)});
-  EXPECT_EQ(Text(a), "[ 1,\"s\",2.50 ]");
+  RValue a = NewArray({Real(1), String("s"), Real(2.5)});
+  EXPECT_EQ(AppendedText(a), "[ 1,\"s\",2.50 ]");
   RValue empty = NewArray({});
-  EXPECT_EQ(Text(empty), "[  ]");
+  EXPECT_EQ(AppendedText(empty), "[  ]");
 
   // The same inner array twice is written twice in full.
   RValue inner = NewArray({Real(7)});
   RValue twice = NewArray({});
   RValue_Copy(RValue_GetWritableElement(&twice, 0), &inner);
   RValue_Copy(RValue_GetWritableElement(&twice, 1), &inner);
-  EXPECT_EQ(Text(twice), "[ [ 7 ],[ 7 ] ]");
+  EXPECT_EQ(AppendedText(twice), "[ [ 7 ],[ 7 ] ]");
 
   // An array that holds itself writes the warning in place of the reference.
   RValue self = NewArray({Real(1)});
   RValue_Copy(RValue_GetWritableElement(&self, 1), &self);
-  EXPECT_EQ(Text(self), "[ 1,\"Warning: recursive array found\" ]");
+  EXPECT_EQ(AppendedText(self), "[ 1,\"Warning: recursive array found\" ]");
   // ... and the next conversion starts afresh.
-  EXPECT_EQ(Text(inner), "[ 7 ]");
+  EXPECT_EQ(AppendedText(inner), "[ 7 ]");
 
   for (RValue* v : {&a, &empty, &inner, &twice, &self}) RValue_Free(v);
 }
@@ -157,10 +114,10 @@ TEST_F(RValueTextTest, StructsUseTheirToString) {
   RValue s;
   RValue_SetUndefined(&s);
   RValue_SetNewObject(&s);
-  EXPECT_EQ(Text(s), "");  // no toString: nothing
+  EXPECT_EQ(AppendedText(s), "");  // no toString: nothing
 
   s.obj->AddObjectMember("toString", JS_NewNativeFunction(ReturnsLabel, 0, false), 0);
-  EXPECT_EQ(Text(s), "<label>");
+  EXPECT_EQ(AppendedText(s), "<label>");
 
   // Found on the prototype too.
   RValue child;
@@ -169,7 +126,7 @@ TEST_F(RValueTextTest, StructsUseTheirToString) {
   child.obj->SetPrototype(s.obj);
   RValue list = NewArray({});
   RValue_Copy(RValue_GetWritableElement(&list, 0), &child);
-  EXPECT_EQ(Text(list), "[ <label> ]");
+  EXPECT_EQ(AppendedText(list), "[ <label> ]");
   RValue_Free(&child);
   RValue_Free(&list);
   RValue_Free(&s);
@@ -187,7 +144,7 @@ TEST_F(RValueTextTest, NativeClassTextWalksThePrototypes) {
   RValue result;
   RValue_SetUndefined(&result);
   NativeClass_ToString(&result, o.obj);
-  EXPECT_EQ(StringOf(result), "{ ,  }");
+  EXPECT_EQ(TextOf(result), "{ ,  }");
 
   o.obj->AddRealMember("a", 1.5, 0);
   RValue undefined;
@@ -199,7 +156,7 @@ TEST_F(RValueTextTest, NativeClassTextWalksThePrototypes) {
   unset.kind = KIND_UNSET;
   proto.obj->AddValueMember("skipped", &unset, 0);
   NativeClass_ToString(&result, o.obj);
-  std::string text = StringOf(result);
+  std::string text = TextOf(result);
   // Own members in map order, then the prototype's after the separator.
   EXPECT_TRUE(text == "{ a : 1.50, u : undefined, b : text }" ||
               text == "{ u : undefined, a : 1.50, b : text }")
@@ -217,11 +174,11 @@ TEST_F(RValueTextTest, StructHoldingItselfWritesTheWarning) {
   s.obj->AddObjectMember("toString", JS_NewNativeFunction(NativeText, 0, false), 0);
   RValue list = NewArray({});
   RValue_Copy(RValue_GetWritableElement(&list, 0), &s);
-  std::string text = Text(list);
+  std::string text = AppendedText(list);
   EXPECT_NE(text.find("me : \"Warning: recursive struct found\""), std::string::npos) << text;
   EXPECT_EQ(text.rfind("[ { ", 0), 0u) << text;
   // Stamps are back: the struct is written again by the next conversion.
-  EXPECT_EQ(Text(s).rfind("{ ", 0), 0u);
+  EXPECT_EQ(AppendedText(s).rfind("{ ", 0), 0u);
   RValue_Free(&list);
   RValue_Free(&s);
 }

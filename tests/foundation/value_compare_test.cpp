@@ -12,47 +12,18 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/foundation/script_exception.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/value_rows.h"
 
 namespace {
 
-// A value described in a table row; strings are made when the row runs.
-struct V {
-  uint32_t kind;
-  double x = 0.0;
-  int64_t i = 0;
-  const char* text = nullptr;
-};
-V R(double x) { return {KIND_NUMBER, x}; }
-V B(bool b) { return {KIND_BOOL, b ? 1.0 : 0.0}; }
-V I32(int32_t i) { return {KIND_INT32, 0.0, i}; }
-V I64(int64_t i) { return {KIND_INT64, 0.0, i}; }
-V S(const char* text) { return {KIND_STRING, 0.0, 0, text}; }
-V NullText() { return {KIND_STRING}; }
-V U() { return {KIND_UNDEFINED}; }
-V Unset() { return {KIND_UNSET}; }
-V Ptr(int64_t address) { return {KIND_PTR, 0.0, address}; }
+using test_support::RaisedMessage;
 
-RValue Make(const V& v) {
-  RValue r;
-  RValue_SetUndefined(&r);
-  switch (v.kind) {
-    case KIND_NUMBER: RValue_SetReal(&r, v.x); break;
-    case KIND_BOOL: RValue_SetBool(&r, v.x != 0.0); break;
-    case KIND_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
-    case KIND_INT64: RValue_SetInt64(&r, v.i); break;
-    case KIND_STRING:
-      if (v.text != nullptr) {
-        RValue_InitString(&r, v.text);
-      } else {
-        r.kind = KIND_STRING;  // no record at all
-      }
-      break;
-    case KIND_PTR: RValue_SetPtr(&r, reinterpret_cast<void*>(v.i)); break;
-    default: r.kind = v.kind; break;
-  }
-  return r;
-}
+using namespace value_rows;
+
+V Unset() { return {KIND_UNSET}; }
+
+RValue Make(const V& v) { return MakeScalar(v); }
 
 // Released also when the comparison raises an error.
 struct Made {
@@ -67,29 +38,12 @@ int32_t Compare(const V& a, const V& b, double epsilon, bool report = false) {
   return RValue_Compare(&ra.value, &rb.value, epsilon, report);
 }
 
-std::string RaisedMessage(void (*operation)()) {
-  try {
-    operation();
-  } catch (KKVSLException& e) {
-    std::string message;
-    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
-      RValue* member = e.value.obj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
-    }
-    RValue_Free(&e.value);
-    return message;
-  }
-  return "";
-}
-
-class ValueCompareTest : public ::testing::Test {
+class ValueCompareTest : public test_support::CollectedTest {
  protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
   void TearDown() override {
     g_DSPrecision = 1e-8;
     g_MathEpsilon = 1e-5;
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 };
 

@@ -16,57 +16,33 @@
 #include "runner/foundation/value_compare.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_variable.h"
-#include "tests/support/runtime_test_support.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/value_rows.h"
 
 namespace {
 
 using test_support::RaisedMessage;
 using test_support::TextOf;
 
-// A value described in a table row; strings, arrays and structs are made
-// when the row runs.
-struct V {
-  uint32_t kind;
-  double x = 0.0;
-  int64_t i = 0;
-  const char* text = nullptr;
-};
-V R(double x) { return {KIND_NUMBER, x}; }
-V B(double payload) { return {KIND_BOOL, payload}; }
-V I32(int32_t i) { return {KIND_INT32, double(i), i}; }
-V I64(int64_t i) { return {KIND_INT64, double(i), i}; }
-V S(const char* text) { return {KIND_STRING, 0.0, 0, text}; }
-V NullText() { return {KIND_STRING}; }
-V U() { return {KIND_UNDEFINED}; }
+using namespace value_rows;
+
 V Arr() { return {KIND_ARRAY}; }  // the array [1, 2]
 V Obj() { return {KIND_OBJECT}; }  // a struct without members
-V NullPtr() { return {KIND_PTR}; }
+V NullPtr() { return Ptr(0); }
 V None() { return {KIND_UNSET}; }  // no value: the row expects an error
 
 RValue Make(const V& v) {
   RValue r;
   RValue_SetUndefined(&r);
   switch (v.kind) {
-    case KIND_NUMBER: RValue_SetReal(&r, v.x); break;
-    case KIND_BOOL: RValue_SetReal(&r, v.x); r.kind = KIND_BOOL; break;
-    case KIND_INT32: RValue_SetInt32(&r, int32_t(v.i)); break;
-    case KIND_INT64: RValue_SetInt64(&r, v.i); break;
-    case KIND_STRING:
-      if (v.text != nullptr) {
-        RValue_InitString(&r, v.text);
-      } else {
-        r.kind = KIND_STRING;  // no record at all
-      }
-      break;
     case KIND_ARRAY:
       RValue_SetReal(RValue_GetWritableElement(&r, 0), 1);
       RValue_SetReal(RValue_GetWritableElement(&r, 1), 2);
-      break;
-    case KIND_OBJECT: RValue_SetNewObject(&r); break;
-    case KIND_PTR: RValue_SetPtr(&r, nullptr); break;
-    default: break;
+      return r;
+    case KIND_OBJECT: RValue_SetNewObject(&r); return r;
+    case KIND_UNSET: return r;
+    default: return MakeScalar(v);
   }
-  return r;
 }
 
 // Released also when the operation raises.
@@ -142,14 +118,12 @@ void Apply(Op op, const V& lv, RValue* left, const V& rv, RValue* right, RValue*
   if (IsCompound(op)) RValue_CopyConstruct(out, left);
 }
 
-class ValueOpsTest : public ::testing::Test {
+class ValueOpsTest : public test_support::CollectedTest {
  protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
   void TearDown() override {
     g_MathEpsilon = 1e-5;
     CurrentArrayOwner = nullptr;
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 };
 

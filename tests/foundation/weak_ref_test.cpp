@@ -9,21 +9,12 @@
 #include "runner/foundation/property.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/structs/js_globals.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
-KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
-}
-
-bool Listed(const void* object) {
-  for (int32_t i = 0; i < g_GCObjectList.capacity; ++i) {
-    if (g_GCObjectList.objects[i] == object) return true;
-  }
-  return false;
-}
+using namespace test_support;
 
 // Reads member "ref" the way variable access does.
 RValue ReadRef(CWeakRef* ref, int32_t index = WHOLE_VALUE_INDEX) {
@@ -33,31 +24,13 @@ RValue ReadRef(CWeakRef* ref, int32_t index = WHOLE_VALUE_INDEX) {
   return out;
 }
 
-template <typename F>
-std::string RaisedMessage(F&& operation) {
-  try {
-    operation();
-  } catch (KKVSLException& e) {
-    std::string message;
-    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
-      RValue* member = e.value.obj->FindMemberByName("message");
-      if (member != nullptr && RValue_Kind(member) == KIND_STRING) message = member->str->text;
-    }
-    RValue_Free(&e.value);
-    return message;
-  }
-  return "";
-}
-
-class WeakRefTest : public ::testing::Test {
+class WeakRefTest : public CollectedTest {
  protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
   void TearDown() override {
     GC_Shutdown();
     GC_SetNewObjectGeneration(0);
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    ClearRememberedSets();
+    CollectedTest::TearDown();
   }
 };
 

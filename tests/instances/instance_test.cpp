@@ -14,6 +14,8 @@
 #include "runner/script/variable_builtin.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/instance_test_support.h"
 
 namespace {
 
@@ -26,25 +28,21 @@ bool GetRoom(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-class InstanceTest : public ::testing::Test {
+class InstanceTest : public test_support::CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_GameHeaderFlags.bytecode_format = 17;
     Code_Variable_Init(0, 0);
   }
   void TearDown() override {
-    Instance_FreeAll();
-    Object_Free();
-    DeferredInstanceLists_Clear();
-    g_CurrentRoom = nullptr;
+    test_support::FreeInstancesAndRoom();
     g_JSGlobalObject = nullptr;
     g_InstancePrototype = nullptr;
     g_GameHeaderFlags = GameHeaderFlags{};
     g_GCGenerations[4].Reset();
     Variable_BuiltIn_Clear();
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 
   static CInstance* Registered(int32_t id, int32_t object_index, bool add_to_class = true) {
@@ -195,7 +193,7 @@ TEST_F(InstanceTest, TheCollectorFreesUnreachableInstancesAndMarksSequences) {
   CObjectClass* c = Object_Add(1, "obj", -1);
   Registered(100001, 1);  // nothing reaches it
   CInstance* kept = Registered(100002, 1);
-  KKObjectBase* sequence = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* sequence = test_support::NewStruct();
   kept->sequence_instance = sequence;
   g_GCGenerations[4].AddRoot(kept, true);
   GC_CollectCore(4, 0, true);
@@ -217,7 +215,7 @@ TEST_F(InstanceTest, TheIteratorWalksWhatATargetNames) {
   DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, changed);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, o);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, c);
-  KKObjectBase* global = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
+  KKObjectBase* global = test_support::NewStruct();
   g_JSGlobalObject = global;
 
   using List = std::vector<CInstance*>;

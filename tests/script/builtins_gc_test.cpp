@@ -6,14 +6,13 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/script/code_function.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 
-constexpr int32_t kIdNext = 100400;
+using namespace test_support;
 
-KKObjectBase* NewStruct() {
-  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
-}
+constexpr int32_t kIdNext = 100400;
 
 class BuiltinsGcTest : public ::testing::Test {
  protected:
@@ -36,7 +35,7 @@ class BuiltinsGcTest : public ::testing::Test {
     GC_SetNewObjectGeneration(0);
     g_GC.in_progress = false;
     g_GC.collect_requested = false;
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
+    ClearRememberedSets();
     GC_CollectCore(4, 0, true);
     GC_ResetGenerations();
     KKObjectBase_FreePools();
@@ -59,22 +58,6 @@ class BuiltinsGcTest : public ::testing::Test {
   }
 
   RValue result_ = Undefined();
-
-  static RValue Undefined() {
-    RValue v;
-    RValue_SetUndefined(&v);
-    return v;
-  }
-  static RValue Real(double x) {
-    RValue v;
-    RValue_SetReal(&v, x);
-    return v;
-  }
-  static RValue Bool(bool b) {
-    RValue v;
-    RValue_SetBool(&v, b);
-    return v;
-  }
 };
 
 TEST_F(BuiltinsGcTest, RegistersTheFamilyInOrderWithItsArgumentCounts) {
@@ -124,13 +107,7 @@ TEST_F(BuiltinsGcTest, TargetFrameTimeIsANonNegativeInt64) {
 TEST_F(BuiltinsGcTest, StatsDescribeTheLastCompletedCollection) {
   KKObjectBase* root = NewStruct();
   KKObjectBase* child = NewStruct();
-  RValue link;
-  link.flags = 0;
-  link.kind = KIND_OBJECT;
-  link.obj = child;
-  GCOwner_Push(root);
-  RValue_Copy(root->GetMemberSlotForWrite(kIdNext), &link);
-  GCOwner_Pop(1);
+  Link(root, kIdNext, child);
   g_GCGenerations[0].AddToSet(root);
   NewStruct();  // garbage
   GC_SetNewObjectGeneration(4);

@@ -26,20 +26,12 @@ class CallMethodValueTest : public CodeTest {
     CompiledCode_SetTable(kRows, 2);
     Code_Function_Register("unused", nullptr, 0, false);
     Code_Function_Register("recorder", Builtin, 2, false);
-    uint32_t spread = b_.Text("vsl_Script_spread");
-    uint32_t maker = b_.Text("vsl_Script_maker");
-    uint32_t record0 = b_.U32(spread);
-    b_.U32(0);
-    uint32_t record1 = b_.U32(maker);
-    b_.U32(0x80000001);
-    chunk_ = b_.U32(2);
-    b_.U32(record0);
-    b_.U32(record1);
+    chunk_ = b_.ScriptChunk({{"vsl_Script_spread", 0}, {"vsl_Script_maker", 0x80000001}});
     image_ = new script_test::ExactImage(b_);
     ASSERT_TRUE(Script_Load(image_->Image(), chunk_, 12));
     ASSERT_TRUE(Script_Prepare());
-    self_ = NewStruct();
-    other_ = NewStruct();
+    self_ = NewObject();
+    other_ = NewObject();
   }
   void TearDown() override {
     CodeTest::TearDown();
@@ -107,7 +99,7 @@ TEST_F(CallMethodValueTest, ScriptRunsByIndexByNameAndAsMethodValue) {
 }
 
 TEST_F(CallMethodValueTest, BoundSelfReplacesSelf) {
-  KKObjectBase* bound = NewStruct();
+  KKObjectBase* bound = NewObject();
   RValue method = Undefined();
   RValue_SetMethod(&method, Compiled<1>, AsSelf(bound));
   RValue result = Undefined();
@@ -133,7 +125,7 @@ TEST_F(CallMethodValueTest, CalleeMayBeTheResultItself) {
 }
 
 TEST_F(CallMethodValueTest, WhatIsNotCallableIsReported) {
-  KKObjectBase* plain = NewStruct();
+  KKObjectBase* plain = NewObject();
   RValue text = String("recorder");
   RValue not_callable[] = {text, Undefined(), ObjectValue(plain), ObjectValue(nullptr)};
   for (const RValue& callee : not_callable) {

@@ -27,8 +27,7 @@ class CodeFunctionTest : public ::testing::Test {
   void SetUp() override { Code_Function_Free(); }
   void TearDown() override {
     Code_Function_Free();
-    script_test::RecordingConsole quiet(OutputConsole);
-    Script_Free();
+    script_test::FreeScriptsQuietly();
     g_GameHeaderFlags = GameHeaderFlags{};
   }
 };
@@ -92,15 +91,7 @@ TEST_F(CodeFunctionTest, FindPrefersScriptsThenExtensionsThenBuiltins) {
   // A script chunk naming two scripts, the second one "shared_name".
   g_GameHeaderFlags.has_code_chunk = true;
   script_test::ImageBuilder b;
-  uint32_t other_name = b.Text("another_script");
-  uint32_t shared_text = b.Text("shared_name");
-  uint32_t rec0 = b.U32(other_name);
-  b.U32(0);
-  uint32_t rec1 = b.U32(shared_text);
-  b.U32(1);
-  uint32_t chunk = b.U32(2);
-  b.U32(rec0);
-  b.U32(rec1);
+  uint32_t chunk = b.ScriptChunk({{"another_script", 0}, {"shared_name", 1}});
   script_test::ExactImage image(b);
   ASSERT_TRUE(Script_Load(image.Image(), chunk, 12));
 

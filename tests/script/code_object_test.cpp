@@ -32,8 +32,8 @@ TEST_F(CodeObjectTest, CompiledEntryRunsWithoutArguments) {
   EXPECT_EQ(code.bytecode, nullptr);
   EXPECT_EQ(code.kind, CODE_KIND_RUNNABLE);
 
-  KKObjectBase* self = NewStruct();
-  KKObjectBase* other = NewStruct();
+  KKObjectBase* self = NewObject();
+  KKObjectBase* other = NewObject();
   RValue result = Undefined();
   g_ErrorPending = true;
   EXPECT_TRUE(Code_Execute(AsSelf(self), AsSelf(other), &code, &result));
@@ -152,22 +152,10 @@ struct CodeImage {
     uint32_t block = b.U32(0x11111111);
     b.U32(0x22222222);
     b.U32(0x33333333);
-    entry0 = Entry(first, 12, 3, 2 | (5u << 13), block, 0);
-    entry2 = Entry(second, 12, 0, 1, block, 8);
-    chunk = b.U32(3);
-    b.U32(entry0);
-    b.U32(0);
-    b.U32(entry2);
+    entry0 = b.CodeEntry(first, 12, 3, 2 | (5u << 13), block, 0);
+    entry2 = b.CodeEntry(second, 12, 0, 1, block, 8);
+    chunk = b.List({entry0, 0, entry2});
     size = b.Offset() - chunk;
-  }
-  uint32_t Entry(uint32_t name, uint32_t length, uint32_t locals, uint32_t argument_word,
-                 uint32_t block, uint32_t start) {
-    uint32_t at = b.U32(name);
-    b.U32(length);
-    b.U32(locals | argument_word << 16);
-    b.U32(block - (b.Offset()));
-    b.U32(start);
-    return at;
   }
 };
 
@@ -219,8 +207,7 @@ TEST_F(BytecodeTest, OlderEntriesHoldTheirCodeDirectly) {
   b.U32(8);
   uint32_t code_at = b.U32(0x00040003);
   b.U32(0x12345678);
-  uint32_t chunk = b.U32(1);
-  b.U32(entry);
+  uint32_t chunk = b.List({entry});
   script_test::ExactImage image(b);
   ASSERT_TRUE(CodeChunk_Set(image.Image(), chunk, 8));
   CCode code(int32_t(0x80000000));

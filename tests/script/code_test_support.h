@@ -22,6 +22,7 @@
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_globals.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace code_test {
 
@@ -77,23 +78,21 @@ inline void Builtin(RValue& result, CInstance* self, CInstance* other, int32_t a
 
 inline CInstance* AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
-inline KKObjectBase* NewStruct() {
+// A struct as RValue_SetNewObject makes it.
+inline KKObjectBase* NewObject() {
   RValue v = Undefined();
   RValue_SetNewObject(&v);
   return v.obj;
 }
 
-class CodeTest : public ::testing::Test {
+class CodeTest : public CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_call = Call();
   }
   void TearDown() override {
-    {
-      script_test::RecordingConsole quiet(OutputConsole);
-      Script_Free();
-    }
+    script_test::FreeScriptsQuietly();
     Code_Free();
     CodeChunk_Clear();
     GlobChunk_Clear();
@@ -104,9 +103,8 @@ class CodeTest : public ::testing::Test {
     g_ExceptionUnwinding = false;
     g_MethodPrototype = nullptr;
     GC_Shutdown();
-    for (GCGeneration& g : g_GCGenerations) g.remembered.Init(16);
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    ClearRememberedSets();
+    CollectedTest::TearDown();
   }
 };
 

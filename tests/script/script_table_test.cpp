@@ -14,8 +14,7 @@ class ScriptTableTest : public ::testing::Test {
  protected:
   void SetUp() override { g_GameHeaderFlags.has_code_chunk = true; }
   void TearDown() override {
-    script_test::RecordingConsole quiet(OutputConsole);
-    Script_Free();
+    script_test::FreeScriptsQuietly();
     g_GameHeaderFlags = GameHeaderFlags{};
   }
 };
@@ -34,8 +33,7 @@ struct ScriptImage {
     b.U32(0x80000003);
     uint32_t record3 = b.U32(dup);
     b.U32(4);
-    chunk = count_at = b.U32(4);
-    for (uint32_t record : {record0, 0u, record2, record3}) b.U32(record);
+    chunk = count_at = b.List({record0, 0, record2, record3});
     size = b.Offset() - chunk;
   }
 };
@@ -89,8 +87,7 @@ TEST_F(ScriptTableTest, KeepsSourceTextWithoutACodeChunk) {
   uint32_t source = b.Text("return 1;");
   uint32_t record = b.U32(name);
   b.U32(source);
-  uint32_t chunk = b.U32(1);
-  b.U32(record);
+  uint32_t chunk = b.List({record});
   script_test::ExactImage image(b);
   ASSERT_TRUE(Script_Load(image.Image(), chunk, 8));
   EXPECT_STREQ(Script_Get(0)->source_text, "return 1;");
@@ -166,13 +163,9 @@ struct PreparedImage {
     b.U32(0);
     beta_record = b.U32(beta);
     b.U32(0x80000002);
-    scripts = b.U32(3);
-    b.U32(record0);
-    b.U32(0);
-    b.U32(beta_record);
+    scripts = b.List({record0, 0, beta_record});
     scripts_size = b.Offset() - scripts;
-    glob = b.U32(uint32_t(globals.size()));
-    for (uint32_t entry : globals) b.U32(entry);
+    glob = b.List(globals);
     glob_size = b.Offset() - glob;
   }
 };
@@ -192,7 +185,7 @@ TEST_F(ScriptRunTest, PrepareBindsScriptsAndRunsGlobalScriptsOnTheGlobalObject) 
   script_test::ExactImage image(pi.b);
   ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
   ASSERT_TRUE(GlobChunk_Set(image.Image(), pi.glob, pi.glob_size));
-  g_JSGlobalObject = NewStruct();
+  g_JSGlobalObject = NewObject();
 
   ASSERT_TRUE(Script_Prepare());
   EXPECT_EQ(Script_Get(0)->compiled_entry, &kRows[0]);
@@ -249,7 +242,7 @@ TEST_F(ScriptRunTest, PerformPassesArgumentPointersInOrder) {
   script_test::ExactImage image(pi.b);
   ASSERT_TRUE(Script_Load(image.Image(), pi.scripts, pi.scripts_size));
   ASSERT_TRUE(Script_Prepare());
-  KKObjectBase* self = NewStruct();
+  KKObjectBase* self = NewObject();
   RValue args[3] = {Real(1), String("two"), Real(3)};
   RValue result = Undefined();
   RValue caller_args[1] = {Real(9)};
@@ -300,20 +293,10 @@ struct BytecodeScripts : PreparedImage {
     uint32_t block = b.U32(1);
     b.U32(2);
     b.U32(3);
-    uint32_t e0 = Entry(name0, block, 8);
-    uint32_t e1 = Entry(name1, block, 0);
-    code = b.U32(2);
-    b.U32(e0);
-    b.U32(e1);
+    uint32_t e0 = b.CodeEntry(name0, 12, 0, 0, block, 8);
+    uint32_t e1 = b.CodeEntry(name1, 12, 0, 0, block, 0);
+    code = b.List({e0, e1});
     code_size = b.Offset() - code;
-  }
-  uint32_t Entry(uint32_t name, uint32_t block, uint32_t start) {
-    uint32_t at = b.U32(name);
-    b.U32(12);
-    b.U32(0);
-    b.U32(block - b.Offset());
-    b.U32(start);
-    return at;
   }
 };
 

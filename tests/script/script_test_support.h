@@ -1,22 +1,29 @@
-// Helpers of the script tests: a console that records what is written to
-// it, and a builder of small data-file images.
+// Helpers of the script tests: freeing the script table quietly, and a
+// builder of small data-file images with CODE entries and script chunks.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "runner/foundation/console.h"
 #include "runner/script/data_image.h"
+#include "runner/script/script_table.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace script_test {
 
 using test_support::RecordingConsole;
+
+// Frees the script table without its report on the output console.
+inline void FreeScriptsQuietly() {
+  RecordingConsole quiet(OutputConsole);
+  Script_Free();
+}
 
 // Little-endian image under construction. The first bytes are padding, so
 // no text of interest sits at offset 0.
@@ -46,6 +53,44 @@ class ImageBuilder {
     return at;
   }
   size_t Size() const { return bytes_.size(); }
+
+  // A counted list of words (offsets; 0 for none): the count, then the
+  // words. Gives the offset of the count.
+  uint32_t List(const std::vector<uint32_t>& words) {
+    uint32_t at = U32(uint32_t(words.size()));
+    for (uint32_t word : words) U32(word);
+    return at;
+  }
+
+  // A CODE entry in the current layout: name, length, locals with the
+  // argument word above them, the block's offset from this very field, and
+  // the start within the block. Gives the entry's offset.
+  uint32_t CodeEntry(uint32_t name, uint32_t length, uint32_t locals, uint32_t argument_word,
+                     uint32_t block, uint32_t start) {
+    uint32_t at = U32(name);
+    U32(length);
+    U32(locals | argument_word << 16);
+    U32(block - Offset());
+    U32(start);
+    return at;
+  }
+
+  // A script chunk: the names, then one record {name, code} a script, then
+  // the count and the records' offsets. Gives the chunk's offset.
+  struct Script {
+    const char* name;
+    uint32_t code;
+  };
+  uint32_t ScriptChunk(std::initializer_list<Script> scripts) {
+    std::vector<uint32_t> names;
+    for (const Script& s : scripts) names.push_back(Text(s.name));
+    std::vector<uint32_t> records;
+    for (const Script& s : scripts) {
+      records.push_back(U32(names[records.size()]));
+      U32(s.code);
+    }
+    return List(records);
+  }
 
  private:
   friend class ExactImage;

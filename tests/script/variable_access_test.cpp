@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "runner/foundation/array.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ibuffer.h"
 #include "runner/foundation/property.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
+#include "tests/support/memory_buffer.h"
 #include "variable_test_support.h"
 
 namespace {
@@ -539,63 +538,6 @@ TEST_F(VariableAccessTest, TheScopeChainGoesThroughAccessorPairs) {
 }
 
 // --- Saved globals -----------------------------------------------------------------
-
-// s32, f64, u64 and strings, little-endian, read back from the start.
-class MemoryBuffer : public IBuffer {
- public:
-  int32_t Write(int32_t type, RValue* value) override {
-    switch (type) {
-      case BUFFER_S32: return Put(Arg_GetInt32(value, 0));
-      case BUFFER_F64: return Put(Arg_GetReal(value, 0));
-      case BUFFER_U64: return Put(Arg_GetInt64(value, 0));
-      case BUFFER_STRING: {
-        const char* text = Arg_GetString(value, 0);
-        bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
-        return 0;
-      }
-      default: return -1;
-    }
-  }
-  int32_t WriteBytes(int32_t, const void*, int32_t) override { return -1; }
-  int32_t Read(int32_t type, RValue* out) override {
-    switch (type) {
-      case BUFFER_S32: return Take<int32_t>(out, [](RValue* v, int32_t x) { RValue_SetInt32(v, x); });
-      case BUFFER_F64: return Take<double>(out, [](RValue* v, double x) { RValue_SetReal(v, x); });
-      case BUFFER_U64: return Take<int64_t>(out, [](RValue* v, int64_t x) { RValue_SetInt64(v, x); });
-      case BUFFER_STRING: {
-        size_t end = position;
-        while (end < bytes.size() && bytes[end] != 0) ++end;
-        if (end >= bytes.size()) return -1;
-        std::string text(bytes.begin() + long(position), bytes.begin() + long(end));
-        position = end + 1;
-        RValue_Free(out);
-        RValue_SetString(out, text.c_str());
-        return 0;
-      }
-      default: return -1;
-    }
-  }
-  template <typename T>
-  int32_t Put(T x) {
-    uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &x, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-    return 0;
-  }
-  template <typename T, typename F>
-  int32_t Take(RValue* out, F store) {
-    if (position + sizeof(T) > bytes.size()) return -1;
-    T x;
-    std::memcpy(&x, &bytes[position], sizeof(T));
-    position += sizeof(T);
-    RValue_Free(out);
-    store(out, x);
-    return 0;
-  }
-
-  std::vector<uint8_t> bytes;
-  size_t position = 0;
-};
 
 class SavedGlobalsTest : public VariableTest {
  protected:

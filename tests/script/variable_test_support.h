@@ -21,7 +21,8 @@
 #include "runner/script/variable_access.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/structs/js_globals.h"
-#include "tests/support/runtime_test_support.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/instance_test_support.h"
 
 namespace variable_test {
 
@@ -81,10 +82,10 @@ inline double Number(const RValue& v) {
                                                                         : __builtin_nan("");
 }
 
-class VariableTest : public ::testing::Test {
+class VariableTest : public CollectedTest {
  protected:
   void SetUp() override {
-    GC_SetThreadedFreeing(false);
+    CollectedTest::SetUp();
     g_GameHeaderFlags.bytecode_format = 17;
     Code_Variable_Init(0, 0);
     Variable_BuiltIn_Clear();
@@ -102,10 +103,7 @@ class VariableTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Instance_FreeAll();
-    Object_Free();
-    DeferredInstanceLists_Clear();
-    g_CurrentRoom = nullptr;
+    FreeInstancesAndRoom();
     g_JSGlobalObject = nullptr;
     g_JSGlobalScope = nullptr;
     g_InstancePrototype = nullptr;
@@ -114,8 +112,7 @@ class VariableTest : public ::testing::Test {
     g_FirstGlobalBuiltinVariable = 0;
     Variable_BuiltIn_Clear();
     Code_Function_Free();
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 
   // A bare struct; slot count 0 unless given.

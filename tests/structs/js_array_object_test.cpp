@@ -26,12 +26,6 @@ class JSArrayObjectTest : public LanguageTest {
     LanguageTest::TearDown();
   }
 
-  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args, KKObjectBase* self = nullptr) {
-    RValue result = Undefined();
-    builtin(result, JS_AsSelf(self), nullptr, int32_t(args.size()), args.data());
-    return result;
-  }
-
   // An array literal: elements enumerable, holes where an argument is unset.
   static KKObjectBase* Literal(std::vector<RValue> items) {
     return Call(F_JS_NewArray, std::move(items)).obj;
@@ -362,7 +356,7 @@ void Returns(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 TEST_F(JSArrayObjectTest, DefaultSortOrdersTextsWithUndefinedLast) {
   KKObjectBase* array = Literal({Undefined(), Real(10), Unset(), Real(9), Real(1)});
-  RValue result = Call(JS_Array_Sort, {}, array);
+  RValue result = Call(JS_Array_Sort, {}, JS_AsSelf(array));
   EXPECT_EQ(result.obj, array);
   // A hole sorts by its text "[[unknown]]".
   EXPECT_EQ(Slots(array), (std::vector<std::string>{"1", "10", "9", "hole", "undefined"}));
@@ -382,7 +376,7 @@ TEST_F(JSArrayObjectTest, UserSortCallsTheComparatorWithHolesAsTheyAre) {
   KKObjectBase* array = Literal({Real(3), Unset(), Real(-2), Real(10), Undefined(), Real(3)});
   KKObjectBase* compare = JS_NewNativeFunction(NumericOrder, 2, false);
   g_compare_calls = 0;
-  Call(JS_Array_Sort, {ObjectValue(compare)}, array);
+  Call(JS_Array_Sort, {ObjectValue(compare)}, JS_AsSelf(array));
   EXPECT_GT(g_compare_calls, 0);
   // Undefined reads as 0 in the comparator's subtraction.
   EXPECT_EQ(Slots(array), (std::vector<std::string>{"hole", "-2", "undefined", "3", "3", "10"}));
@@ -410,14 +404,14 @@ TEST_F(JSArrayObjectTest, UserComparatorTakesTheSignOfItsTruncatedResult) {
 TEST_F(JSArrayObjectTest, SortRejectsWhatItCannotCallOrConvert) {
   KKObjectBase* array = Literal({Real(2), Real(1)});
   for (RValue bad : {Undefined(), Real(1), ObjectValue(NewPlain())}) {
-    Thrown t = ThrownBy([&] { Call(JS_Array_Sort, {bad}, array); });
+    Thrown t = ThrownBy([&] { Call(JS_Array_Sort, {bad}, JS_AsSelf(array)); });
     EXPECT_EQ(t.name, "TypeError");
     EXPECT_EQ(t.message, "Could not call comparison function from Array.prototype.sort");
   }
   // An object without toString or valueOf cannot become a text.
   KKObjectBase* bare = NewPlain();
   KKObjectBase* mixed = Literal({Real(1), ObjectValue(bare)});
-  Thrown t = ThrownBy([&] { Call(JS_Array_Sort, {}, mixed); });
+  Thrown t = ThrownBy([&] { Call(JS_Array_Sort, {}, JS_AsSelf(mixed)); });
   EXPECT_EQ(t.message, "Could not convert array entry to string in call to Array.prototype.sort.");
   EXPECT_EQ(Slots(array), (std::vector<std::string>{"2", "1"}));
 }
@@ -427,13 +421,13 @@ TEST_F(JSArrayObjectTest, AComparatorThatThrowsOrEmptiesTheArrayLeavesNothingBro
   KKObjectBase* array = Literal({Real(2), text, Real(1)});
   RValue_Free(&text);
   KKObjectBase* thrower = JS_NewNativeFunction(Throws, 2, false);
-  Thrown t = ThrownBy([&] { Call(JS_Array_Sort, {ObjectValue(thrower)}, array); });
+  Thrown t = ThrownBy([&] { Call(JS_Array_Sort, {ObjectValue(thrower)}, JS_AsSelf(array)); });
   EXPECT_TRUE(t.thrown);
   EXPECT_EQ(Slots(array), (std::vector<std::string>{"2", "t", "1"}));
 
   g_victim = array;
   KKObjectBase* truncates = JS_NewNativeFunction(Truncates, 2, false);
-  RValue result = Call(JS_Array_Sort, {ObjectValue(truncates)}, array);
+  RValue result = Call(JS_Array_Sort, {ObjectValue(truncates)}, JS_AsSelf(array));
   EXPECT_EQ(result.obj, array);
   EXPECT_EQ(Length(array), 0);
 }

@@ -41,9 +41,7 @@ class JSBindTest : public LanguageTest {
   }
 
   static RValue Bind(KKObjectBase* function, std::vector<RValue> args) {
-    RValue result = Undefined();
-    JS_Function_Bind(result, JS_AsSelf(function), nullptr, int32_t(args.size()), args.data());
-    return result;
+    return Call(JS_Function_Bind, std::move(args), JS_AsSelf(function));
   }
 
   static double LengthOf(KKObjectBase* function) {

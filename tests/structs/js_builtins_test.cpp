@@ -63,27 +63,12 @@ class LanguageBuiltinsTest : public LanguageTest {
   void SetUp() override {
     LanguageTest::SetUp();
     g_GameHeaderFlags.has_code_chunk = true;
-    uint32_t point = b_.Text("vsl_Script_Point");
-    uint32_t helper = b_.Text("vsl_Script_helper");
-    uint32_t record0 = b_.U32(point);
-    b_.U32(0x80000000);
-    uint32_t record1 = b_.U32(helper);
-    b_.U32(1);
-    uint32_t chunk = b_.U32(2);
-    b_.U32(record0);
-    b_.U32(record1);
+    uint32_t chunk = b_.ScriptChunk({{"vsl_Script_Point", 0x80000000}, {"vsl_Script_helper", 1}});
     image_ = std::make_unique<script_test::ExactImage>(b_);
     ASSERT_TRUE(Script_Load(image_->Image(), chunk, 12));
     Script_Get(0)->compiled_entry = &rows_[0];
     Script_Get(1)->compiled_entry = &rows_[1];
     g_construction = {};
-  }
-
-  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args, CInstance* self = nullptr,
-                     CInstance* other = nullptr) {
-    RValue result = Undefined();
-    builtin(result, self, other, int32_t(args.size()), args.data());
-    return result;
   }
 
  private:

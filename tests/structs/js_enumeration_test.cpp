@@ -27,12 +27,6 @@ class JSEnumerationTest : public LanguageTest {
     LanguageTest::TearDown();
   }
 
-  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args) {
-    RValue result = Undefined();
-    builtin(result, nullptr, nullptr, int32_t(args.size()), args.data());
-    return result;
-  }
-
   static uint32_t KindOf(RValue v) { return RValue_Kind(&v); }
 
   static std::vector<std::string> Drain(ForInIterator& iterator) {

@@ -7,22 +7,7 @@ namespace {
 
 using namespace structs_test;
 
-// Names of ids are read back from the name list of current data files.
-class JSStructTest : public StructsTest {
- protected:
-  void SetUp() override {
-    StructsTest::SetUp();
-    saved_format_ = g_GameHeaderFlags.bytecode_format;
-    g_GameHeaderFlags.bytecode_format = 17;
-  }
-  void TearDown() override {
-    g_GameHeaderFlags.bytecode_format = saved_format_;
-    StructsTest::TearDown();
-  }
-
- private:
-  int32_t saved_format_ = 0;
-};
+using JSStructTest = CurrentFormatTest<StructsTest>;
 
 KKObjectBase* NewStruct() {
   KKObjectBase* s = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);

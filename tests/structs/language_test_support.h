@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/error_report.h"
@@ -12,6 +13,7 @@
 #include "runner/script/script_table.h"
 #include "runner/structs/js_exception.h"
 #include "structs_test_support.h"
+#include "tests/script/script_test_support.h"
 
 namespace language_test {
 
@@ -44,12 +46,17 @@ class LanguageTest : public StructsTest {
     g_CallTraceHead = nullptr;
     CurrentArrayOwner = nullptr;
     Code_Function_Free();
-    {
-      RecordingConsole quiet(OutputConsole);
-      Script_Free();
-    }
+    script_test::FreeScriptsQuietly();
     g_GameHeaderFlags = GameHeaderFlags{};
     StructsTest::TearDown();
+  }
+
+  // Calls a builtin as compiled code does.
+  static RValue Call(BuiltinRoutine builtin, std::vector<RValue> args, CInstance* self = nullptr,
+                     CInstance* other = nullptr) {
+    RValue result = Undefined();
+    builtin(result, self, other, int32_t(args.size()), args.data());
+    return result;
   }
 };
 

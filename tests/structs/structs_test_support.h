@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "runner/foundation/console.h"
@@ -19,17 +17,15 @@
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
-#include "tests/support/runtime_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace structs_test {
 
 using namespace test_support;
 
-class StructsTest : public ::testing::Test {
+// Everything a test made is unreachable once the globals are cleared.
+class StructsTest : public CollectedTest {
  protected:
-  void SetUp() override { GC_SetThreadedFreeing(false); }
-  // Everything a test made is unreachable once the globals are cleared: a
-  // full collection frees it.
   void TearDown() override {
     g_JSObjectPrototype = nullptr;
     g_JSFunctionPrototype = nullptr;
@@ -38,16 +34,9 @@ class StructsTest : public ::testing::Test {
     g_JSPlainStructPrototype = nullptr;
     g_GameHeaderFlags.object_runtime = false;
     g_ExceptionUnwinding = false;
-    GC_CollectCore(4, 0, true);
-    KKObjectBase_FreePools();
+    CollectedTest::TearDown();
   }
 };
-
-inline KKObjectBase* NewPlain() {
-  RValue v = Undefined();
-  JS_NewPlainObject(&v);
-  return v.obj;
-}
 
 // Defines an own property through the object's put callback.
 inline int Define(KKObjectBase* object, const char* name, RValue value, uint32_t flags,

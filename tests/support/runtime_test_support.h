@@ -1,6 +1,7 @@
 // Helpers shared by the runtime's test programs: builders of script values,
-// the message of the runtime error an operation raises, and a console that
-// records what is written to it.
+// bare structs and plain objects, texts of values, the message of the
+// runtime error an operation raises, and a console that records what is
+// written to it.
 #pragma once
 
 #include <cstdarg>
@@ -13,32 +14,22 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_exception.h"
+#include "runner/structs/js_object.h"
 
 namespace test_support {
 
-inline RValue Real(double x) {
+// A value as one of the RValue setters makes it.
+template <typename T>
+RValue SetBy(void (*set)(RValue*, T), T x) {
   RValue v;
-  RValue_SetReal(&v, x);
+  set(&v, x);
   return v;
 }
 
-inline RValue Int32(int32_t i) {
-  RValue v;
-  RValue_SetInt32(&v, i);
-  return v;
-}
-
-inline RValue Int64(int64_t i) {
-  RValue v;
-  RValue_SetInt64(&v, i);
-  return v;
-}
-
-inline RValue Bool(bool b) {
-  RValue v;
-  RValue_SetBool(&v, b);
-  return v;
-}
+inline RValue Real(double x) { return SetBy(RValue_SetReal, x); }
+inline RValue Int32(int32_t i) { return SetBy(RValue_SetInt32, i); }
+inline RValue Int64(int64_t i) { return SetBy(RValue_SetInt64, i); }
+inline RValue Bool(bool b) { return SetBy(RValue_SetBool, b); }
 
 inline RValue Undefined() {
   RValue v;
@@ -46,17 +37,15 @@ inline RValue Undefined() {
   return v;
 }
 
-inline RValue Null() {
+// An undefined value relabelled with another kind.
+inline RValue OfKind(uint32_t kind) {
   RValue v = Undefined();
-  v.kind = KIND_NULL;
+  v.kind = kind;
   return v;
 }
 
-inline RValue Unset() {
-  RValue v = Undefined();
-  v.kind = KIND_UNSET;
-  return v;
-}
+inline RValue Null() { return OfKind(KIND_NULL); }
+inline RValue Unset() { return OfKind(KIND_UNSET); }
 
 inline RValue ObjectValue(KKObjectBase* object, uint32_t flags = 0) {
   RValue v;
@@ -64,6 +53,24 @@ inline RValue ObjectValue(KKObjectBase* object, uint32_t flags = 0) {
   v.flags = flags;
   v.kind = KIND_OBJECT;
   return v;
+}
+
+inline RValue ArrayValue(RefDynamicArrayOfRValue* array) {
+  RValue v = OfKind(KIND_ARRAY);
+  v.arr = array;
+  return v;
+}
+
+// A pooled struct without slots, prototype or members.
+inline KKObjectBase* NewStruct() {
+  return KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false);
+}
+
+// A plain object: the Object prototype, extensible, class "Object".
+inline KKObjectBase* NewPlain() {
+  RValue v = Undefined();
+  JS_NewPlainObject(&v);
+  return v.obj;
 }
 
 // The caller releases it.
@@ -78,6 +85,15 @@ inline std::string TextOf(const RValue& v) {
     return "<not a string>";
   }
   return v.str->text;
+}
+
+// The value as RValue_AppendText writes it.
+inline std::string AppendedText(const RValue& v) {
+  GrowingText text = {nullptr, nullptr, 0};
+  RValue_AppendText(&text, &v);
+  std::string s = text.base != nullptr ? text.base : "";
+  CodeMain_Free(text.base);
+  return s;
 }
 
 // Runs an operation with errors suppressed; true when it reported one.

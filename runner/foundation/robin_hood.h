@@ -1,0 +1,83 @@
+// Robin Hood open addressing shared by PointerMap, NameIndexMap and
+// MemberMap: displacing insertion, early-out probing and backward-shift
+// removal over an entry array of power-of-two capacity. Entries carry `key`
+// and `hash` fields; a stored hash of 0 marks an empty entry. The maps keep
+// their own fields, counts, thresholds and allocations; only their .cpp
+// files include this.
+#pragma once
+
+#include <cstdint>
+
+// Low 31 bits of a raw hash; 0 is taken for 1 so no key looks empty.
+inline int32_t RobinHood_StoredHash(uint64_t raw) {
+  auto h = int32_t(raw & 0x7FFFFFFF);
+  return h != 0 ? h : 1;
+}
+
+// How far the entry at `index` sits from its home slot.
+inline int32_t RobinHood_Distance(int32_t mask, int32_t index, int32_t hash) {
+  return (index - (hash & mask)) & mask;
+}
+
+// Stores `carried` (hash set), handing its slot to it whenever the resident
+// is nearer its own home. A resident with the same hash and an equal key at
+// the same distance takes the carried contents instead: then false, so the
+// caller's count stays.
+template <typename Entry, typename SameKey>
+bool RobinHood_Insert(Entry* entries, int32_t mask, Entry carried, SameKey same_key) {
+  int32_t slot = carried.hash & mask;
+  for (int32_t distance = 0;; slot = (slot + 1) & mask, ++distance) {
+    Entry& resident = entries[slot];
+    if (resident.hash == 0) {
+      resident = carried;
+      return true;
+    }
+    int32_t resident_distance = RobinHood_Distance(mask, slot, resident.hash);
+    if (resident_distance < distance) {
+      Entry displaced = resident;
+      resident = carried;
+      carried = displaced;
+      distance = resident_distance;
+    } else if (resident_distance == distance && resident.hash == carried.hash &&
+               same_key(resident.key, carried.key)) {
+      resident = carried;
+      return false;
+    }
+  }
+}
+
+// Index of the entry with this hash and an equal key, or -1. The search ends
+// at an empty entry or at a resident nearer its home than the probe is.
+template <typename Entry, typename Key, typename SameKey>
+int32_t RobinHood_Find(const Entry* entries, int32_t mask, int32_t hash, Key key,
+                       SameKey same_key) {
+  int32_t slot = hash & mask;
+  for (int32_t distance = 0;; slot = (slot + 1) & mask, ++distance) {
+    const Entry& e = entries[slot];
+    if (e.hash == 0) return -1;
+    if (e.hash == hash && same_key(e.key, key)) return slot;
+    if (RobinHood_Distance(mask, slot, e.hash) < distance) return -1;
+  }
+}
+
+// Empties the used entry at `index`: each following entry away from its home
+// moves back one slot, and the last one vacated is marked empty.
+template <typename Entry>
+void RobinHood_RemoveAt(Entry* entries, int32_t mask, int32_t index) {
+  for (;;) {
+    int32_t next = (index + 1) & mask;
+    const Entry& e = entries[next];
+    if (e.hash == 0 || RobinHood_Distance(mask, next, e.hash) == 0) break;
+    entries[index] = e;
+    index = next;
+  }
+  entries[index].hash = 0;
+}
+
+// Inserts every used entry of a replaced array again, in index order.
+template <typename Entry, typename Insert>
+void RobinHood_Reinsert(const Entry* old, int32_t old_capacity, Insert insert) {
+  for (int32_t i = 0; i < old_capacity; ++i) {
+    if (old[i].hash != 0) insert(old[i]);
+  }
+}
