@@ -364,9 +364,47 @@ RValue* RValue_ModAssign(RValue* left, const RValue* right) {
   return left;
 }
 
+namespace {
+
+using CompoundOperator = RValue* (*)(RValue* left, const RValue* right);
+
+// The two-operand operators are the compound ones applied to a copy of the
+// left operand (or to a number made of it); the copy becomes the result.
+RValue* ValueWithValue(RValue* result, const RValue* left, const RValue* right,
+                       CompoundOperator op) {
+  Temp t;
+  CopyOf(&t, left);
+  op(&t.v, right);
+  return Deliver(result, &t);
+}
+
+RValue* ValueWithNumber(RValue* result, const RValue* left, double right, CompoundOperator op) {
+  Temp t;
+  Temp r;
+  CopyOf(&t, left);
+  RealOf(&r, right);
+  op(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+RValue* NumberWithValue(RValue* result, double left, const RValue* right, CompoundOperator op) {
+  Temp t;
+  Temp r;
+  RealOf(&t, left);
+  CopyOf(&r, right);
+  op(&t.v, &r.v);
+  return Deliver(result, &t);
+}
+
+bool BothNumbers(const RValue* left, const RValue* right) {
+  return RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER;
+}
+
+}  // namespace
+
 RValue* RValue_Add_VV(RValue* result, const RValue* left, const RValue* right) {
   // The two common cases skip the temporary; the outcome is the same.
-  if (RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER) {
+  if (BothNumbers(left, right)) {
     *result = *left;
     result->real += right->real;
     return result;
@@ -376,10 +414,7 @@ RValue* RValue_Add_VV(RValue* result, const RValue* left, const RValue* right) {
     result->str = Join(StringText(left), StringText(right));
     return result;
   }
-  Temp t;
-  CopyOf(&t, left);
-  RValue_AddAssign(&t.v, right);
-  return Deliver(result, &t);
+  return ValueWithValue(result, left, right, RValue_AddAssign);
 }
 
 RValue* RValue_Add_VI(RValue* result, const RValue* left, int32_t right) {
@@ -390,97 +425,51 @@ RValue* RValue_Add_VI(RValue* result, const RValue* left, int32_t right) {
 }
 
 RValue* RValue_Add_IV(RValue* result, int32_t left, const RValue* right) {
-  Temp t;
-  Temp r;
-  RealOf(&t, double(left));
-  CopyOf(&r, right);
-  RValue_AddAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return NumberWithValue(result, double(left), right, RValue_AddAssign);
 }
 
 RValue* RValue_Sub_VV(RValue* result, const RValue* left, const RValue* right) {
-  if (RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER) {
+  if (BothNumbers(left, right)) {
     *result = *left;
     result->real -= right->real;
     return result;
   }
-  Temp t;
-  CopyOf(&t, left);
-  RValue_SubAssign(&t.v, right);
-  return Deliver(result, &t);
+  return ValueWithValue(result, left, right, RValue_SubAssign);
 }
 
 RValue* RValue_Sub_VI(RValue* result, const RValue* left, int32_t right) {
-  Temp t;
-  Temp r;
-  CopyOf(&t, left);
-  RealOf(&r, double(right));
-  RValue_SubAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return ValueWithNumber(result, left, double(right), RValue_SubAssign);
 }
 
 RValue* RValue_Sub_IV(RValue* result, int32_t left, const RValue* right) {
-  Temp t;
-  Temp r;
-  RealOf(&t, double(left));
-  CopyOf(&r, right);
-  RValue_SubAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return NumberWithValue(result, double(left), right, RValue_SubAssign);
 }
 
 RValue* RValue_Mul_VV(RValue* result, const RValue* left, const RValue* right) {
-  if (RValue_Kind(left) == KIND_NUMBER && RValue_Kind(right) == KIND_NUMBER) {
+  if (BothNumbers(left, right)) {
     *result = *left;
     result->real *= right->real;
     return result;
   }
-  Temp t;
-  CopyOf(&t, left);
-  RValue_MulAssign(&t.v, right);
-  return Deliver(result, &t);
+  return ValueWithValue(result, left, right, RValue_MulAssign);
 }
 
 RValue* RValue_Mul_VI(RValue* result, const RValue* left, int32_t right) {
-  Temp t;
-  Temp r;
-  CopyOf(&t, left);
-  RealOf(&r, double(right));
-  RValue_MulAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return ValueWithNumber(result, left, double(right), RValue_MulAssign);
 }
 
 RValue* RValue_Mul_IV(RValue* result, int32_t left, const RValue* right) {
-  Temp t;
-  Temp r;
-  RealOf(&t, double(left));
-  CopyOf(&r, right);
-  RValue_MulAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return NumberWithValue(result, double(left), right, RValue_MulAssign);
 }
 
 RValue* RValue_Mul_VR(RValue* result, const RValue* left, double right) {
-  Temp t;
-  Temp r;
-  CopyOf(&t, left);
-  RealOf(&r, right);
-  RValue_MulAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return ValueWithNumber(result, left, right, RValue_MulAssign);
 }
 
 RValue* RValue_Div_VR(RValue* result, const RValue* left, double right) {
-  Temp t;
-  Temp r;
-  CopyOf(&t, left);
-  RealOf(&r, right);
-  RValue_DivAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return ValueWithNumber(result, left, right, RValue_DivAssign);
 }
 
 RValue* RValue_Mod_VI(RValue* result, const RValue* left, int32_t right) {
-  Temp t;
-  Temp r;
-  CopyOf(&t, left);
-  RealOf(&r, double(right));
-  RValue_ModAssign(&t.v, &r.v);
-  return Deliver(result, &t);
+  return ValueWithNumber(result, left, double(right), RValue_ModAssign);
 }
