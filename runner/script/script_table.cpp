@@ -1,6 +1,7 @@
 // The script table: loading from the script chunk, binding scripts to their
 // code, the global-script initialisers, running a script, and the lookups
 // by index, id, name and code.
+#include "runner/script/argument_pointers.h"
 #include "runner/script/script_table.h"
 
 #include <cstdio>
@@ -37,9 +38,6 @@ int32_t g_global_code_count = 0;
 
 // Why the last CScript::Compile failed.
 const char* g_compile_fault = "";
-
-// Short argument lists of compiled calls keep their pointers on the stack.
-constexpr int32_t kStackArgumentPointers = 16;
 
 void ClearTable() {
   for (int32_t i = 0; i < g_script_count; ++i) {
@@ -110,32 +108,11 @@ bool PerformBytecode(CScript* script, CInstance* self, CInstance* other, int32_t
   return ran;
 }
 
-// Pointers to the argument values, for the compiled calling convention.
-class ArgumentPointers {
- public:
-  ArgumentPointers(RValue* args, int32_t argc) {
-    if (argc > kStackArgumentPointers) {
-      pointers_ = static_cast<RValue**>(MM_AllocNoZero(uint64_t(argc) * sizeof(RValue*)));
-    }
-    for (int32_t i = 0; i < argc; ++i) pointers_[i] = &args[i];
-  }
-  ~ArgumentPointers() {
-    if (pointers_ != local_) MM_Free(pointers_);
-  }
-  ArgumentPointers(const ArgumentPointers&) = delete;
-  ArgumentPointers& operator=(const ArgumentPointers&) = delete;
-  RValue** Get() { return pointers_; }
-
- private:
-  RValue* local_[kStackArgumentPointers];
-  RValue** pointers_ = local_;
-};
-
 bool PerformCompiled(CScript* script, CInstance* self, CInstance* other, int32_t argc,
                      RValue* result, RValue* args) {
   if (script->compiled_entry == nullptr) return false;
   CurrentArgsScope current(args, argc);
-  ArgumentPointers pointers(args, argc);
+  ArgumentPointers pointers(argc, args);
   script->compiled_entry->function(self, other, *result, argc, pointers.Get());
   return true;
 }

@@ -1,6 +1,7 @@
 // The language builtins that compiled code and bytecode call by row index:
 // construction, type tests, literals, for-in iteration, the special names
 // and the test-harness names, with the family's registration.
+#include "runner/script/argument_pointers.h"
 #include "runner/structs/js_builtins.h"
 
 #include "runner/foundation/array.h"
@@ -57,27 +58,6 @@ class ArrayOwnerScope {
 
  private:
   void* saved_;
-};
-
-// Pointers to count values for a compiled-style call; short lists stay on
-// the stack.
-class ArgumentPointers {
- public:
-  ArgumentPointers(int32_t argc, RValue* args) {
-    if (argc > kLocal) pointers_ = static_cast<RValue**>(MM_Alloc(uint64_t(argc) * sizeof(RValue*)));
-    for (int32_t i = 0; i < argc; ++i) pointers_[i] = &args[i];
-  }
-  ~ArgumentPointers() {
-    if (pointers_ != local_) MM_Free(pointers_);
-  }
-  ArgumentPointers(const ArgumentPointers&) = delete;
-  ArgumentPointers& operator=(const ArgumentPointers&) = delete;
-  RValue** Get() { return pointers_; }
-
- private:
-  static constexpr int32_t kLocal = 16;
-  RValue* local_[kLocal];
-  RValue** pointers_ = local_;
 };
 
 // A value released on every exit, a script exception included.

@@ -1,6 +1,7 @@
 // Function objects: the one call path of native code into any function
 // object, arguments objects, [[HasInstance]], [[Construct]] and the native
 // function objects the runtime makes.
+#include "runner/script/argument_pointers.h"
 #include "runner/structs/js_function.h"
 
 #include <algorithm>
@@ -17,32 +18,9 @@
 
 namespace {
 
-// Compiled functions take pointers to their arguments; short lists keep them
-// on the stack.
-constexpr int32_t kStackArgumentPointers = 16;
 // Padding of native calls stays on the stack: up to this many declared
 // arguments, far more than builtin rows declare.
 constexpr int32_t kPaddedArguments = 32;
-
-class ArgumentPointers {
- public:
-  ArgumentPointers(int32_t argc, RValue* args) {
-    if (argc > kStackArgumentPointers) {
-      pointers_ = static_cast<RValue**>(MM_Alloc(uint64_t(argc) * sizeof(RValue*)));
-    }
-    for (int32_t i = 0; i < argc; ++i) pointers_[i] = &args[i];
-  }
-  ~ArgumentPointers() {
-    if (pointers_ != local_) MM_Free(pointers_);
-  }
-  ArgumentPointers(const ArgumentPointers&) = delete;
-  ArgumentPointers& operator=(const ArgumentPointers&) = delete;
-  RValue** Get() { return pointers_; }
-
- private:
-  RValue* local_[kStackArgumentPointers];
-  RValue** pointers_ = local_;
-};
 
 inline void SetObjectView(RValue* v, KKObjectBase* object, uint32_t flags) {
   v->obj = object;
