@@ -11,6 +11,8 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/compiled_link.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/script/vm_core.h"
 
 CCode* g_CodeList = nullptr;
 int32_t g_CodeListCount = 0;
@@ -64,8 +66,8 @@ const char* LoadEntry(CCode* code, uint32_t at, uint32_t entry) {
   if (start > length) return "start offset past the end of its bytecode";
 
   code->name = name;
-  code->bytecode = new VMBuffer{int32_t(length), Low16(counts), High16(counts),
-                                image.base + code_at};
+  code->bytecode = new VMBuffer(int32_t(length), Low16(counts), High16(counts),
+                                image.base + code_at);
   if (current) {
     code->start_offset = int32_t(start);
     code->locals_count = Low16(counts);
@@ -165,8 +167,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->compiled_entry != nullptr) {
       code->compiled_entry->function(self, other, *result, 0, nullptr);
     } else if (code->bytecode != nullptr && code->bytecode->size != 0) {
-      VM_ReportError("Code_Execute :: cannot run the bytecode of %s: no bytecode interpreter",
-                     code->name != nullptr ? code->name : "<unnamed code>");
+      VM_ExecuteCode(code, self, other, result, nullptr, g_CurrentArgCount, g_CurrentArgs,
+                     nullptr);
     }
   } else if (code->kind == CODE_KIND_CONSTANT) {
     RValue_Copy(result, &code->constant_value);

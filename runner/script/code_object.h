@@ -7,17 +7,35 @@
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
+#include "runner/script/vm.h"
 
 class CInstance;
 class KKObjectBase;
 struct CompiledCodeRow;
 
-// A block of bytecode inside the data file (not owned).
+// A block of bytecode inside the data file (not owned), and its prepared
+// form: one handler per instruction and a map from code offset / 4 to the
+// instruction's number. Buffers of the same code share one prepared form.
 struct VMBuffer {
+  VMBuffer(int32_t size, int32_t locals_count, int32_t argument_word, const uint8_t* code)
+      : size(size), locals_count(locals_count), argument_word(argument_word), code(code) {}
+  virtual ~VMBuffer();
+  VMBuffer(const VMBuffer&) = delete;
+  VMBuffer& operator=(const VMBuffer&) = delete;
+
+  // Builds the prepared form, or takes the one another buffer of the same
+  // code built; nothing when already prepared.
+  void Prepare();
+  // Lets go of the prepared form; it is freed once no buffer uses it.
+  void FreePrepared();
+
   int32_t size;  // bytes of code
   int32_t locals_count;
   int32_t argument_word;
   const uint8_t* code;
+  // Instruction count + 1 entries; -1 in the map: no instruction starts there.
+  VMHandler* prepared_handlers = nullptr;
+  int32_t* offset_map = nullptr;
 };
 
 constexpr int32_t CODE_KIND_RUNNABLE = 1;
@@ -81,8 +99,8 @@ void Code_SetExecutionEnabled(bool enabled);
 bool Code_IsExecutionEnabled();
 
 // Runs the code: a compiled entry gets (self, other, result, no arguments);
-// constant code copies its value into result. Bytecode reports a runtime
-// error: this runner has no bytecode interpreter. True.
+// bytecode runs in the interpreter with the current arguments; constant
+// code copies its value into result. True.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
 // The entries of event dispatch and script calls; both run Code_Execute.
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result);

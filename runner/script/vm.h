@@ -46,7 +46,8 @@ inline bool VM_IsBreak(uint32_t word) { return word >= 0xFF000000u; }
 
 // Bytes of the operand that follows a word with bit 30 set, by first type.
 int32_t VM_InstructionOperandSize(uint32_t first_type);
-// Bytes of a stack item of the type (8, 4, 16 or 0).
+// Bytes of a stack item of the type (8, 16 or 0): items of 4-byte types take
+// an 8-byte slot so that every value on the stack stays aligned.
 int32_t VM_OperandSize(uint32_t type);
 // Turns a stack item into a value (no new references); gives the address
 // after the item.

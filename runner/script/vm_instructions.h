@@ -47,3 +47,11 @@ VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
 // Words of 0xFF000000 and above.
 VM_HANDLER(DoBreak);
+
+// Fast forms chosen at preparation, each giving what its general handler
+// gives: "call" of a builtin row and of a script number, "conv" from int to
+// variable, and "pop" of a variable into a local.
+VM_HANDLER(DoCallBuiltin);
+VM_HANDLER(DoCallScript);
+VM_HANDLER(DoConvIntToVariable);
+VM_HANDLER(DoPopLocal);

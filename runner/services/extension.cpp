@@ -34,3 +34,8 @@ int32_t Extension_FindFunction(const char* name) {
 }
 
 int32_t Extension_Count() { return g_function_count; }
+
+bool Extension_CallFunction(int32_t /*index*/, int32_t /*argc*/, RValue* /*args*/,
+                            RValue* /*result*/) {
+  return false;
+}

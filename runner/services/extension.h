@@ -5,8 +5,15 @@
 
 #include <cstdint>
 
+struct RValue;
+
 // Keeps a copy of the name; gives the new function's id.
 int32_t Extension_AddFunction(const char* name);
 // Id of the first function with exactly that name, or -1.
 int32_t Extension_FindFunction(const char* name);
 int32_t Extension_Count();
+// Runs extension function `index` with the argc values of args and leaves
+// its value in result. The table holds only names until a package loader
+// binds their entry points, so no index names a function to run yet: false,
+// result untouched.
+bool Extension_CallFunction(int32_t index, int32_t argc, RValue* args, RValue* result);

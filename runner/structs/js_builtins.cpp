@@ -28,6 +28,7 @@
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
 #include "runner/structs/js_owner_scope.h"
+#include "runner/structs/js_try.h"
 
 namespace {
 
@@ -419,8 +420,12 @@ void JS_RegisterLanguageBuiltins() {
   Code_Function_Register("@@typeof@@", F_JS_TypeOf, 1, true);
   Code_Function_Register("@@new@@", F_JS_New, 1, true);
   Code_Function_Register("@@delete@@", F_JS_Delete, 1, true);
+  Code_Function_Register("@@try_hook@@", F_JS_TryHook, 2, true);
+  Code_Function_Register("@@try_unhook@@", F_JS_TryUnhook, 0, true);
   Code_Function_Register("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, true);
   Code_Function_Register("@@throw@@", F_JS_Throw, 1, true);
+  Code_Function_Register("@@finish_catch@@", F_JS_FinishCatch, 0, true);
+  Code_Function_Register("@@finish_finally@@", F_JS_FinishFinally, 0, true);
   Code_Function_Register("@@script_ref@@", F_JS_ScriptRef, 0, true);
   Code_Function_Register("@@instanceof@@", F_JS_InstanceOf, 2, true);
   Code_Function_Register("@@This@@", F_JS_This, 0, true);

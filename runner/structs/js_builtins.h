@@ -1,8 +1,9 @@
-// The language builtins: `new`, `delete`, `typeof`, `instanceof`, `throw`,
-// for-in iteration, object, array and accessor literals, the special names
-// self, other, global and null, static-variable inheritance, the
-// unhandled-exception handler, and the test-harness names. Compiled code and bytecode reach them
-// by row index of the builtin table.
+// The language builtins: `new`, `delete`, `typeof`, `instanceof`, `throw`
+// (the try hooks are in js_try.h), for-in iteration, object, array and
+// accessor literals, the special names self, other, global and null,
+// static-variable inheritance, the unhandled-exception handler, and the
+// test-harness names. Compiled code and bytecode reach them by row index of
+// the builtin table.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +85,8 @@ void F_JS_ForInIteratorGetNext(RValue& result, CInstance* self, CInstance* other
 void F_JS_ForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                               RValue* args);
 
-// @@throw@@ (value): throws a copy of the value.
+// @@throw@@ (value): throws a copy of the value; from bytecode the value
+// goes to the handler search of js_try.h instead.
 void F_JS_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // exception_unhandled_handler (handler): installs the handler (a callable,
 // a function number or undefined); the result is the previous one.

@@ -9,6 +9,7 @@
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_exception.h"
+#include "runner/structs/js_try.h"
 
 namespace {
 
@@ -26,9 +27,13 @@ bool IsFunctionNumber(int32_t index) {
 }  // namespace
 
 void F_JS_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  RValue value;
-  RValue_SetUndefined(&value);
-  JS_ThrowValue(argc >= 1 ? &args[0] : &value);
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  RValue* value = argc >= 1 ? &args[0] : &undefined;
+  // Compiled code catches the native exception; bytecode's try blocks are
+  // found by the handler search.
+  if (!VM_IsBytecodeCall(args)) JS_ThrowValue(value);
+  JS_TakeThrownValue(value);
 }
 
 void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t argc,

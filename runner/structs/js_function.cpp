@@ -10,6 +10,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/memory_manager.h"
 #include "runner/foundation/script_ref.h"
+#include "runner/script/vm_function_script.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_globals.h"
@@ -56,9 +57,9 @@ int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectB
   auto* f = static_cast<CScriptRef*>(function);
   if (RValue_Kind(&f->bound_self) == KIND_OBJECT) self = JS_AsSelf(f->bound_self.obj);
   if (argc < 0) argc = 0;
-  // Functions that name a script run in the bytecode interpreter; without it
-  // such a function (having no native or compiled code) runs nothing here.
-  if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
+  if (CCode* code = VM_FunctionScriptCode(f)) {
+    VM_RunFunctionScript(f, code, self, other, result, argc, args, VMFunctionCall::kCall);
+  } else if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     GCOwnerScope owner(JS_SelfObject(self));
     // A builtin reads the arguments its row declares ("length") whatever
     // the count: a shorter list is padded with undefined, bit copies before

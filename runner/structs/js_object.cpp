@@ -10,6 +10,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/code_variable.h"
+#include "runner/script/vm_function_script.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
@@ -363,7 +364,12 @@ void JS_CallGetter(KKObjectBase* self, RValue* out, const RValue* accessor) {
   }
   CScriptRef* f = HalfFunction(half);
   if (f == nullptr) return;
-  if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
+  if (CCode* code = VM_FunctionScriptCode(f)) {
+    RValue_Free(out);
+    GCOwnerScope owner(self);
+    VM_RunFunctionScript(f, code, AsSelf(self), AsSelf(self), out, 0, nullptr,
+                         VMFunctionCall::kAccessor);
+  } else if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     RValue_Free(out);
     native(*out, AsSelf(self), AsSelf(self), 0, nullptr);
   } else if (void* cpp = CppBuiltinOf(f)) {
@@ -377,6 +383,21 @@ int JS_CallSetter(KKObjectBase* self, const RValue* value, const RValue* accesso
   if (!JS_IsAccessor(accessor)) return 0;
   CScriptRef* f = HalfFunction(AccessorHalf(accessor, 1));
   if (f == nullptr) return 0;
+  if (CCode* code = VM_FunctionScriptCode(f)) {
+    // A counted copy: the script may overwrite its argument.
+    RValue argument;
+    RValue_CopyConstruct(&argument, value);
+    RValue scratch;
+    RValue_SetUndefined(&scratch);
+    {
+      GCOwnerScope owner(self);
+      VM_RunFunctionScript(f, code, AsSelf(self), AsSelf(self), &scratch, 1, &argument,
+                           VMFunctionCall::kAccessor);
+    }
+    RValue_Free(&argument);
+    RValue_Free(&scratch);
+    return 1;
+  }
   RValue argument = *value;
   if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     RValue scratch;

@@ -268,20 +268,25 @@ TEST_F(BytecodeTest, ChunkWhoseCountOverrunsItIsRejected) {
   EXPECT_EQ(code.bytecode, nullptr);
 }
 
-TEST_F(BytecodeTest, RunningBytecodeReportsTheMissingInterpreter) {
-  CodeImage ci;
-  script_test::ExactImage image(ci.b);
-  ASSERT_TRUE(CodeChunk_Set(image.Image(), ci.chunk, ci.size));
+TEST_F(BytecodeTest, BytecodeRunsInTheInterpreter) {
+  script_test::ImageBuilder b;
+  uint32_t name = b.Text("code_five");
+  uint32_t block = b.U32(0x84020005);  // push.i 5
+  b.U32(0x07520000);                   // conv.i.v
+  uint32_t entry = b.CodeEntry(name, 8, 0, 0, block, 0);
+  uint32_t chunk = b.List({entry});
+  script_test::ExactImage image(b);
+  ASSERT_TRUE(CodeChunk_Set(image.Image(), chunk, b.Offset() - chunk));
   CCode code(0);
   RValue result = Undefined();
-  EXPECT_EQ(RaisedMessage([&] { Code_Execute(nullptr, nullptr, &code, &result); }),
-            "Code_Execute :: cannot run the bytecode of code_first: no bytecode interpreter");
-  bool ran = false;
-  EXPECT_TRUE(ReportsError([&] { ran = Code_Execute(nullptr, nullptr, &code, &result); }));
-  EXPECT_TRUE(ran);
-  // An empty buffer runs nothing and reports nothing.
+  EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result));
+  EXPECT_EQ(RValue_Kind(&result), KIND_NUMBER);
+  EXPECT_EQ(result.real, 5);
+  // An empty buffer runs nothing.
   code.bytecode->size = 0;
-  EXPECT_FALSE(ReportsError([&] { Code_Execute(nullptr, nullptr, &code, &result); }));
+  RValue untouched = Real(-1);
+  EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &untouched));
+  EXPECT_EQ(untouched.real, -1);
 }
 
 }  // namespace

@@ -283,18 +283,24 @@ TEST_F(ScriptRunTest, PerformOfAnUnboundScriptRunsNothing) {
 }
 
 // Bytecode scripts: 0 "vsl_Script_alpha" on CODE entry 0 (starting at byte
-// 8 of its block), 2 "vsl_Script_beta" on entry 1 (starting at 0).
+// 8 of its block), 2 "vsl_Script_beta" on entry 1 (starting at 0). Beta
+// calls the builtin row `beta` and ends; alpha calls the row `alpha`, drops
+// its result and ends with a copy of its argument 0 on the stack.
 struct BytecodeScripts : PreparedImage {
   uint32_t code = 0, code_size = 0;
-  BytecodeScripts() : PreparedImage({}) {
+  explicit BytecodeScripts(int32_t alpha = 0, int32_t beta = 0) : PreparedImage({}) {
     b.Patch(beta_record + 4, 0x80000001);
     uint32_t name0 = b.Text("code_alpha");
     uint32_t name1 = b.Text("code_beta");
-    uint32_t block = b.U32(1);
-    b.U32(2);
-    b.U32(3);
-    uint32_t e0 = b.CodeEntry(name0, 12, 0, 0, block, 8);
-    uint32_t e1 = b.CodeEntry(name1, 12, 0, 0, block, 0);
+    uint32_t block = b.U32(0xD9020000);  // call.i beta, no arguments
+    b.U32(uint32_t(beta));
+    b.U32(0xD9020000);  // call.i alpha, no arguments
+    b.U32(uint32_t(alpha));
+    b.U32(0x9E050000);  // popz.v
+    b.U32(0xC005FFF3);  // push.v of argument 0 at depth 0 (scope -13)
+    b.U32(0xA0000000);
+    uint32_t e0 = b.CodeEntry(name0, 28, 0, 0, block, 8);
+    uint32_t e1 = b.CodeEntry(name1, 8, 0, 0, block, 0);
     code = b.List({e0, e1});
     code_size = b.Offset() - code;
   }
@@ -331,44 +337,57 @@ TEST_F(BytecodeScriptTest, ScriptsGetCodeObjectsThatShareTheirStaticStruct) {
 }
 
 TEST_F(BytecodeScriptTest, PerformReleasesTheArgumentsAfterTheRun) {
-  BytecodeScripts bs;
+  Code_Function_Register("alpha_body", Builtin, -1, false);
+  const int32_t alpha = g_BuiltinFunctionCount - 1;
+  BytecodeScripts bs(alpha);
   script_test::ExactImage image(bs.b);
   ASSERT_TRUE(CodeChunk_Set(image.Image(), bs.code, bs.code_size));
   ASSERT_TRUE(Script_Load(image.Image(), bs.scripts, bs.scripts_size));
   ASSERT_TRUE(Script_Prepare());
-  RValue args[2] = {String("kept by the caller"), Real(2)};
+  RValue args[2] = {String("kept by the result"), Real(2)};
   RValue result = Undefined();
-  EXPECT_EQ(RaisedMessage([&] { Script_Perform(0, nullptr, nullptr, 2, &result, args); }),
-            "Code_Execute :: cannot run the bytecode of code_alpha: no bytecode interpreter");
-  RValue_Free(&args[0]);
-  args[0] = String("released");
-  bool performed = false;
-  EXPECT_TRUE(
-      ReportsError([&] { performed = Script_Perform(0, nullptr, nullptr, 2, &result, args); }));
-  EXPECT_TRUE(performed);
+  EXPECT_TRUE(Script_Perform(0, nullptr, nullptr, 2, &result, args));
+  EXPECT_EQ(g_call.count, 1);
+  EXPECT_STREQ(g_call.builtin_name, "alpha_body");
+  // The code saw the arguments; afterwards they are released: the text
+  // lives on in the result's reference only.
+  EXPECT_EQ(TextOf(result), "kept by the result");
+  EXPECT_EQ(result.str->ref_count, 1);
   EXPECT_EQ(RValue_Kind(&args[0]), KIND_UNDEFINED);
   EXPECT_EQ(RValue_Kind(&args[1]), KIND_UNDEFINED);
+  RValue_Free(&result);
 
-  // Code with an empty buffer runs nothing.
+  // Code with an empty buffer runs nothing and leaves the arguments alone.
   Script_Get(0)->GetCode()->bytecode->size = 0;
   args[0] = String("untouched");
-  bool empty_ran = false;
-  EXPECT_FALSE(
-      ReportsError([&] { empty_ran = Script_Perform(0, nullptr, nullptr, 1, &result, args); }));
-  EXPECT_TRUE(empty_ran);
+  EXPECT_TRUE(Script_Perform(0, nullptr, nullptr, 1, &result, args));
+  EXPECT_EQ(g_call.count, 1);
+  EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
   EXPECT_EQ(TextOf(args[0]), "untouched");
   RValue_Free(&args[0]);
 }
 
 TEST_F(BytecodeScriptTest, ObjectRuntimeRunsOnlyTopLevelBodies) {
   g_GameHeaderFlags.object_runtime = true;
-  BytecodeScripts bs;
+  Code_Function_Register("alpha_body", Builtin, -1, false);
+  Code_Function_Register("beta_body", Builtin, -1, false);
+  BytecodeScripts bs(g_BuiltinFunctionCount - 2, g_BuiltinFunctionCount - 1);
   script_test::ExactImage image(bs.b);
   ASSERT_TRUE(CodeChunk_Set(image.Image(), bs.code, bs.code_size));
   ASSERT_TRUE(Script_Load(image.Image(), bs.scripts, bs.scripts_size));
-  // Script 0 starts inside its block and is skipped; script 2 is a body.
-  EXPECT_EQ(RaisedMessage([] { Script_Prepare(); }),
-            "Code_Execute :: cannot run the bytecode of code_beta: no bytecode interpreter");
+  // Script 0 starts inside its block and is skipped; script 2 is a body and
+  // runs on the global object.
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(g_call.count, 1);
+  EXPECT_STREQ(g_call.builtin_name, "beta_body");
+  EXPECT_EQ(g_call.self, AsSelf(g_JSGlobalObject));
+  EXPECT_EQ(g_call.other, AsSelf(g_JSGlobalObject));
+
+  // Without the object runtime no body runs at preparation.
+  g_GameHeaderFlags.object_runtime = false;
+  g_call = Call();
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(g_call.count, 0);
 }
 
 }  // namespace

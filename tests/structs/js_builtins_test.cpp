@@ -88,8 +88,12 @@ TEST_F(LanguageBuiltinsTest, RegistersTheFamilyInTableOrder) {
                          "@@typeof@@",
                          "@@new@@",
                          "@@delete@@",
+                         "@@try_hook@@",
+                         "@@try_unhook@@",
                          "exception_unhandled_handler",
                          "@@throw@@",
+                         "@@finish_catch@@",
+                         "@@finish_finally@@",
                          "@@script_ref@@",
                          "@@instanceof@@",
                          "@@This@@",
@@ -110,9 +114,11 @@ TEST_F(LanguageBuiltinsTest, RegistersTheFamilyInTableOrder) {
                          "@@ForInIteratorDelete@@"};
   ASSERT_EQ(g_BuiltinFunctionCount, int32_t(std::size(names)));
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) EXPECT_STREQ(g_BuiltinFunctions[i].name, names[i]);
-  EXPECT_EQ(g_BuiltinFunctions[11].argument_count, 2);
-  EXPECT_EQ(g_BuiltinFunctions[8].argument_count, 1);
-  EXPECT_EQ(g_BuiltinFunctions[17].argument_count, 1);
+  EXPECT_EQ(g_BuiltinFunctions[8].argument_count, 2);
+  EXPECT_EQ(g_BuiltinFunctions[9].argument_count, 0);
+  EXPECT_EQ(g_BuiltinFunctions[10].argument_count, 1);
+  EXPECT_EQ(g_BuiltinFunctions[15].argument_count, 2);
+  EXPECT_EQ(g_BuiltinFunctions[21].argument_count, 1);
 }
 
 TEST_F(LanguageBuiltinsTest, TestHarnessTextIsNeverAFormat) {

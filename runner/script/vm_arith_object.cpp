@@ -1,0 +1,170 @@
+// The object-runtime way of the arithmetic, logic and shift instructions.
+// Every value read from the stack or made here is released on every exit,
+// the thrown errors included: reading an item takes over its references.
+#include "runner/script/vm_arith_object.h"
+
+#include <cstring>
+
+#include "runner/foundation/rvalue.h"
+#include "runner/script/vm_arith_operands.h"
+#include "runner/script/vm_items.h"
+#include "runner/structs/js_conversions.h"
+#include "runner/structs/js_errors.h"
+#include "runner/structs/js_globals.h"
+
+namespace {
+
+struct HeldValue {
+  HeldValue() {
+    value.i64 = 0;
+    value.flags = 0;
+    value.kind = KIND_UNSET;
+  }
+  ~HeldValue() { RValue_Free(&value); }
+  HeldValue(const HeldValue&) = delete;
+  HeldValue& operator=(const HeldValue&) = delete;
+  RValue value;
+};
+
+inline bool IsUnset(const RValue& v) { return RValue_Kind(&v) == KIND_UNSET; }
+
+inline double NumberOf(const RValue& v) {
+  switch (RValue_Kind(&v)) {
+    case KIND_INT32:
+      return v.i32;
+    case KIND_INT64:
+      return double(v.i64);
+    default:
+      return v.real;
+  }
+}
+
+// Converts a value; false after the TypeError or when an exception is
+// under way.
+bool Convert(VMObjectConversion conversion, const RValue* value, const char* error_text,
+             double* out) {
+  // Kinds without a number leave the start value: NaN.
+  HeldValue number;
+  number.value = g_JSNaN;
+  int status;
+  switch (conversion) {
+    case VM_TO_INT32:
+      status = JS_ToInt32(&number.value, value);
+      break;
+    case VM_TO_UINT32:
+      status = JS_ToUint32(&number.value, value);
+      break;
+    default:
+      status = JS_ToNumber(&number.value, value, false);
+      break;
+  }
+  if (status == JS_STATUS_TYPE_ERROR) JS_ThrowTypeError(error_text);
+  if (status != JS_STATUS_OK) return false;
+  *out = NumberOf(number.value);
+  return true;
+}
+
+uint8_t* PushVariable(uint8_t* end, uint32_t kind, const void* payload) {
+  // Only the payload and the kind are written; the flags word stays as it
+  // lay.
+  uint8_t* at = end - sizeof(RValue);
+  RValue* value = VMItem_Value(at);
+  std::memcpy(&value->i64, payload, sizeof value->i64);
+  value->kind = kind;
+  return at;
+}
+
+// Reads the two operands; false after the ReferenceError for a missing one.
+bool ReadBoth(uint32_t word, uint8_t* sp, const char* unset_left, const char* unset_right,
+              HeldValue* left, HeldValue* right, uint8_t** end) {
+  const uint8_t* left_item = VM_ReadOperand(&right->value, VM_FirstType(word), sp);
+  *end = sp + (VM_ReadOperand(&left->value, VM_SecondType(word), left_item) - sp);
+  if (IsUnset(left->value)) {
+    JS_ThrowReferenceError(unset_left);
+    return false;
+  }
+  if (IsUnset(right->value)) {
+    JS_ThrowReferenceError(unset_right);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VMObject_ReadNumbers(uint32_t word, uint8_t* sp, const VMObjectTexts& texts,
+                          VMObjectConversion left_conversion, VMObjectConversion right_conversion,
+                          double* left, double* right, uint8_t** end) {
+  HeldValue left_value;
+  HeldValue right_value;
+  return ReadBoth(word, sp, texts.unset_left, texts.unset_right, &left_value, &right_value, end) &&
+         Convert(left_conversion, &left_value.value, texts.convert_left, left) &&
+         Convert(right_conversion, &right_value.value, texts.convert_right, right);
+}
+
+bool VMObject_ReadNumber(uint32_t word, uint8_t* sp, const char* unset_text,
+                         const char* convert_text, VMObjectConversion conversion, double* value,
+                         uint8_t** end) {
+  HeldValue operand;
+  *end = sp + (VM_ReadOperand(&operand.value, VM_FirstType(word), sp) - sp);
+  if (IsUnset(operand.value)) {
+    JS_ThrowReferenceError(unset_text);
+    return false;
+  }
+  return Convert(conversion, &operand.value, convert_text, value);
+}
+
+uint8_t* VMObject_PushNumber(uint8_t* end, double x) { return PushVariable(end, KIND_NUMBER, &x); }
+
+uint8_t* VMObject_Add(uint32_t word, uint8_t* sp) {
+  HeldValue left;
+  HeldValue right;
+  uint8_t* end;
+  if (!ReadBoth(word, sp, "could not find variable before '+' operator",
+                "could not find variable after '+' operator", &left, &right, &end)) {
+    return end;
+  }
+  // The preferred type is Number: a struct's valueOf comes before toString.
+  HeldValue left_primitive;
+  HeldValue right_primitive;
+  int status = F_JS_ToPrimitive(&left_primitive.value, &left.value, KIND_NUMBER);
+  if (status == JS_STATUS_TYPE_ERROR) {
+    JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+  }
+  if (status != JS_STATUS_OK) return end;
+  status = F_JS_ToPrimitive(&right_primitive.value, &right.value, KIND_NUMBER);
+  if (status == JS_STATUS_TYPE_ERROR) {
+    JS_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
+  }
+  if (status != JS_STATUS_OK) return end;
+
+  if (RValue_Kind(&left_primitive.value) == KIND_STRING ||
+      RValue_Kind(&right_primitive.value) == KIND_STRING) {
+    // Primitives always have a text.
+    HeldValue left_text;
+    HeldValue right_text;
+    JS_ToString(&left_text.value, &left_primitive.value);
+    JS_ToString(&right_text.value, &right_primitive.value);
+    RefCountedString* joined = VMArith_Join(left_text.value.str, right_text.value.str);
+    return PushVariable(end, KIND_STRING, &joined);
+  }
+  double l;
+  double r;
+  if (!Convert(VM_TO_NUMBER, &left_primitive.value,
+               "Could not convert left-hand-side of add operator to a number", &l) ||
+      !Convert(VM_TO_NUMBER, &right_primitive.value,
+               "Could not convert right-hand-side of add operator to a number", &r)) {
+    return end;
+  }
+  return VMObject_PushNumber(end, l + r);
+}
+
+uint8_t* VMObject_LogicalNot(uint32_t word, uint8_t* sp) {
+  HeldValue operand;
+  uint8_t* end = sp + (VM_ReadOperand(&operand.value, VM_FirstType(word), sp) - sp);
+  if (IsUnset(operand.value)) {
+    JS_ThrowReferenceError("could not find lhs variable in logical not");
+    return end;
+  }
+  return VMItem_Push<int32_t>(end, JS_ToBoolean(&operand.value) ? 0 : 1);
+}

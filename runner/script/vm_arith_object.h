@@ -1,0 +1,42 @@
+// The object-runtime way of the arithmetic, logic and shift instructions:
+// operands read as values and computed with the ECMAScript conversions,
+// script errors thrown for operands that are missing or cannot be
+// converted, results pushed as variable items.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/script/vm.h"
+
+// The error texts of one two-operand instruction.
+struct VMObjectTexts {
+  const char* unset_left;  // ReferenceError: the left operand is missing
+  const char* unset_right;
+  const char* convert_left;  // TypeError: the left operand gives no number
+  const char* convert_right;
+};
+
+enum VMObjectConversion : int32_t {
+  VM_TO_NUMBER,
+  VM_TO_INT32,
+  VM_TO_UINT32,
+};
+
+// Reads the right operand at sp and the left one above it, then converts
+// the left and the right; false when the instruction pushes nothing (an
+// error was raised, or a script exception is under way). *end receives the
+// address just above the left operand, where the result ends.
+bool VMObject_ReadNumbers(uint32_t word, uint8_t* sp, const VMObjectTexts& texts,
+                          VMObjectConversion left_conversion, VMObjectConversion right_conversion,
+                          double* left, double* right, uint8_t** end);
+// The same for the one operand of "neg" and "not".
+bool VMObject_ReadNumber(uint32_t word, uint8_t* sp, const char* unset_text,
+                         const char* convert_text, VMObjectConversion conversion, double* value,
+                         uint8_t** end);
+// Writes a variable item of kind number that ends at end; gives its address.
+uint8_t* VMObject_PushNumber(uint8_t* end, double x);
+
+// "add" mode 1: the addition operator, strings joined.
+uint8_t* VMObject_Add(uint32_t word, uint8_t* sp);
+// "not" mode 1: the logical not, pushed as a bool item.
+uint8_t* VMObject_LogicalNot(uint32_t word, uint8_t* sp);

@@ -1,0 +1,183 @@
+// Operands and results of the typed arithmetic, logic and shift
+// instructions.
+#include "runner/script/vm_arith_operands.h"
+
+#include <cstring>
+
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_items.h"
+
+namespace {
+
+// Reads one item of the word's type at item; gives its width (0 for a type
+// no instruction accepts, which is not stepped over).
+int32_t ReadItem(VMArithOperand* op, uint32_t type, const uint8_t* item,
+                 const char* const* kind_texts, VMContext* context) {
+  op->type = type;
+  op->variable = false;
+  op->l = 0;
+  switch (type) {
+    case VM_TYPE_DOUBLE:
+      op->d = VMItem_Get<double>(item);
+      break;
+    case VM_TYPE_INT:
+    case VM_TYPE_BOOL:
+      op->i = VMItem_Get<int32_t>(item);
+      break;
+    case VM_TYPE_INT64:
+      op->l = VMItem_Get<int64_t>(item);
+      break;
+    case VM_TYPE_STRING:
+      op->s = VMItem_Get<RefCountedString*>(item);
+      op->owned.str = op->s;
+      op->owned.kind = KIND_STRING;
+      break;
+    case VM_TYPE_VARIABLE: {
+      op->owned = *VMItem_Value(item);
+      op->variable = true;
+      VMArithBadKind bad = VM_BAD_OTHER;
+      op->type = VMArith_TypeOfKind(RValue_Kind(&op->owned), &bad);
+      switch (op->type) {
+        case VM_TYPE_DOUBLE:
+          op->d = op->owned.real;
+          break;
+        case VM_TYPE_INT:
+          op->i = op->owned.i32;
+          break;
+        case VM_TYPE_INT64:
+          op->l = op->owned.i64;
+          break;
+        case VM_TYPE_STRING:
+          op->s = op->owned.str;
+          break;
+        default:
+          VM_FatalError(context, "%s", kind_texts[bad]);
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return VM_OperandSize(type);
+}
+
+// A string operand becomes the double its text starts with. Without one the
+// runtime error is reported, then the instruction's fatal error, and the
+// operand stays a string that no operation accepts.
+void ConvertString(VMArithOperand* op, const char* error_text, VMContext* context) {
+  if (op->type != VM_TYPE_STRING) return;
+  bool failed = false;
+  double value = String_ToReal(VMArith_Text(op->s), true, &failed);
+  if (failed) {
+    VM_FatalError(context, "%s", error_text);
+    return;
+  }
+  op->type = VM_TYPE_DOUBLE;
+  op->d = value;
+}
+
+}  // namespace
+
+VMArithPair::~VMArithPair() {
+  RValue_Free(&right.owned);
+  RValue_Free(&left.owned);
+}
+
+uint32_t VMArith_TypeOfKind(uint32_t kind, VMArithBadKind* bad) {
+  switch (kind) {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+      return VM_TYPE_DOUBLE;
+    case KIND_INT32:
+      return VM_TYPE_INT;
+    case KIND_INT64:
+      return VM_TYPE_INT64;
+    case KIND_STRING:
+      return VM_TYPE_STRING;
+    case KIND_ARRAY:
+      *bad = VM_BAD_ARRAY;
+      break;
+    case KIND_PTR:
+      *bad = VM_BAD_PTR;
+      break;
+    case KIND_UNDEFINED:
+      *bad = VM_BAD_UNDEFINED;
+      break;
+    default:
+      *bad = VM_BAD_OTHER;
+      break;
+  }
+  return VM_TYPE_VARIABLE;
+}
+
+void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
+                      VMContext* context) {
+  // Both first, so that the pair can release them whatever happens next.
+  RValue_SetUndefined(&pair->right.owned);
+  RValue_SetUndefined(&pair->left.owned);
+  uint32_t right_type = VM_FirstType(word);
+  uint32_t left_type = VM_SecondType(word);
+
+  uint8_t* left_item = sp + ReadItem(&pair->right, right_type, sp, texts.right_kind, context);
+  if (texts.string_error != nullptr) {
+    ConvertString(&pair->right,
+                  pair->right.variable ? texts.right_variable_string_error : texts.string_error,
+                  context);
+  }
+  pair->end = left_item + ReadItem(&pair->left, left_type, left_item, texts.left_kind, context);
+  if (texts.string_error != nullptr) ConvertString(&pair->left, texts.string_error, context);
+
+  // A string item on the left gives a typed result even with a variable on
+  // the right, in the instructions that read strings as numbers.
+  bool string_left = texts.string_error != nullptr && left_type == VM_TYPE_STRING;
+  pair->variable_result = pair->left.variable || (pair->right.variable && !string_left);
+}
+
+uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result) {
+  if (pair.variable_result) {
+    // A bool result comes from two bool items only, so it is never a variable.
+    uint64_t payload = 0;
+    if (result.kind == KIND_INT32) {
+      payload = uint32_t(result.i);
+    } else {
+      std::memcpy(&payload, &result.l, sizeof payload);
+    }
+    // Only the payload and the kind are written; the flags word stays as
+    // it lay.
+    uint8_t* at = pair.end - sizeof(RValue);
+    RValue* value = VMItem_Value(at);
+    value->i64 = int64_t(payload);
+    value->kind = result.kind;
+    return at;
+  }
+  // Every typed result fills one slot.
+  if (result.kind == KIND_INT32 || result.kind == KIND_BOOL) {
+    return VMItem_Push(pair.end, result.i);
+  }
+  return VMItem_Push(pair.end, result.l);
+}
+
+uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* context) {
+  VM_FatalError(context, "%s", text);
+  return pair.end;
+}
+
+const char* VMArith_Text(const RefCountedString* s) { return s != nullptr ? s->text : nullptr; }
+
+RefCountedString* VMArith_Join(const RefCountedString* a, const RefCountedString* b) {
+  const char* ta = VMArith_Text(a);
+  const char* tb = VMArith_Text(b);
+  size_t la = ta != nullptr ? std::strlen(ta) : 0;
+  size_t lb = tb != nullptr ? std::strlen(tb) : 0;
+  // A record keeps its length in an int32: a longer text cannot be made.
+  if (la + lb > size_t(INT32_MAX)) OutOfMemoryHandler(la + lb + 1);
+  RefCountedString* joined = RefCountedString_Alloc(int32_t(la + lb));
+  if (la != 0) std::memcpy(joined->text, ta, la);
+  if (lb != 0) std::memcpy(joined->text + la, tb, lb);
+  joined->text[la + lb] = '\0';
+  return joined;
+}

@@ -1,0 +1,159 @@
+// The typed way of the arithmetic, logic and shift instructions: operands
+// read unboxed from their stack items, variables re-typed by the kind they
+// hold, strings read as numbers where the instruction wants numbers, and
+// the result written where the operands lay.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/script/vm.h"
+
+struct RefCountedString;
+
+// The variables an instruction cannot use, by the kind they hold; indexes
+// into the message lists below.
+enum VMArithBadKind : int32_t {
+  VM_BAD_ARRAY = 0,
+  VM_BAD_PTR = 1,
+  VM_BAD_UNDEFINED = 2,
+  VM_BAD_OTHER = 3,
+};
+
+// The four variable texts most instructions share, after their prefix.
+#define VM_ARITH_KIND_TEXTS(prefix)                                                     \
+  {                                                                                     \
+    prefix "illegal array use", prefix "illegal pointer use", prefix "undefined value", \
+        prefix "Malformed variable"                                                     \
+  }
+
+// The error texts of one two-operand instruction.
+struct VMArithTexts {
+  const char* right_kind[4];  // by VMArithBadKind
+  const char* left_kind[4];
+  // A string that gives no number; null for the instructions that operate
+  // on strings themselves.
+  const char* string_error;
+  // The same for a variable right operand.
+  const char* right_variable_string_error;
+  const char* execution_error;
+};
+
+struct VMArithOperand {
+  // The item's type, a variable re-typed by its kind (number and bool read
+  // as double, int32 as int, int64 as int64, string as string); a converted
+  // string is a double. A variable of an unusable kind keeps type variable.
+  uint32_t type;
+  bool variable;  // the item was a variable item
+  union {
+    double d;
+    int32_t i;  // int and bool items
+    int64_t l;
+    RefCountedString* s;
+  };
+  // What the item held references to; released with the pair.
+  RValue owned;
+};
+
+// The two operands of a typed instruction. The instruction consumes both
+// items: their references go when the pair goes, also when a runtime error
+// unwinds through the handler.
+struct VMArithPair {
+  VMArithOperand left;
+  VMArithOperand right;
+  uint8_t* end;  // just above the left item: where the result ends
+  bool variable_result;
+  VMArithPair() = default;
+  VMArithPair(const VMArithPair&) = delete;
+  VMArithPair& operator=(const VMArithPair&) = delete;
+  ~VMArithPair();
+  // Left type in the high digit: 0x20 is an int with a double.
+  uint32_t Code() const { return left.type << 4 | right.type; }
+};
+
+// A result: kind number (double), int32, int64, string or bool.
+struct VMArithResult {
+  uint32_t kind;
+  union {
+    double d;
+    int32_t i;
+    int64_t l;
+    RefCountedString* s;
+  };
+};
+
+inline VMArithResult VMArith_Double(double x) {
+  VMArithResult r;
+  r.kind = KIND_NUMBER;
+  r.d = x;
+  return r;
+}
+inline VMArithResult VMArith_Int32(int32_t x) {
+  VMArithResult r;
+  r.kind = KIND_INT32;
+  r.i = x;
+  return r;
+}
+inline VMArithResult VMArith_Int64(int64_t x) {
+  VMArithResult r;
+  r.kind = KIND_INT64;
+  r.l = x;
+  return r;
+}
+inline VMArithResult VMArith_String(RefCountedString* s) {
+  VMArithResult r;
+  r.kind = KIND_STRING;
+  r.s = s;
+  return r;
+}
+inline VMArithResult VMArith_Bool(bool b) {
+  VMArithResult r;
+  r.kind = KIND_BOOL;
+  r.i = b ? 1 : 0;
+  return r;
+}
+
+// Reads the right item at sp, then the left item above it, re-typing
+// variables and (with texts.string_error) converting strings; every
+// unusable operand is a fatal error with the texts' message.
+void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
+                      VMContext* context);
+// Writes the result so that it ends where the left item ended (a variable
+// item when either operand was a variable item); gives its address.
+uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result);
+// The instruction's fatal error; gives the stack pointer above both
+// operands, which are consumed all the same.
+uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* context);
+
+// The kind of a variable as a type of the typed way (VM_TYPE_DOUBLE, _INT,
+// _INT64, _STRING), or VM_TYPE_VARIABLE with *bad set.
+uint32_t VMArith_TypeOfKind(uint32_t kind, VMArithBadKind* bad);
+
+// A new record holding a's text followed by b's (no record or no text
+// counts as empty).
+RefCountedString* VMArith_Join(const RefCountedString* a, const RefCountedString* b);
+// The text of a string operand, or null.
+const char* VMArith_Text(const RefCountedString* s);
+
+// Truncation toward zero as the processor does it: NaN and values out of
+// range give the smallest integer.
+inline int64_t VMArith_TruncInt64(double x) {
+  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
+}
+inline int32_t VMArith_TruncInt32(double x) {
+  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
+}
+
+// Two's-complement arithmetic: overflow wraps instead of being undefined.
+inline int32_t VMArith_Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t VMArith_Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t VMArith_Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+inline int64_t VMArith_Add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+inline int64_t VMArith_Sub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+inline int64_t VMArith_Mul64(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+// Truncating division and remainder for a divisor that is not 0. The
+// processor traps on the smallest integer divided by -1: that quotient wraps
+// to the dividend itself and its remainder is 0.
+inline int32_t VMArith_Div32(int32_t a, int32_t b) { return b == -1 ? VMArith_Sub32(0, a) : a / b; }
+inline int32_t VMArith_Rem32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
+inline int64_t VMArith_Div64(int64_t a, int64_t b) { return b == -1 ? VMArith_Sub64(0, a) : a / b; }
+inline int64_t VMArith_Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }

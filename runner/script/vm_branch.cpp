@@ -1,0 +1,60 @@
+// "b", "bt" and "bf": move the program counter by a signed word offset from
+// the branch's own address. Every 4096th branch pumps the window messages,
+// so a long script loop keeps the window responsive.
+#include "runner/script/message_pump.h"
+#include "runner/script/vm_branch.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_instructions.h"
+#include "runner/script/vm_items.h"
+
+uint32_t g_VMBranchCount = 0;
+
+namespace {
+
+constexpr uint32_t kPumpInterval = 4096;
+
+// Every branch instruction counts, taken or not.
+inline void CountBranch() {
+  if ((++g_VMBranchCount & (kPumpInterval - 1)) == 0) ProcessMessages();
+}
+
+uint8_t* Jump(uint32_t word, uint8_t* sp, VMContext* context) {
+  // pc is already past the branch word.
+  const int64_t target = int64_t(context->pc) - 4 + 4 * int64_t(VM_BranchOffset(word));
+  const int32_t* map = context->offset_map;
+  if (target < 0 || target > context->code_size ||
+      (map != nullptr && target < context->code_size && map[target / 4] < 0)) {
+    VM_FatalError(context, "Branch :: target %lld outside the instructions of %s",
+                  static_cast<long long>(target),
+                  context->name != nullptr ? context->name : "<unknown>");
+    return sp;
+  }
+  context->pc = int32_t(target);
+  context->prepared_index = map != nullptr ? map[target / 4] : 0;
+  return sp;
+}
+
+// Pops the bool item the conditional branches test.
+inline int32_t PopCondition(uint8_t** sp) { return VMItem_Pop<int32_t>(sp); }
+
+}  // namespace
+
+VM_HANDLER(DoBranch) {
+  (void)operand;
+  CountBranch();
+  return Jump(word, sp, context);
+}
+
+VM_HANDLER(DoBranchTrue) {
+  (void)operand;
+  CountBranch();
+  if (PopCondition(&sp) != 0) return Jump(word, sp, context);
+  return sp;
+}
+
+VM_HANDLER(DoBranchFalse) {
+  (void)operand;
+  CountBranch();
+  if (PopCondition(&sp) == 0) return Jump(word, sp, context);
+  return sp;
+}

@@ -1,0 +1,288 @@
+// "call" with a function number: builtins, scripts and extension functions,
+// and VM_CallScript, which enters a script's bytecode with a new frame
+// record. The arguments on the stack are the builtins' argument arrays as
+// they lie.
+#include "runner/script/vm_call.h"
+#include "runner/script/vm_variable_ref.h"
+
+#include <cstring>
+#include <new>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/console.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_object.h"
+#include "runner/script/script_table.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/script/vm_call_internal.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_instructions.h"
+#include "runner/services/extension.h"
+#include "runner/structs/js_errors.h"
+
+namespace {
+
+// 499999 names no script itself: the number comes from the first argument.
+constexpr int32_t kScriptFromArgument = 499999;
+// Flag word of an object bound into slot 0 of the locals.
+constexpr uint32_t kBoundObjectFlags = 5;
+
+// The builtin's bookkeeping around its call, undone on every exit (a script
+// exception passing through the builtin included).
+class BuiltinCallScope {
+ public:
+  BuiltinCallScope(const char* name, VMContext* context)
+      : context_(context),
+        saved_name_(g_CurrentBuiltinName),
+        saved_owner_(CurrentArrayOwner),
+        record_{g_CallTraceHead, name, -1} {
+    g_CurrentBuiltinName = name;
+    g_CallTraceHead = &record_;
+    GCOwner_Push(nullptr);
+  }
+  ~BuiltinCallScope() {
+    Return();
+    CallTrace_Restore(record_.previous);
+    ArrayOwner_Restore(saved_owner_);
+  }
+  BuiltinCallScope(const BuiltinCallScope&) = delete;
+  BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
+
+  // Right after the builtin returns: before its arguments are released.
+  void Return() {
+    if (returned_) return;
+    returned_ = true;
+    GCOwner_PopOne();
+    g_CurrentBuiltinName = saved_name_;
+    g_CurrentVMContext = context_;
+    ArgTextArena_Reset();
+  }
+
+ private:
+  VMContext* context_;
+  const char* saved_name_;
+  void* saved_owner_;
+  CallTraceRecord record_;
+  bool returned_ = false;
+};
+
+uint8_t* CallExtension(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
+  if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
+  VMResultValue result;
+  if (!Extension_CallFunction(function - FUNCTION_INDEX_EXTENSION_BASE, argc,
+                              reinterpret_cast<RValue*>(sp), &result.value)) {
+    VM_FatalError(context, "DoCall :: invalid function number %d", function);
+    return sp;
+  }
+  g_CurrentVMContext = context;
+  return VMCall_ReplaceArguments(sp, argc, result.Take());
+}
+
+// Gives slot 0 of the locals the bound object (kind struct, flags 5).
+void BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {
+  if (locals->slots == nullptr || locals->slot_count < 1) return;
+  GCOwner_Push(locals);
+  RValue_Free(&locals->slots[0]);
+  locals->slots[0].obj = bound;
+  locals->slots[0].flags = kBoundObjectFlags;
+  locals->slots[0].kind = KIND_OBJECT;
+  if (bound != nullptr) GC_WriteBarrier(GCOwner_Top(), bound);
+  GCOwner_Pop(1);
+}
+
+}  // namespace
+
+bool VMCall_CheckItems(uint8_t* sp, int64_t bytes, VMContext* context) {
+  if (bytes <= VM_OperandStackBytes(sp, context)) return true;
+  VM_FatalError(context, "DoCall :: %lld bytes of arguments but %lld on the stack",
+                static_cast<long long>(bytes),
+                static_cast<long long>(VM_OperandStackBytes(sp, context)));
+  return false;
+}
+
+uint8_t* VMCall_ReserveBelow(uint8_t* sp, int64_t bytes, VMContext* context) {
+  sp = VM_GrowStack(sp, context);
+  // Growth looks only at how near the base a stack pointer is: asking for
+  // the pointer `bytes` further down grows until those bytes fit too.
+  while (sp - context->stack_block < bytes + VM_STACK_LOW_WATER) {
+    sp = VM_GrowStack(sp - bytes, context) + bytes;
+  }
+  return sp;
+}
+
+void VMCall_ReleaseValues(uint8_t* at, int64_t count) {
+  RValue* values = VMItem_Value(at);
+  for (int64_t i = 0; i < count; ++i) RValue_Free(&values[i]);
+}
+
+uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t argc, const RValue& result) {
+  VMCall_ReleaseValues(sp, argc);
+  uint8_t* slot = sp + (int64_t(argc) - 1) * VM_VALUE_SIZE;
+  *VMItem_Value(slot) = result;
+  return slot;
+}
+
+uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,
+                            KKObjectBase* locals, KKObjectBase* bound, CInstance* callee_self,
+                            bool* entered) {
+  *entered = false;
+  if (script == nullptr) {
+    VM_FatalError(context, "call to non-existent script\n");
+    return sp;
+  }
+  CCode* code = script->GetCode();
+  if (code == nullptr || code->bytecode == nullptr) {
+    RValue undefined;
+    RValue_SetUndefined(&undefined);
+    return VMCall_ReplaceArguments(sp, argc, undefined);
+  }
+  if (g_VMTrace) DebugOutputConsole->Output("script call = %s\n", script->name);
+
+  VMBuffer* buffer = code->bytecode;
+  const int32_t declared = code->argument_count > argc ? code->argument_count : argc;
+  const int64_t padding = int64_t(declared - argc) * VM_VALUE_SIZE;
+  // The frame keeps distances from the top of the block: growth may move it.
+  sp = VMCall_ReserveBelow(sp, padding + int64_t(sizeof(VMFrameRecord)), context);
+  buffer->Prepare();
+  const int32_t start = code->start_offset;
+  if (start < 0 || start > buffer->size || (start & 3) != 0 ||
+      (buffer->offset_map != nullptr && start < buffer->size &&
+       buffer->offset_map[start / 4] < 0)) {
+    VM_FatalError(context, "DoCall :: %s starts outside its code", script->name);
+    return sp;
+  }
+
+  if (padding > 0) {
+    std::memmove(sp - padding, sp, size_t(argc) * VM_VALUE_SIZE);
+    sp -= padding;
+    RValue* args = VMItem_Value(sp);
+    for (int32_t i = argc; i < declared; ++i) RValue_SetUndefined(&args[i]);
+  }
+
+  uint8_t* top = context->stack_block + context->stack_size;
+  KKObjectBase* self_object = reinterpret_cast<KKObjectBase*>(callee_self);
+  uint8_t* frame_at = sp - sizeof(VMFrameRecord);
+  VMFrameRecord& frame = *new (frame_at) VMFrameRecord{};
+  frame.magic = VM_FRAME_MAGIC;
+  frame.saved_pc = context->pc;
+  frame.saved_caller_word = context->caller_word;
+  frame.saved_argc = context->argc;
+  frame.previous_frame =
+      context->frame != nullptr ? int32_t(top - reinterpret_cast<uint8_t*>(context->frame)) : -1;
+  frame.saved_locals_supplied = context->locals_supplied;
+  frame.saved_args = int32_t(top - reinterpret_cast<uint8_t*>(context->args));
+  frame.saved_self = context->self;
+  frame.saved_other = context->other;
+  frame.saved_code = context->code;
+  frame.saved_buffer = context->buffer;
+  frame.saved_debug_info = context->debug_info;
+  frame.saved_source = context->source;
+  frame.saved_name = context->name;
+  frame.saved_locals = context->locals;
+  frame.saved_prototype = self_object != nullptr ? self_object->prototype : nullptr;
+
+  context->pc = start;
+  context->code = code;
+  context->buffer = buffer;
+  context->code_bytes = buffer->code;
+  context->code_size = buffer->size;
+  context->debug_info = code->debug_info;
+  context->source = code->interpreter_source;
+  context->name = code->name;
+  context->caller_word = 0;
+  context->frame = &frame;
+  context->args = VMItem_Value(sp);
+  context->argc = declared;
+  context->self = callee_self;
+  if ((code->flags & CODE_FLAG_CONSTRUCTOR) != 0 && self_object != nullptr) {
+    self_object->SetPrototype(code->GetStaticObject());
+  }
+  context->prepared_handlers = buffer->prepared_handlers;
+  context->offset_map = buffer->offset_map;
+  context->prepared_index = buffer->offset_map != nullptr ? buffer->offset_map[start / 4] : 0;
+  g_CurrentArgs = context->args;
+  g_CurrentArgCount = declared;
+  CurrentArrayOwner = callee_self;
+
+  if ((code->flags & CODE_FLAG_NO_LOCALS) != 0) {
+    context->locals = nullptr;
+    context->locals_supplied = 1;
+  } else if (locals != nullptr) {
+    context->locals = locals;
+    context->locals_supplied = 1;
+    if (g_GameHeaderFlags.object_runtime) BindIntoLocals(locals, bound);
+  } else {
+    context->locals = VM_CreateLocals(code->locals_count);
+    context->locals_supplied = 0;
+  }
+  ++context->call_depth;
+  *entered = true;
+  return frame_at;
+}
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,
+                       KKObjectBase* locals, KKObjectBase* bound) {
+  bool entered;
+  return VMCall_EnterScript(script, argc, sp, context, locals, bound, context->self, &entered);
+}
+
+uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
+  if (function < 0 || function >= g_BuiltinFunctionCount) {
+    VM_FatalError(context, "DoCall :: invalid function number %d", function);
+    return sp;
+  }
+  if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
+  const BuiltinFunctionEntry& row = g_BuiltinFunctions[function];
+  VMResultValue result;
+  BuiltinCallScope scope(row.name, context);
+  row.function(result.value, context->self, context->other, argc, reinterpret_cast<RValue*>(sp));
+  scope.Return();
+  // The arguments stay for the exception runtime to unwind.
+  if (g_ExceptionUnwinding) return sp;
+  return VMCall_ReplaceArguments(sp, argc, result.Take());
+}
+
+uint8_t* VM_CallScriptNumber(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
+  // Extension ids start at 0, so 500000 itself names extension 0.
+  if (function >= FUNCTION_INDEX_EXTENSION_BASE) return CallExtension(function, argc, sp, context);
+  if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
+  if (function == kScriptFromArgument) {
+    if (argc < 1) {
+      VM_FatalError(context, "call to non-existent script\n");
+      return sp;
+    }
+    RValue* first = VMItem_Value(sp);
+    function = RValue_ToInt32(first);
+    RValue_Free(first);
+    sp += VM_VALUE_SIZE;
+    --argc;
+  }
+  CScript* script = function >= FUNCTION_INDEX_SCRIPT_BASE
+                        ? Script_Get(function - FUNCTION_INDEX_SCRIPT_BASE)
+                        : nullptr;
+  return VM_CallScript(script, argc, sp, context, nullptr, nullptr);
+}
+
+VM_HANDLER(DoCall) {
+  const int32_t argc = int32_t(word & 0xFFFF);
+  switch (VM_FirstType(word)) {
+    case VM_TYPE_INT: {
+      if (!VM_HasOperand(word)) break;
+      int32_t function;
+      std::memcpy(&function, operand, sizeof function);
+      if (function >= FUNCTION_INDEX_SCRIPT_BASE) {
+        return VM_CallScriptNumber(function, argc, sp, context);
+      }
+      return VM_CallBuiltinRow(function, argc, sp, context);
+    }
+    case VM_TYPE_VARIABLE: return VMCall_CallValue(argc, sp, context);
+    default: break;
+  }
+  VM_FatalError(context, "DoCall :: Execution Engine type error");
+  return sp;
+}

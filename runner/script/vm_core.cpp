@@ -1,0 +1,262 @@
+// Running a code object's bytecode: the activation's stack block with the
+// arguments and the bottom frame, the context and its locals, the guarded
+// run of a dispatch loop, and what the caller gets back afterwards.
+#include "runner/script/vm_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/os/stack_guard.h"
+#include "runner/data/code_link.h"
+#include "runner/debugger/debugger_state.h"
+#include "runner/foundation/array.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/script/code_object.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/script/vm_debug_info.h"
+#include "runner/script/vm_running.h"
+#include "runner/script/vm_stack.h"
+#include "runner/structs/js_errors.h"
+
+VMContext* g_CurrentVMContext = nullptr;
+bool g_VMTrace = false;
+
+namespace {
+
+// Flags of the bound object in slot 0 of the locals.
+constexpr uint32_t kBoundObjectFlags = 5;
+
+// One per VM_ExecuteCode on the native stack, innermost first: where the
+// arguments go back to when its loop gives the stack block back.
+struct Activation {
+  VMContext* context;
+  RValue* caller_args;
+  int32_t caller_argc;
+  int32_t distance;  // of the arguments on the stack, from the block's top
+  Activation* outer;
+};
+Activation* g_activation = nullptr;
+
+struct LoopCall {
+  VMContext* context;
+  RValue* result;
+};
+
+void RunLoop(void* argument) {
+  auto* call = static_cast<LoopCall*>(argument);
+  if (Debug_IsConnected()) {
+    VM_ExecuteLoop(call->context, call->result, false);
+  } else {
+    VM_ExecuteLoopPrepared(call->context, call->result);
+  }
+}
+
+[[noreturn]] void ExitOnStackOverflow(const char* name) {
+  std::fputs("Stack Overflow detected!!! exiting...\n", stdout);
+  std::fflush(stdout);
+  if (g_ErrorHeadless) {
+    try {
+      VM_ReportError("Stack overflow detected - %s", name);
+    } catch (KKVSLException& e) {
+      RValue_Free(&e.value);
+    }
+  }
+  std::exit(1);
+}
+
+// Slot 0 of the locals holds the bound object (object runtime only).
+void BindObject(VMContext* context, KKObjectBase* bound) {
+  context->bound_object.obj = bound;
+  context->bound_object.flags = kBoundObjectFlags;
+  context->bound_object.kind = KIND_OBJECT;
+  KKObjectBase* locals = context->locals;
+  if (locals == nullptr || locals->slots == nullptr || locals->slot_count == 0) return;
+  GCOwner_Push(locals);
+  RValue_Free(&locals->slots[0]);
+  locals->slots[0] = context->bound_object;
+  if (bound != nullptr) GC_WriteBarrier(GCOwner_Top(), bound);
+  GCOwner_Pop(1);
+}
+
+// The error report's view of interpreted code: the innermost activation's
+// name and, when it runs a code object, the source line of the instruction
+// being executed and that line's text.
+bool CurrentCode(const char** script, int32_t* line, const char** source_line) {
+  const VMContext* context = g_CurrentVMContext;
+  if (context == nullptr) return false;
+  *script = context->name != nullptr ? context->name : "";
+  if (context->code == nullptr) return true;
+  const VMDebugEntry* entry =
+      Code_DebugInfo_FindEntry(context->debug_info, context->current_offset);
+  *line = Code_GetSourceLine(entry, context->source, nullptr);
+  *source_line = Code_GetSourceLineText(entry, context->source);
+  return true;
+}
+
+// Installed once, before anything can run: the services start out with
+// constant entries, so this dynamic initialisation finds them in place.
+const bool g_current_code_installed = [] {
+  g_ErrorServices.current_code = CurrentCode;
+  return true;
+}();
+
+// Undoes what VM_ExecuteCode set up, also when a script exception leaves it.
+class ActivationScope {
+ public:
+  ActivationScope(VMContext* context, Activation* activation, KKObjectBase* created_locals)
+      : context_(context),
+        activation_(activation),
+        created_locals_(created_locals),
+        saved_args_(g_CurrentArgs),
+        saved_argc_(g_CurrentArgCount),
+        saved_running_(g_VMRunning) {
+    context->outer = g_CurrentVMContext;
+    if (context->outer != nullptr) context->outer->inner = context;
+    g_CurrentVMContext = context;
+    g_activation = activation;
+    g_VMRunning = true;
+  }
+  ~ActivationScope() {
+    g_CurrentVMContext = context_->outer;
+    if (context_->outer != nullptr) context_->outer->inner = nullptr;
+    g_activation = activation_->outer;
+    g_CurrentArgs = saved_args_;
+    g_CurrentArgCount = saved_argc_;
+    g_VMRunning = saved_running_;
+    ArgTextArena_Reset();
+    // The prepared loop recycles them itself and clears the field.
+    if (created_locals_ != nullptr && context_->locals == created_locals_) {
+      VM_RecycleLocals(created_locals_, false);
+    }
+  }
+  ActivationScope(const ActivationScope&) = delete;
+  ActivationScope& operator=(const ActivationScope&) = delete;
+
+ private:
+  VMContext* context_;
+  Activation* activation_;
+  KKObjectBase* created_locals_;
+  RValue* saved_args_;
+  int32_t saved_argc_;
+  bool saved_running_;
+};
+
+}  // namespace
+
+uint8_t* VMStack_Take(int32_t size) {
+  if (size == VM_STACK_BLOCK_SIZE) return static_cast<uint8_t*>(VMStackPool_Alloc());
+  return static_cast<uint8_t*>(
+      MemoryManager::Alloc(uint64_t(size), "Files/Code/VM_Exec", 2923, false));
+}
+
+void VMStack_GiveBack(uint8_t* block, int32_t size) {
+  if (size == VM_STACK_BLOCK_SIZE) {
+    VMStackPool_Free(block);
+  } else {
+    MM_Free(block);
+  }
+}
+
+void VM_ReleaseStack(VMContext* context) {
+  Activation* activation = g_activation;
+  if (activation != nullptr && activation->context == context && !g_ExceptionUnwinding &&
+      activation->caller_argc > 0) {
+    const uint8_t* args = context->stack_block + context->stack_size - activation->distance;
+    std::memcpy(static_cast<void*>(activation->caller_args), args,
+                uint64_t(activation->caller_argc) * sizeof(RValue));
+  }
+  VMStack_GiveBack(context->stack_block, context->stack_size);
+  context->stack_block = nullptr;
+}
+
+void VM_RecycleLocals(KKObjectBase* locals, bool keep_map) {
+  if (GC_GENERATIONAL) GC_ForgetObject(locals);
+  locals->Recycle(keep_map);
+}
+
+KKObjectBase* VM_CreateLocals(int32_t slot_count) {
+  KKObjectBase* locals =
+      KKObjectBase_AllocPooled(slot_count, KIND_UNSET, OBJECT_KIND_STRUCT, slot_count > 0);
+  locals->class_name = "Locals";
+  return locals;
+}
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                    KKObjectBase* locals, int32_t argc, RValue* args, KKObjectBase* bound) {
+  if (g_VMTrace) {
+    DebugOutputConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
+  }
+  VMBuffer* buffer = code->bytecode;
+  if (argc < 0 || args == nullptr) argc = 0;
+  const int32_t declared = std::max(argc, code->argument_count);
+
+  // The arguments sit just below the block's last 16 bytes, the bottom frame
+  // below them; a long argument list gets a block large enough for both.
+  const int64_t args_bytes = int64_t(declared + 1) * int64_t(sizeof(RValue));
+  const int64_t needed = args_bytes + int64_t(sizeof(VMFrameRecord)) + VM_STACK_LOW_WATER;
+  int32_t size = VM_STACK_BLOCK_SIZE;
+  while (size < needed) size += VM_STACK_GROWTH;
+  uint8_t* block = VMStack_Take(size);
+  uint8_t* top = block + size;
+  auto* vm_args = reinterpret_cast<RValue*>(top - args_bytes);
+  if (argc > 0) std::memcpy(static_cast<void*>(vm_args), args, uint64_t(argc) * sizeof(RValue));
+  for (int32_t i = argc; i < declared; ++i) RValue_SetUndefined(&vm_args[i]);
+
+  auto* frame = new (reinterpret_cast<uint8_t*>(vm_args) - sizeof(VMFrameRecord)) VMFrameRecord{};
+  frame->magic = VM_FRAME_MAGIC;
+  frame->previous_frame = -1;
+  frame->saved_argc = declared;
+  frame->saved_args = int32_t(top - reinterpret_cast<uint8_t*>(vm_args));
+
+  VMContext context{};
+  context.stack_block = block;
+  context.stack_size = size;
+  context.self = self;
+  context.other = other;
+  context.code = code;
+  context.buffer = buffer;
+  context.code_bytes = buffer->code;
+  context.code_size = buffer->size;
+  context.name = code->name;
+  context.debug_info = code->debug_info;
+  context.source = code->interpreter_source;
+  context.pc = code->start_offset;
+  context.frame = frame;
+  context.args = vm_args;
+  context.argc = declared;
+  buffer->Prepare();
+  context.prepared_handlers = buffer->prepared_handlers;
+  context.offset_map = buffer->offset_map;
+  KKObjectBase* created_locals = nullptr;
+  if (locals != nullptr) {
+    context.locals = locals;
+    context.locals_supplied = 1;
+  } else {
+    created_locals = VM_CreateLocals(g_LocalVariableCount);
+    context.locals = created_locals;
+  }
+
+  Activation activation{&context, args, argc, frame->saved_args, g_activation};
+  ActivationScope scope(&context, &activation, created_locals);
+  g_CurrentArgs = vm_args;
+  g_CurrentArgCount = declared;
+  CurrentArrayOwner = self;
+  if (g_GameHeaderFlags.object_runtime) BindObject(&context, bound);
+
+  LoopCall call{&context, result};
+  if (!PlatStackGuard_Run(RunLoop, &call)) {
+    // The stack was cut back without unwinding: the innermost context is
+    // still current, and its record is still intact below the stack pointer.
+    const char* name = g_CurrentVMContext->name;
+    ExitOnStackOverflow(name != nullptr ? name : "");
+  }
+}

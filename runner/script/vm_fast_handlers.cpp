@@ -1,0 +1,60 @@
+// The fast handlers of prepared code: the most frequent instructions of
+// compiled bytecode without the general handlers' dispatch on types, scope
+// and function number.
+#include <cstring>
+
+#include "runner/foundation/kk_object.h"
+#include "runner/script/vm_call.h"
+#include "runner/script/vm_instructions.h"
+#include "runner/script/vm_items.h"
+#include "runner/script/vm_variable_ref.h"
+#include "runner/structs/js_owner_scope.h"
+
+namespace {
+
+inline int32_t OperandInt(const uint8_t* operand) {
+  int32_t value;
+  std::memcpy(&value, operand, sizeof value);
+  return value;
+}
+
+inline int32_t ArgumentCount(uint32_t word) { return int32_t(word & 0xFFFF); }
+
+inline CInstance* AsInstance(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+}  // namespace
+
+VM_HANDLER(DoCallBuiltin) {
+  return VM_CallBuiltinRow(OperandInt(operand), ArgumentCount(word), sp, context);
+}
+
+VM_HANDLER(DoCallScript) {
+  return VM_CallScriptNumber(OperandInt(operand), ArgumentCount(word), sp, context);
+}
+
+// The int item on top becomes a number value whose end stays where the int
+// ended.
+VM_HANDLER(DoConvIntToVariable) {
+  const int32_t i = VMItem_Get<int32_t>(sp);
+  sp -= sizeof(RValue) - VM_SLOT_SIZE;
+  RValue_SetReal(VMItem_Value(sp), i);
+  return sp;
+}
+
+// Both types variable, scope local, reference present: no error is
+// reported, a missing locals object stores nothing.
+VM_HANDLER(DoPopLocal) {
+  const VMVariableRef ref = VMVariableRef_Of(word, operand);
+  const int32_t index = ref.IndexOnStack() ? VMItem_Pop<int32_t>(&sp) : WHOLE_VALUE_INDEX;
+  // A scope popped from the stack lies between the index and the value.
+  if (!ref.ScopeIsImmediate()) sp += VM_SLOT_SIZE;
+  RValue value = *VMItem_Value(sp);
+  if (ref.Element()) value.flags &= ~uint32_t(RVALUE_FLAG_CONFIGURABLE);
+  KKObjectBase* locals = context->locals;
+  if (VMVariable_HasSlots(locals)) {
+    GCOwnerScope owner(locals);
+    RValue_SetIndexed(VMLocals_Slot(locals, ref.Id(), true), &value, AsInstance(locals), index);
+  }
+  RValue_Free(&value);
+  return sp + sizeof value;
+}

@@ -1,0 +1,136 @@
+// Frames and the stack block of a running activation: leaving a script
+// call, growing the block, and the interpreter's fatal-error exit.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/foundation/array.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/memory_manager.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/script/code_object.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_stack.h"
+#include "runner/structs/js_try.h"
+
+namespace {
+
+constexpr int kFatalMessageSize = 1024;
+
+inline uint8_t* BlockTop(const VMContext* context) {
+  return context->stack_block + context->stack_size;
+}
+
+}  // namespace
+
+void VM_FreeTryRecords(TryRecord* record) {
+  while (record != nullptr) {
+    TryRecord* previous = record->previous;
+    MM_Free(record);
+    record = previous;
+  }
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) {
+  (void)sp;
+  if (context->frame == nullptr) std::abort();
+  // Read once: the context moves to the caller's frame below.
+  const VMFrameRecord frame = *context->frame;
+  // A damaged frame means the interpreter stack is corrupt.
+  if (frame.magic != VM_FRAME_MAGIC) std::abort();
+  --context->call_depth;
+  uint8_t* above = reinterpret_cast<uint8_t*>(context->frame) + sizeof(VMFrameRecord);
+  if (frame.saved_buffer == nullptr) return above;
+
+  if (context->code != nullptr && (context->code->flags & CODE_FLAG_CONSTRUCTOR) != 0 &&
+      context->self != nullptr) {
+    reinterpret_cast<KKObjectBase*>(context->self)->prototype = frame.saved_prototype;
+  }
+  RValue* args = context->args;
+  const int32_t argc = context->argc;
+  KKObjectBase* running_locals = context->locals;
+  const bool supplied = context->locals_supplied != 0;
+
+  uint8_t* top = BlockTop(context);
+  context->self = frame.saved_self;
+  context->other = frame.saved_other;
+  context->code = frame.saved_code;
+  context->pc = frame.saved_pc;
+  context->buffer = frame.saved_buffer;
+  context->debug_info = frame.saved_debug_info;
+  context->source = frame.saved_source;
+  context->name = frame.saved_name;
+  context->caller_word = frame.saved_caller_word;
+  context->frame = frame.previous_frame < 0
+                       ? nullptr
+                       : reinterpret_cast<VMFrameRecord*>(top - frame.previous_frame);
+  VMBuffer* buffer = context->buffer;
+  context->code_bytes = buffer->code;
+  context->code_size = buffer->size;
+
+  if (!supplied && running_locals != nullptr) VM_RecycleLocals(running_locals, true);
+  context->locals = frame.saved_locals;
+  context->locals_supplied = frame.saved_locals_supplied;
+
+  buffer->Prepare();
+  context->prepared_handlers = buffer->prepared_handlers;
+  context->offset_map = buffer->offset_map;
+  if (context->pc >= 0 && context->pc <= context->code_size) {
+    context->prepared_index = context->offset_map[context->pc / 4];
+  }
+  VM_FreeTryRecords(frame.try_record);
+
+  for (int32_t i = 0; i < argc; ++i) RValue_Free(&args[i]);
+  g_CurrentArgs = reinterpret_cast<RValue*>(top - frame.saved_args);
+  g_CurrentArgCount = frame.saved_argc;
+  CurrentArrayOwner = context->self;
+  context->args = g_CurrentArgs;
+  context->argc = g_CurrentArgCount;
+  return above + int64_t(argc) * int64_t(sizeof(RValue));
+}
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMContext* context) {
+  if (sp - context->stack_block >= VM_STACK_LOW_WATER) return sp;
+  uint8_t* old_block = context->stack_block;
+  const int32_t old_size = context->stack_size;
+  const int32_t new_size = old_size + VM_STACK_GROWTH;
+  auto* block = static_cast<uint8_t*>(
+      MemoryManager::Alloc(uint64_t(new_size), "Files/Code/VM_Exec", 2923, false));
+  std::memcpy(block + VM_STACK_GROWTH, old_block, uint64_t(old_size));
+  // Every address inside the block keeps its distance from the top.
+  const ptrdiff_t shift = (block + VM_STACK_GROWTH) - old_block;
+  auto inside = [&](const void* p) {
+    auto* at = static_cast<const uint8_t*>(p);
+    return at >= old_block && at < old_block + old_size;
+  };
+  auto moved = [&](auto* p) {
+    return reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + shift);
+  };
+  context->stack_block = block;
+  context->stack_size = new_size;
+  if (context->frame != nullptr) context->frame = moved(context->frame);
+  if (inside(g_CurrentArgs)) g_CurrentArgs = moved(g_CurrentArgs);
+  if (inside(context->args)) context->args = moved(context->args);
+  VMStack_GiveBack(old_block, old_size);
+  return sp + shift;
+}
+
+void VM_FatalError(VMContext* context, const char* format, ...) {
+  g_ErrorPending = true;
+  if (g_ErrorSuppressed) {
+    // The loop leaves after the current instruction.
+    context->pc = context->code_size;
+    context->call_depth = 0;
+    return;
+  }
+  char message[kFatalMessageSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  Error_Show(message, true);
+  std::exit(-1);
+}

@@ -1,0 +1,244 @@
+// The two dispatch loops: the table loop, which looks every handler up by
+// opcode and serves a connected debugger's stepping, and the prepared loop,
+// which takes the buffer's prepared handler of each instruction. Both
+// resume at a script exception's handler and pass an exception that no try
+// block takes on to the native caller.
+#include <cstring>
+
+#include "runner/debugger/debugger_state.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/script/code_object.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_debug_info.h"
+#include "runner/script/vm_items.h"
+#include "runner/script/vm_stack.h"
+#include "runner/script/vm_unwind.h"
+#include "runner/structs/js_errors.h"
+#include "runner/structs/js_try.h"
+
+namespace {
+
+// A breakpoint break on the current instruction: the break handler runs the
+// instruction's own word after the stop.
+constexpr uint32_t kStepBreakWord = 0xFF0F0000u;
+
+inline uint32_t ReadWord(const uint8_t* at) {
+  uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Reads the word at pc and moves pc past it; gives the operand's address.
+inline const uint8_t* FetchWord(VMContext* context, uint32_t* word) {
+  context->current_offset = context->pc;
+  *word = ReadWord(context->code_bytes + context->pc);
+  context->pc += 4;
+  return context->code_bytes + context->pc;
+}
+
+inline void SkipOperand(VMContext* context, uint32_t word) {
+  if (VM_HasOperand(word)) context->pc += VM_InstructionOperandSize(VM_FirstType(word));
+}
+
+// The thrown value goes onto the stack at the try block's position.
+uint8_t* ResumeAtHandler() {
+  uint8_t* sp = g_UnwindStackPosition - sizeof(RValue);
+  *VMItem_Value(sp) = g_ThrownValue;
+  RValue_SetReal(&g_ThrownValue, 0.0);
+  g_ExceptionUnwinding = false;
+  g_CurrentArgCount = g_UnwindArgCount;
+  g_CurrentArgs = g_UnwindArgs;
+  return sp;
+}
+
+// Code that runs off its end returns the number 0 to its caller.
+uint8_t* ReturnZero(uint8_t* sp, VMContext* context) {
+  sp = VM_PopFrame(sp, context);
+  sp -= sizeof(RValue);
+  RValue_SetReal(VMItem_Value(sp), 0.0);
+  return sp;
+}
+
+enum class Next { kContinue, kLeave };
+
+// The end handling: at the end of a nested call's code, or when a throw is
+// unwinding to another activation.
+inline Next EndOfCode(uint8_t** sp, VMContext* context) {
+  if (context->call_depth > 0) {
+    *sp = ReturnZero(*sp, context);
+    return Next::kContinue;
+  }
+  return Next::kLeave;
+}
+
+// After each instruction: resume at this activation's handler, or leave
+// when the handler lies in another one.
+inline Next AfterUnwinding(uint8_t** sp, VMContext* context) {
+  if (g_UnwindTarget == context) {
+    *sp = ResumeAtHandler();
+    return Next::kContinue;
+  }
+  return EndOfCode(sp, context);
+}
+
+// Leaving a loop. A fatal error under suppression ends the run with its
+// frames in place: they are removed here (releasing their arguments). What
+// such a run, or one that a throw leaves for an outer activation's handler,
+// left on the stack is not a result.
+void Leave(VMContext* context, uint8_t* sp, RValue* result, int32_t entry_argc) {
+  bool cut_short = false;
+  while (context->frame != nullptr && context->frame->saved_buffer != nullptr) {
+    sp = VM_PopFrame(sp, context);
+    cut_short = true;
+  }
+  // Try blocks still open in the bottom frame end with the run.
+  if (context->frame != nullptr && context->frame->try_record != nullptr) {
+    VM_FreeTryRecords(context->frame->try_record);
+    context->frame->try_record = nullptr;
+  }
+  g_CurrentArgCount = entry_argc;
+  if (!cut_short && !g_ExceptionUnwinding && result != nullptr &&
+      sp < reinterpret_cast<uint8_t*>(context->frame)) {
+    RValue_Free(result);
+    *result = *VMItem_Value(sp);
+  }
+  VM_ReleaseStack(context);
+}
+
+// A script exception reached the loop. Gives kLeave with *pass_on set when
+// no try block can take it (the loop cleans up and rethrows), else hands it
+// to the exception runtime and says how the loop goes on.
+Next TakeException(KKVSLException& exception, uint8_t** sp, VMContext* context, bool* pass_on) {
+  g_CurrentVMContext = context;
+  if (!VM_IsInsideTryBlock()) {
+    *pass_on = true;
+    return Next::kLeave;
+  }
+  RValue thrown = exception.value;
+  RValue_SetUndefined(&exception.value);
+  struct Release {
+    RValue* value;
+    ~Release() { RValue_Free(value); }
+  } release{&thrown};
+  JS_SetThrownValue(&thrown);
+  if (!g_ExceptionUnwinding) return Next::kContinue;
+  return AfterUnwinding(sp, context);
+}
+
+// Debugger stepping: whether the instruction at the current offset stops.
+bool StepStops(const VMContext* context) {
+  DebuggerState& debugger = g_DebuggerState;
+  if (debugger.break_requested) return true;
+  if (debugger.step_mode < 0 || context->source == nullptr || context->source[0] == '\0') {
+    return false;
+  }
+  const VMDebugEntry* entry =
+      Code_DebugInfo_FindEntry(context->debug_info, context->current_offset);
+  const int32_t line = Code_GetSourceLine(entry, context->source, nullptr);
+  const bool other_source = context->source != debugger.step_source;
+  if (!other_source && line == debugger.step_line) return false;
+  int32_t depth = 0;
+  for (const VMContext* c = context; c != nullptr; c = c->outer) depth += c->call_depth + 1;
+  switch (debugger.step_mode) {
+    case 0: return true;
+    case 1: return depth <= debugger.step_depth;
+    case 2: return depth <= debugger.step_depth && other_source;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void VM_ExecuteLoop(VMContext* context, RValue* result, bool release_locals) {
+  const int32_t entry_argc = g_CurrentArgCount;
+  uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
+  bool pass_on = false;
+  for (bool running = true; running;) {
+    try {
+      for (;;) {
+        if (context->pc >= context->code_size) {
+          if (EndOfCode(&sp, context) == Next::kLeave) break;
+          continue;
+        }
+        uint32_t word;
+        const uint8_t* operand = FetchWord(context, &word);
+        // A stop runs the break word in place of the instruction, before
+        // pc moves past the instruction's operand.
+        if (Debug_IsConnected() && StepStops(context)) {
+          word = kStepBreakWord;
+          g_DebuggerState.break_requested = false;
+          g_DebuggerState.step_mode = -1;
+        }
+        g_CurrentVMContext = context;
+        SkipOperand(context, word);
+        sp = g_VMHandlers[VM_HandlerIndex(word)](word, sp, operand, context);
+        g_CurrentVMContext = context;
+        if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
+      }
+      running = false;
+    } catch (KKVSLException& exception) {
+      try {
+        running = TakeException(exception, &sp, context, &pass_on) == Next::kContinue;
+      } catch (...) {
+        // The handler search itself threw (no handler after all).
+        Leave(context, sp, nullptr, entry_argc);
+        throw;
+      }
+      if (pass_on) {
+        Leave(context, sp, nullptr, entry_argc);
+        throw;
+      }
+    }
+  }
+  Leave(context, sp, result, entry_argc);
+  if (release_locals && context->locals_supplied != 0 && context->locals != nullptr) {
+    VM_RecycleLocals(context->locals, false);
+    context->locals = nullptr;
+  }
+}
+
+void VM_ExecuteLoopPrepared(VMContext* context, RValue* result) {
+  const int32_t entry_argc = g_CurrentArgCount;
+  uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
+  g_CurrentVMContext = context;
+  if (context->pc < context->code_size) {
+    context->prepared_index = context->offset_map[context->pc / 4];
+  }
+  bool pass_on = false;
+  for (bool running = true; running;) {
+    try {
+      for (;;) {
+        if (context->pc >= context->code_size) {
+          if (EndOfCode(&sp, context) == Next::kLeave) break;
+          continue;
+        }
+        uint32_t word;
+        const uint8_t* operand = FetchWord(context, &word);
+        SkipOperand(context, word);
+        VMHandler handler = context->prepared_handlers[context->prepared_index++];
+        sp = handler(word, sp, operand, context);
+        if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
+      }
+      running = false;
+    } catch (KKVSLException& exception) {
+      try {
+        running = TakeException(exception, &sp, context, &pass_on) == Next::kContinue;
+      } catch (...) {
+        // The handler search itself threw (no handler after all).
+        Leave(context, sp, nullptr, entry_argc);
+        throw;
+      }
+      if (pass_on) {
+        Leave(context, sp, nullptr, entry_argc);
+        throw;
+      }
+    }
+  }
+  Leave(context, sp, result, entry_argc);
+  // Locals that VM_ExecuteCode made for this run.
+  if (context->locals_supplied == 0 && context->locals != nullptr) {
+    VM_RecycleLocals(context->locals, true);
+    context->locals = nullptr;
+  }
+}

@@ -1,0 +1,58 @@
+// "ret" and "exit": leave the running script. Inside a call the frame is
+// removed and one 16-byte value takes the place of the call's arguments on
+// the caller's stack; at the outermost level the code simply ends, leaving
+// the stack for the loop to take the result from.
+#include "runner/script/vm_call_internal.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_instructions.h"
+
+namespace {
+
+// The outermost code ends: pc past its last instruction.
+void EndCode(VMContext* context) {
+  context->pc = context->code_size;
+  context->prepared_index =
+      context->offset_map != nullptr ? context->offset_map[context->code_size / 4] : 0;
+}
+
+}  // namespace
+
+VM_HANDLER(DoRet) {
+  (void)operand;
+  if (context->call_depth == 0) {
+    EndCode(context);
+    return sp;
+  }
+  // The item as a complete value: a typed item would otherwise take the
+  // kind and flags of whatever its result slot held before.
+  RValue result;
+  RValue_SetUndefined(&result);
+  const uint32_t type = (word >> 16) & 0xFF;
+  switch (type) {
+    case VM_TYPE_DOUBLE:
+    case VM_TYPE_FLOAT:
+    case VM_TYPE_INT:
+    case VM_TYPE_INT64:
+    case VM_TYPE_BOOL:
+    case VM_TYPE_VARIABLE:
+    case VM_TYPE_STRING: VM_ReadOperand(&result, type, sp); break;
+    default: break;  // 15 returns undefined, any other byte nothing
+  }
+  sp = VM_PopFrame(sp, context);
+  uint8_t* slot = sp - VM_VALUE_SIZE;
+  *VMItem_Value(slot) = result;
+  return slot;
+}
+
+VM_HANDLER(DoExit) {
+  (void)word;
+  (void)operand;
+  if (context->call_depth == 0) {
+    EndCode(context);
+    return sp;
+  }
+  sp = VM_PopFrame(sp, context);
+  uint8_t* slot = sp - VM_VALUE_SIZE;
+  RValue_SetUndefined(VMItem_Value(slot));
+  return slot;
+}

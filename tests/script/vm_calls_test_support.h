@@ -1,0 +1,232 @@
+// Helpers of the comparison, call and break instruction tests: a stack block
+// with the context a handler sees, typed items pushed onto it and read back,
+// small programs of bytecode scripts in a data image, and the message of the
+// interpreter's fatal error (the process exits, so a death test reads it
+// from standard error).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/foundation/console.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/code_chunk.h"
+#include "runner/script/code_object.h"
+#include "runner/script/script_table.h"
+#include "runner/script/vm.h"
+#include "runner/script/vm_core.h"
+#include "runner/script/vm_instructions.h"
+#include "tests/script/script_test_support.h"
+#include "tests/support/bytecode_builder.h"
+#include "tests/support/runtime_test_support.h"
+
+namespace vm_calls_test {
+
+using namespace test_support;
+using test_support::BytecodeBuilder;
+
+// A typed stack item.
+struct Item {
+  uint32_t type;
+  double d = 0;
+  int64_t i = 0;
+  const char* text = nullptr;  // string items; null: a missing record
+  RValue value = {};           // variables
+};
+
+inline Item D(double x) { return {VM_TYPE_DOUBLE, x}; }
+inline Item F(float x) { return {VM_TYPE_FLOAT, x}; }
+inline Item I(int32_t x) { return {VM_TYPE_INT, 0, x}; }
+inline Item L(int64_t x) { return {VM_TYPE_INT64, 0, x}; }
+inline Item B(bool x) { return {VM_TYPE_BOOL, 0, x ? 1 : 0}; }
+inline Item S(const char* text) { return {VM_TYPE_STRING, 0, 0, text}; }
+inline Item V(RValue value) { return {VM_TYPE_VARIABLE, 0, 0, nullptr, value}; }
+
+// A stack block of its own, the context's frame at its top: handlers see an
+// outermost activation whose operand stack is the whole block.
+class TestStack {
+ public:
+  explicit TestStack(int32_t code_size = 64) {
+    std::memset(block_, 0xA5, sizeof block_);
+    std::memset(static_cast<void*>(&context), 0, sizeof context);
+    context.stack_block = block_;
+    context.stack_size = int32_t(sizeof block_);
+    context.code_size = code_size;
+    context.pc = 4;
+    sp = block_ + sizeof block_;
+  }
+  TestStack(const TestStack&) = delete;
+  TestStack& operator=(const TestStack&) = delete;
+
+  // Pushes the item; string items get a record of their own (count 1).
+  void Push(const Item& item) {
+    switch (item.type) {
+      case VM_TYPE_DOUBLE: Put(item.type, &item.d, 8); break;
+      case VM_TYPE_FLOAT: {
+        float f = float(item.d);
+        Put(item.type, &f, 4);
+        break;
+      }
+      case VM_TYPE_INT:
+      case VM_TYPE_BOOL: {
+        int32_t v = int32_t(item.i);
+        Put(item.type, &v, 4);
+        break;
+      }
+      case VM_TYPE_INT64: Put(item.type, &item.i, 8); break;
+      case VM_TYPE_STRING: {
+        RefCountedString* record =
+            item.text != nullptr ? RefCountedString_FromText(item.text) : nullptr;
+        Put(item.type, &record, 8);
+        break;
+      }
+      case VM_TYPE_VARIABLE: Put(item.type, &item.value, 16); break;
+      default: break;
+    }
+  }
+  void PushValue(const RValue& v) { Put(VM_TYPE_VARIABLE, &v, 16); }
+
+  int32_t IntAt(const uint8_t* at) const {
+    int32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
+  RValue ValueAt(const uint8_t* at) const {
+    RValue v;
+    std::memcpy(&v, at, 16);
+    return v;
+  }
+  uint8_t* Top() { return block_ + sizeof block_; }
+  int64_t Used() { return Top() - sp; }
+
+  // Runs one handler on the stack; sp follows.
+  uint8_t* Run(VMHandler handler, uint32_t word, const uint8_t* operand = nullptr) {
+    sp = handler(word, sp, operand, &context);
+    return sp;
+  }
+
+  VMContext context;
+  uint8_t* sp;
+
+ private:
+  // The item takes the stack's size for its type; a 4-byte value fills the
+  // first half of its slot and the rest is zero.
+  void Put(uint32_t type, const void* bytes, size_t n) {
+    const auto size = size_t(VM_OperandSize(type));
+    sp -= size;
+    std::memset(sp, 0, size);
+    std::memcpy(sp, bytes, n);
+  }
+  alignas(16) uint8_t block_[4096];
+};
+
+inline uint32_t Word(uint32_t opcode, uint32_t first_type = 0, uint32_t second_type = 0,
+                     uint32_t low = 0) {
+  return opcode << 24 | (second_type & 0xF) << 20 | (first_type & 0xF) << 16 | (low & 0xFFFF);
+}
+inline uint32_t BreakWord(int32_t number) { return 0xFFFF0000u | (uint32_t(number) & 0xFFFF); }
+
+// Opcodes the tests assemble.
+constexpr uint32_t kCallInt = 0xD9, kCallValue = 0x99, kRet = 0x9C, kExit = 0x9D;
+constexpr uint32_t kPushImmediate = 0x84, kConv = 0x07, kDup = 0x86, kPopZ = 0x9E;
+constexpr uint32_t kSub = 0x0D, kSet = 0x15, kBranch = 0xB6, kBranchTrue = 0xB7;
+constexpr uint32_t kBranchFalse = 0xB8;
+
+// Bytecode pieces: a number value pushed, a call with an int function
+// number, a return of the variable on top.
+inline void PushNumber(BytecodeBuilder& b, int32_t n) {
+  b.Word(kPushImmediate, VM_TYPE_INT, 0, uint32_t(n) & 0xFFFF);
+  b.Word(kConv, VM_TYPE_INT, VM_TYPE_VARIABLE);
+}
+inline void EmitCall(BytecodeBuilder& b, int32_t function, int32_t argc) {
+  b.Word(kCallInt, VM_TYPE_INT, 0, uint32_t(argc)).Int32(function);
+}
+inline void RetValue(BytecodeBuilder& b) { b.Word(kRet, VM_TYPE_VARIABLE); }
+
+struct ScriptSpec {
+  explicit ScriptSpec(const char* name) : name(name) {}
+  const char* name;
+  BytecodeBuilder code;
+  uint32_t args = 0;
+  bool without_bytecode = false;
+  bool constructor = false;
+};
+
+// A data image with one CODE entry per script (its own block, locals 4),
+// the script chunk naming them, and the script table prepared from it; the
+// table and the code chunk go with the image.
+class Program {
+ public:
+  ~Program() {
+    script_test::FreeScriptsQuietly();
+    CodeChunk_Clear();
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  explicit Program(const std::vector<ScriptSpec>& scripts) {
+    script_test::ImageBuilder b;
+    std::vector<uint32_t> names, blocks, entries;
+    for (const ScriptSpec& s : scripts) names.push_back(b.Text(s.name));
+    for (const ScriptSpec& s : scripts) {
+      blocks.push_back(b.Offset());
+      const std::vector<uint8_t>& bytes = s.code.Bytes();
+      for (size_t i = 0; i < bytes.size(); i += 4) {
+        b.U32(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
+              uint32_t(bytes[i + 3]) << 24);
+      }
+    }
+    for (size_t i = 0; i < scripts.size(); ++i) {
+      entries.push_back(b.CodeEntry(names[i], uint32_t(scripts[i].code.Bytes().size()), 4,
+                                    scripts[i].args, blocks[i], 0));
+    }
+    const uint32_t code = b.List(entries);
+    const uint32_t code_size = b.Offset() - code;
+    std::vector<uint32_t> records;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+      records.push_back(b.U32(names[i]));
+      b.U32((scripts[i].without_bytecode ? 999 : uint32_t(i)) |
+            (scripts[i].constructor ? CODE_FLAG_CONSTRUCTOR : 0));
+    }
+    const uint32_t chunk = b.List(records);
+    const uint32_t chunk_size = b.Offset() - chunk;
+    image_ = std::make_unique<script_test::ExactImage>(b);
+    EXPECT_TRUE(CodeChunk_Set(image_->Image(), code, code_size));
+    EXPECT_TRUE(Script_Load(image_->Image(), chunk, chunk_size));
+    EXPECT_TRUE(Script_Prepare());
+  }
+
+  // Runs script 0 with self and no arguments; gives its result.
+  RValue Run(CInstance* self = nullptr) {
+    RValue result = Undefined();
+    VM_ExecuteCode(Script_Get(0)->GetCode(), self, self, &result, nullptr, 0, nullptr, nullptr);
+    return result;
+  }
+
+ private:
+  std::unique_ptr<script_test::ExactImage> image_;
+};
+
+// Writes what is printed on it to standard error, where a death test looks.
+class StderrConsole : public tagIConsole {
+ public:
+  void OutputV(const char* format, va_list args) override { std::vfprintf(stderr, format, args); }
+};
+
+// Runs the operation with the error display on standard error; for
+// EXPECT_EXIT, whose child ends at the fatal error.
+template <typename F>
+void ShowingErrorsOnStderr(F&& operation) {
+  StderrConsole console;
+  OutputConsole = &console;
+  DebugOutputConsole = &console;
+  operation();
+}
+
+}  // namespace vm_calls_test
