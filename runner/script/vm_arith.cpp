@@ -108,31 +108,43 @@ bool NumericPair(const VMArithPair& p, VMArithResult* out) {
     case 0x30:
       *out = VMArith_Double(Op::Real(double(l.l), r.d));
       return true;
+    default:
+      return VMArith_IntegerPair(p, out, Op{});
+  }
+}
+
+// The pairs NumericPair does not take are the instruction's execution error.
+template <typename Op>
+const char* Numeric(const VMArithPair& pair, VMArithResult* out, const VMArithTexts& texts) {
+  return NumericPair<Op>(pair, out) ? nullptr : texts.execution_error;
+}
+
+// The integer pairs of "div", "rem" and "mod" divide only by a divisor that
+// is not 0.
+bool IntegerDivisorIsZero(const VMArithPair& pair) {
+  switch (pair.Code()) {
     case 0x22:
-      *out = VMArith_Int32(Op::I32(l.i, r.i));
-      return true;
-    case 0x23:
-      *out = VMArith_Int64(Op::I64(int64_t(l.i), r.l));
-      return true;
     case 0x32:
-      *out = VMArith_Int64(Op::I64(l.l, int64_t(r.i)));
-      return true;
+      return pair.right.i == 0;
+    case 0x23:
     case 0x33:
-      *out = VMArith_Int64(Op::I64(l.l, r.l));
-      return true;
+      return pair.right.l == 0;
     default:
       return false;
   }
 }
 
+struct RemainderOp {
+  static int32_t I32(int32_t a, int32_t b) { return VMArith_Rem32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return VMArith_Rem64(a, b); }
+};
+
+// The integer pairs of "rem" (DivOp's quotient) and "mod" (the remainder).
 template <typename Op>
-uint8_t* NumericInstruction(uint32_t word, uint8_t* sp, const VMArithTexts& texts,
-                            VMContext* context) {
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, texts, context);
-  VMArithResult result;
-  if (!NumericPair<Op>(pair, &result)) return VMArith_Fail(pair, texts.execution_error, context);
-  return VMArith_Push(pair, result);
+const char* IntegerDivision(const VMArithPair& pair, VMArithResult* out, const char* zero_text,
+                            const VMArithTexts& texts) {
+  if (IntegerDivisorIsZero(pair)) return zero_text;
+  return VMArith_IntegerPair(pair, out, Op{}) ? nullptr : texts.execution_error;
 }
 
 // --- String operands of "add" and "mul" -------------------------------------
@@ -164,122 +176,124 @@ RefCountedString* Repeat(const RefCountedString* s, int32_t count) {
 
 // The integer quotient of truncated operands. A divisor that truncates to 0
 // (a double below 1 in magnitude) has no quotient.
-uint8_t* TypedRem(uint32_t word, uint8_t* sp, VMContext* context) {
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kRemTexts, context);
+const char* Rem(const VMArithPair& pair, VMArithResult* out) {
   const VMArithOperand& l = pair.left;
   const VMArithOperand& r = pair.right;
   constexpr const char* kZero = "DoRem :: Divide by zero";
-  VMArithResult result;
   switch (pair.Code()) {
     case 0x00: {
       int64_t d = VMArith_TruncInt64(r.d);
-      if (d == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), d)));
+      if (d == 0) return kZero;
+      *out = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), d)));
       break;
     }
     case 0x20: {
       int32_t d = VMArith_TruncInt32(r.d);
-      if (d == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(double(VMArith_Div32(l.i, d)));
+      if (d == 0) return kZero;
+      *out = VMArith_Double(double(VMArith_Div32(l.i, d)));
       break;
     }
     case 0x02:
-      if (r.i == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), int64_t(r.i))));
+      if (r.i == 0) return kZero;
+      *out = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), int64_t(r.i))));
       break;
     case 0x30: {
       int64_t d = VMArith_TruncInt64(r.d);
-      if (d == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(double(VMArith_Div64(l.l, d)));
+      if (d == 0) return kZero;
+      *out = VMArith_Double(double(VMArith_Div64(l.l, d)));
       break;
     }
     case 0x03:
-      if (r.l == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Div64(VMArith_TruncInt64(l.d), r.l));
-      break;
-    case 0x23:
-      if (r.l == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Div64(int64_t(l.i), r.l));
-      break;
-    case 0x32:
-      if (r.i == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Div64(l.l, int64_t(r.i)));
-      break;
-    case 0x22:
-      if (r.i == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int32(VMArith_Div32(l.i, r.i));
-      break;
-    case 0x33:
-      if (r.l == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Div64(l.l, r.l));
+      if (r.l == 0) return kZero;
+      *out = VMArith_Int64(VMArith_Div64(VMArith_TruncInt64(l.d), r.l));
       break;
     default:
-      return VMArith_Fail(pair, kRemTexts.execution_error, context);
+      return IntegerDivision<DivOp>(pair, out, kZero, kRemTexts);
   }
-  return VMArith_Push(pair, result);
+  return nullptr;
 }
 
 // The remainder with the sign of the dividend. A double divisor below 1e-10
 // in magnitude counts as 0.
-uint8_t* TypedMod(uint32_t word, uint8_t* sp, VMContext* context) {
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kModTexts, context);
+const char* Mod(const VMArithPair& pair, VMArithResult* out) {
   const VMArithOperand& l = pair.left;
   const VMArithOperand& r = pair.right;
   constexpr const char* kZero = "DoMod :: Divide by zero";
-  VMArithResult result;
   switch (pair.Code()) {
     case 0x00:
-      if (std::fabs(r.d) < 1e-10) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(std::fmod(l.d, r.d));
+      if (std::fabs(r.d) < 1e-10) return kZero;
+      *out = VMArith_Double(std::fmod(l.d, r.d));
       break;
     case 0x20:
-      if (std::fabs(r.d) < 1e-10) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(std::fmod(double(l.i), r.d));
+      if (std::fabs(r.d) < 1e-10) return kZero;
+      *out = VMArith_Double(std::fmod(double(l.i), r.d));
       break;
     case 0x30:
-      if (std::fabs(r.d) < 1e-10) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(std::fmod(double(l.l), r.d));
+      if (std::fabs(r.d) < 1e-10) return kZero;
+      *out = VMArith_Double(std::fmod(double(l.l), r.d));
       break;
     case 0x02:
-      if (r.i == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(std::fmod(l.d, double(r.i)));
+      if (r.i == 0) return kZero;
+      *out = VMArith_Double(std::fmod(l.d, double(r.i)));
       break;
     case 0x03:
-      if (r.l == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Double(std::fmod(l.d, double(r.l)));
-      break;
-    case 0x23:
-      if (r.l == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Rem64(int64_t(l.i), r.l));
-      break;
-    case 0x32:
-      if (r.i == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Rem64(l.l, int64_t(r.i)));
-      break;
-    case 0x22:
-      if (r.i == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int32(VMArith_Rem32(l.i, r.i));
-      break;
-    case 0x33:
-      if (r.l == 0) return VMArith_Fail(pair, kZero, context);
-      result = VMArith_Int64(VMArith_Rem64(l.l, r.l));
+      if (r.l == 0) return kZero;
+      *out = VMArith_Double(std::fmod(l.d, double(r.l)));
       break;
     default:
-      return VMArith_Fail(pair, kModTexts.execution_error, context);
+      return IntegerDivision<RemainderOp>(pair, out, kZero, kModTexts);
   }
-  return VMArith_Push(pair, result);
+  return nullptr;
 }
 
-// The object-runtime way of the members whose operands are two numbers.
-template <typename Compute>
-uint8_t* ObjectNumeric(uint32_t word, uint8_t* sp, const VMObjectTexts& texts, Compute compute) {
-  double l;
-  double r;
-  uint8_t* end;
-  if (!VMObject_ReadNumbers(word, sp, texts, VM_TO_NUMBER, VM_TO_NUMBER, &l, &r, &end)) return end;
-  return VMObject_PushNumber(end, compute(l, r));
+// The typed "add": texts join, a number and a text add the text's number.
+const char* Add(const VMArithPair& pair, VMArithResult* out) {
+  const VMArithOperand& l = pair.left;
+  const VMArithOperand& r = pair.right;
+  switch (pair.Code()) {
+    case 0x66:
+      *out = VMArith_String(VMArith_Join(l.s, r.s));
+      return nullptr;
+    case 0x06: {
+      // The text's number is cut to an int32 first: 1.5 + "2.5" is 3.5.
+      bool failed = false;
+      double n = String_ToReal(VMArith_Text(r.s), true, &failed);
+      *out = VMArith_Double(l.d + double(VMArith_TruncInt32(n)));
+      return nullptr;
+    }
+    case 0x26:
+      *out = VMArith_Int32(VMArith_Add32(l.i, int32_t(uint32_t(uint64_t(TextInt64(r.s))))));
+      return nullptr;
+    case 0x36:
+      *out = VMArith_Int64(VMArith_Add64(l.l, TextInt64(r.s)));
+      return nullptr;
+    default:
+      return Numeric<AddOp>(pair, out, kAddTexts);
+  }
+}
+
+// The typed "mul": a number times a text repeats the text.
+const char* Mul(const VMArithPair& pair, VMArithResult* out) {
+  switch (pair.Code()) {
+    case 0x06:
+      *out = VMArith_String(Repeat(pair.right.s, VMArith_TruncInt32(pair.left.d)));
+      return nullptr;
+    case 0x26:
+      *out = VMArith_String(Repeat(pair.right.s, pair.left.i));
+      return nullptr;
+    default:
+      return Numeric<MulOp>(pair, out, kMulTexts);
+  }
+}
+
+// Double quotients need no test: a zero divisor gives an infinity or NaN.
+const char* Div(const VMArithPair& pair, VMArithResult* out) {
+  if (IntegerDivisorIsZero(pair)) return "DoDiv :: Divide by zero";
+  return Numeric<DivOp>(pair, out, kDivTexts);
+}
+
+const char* Sub(const VMArithPair& pair, VMArithResult* out) {
+  return Numeric<SubOp>(pair, out, kSubTexts);
 }
 
 }  // namespace
@@ -290,99 +304,39 @@ VM_HANDLER(DoAdd) {
     case 1:
       return VMObject_Add(word, sp);
     case 2:
-      return ObjectNumeric(word, sp, kAddNumericTexts, AddOp::Real);
+      return VMObject_Binary(word, sp, kAddNumericTexts, VM_TO_NUMBER, VM_TO_NUMBER, AddOp::Real);
     default:
-      break;
+      return VMArith_Binary(word, sp, kAddTexts, context, Add);
   }
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kAddTexts, context);
-  const VMArithOperand& l = pair.left;
-  const VMArithOperand& r = pair.right;
-  VMArithResult result;
-  switch (pair.Code()) {
-    case 0x66:
-      result = VMArith_String(VMArith_Join(l.s, r.s));
-      break;
-    case 0x06: {
-      // The text's number is cut to an int32 first: 1.5 + "2.5" is 3.5.
-      bool failed = false;
-      double n = String_ToReal(VMArith_Text(r.s), true, &failed);
-      result = VMArith_Double(l.d + double(VMArith_TruncInt32(n)));
-      break;
-    }
-    case 0x26:
-      result = VMArith_Int32(VMArith_Add32(l.i, int32_t(uint32_t(uint64_t(TextInt64(r.s))))));
-      break;
-    case 0x36:
-      result = VMArith_Int64(VMArith_Add64(l.l, TextInt64(r.s)));
-      break;
-    default:
-      if (!NumericPair<AddOp>(pair, &result)) {
-        return VMArith_Fail(pair, kAddTexts.execution_error, context);
-      }
-      break;
-  }
-  return VMArith_Push(pair, result);
 }
 
 VM_HANDLER(DoSub) {
   (void)operand;
-  if (VM_Mode(word) == 1) return ObjectNumeric(word, sp, kSubObjectTexts, SubOp::Real);
-  return NumericInstruction<SubOp>(word, sp, kSubTexts, context);
+  if (VM_Mode(word) == 1) {
+    return VMObject_Binary(word, sp, kSubObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, SubOp::Real);
+  }
+  return VMArith_Binary(word, sp, kSubTexts, context, Sub);
 }
 
 VM_HANDLER(DoMul) {
   (void)operand;
-  if (VM_Mode(word) == 1) return ObjectNumeric(word, sp, kMulObjectTexts, MulOp::Real);
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kMulTexts, context);
-  VMArithResult result;
-  switch (pair.Code()) {
-    case 0x06:
-      result = VMArith_String(Repeat(pair.right.s, VMArith_TruncInt32(pair.left.d)));
-      break;
-    case 0x26:
-      result = VMArith_String(Repeat(pair.right.s, pair.left.i));
-      break;
-    default:
-      if (!NumericPair<MulOp>(pair, &result)) {
-        return VMArith_Fail(pair, kMulTexts.execution_error, context);
-      }
-      break;
+  if (VM_Mode(word) == 1) {
+    return VMObject_Binary(word, sp, kMulObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, MulOp::Real);
   }
-  return VMArith_Push(pair, result);
+  return VMArith_Binary(word, sp, kMulTexts, context, Mul);
 }
 
 VM_HANDLER(DoDiv) {
   (void)operand;
-  if (VM_Mode(word) == 1) return ObjectNumeric(word, sp, kDivObjectTexts, DivOp::Real);
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kDivTexts, context);
-  // Double quotients need no test: a zero divisor gives an infinity or NaN.
-  bool zero = false;
-  switch (pair.Code()) {
-    case 0x22:
-    case 0x32:
-      zero = pair.right.i == 0;
-      break;
-    case 0x23:
-    case 0x33:
-      zero = pair.right.l == 0;
-      break;
-    default:
-      break;
+  if (VM_Mode(word) == 1) {
+    return VMObject_Binary(word, sp, kDivObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, DivOp::Real);
   }
-  if (zero) return VMArith_Fail(pair, "DoDiv :: Divide by zero", context);
-  VMArithResult result;
-  if (!NumericPair<DivOp>(pair, &result)) {
-    return VMArith_Fail(pair, kDivTexts.execution_error, context);
-  }
-  return VMArith_Push(pair, result);
+  return VMArith_Binary(word, sp, kDivTexts, context, Div);
 }
 
 VM_HANDLER(DoRem) {
   (void)operand;
-  return TypedRem(word, sp, context);
+  return VMArith_Binary(word, sp, kRemTexts, context, Rem);
 }
 
 VM_HANDLER(DoMod) {
@@ -391,8 +345,8 @@ VM_HANDLER(DoMod) {
     // fmod is the % operator: NaN for a NaN operand, an infinite dividend or
     // a zero divisor; the dividend for an infinite divisor or a zero
     // dividend, so -0 stays -0.
-    return ObjectNumeric(word, sp, kModObjectTexts,
-                         [](double l, double r) { return std::fmod(l, r); });
+    return VMObject_Binary(word, sp, kModObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER,
+                           [](double l, double r) { return std::fmod(l, r); });
   }
-  return TypedMod(word, sp, context);
+  return VMArith_Binary(word, sp, kModTexts, context, Mod);
 }

@@ -36,6 +36,32 @@ bool VMObject_ReadNumber(uint32_t word, uint8_t* sp, const char* unset_text,
 // Writes a variable item of kind number that ends at end; gives its address.
 uint8_t* VMObject_PushNumber(uint8_t* end, double x);
 
+// A two-operand member whose result is the number compute(left, right)
+// gives; nothing is pushed after an error.
+template <typename Compute>
+inline uint8_t* VMObject_Binary(uint32_t word, uint8_t* sp, const VMObjectTexts& texts,
+                                VMObjectConversion left_conversion,
+                                VMObjectConversion right_conversion, Compute compute) {
+  double l;
+  double r;
+  uint8_t* end;
+  if (!VMObject_ReadNumbers(word, sp, texts, left_conversion, right_conversion, &l, &r, &end)) {
+    return end;
+  }
+  return VMObject_PushNumber(end, compute(l, r));
+}
+
+// The same for the one operand of "neg" and "not".
+template <typename Compute>
+inline uint8_t* VMObject_Unary(uint32_t word, uint8_t* sp, const char* unset_text,
+                               const char* convert_text, VMObjectConversion conversion,
+                               Compute compute) {
+  double x;
+  uint8_t* end;
+  if (!VMObject_ReadNumber(word, sp, unset_text, convert_text, conversion, &x, &end)) return end;
+  return VMObject_PushNumber(end, compute(x));
+}
+
 // "add" mode 1: the addition operator, strings joined.
 uint8_t* VMObject_Add(uint32_t word, uint8_t* sp);
 // "not" mode 1: the logical not, pushed as a bool item.

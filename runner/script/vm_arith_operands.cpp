@@ -123,6 +123,11 @@ void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMAri
   uint32_t left_type = VM_SecondType(word);
 
   uint8_t* left_item = sp + ReadItem(&pair->right, right_type, sp, texts.right_kind, context);
+  // The left item's references are the pair's before anything can raise:
+  // the right operand's conversion reports a runtime error, which unwinds.
+  if (left_type == VM_TYPE_STRING || left_type == VM_TYPE_VARIABLE) {
+    VM_ReadOperand(&pair->left.owned, left_type, left_item);
+  }
   if (texts.string_error != nullptr) {
     ConvertString(&pair->right,
                   pair->right.variable ? texts.right_variable_string_error : texts.string_error,

@@ -124,6 +124,33 @@ uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result);
 // operands, which are consumed all the same.
 uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* context);
 
+// A typed two-operand instruction: reads the pair, lets compute fill the
+// result (giving null) or name the text of its fatal error, and writes the
+// result in the operands' place. compute: (const VMArithPair&,
+// VMArithResult*) -> const char*.
+template <typename Compute>
+inline uint8_t* VMArith_Binary(uint32_t word, uint8_t* sp, const VMArithTexts& texts,
+                               VMContext* context, Compute compute) {
+  VMArithPair pair;
+  VMArith_ReadPair(&pair, word, sp, texts, context);
+  VMArithResult result;
+  if (const char* error = compute(pair, &result)) return VMArith_Fail(pair, error, context);
+  return VMArith_Push(pair, result);
+}
+
+// The integer pairs: int32 with int32 gives op.I32's int32; int64 with an
+// int32 or int64 gives op.I64's int64. False for every other pair.
+template <typename Op>
+inline bool VMArith_IntegerPair(const VMArithPair& p, VMArithResult* out, const Op& op) {
+  switch (p.Code()) {
+    case 0x22: *out = VMArith_Int32(op.I32(p.left.i, p.right.i)); return true;
+    case 0x23: *out = VMArith_Int64(op.I64(int64_t(p.left.i), p.right.l)); return true;
+    case 0x32: *out = VMArith_Int64(op.I64(p.left.l, int64_t(p.right.i))); return true;
+    case 0x33: *out = VMArith_Int64(op.I64(p.left.l, p.right.l)); return true;
+    default: return false;
+  }
+}
+
 // The kind of a variable as a type of the typed way (VM_TYPE_DOUBLE, _INT,
 // _INT64, _STRING), or VM_TYPE_VARIABLE with *bad set.
 uint32_t VMArith_TypeOfKind(uint32_t kind, VMArithBadKind* bad);

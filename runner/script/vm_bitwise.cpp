@@ -66,18 +66,18 @@ constexpr VMObjectTexts kShrSignedObjectTexts = {
 // --- "and", "or", "xor" -------------------------------------------------------
 
 struct AndOp {
-  static int64_t Bits(int64_t a, int64_t b) { return a & b; }
-  static int32_t Bits32(int32_t a, int32_t b) { return a & b; }
+  static int32_t I32(int32_t a, int32_t b) { return a & b; }
+  static int64_t I64(int64_t a, int64_t b) { return a & b; }
   static bool Truth(bool a, bool b) { return a && b; }
 };
 struct OrOp {
-  static int64_t Bits(int64_t a, int64_t b) { return a | b; }
-  static int32_t Bits32(int32_t a, int32_t b) { return a | b; }
+  static int32_t I32(int32_t a, int32_t b) { return a | b; }
+  static int64_t I64(int64_t a, int64_t b) { return a | b; }
   static bool Truth(bool a, bool b) { return a || b; }
 };
 struct XorOp {
-  static int64_t Bits(int64_t a, int64_t b) { return a ^ b; }
-  static int32_t Bits32(int32_t a, int32_t b) { return a ^ b; }
+  static int32_t I32(int32_t a, int32_t b) { return a ^ b; }
+  static int64_t I64(int64_t a, int64_t b) { return a ^ b; }
   static bool Truth(bool a, bool b) { return a != b; }
 };
 
@@ -89,47 +89,39 @@ bool BitwisePair(const VMArithPair& p, VMArithResult* out) {
   const VMArithOperand& r = p.right;
   switch (p.Code()) {
     case 0x00:
-      *out = VMArith_Double(double(Op::Bits(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
       return true;
     case 0x20:
-      *out = VMArith_Double(double(Op::Bits(int64_t(l.i), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(int64_t(l.i), VMArith_TruncInt64(r.d))));
       return true;
     case 0x02:
-      *out = VMArith_Double(double(Op::Bits(VMArith_TruncInt64(l.d), int64_t(r.i))));
+      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), int64_t(r.i))));
       return true;
     case 0x30:
-      *out = VMArith_Double(double(Op::Bits(l.l, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(l.l, VMArith_TruncInt64(r.d))));
       return true;
     case 0x03:
-      *out = VMArith_Double(double(Op::Bits(VMArith_TruncInt64(l.d), r.l)));
-      return true;
-    case 0x22:
-      *out = VMArith_Int32(Op::Bits32(l.i, r.i));
-      return true;
-    case 0x23:
-      *out = VMArith_Int64(Op::Bits(int64_t(l.i), r.l));
-      return true;
-    case 0x32:
-      *out = VMArith_Int64(Op::Bits(l.l, int64_t(r.i)));
-      return true;
-    case 0x33:
-      *out = VMArith_Int64(Op::Bits(l.l, r.l));
+      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), r.l)));
       return true;
     case 0x44:
       *out = VMArith_Bool(Op::Truth(l.i != 0, r.i != 0));
       return true;
     default:
-      return false;
+      return VMArith_IntegerPair(p, out, Op{});
   }
 }
 
 template <typename Op>
+const char* Bitwise(const VMArithPair& pair, VMArithResult* out, const VMArithTexts& texts) {
+  return BitwisePair<Op>(pair, out) ? nullptr : texts.execution_error;
+}
+
+// The object-runtime way: both operands as int32.
+template <typename Op>
 uint8_t* ObjectBitwise(uint32_t word, uint8_t* sp, const VMObjectTexts& texts) {
-  double l;
-  double r;
-  uint8_t* end;
-  if (!VMObject_ReadNumbers(word, sp, texts, VM_TO_INT32, VM_TO_INT32, &l, &r, &end)) return end;
-  return VMObject_PushNumber(end, double(Op::Bits32(int32_t(l), int32_t(r))));
+  return VMObject_Binary(word, sp, texts, VM_TO_INT32, VM_TO_INT32, [](double l, double r) {
+    return double(Op::I32(int32_t(l), int32_t(r)));
+  });
 }
 
 // --- Shifts -------------------------------------------------------------------
@@ -141,90 +133,76 @@ inline int32_t Shl32(int32_t x, int64_t count) { return int32_t(uint32_t(x) << (
 inline int64_t Sar64(int64_t x, int64_t count) { return x >> (count & 63); }
 inline int32_t Sar32(int32_t x, int64_t count) { return x >> (count & 31); }
 
-uint8_t* TypedShl(uint32_t word, uint8_t* sp, VMContext* context) {
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kShlTexts, context);
+struct ShlOp {
+  static int32_t I32(int32_t x, int64_t count) { return Shl32(x, count); }
+  static int64_t I64(int64_t x, int64_t count) { return Shl64(x, count); }
+};
+// The unsigned flag clears the top bit of a sign-filling shift.
+struct ShrOp {
+  uint64_t mask64;
+  uint32_t mask32;
+  int32_t I32(int32_t x, int64_t count) const {
+    return int32_t(uint32_t(Sar32(x, count)) & mask32);
+  }
+  int64_t I64(int64_t x, int64_t count) const {
+    return int64_t(uint64_t(Sar64(x, count)) & mask64);
+  }
+};
+
+const char* Shl(const VMArithPair& pair, VMArithResult* out) {
   const VMArithOperand& l = pair.left;
   const VMArithOperand& r = pair.right;
-  VMArithResult result;
   switch (pair.Code()) {
     case 0x00:
-      result = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
       break;
     case 0x20:
-      result = VMArith_Double(double(Shl32(l.i, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl32(l.i, VMArith_TruncInt64(r.d))));
       break;
     case 0x02:
-      result = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.i)));
+      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.i)));
       break;
     case 0x30:
-      result = VMArith_Double(double(Shl64(l.l, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl64(l.l, VMArith_TruncInt64(r.d))));
       break;
     case 0x03:
-      result = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.l)));
-      break;
-    case 0x32:
-      result = VMArith_Int64(Shl64(l.l, r.i));
-      break;
-    case 0x23:
-      result = VMArith_Int64(Shl64(int64_t(l.i), r.l));
-      break;
-    case 0x33:
-      result = VMArith_Int64(Shl64(l.l, r.l));
-      break;
-    case 0x22:
-      result = VMArith_Int32(Shl32(l.i, r.i));
+      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.l)));
       break;
     default:
-      return VMArith_Fail(pair, kShlTexts.execution_error, context);
+      return VMArith_IntegerPair(pair, out, ShlOp{}) ? nullptr : kShlTexts.execution_error;
   }
-  return VMArith_Push(pair, result);
+  return nullptr;
 }
 
 // Always a sign-filling shift; the unsigned flag then clears only the top
 // bit, and the double results read the bits as unsigned.
-uint8_t* TypedShr(uint32_t word, uint8_t* sp, VMContext* context) {
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kShrTexts, context);
+const char* Shr(const VMArithPair& pair, VMArithResult* out, bool top_cleared) {
   const VMArithOperand& l = pair.left;
   const VMArithOperand& r = pair.right;
-  bool top_cleared = VM_ShiftUnsigned(word);
   uint64_t mask64 = top_cleared ? 0x7FFFFFFFFFFFFFFFull : ~0ull;
   uint32_t mask32 = top_cleared ? 0x7FFFFFFFu : ~0u;
-  VMArithResult result;
   switch (pair.Code()) {
     case 0x00:
-      result = VMArith_Double(
+      *out = VMArith_Double(
           double(uint64_t(Sar64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))) & mask64));
       break;
     case 0x02:
-      result = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.i)) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.i)) & mask64));
       break;
     case 0x03:
-      result = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.l)) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.l)) & mask64));
       break;
     case 0x30:
-      result = VMArith_Double(double(uint64_t(Sar64(l.l, VMArith_TruncInt64(r.d))) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(l.l, VMArith_TruncInt64(r.d))) & mask64));
       break;
     case 0x20:
-      result = VMArith_Double(double(uint32_t(Sar32(l.i, VMArith_TruncInt64(r.d))) & mask32));
-      break;
-    case 0x32:
-      result = VMArith_Int64(int64_t(uint64_t(Sar64(l.l, r.i)) & mask64));
-      break;
-    case 0x23:
-      result = VMArith_Int64(int64_t(uint64_t(Sar64(int64_t(l.i), r.l)) & mask64));
-      break;
-    case 0x33:
-      result = VMArith_Int64(int64_t(uint64_t(Sar64(l.l, r.l)) & mask64));
-      break;
-    case 0x22:
-      result = VMArith_Int32(int32_t(uint32_t(Sar32(l.i, r.i)) & mask32));
+      *out = VMArith_Double(double(uint32_t(Sar32(l.i, VMArith_TruncInt64(r.d))) & mask32));
       break;
     default:
-      return VMArith_Fail(pair, kShrTexts.execution_error, context);
+      return VMArith_IntegerPair(pair, out, ShrOp{mask64, mask32}) ? nullptr
+                                                                    : kShrTexts.execution_error;
   }
-  return VMArith_Push(pair, result);
+  return nullptr;
 }
 
 // --- "neg" and "not" ----------------------------------------------------------
@@ -356,114 +334,96 @@ uint8_t* TypedUnary(uint32_t word, uint8_t* sp, VMContext* context) {
   }
 }
 
+// A bool with a double takes part as its int32.
+const char* And(const VMArithPair& pair, VMArithResult* out) {
+  switch (pair.Code()) {
+    case 0x40:
+      *out = VMArith_Double(double(int64_t(pair.left.i) & VMArith_TruncInt64(pair.right.d)));
+      return nullptr;
+    case 0x04:
+      *out = VMArith_Double(double(VMArith_TruncInt64(pair.left.d) & int64_t(pair.right.i)));
+      return nullptr;
+    default:
+      return Bitwise<AndOp>(pair, out, kAndTexts);
+  }
+}
+
+// A bool with a double takes part as 1 when it holds exactly 1, else 0.
+const char* Or(const VMArithPair& pair, VMArithResult* out) {
+  switch (pair.Code()) {
+    case 0x40:
+      *out = VMArith_Double(
+          double(int64_t(pair.left.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.right.d)));
+      return nullptr;
+    case 0x04:
+      *out = VMArith_Double(
+          double(int64_t(pair.right.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.left.d)));
+      return nullptr;
+    default:
+      return Bitwise<OrOp>(pair, out, kOrTexts);
+  }
+}
+
+const char* Xor(const VMArithPair& pair, VMArithResult* out) {
+  return Bitwise<XorOp>(pair, out, kXorTexts);
+}
+
 }  // namespace
 
 VM_HANDLER(DoAnd) {
   (void)operand;
   if (VM_Mode(word) != 0) return ObjectBitwise<AndOp>(word, sp, kAndObjectTexts);
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kAndTexts, context);
-  VMArithResult result;
-  // A bool with a double takes part as its int32.
-  switch (pair.Code()) {
-    case 0x40:
-      result = VMArith_Double(double(int64_t(pair.left.i) & VMArith_TruncInt64(pair.right.d)));
-      break;
-    case 0x04:
-      result = VMArith_Double(double(VMArith_TruncInt64(pair.left.d) & int64_t(pair.right.i)));
-      break;
-    default:
-      if (!BitwisePair<AndOp>(pair, &result)) {
-        return VMArith_Fail(pair, kAndTexts.execution_error, context);
-      }
-      break;
-  }
-  return VMArith_Push(pair, result);
+  return VMArith_Binary(word, sp, kAndTexts, context, And);
 }
 
 VM_HANDLER(DoOr) {
   (void)operand;
   if (VM_Mode(word) != 0) return ObjectBitwise<OrOp>(word, sp, kOrObjectTexts);
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kOrTexts, context);
-  VMArithResult result;
-  // A bool with a double takes part as 1 when it holds exactly 1, else 0.
-  switch (pair.Code()) {
-    case 0x40:
-      result = VMArith_Double(
-          double(int64_t(pair.left.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.right.d)));
-      break;
-    case 0x04:
-      result = VMArith_Double(
-          double(int64_t(pair.right.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.left.d)));
-      break;
-    default:
-      if (!BitwisePair<OrOp>(pair, &result)) {
-        return VMArith_Fail(pair, kOrTexts.execution_error, context);
-      }
-      break;
-  }
-  return VMArith_Push(pair, result);
+  return VMArith_Binary(word, sp, kOrTexts, context, Or);
 }
 
 VM_HANDLER(DoXor) {
   (void)operand;
   if (VM_Mode(word) != 0) return ObjectBitwise<XorOp>(word, sp, kXorObjectTexts);
-  VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, kXorTexts, context);
-  VMArithResult result;
-  if (!BitwisePair<XorOp>(pair, &result)) {
-    return VMArith_Fail(pair, kXorTexts.execution_error, context);
-  }
-  return VMArith_Push(pair, result);
+  return VMArith_Binary(word, sp, kXorTexts, context, Xor);
 }
 
 VM_HANDLER(DoShl) {
   (void)operand;
-  if (VM_Mode(word) == 0) return TypedShl(word, sp, context);
-  double l;
-  double r;
-  uint8_t* end;
-  if (!VMObject_ReadNumbers(word, sp, kShlObjectTexts, VM_TO_INT32, VM_TO_INT32, &l, &r, &end)) {
-    return end;
-  }
-  return VMObject_PushNumber(end, double(Shl32(int32_t(l), int64_t(r))));
+  if (VM_Mode(word) == 0) return VMArith_Binary(word, sp, kShlTexts, context, Shl);
+  return VMObject_Binary(word, sp, kShlObjectTexts, VM_TO_INT32, VM_TO_INT32,
+                         [](double l, double r) { return double(Shl32(int32_t(l), int64_t(r))); });
 }
 
 VM_HANDLER(DoShr) {
   (void)operand;
-  if (VM_Mode(word) == 0) return TypedShr(word, sp, context);
-  double l;
-  double r;
-  uint8_t* end;
-  if (VM_ShiftUnsigned(word)) {
-    if (!VMObject_ReadNumbers(word, sp, kShrUnsignedObjectTexts, VM_TO_UINT32, VM_TO_UINT32, &l, &r,
-                              &end)) {
-      return end;
-    }
-    return VMObject_PushNumber(end, double(uint32_t(l) >> (uint32_t(r) & 31)));
+  const bool unsigned_shift = VM_ShiftUnsigned(word);
+  if (VM_Mode(word) == 0) {
+    return VMArith_Binary(word, sp, kShrTexts, context,
+                          [unsigned_shift](const VMArithPair& pair, VMArithResult* out) {
+                            return Shr(pair, out, unsigned_shift);
+                          });
   }
-  if (!VMObject_ReadNumbers(word, sp, kShrSignedObjectTexts, VM_TO_INT32, VM_TO_UINT32, &l, &r,
-                            &end)) {
-    return end;
+  if (unsigned_shift) {
+    return VMObject_Binary(word, sp, kShrUnsignedObjectTexts, VM_TO_UINT32, VM_TO_UINT32,
+                           [](double l, double r) {
+                             return double(uint32_t(l) >> (uint32_t(r) & 31));
+                           });
   }
-  return VMObject_PushNumber(end, double(Sar32(int32_t(l), int64_t(r))));
+  return VMObject_Binary(word, sp, kShrSignedObjectTexts, VM_TO_INT32, VM_TO_UINT32,
+                         [](double l, double r) { return double(Sar32(int32_t(l), int64_t(r))); });
 }
 
 VM_HANDLER(DoNeg) {
   (void)operand;
-  uint32_t mode = VM_Mode(word);
+  const uint32_t mode = VM_Mode(word);
   if (mode != 1 && mode != 2) return TypedUnary<NegOp>(word, sp, context);
-  double x;
-  uint8_t* end;
-  if (!VMObject_ReadNumber(word, sp,
-                           mode == 1 ? "could not find lhs variable in unary-"
-                                     : "could not find lhs variable in unary - #2",
-                           "Unary - could not convert expr to a number", VM_TO_NUMBER, &x, &end)) {
-    return end;
-  }
   // Mode 2 is the conversion to a number alone.
-  return VMObject_PushNumber(end, mode == 1 ? -x : x);
+  return VMObject_Unary(word, sp,
+                        mode == 1 ? "could not find lhs variable in unary-"
+                                  : "could not find lhs variable in unary - #2",
+                        "Unary - could not convert expr to a number", VM_TO_NUMBER,
+                        [mode](double x) { return mode == 1 ? -x : x; });
 }
 
 VM_HANDLER(DoNot) {
@@ -471,16 +431,10 @@ VM_HANDLER(DoNot) {
   switch (VM_Mode(word)) {
     case 1:
       return VMObject_LogicalNot(word, sp);
-    case 2: {
-      double x;
-      uint8_t* end;
-      if (!VMObject_ReadNumber(word, sp, "could not find lhs variable in binary not",
-                               "Unary ~ could not convert expr to a number", VM_TO_INT32, &x,
-                               &end)) {
-        return end;
-      }
-      return VMObject_PushNumber(end, double(~int32_t(x)));
-    }
+    case 2:
+      return VMObject_Unary(word, sp, "could not find lhs variable in binary not",
+                            "Unary ~ could not convert expr to a number", VM_TO_INT32,
+                            [](double x) { return double(~int32_t(x)); });
     default:
       return TypedUnary<NotOp>(word, sp, context);
   }

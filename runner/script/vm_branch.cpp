@@ -18,19 +18,9 @@ inline void CountBranch() {
   if ((++g_VMBranchCount & (kPumpInterval - 1)) == 0) ProcessMessages();
 }
 
+// pc is already past the branch word.
 uint8_t* Jump(uint32_t word, uint8_t* sp, VMContext* context) {
-  // pc is already past the branch word.
-  const int64_t target = int64_t(context->pc) - 4 + 4 * int64_t(VM_BranchOffset(word));
-  const int32_t* map = context->offset_map;
-  if (target < 0 || target > context->code_size ||
-      (map != nullptr && target < context->code_size && map[target / 4] < 0)) {
-    VM_FatalError(context, "Branch :: target %lld outside the instructions of %s",
-                  static_cast<long long>(target),
-                  context->name != nullptr ? context->name : "<unknown>");
-    return sp;
-  }
-  context->pc = int32_t(target);
-  context->prepared_index = map != nullptr ? map[target / 4] : 0;
+  VM_JumpTo(context, int64_t(context->pc) - 4 + 4 * int64_t(VM_BranchOffset(word)));
   return sp;
 }
 
@@ -38,6 +28,24 @@ uint8_t* Jump(uint32_t word, uint8_t* sp, VMContext* context) {
 inline int32_t PopCondition(uint8_t** sp) { return VMItem_Pop<int32_t>(sp); }
 
 }  // namespace
+
+bool VM_IsInstructionStart(const int32_t* offset_map, int32_t code_size, int64_t offset) {
+  if (offset < 0 || offset > code_size || (offset & 3) != 0) return false;
+  return offset_map == nullptr || offset == code_size || offset_map[offset / 4] >= 0;
+}
+
+void VM_JumpTo(VMContext* context, int64_t target) {
+  const int32_t* map = context->offset_map;
+  if (!VM_IsInstructionStart(map, context->code_size, target)) {
+    VM_FatalError(context, "Branch :: target %lld outside the instructions of %s",
+                  static_cast<long long>(target),
+                  context->name != nullptr ? context->name : "<unknown>");
+    return;
+  }
+  context->pc = int32_t(target);
+  // -1 at the end of the code, where the loop stops before reading it.
+  context->prepared_index = map != nullptr ? map[target / 4] : 0;
+}
 
 VM_HANDLER(DoBranch) {
   (void)operand;

@@ -19,9 +19,11 @@
 #include "runner/script/code_object.h"
 #include "runner/script/script_table.h"
 #include "runner/script/vm_arguments.h"
+#include "runner/script/vm_branch.h"
 #include "runner/script/vm_call_internal.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
+#include "runner/script/vm_stack.h"
 #include "runner/services/extension.h"
 #include "runner/structs/js_errors.h"
 
@@ -29,8 +31,6 @@ namespace {
 
 // 499999 names no script itself: the number comes from the first argument.
 constexpr int32_t kScriptFromArgument = 499999;
-// Flag word of an object bound into slot 0 of the locals.
-constexpr uint32_t kBoundObjectFlags = 5;
 
 // The builtin's bookkeeping around its call, undone on every exit (a script
 // exception passing through the builtin included).
@@ -74,28 +74,27 @@ class BuiltinCallScope {
 uint8_t* CallExtension(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
   if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
   VMResultValue result;
+  VMCallArguments arguments(sp, argc);
   if (!Extension_CallFunction(function - FUNCTION_INDEX_EXTENSION_BASE, argc,
                               reinterpret_cast<RValue*>(sp), &result.value)) {
     VM_FatalError(context, "DoCall :: invalid function number %d", function);
     return sp;
   }
   g_CurrentVMContext = context;
-  return VMCall_ReplaceArguments(sp, argc, result.Take());
-}
-
-// Gives slot 0 of the locals the bound object (kind struct, flags 5).
-void BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {
-  if (locals->slots == nullptr || locals->slot_count < 1) return;
-  GCOwner_Push(locals);
-  RValue_Free(&locals->slots[0]);
-  locals->slots[0].obj = bound;
-  locals->slots[0].flags = kBoundObjectFlags;
-  locals->slots[0].kind = KIND_OBJECT;
-  if (bound != nullptr) GC_WriteBarrier(GCOwner_Top(), bound);
-  GCOwner_Pop(1);
+  return arguments.Replace(result.Take());
 }
 
 }  // namespace
+
+VMCallArguments::~VMCallArguments() {
+  if (at_ != nullptr) VMCall_ReleaseValues(at_, count_);
+}
+
+uint8_t* VMCallArguments::Replace(const RValue& result) {
+  uint8_t* at = at_;
+  at_ = nullptr;
+  return VMCall_ReplaceArguments(at, count_, result);
+}
 
 bool VMCall_CheckItems(uint8_t* sp, int64_t bytes, VMContext* context) {
   if (bytes <= VM_OperandStackBytes(sp, context)) return true;
@@ -150,9 +149,7 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   sp = VMCall_ReserveBelow(sp, padding + int64_t(sizeof(VMFrameRecord)), context);
   buffer->Prepare();
   const int32_t start = code->start_offset;
-  if (start < 0 || start > buffer->size || (start & 3) != 0 ||
-      (buffer->offset_map != nullptr && start < buffer->size &&
-       buffer->offset_map[start / 4] < 0)) {
+  if (!VM_IsInstructionStart(buffer->offset_map, buffer->size, start)) {
     VM_FatalError(context, "DoCall :: %s starts outside its code", script->name);
     return sp;
   }
@@ -186,14 +183,7 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   frame.saved_locals = context->locals;
   frame.saved_prototype = self_object != nullptr ? self_object->prototype : nullptr;
 
-  context->pc = start;
-  context->code = code;
-  context->buffer = buffer;
-  context->code_bytes = buffer->code;
-  context->code_size = buffer->size;
-  context->debug_info = code->debug_info;
-  context->source = code->interpreter_source;
-  context->name = code->name;
+  VM_EnterCode(context, code, start);
   context->caller_word = 0;
   context->frame = &frame;
   context->args = VMItem_Value(sp);
@@ -202,9 +192,6 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   if ((code->flags & CODE_FLAG_CONSTRUCTOR) != 0 && self_object != nullptr) {
     self_object->SetPrototype(code->GetStaticObject());
   }
-  context->prepared_handlers = buffer->prepared_handlers;
-  context->offset_map = buffer->offset_map;
-  context->prepared_index = buffer->offset_map != nullptr ? buffer->offset_map[start / 4] : 0;
   g_CurrentArgs = context->args;
   g_CurrentArgCount = declared;
   CurrentArrayOwner = callee_self;
@@ -215,7 +202,7 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   } else if (locals != nullptr) {
     context->locals = locals;
     context->locals_supplied = 1;
-    if (g_GameHeaderFlags.object_runtime) BindIntoLocals(locals, bound);
+    if (g_GameHeaderFlags.object_runtime) VM_BindIntoLocals(locals, bound);
   } else {
     context->locals = VM_CreateLocals(code->locals_count);
     context->locals_supplied = 0;
@@ -239,12 +226,13 @@ uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContex
   if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
   const BuiltinFunctionEntry& row = g_BuiltinFunctions[function];
   VMResultValue result;
+  // Before the scope: released after its bookkeeping is undone.
+  VMCallArguments arguments(sp, argc);
   BuiltinCallScope scope(row.name, context);
   row.function(result.value, context->self, context->other, argc, reinterpret_cast<RValue*>(sp));
   scope.Return();
-  // The arguments stay for the exception runtime to unwind.
   if (g_ExceptionUnwinding) return sp;
-  return VMCall_ReplaceArguments(sp, argc, result.Take());
+  return arguments.Replace(result.Take());
 }
 
 uint8_t* VM_CallScriptNumber(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {

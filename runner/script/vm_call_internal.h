@@ -29,6 +29,24 @@ struct VMResultValue {
   RValue value;
 };
 
+// The arguments of a builtin, extension or native function: the call
+// consumes them. They are released here when the call does not complete
+// (a script exception passing through it, or a throw it handed over, which
+// resumes outside this call's items), else the result takes their place.
+class VMCallArguments {
+ public:
+  VMCallArguments(uint8_t* at, int32_t count) : at_(at), count_(count) {}
+  ~VMCallArguments();
+  VMCallArguments(const VMCallArguments&) = delete;
+  VMCallArguments& operator=(const VMCallArguments&) = delete;
+  // VMCall_ReplaceArguments; gives the result's slot.
+  uint8_t* Replace(const RValue& result);
+
+ private:
+  uint8_t* at_;
+  int32_t count_;
+};
+
 // False, after the fatal error, when the running call's operand stack holds
 // fewer than `bytes` above sp.
 bool VMCall_CheckItems(uint8_t* sp, int64_t bytes, VMContext* context);

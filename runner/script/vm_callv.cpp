@@ -3,7 +3,6 @@
 // scripts enter the interpreter like a script call; native and compiled
 // functions complete inside the instruction.
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "runner/data/code_link.h"
@@ -19,6 +18,7 @@
 #include "runner/script/script_table.h"
 #include "runner/script/vm_call_internal.h"
 #include "runner/script/vm_core.h"
+#include "runner/script/vm_function_script.h"
 #include "runner/script/vm_variable_ref.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_errors.h"
@@ -30,20 +30,6 @@ namespace {
 
 bool IsNumberLike(uint32_t kind) {
   return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
-}
-
-// A member read as a count: anything but a positive number gives 0.
-int32_t CountOf(const RValue* v) {
-  double x;
-  switch (RValue_Kind(v)) {
-    case KIND_NUMBER:
-    case KIND_BOOL: x = v->real; break;
-    case KIND_INT32: x = v->i32; break;
-    case KIND_INT64: x = double(v->i64); break;
-    default: return 0;
-  }
-  if (!(x > 0)) return 0;
-  return x >= double(INT32_MAX) ? INT32_MAX : int32_t(x);
 }
 
 // The callee, the self value and a method value made for a function number;
@@ -135,13 +121,6 @@ uint8_t* PlaceBoundArguments(KKObjectBase* function, uint8_t* args, int32_t* arg
   return start;
 }
 
-// The function's "length" member as a count.
-int32_t DeclaredLength(KKObjectBase* function) {
-  RValue declared;
-  JS_GetProperty(function, &declared, "length");
-  return CountOf(&declared);
-}
-
 uint8_t* CallScriptFunction(CScriptRef* function, CInstance* self, uint8_t* args, int32_t argc,
                             VMContext* context) {
   CScript* script = ScriptRef_GetScript(function);
@@ -156,7 +135,7 @@ uint8_t* CallScriptFunction(CScriptRef* function, CInstance* self, uint8_t* args
   }
 
   args = PlaceBoundArguments(function, args, &argc);
-  const int32_t length = DeclaredLength(function);
+  const int32_t length = VM_FunctionLength(function);
   if (length > argc) {
     const int64_t padding = int64_t(length - argc) * VM_VALUE_SIZE;
     std::memmove(args - padding, args, size_t(argc) * VM_VALUE_SIZE);
@@ -186,6 +165,7 @@ uint8_t* CallNativeFunction(CScriptRef* function, CInstance* self, uint8_t* args
                             VMContext* context) {
   args = PlaceBoundArguments(function, args, &argc);
   VMResultValue result;
+  VMCallArguments arguments(args, argc);
   {
     GCOwnerScope owner(nullptr);
     if (BuiltinRoutine native = ScriptRef_GetBuiltin(function)) {
@@ -196,7 +176,7 @@ uint8_t* CallNativeFunction(CScriptRef* function, CInstance* self, uint8_t* args
     }
   }
   if (g_ExceptionUnwinding) return args;
-  return VMCall_ReplaceArguments(args, argc, result.Take());
+  return arguments.Replace(result.Take());
 }
 
 }  // namespace
@@ -236,7 +216,7 @@ uint8_t* VMCall_CallValue(int32_t argc, uint8_t* sp, VMContext* context) {
   const int32_t bound_count = BoundArgumentCount(function);
   int64_t below = int64_t(bound_count) - 2;
   if (is_script) {
-    below += std::max<int64_t>(0, int64_t(DeclaredLength(function)) - argc - bound_count);
+    below += std::max<int64_t>(0, int64_t(VM_FunctionLength(function)) - argc - bound_count);
   }
   if (below > 0) sp = VMCall_ReserveBelow(sp, below * VM_VALUE_SIZE, context);
   uint8_t* args = sp + 2 * VM_VALUE_SIZE;

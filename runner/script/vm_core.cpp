@@ -22,6 +22,7 @@
 #include "runner/foundation/script_exception.h"
 #include "runner/script/code_object.h"
 #include "runner/script/vm_arguments.h"
+#include "runner/script/vm_branch.h"
 #include "runner/script/vm_debug_info.h"
 #include "runner/script/vm_running.h"
 #include "runner/script/vm_stack.h"
@@ -78,13 +79,7 @@ void BindObject(VMContext* context, KKObjectBase* bound) {
   context->bound_object.obj = bound;
   context->bound_object.flags = kBoundObjectFlags;
   context->bound_object.kind = KIND_OBJECT;
-  KKObjectBase* locals = context->locals;
-  if (locals == nullptr || locals->slots == nullptr || locals->slot_count == 0) return;
-  GCOwner_Push(locals);
-  RValue_Free(&locals->slots[0]);
-  locals->slots[0] = context->bound_object;
-  if (bound != nullptr) GC_WriteBarrier(GCOwner_Top(), bound);
-  GCOwner_Pop(1);
+  VM_BindIntoLocals(context->locals, bound);
 }
 
 // The error report's view of interpreted code: the innermost activation's
@@ -168,14 +163,63 @@ void VMStack_GiveBack(uint8_t* block, int32_t size) {
 
 void VM_ReleaseStack(VMContext* context) {
   Activation* activation = g_activation;
-  if (activation != nullptr && activation->context == context && !g_ExceptionUnwinding &&
-      activation->caller_argc > 0) {
-    const uint8_t* args = context->stack_block + context->stack_size - activation->distance;
-    std::memcpy(static_cast<void*>(activation->caller_args), args,
-                uint64_t(activation->caller_argc) * sizeof(RValue));
+  if (activation != nullptr && activation->context == context && activation->caller_argc > 0) {
+    auto* args = reinterpret_cast<RValue*>(context->stack_block + context->stack_size -
+                                           activation->distance);
+    if (activation->caller_args != nullptr) {
+      // Also when a throw passes: the caller's array holds stale copies of
+      // values that the code may have replaced.
+      std::memcpy(static_cast<void*>(activation->caller_args), args,
+                  uint64_t(activation->caller_argc) * sizeof(RValue));
+    } else {
+      for (int32_t i = 0; i < activation->caller_argc; ++i) RValue_Free(&args[i]);
+    }
   }
   VMStack_GiveBack(context->stack_block, context->stack_size);
   context->stack_block = nullptr;
+}
+
+void VM_DisownLentArguments(RValue* args, int32_t argc) {
+  for (Activation* a = g_activation; a != nullptr; a = a->outer) {
+    if (a->caller_args == nullptr || a->caller_args < args || a->caller_args >= args + argc) {
+      continue;
+    }
+    const int32_t lent = std::min<int32_t>(a->caller_argc, int32_t(args + argc - a->caller_args));
+    for (int32_t i = 0; i < lent; ++i) RValue_SetUndefined(&a->caller_args[i]);
+    a->caller_args = nullptr;
+  }
+}
+
+void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
+  context->buffer = buffer;
+  context->code_bytes = buffer->code;
+  context->code_size = buffer->size;
+  buffer->Prepare();
+  context->prepared_handlers = buffer->prepared_handlers;
+  context->offset_map = buffer->offset_map;
+  if (context->pc >= 0 && context->pc <= context->code_size) {
+    context->prepared_index = context->offset_map[context->pc / 4];
+  }
+}
+
+void VM_EnterCode(VMContext* context, CCode* code, int32_t pc) {
+  context->code = code;
+  context->name = code->name;
+  context->debug_info = code->debug_info;
+  context->source = code->interpreter_source;
+  context->pc = pc;
+  VM_UseBuffer(context, code->bytecode);
+}
+
+void VM_BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {
+  if (locals == nullptr || locals->slots == nullptr || locals->slot_count < 1) return;
+  GCOwner_Push(locals);
+  RValue_Free(&locals->slots[0]);
+  locals->slots[0].obj = bound;
+  locals->slots[0].flags = kBoundObjectFlags;
+  locals->slots[0].kind = KIND_OBJECT;
+  if (bound != nullptr) GC_WriteBarrier(GCOwner_Top(), bound);
+  GCOwner_Pop(1);
 }
 
 void VM_RecycleLocals(KKObjectBase* locals, bool keep_map) {
@@ -195,7 +239,6 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   if (g_VMTrace) {
     DebugOutputConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
   }
-  VMBuffer* buffer = code->bytecode;
   if (argc < 0 || args == nullptr) argc = 0;
   const int32_t declared = std::max(argc, code->argument_count);
 
@@ -222,20 +265,10 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   context.stack_size = size;
   context.self = self;
   context.other = other;
-  context.code = code;
-  context.buffer = buffer;
-  context.code_bytes = buffer->code;
-  context.code_size = buffer->size;
-  context.name = code->name;
-  context.debug_info = code->debug_info;
-  context.source = code->interpreter_source;
-  context.pc = code->start_offset;
+  VM_EnterCode(&context, code, code->start_offset);
   context.frame = frame;
   context.args = vm_args;
   context.argc = declared;
-  buffer->Prepare();
-  context.prepared_handlers = buffer->prepared_handlers;
-  context.offset_map = buffer->offset_map;
   KKObjectBase* created_locals = nullptr;
   if (locals != nullptr) {
     context.locals = locals;
@@ -252,6 +285,10 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   CurrentArrayOwner = self;
   if (g_GameHeaderFlags.object_runtime) BindObject(&context, bound);
 
+  // The start comes from the code entry: it must name an instruction.
+  if (!VM_IsInstructionStart(context.offset_map, context.code_size, context.pc)) {
+    VM_FatalError(&context, "%s starts outside its code", code->name != nullptr ? code->name : "");
+  }
   LoopCall call{&context, result};
   if (!PlatStackGuard_Run(RunLoop, &call)) {
     // The stack was cut back without unwinding: the innermost context is

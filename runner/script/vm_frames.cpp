@@ -59,7 +59,6 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) {
   context->other = frame.saved_other;
   context->code = frame.saved_code;
   context->pc = frame.saved_pc;
-  context->buffer = frame.saved_buffer;
   context->debug_info = frame.saved_debug_info;
   context->source = frame.saved_source;
   context->name = frame.saved_name;
@@ -67,22 +66,14 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) {
   context->frame = frame.previous_frame < 0
                        ? nullptr
                        : reinterpret_cast<VMFrameRecord*>(top - frame.previous_frame);
-  VMBuffer* buffer = context->buffer;
-  context->code_bytes = buffer->code;
-  context->code_size = buffer->size;
-
   if (!supplied && running_locals != nullptr) VM_RecycleLocals(running_locals, true);
   context->locals = frame.saved_locals;
   context->locals_supplied = frame.saved_locals_supplied;
 
-  buffer->Prepare();
-  context->prepared_handlers = buffer->prepared_handlers;
-  context->offset_map = buffer->offset_map;
-  if (context->pc >= 0 && context->pc <= context->code_size) {
-    context->prepared_index = context->offset_map[context->pc / 4];
-  }
+  VM_UseBuffer(context, frame.saved_buffer);
   VM_FreeTryRecords(frame.try_record);
 
+  VM_DisownLentArguments(args, argc);
   for (int32_t i = 0; i < argc; ++i) RValue_Free(&args[i]);
   g_CurrentArgs = reinterpret_cast<RValue*>(top - frame.saved_args);
   g_CurrentArgCount = frame.saved_argc;

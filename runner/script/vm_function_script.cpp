@@ -16,12 +16,8 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 
-namespace {
-
-// The function's "length" as a count: non-numbers, NaN and negatives give 0.
-int32_t DeclaredLength(CScriptRef* function) {
+int32_t VM_FunctionLength(KKObjectBase* function) {
   RValue declared;
-  RValue_SetUndefined(&declared);
   JS_GetProperty(function, &declared, "length");
   double x;
   switch (RValue_Kind(&declared)) {
@@ -29,13 +25,11 @@ int32_t DeclaredLength(CScriptRef* function) {
     case KIND_BOOL: x = declared.real; break;
     case KIND_INT32: x = declared.i32; break;
     case KIND_INT64: x = double(declared.i64); break;
-    default: RValue_Free(&declared); return 0;
+    default: return 0;
   }
   if (!(x > 0)) return 0;
   return x >= double(INT32_MAX) ? INT32_MAX : int32_t(x);
 }
-
-}  // namespace
 
 CCode* VM_FunctionScriptCode(const CScriptRef* function) {
   CScript* script = ScriptRef_GetScript(function);
@@ -56,7 +50,7 @@ void VM_RunFunctionScript(CScriptRef* function, CCode* code, CInstance* self, CI
   RValue* values = args;
   int32_t count = argc;
   if (call == VMFunctionCall::kCall) {
-    const int32_t length = DeclaredLength(function);
+    const int32_t length = VM_FunctionLength(function);
     if (length > argc) {
       values = static_cast<RValue*>(MM_AllocNoZero(uint64_t(length) * sizeof(RValue)));
       if (argc > 0) std::memcpy(static_cast<void*>(values), args, uint64_t(argc) * sizeof(RValue));

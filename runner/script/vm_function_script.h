@@ -8,6 +8,7 @@
 class CCode;
 class CInstance;
 class CScriptRef;
+class KKObjectBase;
 struct RValue;
 
 enum class VMFunctionCall {
@@ -17,6 +18,10 @@ enum class VMFunctionCall {
   // A getter or setter: the arguments as given.
   kAccessor,
 };
+
+// The function's "length" member as a count: non-numbers, NaN and
+// negatives give 0.
+int32_t VM_FunctionLength(KKObjectBase* function);
 
 // The function's bytecode, or null when its script has none (a compiled
 // script runs through its compiled function instead).

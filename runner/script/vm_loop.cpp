@@ -29,16 +29,21 @@ inline uint32_t ReadWord(const uint8_t* at) {
   return word;
 }
 
-// Reads the word at pc and moves pc past it; gives the operand's address.
-inline const uint8_t* FetchWord(VMContext* context, uint32_t* word) {
-  context->current_offset = context->pc;
-  *word = ReadWord(context->code_bytes + context->pc);
-  context->pc += 4;
-  return context->code_bytes + context->pc;
-}
-
-inline void SkipOperand(VMContext* context, uint32_t word) {
-  if (VM_HasOperand(word)) context->pc += VM_InstructionOperandSize(VM_FirstType(word));
+// The instruction at pc: its word and its operand's address, with pc moved
+// past both. False, with nothing moved, when no whole instruction lies
+// there (pc at or past the end, or a word or operand cut short by it): the
+// code ends.
+inline bool Fetch(VMContext* context, uint32_t* word, const uint8_t** operand) {
+  const int64_t at = context->pc;
+  if (at < 0 || at + 4 > context->code_size) return false;
+  *word = ReadWord(context->code_bytes + at);
+  int64_t next = at + 4;
+  if (VM_HasOperand(*word)) next += VM_InstructionOperandSize(VM_FirstType(*word));
+  if (next > context->code_size) return false;
+  context->current_offset = int32_t(at);
+  context->pc = int32_t(next);
+  *operand = context->code_bytes + at + 4;
+  return true;
 }
 
 // The thrown value goes onto the stack at the try block's position.
@@ -148,34 +153,56 @@ bool StepStops(const VMContext* context) {
   }
 }
 
-}  // namespace
+// The instructions of one loop, until the code leaves (its end, or a throw
+// to another activation's handler). The table loop looks each handler up by
+// opcode and serves the debugger's stepping; the prepared loop takes the
+// buffer's prepared handler of each instruction.
+template <bool kTable>
+inline void Dispatch(VMContext* context, uint8_t** sp_at) {
+  uint8_t* sp = *sp_at;
+  for (;;) {
+    uint32_t word;
+    const uint8_t* operand;
+    if (!Fetch(context, &word, &operand)) {
+      if (EndOfCode(&sp, context) == Next::kLeave) break;
+      continue;
+    }
+    VMHandler handler;
+    if constexpr (kTable) {
+      // A stop runs the break word in place of the instruction, with pc
+      // just past the word: the break reads the instruction itself.
+      if (Debug_IsConnected() && StepStops(context)) {
+        word = kStepBreakWord;
+        context->pc = context->current_offset + 4;
+        g_DebuggerState.break_requested = false;
+        g_DebuggerState.step_mode = -1;
+      }
+      g_CurrentVMContext = context;
+      handler = g_VMHandlers[VM_HandlerIndex(word)];
+    } else {
+      handler = context->prepared_handlers[context->prepared_index++];
+    }
+    // The stack pointer is the caller's again before a handler can throw.
+    *sp_at = sp;
+    sp = handler(word, sp, operand, context);
+    if constexpr (kTable) g_CurrentVMContext = context;
+    if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
+  }
+  *sp_at = sp;
+}
 
-void VM_ExecuteLoop(VMContext* context, RValue* result, bool release_locals) {
+// Runs the loop until the code leaves, resuming at the handlers that script
+// exceptions reach in this activation, and leaves the activation's stack
+// (the result taken). An exception that no try block takes, or whose
+// handler search throws, leaves too and goes on to the native caller.
+template <bool kTable>
+void RunLoop(VMContext* context, RValue* result) {
   const int32_t entry_argc = g_CurrentArgCount;
   uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
   bool pass_on = false;
   for (bool running = true; running;) {
     try {
-      for (;;) {
-        if (context->pc >= context->code_size) {
-          if (EndOfCode(&sp, context) == Next::kLeave) break;
-          continue;
-        }
-        uint32_t word;
-        const uint8_t* operand = FetchWord(context, &word);
-        // A stop runs the break word in place of the instruction, before
-        // pc moves past the instruction's operand.
-        if (Debug_IsConnected() && StepStops(context)) {
-          word = kStepBreakWord;
-          g_DebuggerState.break_requested = false;
-          g_DebuggerState.step_mode = -1;
-        }
-        g_CurrentVMContext = context;
-        SkipOperand(context, word);
-        sp = g_VMHandlers[VM_HandlerIndex(word)](word, sp, operand, context);
-        g_CurrentVMContext = context;
-        if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
-      }
+      Dispatch<kTable>(context, &sp);
       running = false;
     } catch (KKVSLException& exception) {
       try {
@@ -192,6 +219,12 @@ void VM_ExecuteLoop(VMContext* context, RValue* result, bool release_locals) {
     }
   }
   Leave(context, sp, result, entry_argc);
+}
+
+}  // namespace
+
+void VM_ExecuteLoop(VMContext* context, RValue* result, bool release_locals) {
+  RunLoop<true>(context, result);
   if (release_locals && context->locals_supplied != 0 && context->locals != nullptr) {
     VM_RecycleLocals(context->locals, false);
     context->locals = nullptr;
@@ -199,43 +232,11 @@ void VM_ExecuteLoop(VMContext* context, RValue* result, bool release_locals) {
 }
 
 void VM_ExecuteLoopPrepared(VMContext* context, RValue* result) {
-  const int32_t entry_argc = g_CurrentArgCount;
-  uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
   g_CurrentVMContext = context;
   if (context->pc < context->code_size) {
     context->prepared_index = context->offset_map[context->pc / 4];
   }
-  bool pass_on = false;
-  for (bool running = true; running;) {
-    try {
-      for (;;) {
-        if (context->pc >= context->code_size) {
-          if (EndOfCode(&sp, context) == Next::kLeave) break;
-          continue;
-        }
-        uint32_t word;
-        const uint8_t* operand = FetchWord(context, &word);
-        SkipOperand(context, word);
-        VMHandler handler = context->prepared_handlers[context->prepared_index++];
-        sp = handler(word, sp, operand, context);
-        if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
-      }
-      running = false;
-    } catch (KKVSLException& exception) {
-      try {
-        running = TakeException(exception, &sp, context, &pass_on) == Next::kContinue;
-      } catch (...) {
-        // The handler search itself threw (no handler after all).
-        Leave(context, sp, nullptr, entry_argc);
-        throw;
-      }
-      if (pass_on) {
-        Leave(context, sp, nullptr, entry_argc);
-        throw;
-      }
-    }
-  }
-  Leave(context, sp, result, entry_argc);
+  RunLoop<false>(context, result);
   // Locals that VM_ExecuteCode made for this run.
   if (context->locals_supplied == 0 && context->locals != nullptr) {
     VM_RecycleLocals(context->locals, true);

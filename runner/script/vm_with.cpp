@@ -19,6 +19,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/current_room.h"
 #include "runner/script/vm.h"
+#include "runner/script/vm_branch.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 #include "runner/script/vm_items.h"
@@ -59,10 +60,7 @@ uint8_t* PushSingle(uint8_t* sp, VMContext* context) {
 // pc is past the with instruction; the branch field counts words from the
 // instruction itself.
 void Jump(VMContext* context, uint32_t word) {
-  context->pc += 4 * VM_BranchOffset(word) - 4;
-  if (context->pc >= 0 && context->pc <= context->code_size) {
-    context->prepared_index = context->offset_map[context->pc / 4];
-  }
+  VM_JumpTo(context, int64_t(context->pc) - 4 + 4 * int64_t(VM_BranchOffset(word)));
 }
 
 // The target a value gives: a struct gives WITH_TARGET_STRUCT (the struct in

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
@@ -14,6 +15,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/vm.h"
+#include "runner/script/vm_branch.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_unwind.h"
 #include "runner/structs/js_conversions.h"
@@ -100,6 +102,15 @@ void F_JS_TryHook(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (frame == nullptr) return;
   const int32_t catch_target = argc > 0 ? Arg_GetInt32(args, 0) : kNoTarget;
   const int32_t finally_target = argc > 1 ? Arg_GetInt32(args, 1) : kNoTarget;
+  // The handler search moves the running code to these offsets.
+  for (const int32_t target : {catch_target, finally_target}) {
+    if (target != kNoTarget &&
+        !VM_IsInstructionStart(context->offset_map, context->code_size, target)) {
+      VM_FatalError(context, "@@try_hook@@ :: target %d outside the instructions of %s", target,
+                    context->name != nullptr ? context->name : "<unknown>");
+      return;
+    }
+  }
   auto* record = static_cast<TryRecord*>(MM_AllocNoZero(sizeof(TryRecord)));
   record->previous = frame->try_record;
   record->saved_self = context->self;

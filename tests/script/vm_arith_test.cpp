@@ -16,35 +16,9 @@
 namespace {
 
 using namespace vm_arith_test;
-using language_test::LanguageTest;
-using language_test::ThrownBy;
-
-constexpr uint32_t kMul = 0x08;
-constexpr uint32_t kDiv = 0x09;
-constexpr uint32_t kRem = 0x0A;
-constexpr uint32_t kMod = 0x0B;
-constexpr uint32_t kAdd = 0x0C;
-constexpr uint32_t kSub = 0x0D;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-VMHandler Handler(uint32_t opcode) {
-  switch (opcode) {
-    case kMul:
-      return DoMul;
-    case kDiv:
-      return DoDiv;
-    case kRem:
-      return DoRem;
-    case kMod:
-      return DoMod;
-    case kAdd:
-      return DoAdd;
-    default:
-      return DoSub;
-  }
-}
 
 struct Case {
   uint32_t opcode;
@@ -260,30 +234,12 @@ void ValueOfText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 void ValueOf42(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(&result, 42);
 }
-void ReturnsSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
-  result = ObjectValue(JS_SelfObject(self));
-}
 void StartsUnwinding(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   g_ExceptionUnwinding = true;
   RValue_SetReal(&result, 1);
 }
 
-class VMArithObject : public LanguageTest {
- protected:
-  void SetUp() override {
-    LanguageTest::SetUp();
-    g_GameHeaderFlags.object_runtime = true;
-  }
-  // A struct whose valueOf and toString are the routine.
-  static RValue StructWith(BuiltinRoutine routine) {
-    KKObjectBase* o = NewPlain();
-    structs_test::Define(o, "valueOf", ObjectValue(JS_NewNativeFunction(routine, 0, false)),
-                         JS_PROPERTY_HIDDEN);
-    structs_test::Define(o, "toString", ObjectValue(JS_NewNativeFunction(routine, 0, false)),
-                         JS_PROPERTY_HIDDEN);
-    return ObjectValue(o);
-  }
-};
+using VMArithObject = ObjectRuntimeTest;
 
 TEST_F(VMArithObject, Results) {
   const Case cases[] = {

@@ -16,31 +16,35 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/vm.h"
 #include "runner/script/vm_instructions.h"
+#include "runner/structs/js_function.h"
+#include "tests/script/vm_stack_test_support.h"
+#include "tests/structs/language_test_support.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace vm_arith_test {
 
 using namespace test_support;
+using namespace vm_stack_test;
+using language_test::ThrownBy;
 
-// An item to push: its type and the value it holds.
-struct Item {
-  uint32_t type;
-  double d = 0;
-  int64_t l = 0;
-  const char* text = nullptr;  // string items and variables holding strings
-  RValue value = {};           // other variables
-  bool variable_string = false;
-};
+// Opcodes of the instructions under test.
+constexpr uint32_t kMul = 0x08;
+constexpr uint32_t kDiv = 0x09;
+constexpr uint32_t kRem = 0x0A;
+constexpr uint32_t kMod = 0x0B;
+constexpr uint32_t kAdd = 0x0C;
+constexpr uint32_t kSub = 0x0D;
+constexpr uint32_t kAnd = 0x0E;
+constexpr uint32_t kOr = 0x0F;
+constexpr uint32_t kXor = 0x10;
+constexpr uint32_t kNeg = 0x11;
+constexpr uint32_t kNot = 0x12;
+constexpr uint32_t kShl = 0x13;
+constexpr uint32_t kShr = 0x14;
 
-inline Item D(double x) { return {VM_TYPE_DOUBLE, x}; }
-inline Item F(float x) { return {VM_TYPE_FLOAT, x}; }
-inline Item I(int32_t x) { return {VM_TYPE_INT, 0, x}; }
-inline Item L(int64_t x) { return {VM_TYPE_INT64, 0, x}; }
-inline Item B(int32_t x) { return {VM_TYPE_BOOL, 0, x}; }
-// A string item; a null text makes an item without a record.
-inline Item S(const char* text) { return {VM_TYPE_STRING, 0, 0, text}; }
-inline Item V(RValue value) { return {VM_TYPE_VARIABLE, 0, 0, nullptr, value}; }
-inline Item VS(const char* text) { return {VM_TYPE_VARIABLE, 0, 0, text, {}, true}; }
+// The handler of the opcode, as the interpreter dispatches it.
+inline VMHandler Handler(uint32_t opcode) { return g_VMHandlers[opcode & 0x1F]; }
+
 // A type the value reader does not know: no bytes, read as nothing.
 inline Item None() { return {VM_TYPE_NONE}; }
 
@@ -63,40 +67,7 @@ class Stack {
   }
   uint8_t* Top() { return bytes_ + sizeof bytes_; }
   // Pushes the item; the stack owns the strings it makes.
-  void Push(const Item& item) {
-    switch (item.type) {
-      case VM_TYPE_DOUBLE:
-        Put(item.type, &item.d, 8);
-        break;
-      case VM_TYPE_FLOAT: {
-        float f = float(item.d);
-        Put(item.type, &f, 4);
-        break;
-      }
-      case VM_TYPE_INT:
-      case VM_TYPE_BOOL: {
-        int32_t i = int32_t(item.l);
-        Put(item.type, &i, 4);
-        break;
-      }
-      case VM_TYPE_INT64:
-        Put(item.type, &item.l, 8);
-        break;
-      case VM_TYPE_STRING: {
-        RefCountedString* s = item.text != nullptr ? RefCountedString_FromText(item.text) : nullptr;
-        Put(item.type, &s, 8);
-        break;
-      }
-      case VM_TYPE_VARIABLE: {
-        RValue v = item.value;
-        if (item.variable_string) RValue_InitString(&v, item.text);
-        Put(item.type, &v, 16);
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  void Push(const Item& item) { sp = PushItem(sp, item); }
   // Pushes left then right and runs the instruction on them.
   uint8_t* Run(VMHandler handler, uint32_t word, const Item& left, const Item& right) {
     Push(left);
@@ -114,14 +85,6 @@ class Stack {
   VMContext context = {};
 
  private:
-  // The item takes the stack's size for its type; a 4-byte value fills the
-  // first half of its slot and the rest is zero.
-  void Put(uint32_t type, const void* bytes, size_t n) {
-    const auto size = size_t(VM_OperandSize(type));
-    sp -= size;
-    std::memset(sp, 0, size);
-    std::memcpy(sp, bytes, n);
-  }
   alignas(16) uint8_t bytes_[256];
 };
 
@@ -258,5 +221,27 @@ inline void ExpectFatal(const FatalCase& c) {
       },
       testing::ExitedWithCode(255), testing::HasSubstr(c.text));
 }
+
+// The object-runtime way of the instructions.
+class ObjectRuntimeTest : public language_test::LanguageTest {
+ protected:
+  void SetUp() override {
+    LanguageTest::SetUp();
+    g_GameHeaderFlags.object_runtime = true;
+  }
+  // A struct whose valueOf and toString are the routine.
+  static RValue StructWith(BuiltinRoutine routine) {
+    KKObjectBase* o = NewPlain();
+    structs_test::Define(o, "valueOf", ObjectValue(JS_NewNativeFunction(routine, 0, false)),
+                         JS_PROPERTY_HIDDEN);
+    structs_test::Define(o, "toString", ObjectValue(JS_NewNativeFunction(routine, 0, false)),
+                         JS_PROPERTY_HIDDEN);
+    return ObjectValue(o);
+  }
+  // A valueOf and toString that give no primitive.
+  static void ReturnsSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+    result = ObjectValue(JS_SelfObject(self));
+  }
+};
 
 }  // namespace vm_arith_test

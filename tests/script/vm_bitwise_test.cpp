@@ -11,38 +11,9 @@
 namespace {
 
 using namespace vm_arith_test;
-using language_test::LanguageTest;
-using language_test::ThrownBy;
-
-constexpr uint32_t kAnd = 0x0E;
-constexpr uint32_t kOr = 0x0F;
-constexpr uint32_t kXor = 0x10;
-constexpr uint32_t kNeg = 0x11;
-constexpr uint32_t kNot = 0x12;
-constexpr uint32_t kShl = 0x13;
-constexpr uint32_t kShr = 0x14;
 
 constexpr double kTwo63 = 9223372036854775808.0;
 constexpr double kTwo64 = 18446744073709551616.0;
-
-VMHandler Handler(uint32_t opcode) {
-  switch (opcode) {
-    case kAnd:
-      return DoAnd;
-    case kOr:
-      return DoOr;
-    case kXor:
-      return DoXor;
-    case kNeg:
-      return DoNeg;
-    case kNot:
-      return DoNot;
-    case kShl:
-      return DoShl;
-    default:
-      return DoShr;
-  }
-}
 
 struct Case {
   uint32_t opcode;
@@ -216,25 +187,8 @@ TEST(VMBitwiseTyped, UnaryStringWithoutNumber) {
 void ValueOf5(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(&result, 5);
 }
-void ReturnsSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
-  result = ObjectValue(JS_SelfObject(self));
-}
 
-class VMBitwiseObject : public LanguageTest {
- protected:
-  void SetUp() override {
-    LanguageTest::SetUp();
-    g_GameHeaderFlags.object_runtime = true;
-  }
-  static RValue StructWith(BuiltinRoutine routine) {
-    KKObjectBase* o = NewPlain();
-    structs_test::Define(o, "valueOf", ObjectValue(JS_NewNativeFunction(routine, 0, false)),
-                         JS_PROPERTY_HIDDEN);
-    structs_test::Define(o, "toString", ObjectValue(JS_NewNativeFunction(routine, 0, false)),
-                         JS_PROPERTY_HIDDEN);
-    return ObjectValue(o);
-  }
-};
+using VMBitwiseObject = ObjectRuntimeTest;
 
 TEST_F(VMBitwiseObject, Results) {
   const Case cases[] = {

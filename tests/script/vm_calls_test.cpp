@@ -122,7 +122,9 @@ TEST_F(CallsTest, ExceptionFromABuiltinPassesThroughAndRestoresTheCallState) {
   GCOwner_Push(owner);
   CurrentArrayOwner = owner;
   TestStack stack;
-  stack.Push(V(String("left for the unwinding")));
+  RValue text = String("released by the call");
+  RefCountedString_AddRef(text.str);
+  stack.Push(V(text));
   EXPECT_EQ(RaisedMessage([&] {
               stack.Run(DoCall, Word(kCallInt, VM_TYPE_INT, 0, 1),
                         reinterpret_cast<const uint8_t*>(&throwing));
@@ -134,9 +136,12 @@ TEST_F(CallsTest, ExceptionFromABuiltinPassesThroughAndRestoresTheCallState) {
   EXPECT_EQ(CurrentArrayOwner, owner);
   GCOwner_PopOne();
   CurrentArrayOwner = nullptr;
+  // The call consumed its argument: the resume drops the items below the
+  // try block, which would otherwise keep it.
   RValue argument = stack.ValueAt(stack.sp);
-  EXPECT_EQ(TextOf(argument), "left for the unwinding");
-  RValue_Free(&argument);
+  EXPECT_EQ(RValue_Kind(&argument), KIND_UNDEFINED);
+  EXPECT_EQ(text.str->ref_count, 1);
+  RValue_Free(&text);
 }
 
 TEST_F(CallsTest, NumbersAndCountsOutsideTheStackOrTablesAreFatal) {

@@ -24,30 +24,15 @@
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 #include "tests/script/script_test_support.h"
+#include "tests/script/vm_stack_test_support.h"
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace vm_calls_test {
 
 using namespace test_support;
+using namespace vm_stack_test;
 using test_support::BytecodeBuilder;
-
-// A typed stack item.
-struct Item {
-  uint32_t type;
-  double d = 0;
-  int64_t i = 0;
-  const char* text = nullptr;  // string items; null: a missing record
-  RValue value = {};           // variables
-};
-
-inline Item D(double x) { return {VM_TYPE_DOUBLE, x}; }
-inline Item F(float x) { return {VM_TYPE_FLOAT, x}; }
-inline Item I(int32_t x) { return {VM_TYPE_INT, 0, x}; }
-inline Item L(int64_t x) { return {VM_TYPE_INT64, 0, x}; }
-inline Item B(bool x) { return {VM_TYPE_BOOL, 0, x ? 1 : 0}; }
-inline Item S(const char* text) { return {VM_TYPE_STRING, 0, 0, text}; }
-inline Item V(RValue value) { return {VM_TYPE_VARIABLE, 0, 0, nullptr, value}; }
 
 // A stack block of its own, the context's frame at its top: handlers see an
 // outermost activation whose operand stack is the whole block.
@@ -66,32 +51,8 @@ class TestStack {
   TestStack& operator=(const TestStack&) = delete;
 
   // Pushes the item; string items get a record of their own (count 1).
-  void Push(const Item& item) {
-    switch (item.type) {
-      case VM_TYPE_DOUBLE: Put(item.type, &item.d, 8); break;
-      case VM_TYPE_FLOAT: {
-        float f = float(item.d);
-        Put(item.type, &f, 4);
-        break;
-      }
-      case VM_TYPE_INT:
-      case VM_TYPE_BOOL: {
-        int32_t v = int32_t(item.i);
-        Put(item.type, &v, 4);
-        break;
-      }
-      case VM_TYPE_INT64: Put(item.type, &item.i, 8); break;
-      case VM_TYPE_STRING: {
-        RefCountedString* record =
-            item.text != nullptr ? RefCountedString_FromText(item.text) : nullptr;
-        Put(item.type, &record, 8);
-        break;
-      }
-      case VM_TYPE_VARIABLE: Put(item.type, &item.value, 16); break;
-      default: break;
-    }
-  }
-  void PushValue(const RValue& v) { Put(VM_TYPE_VARIABLE, &v, 16); }
+  void Push(const Item& item) { sp = PushItem(sp, item); }
+  void PushValue(const RValue& v) { sp = PushBytes(sp, VM_TYPE_VARIABLE, &v, 16); }
 
   int32_t IntAt(const uint8_t* at) const {
     int32_t v;
@@ -116,14 +77,6 @@ class TestStack {
   uint8_t* sp;
 
  private:
-  // The item takes the stack's size for its type; a 4-byte value fills the
-  // first half of its slot and the rest is zero.
-  void Put(uint32_t type, const void* bytes, size_t n) {
-    const auto size = size_t(VM_OperandSize(type));
-    sp -= size;
-    std::memset(sp, 0, size);
-    std::memcpy(sp, bytes, n);
-  }
   alignas(16) uint8_t block_[4096];
 };
 

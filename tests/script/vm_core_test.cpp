@@ -27,50 +27,11 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 #include "runner/structs/js_try.h"
-#include "tests/script/code_test_support.h"
-#include "tests/support/bytecode_builder.h"
+#include "tests/script/vm_test_support.h"
 
 namespace {
 
-using namespace test_support;
-
-constexpr uint32_t kConv = 0x07;
-constexpr uint32_t kPushImmediate = 0x84;
-constexpr uint32_t kPushLocal = 0xC1;
-constexpr uint32_t kPop = 0x45;
-constexpr uint32_t kCall = 0xD9;
-constexpr uint32_t kCallValue = 0x99;
-constexpr uint32_t kRet = 0x9C;
-constexpr uint32_t kPopZ = 0x9E;
-constexpr uint32_t kBranchFalse = 0xB8;
-constexpr uint32_t kScopeLocal = 0xFFF9;  // -7
-constexpr uint32_t kScopeSelf = 0xFFFF;   // -1
-// Reference word of a local: scope in the immediate, no index popped.
-constexpr uint32_t kLocalReference = 0xA0000000u;
-constexpr int32_t kFirstLocal = 100000;
-constexpr int32_t kScript0 = 100000;
-
-void PushInt(BytecodeBuilder& b, int32_t value) {
-  b.Word(kPushImmediate, VM_TYPE_INT, 0, uint32_t(value) & 0xFFFF);
-}
-// A number value: push.i, then conv.i.v.
-void PushNumber(BytecodeBuilder& b, int32_t value) {
-  PushInt(b, value);
-  b.Word(kConv, VM_TYPE_INT, VM_TYPE_VARIABLE);
-}
-void Call(BytecodeBuilder& b, int32_t function, int32_t argc) {
-  b.Word(kCall, VM_TYPE_INT, 0, uint32_t(argc)).Int32(function);
-}
-void Discard(BytecodeBuilder& b) { b.Word(kPopZ, VM_TYPE_VARIABLE); }
-void Return(BytecodeBuilder& b) { b.Word(kRet, VM_TYPE_VARIABLE); }
-void StoreLocal(BytecodeBuilder& b, int32_t slot) {
-  b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kScopeLocal)
-      .Int32(int32_t(kLocalReference | uint32_t(kFirstLocal + slot)));
-}
-void LoadLocal(BytecodeBuilder& b, int32_t slot) {
-  b.Word(kPushLocal, VM_TYPE_VARIABLE, 0, kScopeLocal)
-      .Int32(int32_t(kLocalReference | uint32_t(kFirstLocal + slot)));
-}
+using namespace vm_test;
 
 // What the test builtins saw.
 struct Seen {
@@ -148,32 +109,23 @@ void Throw(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
   JS_ThrowValue(&thrown);
 }
 
-class VMCoreTest : public code_test::CodeTest {
+class VMCoreTest : public VMProgramTest {
  protected:
   void SetUp() override {
-    CodeTest::SetUp();
-    std::memcpy(saved_handlers_, g_VMHandlers, sizeof saved_handlers_);
+    VMProgramTest::SetUp();
     saved_locals_ = g_LocalVariableCount;
-    g_DebuggerState = DebuggerState{};
     g_seen = Seen();
     RValue_SetReal(&g_seen.inner_result, -1);
   }
   void TearDown() override {
     RValue_Free(&g_seen.inner_result);
     g_seen = Seen();
-    std::memcpy(g_VMHandlers, saved_handlers_, sizeof saved_handlers_);
     g_LocalVariableCount = saved_locals_;
-    g_DebuggerState = DebuggerState{};
-    g_ThrowPending = false;
-    RValue_Free(&g_ThrownValue);
-    RValue_SetReal(&g_ThrownValue, 0);
-    g_UnwindTarget = nullptr;
-    codes_.clear();
-    CodeTest::TearDown();
-    image_.reset();
+    owned_.clear();
+    VMProgramTest::TearDown();
   }
 
-  // A code object over the builder's bytes; the fixture keeps both.
+  // A code object over the builder's bytes; the fixture keeps the bytes.
   CCode* NewCode(const BytecodeBuilder& b, int32_t arguments = 0, const char* name = "test_code") {
     bytes_.push_back(b.Bytes());
     return CodeOver(bytes_.back(), 0, arguments, name);
@@ -188,32 +140,8 @@ class VMCoreTest : public code_test::CodeTest {
     return code;
   }
   CCode* Own(CCode* code) {
-    codes_.emplace_back(code);
+    owned_.emplace_back(code);
     return code;
-  }
-
-  // Scripts 0, 1, ... (function numbers 100000 + i) run the given codes.
-  void SetScripts(std::initializer_list<CCode*> codes) {
-    static const char* const kNames[] = {"s0", "s1", "s2", "s3"};
-    script_test::ImageBuilder b;
-    std::vector<uint32_t> names;
-    for (size_t i = 0; i < codes.size(); ++i) names.push_back(b.Text(kNames[i]));
-    std::vector<uint32_t> records;
-    for (size_t i = 0; i < codes.size(); ++i) {
-      records.push_back(b.U32(names[i]));
-      b.U32(uint32_t(i));
-    }
-    uint32_t chunk = b.List(records);
-    uint32_t size = b.Offset() - chunk;
-    image_ = std::make_unique<script_test::ExactImage>(b);
-    ASSERT_TRUE(Script_Load(image_->Image(), chunk, size));
-    int32_t i = 0;
-    for (CCode* code : codes) Script_Get(i++)->code = code;
-  }
-
-  static int32_t AddBuiltin(const char* name, BuiltinRoutine function) {
-    Code_Function_Register(name, function, -1, false);
-    return g_BuiltinFunctionCount - 1;
   }
 
   // Runs the code with no arguments; the result starts as the number -1.
@@ -224,9 +152,7 @@ class VMCoreTest : public code_test::CodeTest {
   }
 
   std::deque<std::vector<uint8_t>> bytes_;
-  std::vector<std::unique_ptr<CCode>> codes_;
-  std::unique_ptr<script_test::ExactImage> image_;
-  VMHandler saved_handlers_[32];
+  std::vector<std::unique_ptr<CCode>> owned_;
   int32_t saved_locals_ = 0;
 };
 
@@ -240,10 +166,7 @@ class VMCoreLoopTest : public VMCoreTest, public ::testing::WithParamInterface<b
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Loops, VMCoreLoopTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "TableLoop" : "PreparedLoop";
-                         });
+INSTANTIATE_TEST_SUITE_P(Loops, VMCoreLoopTest, ::testing::Values(false, true), LoopName);
 
 TEST_P(VMCoreLoopTest, CodeRunningOffItsEndGivesWhatItLeftOnTheStack) {
   BytecodeBuilder nothing;
@@ -417,10 +340,7 @@ TEST_P(VMCoreLoopTest, ExceptionLeavesInnerActivationsForACatchInAnOuterOne) {
   Call(inner, kScript0, 0);
   auto build_main = [&](int32_t catch_at, int32_t* catch_offset) {
     BytecodeBuilder main;
-    PushNumber(main, -1);  // finally target (argument 1)
-    PushNumber(main, catch_at);
-    Call(main, hook, 2);
-    Discard(main);
+    TryHook(main, hook, catch_at);
     Call(main, run_inner, 0);
     Discard(main);
     Call(main, unhook, 0);
