@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/foundation/base64.h"
-#include "runner/foundation/crc32.h"
-#include "runner/foundation/md5.h"
-#include "runner/foundation/sha1.h"
+#include "runner/base/base64.h"
+#include "runner/base/crc32.h"
+#include "runner/base/md5.h"
+#include "runner/base/sha1.h"
 
 namespace {
 

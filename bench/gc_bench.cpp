@@ -10,8 +10,8 @@
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/timing.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/timing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 namespace {
 

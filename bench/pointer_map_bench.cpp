@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runner/foundation/pointer_map.h"
+#include "runner/base/pointer_map.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/value_ops.h"

@@ -8,9 +8,9 @@
 #include "runner/data/data_file.h"
 #include "runner/data/debug_file.h"
 #include "runner/data/options.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
 #include "runner/script/code_function.h"
 

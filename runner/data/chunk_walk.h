@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "runner/foundation/console.h"
-#include "runner/script/data_image.h"
+#include "runner/base/console.h"
+#include "runner/base/data_image.h"
 
 struct ChunkHeader {
   char tag[5];  // the four tag bytes and a terminator

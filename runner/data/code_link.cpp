@@ -6,13 +6,13 @@
 
 #include "runner/data/chunk_walk.h"
 #include "runner/data/game_header.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_variable.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/variable_access.h"
 
 int32_t g_InstanceVariableCount = 0;

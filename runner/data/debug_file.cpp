@@ -2,9 +2,9 @@
 #include "runner/data/debug_file.h"
 
 #include "runner/data/chunk_walk.h"
-#include "runner/foundation/console.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/script/data_image.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/data_image.h"
 
 DebugFile g_DebugFile = {};
 

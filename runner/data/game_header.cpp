@@ -5,9 +5,9 @@
 
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 
 GameHeader g_GameHeader;
 int32_t g_DataFormatNumber = 0;

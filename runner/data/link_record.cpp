@@ -2,9 +2,9 @@
 #include "runner/data/link_record.h"
 
 #include "runner/data/code_link.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_variable.h"
 #include "runner/script/compiled_link.h"

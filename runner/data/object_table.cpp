@@ -2,8 +2,8 @@
 // and the instance lists of object classes.
 #include "runner/data/object_table.h"
 
-#include "runner/foundation/int_hash.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/int_hash.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/error_report.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/ini_file.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 
 GameOptions g_GameOptions;
 

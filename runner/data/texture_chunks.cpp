@@ -3,8 +3,8 @@
 
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/script/data_image.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/data_image.h"
 
 TextureChunks g_TextureChunks = {0, nullptr, 0, 0};
 

@@ -4,8 +4,8 @@
 #include "runner/foundation/array.h"
 
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/mutex.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/mutex.h"
 
 void* CurrentArrayOwner = nullptr;
 

@@ -5,7 +5,7 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/property.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"

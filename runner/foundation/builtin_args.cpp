@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 
 struct RefCountedString;
 

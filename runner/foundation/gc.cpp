@@ -4,8 +4,8 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/timing.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/timing.h"
 
 GCState g_GC;
 GCGeneration g_GCGenerations[GC_GENERATION_COUNT] = {GCGeneration(0), GCGeneration(1),

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runner/foundation/pointer_map.h"
+#include "runner/base/pointer_map.h"
 
 class KKObjectBase;
 struct RValue;

@@ -3,12 +3,12 @@
 // compaction of the object list, statistics).
 #include <thread>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/timing.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/timing.h"
 
 namespace {
 

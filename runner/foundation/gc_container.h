@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/pointer_map.h"
+#include "runner/base/pointer_map.h"
 
 class GCObjectContainer : public KKObjectBase {
  public:

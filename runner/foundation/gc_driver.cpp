@@ -10,9 +10,9 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/method.h"
-#include "runner/foundation/mutex.h"
-#include "runner/foundation/thread.h"
-#include "runner/foundation/timing.h"
+#include "runner/base/mutex.h"
+#include "runner/base/thread.h"
+#include "runner/base/timing.h"
 #include "runner/structs/js_globals.h"
 
 namespace {

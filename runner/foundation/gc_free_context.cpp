@@ -2,11 +2,11 @@
 // one batch, and the main thread's completion of everything the thread
 // deferred (string and array releases, slot returns, deletions).
 #include "runner/foundation/array.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/mutex.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/mutex.h"
 #include "runner/foundation/ref_string.h"
 
 GCFreeContext g_GCFreeContext;

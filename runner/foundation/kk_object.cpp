@@ -3,7 +3,7 @@
 #include "runner/foundation/kk_object.h"
 
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 namespace {
 constexpr int32_t kInitialMapCapacity = 8;

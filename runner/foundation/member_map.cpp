@@ -1,8 +1,8 @@
 // MemberMap: the Robin Hood scheme over the variable id's hash.
 #include "runner/foundation/member_map.h"
 
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/robin_hood.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
 
 namespace {
 

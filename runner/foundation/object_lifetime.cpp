@@ -4,7 +4,7 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 static_assert(OBJECT_KIND_COUNT == 21, "the free context keeps one list per object kind");
 

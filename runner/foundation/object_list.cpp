@@ -3,7 +3,7 @@
 // collection in progress.
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 GCObjectList g_GCObjectList;
 

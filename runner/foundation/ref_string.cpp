@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/mutex.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/mutex.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/foundation/utf8.h"
+#include "runner/base/utf8.h"
 #include "runner/foundation/value_ops.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 
 // One record per running compiled function (or builtin called by the
 // interpreter), kept on the native stack; the head is the innermost.

@@ -8,7 +8,7 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/property.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"

@@ -1,6 +1,6 @@
 // The private pools of member slots and interpreter stacks, and the chain of
 // returned member slots that is used before the pool.
-#include "runner/foundation/bucket.h"
+#include "runner/base/bucket.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"

@@ -7,7 +7,7 @@
 #include "runner/data/object_table.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
-#include "runner/foundation/legacy_variables.h"
+#include "runner/instances/legacy_variables.h"
 #include "runner/foundation/method.h"
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/current_room.h"

@@ -1,7 +1,7 @@
 // The instance-id table.
 #include "runner/instances/instance_table.h"
 
-#include "runner/foundation/int_hash.h"
+#include "runner/base/int_hash.h"
 #include "runner/instances/instance.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/load_save.h"
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "runner/data/options.h"
-#include "runner/foundation/console.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
 #include "runner/io/save_area.h"
 
 namespace fs = std::filesystem;

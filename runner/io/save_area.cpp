@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "runner/data/game_header.h"
-#include "runner/foundation/console.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/foundation/text_util.h"
+#include "runner/base/text_util.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The current room and the deferred-instance lists of the main loop.
 #include "runner/rooms/current_room.h"
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 CRoom* g_CurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = -1;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/rvalue.h"
 
 class ArgumentPointers {

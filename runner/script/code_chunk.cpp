@@ -1,7 +1,7 @@
 // The CODE and GLOB tables of the loaded data file.
 #include "runner/script/code_chunk.h"
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 
 CodeChunkTables g_CodeChunkTables = {{nullptr, 0}, 0, 0, false};
 GlobChunk g_GlobChunk = {{nullptr, 0}, 0, 0};

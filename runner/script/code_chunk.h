@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 
 // A u32 count, then count u32 image offsets of code entries (0: no entry).
 struct CodeChunkTables {

@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_chunk.h"

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runner/foundation/carray.h"
-#include "runner/foundation/console.h"
+#include "runner/base/carray.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/name_index_map.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/name_index_map.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/vm_running.h"
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/method.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
@@ -17,7 +17,7 @@
 #include "runner/script/code_chunk.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/vm_arguments.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"

@@ -1,9 +1,9 @@
 // The builtin-variable table, its name map and the global-variable marks.
 #include "runner/script/variable_builtin.h"
 
-#include "runner/foundation/console.h"
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/name_index_map.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/name_index_map.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 

@@ -10,7 +10,7 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"

@@ -4,7 +4,7 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/vm_debug_info.h"
 

@@ -17,7 +17,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/script/code_object.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/pointer_map.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/pointer_map.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/script/code_object.h"
 

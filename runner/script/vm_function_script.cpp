@@ -6,7 +6,7 @@
 
 #include "runner/data/code_link.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/code_object.h"

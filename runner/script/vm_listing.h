@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 
 class TextBuffer;
 struct VMBuffer;

@@ -4,7 +4,7 @@
 // the code's address.
 #include <cstring>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/script/code_object.h"
 #include "runner/script/vm_instructions.h"
 

@@ -7,7 +7,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/script/code_variable.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"

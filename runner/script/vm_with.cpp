@@ -11,7 +11,7 @@
 #include <initializer_list>
 
 #include "runner/data/object_table.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/instance.h"

@@ -3,8 +3,8 @@
 // pointer map; both are reused from one with statement to the next.
 #include "runner/script/with_list.h"
 
-#include "runner/foundation/memory_manager.h"
-#include "runner/foundation/pointer_map.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/pointer_map.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"

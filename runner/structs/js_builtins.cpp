@@ -6,11 +6,11 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/member_map.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/number_text.h"
+#include "runner/base/number_text.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/foundation/utf8.h"
+#include "runner/base/utf8.h"
 #include "runner/structs/js_conversion_builtins.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"

@@ -7,7 +7,7 @@
 
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/member_map.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/script/code_variable.h"
 #include "runner/structs/js_object.h"
 

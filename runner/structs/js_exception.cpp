@@ -10,7 +10,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_function.h"

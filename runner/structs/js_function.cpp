@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/vm_function_script.h"
 #include "runner/structs/js_array_object.h"

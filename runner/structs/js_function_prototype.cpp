@@ -4,7 +4,7 @@
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/member_map.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_array_object.h"

@@ -4,7 +4,7 @@
 
 #include "data_test_support.h"
 #include "runner/data/debug_file.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "data_test_support.h"
 #include "runner/foundation/error_report.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"

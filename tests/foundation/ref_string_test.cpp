@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/rvalue.h"
 #include "tests/support/runtime_test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 
 namespace {
 

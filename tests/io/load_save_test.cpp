@@ -10,7 +10,7 @@
 
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/save_area.h"
 #include "tests/support/runtime_test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runner/foundation/game_header_flags.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/vm_running.h"
 #include "script_test_support.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/script/code_variable.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/console.h"
-#include "runner/script/data_image.h"
+#include "runner/base/console.h"
+#include "runner/base/data_image.h"
 #include "runner/script/script_table.h"
 #include "tests/support/runtime_test_support.h"
 

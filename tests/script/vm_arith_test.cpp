@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "runner/script/code_object.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/structs/js_function.h"
 #include "tests/script/code_test_support.h"
 #include "tests/script/vm_arith_test_support.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/vm.h"

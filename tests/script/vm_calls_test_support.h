@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_chunk.h"

@@ -10,11 +10,11 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/memory_manager.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_variable.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/vm_debug_info.h"
 #include "tests/script/vm_pushpop_test_support.h"
 #include "tests/support/collected_test.h"

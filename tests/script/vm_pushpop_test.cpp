@@ -11,7 +11,7 @@
 #include "runner/debugger/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/script_exception.h"
-#include "runner/script/data_image.h"
+#include "runner/base/data_image.h"
 #include "runner/script/vm_variable_ref.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"

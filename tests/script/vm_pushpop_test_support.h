@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_object.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "runner/debugger/debugger_state.h"
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"

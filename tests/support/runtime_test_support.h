@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runner/foundation/console.h"
+#include "runner/base/console.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"

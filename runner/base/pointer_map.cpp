@@ -1,0 +1,73 @@
+// PointerMap: the Robin Hood scheme over a hash of the pointer, with growth
+// and shrinking by rebuild.
+#include "runner/base/pointer_map.h"
+
+#include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
+
+namespace {
+
+// (x * 7 + 1) wraps to 0 for x = 0x49249249 modulo 2^31; that key takes 1.
+inline int32_t PointerHash(const void* key) {
+  return RobinHood_StoredHash((uint64_t(reinterpret_cast<uintptr_t>(key)) >> 6) * 7 + 1);
+}
+
+constexpr auto kSameKey = [](const void* a, const void* b) { return a == b; };
+
+inline int32_t Threshold(int32_t capacity) { return int32_t(double(capacity) * 0.6); }
+
+}  // namespace
+
+void PointerMap::Init(int32_t capacity) {
+  Free();
+  capacity_ = capacity;
+  mask_ = capacity - 1;
+  threshold_ = Threshold(capacity);
+  entries_ = static_cast<Entry*>(
+      MemoryManager::Alloc(uint64_t(capacity) * sizeof(Entry), __FILE__, __LINE__, true));
+}
+
+void PointerMap::Insert(void* key, void* value) {
+  if (count_ > threshold_) Grow();
+  if (RobinHood_Insert(entries_, mask_, Entry{value, key, PointerHash(key)}, kSameKey)) ++count_;
+}
+
+int32_t PointerMap::Find(const void* key) const {
+  if (entries_ == nullptr) return -1;
+  return RobinHood_Find(entries_, mask_, PointerHash(key), key, kSameKey);
+}
+
+void PointerMap::RemoveAt(int32_t index) {
+  RobinHood_RemoveAt(entries_, mask_, index);
+  --count_;
+}
+
+void PointerMap::Grow() { Rebuild(capacity_ * 2); }
+
+void PointerMap::Shrink() {
+  int32_t a = int32_t(double(count_) * 1.6666666);
+  a = a < 17 ? 15 : a - 1;
+  a |= a >> 1;
+  a |= a >> 2;
+  a |= a >> 4;
+  a |= a >> 8;
+  a |= a >> 16;
+  ++a;
+  if (a > capacity_) return;
+  Rebuild(a);
+}
+
+void PointerMap::Free() {
+  MM_Free(entries_);
+  entries_ = nullptr;
+  capacity_ = count_ = mask_ = threshold_ = 0;
+}
+
+void PointerMap::Rebuild(int32_t capacity) {
+  Entry* old = entries_;
+  int32_t old_capacity = capacity_;
+  entries_ = nullptr;  // keeps Init from releasing the entries still to move
+  Init(capacity);
+  RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Insert(e.key, e.value); });
+  MM_Free(old);
+}

@@ -1,0 +1,217 @@
+#include "runner/base/memory_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/base/bucket.h"
+
+namespace {
+
+void* Alloc(uint64_t size, bool zero = true) { return MemoryManager::Alloc(size, __FILE__, __LINE__, zero); }
+
+// Switches the pools on and gives every size class a page, so that the
+// tracked-byte total below moves only with the blocks a test makes.
+void WarmPools() {
+  MemoryManager::EnablePools();
+  for (uint64_t size : {8, 16, 32, 64, 128, 256, 512, 16384}) MemoryManager::Free(Alloc(size));
+}
+
+// Must run before anything in this process switches the pools on: ctest runs
+// every test in a process of its own.
+TEST(MemoryManager, BlocksFromBeforeThePoolsAreFreedAfterwards) {
+  void* early = Alloc(24);
+  ASSERT_TRUE(MemoryManager::IsAllocated(early)) << "pools were already on";
+  int64_t before = MemoryManager::TrackedBytes();
+  MemoryManager::EnablePools();
+  MemoryManager::Free(early);
+  EXPECT_EQ(MemoryManager::TrackedBytes(), before - 24);
+}
+
+TEST(MemoryManager, SizesGoToTheirPoolOrTheSystemHeap) {
+  WarmPools();
+  struct Case {
+    uint64_t size;
+    bool tracked;
+  } cases[] = {{1, false},    {8, false},      {9, false},    {512, false},
+               {513, true},   {16383, true},   {16384, false}, {16385, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    int64_t tracked_before = MemoryManager::TrackedBytes();
+    void* p = Alloc(c.size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(MemoryManager::IsAllocated(p), c.tracked);
+    EXPECT_EQ(MemoryManager::TrackedBytes() - tracked_before, c.tracked ? int64_t(c.size) : 0);
+    std::memset(p, 0xAB, c.size);  // the whole request is usable
+    MemoryManager::Free(p);
+    EXPECT_EQ(MemoryManager::TrackedBytes(), tracked_before);
+  }
+}
+
+TEST(MemoryManager, ZeroSizesGiveNull) {
+  EXPECT_EQ(Alloc(0), nullptr);
+  EXPECT_EQ(MemoryManager::AllocAligned(0, 128, __FILE__, __LINE__, true), nullptr);
+  MemoryManager::Free(nullptr);
+}
+
+TEST(MemoryManager, CellsAreZeroedOnlyWhenAsked) {
+  WarmPools();
+  auto* p = static_cast<uint8_t*>(Alloc(40, false));
+  std::memset(p, 0xCD, 40);
+  MemoryManager::Free(p);
+  auto* q = static_cast<uint8_t*>(Alloc(40, true));
+  ASSERT_EQ(p, q);  // the freed cell is the first one handed out again
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(q[i], 0) << i;
+  MemoryManager::Free(q);
+}
+
+TEST(MemoryManager, FreeingACellParksItInItsPool) {
+  WarmPools();
+  void* p = Alloc(100);
+  uint64_t parked = MemoryManager::BucketBytes();
+  MemoryManager::Free(p);
+  EXPECT_EQ(MemoryManager::BucketBytes(), parked + 128);
+}
+
+TEST(MemoryManager, ReallocGrowsOnlyPastTheCapacity) {
+  WarmPools();
+  auto* p = static_cast<uint8_t*>(Alloc(100));
+  std::memset(p, 0x5A, 128);  // the cell holds 128 bytes
+  EXPECT_EQ(MemoryManager::ReAlloc(p, 120, __FILE__, __LINE__), p);
+  EXPECT_EQ(MemoryManager::ReAlloc(p, 50, __FILE__, __LINE__), p);
+  EXPECT_EQ(MemoryManager::ReAlloc(p, 0, __FILE__, __LINE__), p);
+
+  auto* q = static_cast<uint8_t*>(MemoryManager::ReAlloc(p, 200, __FILE__, __LINE__));
+  ASSERT_NE(q, p);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(q[i], 0x5A) << i;
+  for (int i = 128; i < 200; ++i) ASSERT_EQ(q[i], 0) << i;
+
+  // Tracked blocks grow the same way and keep their bytes.
+  auto* big = static_cast<uint8_t*>(MemoryManager::ReAlloc(q, 5000, __FILE__, __LINE__));
+  EXPECT_TRUE(MemoryManager::IsAllocated(big));
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(big[i], 0x5A) << i;
+  for (int i = 128; i < 5000; ++i) ASSERT_EQ(big[i], 0) << i;
+  MemoryManager::Free(big);
+}
+
+TEST(MemoryManager, ReallocOfNullAllocatesZeroed) {
+  auto* p = static_cast<uint8_t*>(MemoryManager::ReAlloc(nullptr, 700, __FILE__, __LINE__));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 700; ++i) ASSERT_EQ(p[i], 0);
+  MemoryManager::Free(p);
+}
+
+TEST(MemoryManager, AlignedBlocksAreRecognisedAndFreed) {
+  WarmPools();
+  int64_t before = MemoryManager::TrackedBytes();
+  std::vector<void*> blocks;
+  for (uint64_t size : {1, 100, 300, 800, 5000}) {
+    void* p = MemoryManager::AllocAligned(size, 128, __FILE__, __LINE__, true);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 128, 0u) << size;
+    std::memset(p, 1, size);
+    blocks.push_back(p);
+  }
+  // The tracked ones (800 and 5000 bytes) are seen through the marker.
+  EXPECT_TRUE(MemoryManager::IsAllocated(blocks[3]));
+  EXPECT_TRUE(MemoryManager::IsAllocated(blocks[4]));
+  auto* grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(blocks[4], 9000, __FILE__, __LINE__));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 128, 0u);
+  EXPECT_EQ(grown[4999], 1);
+  blocks[4] = grown;
+  for (void* p : blocks) MemoryManager::Free(p);
+  EXPECT_EQ(MemoryManager::TrackedBytes(), before);
+}
+
+TEST(MemoryManager, IsAllocatedKnowsTrackedBlocksOnly) {
+  WarmPools();
+  void* big = Alloc(800);
+  void* small = Alloc(16);
+  EXPECT_TRUE(MemoryManager::IsAllocated(big));
+  EXPECT_FALSE(MemoryManager::IsAllocated(small));
+  EXPECT_FALSE(MemoryManager::IsAllocated(nullptr));
+  MemoryManager::Free(big);
+  MemoryManager::Free(small);
+}
+
+std::string g_failure_text;
+void RecordFailure(const char* text, bool) { g_failure_text = text; }
+
+TEST(MemoryManager, FailureReachesTheCallback) {
+  MemoryManager::SetFailureCallback(RecordFailure);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Alloc(uint64_t(1) << 40), nullptr);
+  std::string dumped = testing::internal::GetCapturedStdout();
+  MemoryManager::SetFailureCallback(nullptr);
+  EXPECT_EQ(g_failure_text, "Memory allocation failed: Attempting to allocate 1099511627776 bytes\n");
+  EXPECT_EQ(dumped.rfind("Total memory used = ", 0), 0u) << dumped;
+}
+
+TEST(MemoryManager, DumpMemoryPrintsTheTotalTwice) {
+  void* p = Alloc(1000);
+  testing::internal::CaptureStdout();
+  long total = long(MemoryManager::TrackedBytes());
+  MemoryManager::DumpMemory();
+  std::string text = testing::internal::GetCapturedStdout();
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "Total memory used = %ld(0x%08lx) bytes\n", total,
+                static_cast<unsigned long>(total));
+  EXPECT_EQ(text, expected);
+  MemoryManager::Free(p);
+}
+
+TEST(MemoryManagerDeathTest, ReallocOfAForeignBlockStops) {
+  std::vector<uint8_t> foreign(64, 0);
+  EXPECT_DEATH(MemoryManager::ReAlloc(foreign.data() + 32, 100, __FILE__, __LINE__), "");
+}
+
+TEST(MemoryManager, ThreadsShareThePoolsSafely) {
+  WarmPools();
+  auto work = [](unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::pair<uint8_t*, uint32_t>> live;
+    for (int i = 0; i < 20000; ++i) {
+      if (live.size() < 64 && random() % 3 != 0) {
+        uint32_t size = 1 + random() % 1024;
+        auto* p = static_cast<uint8_t*>(Alloc(size, false));
+        std::memset(p, int(seed), size);
+        live.emplace_back(p, size);
+      } else if (!live.empty()) {
+        auto [p, size] = live.back();
+        live.pop_back();
+        for (uint32_t k = 0; k < size; ++k) ASSERT_EQ(p[k], uint8_t(seed));
+        MemoryManager::Free(p);
+      }
+    }
+    for (auto& [p, size] : live) MemoryManager::Free(p);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t <= 4; ++t) threads.emplace_back(work, t);
+  for (auto& thread : threads) thread.join();
+}
+
+// A private pool shows the page layout every pool shares.
+TEST(Bucket, FreshPageIsFilledAndHandsOutItsLastCellFirst) {
+  CBucket<64, 4096, false> pool;
+  auto* cell = static_cast<uint8_t*>(pool.Alloc(false));
+  ASSERT_NE(cell, nullptr);
+  auto page = reinterpret_cast<uintptr_t>(pool.pages);
+  uintptr_t first = (page + 16 + 64) & ~uintptr_t(63);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(cell), first + 62 * 64);  // 4096 / 64 - 1 cells
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 64, 0u);
+  for (int i = sizeof(void*); i < 64; ++i) ASSERT_EQ(cell[i], 0x78) << i;
+  EXPECT_EQ(pool.in_use, 1);
+  EXPECT_EQ(pool.free_count, 62);
+
+  int dummy = 0;
+  EXPECT_FALSE(pool.Free(&dummy));  // not one of its cells
+  EXPECT_TRUE(pool.Free(cell));
+  EXPECT_EQ(pool.free_count, 63);
+  pool.CheckFreeList();
+  MemoryManager::Free(pool.pages);  // private pools keep their pages for good
+}
+}  // namespace
