@@ -7,7 +7,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 
 namespace {

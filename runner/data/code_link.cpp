@@ -11,7 +11,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/base/data_image.h"
 #include "runner/script/variable_access.h"
 

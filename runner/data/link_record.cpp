@@ -6,7 +6,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/variable_access.h"
 #include "runner/script/variable_builtin.h"

@@ -2,7 +2,7 @@
 // which go through the variable-name table for the ids.
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 
 RValue* KKObjectBase::FindMemberByName(const char* name) {
   int32_t id = Code_Variable_FindMember(name);

@@ -13,7 +13,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_function.h"
 

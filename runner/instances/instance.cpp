@@ -10,7 +10,7 @@
 #include "runner/instances/legacy_variables.h"
 #include "runner/foundation/method.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/current_room.h"
+#include "runner/instances/current_room.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/structs/js_object.h"
 

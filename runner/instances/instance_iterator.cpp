@@ -6,7 +6,7 @@
 #include "runner/data/object_table.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/current_room.h"
+#include "runner/instances/current_room.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 

@@ -7,7 +7,7 @@
 #include "runner/foundation/ibuffer.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/variable_member.h"

@@ -8,7 +8,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
-#include "runner/script/js_comparisons.h"
+#include "runner/structs/js_comparisons.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 #include "runner/script/vm_items.h"

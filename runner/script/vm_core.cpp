@@ -10,7 +10,7 @@
 
 #include "platform/os/stack_guard.h"
 #include "runner/data/code_link.h"
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/error_report.h"

@@ -14,7 +14,7 @@
 #include "runner/script/vm_arguments.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_stack.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 
 namespace {
 

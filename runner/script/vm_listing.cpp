@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/base/text_buffer.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/base/data_image.h"
 #include "runner/script/vm.h"
 #include "runner/script/vm_variable_ref.h"

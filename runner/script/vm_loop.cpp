@@ -5,7 +5,7 @@
 // block takes on to the native caller.
 #include <cstring>
 
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/script/code_object.h"
 #include "runner/script/vm_arguments.h"
@@ -15,7 +15,7 @@
 #include "runner/script/vm_stack.h"
 #include "runner/script/vm_unwind.h"
 #include "runner/structs/js_errors.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // "push.g"), builtin variables ("push.b") and the immediate ("push.i").
 #include <cstring>
 
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/base/data_image.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/vm_core.h"

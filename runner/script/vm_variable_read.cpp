@@ -11,7 +11,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
 #include "runner/script/code_object.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/vm_core.h"

@@ -9,7 +9,7 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/instances/instance.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/script/vm_core.h"

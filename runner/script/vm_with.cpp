@@ -17,7 +17,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/current_room.h"
+#include "runner/instances/current_room.h"
 #include "runner/script/vm.h"
 #include "runner/script/vm_branch.h"
 #include "runner/script/vm_core.h"

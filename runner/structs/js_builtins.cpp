@@ -18,7 +18,7 @@
 #include "runner/instances/instance_iterator.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"
@@ -28,7 +28,7 @@
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
 #include "runner/structs/js_owner_scope.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/member_map.h"
 #include "runner/base/memory_manager.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/structs/js_object.h"
 
 static_assert(sizeof(ForInIterator) == 40, "the iterator record is 40 bytes");

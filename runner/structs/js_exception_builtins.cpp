@@ -9,7 +9,7 @@
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_exception.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 
 namespace {
 

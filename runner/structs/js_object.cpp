@@ -9,7 +9,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/vm_function_script.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"

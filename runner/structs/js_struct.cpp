@@ -7,7 +7,7 @@
 #include "runner/foundation/property.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"

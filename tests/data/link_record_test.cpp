@@ -5,7 +5,7 @@
 #include "data_test_support.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/script_table.h"
 #include "runner/script/variable_builtin.h"

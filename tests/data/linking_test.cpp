@@ -1,7 +1,7 @@
 // Function and variable use chains, the old-opcode upgrade and the string
 // table: every use patched in place, every chain bounded by the file.
 #include "data_test_support.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_builtin.h"
 
 namespace {

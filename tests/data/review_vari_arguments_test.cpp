@@ -3,7 +3,7 @@
 // not a variable record names it.
 #include "data_test_support.h"
 #include "runner/data/game_header.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 
 namespace {
 

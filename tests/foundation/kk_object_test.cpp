@@ -4,7 +4,7 @@
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "tests/support/collected_test.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/value_compare.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/value_rows.h"
 

@@ -1,4 +1,4 @@
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 
 #include <gtest/gtest.h>
 

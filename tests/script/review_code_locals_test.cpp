@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/base/data_image.h"
 #include "tests/support/runtime_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/script/vm_core.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 #include "tests/script/vm_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "runner/script/vm_core.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 #include "tests/script/vm_test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
-#include "runner/script/js_comparisons.h"
+#include "runner/structs/js_comparisons.h"
 #include "runner/script/message_pump.h"
 #include "runner/script/vm_branch.h"
 #include "tests/script/code_test_support.h"

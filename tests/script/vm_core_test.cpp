@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runner/data/code_link.h"
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/script/code_function.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_debug_info.h"
@@ -26,7 +26,7 @@
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 #include "tests/script/vm_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/base/data_image.h"
 #include "runner/script/vm_debug_info.h"
 #include "tests/script/vm_pushpop_test_support.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/data/code_link.h"
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/base/data_image.h"

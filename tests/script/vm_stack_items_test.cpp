@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runner/data/code_link.h"
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/script/vm_arguments.h"
 #include "runner/script/vm_core.h"
 #include "tests/script/code_test_support.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 #include "runner/base/console.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_function.h"
@@ -23,7 +23,7 @@
 #include "runner/script/vm.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_unwind.h"
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 #include "tests/script/code_test_support.h"
 #include "tests/support/bytecode_builder.h"
 

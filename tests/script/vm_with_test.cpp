@@ -11,7 +11,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/current_room.h"
+#include "runner/instances/current_room.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/script/vm_core.h"

@@ -5,7 +5,7 @@
 
 #include "language_test_support.h"
 #include "runner/foundation/member_map.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_builtins.h"
 #include "runner/structs/js_conversion_builtins.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/structs/js_function.h"
 #include "structs_test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include "runner/data/object_table.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/current_room.h"
+#include "runner/instances/current_room.h"
 
 namespace test_support {
 

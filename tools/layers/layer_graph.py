@@ -12,6 +12,8 @@ import os
 import subprocess
 import sys
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 
 def object_files(build):
     found = []
@@ -35,6 +37,10 @@ def object_files(build):
                 folder = "platform/" + rel[0]
             else:
                 folder = "runner/" + rel[0]
+            # Objects left in the build tree by sources since moved or deleted
+            # are no part of the program.
+            if not os.path.exists(os.path.join(ROOT, folder.split("/")[0], "/".join(rel)[:-2])):
+                continue
             found.append((folder, "/".join(rel)[:-2], path))
     return found
 

@@ -2,7 +2,7 @@
 // frames up to the innermost try block with a catch or finally target; the
 // interpreter then resumes there after the current instruction, with the
 // value on the stack (see vm_unwind.h).
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 
 #include <cstdint>
 #include <cstdlib>

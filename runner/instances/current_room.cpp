@@ -1,5 +1,5 @@
 // The current room and the deferred-instance lists of the main loop.
-#include "runner/rooms/current_room.h"
+#include "runner/instances/current_room.h"
 
 #include "runner/base/memory_manager.h"
 

@@ -1,11 +1,11 @@
-#include "runner/structs/js_try.h"
+#include "runner/script/js_try.h"
 
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "language_test_support.h"
+#include "tests/structs/language_test_support.h"
 #include "runner/script/code_object.h"
 #include "runner/script/vm.h"
 #include "runner/script/vm_core.h"

@@ -1,6 +1,6 @@
 // Variable names: the global- and instance-name lists, the name-to-id map,
 // the legacy name list of old data files, and the code-locals table.
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
-#include "runner/foundation/native_class.h"
-#include "runner/script/code_variable.h"
+#include "runner/structs/native_class.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/structs/js_function.h"
 #include "tests/support/collected_test.h"

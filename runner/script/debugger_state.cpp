@@ -1,4 +1,4 @@
 // The debugger connection state.
-#include "runner/debugger/debugger_state.h"
+#include "runner/script/debugger_state.h"
 
 DebuggerState g_DebuggerState;

@@ -1,11 +1,11 @@
 // Native-class set-up: the class's shared prototype with its text and its
 // native properties, and the link of each object to it.
-#include "runner/foundation/native_class.h"
+#include "runner/structs/native_class.h"
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/property.h"
-#include "runner/script/code_variable.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_builtin.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"

@@ -2,7 +2,7 @@
 // departures: kinds outside the ECMAScript types (arrays, pointers, int32,
 // int64, vectors) are never loosely equal, and strict equality treats the
 // numeric kinds and bool as one family.
-#include "runner/script/js_comparisons.h"
+#include "runner/structs/js_comparisons.h"
 
 #include <cmath>
 #include <cstring>
