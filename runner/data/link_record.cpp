@@ -9,7 +9,7 @@
 #include "runner/foundation/code_variable.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/structs/js_globals.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/property.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
-#include "runner/structs/js_globals.h"
 
 ArrayIndexError g_ArrayIndexError = {};
 KKObjectBase* g_CurrentAccessObject = nullptr;

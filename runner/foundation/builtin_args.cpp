@@ -9,9 +9,9 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
-#include "runner/structs/js_conversions.h"
-#include "runner/structs/js_globals.h"
+#include "runner/foundation/object_services.h"
+
+const char* g_CurrentBuiltinName = nullptr;
 
 namespace {
 
@@ -52,7 +52,7 @@ ArgTextBlock* Arena_AddBlock(int64_t n) {
 // --- Getters ----------------------------------------------------------------
 
 const char* BuiltinName() {
-  const char* name = Code_Function_CurrentName();
+  const char* name = g_CurrentBuiltinName;
   return name != nullptr ? name : "";
 }
 
@@ -83,7 +83,7 @@ uint32_t Low32(int64_t x) { return uint32_t(uint64_t(x)); }
 // gives its fallback.
 bool ToNumber(RValue* out, const RValue* v, bool prefer_int64) {
   *out = g_JSNaN;
-  return JS_ToNumber(out, v, prefer_int64) != JS_STATUS_UNWINDING;
+  return g_ObjectServices.to_number(out, v, prefer_int64);
 }
 
 // Each getter's rule on the kinds it accepts directly; the rest go through

@@ -8,6 +8,10 @@
 
 struct RValue;
 
+// The name of the builtin that is running (a row's name field), or null;
+// argument errors name it. The builtin table's call paths set it.
+extern const char* g_CurrentBuiltinName;
+
 bool Arg_GetBool(const RValue* args, int32_t index);
 float Arg_GetFloat(const RValue* args, int32_t index);
 int32_t Arg_GetInt32(const RValue* args, int32_t index);

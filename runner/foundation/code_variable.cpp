@@ -12,8 +12,8 @@
 #include "runner/base/name_index_map.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/base/data_image.h"
-#include "runner/script/variable_builtin.h"
-#include "runner/script/vm_running.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/foundation/vm_running.h"
 
 namespace {
 

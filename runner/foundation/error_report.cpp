@@ -12,7 +12,6 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
-#include "runner/structs/js_exception.h"
 
 namespace {
 
@@ -33,6 +32,12 @@ bool ConsoleDialog(const char* text, bool) {
 
 bool g_end_game_requested = false;
 void RecordEndGame() { g_end_game_requested = true; }
+
+// Without the struct runtime the thrown value is the message itself.
+void MessageAsException(RValue* out, const char* message, const char*, const char*, int32_t,
+                        const char* const*, int32_t) {
+  RValue_SetString(out, message);
+}
 
 RefCountedString* g_last_error = nullptr;
 bool g_error_occurred = false;
@@ -92,7 +97,8 @@ std::string ReportHeader(const char* message, int32_t action_number) {
 CurrentEventContext g_CurrentEventContext;
 ErrorServices g_ErrorServices = {UndefinedName,  UndefinedName, UndefinedName,
                                  UndefinedEventName, NoCurrentCode, NoPreDialog,
-                                 ConsoleDialog,  NoInputToClear, RecordEndGame};
+                                 ConsoleDialog,  NoInputToClear, RecordEndGame,
+                                 MessageAsException};
 bool g_ErrorOptionAbortOnAll = false;
 bool g_ErrorOptionShowDialog = true;
 bool g_ErrorHeadless = false;
@@ -169,7 +175,7 @@ void Error_Report(const char* message, bool abort, bool show) {
   texts.reserve(stack.size());
   for (const std::string& entry : stack) texts.push_back(entry.c_str());
   KKVSLException exception;
-  VM_CreateExceptionStruct(&exception.value, message, long_text.c_str(),
+  g_ErrorServices.create_exception(&exception.value, message, long_text.c_str(),
                            script != nullptr ? script : "unknown", line, texts.data(),
                            int32_t(texts.size()));
   throw exception;

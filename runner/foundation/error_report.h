@@ -7,6 +7,8 @@
 
 #include "runner/base/console.h"
 
+struct RValue;
+
 struct RefCountedString;
 
 // Collects output into one growing text.
@@ -63,6 +65,11 @@ struct ErrorServices {
   void (*clear_input)();
   // Ends the game at the end of the frame (room change -400, quit message).
   void (*end_game)();
+  // The value a runtime error throws (its old content released): the
+  // struct runtime makes an exception struct of these parts.
+  void (*create_exception)(RValue* out, const char* message, const char* long_message,
+                           const char* script, int32_t line, const char* const* stack,
+                           int32_t count);
 };
 extern ErrorServices g_ErrorServices;
 

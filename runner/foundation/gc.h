@@ -213,10 +213,6 @@ bool GC_ThreadCaughtUp();
 // Main thread, collector thread idle: completes what the context deferred.
 void GC_FreePending();
 
-// Calls a plain struct's "dispose" when it has a callable one and sets its
-// dispose-called flag; true when it was called.
-bool GC_CallDispose(KKObjectBase* object);
-
 // --- Driver and collector thread ---------------------------------------------
 
 // The per-frame driver: runs, resumes or skips a collection and chooses the
@@ -233,6 +229,10 @@ void GC_ResetGenerations();
 // container and the prototypes it kept, so that a full collection reclaims
 // everything.
 void GC_Shutdown();
+// Names a global that holds a permanent object of a layer above (a
+// prototype); GC_Shutdown sets it to null with the global object. Once per
+// holder is enough; more registrations of it change nothing.
+void GC_AddPermanentObject(KKObjectBase** holder);
 // Starts "GC Thread" once; GC_StopThread stops it and lets it start again.
 void GC_StartThread();
 void GC_StopThread();

@@ -3,6 +3,7 @@
 // compaction of the object list, statistics).
 #include <thread>
 
+#include "runner/foundation/object_services.h"
 #include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
@@ -140,7 +141,7 @@ void KeepAndDispose(int32_t n) {
       continue;
     }
     RValue method;
-    KKObjectBase_GetDisposeMethod(&method, o);
+    g_ObjectServices.get_dispose_method(&method, o);
     if (RValue_Kind(&method) == KIND_UNSET) continue;
     g_to_dispose.Push(o);
     GC_QueueObject(o, true);
@@ -152,7 +153,7 @@ void KeepAndDispose(int32_t n) {
   for (int32_t i = 0; i < g_disposed_before.count; ++i) {
     g_disposed_before.items[i]->flags |= OBJECT_FLAG_DISPOSED;
   }
-  for (int32_t i = 0; i < g_to_dispose.count; ++i) GC_CallDispose(g_to_dispose.items[i]);
+  for (int32_t i = 0; i < g_to_dispose.count; ++i) g_ObjectServices.call_dispose(g_to_dispose.items[i]);
   // The write barrier queued what the calls stored into marked objects.
   MarkSlice(0, true);
 }

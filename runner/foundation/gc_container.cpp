@@ -4,6 +4,8 @@
 #include "runner/foundation/gc.h"
 
 GCObjectContainer* g_pObjectContainer = nullptr;
+KKObjectBase* g_JSGlobalObject = nullptr;
+KKObjectBase* g_JSGlobalScope = nullptr;
 
 GCObjectContainer::GCObjectContainer() : KKObjectBase(0, KIND_UNSET) {
   objects.Init(8);

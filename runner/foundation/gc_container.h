@@ -22,6 +22,12 @@ class GCObjectContainer : public KKObjectBase {
 // object); null until then and after shutdown.
 extern GCObjectContainer* g_pObjectContainer;
 
+// The struct of global variables, and the scope that name lookups start at
+// (the same object at start-up). The loader makes it; the collector drops
+// both at shutdown.
+extern KKObjectBase* g_JSGlobalObject;
+extern KKObjectBase* g_JSGlobalScope;
+
 // Makes an object permanent; nothing while no container exists.
 void GC_AddGlobalRoot(KKObjectBase* object);
 void GCContainer_RemoveObject(KKObjectBase* object);

@@ -4,18 +4,23 @@
 // thread goes on with the next frame.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/method.h"
 #include "runner/base/mutex.h"
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
-#include "runner/structs/js_globals.h"
 
 namespace {
+
+// Where the layers above keep their one-of-a-kind objects (prototypes and
+// the like), registered once; shutdown drops each.
+constexpr int32_t kMaxPermanent = 64;
+KKObjectBase** g_permanent[kMaxPermanent];
+int32_t g_permanent_count = 0;
 
 constexpr int32_t kShrinkMinCapacity = 16;
 constexpr int32_t kShrinkFactor = 16;
@@ -180,13 +185,18 @@ void GC_Shutdown() {
   g_JSGlobalObject = nullptr;
   g_JSGlobalScope = nullptr;
   g_pObjectContainer = nullptr;
-  for (KKObjectBase** prototype :
-       {&g_JSObjectPrototype, &g_JSFunctionPrototype, &g_JSArrayPrototype, &g_JSBooleanPrototype,
-        &g_JSErrorPrototype, &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype,
-        &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype,
-        &g_JSURIErrorPrototype, &g_JSPlainStructPrototype, &g_MethodPrototype}) {
-    *prototype = nullptr;
+  for (int32_t i = 0; i < g_permanent_count; ++i) *g_permanent[i] = nullptr;
+}
+
+void GC_AddPermanentObject(KKObjectBase** holder) {
+  for (int32_t i = 0; i < g_permanent_count; ++i) {
+    if (g_permanent[i] == holder) return;
   }
+  if (g_permanent_count == kMaxPermanent) {
+    // A fixed table: growing it is a change to the code, not to a game.
+    std::abort();
+  }
+  g_permanent[g_permanent_count++] = holder;
 }
 
 void GC_StartThread() {

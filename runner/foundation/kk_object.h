@@ -191,10 +191,6 @@ void KKObjectBase_FreePools();
 // head..tail) at the front of that kind's recycle pool.
 void KKObjectBase_SplicePool(int32_t kind, KKObjectBase* head, KKObjectBase* tail);
 
-// The callable "dispose" member of a plain struct (through its prototype
-// chain), or unset: also unset unless the object runtime is on, the struct
-// has no slot array and its "dispose" has not been called yet.
-void KKObjectBase_GetDisposeMethod(RValue* out, KKObjectBase* object);
 
 // Member slots: 16-byte cells from a private pool, reused through a chain
 // of returned slots.

@@ -1,6 +1,7 @@
 // The object side of collection: marking and queueing what an object refers
 // to, releasing members (directly or through the collector thread's free
 // context), recycling unreachable objects into per-kind pools.
+#include "runner/foundation/object_services.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -154,7 +155,7 @@ void KKObjectBase::Recycle(bool keep_map) {
     g_GCObjectList.Remove(this);
     generation = 0;
   }
-  if (object_kind == OBJECT_KIND_STRUCT && slots == nullptr) GC_CallDispose(this);
+  if (object_kind == OBJECT_KIND_STRUCT && slots == nullptr) g_ObjectServices.call_dispose(this);
   class_name = nullptr;
   prototype = nullptr;
   flags = OBJECT_FLAG_EXTENSIBLE;

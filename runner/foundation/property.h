@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
 // A pooled accessor object: target (null: the self that reads it), getter
 // and setter with the compiled-function signature (either may be null).

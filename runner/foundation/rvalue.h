@@ -56,6 +56,10 @@ struct RValue {
 };
 static_assert(sizeof(RValue) == 16, "script values are 16 bytes");
 
+// The NaN value that ToNumber gives undefined (bits 0x7FFFFFFFFFFFFFFF). It
+// holds that value from the start, so conversions need no set-up.
+extern RValue g_JSNaN;
+
 inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
 
 inline void RValue_SetUndefined(RValue* v) {

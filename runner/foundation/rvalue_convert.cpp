@@ -7,8 +7,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/structs/js_conversions.h"
-#include "runner/structs/js_globals.h"
+#include "runner/foundation/object_services.h"
 
 namespace {
 
@@ -81,7 +80,7 @@ bool ReadTruthWord(const char* text, bool* out) {
 // NaN as well and the caller's exception handling takes over.
 RValue ObjectNumber(const RValue* v) {
   RValue number = g_JSNaN;
-  JS_ToNumber(&number, v, false);
+  g_ObjectServices.to_number(&number, v, false);
   return number;
 }
 

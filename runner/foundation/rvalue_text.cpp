@@ -14,8 +14,8 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/code_variable.h"
-#include "runner/structs/js_conversions.h"
-#include "runner/structs/js_function.h"
+#include "runner/foundation/function_types.h"
+#include "runner/foundation/object_services.h"
 
 namespace {
 
@@ -153,9 +153,9 @@ void AppendObject(GrowingText* text, KKObjectBase* object) {
   CInstance* self = JS_AsSelf(object);
   HeldValue method;
   Property_Get(&method.v, slot, self, WHOLE_VALUE_INDEX);
-  if (!JS_IsCallable(&method.v)) return;
+  if (!g_ObjectServices.is_callable(&method.v)) return;
   HeldValue result;
-  JS_CallFunction(self, self, &result.v, method.v.obj, 0, nullptr);
+  g_ObjectServices.call(object, method.v.obj, &result.v);
   if (RValue_Kind(&result.v) == KIND_STRING && TextOf(&result.v) != nullptr) {
     Text_AppendGrowing(text, TextOf(&result.v));
   }

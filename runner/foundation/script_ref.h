@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runner/foundation/kk_object.h"
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
 class CScript;
 

@@ -8,10 +8,10 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/legacy_variables.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/current_room.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/structs/js_object.h"
 
 KKObjectBase* g_InstancePrototype = nullptr;

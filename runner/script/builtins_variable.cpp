@@ -13,7 +13,7 @@
 #include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/script/variable_member.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -17,7 +17,6 @@
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;
 int32_t g_BuiltinFunctionCapacity = 0;
-const char* g_CurrentBuiltinName = nullptr;
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "runner/script/function_types.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/function_types.h"
 
 struct RValue;
 class CInstance;
@@ -26,9 +27,7 @@ extern BuiltinFunctionEntry* g_BuiltinFunctions;
 extern int32_t g_BuiltinFunctionCount;
 extern int32_t g_BuiltinFunctionCapacity;
 
-// The name of the builtin that is running (a row's name field), or null;
-// argument errors name it.
-extern const char* g_CurrentBuiltinName;
+// The running builtin's name lives with the argument getters that report it.
 inline const char* Code_Function_CurrentName() { return g_CurrentBuiltinName; }
 
 // Appends a row and returns the row array; the rows keep their indices as

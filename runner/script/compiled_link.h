@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
 // Row n is code entry n.
 struct CompiledCodeRow {

@@ -10,7 +10,7 @@
 #include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"

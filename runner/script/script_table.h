@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
 struct DataImage;
 struct RValue;

@@ -9,7 +9,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/script/variable_member.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"

@@ -8,7 +8,7 @@
 #include "runner/data/code_link.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/instances/instance_iterator.h"

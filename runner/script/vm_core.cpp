@@ -24,7 +24,7 @@
 #include "runner/script/vm_arguments.h"
 #include "runner/script/vm_branch.h"
 #include "runner/script/vm_debug_info.h"
-#include "runner/script/vm_running.h"
+#include "runner/foundation/vm_running.h"
 #include "runner/script/vm_stack.h"
 #include "runner/structs/js_errors.h"
 
@@ -82,27 +82,7 @@ void BindObject(VMContext* context, KKObjectBase* bound) {
   VM_BindIntoLocals(context->locals, bound);
 }
 
-// The error report's view of interpreted code: the innermost activation's
-// name and, when it runs a code object, the source line of the instruction
-// being executed and that line's text.
-bool CurrentCode(const char** script, int32_t* line, const char** source_line) {
-  const VMContext* context = g_CurrentVMContext;
-  if (context == nullptr) return false;
-  *script = context->name != nullptr ? context->name : "";
-  if (context->code == nullptr) return true;
-  const VMDebugEntry* entry =
-      Code_DebugInfo_FindEntry(context->debug_info, context->current_offset);
-  *line = Code_GetSourceLine(entry, context->source, nullptr);
-  *source_line = Code_GetSourceLineText(entry, context->source);
-  return true;
-}
 
-// Installed once, before anything can run: the services start out with
-// constant entries, so this dynamic initialisation finds them in place.
-const bool g_current_code_installed = [] {
-  g_ErrorServices.current_code = CurrentCode;
-  return true;
-}();
 
 // Undoes what VM_ExecuteCode set up, also when a script exception leaves it.
 class ActivationScope {
@@ -146,6 +126,18 @@ class ActivationScope {
 };
 
 }  // namespace
+
+bool VM_CurrentCode(const char** script, int32_t* line, const char** source_line) {
+  const VMContext* context = g_CurrentVMContext;
+  if (context == nullptr) return false;
+  *script = context->name != nullptr ? context->name : "";
+  if (context->code == nullptr) return true;
+  const VMDebugEntry* entry =
+      Code_DebugInfo_FindEntry(context->debug_info, context->current_offset);
+  *line = Code_GetSourceLine(entry, context->source, nullptr);
+  *source_line = Code_GetSourceLineText(entry, context->source);
+  return true;
+}
 
 uint8_t* VMStack_Take(int32_t size) {
   if (size == VM_STACK_BLOCK_SIZE) return static_cast<uint8_t*>(VMStackPool_Alloc());

@@ -23,6 +23,11 @@ extern bool g_VMTrace;
 // object, or null for a new one; bound: the struct bound to slot 0 of the
 // locals (object runtime only), or null. The result receives the value left
 // on the stack; it is untouched when nothing is left.
+// The error report's view of interpreted code: the innermost activation's
+// name and, when it runs a code object, the source line of the instruction
+// being executed and that line's text. False when no interpreter runs.
+bool VM_CurrentCode(const char** script, int32_t* line, const char** source_line);
+
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
                     KKObjectBase* locals, int32_t argc, RValue* args, KKObjectBase* bound);
 

@@ -5,19 +5,9 @@
 
 #include <cstdint>
 
-class CCode;
-class CInstance;
-class CScriptRef;
-class KKObjectBase;
-struct RValue;
+#include "runner/structs/js_function.h"
 
-enum class VMFunctionCall {
-  // A call: the arguments are padded with undefined to the function's
-  // "length", and locals that an arguments object may reach are kept.
-  kCall,
-  // A getter or setter: the arguments as given.
-  kAccessor,
-};
+class KKObjectBase;
 
 // The function's "length" member as a count: non-numbers, NaN and
 // negatives give 0.

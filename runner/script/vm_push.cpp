@@ -8,7 +8,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/base/data_image.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 #include "runner/script/vm_items.h"

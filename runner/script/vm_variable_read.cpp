@@ -13,7 +13,7 @@
 #include "runner/script/code_object.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_items.h"
 #include "runner/script/vm_variable_ref.h"

@@ -11,7 +11,7 @@
 #include "runner/instances/instance.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_items.h"
 #include "runner/structs/js_object.h"

@@ -1,5 +1,7 @@
 // The "dispose" call of plain structs that the collector makes before it
 // frees them (object runtime only).
+#include "runner/structs/gc_dispose.h"
+
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"

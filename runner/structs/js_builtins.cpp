@@ -11,7 +11,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/member_map.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_ref.h"

@@ -1,6 +1,6 @@
 // The exception builtins: the script `throw` and the installation of the
 // game's unhandled-exception handler.
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_function.h"

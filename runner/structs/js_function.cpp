@@ -10,7 +10,6 @@
 #include "runner/foundation/gc.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/script/vm_function_script.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_globals.h"
@@ -18,6 +17,9 @@
 #include "runner/structs/js_owner_scope.h"
 
 namespace {
+
+CCode* NoScriptCode(const CScriptRef*) { return nullptr; }
+void NoRun(CScriptRef*, CCode*, CInstance*, CInstance*, RValue*, int32_t, RValue*, VMFunctionCall) {}
 
 // Padding of native calls stays on the stack: up to this many declared
 // arguments, far more than builtin rows declare.
@@ -52,13 +54,15 @@ CScriptRef* NewFunctionObject() {
 
 }  // namespace
 
+FunctionScriptServices g_FunctionScriptServices = {NoScriptCode, NoRun};
+
 int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function,
                     int32_t argc, RValue* args) {
   auto* f = static_cast<CScriptRef*>(function);
   if (RValue_Kind(&f->bound_self) == KIND_OBJECT) self = JS_AsSelf(f->bound_self.obj);
   if (argc < 0) argc = 0;
-  if (CCode* code = VM_FunctionScriptCode(f)) {
-    VM_RunFunctionScript(f, code, self, other, result, argc, args, VMFunctionCall::kCall);
+  if (CCode* code = g_FunctionScriptServices.script_code(f)) {
+    g_FunctionScriptServices.run(f, code, self, other, result, argc, args, VMFunctionCall::kCall);
   } else if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     GCOwnerScope owner(JS_SelfObject(self));
     // A builtin reads the arguments its row declares ("length") whatever

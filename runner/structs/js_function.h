@@ -7,16 +7,31 @@
 #include <cstdint>
 
 #include "runner/foundation/kk_object.h"
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
+class CCode;
 class CInstance;
+class CScriptRef;
+struct RValue;
 
-// Self and other of a call are instances or any other script object; the
-// object base sits at the start of every such class.
-inline KKObjectBase* JS_SelfObject(CInstance* self) {
-  return reinterpret_cast<KKObjectBase*>(self);
-}
-inline CInstance* JS_AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+enum class VMFunctionCall {
+  // A call: the arguments are padded with undefined to the function's
+  // "length", and locals that an arguments object may reach are kept.
+  kCall,
+  // A getter or setter: the arguments as given.
+  kAccessor,
+};
+
+// The interpreter's part in calling a function object whose script is
+// bytecode, installed by the interpreter at start-up; until then no
+// function has bytecode to run.
+struct FunctionScriptServices {
+  // The function's bytecode, or null.
+  CCode* (*script_code)(const CScriptRef* function);
+  void (*run)(CScriptRef* function, CCode* code, CInstance* self, CInstance* other, RValue* result,
+              int32_t argc, RValue* args, VMFunctionCall call);
+};
+extern FunctionScriptServices g_FunctionScriptServices;
 
 inline bool JS_IsFunctionObject(const KKObjectBase* object) {
   return object != nullptr && object->IsFunction();

@@ -13,7 +13,3 @@ KKObjectBase* g_JSSyntaxErrorPrototype = nullptr;
 KKObjectBase* g_JSTypeErrorPrototype = nullptr;
 KKObjectBase* g_JSURIErrorPrototype = nullptr;
 KKObjectBase* g_JSPlainStructPrototype = nullptr;
-KKObjectBase* g_JSGlobalObject = nullptr;
-KKObjectBase* g_JSGlobalScope = nullptr;
-
-RValue g_JSNaN = {{.i64 = 0x7FFFFFFFFFFFFFFF}, 0, KIND_NUMBER};

@@ -19,11 +19,6 @@ extern KKObjectBase* g_JSSyntaxErrorPrototype;
 extern KKObjectBase* g_JSTypeErrorPrototype;
 extern KKObjectBase* g_JSURIErrorPrototype;
 extern KKObjectBase* g_JSPlainStructPrototype;
-// The struct of global variables, and the scope that name lookups start at
-// (the same object at start-up).
-extern KKObjectBase* g_JSGlobalObject;
-extern KKObjectBase* g_JSGlobalScope;
-
-// The NaN value that ToNumber gives undefined (bits 0x7FFFFFFFFFFFFFFF). It
-// holds that value from the start, so conversions need no set-up.
-extern RValue g_JSNaN;
+// The global object and scope live with the collector's roots, g_JSNaN
+// with the value.
+#include "runner/foundation/gc_container.h"

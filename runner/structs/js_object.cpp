@@ -10,7 +10,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/foundation/code_variable.h"
-#include "runner/script/vm_function_script.h"
+#include "runner/structs/js_function.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
@@ -364,10 +364,10 @@ void JS_CallGetter(KKObjectBase* self, RValue* out, const RValue* accessor) {
   }
   CScriptRef* f = HalfFunction(half);
   if (f == nullptr) return;
-  if (CCode* code = VM_FunctionScriptCode(f)) {
+  if (CCode* code = g_FunctionScriptServices.script_code(f)) {
     RValue_Free(out);
     GCOwnerScope owner(self);
-    VM_RunFunctionScript(f, code, AsSelf(self), AsSelf(self), out, 0, nullptr,
+    g_FunctionScriptServices.run(f, code, AsSelf(self), AsSelf(self), out, 0, nullptr,
                          VMFunctionCall::kAccessor);
   } else if (BuiltinRoutine native = ScriptRef_GetBuiltin(f)) {
     RValue_Free(out);
@@ -383,7 +383,7 @@ int JS_CallSetter(KKObjectBase* self, const RValue* value, const RValue* accesso
   if (!JS_IsAccessor(accessor)) return 0;
   CScriptRef* f = HalfFunction(AccessorHalf(accessor, 1));
   if (f == nullptr) return 0;
-  if (CCode* code = VM_FunctionScriptCode(f)) {
+  if (CCode* code = g_FunctionScriptServices.script_code(f)) {
     // A counted copy: the script may overwrite its argument.
     RValue argument;
     RValue_CopyConstruct(&argument, value);
@@ -391,7 +391,7 @@ int JS_CallSetter(KKObjectBase* self, const RValue* value, const RValue* accesso
     RValue_SetUndefined(&scratch);
     {
       GCOwnerScope owner(self);
-      VM_RunFunctionScript(f, code, AsSelf(self), AsSelf(self), &scratch, 1, &argument,
+      g_FunctionScriptServices.run(f, code, AsSelf(self), AsSelf(self), &scratch, 1, &argument,
                            VMFunctionCall::kAccessor);
     }
     RValue_Free(&argument);

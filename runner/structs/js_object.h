@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
-#include "runner/script/function_types.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/function_types.h"
+#include "runner/foundation/variable_builtin.h"
 
 class KKObjectBase;
 

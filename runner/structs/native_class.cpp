@@ -6,7 +6,7 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/property.h"
 #include "runner/foundation/code_variable.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runner/foundation/kk_object.h"
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
 // One native property of a class: its name and its accessors (either may be
 // null), called with the object that reads or writes it as self.

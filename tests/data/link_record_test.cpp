@@ -8,7 +8,7 @@
 #include "runner/foundation/code_variable.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/script_table.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/structs/js_globals.h"
 
 namespace {

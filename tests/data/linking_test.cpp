@@ -2,7 +2,7 @@
 // table: every use patched in place, every chain bounded by the file.
 #include "data_test_support.h"
 #include "runner/foundation/code_variable.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/code_function.h"

@@ -6,8 +6,8 @@
 
 #include "runner/foundation/game_header_flags.h"
 #include "runner/base/data_image.h"
-#include "runner/script/variable_builtin.h"
-#include "runner/script/vm_running.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/foundation/vm_running.h"
 #include "script_test_support.h"
 
 namespace {

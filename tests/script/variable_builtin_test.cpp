@@ -1,4 +1,4 @@
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/structs/js_globals.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"

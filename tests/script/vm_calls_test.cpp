@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/foundation/error_report.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/vm_arguments.h"
 #include "runner/script/vm_core.h"

@@ -8,7 +8,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/weak_ref.h"
+#include "runner/structs/weak_ref.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"

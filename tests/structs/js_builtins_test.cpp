@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "language_test_support.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"

@@ -6,7 +6,7 @@
 #include "language_test_support.h"
 #include "runner/foundation/compiled_call.h"
 #include "runner/foundation/gc_container.h"
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/structs/js_builtins.h"
 #include "runner/structs/js_error_objects.h"

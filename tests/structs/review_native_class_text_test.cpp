@@ -9,7 +9,7 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/structs/native_class.h"
 #include "runner/foundation/code_variable.h"
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/structs/js_function.h"
 #include "tests/support/collected_test.h"
 

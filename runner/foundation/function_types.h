@@ -6,6 +6,14 @@
 
 struct RValue;
 class CInstance;
+class KKObjectBase;
+
+// Self and other of a call are instances or any other script object; the
+// object base sits at the start of every such class.
+inline KKObjectBase* JS_SelfObject(CInstance* self) {
+  return reinterpret_cast<KKObjectBase*>(self);
+}
+inline CInstance* JS_AsSelf(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 // Arguments are count contiguous values; the result arrives undefined.
 using BuiltinRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc,

@@ -1,5 +1,5 @@
 // The builtin-variable table, its name map and the global-variable marks.
-#include "runner/script/variable_builtin.h"
+#include "runner/foundation/variable_builtin.h"
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"

@@ -1,5 +1,5 @@
 // Method values, method text and static structs.
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"

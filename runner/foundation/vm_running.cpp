@@ -1,4 +1,4 @@
 // The interpreter's running flag.
-#include "runner/script/vm_running.h"
+#include "runner/foundation/vm_running.h"
 
 bool g_VMRunning = false;

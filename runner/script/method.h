@@ -8,7 +8,7 @@
 
 #include "runner/foundation/rvalue.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/function_types.h"
+#include "runner/foundation/function_types.h"
 
 class KKObjectBase;
 

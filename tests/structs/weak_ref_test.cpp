@@ -1,4 +1,4 @@
-#include "runner/foundation/weak_ref.h"
+#include "runner/structs/weak_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Weak references: construction, rebinding, the "ref" getter and creation.
-#include "runner/foundation/weak_ref.h"
+#include "runner/structs/weak_ref.h"
 
 #include "runner/foundation/gc.h"
 #include "runner/foundation/property.h"

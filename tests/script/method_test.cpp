@@ -1,4 +1,4 @@
-#include "runner/foundation/method.h"
+#include "runner/script/method.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,38 @@
+// Installs the struct runtime's services for the layers below it.
+#include "runner/structs/js_services.h"
+
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/function_types.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/object_services.h"
+#include "runner/structs/gc_dispose.h"
+#include "runner/structs/js_conversions.h"
+#include "runner/structs/js_exception.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_globals.h"
+
+namespace {
+
+bool ToNumber(RValue* out, const RValue* value, bool prefer_int64) {
+  return JS_ToNumber(out, value, prefer_int64) != JS_STATUS_UNWINDING;
+}
+
+void CallWithoutArguments(KKObjectBase* self, KKObjectBase* function, RValue* result) {
+  CInstance* as_self = JS_AsSelf(self);
+  JS_CallFunction(as_self, as_self, result, function, 0, nullptr);
+}
+
+}  // namespace
+
+void JS_InstallServices() {
+  g_ObjectServices = {ToNumber, JS_IsCallable, CallWithoutArguments,
+                      KKObjectBase_GetDisposeMethod, GC_CallDispose};
+  g_ErrorServices.create_exception = VM_CreateExceptionStruct;
+  for (KKObjectBase** prototype :
+       {&g_JSObjectPrototype, &g_JSFunctionPrototype, &g_JSArrayPrototype, &g_JSBooleanPrototype,
+        &g_JSErrorPrototype, &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype,
+        &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype,
+        &g_JSURIErrorPrototype, &g_JSPlainStructPrototype}) {
+    GC_AddPermanentObject(prototype);
+  }
+}
