@@ -1,7 +1,6 @@
 # Each runner folder is an object library of every .cpp in it (so adding a
-# file needs no edit here); `runner` archives them all into one static
-# library. The runner's subsystems call each other both ways, which one
-# archive links without caring about order.
+# file needs no edit here); runner/CMakeLists.txt archives the folders of a
+# layer into that layer's static library.
 function(folder_objects name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   add_library(${name} OBJECT ${sources})

@@ -15,8 +15,6 @@
 #include "runner/base/data_image.h"
 #include "runner/script/variable_access.h"
 
-int32_t g_InstanceVariableCount = 0;
-int32_t g_LocalVariableCount = 0;
 
 namespace {
 

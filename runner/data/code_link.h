@@ -9,12 +9,6 @@
 
 struct DataImage;
 
-// Variable counts from "VARI" (or the compiled code): the instance count is
-// the slot count of instances and plain structs, the local count that of
-// locals structs.
-extern int32_t g_InstanceVariableCount;
-extern int32_t g_LocalVariableCount;
-
 // Fills g_StringTable from the body (u32 count, count offsets of {u32
 // length, text, 0} records); rejects a record that does not fit.
 bool STRG_Load(const DataImage& image, uint64_t body, uint64_t length);

@@ -1,6 +1,7 @@
 // Finding and reading the game data file, the two loading passes over its
 // chunks, the prepare steps and the release.
 #include "runner/data/data_file.h"
+#include "runner/foundation/code_variable.h"
 
 #include <algorithm>
 #include <cstring>

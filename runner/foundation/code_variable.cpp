@@ -15,6 +15,10 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/foundation/vm_running.h"
 
+int32_t g_InstanceVariableCount = 0;
+int32_t g_LocalVariableCount = 0;
+int32_t g_GlobalVariableCount = 0;
+
 namespace {
 
 using NameList = cARRAY_CLASS<char>;

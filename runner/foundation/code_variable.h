@@ -15,6 +15,14 @@ constexpr int32_t VARIABLE_ID_BUILTIN_NAME_BASE = 1000000;
 // every list, so the name is mapped to its id without taking a list entry.
 constexpr int32_t VARIABLE_INDEX_ARGUMENTS = 10000000;
 
+// Variable counts of the game, set by the loader from "VARI" (or the
+// compiled code): the instance count is the slot count of instances and
+// plain structs, the local count that of locals structs, the global count
+// how many global variables a saved game carries.
+extern int32_t g_InstanceVariableCount;
+extern int32_t g_LocalVariableCount;
+extern int32_t g_GlobalVariableCount;
+
 // Variable-record kinds of the data file.
 constexpr int32_t VARIABLE_KIND_SELF = -1;
 constexpr int32_t VARIABLE_KIND_GLOBAL = -5;

@@ -2,8 +2,8 @@
 // native accessor members, class binding, collector operations and
 // destruction.
 #include "runner/instances/instance.h"
+#include "runner/foundation/code_variable.h"
 
-#include "runner/data/code_link.h"
 #include "runner/data/object_table.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"

@@ -7,16 +7,11 @@
 
 #include <cstdint>
 
+#include "runner/script/target_services.h"
+
 class CInstance;
 class CObjectClass;
 struct ObjectInstanceNode;
-
-constexpr int32_t TARGET_SELF = -1;
-constexpr int32_t TARGET_OTHER = -2;
-constexpr int32_t TARGET_ALL = -3;
-constexpr int32_t TARGET_NOONE = -4;
-constexpr int32_t TARGET_GLOBAL = -5;
-constexpr int32_t TARGET_INSTANCE_ID_BASE = 100000;
 
 // Use: Init, then { x = Current(); stop on null; use x; Advance(); }.
 struct InstanceIterator {

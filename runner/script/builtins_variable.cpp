@@ -8,8 +8,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/property.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/script/target_services.h"
 #include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
@@ -34,7 +33,7 @@ int32_t WriteId(const char* name) {
 // first instance is meant.
 KKObjectBase* TargetObject(CInstance* self, CInstance* other, RValue* args, int32_t index) {
   if (RValue_Kind(&args[index]) == KIND_OBJECT) return args[index].obj;
-  return JS_SelfObject(Instance_FindFirst(self, other, Arg_GetInt32(args, index)));
+  return JS_SelfObject(g_TargetServices.find_first(self, other, Arg_GetInt32(args, index)));
 }
 
 inline void UnsetToUndefined(RValue& result) {
@@ -61,12 +60,6 @@ bool HasMember(KKObjectBase* object, int32_t id, const char* name) {
     if (name_id >= 0 && o->FindSlot(name_id) != nullptr) return true;
   }
   return false;
-}
-
-// Self, other and the global object may be structs; only instances carry
-// destruction and deactivation flags.
-bool IsLive(KKObjectBase* object) {
-  return object->object_kind != OBJECT_KIND_INSTANCE || static_cast<CInstance*>(object)->IsActive();
 }
 
 // Writes on these objects store a plain own member rather than going
@@ -123,12 +116,21 @@ void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t
                                                            : HasMember(object, id, name);
     }
   } else {
-    InstanceIterator iterator;
-    iterator.Init(Arg_GetInt32(args, 0), self, other);
-    for (CInstance* i = iterator.Current(); i != nullptr && id >= 0 && !exists;
-         iterator.Advance(), i = iterator.Current()) {
-      KKObjectBase* object = JS_SelfObject(i);
-      exists = IsLive(object) && ReadsSetValue(object, id);
+    const int32_t target = Arg_GetInt32(args, 0);
+    if (id >= 0) {
+      // Self, other and the global object may be structs; only instances
+      // carry destruction and deactivation flags.
+      struct Search {
+        int32_t id;
+        bool found;
+      } search{id, false};
+      g_TargetServices.for_each(target, self, other, [](CInstance* i, void* data) {
+        auto* s = static_cast<Search*>(data);
+        KKObjectBase* object = JS_SelfObject(i);
+        s->found = g_TargetServices.is_live(object) && ReadsSetValue(object, s->id);
+        return !s->found;
+      }, &search);
+      exists = search.found;
     }
   }
   RValue_SetBool(&result, exists);

@@ -11,7 +11,6 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/script_table.h"
-#include "runner/services/extension.h"
 #include "runner/structs/js_function.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
@@ -64,7 +63,12 @@ bool IsNumberKind(uint32_t kind) {
   return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
 }
 
+int32_t NoExtension(const char*) { return -1; }
+bool NoExtensionCall(int32_t, int32_t, RValue*, RValue*) { return false; }
+
 }  // namespace
+
+ExtensionServices g_ExtensionServices = {NoExtension, NoExtensionCall};
 
 BuiltinFunctionEntry* Code_Function_Register(const char* name, BuiltinRoutine function,
                                              int32_t argument_count, bool flag) {
@@ -105,7 +109,7 @@ bool Code_Function_Find(const char* name, int32_t* index) {
     *index = script + FUNCTION_INDEX_SCRIPT_BASE;
     return true;
   }
-  int32_t extension = Extension_FindFunction(name);
+  int32_t extension = g_ExtensionServices.find(name);
   if (extension >= 0 && extension <= INT32_MAX - FUNCTION_INDEX_EXTENSION_BASE) {
     *index = extension + FUNCTION_INDEX_EXTENSION_BASE;
     return true;

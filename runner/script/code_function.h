@@ -55,3 +55,15 @@ RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_
 // Anything else is reported and leaves the result untouched.
 RValue& VM_CallMethodValue(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                            const RValue& callee, RValue** args);
+
+// The extension functions (function numbers from 500000), which the
+// extension table above this layer keeps and installs at start-up; until
+// then there are none.
+struct ExtensionServices {
+  // Id of the first function with exactly that name, or -1.
+  int32_t (*find)(const char* name);
+  // Runs function `index` on the argc values of args into result; false
+  // when no function of that index can run.
+  bool (*call)(int32_t index, int32_t argc, RValue* args, RValue* result);
+};
+extern ExtensionServices g_ExtensionServices;

@@ -2,6 +2,8 @@
 // chain, and the member helpers the other access files share.
 #include "runner/script/variable_access.h"
 
+#include <cstring>
+
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -9,6 +11,7 @@
 #include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/script/target_services.h"
 #include "runner/script/variable_member.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
@@ -16,6 +19,10 @@
 #include "runner/structs/js_owner_scope.h"
 
 namespace {
+
+constexpr const char* kUnknownObject = "<unknown_object>";
+constexpr const char* kScriptPrefix = "vsl_Script_";
+constexpr const char* kStructPrefix = "___struct___";
 
 // Negative ids compare above every row, so they take the member path.
 inline bool IsBuiltinRow(int32_t id) {
@@ -266,4 +273,35 @@ bool Variable_DeleteInScopes(int32_t id, int32_t /*array_index*/) {
     return true;
   }
   return true;
+}
+
+const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t target) {
+  // Self, other and the global object need not be instances.
+  KKObjectBase* object = JS_SelfObject(g_TargetServices.find_first(self, other, target));
+  const char* name = nullptr;
+  if (object != nullptr) {
+    switch (object->object_kind) {
+      case OBJECT_KIND_INSTANCE:
+        name = g_TargetServices.instance_object_name(object);
+        break;
+      case OBJECT_KIND_ACCESSOR:
+        return "accessor";
+      case OBJECT_KIND_SCRIPTREF:
+        return "function";
+      default:
+        name = object->class_name;
+        if (name != nullptr) {
+          if (std::strncmp(name, kScriptPrefix, std::strlen(kScriptPrefix)) == 0) {
+            name += std::strlen(kScriptPrefix);
+          }
+          if (std::strncmp(name, kStructPrefix, std::strlen(kStructPrefix)) == 0) name = "struct";
+        }
+        break;
+    }
+  }
+  if (name == nullptr) {
+    g_ArrayIndexError.no_instance = 1;
+    return kUnknownObject;
+  }
+  return name;
 }

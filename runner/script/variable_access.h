@@ -17,9 +17,6 @@ class KKObjectBase;
 
 constexpr int32_t VARIABLE_ID_BUILTIN_LIMIT = 10000;
 
-// The game's global-variable count, from the game data: how many global
-// variables a saved game carries. Set by the loader.
-extern int32_t g_GlobalVariableCount;
 
 // On an object: builtin rows through their getter (instance rows only for
 // instances; other objects read their members of that id or name), members
@@ -33,27 +30,9 @@ bool Variable_GetValueDirect(KKObjectBase* object, int32_t id, int32_t array_ind
 bool Variable_SetValueDirect(KKObjectBase* object, int32_t id, int32_t array_index,
                              const RValue* value);
 
-// The first active instance of the target, without a report; sets the
-// no-instance flag when there is none.
-bool Variable_GetFromTarget(int32_t target, int32_t id, int32_t array_index, RValue* out,
-                            bool create, bool grow);
-// Member reads on a target, reporting a failure (index error, no instance,
-// or the plain failure, in that order).
-bool Variable_GetFromTargetChecked(int32_t target, int32_t id, int32_t array_index, RValue* out,
-                                   bool create, bool grow);
-// Writes every instance the target names, reporting a target without one.
-bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t array_index, const RValue* value);
-// Member writes on the target's instances, never reporting; false only for
-// a negative target other than all.
-bool Variable_SetOnTargetQuiet(int32_t target, int32_t id, int32_t array_index,
-                               const RValue* value);
-
-// Member access on a value: an object directly, anything else as a target
-// number.
-bool Variable_GetValueOfRef(const RValue* target, int32_t id, int32_t array_index, RValue* out,
-                            bool create, bool grow);
-bool Variable_SetValueOfRef(const RValue* target, int32_t id, int32_t array_index,
-                            const RValue* value);
+// Member access through target numbers is the instance world's
+// (runner/instances/variable_targets.h), reached here through the target
+// services.
 
 // The global object's member. An unset result whose name is a builtin
 // function's reads as a method of that builtin.

@@ -15,7 +15,6 @@
 #include "runner/structs/js_object.h"
 #include "runner/structs/js_owner_scope.h"
 
-int32_t g_GlobalVariableCount = 0;
 
 namespace {
 

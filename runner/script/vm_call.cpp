@@ -24,7 +24,6 @@
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 #include "runner/script/vm_stack.h"
-#include "runner/services/extension.h"
 #include "runner/structs/js_errors.h"
 
 namespace {
@@ -75,8 +74,8 @@ uint8_t* CallExtension(int32_t function, int32_t argc, uint8_t* sp, VMContext* c
   if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
   VMResultValue result;
   VMCallArguments arguments(sp, argc);
-  if (!Extension_CallFunction(function - FUNCTION_INDEX_EXTENSION_BASE, argc,
-                              reinterpret_cast<RValue*>(sp), &result.value)) {
+  if (!g_ExtensionServices.call(function - FUNCTION_INDEX_EXTENSION_BASE, argc,
+                                reinterpret_cast<RValue*>(sp), &result.value)) {
     VM_FatalError(context, "DoCall :: invalid function number %d", function);
     return sp;
   }

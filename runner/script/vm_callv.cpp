@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runner/data/code_link.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/script/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/script/target_services.h"
 #include "runner/script/argument_pointers.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
@@ -83,7 +83,7 @@ bool ChooseSelf(const CScriptRef* function, const RValue* self_value, VMContext*
     default: break;
   }
   const int32_t id = RValue_ToInt32(self_value);
-  *self = Instance_FindFirst(context->self, context->other, id);
+  *self = g_TargetServices.find_first(context->self, context->other, id);
   if (*self != nullptr) return true;
   VM_ReportError("Unable to get object for index %d\n", id);
   return false;

@@ -2,6 +2,7 @@
 // arguments and the bottom frame, the context and its locals, the guarded
 // run of a dispatch loop, and what the caller gets back afterwards.
 #include "runner/script/vm_core.h"
+#include "runner/foundation/code_variable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <new>
 
 #include "platform/os/stack_guard.h"
-#include "runner/data/code_link.h"
 #include "runner/script/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"

@@ -1,10 +1,10 @@
 // Function objects' scripts run through VM_ExecuteCode.
 #include "runner/script/vm_function_script.h"
+#include "runner/foundation/code_variable.h"
 
 #include <climits>
 #include <cstring>
 
-#include "runner/data/code_link.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/rvalue.h"

@@ -2,14 +2,12 @@
 // lives; the value read replaces the instruction's items on the stack.
 #include <cstdio>
 
-#include "runner/data/object_table.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/script/target_services.h"
 #include "runner/script/code_object.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
@@ -90,7 +88,7 @@ Read ReadLocalOrSelf(const ReadAccess& a) {
 // The first instance a target number names, or null after the runtime
 // error (which names an object index for scalar scope values).
 KKObjectBase* FindInstance(const ReadAccess& a, int32_t target, bool scalar) {
-  CInstance* found = Instance_FindFirst(a.context->self, a.context->other, target);
+  CInstance* found = g_TargetServices.find_first(a.context->self, a.context->other, target);
   if (found == nullptr) {
     if (scalar) {
       VM_ReportError("Unable to find instance for object index %d", target);
@@ -230,7 +228,7 @@ Read ReadScope(const ReadAccess& a) {
     case VM_SCOPE_STATIC: return ReadStatic(a);
     default:
       // All, object indices, instance ids; below -16 names no instance.
-      return Outcome(Variable_GetFromTarget(a.operands->scope, id, a.operands->index, a.out,
+      return Outcome(g_TargetServices.get_from_target(a.operands->scope, id, a.operands->index, a.out,
                                             a.create, a.grow));
   }
 }
@@ -252,7 +250,7 @@ void EndRead(const ReadAccess& a, Read outcome) {
         g_ArrayIndexError.index, g_ArrayIndexError.length, op.scope, name, op.id, op.index);
   } else if (g_ArrayIndexError.no_instance != 0) {
     VM_FatalError(context, "Unable to find any instance for object index '%d' name '%s'", op.scope,
-                  Object_GetName(op.scope));
+                  g_TargetServices.object_name(op.scope));
   } else {
     int32_t scope = op.scope == VM_SCOPE_SELF ? VMVariable_SelfId(context) : op.scope;
     VM_FatalError(context, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, name,

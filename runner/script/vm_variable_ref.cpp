@@ -1,6 +1,7 @@
 // The variable reference and the interpreter-only scopes: decoding the
 // reference word, taking a variable instruction's items off the stack, and
 // finding locals, closure variables and arguments.
+#include "runner/script/target_services.h"
 #include "runner/script/vm_variable_ref.h"
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/instances/instance.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/foundation/variable_builtin.h"
@@ -123,7 +123,9 @@ const char* VMVariable_ScopeText(VMContext* context, int32_t scope) {
 
 int32_t VMVariable_SelfId(const VMContext* context) {
   const KKObjectBase* self = VM_AsObject(context->self);
-  return self != nullptr && self->object_kind == OBJECT_KIND_INSTANCE ? context->self->id : -1;
+  return self != nullptr && self->object_kind == OBJECT_KIND_INSTANCE
+             ? g_TargetServices.instance_id(VM_AsObject(context->self))
+             : -1;
 }
 
 void VMVariable_FormatUnresolved(char (&message)[VM_MESSAGE_SIZE], VMContext* context,

@@ -8,7 +8,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/script/target_services.h"
 #include "runner/script/code_object.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
@@ -123,7 +123,7 @@ Write WriteStackValue(const WriteAccess& a) {
     case KIND_INT64:
     case KIND_BOOL: {
       int32_t target = RValue_ToInt32(value);
-      object = VM_AsObject(Instance_FindFirst(a.context->self, a.context->other, target));
+      object = VM_AsObject(g_TargetServices.find_first(a.context->self, a.context->other, target));
       if (object == nullptr) {
         VM_ReportError("Unable to find instance for object index %d", target);
         return Write::kReported;
@@ -231,7 +231,7 @@ Write WriteScope(const WriteAccess& a) {
     default:
       // Below -16 no object is named.
       if (scope < 0) return InvalidObject(a);
-      return Outcome(Variable_SetOnTarget(scope, id, a.operands->index, a.value));
+      return Outcome(g_TargetServices.set_on_target(scope, id, a.operands->index, a.value));
   }
 }
 

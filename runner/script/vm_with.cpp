@@ -10,18 +10,14 @@
 
 #include <initializer_list>
 
-#include "runner/data/object_table.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
-#include "runner/instances/instance_table.h"
-#include "runner/instances/current_room.h"
 #include "runner/script/vm.h"
 #include "runner/script/vm_branch.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
+#include "runner/script/target_services.h"
 #include "runner/script/vm_items.h"
 #include "runner/script/with_list.h"
 #include "runner/structs/js_function.h"
@@ -87,48 +83,6 @@ int32_t TargetOf(const RValue* value, KKObjectBase** object) {
   }
 }
 
-int32_t RoomCount() {
-  int32_t n = 0;
-  if (g_CurrentRoom == nullptr) return 0;
-  for (CInstance* i = g_CurrentRoom->active_first; i != nullptr; i = i->room_next) {
-    if (i->IsActive()) ++n;
-  }
-  return n;
-}
-
-// list[0] := null and list[1 .. n-1] := the first n-1 live room instances;
-// gives the n-th.
-CInstance* FillRoomList(CInstance** list, int32_t n) {
-  CInstance* previous = nullptr;
-  int32_t filled = 0;
-  for (CInstance* i = g_CurrentRoom->active_first; i != nullptr && filled < n; i = i->room_next) {
-    if (!i->IsActive()) continue;
-    list[filled++] = previous;
-    previous = i;
-  }
-  return previous;
-}
-
-// Links the object's live instances on the with-collection list; gives how
-// many there are.
-int32_t GatherObject(const CObjectClass* object) {
-  WithList_Clear();
-  for (ObjectInstanceNode* node = object->all_instances.head;
-       node != nullptr && node->instance != nullptr; node = node->next) {
-    if (node->instance->IsActive()) WithList_Link(node->instance);
-  }
-  for (const DeferredInstanceList* list :
-       {&g_DeferredInstanceLists.object_changes, &g_DeferredInstanceLists.activation_changes}) {
-    for (int32_t k = 0; k < list->count; ++k) {
-      CInstance* instance = list->items[k];
-      if (instance->object_index == object->index && instance->IsActive()) {
-        WithList_Link(instance);
-      }
-    }
-  }
-  return WithList_Count();
-}
-
 CInstance** NewList(int32_t n) {
   return static_cast<CInstance**>(MM_AllocNoZero(uint64_t(n) * sizeof(CInstance*)));
 }
@@ -155,21 +109,11 @@ uint8_t* PushFrameFor(uint8_t* sp, VMContext* context, int32_t n, CInstance** li
   return sp;
 }
 
-uint8_t* BeginAll(uint8_t* sp, uint32_t word, VMContext* context) {
-  int32_t n = RoomCount();
-  if (n == 0) {
-    Jump(context, word);
-    return PushSingle(sp, context);
-  }
-  CInstance* pair[2];
-  CInstance** list = n > 2 ? NewList(n) : pair;
-  CInstance* last = FillRoomList(list, n);
-  return PushFrameFor(sp, context, n, list, list + n, last);
-}
-
-uint8_t* BeginObject(uint8_t* sp, uint32_t word, VMContext* context, int32_t index) {
-  const CObjectClass* object = Object_FindByIndex(index);
-  int32_t n = object != nullptr ? GatherObject(object) : 0;
+// The instances of every room instance (TARGET_ALL) or of an object index.
+// The list is drained as list[0] = null, list[k] = the k-th instance, and
+// the last one runs first.
+uint8_t* BeginMany(uint8_t* sp, uint32_t word, VMContext* context, int32_t target) {
+  const int32_t n = g_TargetServices.link_for_with(target);
   if (n == 0) {
     Jump(context, word);
     return PushSingle(sp, context);
@@ -179,6 +123,22 @@ uint8_t* BeginObject(uint8_t* sp, uint32_t word, VMContext* context, int32_t ind
   CInstance* last = nullptr;
   CInstance** end = WithList_Drain(list, &last);
   return PushFrameFor(sp, context, n, list, end, last);
+}
+
+// The same for the with calls of compiled code: the last instance becomes
+// self, the iterator keeps the others.
+int32_t CollectMany(WithIterator* iterator, CInstance** self, CInstance** other, int32_t target) {
+  const int32_t n = g_TargetServices.link_for_with(target);
+  if (n == 0) return 0;
+  CInstance* only;
+  CInstance** list = n > 1 ? NewList(n) : &only;
+  *other = iterator->saved_self;
+  CInstance** end = WithList_Drain(list, self);
+  if (n > 1) {
+    iterator->list = list;
+    iterator->cursor = end;
+  }
+  return n;
 }
 
 }  // namespace
@@ -233,14 +193,14 @@ VM_HANDLER(DoPushEnv) {
       context->other = self;
       return sp;
     case TARGET_ALL:
-      return BeginAll(sp, word, context);
+      return BeginMany(sp, word, context, TARGET_ALL);
     default:
       break;
   }
   if (target >= TARGET_INSTANCE_ID_BASE) {
-    CInstance* instance = Instance_FindByID(target);
+    CInstance* instance = g_TargetServices.find_active(target);
     sp = PushSingle(sp, context);
-    if (instance == nullptr || !instance->IsActive()) {
+    if (instance == nullptr) {
       Jump(context, word);
     } else {
       context->other = self;
@@ -248,7 +208,7 @@ VM_HANDLER(DoPushEnv) {
     }
     return sp;
   }
-  if (target >= 0) return BeginObject(sp, word, context, target);
+  if (target >= 0) return BeginMany(sp, word, context, target);
   // noone and the other negative targets: nothing to run.
   Jump(context, word);
   return PushSingle(sp, context);
@@ -319,24 +279,14 @@ int32_t VM_WithBegin(WithIterator* iterator, CInstance** self, CInstance** other
       *other = saved_self;
       return 1;
     case TARGET_ALL: {
-      int32_t n = RoomCount();
-      if (n == 0) return 0;
-      CInstance* only;
-      CInstance** list = n > 1 ? NewList(n) : &only;
-      *self = FillRoomList(list, n);
-      *other = saved_self;
-      if (n > 1) {
-        iterator->list = list;
-        iterator->cursor = list + n;
-      }
-      return n;
+      return CollectMany(iterator, self, other, TARGET_ALL);
     }
     default:
       break;
   }
   if (target >= TARGET_INSTANCE_ID_BASE) {
-    CInstance* instance = Instance_FindByID(target);
-    if (instance == nullptr || !instance->IsActive()) return 0;
+    CInstance* instance = g_TargetServices.find_active(target);
+    if (instance == nullptr) return 0;
     *self = instance;
     *other = saved_self;
     return 1;
@@ -353,19 +303,8 @@ int32_t VM_WithCollectObject(WithIterator* iterator, CInstance** self, CInstance
   iterator->saved_other = *other;
   iterator->list = nullptr;
   iterator->cursor = nullptr;
-  const CObjectClass* object = Object_FindByIndex(object_index);
-  if (object == nullptr) return 0;
-  const int32_t n = GatherObject(object);
-  if (n == 0) return 0;
-  CInstance* only;
-  CInstance** list = n > 1 ? NewList(n) : &only;
-  *other = iterator->saved_self;
-  CInstance** end = WithList_Drain(list, self);
-  if (n > 1) {
-    iterator->list = list;
-    iterator->cursor = end;
-  }
-  return n;
+  // Negative numbers name no object here, the room least of all.
+  return object_index >= 0 ? CollectMany(iterator, self, other, object_index) : 0;
 }
 
 bool VM_WithNext(WithIterator* iterator, CInstance** self) {

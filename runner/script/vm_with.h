@@ -15,10 +15,12 @@
 
 #include <cstdint>
 
+#include "runner/script/target_services.h"
+
 struct RValue;
 class CInstance;
 
-// Targets beyond those of instance_iterator.h.
+// Targets beyond those of target_services.h.
 constexpr int32_t WITH_TARGET_SELF_ALIAS = -6;  // runs as self
 constexpr int32_t WITH_TARGET_LOCAL = -7;
 constexpr int32_t WITH_TARGET_STRUCT = -9;  // the value below the target is a struct

@@ -6,6 +6,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/script/code_function.h"
 
 namespace {
 
@@ -38,4 +39,8 @@ int32_t Extension_Count() { return g_function_count; }
 bool Extension_CallFunction(int32_t /*index*/, int32_t /*argc*/, RValue* /*args*/,
                             RValue* /*result*/) {
   return false;
+}
+
+void Extension_InstallServices() {
+  g_ExtensionServices = {Extension_FindFunction, Extension_CallFunction};
 }

@@ -17,3 +17,6 @@ int32_t Extension_Count();
 // binds their entry points, so no index names a function to run yet: false,
 // result untouched.
 bool Extension_CallFunction(int32_t index, int32_t argc, RValue* args, RValue* result);
+// Lends the builtin table these two, for names and calls of function
+// numbers from 500000; start-up installs it once.
+void Extension_InstallServices();

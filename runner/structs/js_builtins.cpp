@@ -15,7 +15,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/script/target_services.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/foundation/code_variable.h"
@@ -236,7 +236,7 @@ void F_JS_NullObject(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 void F_JS_GetInstance(RValue& result, CInstance* self, CInstance* other, int32_t argc,
                       RValue* args) {
   int32_t target = argc > 0 ? Arg_GetInt32(args, 0) : TARGET_NOONE;
-  CInstance* instance = Instance_FindFirst(self, other, target);
+  CInstance* instance = g_TargetServices.find_first(self, other, target);
   RValue_Free(&result);
   RValue_SetObject(&result, JS_SelfObject(instance));
 }

@@ -10,7 +10,6 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/script_table.h"
-#include "runner/services/extension.h"
 #include "script_test_support.h"
 
 namespace {
@@ -81,12 +80,14 @@ TEST_F(CodeFunctionTest, FindPrefersScriptsThenExtensionsThenBuiltins) {
   Code_Function_Register("shared_name", BuiltinA, 0, false);
   Code_Function_Register("builtin_and_extension", BuiltinA, 0, false);
   Code_Function_Register("builtin_only", BuiltinA, 0, false);
-  // The extension table lives for the process: ids are read back, not assumed.
-  Extension_AddFunction("shared_name");
-  Extension_AddFunction("builtin_and_extension");
-  int32_t ext = Extension_FindFunction("builtin_and_extension");
-  ASSERT_GE(ext, 0);
-  ASSERT_GE(Extension_FindFunction("shared_name"), 0);
+  // Extensions named "shared_name" (id 3) and "builtin_and_extension" (id 7).
+  const ExtensionServices saved = g_ExtensionServices;
+  g_ExtensionServices.find = [](const char* name) {
+    if (name == nullptr) return -1;
+    if (std::strcmp(name, "shared_name") == 0) return 3;
+    return std::strcmp(name, "builtin_and_extension") == 0 ? 7 : -1;
+  };
+  const int32_t ext = 7;
 
   // A script chunk naming two scripts, the second one "shared_name".
   g_GameHeaderFlags.has_code_chunk = true;
@@ -110,6 +111,7 @@ TEST_F(CodeFunctionTest, FindPrefersScriptsThenExtensionsThenBuiltins) {
     EXPECT_EQ(Code_Function_Find(c.name, &index), c.found) << (c.name ? c.name : "(null)");
     EXPECT_EQ(index, c.index) << (c.name ? c.name : "(null)");
   }
+  g_ExtensionServices = saved;
 }
 
 TEST_F(CodeFunctionTest, GetEntryFillsValidRowsOnly) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/code_link.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/debugger_state.h"
 #include "runner/script/code_function.h"
 #include "runner/script/vm_core.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runner/data/code_link.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/debugger_state.h"
 #include "runner/script/vm_arguments.h"
 #include "runner/script/vm_core.h"

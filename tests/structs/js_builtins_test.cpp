@@ -8,8 +8,7 @@
 #include "language_test_support.h"
 #include "runner/script/method.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/script/target_services.h"
 #include "runner/script/compiled_link.h"
 #include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_function.h"
@@ -416,7 +415,11 @@ TEST_F(LanguageBuiltinsTest, CopyStaticFillsThePrototypeOnceFromTheScriptsStatic
 namespace {
 
 TEST_F(LanguageBuiltinsTest, GetInstanceGivesTheFirstInstanceOfATarget) {
-  auto* self = new CInstance(0, 0, 100001, 0, false);
+  // Self may be any script object.
+  RValue holder;
+  RValue_SetUndefined(&holder);
+  RValue_SetNewObject(&holder);
+  CInstance* self = JS_AsSelf(holder.obj);
   RValue who = Int32(TARGET_SELF);
   RValue result = Call(F_JS_GetInstance, {who}, self, nullptr);
   EXPECT_EQ(RValue_Kind(&result), KIND_OBJECT);
@@ -425,7 +428,7 @@ TEST_F(LanguageBuiltinsTest, GetInstanceGivesTheFirstInstanceOfATarget) {
   result = Call(F_JS_GetInstance, {nobody}, self, nullptr);
   EXPECT_EQ(RValue_Kind(&result), KIND_OBJECT);
   EXPECT_EQ(result.obj, nullptr);
-  delete self;
+  RValue_Free(&holder);
 }
 
 TEST_F(LanguageBuiltinsTest, ScriptRefMakesAConstructibleFunctionWithItsOwnPrototype) {

@@ -29,7 +29,8 @@ def object_files(build):
             except StopIteration:
                 continue
             target = parts[i][:-4]
-            if not (target.startswith("runner_") or target.startswith("platform_")) or \
+            # Folder object libraries of the runner and the platform layers.
+            if not (target.startswith("objects_") or target.startswith("platform_")) or \
                     target.endswith("_tests"):
                 continue
             rel = parts[i + 1:]

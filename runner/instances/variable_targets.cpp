@@ -1,24 +1,20 @@
-// Variable access on target numbers and target values, and the target names
-// of messages.
-#include <cstring>
+// Variable access on target numbers and target values: which instances of
+// the room, of an object and of the pending lists a target reaches.
+#include "runner/instances/variable_targets.h"
+
+#include "runner/script/target_services.h"
 
 #include "runner/data/object_table.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/current_room.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/script/variable_member.h"
-#include "runner/structs/js_function.h"
 
 namespace {
-
-constexpr const char* kUnknownObject = "<unknown_object>";
-constexpr const char* kScriptPrefix = "vsl_Script_";
-constexpr const char* kStructPrefix = "___struct___";
 
 inline bool IsObjectIndex(int32_t target) {
   return target >= 0 && target < TARGET_INSTANCE_ID_BASE;
@@ -274,37 +270,4 @@ bool Variable_SetValueOfRef(const RValue* target, int32_t id, int32_t array_inde
     return Variable_SetValueDirect(target->obj, id, array_index, value);
   }
   return Variable_SetOnTargetQuiet(RValue_ToInt32(target), id, array_index, value);
-}
-
-const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t target) {
-  // Self, other and the global object need not be instances.
-  KKObjectBase* object = JS_SelfObject(Instance_FindFirst(self, other, target));
-  const char* name = nullptr;
-  if (object != nullptr) {
-    switch (object->object_kind) {
-      case OBJECT_KIND_INSTANCE: {
-        const CObjectClass* c = static_cast<CInstance*>(object)->object_class;
-        name = c != nullptr ? c->name : nullptr;
-        break;
-      }
-      case OBJECT_KIND_ACCESSOR:
-        return "accessor";
-      case OBJECT_KIND_SCRIPTREF:
-        return "function";
-      default:
-        name = object->class_name;
-        if (name != nullptr) {
-          if (std::strncmp(name, kScriptPrefix, std::strlen(kScriptPrefix)) == 0) {
-            name += std::strlen(kScriptPrefix);
-          }
-          if (std::strncmp(name, kStructPrefix, std::strlen(kStructPrefix)) == 0) name = "struct";
-        }
-        break;
-    }
-  }
-  if (name == nullptr) {
-    g_ArrayIndexError.no_instance = 1;
-    return kUnknownObject;
-  }
-  return name;
 }

@@ -1,3 +1,4 @@
+#include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
 #include "tests/support/memory_buffer.h"
+#include "runner/instances/variable_targets.h"
 #include "variable_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/code_link.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/script_exception.h"
@@ -15,7 +15,7 @@
 #include "runner/script/vm_variable_ref.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
-#include "tests/script/variable_test_support.h"
+#include "tests/instances/variable_test_support.h"
 #include "tests/script/vm_pushpop_test_support.h"
 
 namespace {
