@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 
-#include "runner/data/options.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/save_area.h"
@@ -15,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+bool g_sandbox_off = false;
 
 // The name made absolute against the current directory with "." and ".."
 // parts resolved; '\' counts as a separator.
@@ -58,6 +59,8 @@ int32_t Store(char* destination, int32_t capacity, const std::string& path, int3
 
 }  // namespace
 
+void LoadSave_SetSandboxOff(bool off) { g_sandbox_off = off; }
+
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name) {
   if (name == nullptr || name[0] == '\0') return Store(destination, capacity, "", -1);
   const std::string full = FullPath(name);
@@ -76,7 +79,7 @@ int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* 
       return Store(destination, capacity, save + full.substr(std::strlen(working)), 0);
     }
   }
-  if (g_GameOptions.sandbox_off) return Store(destination, capacity, full, 0);
+  if (g_sandbox_off) return Store(destination, capacity, full, 0);
   DebugOutputConsole->Output("Error! not allowing file operation with filename '%s'.\n",
                              full.c_str());
   return Store(destination, capacity, "", 0);
@@ -96,7 +99,7 @@ int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char
   if (StartsWith(full, working)) {
     return Store(destination, capacity, bundle + full.substr(std::strlen(working)), 0);
   }
-  return Store(destination, capacity, g_GameOptions.sandbox_off ? full : std::string(), 0);
+  return Store(destination, capacity, g_sandbox_off ? full : std::string(), 0);
 }
 
 bool LoadSave_FileExistsUTF8(const char* path) {

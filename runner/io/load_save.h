@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// The game's sandbox switch: when on, names outside the roots are used as
+// they are instead of being refused. Off until the loader sets it.
+void LoadSave_SetSandboxOff(bool off);
+
 // Both write the mapped path (at most capacity - 1 bytes and a terminator;
 // a path that does not fit is refused) or the empty text when refused.
 // Bundle: -1 for a null name, else 0. Save: -1 for a null or empty name.

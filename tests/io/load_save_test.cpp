@@ -4,70 +4,32 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "runner/data/game_header.h"
-#include "runner/data/options.h"
+#include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
 #include "runner/io/save_area.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::RecordingConsole;
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using test_support::ScopedEnv;
 
 class LoadSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("datafile_io_" +
-             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "game");
-    GameHeader_Reset();
-    SetProject("hexbees");
+    SaveArea_SetProject("hexbees", false);
     SaveArea_SetGameFile((root_ / "game" / "data.win").c_str());
   }
   void TearDown() override {
-    GameHeader_Reset();
     SaveArea_Reset();
-    g_GameOptions = GameOptions{};
-    fs::remove_all(root_);
-  }
-  void SetProject(const char* name) {
-    MM_Free(g_GameHeader.project_name);
-    g_GameHeader.project_name = name != nullptr ? String_Duplicate(name) : nullptr;
-    SaveArea_SetGameFile(SaveArea_GameFile() != nullptr ? std::string(SaveArea_GameFile()).c_str()
-                                                        : nullptr);
+    LoadSave_SetSandboxOff(false);
   }
   std::string MapSave(const char* name) {
     char path[2048];
@@ -80,33 +42,29 @@ class LoadSaveTest : public ::testing::Test {
     return path;
   }
 
-  fs::path root_;
-  ScopedEnv data_home_{"XDG_DATA_HOME", (fs::temp_directory_path() / "datafile_xdg_data").c_str()};
-  ScopedEnv config_home_{"XDG_CONFIG_HOME",
-                         (fs::temp_directory_path() / "datafile_xdg_config").c_str()};
+  test_support::ScratchFolder scratch_;
+  const fs::path root_ = scratch_.path();
+  ScopedEnv data_home_{"XDG_DATA_HOME", (root_ / "xdg_data").c_str()};
+  ScopedEnv config_home_{"XDG_CONFIG_HOME", (root_ / "xdg_config").c_str()};
 };
 
 TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
-  const std::string data = (fs::temp_directory_path() / "datafile_xdg_data").string();
-  EXPECT_EQ(GetSavePrePend(), data + "/hexbees/");
+  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_data").string() + "/hexbees/");
 
-  g_GameHeader.flag_word |= GAME_FLAG_ROAMING_SAVE_AREA;
-  SetProject("hexbees");
-  EXPECT_EQ(GetSavePrePend(),
-            (fs::temp_directory_path() / "datafile_xdg_config").string() + "/hexbees/");
-  g_GameHeader.flag_word = 0;
+  SaveArea_SetProject("hexbees", true);
+  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/hexbees/");
 
   {
     ScopedEnv no_data("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", "/home/player");
-    SetProject("Hex Bees");
+    SaveArea_SetProject("Hex Bees", false);
     EXPECT_EQ(GetSavePrePend(), std::string("/home/player/.local/share/Hex Bees/"));
   }
 
   RecordingConsole output(OutputConsole);
   for (const char* name : {"../up", "a/b", "a\\b", "..", ".", ""}) {
     SCOPED_TRACE(name);
-    SetProject(name);
+    SaveArea_SetProject(name, false);
     EXPECT_STREQ(GetSavePrePend(), "");
   }
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
@@ -146,7 +104,7 @@ TEST_F(LoadSaveTest, Mapping) {
   EXPECT_NE(debug.text.find("Error! not allowing file operation with filename '/etc/passwd'"),
             std::string::npos);
 
-  g_GameOptions.sandbox_off = true;
+  LoadSave_SetSandboxOff(true);
   EXPECT_EQ(MapSave("/etc/passwd"), "/etc/passwd");
   EXPECT_EQ(MapBundle("/etc/passwd"), "/etc/passwd");
 
@@ -160,7 +118,7 @@ TEST_F(LoadSaveTest, Mapping) {
 }
 
 TEST_F(LoadSaveTest, NoSaveAreaNoWrites) {
-  SetProject("../escape");
+  SaveArea_SetProject("../escape", false);
   RecordingConsole output(OutputConsole);
   RecordingConsole debug(DebugOutputConsole);
   EXPECT_EQ(MapSave("hs.sav"), "");
@@ -191,7 +149,6 @@ TEST_F(LoadSaveTest, WholeFiles) {
   EXPECT_EQ(size, 9);
   EXPECT_EQ(LoadSave_ReadFileUTF8(root_.c_str(), &size), nullptr);  // a folder
   EXPECT_FALSE(LoadSave_FileExistsUTF8(root_.c_str()));
-  fs::remove_all(fs::path(save));
 }
 
 }  // namespace
