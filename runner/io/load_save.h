@@ -25,7 +25,9 @@ bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
-// Creates the folders of the mapped path, then writes the bytes.
+// Creates the folders of the mapped path, then replaces the file in one step
+// (a new file beside it, synced, renamed over it), so a failed or interrupted
+// write keeps the old file whole. False when any step fails.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count);
 // Creates the folder part of path (up to its last separator) with its parents.
 void LoadSave_CreateFileDirectories(const char* path);

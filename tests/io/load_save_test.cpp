@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/save_area.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -19,6 +24,31 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::RecordingConsole;
 using test_support::ScopedEnv;
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Makes path the current folder for the life of the object.
+class ScopedCurrentPath {
+ public:
+  explicit ScopedCurrentPath(const fs::path& path) { fs::current_path(path); }
+  ~ScopedCurrentPath() { fs::current_path(old_); }
+
+ private:
+  fs::path old_ = fs::current_path();
+};
 
 class LoadSaveTest : public ::testing::Test {
  protected:
@@ -149,6 +179,116 @@ TEST_F(LoadSaveTest, WholeFiles) {
   EXPECT_EQ(size, 9);
   EXPECT_EQ(LoadSave_ReadFileUTF8(root_.c_str(), &size), nullptr);  // a folder
   EXPECT_FALSE(LoadSave_FileExistsUTF8(root_.c_str()));
+}
+
+// A disk that fills up mid-write: the write is reported as failed, the old
+// file stays whole and no temporary file is left behind.
+TEST_F(LoadSaveTest, FailedWriteIsReportedAndKeepsTheOldFile) {
+  const fs::path save = GetSavePrePend();
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "old", 3));
+  const std::string big(64, 'x');
+  {
+    test_support::FileSizeLimit limit(16);
+    EXPECT_FALSE(LoadSave_WriteSaveFile("hs.sav", big.data(), int32_t(big.size())));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("new.sav", big.data(), int32_t(big.size())));
+  }
+  EXPECT_EQ(FileText(save / "hs.sav"), "old");
+  EXPECT_EQ(Entries(save), std::vector<std::string>{"hs.sav"});
+
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", big.data(), int32_t(big.size())));
+  EXPECT_EQ(FileText(save / "hs.sav"), big);
+  EXPECT_EQ(Entries(save), std::vector<std::string>{"hs.sav"});
+}
+
+TEST_F(LoadSaveTest, LinksInTheSaveAreaDoNotLeadOutOfIt) {
+  const fs::path save = GetSavePrePend();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(save / "sub");
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.txt") << "secret";
+  std::ofstream(save / "sub" / "a.txt") << "a";
+  fs::create_directory_symlink(outside, save / "out");
+  fs::create_directory_symlink("../../outside", save / "relative_out");
+  fs::create_symlink(outside / "secret.txt", save / "file_link");
+  fs::create_symlink(outside / "new.txt", save / "dangling");
+  fs::create_symlink("loop", save / "loop");
+  fs::create_directory_symlink(save / "sub", save / "inside");
+  fs::create_symlink("sub/a.txt", save / "inside_file");
+
+  RecordingConsole debug(DebugOutputConsole);
+  const std::string area = save.string();
+  struct Case {
+    std::string name;
+    bool allowed;
+  } cases[] = {
+      {"out/secret.txt", false},
+      {"relative_out/secret.txt", false},
+      {"file_link", false},
+      {"dangling", false},  // opening it for writing would create the file outside
+      {"loop", false},
+      {area + "out/secret.txt", false},  // named inside the save area
+      {"inside/a.txt", true},
+      {"inside_file", true},
+      {"sub/new.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in_area = c.name.rfind(area, 0) == 0 ? c.name : area + c.name;
+    EXPECT_EQ(MapSave(c.name.c_str()), c.allowed ? in_area : "");
+  }
+  EXPECT_NE(debug.text.find("Error! not allowing file operation with filename '" + area +
+                            "out/secret.txt'"),
+            std::string::npos);
+
+  int32_t size = 0;
+  EXPECT_EQ(LoadSave_ReadSaveFile("out/secret.txt", &size), nullptr);
+  EXPECT_FALSE(LoadSave_WriteSaveFile("dangling", "x", 1));
+  EXPECT_FALSE(LoadSave_WriteSaveFile("out/secret.txt", "x", 1));
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_EQ(FileText(outside / "secret.txt"), "secret");
+
+  // A link that stays inside is written through, as an open would, and stays.
+  ASSERT_TRUE(LoadSave_WriteSaveFile("inside_file", "new", 3));
+  EXPECT_TRUE(fs::is_symlink(save / "inside_file"));
+  EXPECT_EQ(FileText(save / "sub" / "a.txt"), "new");
+
+  // With the sandbox off, names are used as they are.
+  LoadSave_SetSandboxOff(true);
+  EXPECT_EQ(MapSave("out/secret.txt"), area + "out/secret.txt");
+}
+
+TEST_F(LoadSaveTest, SaveAreaBehindALinkIsStillTheSaveArea) {
+  fs::create_directories(root_ / "real_home");
+  fs::create_directory_symlink(root_ / "real_home", root_ / "linked_home");
+  ScopedEnv data_home("XDG_DATA_HOME", (root_ / "linked_home").c_str());
+  SaveArea_SetProject("hexbees", false);
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "abc", 3));
+  EXPECT_EQ(FileText(root_ / "real_home" / "hexbees" / "hs.sav"), "abc");
+}
+
+// "<root>X" is another folder than "<root>", not a folder below it.
+TEST_F(LoadSaveTest, RootsCompareWholeFolderNames) {
+  fs::create_directories(root_ / "cwd");
+  ScopedCurrentPath in_cwd(root_ / "cwd");
+  RecordingConsole debug(DebugOutputConsole);
+  const std::string save = GetSavePrePend();
+  const std::string bundle = GetGameFileDirectory();
+  const std::string area_sibling = save.substr(0, save.size() - 1) + "X/f";
+  struct Case {
+    std::string name;
+    std::string save_path;
+    std::string bundle_path;
+  } cases[] = {
+      {(root_ / "cwd" / "f").string(), save + "f", bundle + "f"},
+      {(root_ / "cwdX" / "f").string(), "", ""},
+      {(root_ / "gameX" / "f").string(), "", ""},
+      {area_sibling, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MapSave(c.name.c_str()), c.save_path);
+    EXPECT_EQ(MapBundle(c.name.c_str()), c.bundle_path);
+  }
 }
 
 }  // namespace
