@@ -13,6 +13,9 @@ void LoadSave_SetSandboxOff(bool off);
 // Both write the mapped path (at most capacity - 1 bytes and a terminator;
 // a path that does not fit is refused) or the empty text when refused.
 // Bundle: -1 for a null name, else 0. Save: -1 for a null or empty name.
+// A path lies under a root only by whole folder names ("/a/bX" is not under
+// "/a/b"). With the sandbox on, a save path whose links, followed, lead out
+// of the save area is refused like a name outside the roots.
 int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name);
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name);
 

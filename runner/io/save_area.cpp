@@ -114,7 +114,7 @@ const char* GetSavePrePend() {
     return g_save_prepend;
   }
   char* root = g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
-                       : UserFolder("XDG_DATA_HOME", "/.local/share");
+                         : UserFolder("XDG_DATA_HOME", "/.local/share");
   if (root == nullptr) return g_save_prepend;
   const size_t size = std::strlen(root) + std::strlen(name) + 3;
   auto* prefix = static_cast<char*>(MM_Alloc(size));
