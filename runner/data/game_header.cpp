@@ -8,6 +8,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/base/data_image.h"
+#include "runner/io/save_area.h"
 
 GameHeader g_GameHeader;
 int32_t g_DataFormatNumber = 0;
@@ -126,6 +127,8 @@ bool GameHeader_ReadFirstPass(const DataImage& image, uint64_t body, uint64_t le
     flags.object_runtime = (g_GameHeader.flag_word & GAME_FLAG_OBJECT_RUNTIME) != 0;
   }
   flags.flag_word = g_GameHeader.flag_word;
+  SaveArea_SetProject(g_GameHeader.project_name,
+                      (g_GameHeader.flag_word & GAME_FLAG_ROAMING_SAVE_AREA) != 0);
   flags.debug_byte = g_GameHeader.debug_byte;
   flags.bytecode_format = v;
   g_DataFormatNumber = 800;

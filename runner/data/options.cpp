@@ -9,6 +9,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/ini_file.h"
+#include "runner/io/load_save.h"
 #include "runner/base/data_image.h"
 
 GameOptions g_GameOptions;
@@ -146,7 +147,7 @@ bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length) {
     o.alt_enter = (flags & kFlagAltEnter) != 0;
     o.freeze_on_focus_loss = (flags & kFlagFreezeOnFocusLoss) != 0;
     g_ErrorOptionAbortOnAll = (flags & kFlagAbortOnError) != 0;
-    o.sandbox_off = (flags & kFlagSandboxOff) != 0;
+    LoadSave_SetSandboxOff((flags & kFlagSandboxOff) != 0);
     o.window_colour = int32_t(ReadU32(image, body + 20));
     o.colour_depth = int32_t(ReadU32(image, body + 24));
     o.resolution = int32_t(ReadU32(image, body + 28));

@@ -10,7 +10,6 @@ class IniFile;
 struct GameOptions {
   // Not reset by Option_Reset.
   bool audio_enabled = false;
-  bool sandbox_off = false;
   int32_t sleep_margin = 10;
   uint32_t draw_colour = 0xFF000000u;
   uint32_t draw_colour_start = 0xFFFFFFFFu;
@@ -40,9 +39,9 @@ extern GameOptions g_GameOptions;
 
 // The reset defaults; error display on and abort-on-error off.
 void Option_Reset();
-// Both forms. A new form whose version is not 2 sets nothing and is not a
-// fault (true); a body too short for its form or its constants is reported
-// (false).
+// Both forms; the new form also sets the file sandbox's switch. A new form
+// whose version is not 2 sets nothing and is not a fault (true); a body too
+// short for its form or its constants is reported (false).
 bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length);
 // Section "DEFAULT": "Debug" and "Trace" (decimal integers, non-zero = on);
 // an absent key leaves its value.

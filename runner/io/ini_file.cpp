@@ -46,6 +46,19 @@ IniKey* NewKey(IniKey* next, char* name, char* value) {
   return key;
 }
 
+// A value is written between double quotes, and a quoted value is read back
+// up to the first double quote, CR or LF. Only that part is written, so the
+// rest of a value cannot add keys or sections of its own.
+size_t WrittenValueLength(const char* value) { return std::strcspn(value, "\"\r\n"); }
+
+// A name that would not read back as itself, or would let its rest start a
+// section or key of its own: "]" ends a section name, "=" a key name, CR and
+// LF end lines, and a key line that starts with "[" is read as a section.
+bool IsWritableName(const char* name, bool is_key) {
+  if (std::strpbrk(name, "]=\r\n") != nullptr) return false;
+  return !is_key || name[std::strspn(name, " \t")] != '[';
+}
+
 }  // namespace
 
 IniFile::IniFile(const char* name, bool read_first) {
@@ -232,6 +245,7 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
     return true;
   }
   if (section == nullptr || key == nullptr) return false;
+  if (!IsWritableName(section, false) || !IsWritableName(key, true)) return false;
   char* copy = String_Duplicate(value != nullptr ? value : "");
   if (IniKey* k = FindKey(section, key)) {
     MM_Free(k->value);
@@ -278,7 +292,7 @@ int32_t IniFile::TextLength() const {
   for (const IniSection* s = sections; s != nullptr; s = s->next) {
     length += int64_t(std::strlen(s->name)) + 4;
     for (const IniKey* k = s->keys; k != nullptr; k = k->next) {
-      length += int64_t(std::strlen(k->name)) + int64_t(std::strlen(k->value)) + 5;
+      length += int64_t(std::strlen(k->name)) + int64_t(WrittenValueLength(k->value)) + 5;
     }
   }
   return int32_t(length);
@@ -300,7 +314,9 @@ char* IniFile::BuildText() {
     for (const IniKey* k = s->keys; k != nullptr; k = k->next) {
       append(k->name);
       append("=\"");
-      append(k->value);
+      const size_t value_length = WrittenValueLength(k->value);
+      std::memcpy(p, k->value, value_length);
+      p += value_length;
       append("\"\r\n");
     }
   }

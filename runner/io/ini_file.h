@@ -41,13 +41,17 @@ class IniFile {
   // character (0 when none).
   int32_t ReadInt(const char* section, const char* key, int32_t default_value);
   // Section "SYSTEM_COMMAND" is a command: key "INI_FILE_FLUSH" with value
-  // "NOW" writes the file. False for a missing section or key name.
+  // "NOW" writes the file. False, storing nothing, for a missing section or
+  // key name, a name holding "]", "=", CR or LF, or a key name whose first
+  // character after spaces and tabs is "[".
   bool WriteString(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);
   int32_t TextLength() const;
   // The written form (a memory-manager block the caller frees); when the
-  // document changed and has a file name, also writes the file.
+  // document changed and has a file name, also writes the file. Each value
+  // is written up to its first double quote, CR or LF, the part a reader
+  // takes back from it; the stored value is left whole.
   char* BuildText();
 
   char* file_name = nullptr;

@@ -7,14 +7,17 @@
 #include <string>
 #include <system_error>
 
-#include "runner/data/options.h"
+#include "platform/os/file.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/io/real_path.h"
 #include "runner/io/save_area.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool g_sandbox_off = false;
 
 // The name made absolute against the current directory with "." and ".."
 // parts resolved; '\' counts as a separator.
@@ -35,11 +38,6 @@ std::string CurrentDirectory() {
   return error ? std::string() : current;
 }
 
-bool StartsWith(const std::string& text, const char* root) {
-  const size_t n = std::strlen(root);
-  return n != 0 && text.compare(0, n, root) == 0;
-}
-
 // The rest of full below the current directory, without the separator.
 std::string BelowCurrent(const std::string& full, const std::string& current) {
   size_t skip = current.size();
@@ -56,30 +54,53 @@ int32_t Store(char* destination, int32_t capacity, const std::string& path, int3
   return result;
 }
 
+// The save-area path of full by the first root it lies within (the save area
+// itself, the current directory, the working directory); empty when it lies
+// within none, or when there is no save area, where nothing may be written.
+// The save area can lie below the current directory (a game started from the
+// home folder), so a path already inside it is taken as it is first.
+std::string IntoSaveArea(const std::string& full, const std::string& save) {
+  if (save.empty()) return std::string();
+  if (Path_IsWithin(full, save)) return full;
+  const std::string current = CurrentDirectory();
+  if (Path_IsWithin(full, current)) return save + BelowCurrent(full, current);
+  const std::string working = SaveArea_WorkingDirectory();
+  if (Path_IsWithin(full, working)) return save + full.substr(working.size());
+  return std::string();
+}
+
+// Links inside the save area must not lead out of it: with every link
+// followed, the path must still lie within the save area (itself followed
+// too, as it may sit behind a link of the user's).
+bool StaysInSaveArea(const std::string& path, const std::string& save) {
+  const std::string root = Path_ResolveLinks(save);
+  const std::string real = Path_ResolveLinks(path);
+  return !root.empty() && !real.empty() && Path_IsWithin(real, root);
+}
+
+int32_t Refuse(char* destination, int32_t capacity, const std::string& path) {
+  DebugOutputConsole->Output("Error! not allowing file operation with filename '%s'.\n",
+                             path.c_str());
+  return Store(destination, capacity, "", 0);
+}
+
 }  // namespace
+
+void LoadSave_SetSandboxOff(bool off) { g_sandbox_off = off; }
 
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name) {
   if (name == nullptr || name[0] == '\0') return Store(destination, capacity, "", -1);
   const std::string full = FullPath(name);
-  const std::string current = CurrentDirectory();
-  const char* save = GetSavePrePend();
-  const char* working = SaveArea_WorkingDirectory();
-  // Without a save area nothing may be written anywhere. The save area can
-  // lie below the current directory (a game started from the home folder),
-  // so a path already inside it is taken as it is before the other roots.
-  if (save[0] != '\0') {
-    if (StartsWith(full, save)) return Store(destination, capacity, full, 0);
-    if (!current.empty() && StartsWith(full, current.c_str())) {
-      return Store(destination, capacity, save + BelowCurrent(full, current), 0);
+  const std::string save = GetSavePrePend();
+  const std::string mapped = IntoSaveArea(full, save);
+  if (!mapped.empty()) {
+    if (g_sandbox_off || StaysInSaveArea(mapped, save)) {
+      return Store(destination, capacity, mapped, 0);
     }
-    if (StartsWith(full, working)) {
-      return Store(destination, capacity, save + full.substr(std::strlen(working)), 0);
-    }
+    return Refuse(destination, capacity, mapped);
   }
-  if (g_GameOptions.sandbox_off) return Store(destination, capacity, full, 0);
-  DebugOutputConsole->Output("Error! not allowing file operation with filename '%s'.\n",
-                             full.c_str());
-  return Store(destination, capacity, "", 0);
+  if (g_sandbox_off) return Store(destination, capacity, full, 0);
+  return Refuse(destination, capacity, full);
 }
 
 int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name) {
@@ -89,14 +110,14 @@ int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char
   const std::string current = CurrentDirectory();
   const char* bundle = GetGameFileDirectory();
   const char* working = SaveArea_WorkingDirectory();
-  if (!current.empty() && StartsWith(full, current.c_str())) {
-    if (StartsWith(full, bundle)) return Store(destination, capacity, full, 0);
+  if (Path_IsWithin(full, current)) {
+    if (Path_IsWithin(full, bundle)) return Store(destination, capacity, full, 0);
     return Store(destination, capacity, bundle + BelowCurrent(full, current), 0);
   }
-  if (StartsWith(full, working)) {
+  if (Path_IsWithin(full, working)) {
     return Store(destination, capacity, bundle + full.substr(std::strlen(working)), 0);
   }
-  return Store(destination, capacity, g_GameOptions.sandbox_off ? full : std::string(), 0);
+  return Store(destination, capacity, g_sandbox_off ? full : std::string(), 0);
 }
 
 bool LoadSave_FileExistsUTF8(const char* path) {
@@ -154,12 +175,13 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) {
   char path[2048];
   LoadSave_MapToSavePath(path, sizeof path, name);
+  if (path[0] == '\0') return false;
   LoadSave_CreateFileDirectories(path);
-  FILE* file = LoadSave_fopenUTF8(path, "wb");
-  if (file == nullptr) return false;
-  if (count > 0) std::fwrite(bytes, 1, size_t(count), file);
-  std::fclose(file);
-  return true;
+  // Through a link the file it names is replaced, as opening the link for
+  // writing would replace it, and the link stays.
+  const std::string target = Path_ResolveLinks(path);
+  if (target.empty()) return false;
+  return PlatFile_WriteAtomic(target.c_str(), bytes, count > 0 ? size_t(count) : 0) == 0;
 }
 
 void LoadSave_CreateFileDirectories(const char* path) {

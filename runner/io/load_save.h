@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 
+// The game's sandbox switch: when on, names outside the roots are used as
+// they are instead of being refused. Off until the loader sets it.
+void LoadSave_SetSandboxOff(bool off);
+
 // Both write the mapped path (at most capacity - 1 bytes and a terminator;
 // a path that does not fit is refused) or the empty text when refused.
 // Bundle: -1 for a null name, else 0. Save: -1 for a null or empty name.
+// A path lies under a root only by whole folder names ("/a/bX" is not under
+// "/a/b"). With the sandbox on, a save path whose links, followed, lead out
+// of the save area is refused like a name outside the roots.
 int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name);
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name);
 
@@ -21,7 +28,9 @@ bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
-// Creates the folders of the mapped path, then writes the bytes.
+// Creates the folders of the mapped path, then replaces the file in one step
+// (a new file beside it, synced, renamed over it), so a failed or interrupted
+// write keeps the old file whole. False when any step fails.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count);
 // Creates the folder part of path (up to its last separator) with its parents.
 void LoadSave_CreateFileDirectories(const char* path);

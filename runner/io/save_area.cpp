@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/data/game_header.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
@@ -17,6 +16,8 @@ char* g_game_file = nullptr;
 char* g_game_file_directory = nullptr;
 char* g_working_directory = nullptr;
 char* g_save_prepend = nullptr;
+char* g_project_name = nullptr;
+bool g_roaming = false;
 
 void Forget(char** slot) {
   MM_Free(*slot);
@@ -56,11 +57,25 @@ char* UserFolder(const char* variable, const char* fallback) {
   return folder;
 }
 
+void ForgetRoots() {
+  Forget(&g_game_file_directory);
+  Forget(&g_working_directory);
+  Forget(&g_save_prepend);
+}
+
 }  // namespace
 
 void SaveArea_SetGameFile(const char* path) {
-  SaveArea_Reset();
+  Forget(&g_game_file);
+  ForgetRoots();
   if (path != nullptr) g_game_file = String_Duplicate(path);
+}
+
+void SaveArea_SetProject(const char* project_name, bool roaming) {
+  Forget(&g_project_name);
+  Forget(&g_save_prepend);
+  if (project_name != nullptr) g_project_name = String_Duplicate(project_name);
+  g_roaming = roaming;
 }
 
 const char* SaveArea_GameFile() { return g_game_file; }
@@ -91,16 +106,15 @@ const char* SaveArea_WorkingDirectory() {
 const char* GetSavePrePend() {
   if (g_save_prepend != nullptr && g_save_prepend[0] != '\0') return g_save_prepend;
   if (g_save_prepend == nullptr) g_save_prepend = String_Duplicate("");
-  const char* name = g_GameHeader.project_name;
+  const char* name = g_project_name;
   if (name == nullptr || name[0] == '\0') return g_save_prepend;
   if (!IsPlainFolderName(name)) {
     OutputConsole->Output("No save area: the project name '%s' is not a plain folder name\n",
                           name);
     return g_save_prepend;
   }
-  const bool roaming = (g_GameHeader.flag_word & GAME_FLAG_ROAMING_SAVE_AREA) != 0;
-  char* root = roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
-                       : UserFolder("XDG_DATA_HOME", "/.local/share");
+  char* root = g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
+                         : UserFolder("XDG_DATA_HOME", "/.local/share");
   if (root == nullptr) return g_save_prepend;
   const size_t size = std::strlen(root) + std::strlen(name) + 3;
   auto* prefix = static_cast<char*>(MM_Alloc(size));
@@ -114,7 +128,7 @@ const char* GetSavePrePend() {
 
 void SaveArea_Reset() {
   Forget(&g_game_file);
-  Forget(&g_game_file_directory);
-  Forget(&g_working_directory);
-  Forget(&g_save_prepend);
+  Forget(&g_project_name);
+  g_roaming = false;
+  ForgetRoots();
 }

@@ -2,13 +2,16 @@
 // (the bundle), the working directory the game file was named from, and the
 // per-user save area. On this platform the save area is
 // $XDG_DATA_HOME (else ~/.local/share), or $XDG_CONFIG_HOME (else ~/.config)
-// when the header's flag word asks for the roaming folder, followed by the
-// game's project name and '/'.
+// when the game asks for the roaming folder, followed by the game's project
+// name and '/'. The loader hands in the game file and the project.
 #pragma once
 
 // Records the game file's path (a copy); the directory roots come from it.
-// Clears the cached roots.
+// Clears the cached roots; the project stays.
 void SaveArea_SetGameFile(const char* path);
+// Records the project name (a copy; null for none) and whether the save area
+// lies in the roaming folder. Clears the cached save-area prefix.
+void SaveArea_SetProject(const char* project_name, bool roaming);
 const char* SaveArea_GameFile();
 // The game file's directory with a trailing '/': the text up to its last
 // '/' (else its last '\'), that separator written as '/'; "./" when the
@@ -21,5 +24,5 @@ const char* SaveArea_WorkingDirectory();
 // project or names one that is not a plain folder name (a separator, "."
 // or ".." would lead out of the save root).
 const char* GetSavePrePend();
-// Forgets the game file and every cached root.
+// Forgets the game file, the project and every cached root.
 void SaveArea_Reset();

@@ -18,6 +18,8 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/script/code_function.h"
 #include "runner/base/data_image.h"
+#include "runner/io/load_save.h"
+#include "runner/io/save_area.h"
 #include "tests/support/collected_test.h"
 #include "tools/datafile/data_file_writer.h"
 
@@ -52,6 +54,8 @@ class LoaderTest : public test_support::CollectedTest {
     Code_Function_Free();
     g_GameHeaderFlags = GameHeaderFlags{};
     g_GameOptions = GameOptions{};
+    LoadSave_SetSandboxOff(false);
+    SaveArea_Reset();
     GC_Shutdown();
     CollectedTest::TearDown();
   }

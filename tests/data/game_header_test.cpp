@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data_test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -100,6 +101,20 @@ TEST_F(GameHeaderTest, NamesFlagsAndIds) {
   EXPECT_EQ(g_GameHeader.game_id_block[0], 77);
   EXPECT_EQ(g_GameHeader.game_id_block[4], 0xAB);
   EXPECT_EQ(g_GameHeader.steam_app_id, 480);
+}
+
+TEST_F(GameHeaderTest, ProjectNameAndRoamingFlagPickTheSaveArea) {
+  test_support::ScopedEnv data_home("XDG_DATA_HOME", "/data-home");
+  test_support::ScopedEnv config_home("XDG_CONFIG_HOME", "/config-home");
+  for (bool roaming : {false, true}) {
+    SCOPED_TRACE(roaming ? "roaming" : "local");
+    datafile::Header header;
+    header.project_name = "hexbees";
+    header.flag_word = roaming ? GAME_FLAG_ROAMING_SAVE_AREA : 0;
+    Build(header);
+    ASSERT_TRUE(Pass1());
+    EXPECT_STREQ(GetSavePrePend(), roaming ? "/config-home/hexbees/" : "/data-home/hexbees/");
+  }
 }
 
 TEST_F(GameHeaderTest, SteamFlagClearLeavesTheSwitchAsItWas) {

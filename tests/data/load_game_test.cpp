@@ -7,6 +7,7 @@
 #include "runner/data/debug_file.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/save_area.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -15,19 +16,10 @@ using data_test::LoaderTest;
 
 class LoadGameTest : public LoaderTest {
  protected:
-  void SetUp() override {
-    LoaderTest::SetUp();
-    folder_ = fs::temp_directory_path() /
-              ("datafile_load_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
   void TearDown() override {
     LoaderTest::TearDown();
     DataFile_SetGamePath(nullptr);
     SaveArea_Reset();
-    fs::remove_all(folder_);
   }
   std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
     const fs::path path = folder_ / name;
@@ -47,7 +39,8 @@ class LoadGameTest : public LoaderTest {
     return w.Finish();
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(LoadGameTest, ReadsTheFileWithItsOptionsAndDebugFile) {

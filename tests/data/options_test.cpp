@@ -6,6 +6,7 @@
 #include "runner/foundation/error_report.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
+#include "runner/io/load_save.h"
 
 namespace {
 
@@ -52,15 +53,25 @@ TEST_F(OptionsTest, BothFormsSetTheSameOptions) {
   }
 }
 
+// The switch reaches the file sandbox: a name outside every root is then
+// used as it is instead of being refused.
 TEST_F(OptionsTest, SandboxSwitchOnlyInTheNewForm) {
+  const char* outside = "/no-such-root/f.txt";
+  auto mapped = [outside] {
+    char path[256];
+    LoadSave_MapToBundlePath(path, sizeof path, outside);
+    return std::string(path);
+  };
   datafile::Options o;
+  ASSERT_TRUE(Load(o));
+  EXPECT_EQ(mapped(), "");
   o.sandbox_off = true;
   ASSERT_TRUE(Load(o));
-  EXPECT_TRUE(g_GameOptions.sandbox_off);
+  EXPECT_EQ(mapped(), outside);
   o.old_form = true;
   o.sandbox_off = false;
   ASSERT_TRUE(Load(o));
-  EXPECT_TRUE(g_GameOptions.sandbox_off);  // the old form leaves it
+  EXPECT_EQ(mapped(), outside);  // the old form leaves it
 }
 
 TEST_F(OptionsTest, NewFormOfAnotherVersionSetsNothing) {

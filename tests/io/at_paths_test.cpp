@@ -4,33 +4,26 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 // Runs the test inside a fresh folder and returns to the old one whatever
 // happens.
-struct ScratchFolder {
+struct InScratchFolder {
   std::filesystem::path old_cwd = std::filesystem::current_path();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("at_paths_test_" + std::to_string(std::random_device()()));
-  ScratchFolder() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(old_cwd);
-    std::filesystem::remove_all(dir);
-  }
+  test_support::ScratchFolder folder;
+  InScratchFolder() { std::filesystem::current_path(folder.path()); }
+  ~InScratchFolder() { std::filesystem::current_path(old_cwd); }
 };
 
 }  // namespace
 
 TEST(AtPaths, MoveAtPathsMovesOnlyPlainWritableFiles) {
   namespace fs = std::filesystem;
-  ScratchFolder scratch;
+  InScratchFolder scratch;
   auto write = [](const std::string& name, const char* body) { std::ofstream(name) << body; };
   write("a@b@c.txt", "1");
   write("@top.txt", "2");

@@ -109,4 +109,80 @@ TEST(IniFile, ReadInt) {
   EXPECT_EQ(ini.ReadInt("s", "missing", 5), 5);
 }
 
+// A value typed in by a player must not be able to rewrite the file around
+// it: a value is written up to its first double quote, CR or LF, the part a
+// reader takes back; the document keeps the whole value until it is closed.
+TEST(IniFile, ValueCannotAddSectionsOrKeys) {
+  const char* attack = "x\"\r\n[cheats]\r\nlives=\"99";
+  IniFile ini;
+  ASSERT_TRUE(ini.WriteString("player", "name", attack));
+  EXPECT_STREQ(ini.ReadString("player", "name", ""), attack);
+  const std::string text = Written(ini);
+  EXPECT_EQ(text, "[player]\r\nname=\"x\"\r\n");
+  EXPECT_EQ(ini.TextLength(), int32_t(text.size()));
+
+  IniFile back;
+  ASSERT_TRUE(back.OpenFromString(text.c_str()));
+  EXPECT_EQ(back.FindSection("cheats"), nullptr);
+  EXPECT_STREQ(back.ReadString("player", "name", "-"), "x");
+}
+
+// Names that would not read back as themselves, or would start sections or
+// keys of their own, are refused; values are cut where the reader stops.
+TEST(IniFile, WrittenEntriesReadBackAsOneEntry) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* read_back;  // null: the write is refused
+  } cases[] = {
+      {"s", "k", "plain", "plain"},
+      {"s", "k", " it's #;=[] ok ", " it's #;=[] ok "},  // harmless between double quotes
+      {"s", "k", "a\"b", "a"},
+      {"s", "k", "one\ntwo", "one"},
+      {"s", "k", "one\rtwo", "one"},
+      {"s[", "a[b", "v", "v"},
+      {"s]", "k", "v", nullptr},
+      {"a]\r\n[cheats", "k", "v", nullptr},
+      {"s=", "k", "v", nullptr},
+      {"s\n", "k", "v", nullptr},
+      {"s\r", "k", "v", nullptr},
+      {"s", "lives=99 ;", "v", nullptr},  // would be read as key "lives"
+      {"s", "k]", "v", nullptr},
+      {"s", "k\n", "v", nullptr},
+      {"s", "k\r", "v", nullptr},
+      {"s", "[cheats", "v", nullptr},      // a line starting with "[" is a section
+      {"s", " \t[cheats", "v", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " / " + c.key + " / " + c.value);
+    IniFile ini;
+    const bool stored = c.read_back != nullptr;
+    EXPECT_EQ(ini.WriteString(c.section, c.key, c.value), stored);
+    if (!stored) {
+      EXPECT_EQ(ini.FindSection(c.section), nullptr);
+      continue;
+    }
+    IniFile back;
+    ASSERT_TRUE(back.OpenFromString(Written(ini).c_str()));
+    ASSERT_NE(back.sections, nullptr);
+    EXPECT_EQ(back.sections->next, nullptr);
+    ASSERT_NE(back.sections->keys, nullptr);
+    EXPECT_EQ(back.sections->keys->next, nullptr);
+    EXPECT_STREQ(back.ReadString(c.section, c.key, nullptr), c.read_back);
+  }
+}
+
+// What a reader accepted is written as it was read: names running over line
+// breaks are kept, so the file reads back the same.
+TEST(IniFile, ParsedNamesAreWrittenAsRead) {
+  IniFile ini;
+  ASSERT_TRUE(ini.OpenFromString("[a\nb]\nlong\nkey=4\n"));
+  const std::string text = Written(ini);
+  EXPECT_EQ(text, "[a\nb]\r\nlong\nkey=\"4\"\r\n");
+  IniFile back;
+  ASSERT_TRUE(back.OpenFromString(text.c_str()));
+  EXPECT_STREQ(back.ReadString("a\nb", "long\nkey", "-"), "4");
+}
+
 }  // namespace

@@ -4,70 +4,62 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
-#include "runner/data/game_header.h"
-#include "runner/data/options.h"
+#include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
 #include "runner/io/save_area.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::RecordingConsole;
+using test_support::ScopedEnv;
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Makes path the current folder for the life of the object.
+class ScopedCurrentPath {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
+  explicit ScopedCurrentPath(const fs::path& path) { fs::current_path(path); }
+  ~ScopedCurrentPath() { fs::current_path(old_); }
 
  private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
+  fs::path old_ = fs::current_path();
 };
 
 class LoadSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("datafile_io_" +
-             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "game");
-    GameHeader_Reset();
-    SetProject("hexbees");
+    SaveArea_SetProject("hexbees", false);
     SaveArea_SetGameFile((root_ / "game" / "data.win").c_str());
   }
   void TearDown() override {
-    GameHeader_Reset();
     SaveArea_Reset();
-    g_GameOptions = GameOptions{};
-    fs::remove_all(root_);
-  }
-  void SetProject(const char* name) {
-    MM_Free(g_GameHeader.project_name);
-    g_GameHeader.project_name = name != nullptr ? String_Duplicate(name) : nullptr;
-    SaveArea_SetGameFile(SaveArea_GameFile() != nullptr ? std::string(SaveArea_GameFile()).c_str()
-                                                        : nullptr);
+    LoadSave_SetSandboxOff(false);
   }
   std::string MapSave(const char* name) {
     char path[2048];
@@ -80,33 +72,29 @@ class LoadSaveTest : public ::testing::Test {
     return path;
   }
 
-  fs::path root_;
-  ScopedEnv data_home_{"XDG_DATA_HOME", (fs::temp_directory_path() / "datafile_xdg_data").c_str()};
-  ScopedEnv config_home_{"XDG_CONFIG_HOME",
-                         (fs::temp_directory_path() / "datafile_xdg_config").c_str()};
+  test_support::ScratchFolder scratch_;
+  const fs::path root_ = scratch_.path();
+  ScopedEnv data_home_{"XDG_DATA_HOME", (root_ / "xdg_data").c_str()};
+  ScopedEnv config_home_{"XDG_CONFIG_HOME", (root_ / "xdg_config").c_str()};
 };
 
 TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
-  const std::string data = (fs::temp_directory_path() / "datafile_xdg_data").string();
-  EXPECT_EQ(GetSavePrePend(), data + "/hexbees/");
+  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_data").string() + "/hexbees/");
 
-  g_GameHeader.flag_word |= GAME_FLAG_ROAMING_SAVE_AREA;
-  SetProject("hexbees");
-  EXPECT_EQ(GetSavePrePend(),
-            (fs::temp_directory_path() / "datafile_xdg_config").string() + "/hexbees/");
-  g_GameHeader.flag_word = 0;
+  SaveArea_SetProject("hexbees", true);
+  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/hexbees/");
 
   {
     ScopedEnv no_data("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", "/home/player");
-    SetProject("Hex Bees");
+    SaveArea_SetProject("Hex Bees", false);
     EXPECT_EQ(GetSavePrePend(), std::string("/home/player/.local/share/Hex Bees/"));
   }
 
   RecordingConsole output(OutputConsole);
   for (const char* name : {"../up", "a/b", "a\\b", "..", ".", ""}) {
     SCOPED_TRACE(name);
-    SetProject(name);
+    SaveArea_SetProject(name, false);
     EXPECT_STREQ(GetSavePrePend(), "");
   }
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
@@ -146,7 +134,7 @@ TEST_F(LoadSaveTest, Mapping) {
   EXPECT_NE(debug.text.find("Error! not allowing file operation with filename '/etc/passwd'"),
             std::string::npos);
 
-  g_GameOptions.sandbox_off = true;
+  LoadSave_SetSandboxOff(true);
   EXPECT_EQ(MapSave("/etc/passwd"), "/etc/passwd");
   EXPECT_EQ(MapBundle("/etc/passwd"), "/etc/passwd");
 
@@ -160,7 +148,7 @@ TEST_F(LoadSaveTest, Mapping) {
 }
 
 TEST_F(LoadSaveTest, NoSaveAreaNoWrites) {
-  SetProject("../escape");
+  SaveArea_SetProject("../escape", false);
   RecordingConsole output(OutputConsole);
   RecordingConsole debug(DebugOutputConsole);
   EXPECT_EQ(MapSave("hs.sav"), "");
@@ -191,7 +179,116 @@ TEST_F(LoadSaveTest, WholeFiles) {
   EXPECT_EQ(size, 9);
   EXPECT_EQ(LoadSave_ReadFileUTF8(root_.c_str(), &size), nullptr);  // a folder
   EXPECT_FALSE(LoadSave_FileExistsUTF8(root_.c_str()));
-  fs::remove_all(fs::path(save));
+}
+
+// A disk that fills up mid-write: the write is reported as failed, the old
+// file stays whole and no temporary file is left behind.
+TEST_F(LoadSaveTest, FailedWriteIsReportedAndKeepsTheOldFile) {
+  const fs::path save = GetSavePrePend();
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "old", 3));
+  const std::string big(64, 'x');
+  {
+    test_support::FileSizeLimit limit(16);
+    EXPECT_FALSE(LoadSave_WriteSaveFile("hs.sav", big.data(), int32_t(big.size())));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("new.sav", big.data(), int32_t(big.size())));
+  }
+  EXPECT_EQ(FileText(save / "hs.sav"), "old");
+  EXPECT_EQ(Entries(save), std::vector<std::string>{"hs.sav"});
+
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", big.data(), int32_t(big.size())));
+  EXPECT_EQ(FileText(save / "hs.sav"), big);
+  EXPECT_EQ(Entries(save), std::vector<std::string>{"hs.sav"});
+}
+
+TEST_F(LoadSaveTest, LinksInTheSaveAreaDoNotLeadOutOfIt) {
+  const fs::path save = GetSavePrePend();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(save / "sub");
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.txt") << "secret";
+  std::ofstream(save / "sub" / "a.txt") << "a";
+  fs::create_directory_symlink(outside, save / "out");
+  fs::create_directory_symlink("../../outside", save / "relative_out");
+  fs::create_symlink(outside / "secret.txt", save / "file_link");
+  fs::create_symlink(outside / "new.txt", save / "dangling");
+  fs::create_symlink("loop", save / "loop");
+  fs::create_directory_symlink(save / "sub", save / "inside");
+  fs::create_symlink("sub/a.txt", save / "inside_file");
+
+  RecordingConsole debug(DebugOutputConsole);
+  const std::string area = save.string();
+  struct Case {
+    std::string name;
+    bool allowed;
+  } cases[] = {
+      {"out/secret.txt", false},
+      {"relative_out/secret.txt", false},
+      {"file_link", false},
+      {"dangling", false},  // opening it for writing would create the file outside
+      {"loop", false},
+      {area + "out/secret.txt", false},  // named inside the save area
+      {"inside/a.txt", true},
+      {"inside_file", true},
+      {"sub/new.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in_area = c.name.rfind(area, 0) == 0 ? c.name : area + c.name;
+    EXPECT_EQ(MapSave(c.name.c_str()), c.allowed ? in_area : "");
+  }
+  EXPECT_NE(debug.text.find("Error! not allowing file operation with filename '" + area +
+                            "out/secret.txt'"),
+            std::string::npos);
+
+  int32_t size = 0;
+  EXPECT_EQ(LoadSave_ReadSaveFile("out/secret.txt", &size), nullptr);
+  EXPECT_FALSE(LoadSave_WriteSaveFile("dangling", "x", 1));
+  EXPECT_FALSE(LoadSave_WriteSaveFile("out/secret.txt", "x", 1));
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_EQ(FileText(outside / "secret.txt"), "secret");
+
+  // A link that stays inside is written through, as an open would, and stays.
+  ASSERT_TRUE(LoadSave_WriteSaveFile("inside_file", "new", 3));
+  EXPECT_TRUE(fs::is_symlink(save / "inside_file"));
+  EXPECT_EQ(FileText(save / "sub" / "a.txt"), "new");
+
+  // With the sandbox off, names are used as they are.
+  LoadSave_SetSandboxOff(true);
+  EXPECT_EQ(MapSave("out/secret.txt"), area + "out/secret.txt");
+}
+
+TEST_F(LoadSaveTest, SaveAreaBehindALinkIsStillTheSaveArea) {
+  fs::create_directories(root_ / "real_home");
+  fs::create_directory_symlink(root_ / "real_home", root_ / "linked_home");
+  ScopedEnv data_home("XDG_DATA_HOME", (root_ / "linked_home").c_str());
+  SaveArea_SetProject("hexbees", false);
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "abc", 3));
+  EXPECT_EQ(FileText(root_ / "real_home" / "hexbees" / "hs.sav"), "abc");
+}
+
+// "<root>X" is another folder than "<root>", not a folder below it.
+TEST_F(LoadSaveTest, RootsCompareWholeFolderNames) {
+  fs::create_directories(root_ / "cwd");
+  ScopedCurrentPath in_cwd(root_ / "cwd");
+  RecordingConsole debug(DebugOutputConsole);
+  const std::string save = GetSavePrePend();
+  const std::string bundle = GetGameFileDirectory();
+  const std::string area_sibling = save.substr(0, save.size() - 1) + "X/f";
+  struct Case {
+    std::string name;
+    std::string save_path;
+    std::string bundle_path;
+  } cases[] = {
+      {(root_ / "cwd" / "f").string(), save + "f", bundle + "f"},
+      {(root_ / "cwdX" / "f").string(), "", ""},
+      {(root_ / "gameX" / "f").string(), "", ""},
+      {area_sibling, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MapSave(c.name.c_str()), c.save_path);
+    EXPECT_EQ(MapBundle(c.name.c_str()), c.bundle_path);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Atomic whole-file writes over POSIX: a temporary file in the target's own
+// folder (so that the rename stays on one file system), fsync before rename.
+#include "platform/os/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Distinguishes temporary files of one process; the process id tells
+// processes apart.
+std::atomic<unsigned> g_temporary_count{0};
+
+// What stops an open for writing stops the replacement too: an existing
+// target must be a regular file this process may write. *existing tells
+// whether there is one, *mode carries its permission bits.
+int CheckTarget(const char* path, bool* existing, mode_t* mode) {
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    *existing = false;
+    return errno == ENOENT ? 0 : errno;
+  }
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  const int probe = open(path, O_WRONLY | O_CLOEXEC);
+  if (probe < 0) return errno;
+  close(probe);
+  *existing = true;
+  *mode = info.st_mode & 07777;
+  return 0;
+}
+
+// Creates a temporary file beside path that did not exist before.
+int CreateTemporary(const std::string& path, std::string* temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = path + "." + std::to_string(getpid()) + "-" +
+                 std::to_string(g_temporary_count.fetch_add(1)) + ".tmp";
+    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int WriteAll(int fd, const void* bytes, size_t count) {
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t written = write(fd, at, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    at += written;
+    count -= size_t(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
+  bool existing = false;
+  mode_t mode = 0;
+  int error = CheckTarget(path, &existing, &mode);
+  if (error != 0) return error;
+  std::string temporary;
+  const int fd = CreateTemporary(path, &temporary);
+  if (fd < 0) return errno;
+  if (existing && fchmod(fd, mode) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd, bytes, count);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  // Some file systems report a failed write only at close.
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path) != 0) error = errno;
+  if (error != 0) unlink(temporary.c_str());
+  return error;
+}
