@@ -12,7 +12,10 @@
 #include "runner/foundation/gc.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
+#include "runner/instances/instance_targets.h"
 #include "runner/script/code_function.h"
+#include "runner/script/vm_services.h"
+#include "runner/structs/js_services.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   OutputConsole = &g_quiet;
   DebugOutputConsole = &g_quiet;
   GC_SetThreadedFreeing(false);
+  JS_InstallServices();
+  VM_InstallServices();
+  Instances_InstallServices();
   Code_Function_Register("fuzz_builtin", FuzzBuiltin, 0, false);
   return 0;
 }
