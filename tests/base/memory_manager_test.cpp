@@ -23,8 +23,9 @@ void WarmPools() {
 }
 
 // Must run before anything in this process switches the pools on: ctest runs
-// every test in a process of its own.
-TEST(MemoryManager, BlocksFromBeforeThePoolsAreFreedAfterwards) {
+// every test in a process of its own, and the one-process runs leave out
+// suites named "Alone".
+TEST(MemoryManagerAlone, BlocksFromBeforeThePoolsAreFreedAfterwards) {
   void* early = Alloc(24);
   ASSERT_TRUE(MemoryManager::IsAllocated(early)) << "pools were already on";
   int64_t before = MemoryManager::TrackedBytes();

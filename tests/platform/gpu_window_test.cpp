@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/platform/gpu_test_support.h"
@@ -65,7 +66,14 @@ class XvfbServer {
 class GpuWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (server_.display().empty()) GTEST_SKIP() << "Xvfb could not be started; no display server";
+    if (server_.display().empty()) {
+      // CI installs Xvfb, so there a missing server is a failure.
+      const char* required = std::getenv("RUNNER_REQUIRE_DISPLAY");
+      if (required != nullptr && std::strcmp(required, "1") == 0) {
+        FAIL() << "Xvfb could not be started and RUNNER_REQUIRE_DISPLAY=1";
+      }
+      GTEST_SKIP() << "Xvfb could not be started; no display server";
+    }
     setenv("DISPLAY", server_.display().c_str(), 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
