@@ -91,3 +91,7 @@ extern KKObjectBase* g_CurrentAccessObject;
 // The outer array of the last read with the create flag: the container the
 // interpreter pushes while it writes the item.
 extern RefDynamicArrayOfRValue* g_CurrentArrayContainer;
+
+// The array state of the running code back to its start: no owner, no
+// container, no access object, no index error.
+void Array_ResetState();

@@ -243,3 +243,10 @@ int32_t Array_Compare(const RValue* a, const RValue* b) {
   return CompareArrays(HoldsArray(a) ? a->arr : nullptr,
                        HoldsArray(b) ? b->arr : nullptr, nullptr);
 }
+
+void Array_ResetState() {
+  CurrentArrayOwner = nullptr;
+  g_CurrentAccessObject = nullptr;
+  g_CurrentArrayContainer = nullptr;
+  g_ArrayIndexError = {};
+}

@@ -134,6 +134,14 @@ void Error_Reset() {
   g_fatal_shown = false;
 }
 
+void Error_ResetContext() {
+  g_CurrentEventContext = CurrentEventContext{};
+  g_ErrorOptionAbortOnAll = false;
+  g_ErrorOptionShowDialog = true;
+  g_ErrorHeadless = false;
+  g_end_game_requested = false;
+}
+
 void Error_Report(const char* message, bool abort, bool show) {
   (void)abort;
   (void)show;

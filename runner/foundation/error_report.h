@@ -87,6 +87,9 @@ bool Error_FatalShown();
 // Forgets the last error and the fatal mark: a new run of the start-up
 // begins with a clean error state.
 void Error_Reset();
+// The event context, the error options and the headless switch back to
+// their start values (the services stay as installed).
+void Error_ResetContext();
 
 // Builds the full report and throws it as a script exception.
 [[noreturn]] void Error_Report(const char* message, bool abort, bool show);

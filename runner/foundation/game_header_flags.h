@@ -23,3 +23,4 @@ struct GameHeaderFlags {
 };
 
 extern GameHeaderFlags g_GameHeaderFlags;
+inline void GameHeaderFlags_Reset() { g_GameHeaderFlags = GameHeaderFlags{}; }

@@ -50,3 +50,9 @@ CallTraceScope::CallTraceScope(const char* name, int32_t line)
     : record_{g_CallTraceHead, name, line} {
   g_CallTraceHead = &record_;
 }
+
+void RuntimeError_Reset() {
+  g_ErrorSuppressed = false;
+  g_ErrorPending = false;
+  g_CallTraceHead = nullptr;
+}

@@ -28,6 +28,8 @@ void VM_ReportErrorText(const char* text);
 // Clean-up steps run when an exception leaves a compiled call.
 void ArrayOwner_Restore(void* saved_owner);
 void CallTrace_Restore(CallTraceRecord* saved_head);
+// No suppression, nothing pending, no call-trace record.
+void RuntimeError_Reset();
 
 // Runs a tentative operation with errors suppressed: both flags are saved,
 // suppression set, and both restored when the scope ends.

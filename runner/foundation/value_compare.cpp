@@ -276,3 +276,8 @@ int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool re
   }
   return ka == KIND_NUMBER ? -1 : 1;
 }
+
+void ValueCompare_Reset() {
+  g_DSPrecision = 1e-8;
+  g_MathEpsilon = 1e-5;
+}

@@ -26,3 +26,5 @@ double DS_SetPrecision(double x);
 extern double g_MathEpsilon;
 inline double Math_GetEpsilon() { return g_MathEpsilon; }
 void Math_SetEpsilon(double epsilon);
+// Both tolerances back to their start values.
+void ValueCompare_Reset();

@@ -5,3 +5,7 @@
 #pragma once
 
 void VM_InstallServices();
+// The interpreter's state back to its start: no running context, no
+// throw or unwinding pending, tracing and the debugger switchboard off, the
+// branch counter at 0, no method prototype.
+void VM_ResetState();

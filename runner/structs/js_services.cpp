@@ -7,11 +7,18 @@
 #include "runner/foundation/object_services.h"
 #include "runner/structs/gc_dispose.h"
 #include "runner/structs/js_conversions.h"
+#include "runner/structs/js_errors.h"
 #include "runner/structs/js_exception.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 
 namespace {
+
+KKObjectBase** const kPrototypes[] = {
+    &g_JSObjectPrototype,      &g_JSFunctionPrototype,    &g_JSArrayPrototype,
+    &g_JSBooleanPrototype,     &g_JSErrorPrototype,       &g_JSEvalErrorPrototype,
+    &g_JSRangeErrorPrototype,  &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype,
+    &g_JSTypeErrorPrototype,   &g_JSURIErrorPrototype,    &g_JSPlainStructPrototype};
 
 bool ToNumber(RValue* out, const RValue* value, bool prefer_int64) {
   return JS_ToNumber(out, value, prefer_int64) != JS_STATUS_UNWINDING;
@@ -28,11 +35,19 @@ void JS_InstallServices() {
   g_ObjectServices = {ToNumber, JS_IsCallable, CallWithoutArguments,
                       KKObjectBase_GetDisposeMethod, GC_CallDispose};
   g_ErrorServices.create_exception = VM_CreateExceptionStruct;
-  for (KKObjectBase** prototype :
-       {&g_JSObjectPrototype, &g_JSFunctionPrototype, &g_JSArrayPrototype, &g_JSBooleanPrototype,
-        &g_JSErrorPrototype, &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype,
-        &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype,
-        &g_JSURIErrorPrototype, &g_JSPlainStructPrototype}) {
-    GC_AddPermanentObject(prototype);
-  }
+  for (KKObjectBase** prototype : kPrototypes) GC_AddPermanentObject(prototype);
+}
+
+void JS_ResetState() {
+  for (KKObjectBase** prototype : kPrototypes) *prototype = nullptr;
+  g_JSGlobalObject = nullptr;
+  g_JSGlobalScope = nullptr;
+  g_ExceptionUnwinding = false;
+  g_GameReturnCode = 0;
+  RValue none;
+  RValue_SetUndefined(&none);
+  RValue previous;
+  RValue_SetUndefined(&previous);
+  VM_SetUnhandledExceptionHandler(&none, &previous);
+  RValue_Free(&previous);
 }

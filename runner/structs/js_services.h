@@ -5,3 +5,7 @@
 #pragma once
 
 void JS_InstallServices();
+// The struct runtime's state back to its start: no prototypes, no global
+// object or scope, no exception unwinding, no unhandled-exception handler,
+// return code 0.
+void JS_ResetState();

@@ -7,6 +7,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
+#include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace test_support {
@@ -39,12 +40,14 @@ inline void Link(KKObjectBase* from, int32_t id, KKObjectBase* to) {
 }
 
 // Frees on the calling thread. Everything a test made is unreachable once
-// the test ends: a full collection frees it. Fixtures that change globals
-// put them back before calling this TearDown.
+// the test ends and the runtime is reset: a full collection frees it.
 class CollectedTest : public ::testing::Test {
  protected:
   void SetUp() override { GC_SetThreadedFreeing(false); }
-  void TearDown() override { FreeUnreachable(); }
+  void TearDown() override {
+    Runtime_ResetForTests();
+    FreeUnreachable();
+  }
 };
 
 // Member names are read back from the name list of current data files: the

@@ -1,7 +1,28 @@
 // Test programs of the script runtime and above start as the runner does:
 // the struct runtime and the interpreter have installed their services.
+// They also share the core's part of the reset every test ends with.
+#include "runner/foundation/array.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/value_compare.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
+#include "tests/support/runtime_reset.h"
+
+void (*g_UpperLayersResetForTests)() = nullptr;
+
+void Runtime_ResetForTests() {
+  if (g_UpperLayersResetForTests != nullptr) g_UpperLayersResetForTests();
+  VM_ResetState();
+  JS_ResetState();
+  Array_ResetState();
+  ValueCompare_Reset();
+  RuntimeError_Reset();
+  Error_Reset();
+  Error_ResetContext();
+  GameHeaderFlags_Reset();
+}
 
 namespace {
 

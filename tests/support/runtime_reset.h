@@ -1,0 +1,10 @@
+// One reset for the end of every test: each module of the layers the test
+// program links goes back to its start state, bottom layer last, so a test
+// leaves nothing behind for the next one in the same process.
+#pragma once
+
+void Runtime_ResetForTests();
+
+// The layers above the core add their resets here (world_services.cpp);
+// they run first.
+extern void (*g_UpperLayersResetForTests)();
