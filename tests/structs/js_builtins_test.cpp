@@ -349,13 +349,28 @@ TEST_F(LanguageBuiltinsTest, ArrayLiteralFillsANewArrayWithoutOwnerAndRestoresTh
   GCOwner_PopOne();
   ASSERT_EQ(RValue_Kind(&result), KIND_ARRAY);
   RefDynamicArrayOfRValue* array = result.arr;
-  EXPECT_EQ(array->refcount, 1);
+  // One reference more than the value that holds it.
+  EXPECT_EQ(array->refcount, 2);
   EXPECT_EQ(array->owner, nullptr);
   ASSERT_EQ(array->length, 3);
   EXPECT_EQ(array->items[0].real, 1);
   EXPECT_EQ(TextOf(array->items[1]), "two");
   EXPECT_EQ(array->items[2].real, 3);
   EXPECT_EQ(text.str->ref_count, 2);
+
+  // So the first write through its holder copies the literal: the holder
+  // takes the copy with the write, the literal's own items stay as made.
+  CurrentArrayOwner = self;
+  GCOwner_Push(self);
+  RValue_SetReal(RValue_GetWritableElement(&result, 0), 9);
+  GCOwner_PopOne();
+  ASSERT_NE(result.arr, array);
+  EXPECT_EQ(result.arr->refcount, 1);
+  EXPECT_EQ(result.arr->owner, self);
+  EXPECT_EQ(result.arr->items[0].real, 9);
+  EXPECT_EQ(TextOf(result.arr->items[1]), "two");
+  EXPECT_EQ(array->refcount, 1);
+  EXPECT_EQ(array->items[0].real, 1);
   RValue_Free(&result);
   RValue_Free(&text);
 }
