@@ -1,5 +1,6 @@
 #include "runner/structs/js_builtins.h"
 
+#include <climits>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -462,6 +463,20 @@ TEST_F(LanguageBuiltinsTest, ScriptRefMakesAConstructibleFunctionWithItsOwnProto
   RValue missing = Int32(100009);
   RValue nothing = Call(F_JS_ScriptRef, {missing});
   EXPECT_EQ(RValue_Kind(&nothing), KIND_UNDEFINED);
+}
+
+// With no scripts loaded, a number no script id can be makes nothing, and
+// the number is never taken apart by an arithmetic that overflows.
+using ScriptRefIndexTest = LanguageTest;
+
+TEST_F(ScriptRefIndexTest, NumbersThatNameNoScriptGiveNothing) {
+  for (int32_t id : {INT32_MIN, -1, 0, 99999, 100000, INT32_MAX}) {
+    SCOPED_TRACE(id);
+    RValue argument = Int32(id);
+    RValue result = Undefined();
+    F_JS_ScriptRef(result, nullptr, nullptr, 1, &argument);
+    EXPECT_EQ(RValue_Kind(&result), uint32_t(KIND_UNDEFINED));
+  }
 }
 
 }  // namespace
