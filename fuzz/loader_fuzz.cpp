@@ -24,6 +24,16 @@ void FuzzBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 DummyConsole g_quiet;
 
+// The input in the block shape the loader reads files into
+// (LoadSave_ReadFileUTF8): a memory-manager block of size + 1 bytes whose
+// last byte is 0, so the fuzzer tests the loader on the memory it runs on.
+uint8_t* LoadedBlock(const uint8_t* data, size_t size) {
+  auto* block = static_cast<uint8_t*>(MM_AllocNoZero(size + 1));
+  std::memcpy(block, data, size);
+  block[size] = 0;
+  return block;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -40,16 +50,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
 
-  // Linking patches the image in place: the loader gets its own exact copy.
-  std::vector<uint8_t> image(data, data + size);
-  if (ReadGameHeader(image.data(), int32_t(size))) {
-    ProcessGameChunks(image.data(), int32_t(size));
-  }
+  // Held as the loaded game data, which linking patches in place and
+  // FreeGameData frees.
+  g_LoadedGameData.image = LoadedBlock(data, size);
+  g_LoadedGameData.size = int32_t(size);
+  if (ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size)) LoadGameData();
   FreeGameData();
 
-  auto* debug = static_cast<uint8_t*>(MM_AllocNoZero(size + 1));
-  std::memcpy(debug, data, size);
-  DebugFile_Scan(debug, size);
+  DebugFile_Scan(LoadedBlock(data, size), size);
   for (int32_t i = -1; i < 4; ++i) {
     Code_GetDebugInfo(i);
     DebugFile_SourceText(i);

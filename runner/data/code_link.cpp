@@ -45,21 +45,40 @@ int32_t SignExtend(uint32_t value, int bits) {
 
 enum class ChainKind { kFunctionNewer, kFunctionOlder, kVariableNewer, kVariableOlder };
 
+// The body of the file's code chunk: the only bytes linking writes. Uses
+// anywhere else would overwrite what other chunks hold, such as the
+// terminators of texts already checked.
+struct CodeWords {
+  uint64_t begin;
+  uint64_t end;
+};
+
+// The first non-empty "CODE" chunk, wherever it lies in the file; none
+// gives an empty range.
+CodeWords FindCodeWords(const DataImage& image) {
+  ChunkWalk walk(image);
+  ChunkHeader chunk;
+  while (walk.Next(&chunk)) {
+    if (chunk.length != 0 && Chunk_Is(chunk, "CODE")) return {chunk.body, chunk.body + chunk.length};
+  }
+  return {0, 0};
+}
+
 // Writes value into every use of a chain of count uses starting at first:
 // each operand word holds the distance to the next use until it is patched.
-bool PatchChain(const DataImage& image, const char* tag, const char* name, ChainKind kind,
-                uint32_t count, uint32_t first, int32_t value) {
-  // Every use is a distinct word of the image, which bounds the walk.
-  if (count > image.size / 4) {
-    return DataFile_Reject(tag, "'%s' claims %u uses, more than the file holds", name, count);
+bool PatchChain(const DataImage& image, const CodeWords& code, const char* tag, const char* name,
+                ChainKind kind, uint32_t count, uint32_t first, int32_t value) {
+  // Every use is a distinct word of the code chunk, which bounds the walk.
+  if (count > (code.end - code.begin) / 4) {
+    return DataFile_Reject(tag, "'%s' claims %u uses, more than chunk CODE holds", name, count);
   }
   const bool variable = kind == ChainKind::kVariableNewer || kind == ChainKind::kVariableOlder;
-  const uint64_t delta = kind == ChainKind::kFunctionNewer ? 0 : 4;
+  const int64_t delta = kind == ChainKind::kFunctionNewer ? 0 : 4;
   int64_t use = first;
   for (uint32_t i = 0; i < count; ++i) {
-    const int64_t word_at = use + int64_t(delta);
-    if (use < 0 || !DataImage_Contains(image, uint64_t(word_at), 4)) {
-      return DataFile_Reject(tag, "use %u of '%s' lies outside the file", i, name);
+    const int64_t word_at = use + delta;
+    if (use < 0 || uint64_t(word_at) < code.begin || uint64_t(word_at) + 4 > code.end) {
+      return DataFile_Reject(tag, "use %u of '%s' lies outside chunk CODE", i, name);
     }
     const uint32_t old = ReadU32(image, uint64_t(word_at));
     int32_t distance;
@@ -167,6 +186,7 @@ bool VARI_Load(const DataImage& image, uint64_t body, uint64_t length) {
 
   const bool object_runtime = g_GameHeaderFlags.object_runtime;
   if (object_runtime) Code_Variable_Define("arguments", VARIABLE_KIND_SELF, kArgumentsId);
+  const CodeWords code = FindCodeWords(image);
   for (uint64_t record = body + 12; body + length - record >= 20; record += 20) {
     if (ReadU32(image, record) == 0) break;
     UseRecord use;
@@ -182,8 +202,8 @@ bool VARI_Load(const DataImage& image, uint64_t body, uint64_t length) {
     }
     const int32_t variable = Code_Variable_Define(use.name, kind, id);
     if (variable < 0) return UnknownVariable(use.name);
-    if (!PatchChain(image, "VARI", use.name, ChainKind::kVariableNewer, use.count, use.first,
-                    variable)) {
+    if (!PatchChain(image, code, "VARI", use.name, ChainKind::kVariableNewer, use.count,
+                    use.first, variable)) {
       return false;
     }
   }
@@ -191,13 +211,14 @@ bool VARI_Load(const DataImage& image, uint64_t body, uint64_t length) {
 }
 
 bool VARI_LoadOld(const DataImage& image, uint64_t body, uint64_t length) {
+  const CodeWords code = FindCodeWords(image);
   for (uint64_t record = body; body + length - record >= 12; record += 12) {
     UseRecord use;
     if (!ReadUseRecord(image, "VARI", record, 4, &use)) return false;
     const int32_t variable = Code_Variable_Find(use.name);
     if (variable < 0) return UnknownVariable(use.name);
-    if (!PatchChain(image, "VARI", use.name, ChainKind::kVariableOlder, use.count, use.first,
-                    variable)) {
+    if (!PatchChain(image, code, "VARI", use.name, ChainKind::kVariableOlder, use.count,
+                    use.first, variable)) {
       return false;
     }
   }
@@ -208,13 +229,14 @@ bool VARI_LoadOld(const DataImage& image, uint64_t body, uint64_t length) {
 
 namespace {
 
-bool LinkFunction(const DataImage& image, uint64_t record, ChainKind kind) {
+bool LinkFunction(const DataImage& image, const CodeWords& code, uint64_t record,
+                  ChainKind kind) {
   UseRecord use;
   if (!ReadUseRecord(image, "FUNC", record, 4, &use)) return false;
   int32_t index = -1;
   Code_Function_Find(use.name, &index);
   if (index < 0) return UnknownFunction(use.name);
-  return PatchChain(image, "FUNC", use.name, kind, use.count, use.first, index);
+  return PatchChain(image, code, "FUNC", use.name, kind, use.count, use.first, index);
 }
 
 }  // namespace
@@ -225,8 +247,11 @@ bool FUNC_Load(const DataImage& image, uint64_t body, uint64_t length) {
   if (length < 4 || count > (length - 4) / 12) {
     return DataFile_Reject("FUNC", "function count larger than the chunk");
   }
+  const CodeWords code = FindCodeWords(image);
   for (uint32_t i = 0; i < count; ++i) {
-    if (!LinkFunction(image, body + 4 + 12 * uint64_t(i), ChainKind::kFunctionNewer)) return false;
+    if (!LinkFunction(image, code, body + 4 + 12 * uint64_t(i), ChainKind::kFunctionNewer)) {
+      return false;
+    }
   }
   const uint64_t locals = 4 + 12 * uint64_t(count);
   if (!Code_Variable_LoadLocals(image, body + locals, length - locals)) {
@@ -240,8 +265,9 @@ bool FUNC_LoadOld(const DataImage& image, uint64_t body, uint64_t length) {
     return DataFile_Reject("FUNC", "length %llu is not a whole number of records",
                            static_cast<unsigned long long>(length));
   }
+  const CodeWords code = FindCodeWords(image);
   for (uint64_t record = body; record < body + length; record += 12) {
-    if (!LinkFunction(image, record, ChainKind::kFunctionOlder)) return false;
+    if (!LinkFunction(image, code, record, ChainKind::kFunctionOlder)) return false;
   }
   return true;
 }
@@ -311,7 +337,12 @@ bool CODE_Load(const DataImage& image, uint64_t body, uint64_t length) {
     if (!DataImage_ReadU32(image, uint64_t(entry) + 4, &code_length)) {
       return DataFile_Reject("CODE", "entry %u lies outside the file", i);
     }
-    if (!Code_UpgradeOldOpcodes(image, uint64_t(entry) + 8, code_length)) return false;
+    // The upgrade rewrites the words in place: they must be this chunk's.
+    const uint64_t words = uint64_t(entry) + 8;
+    if (words < body || words > body + length || code_length > body + length - words) {
+      return DataFile_Reject("CODE", "code of entry %u lies outside the chunk", i);
+    }
+    if (!Code_UpgradeOldOpcodes(image, words, code_length)) return false;
   }
   return true;
 }

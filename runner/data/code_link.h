@@ -2,7 +2,10 @@
 // ("STRG"), the variable and function tables ("VARI", "FUNC") whose use
 // chains are patched in place with the resolved ids, and the code table
 // ("CODE") with the upgrade of old-format instruction words. Every read is
-// bounded by the chunk and every patched word by the image.
+// bounded by the chunk; every word written lies in the code chunk's body, so
+// the other chunks, the texts the string table checked among them, stay as
+// read. A text inside the code chunk may still lose its terminator to a
+// patch: it then ends at the zero byte the loader keeps after the image.
 #pragma once
 
 #include <cstdint>

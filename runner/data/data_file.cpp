@@ -204,6 +204,8 @@ bool RareraLoadGame() {
 
   SilentConsole->Output("Reading File %s\n", g_game_path);
   MemoryManager::PushTag("WAD file");
+  // The block holds a zero byte after the file: the end of every text in it,
+  // also of one whose terminator linking overwrites.
   int32_t size = 0;
   uint8_t* image = from_bundle ? LoadSave_ReadBundleFile(g_game_path, &size)
                                : LoadSave_ReadSaveFile(g_game_path, &size);

@@ -11,7 +11,10 @@
 class IniFile;
 
 struct LoadedGameData {
-  uint8_t* image;  // the whole file, own block; linking patches it in place
+  // The whole file in its own block, followed by one zero byte. Linking
+  // patches the code chunk in place; a text there whose terminator a patch
+  // overwrote ends at that byte instead of running past the block.
+  uint8_t* image;
   int32_t size;
   char* game_file;  // the path actually read
   // "options.ini" beside the game file, or null.
@@ -30,7 +33,8 @@ void DataFile_SetGamePath(const char* path);
 // read, or when its container is malformed or its length field wrong.
 bool RareraLoadGame();
 // Pass 1 over an image (the loaded one or any other kept alive until
-// FreeGameData).
+// FreeGameData). Either pass needs the loaded image's shape: image[size]
+// is a zero byte that belongs to the block, not to the file.
 bool ReadGameHeader(uint8_t* image, int32_t size);
 // Logs "LoadGameData()" and runs pass 2 over the loaded image.
 bool LoadGameData();

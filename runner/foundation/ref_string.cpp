@@ -22,6 +22,11 @@ RefCountedString* RefCountedString_Alloc(int32_t n) {
   return record;
 }
 
+int32_t RefCountedString_JoinedLength(size_t la, size_t lb) {
+  if (la > size_t(INT32_MAX) || lb > size_t(INT32_MAX) - la) OutOfMemoryHandler(la + lb + 1);
+  return int32_t(la + lb);
+}
+
 RefCountedString* RefCountedString_FromText(const char* text) {
   auto* record = static_cast<RefCountedString*>(MM_Alloc(sizeof(RefCountedString)));
   record->text = String_Duplicate(text);

@@ -3,6 +3,7 @@
 // text helpers of the value runtime.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RValue;
@@ -15,6 +16,10 @@ struct RefCountedString {
 
 // A new record (count 1) of n bytes of text, contents not set.
 RefCountedString* RefCountedString_Alloc(int32_t n);
+// The length of a text of la bytes followed by one of lb bytes. A record
+// keeps its length in an int32: a longer text cannot be made, and asking for
+// one ends the program through the out-of-memory report.
+int32_t RefCountedString_JoinedLength(size_t la, size_t lb);
 // A new record (count 1) holding a copy of the text; null gives no text.
 RefCountedString* RefCountedString_FromText(const char* text);
 // Copying a value adds a reference without the lock.

@@ -1,5 +1,8 @@
 // Release, copy and the string and object setters of script values, and the
 // kind names.
+#include <cstdio>
+#include <cstdlib>
+
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -8,9 +11,24 @@
 
 namespace {
 
+#ifndef NDEBUG
+// Only values the runtime never set carry a kind word outside the table:
+// releasing one would free whatever its payload bytes point at. Debug builds
+// stop there, and the tests' stack pattern makes every such value hit this.
+void CheckKnownKind(const RValue* v) {
+  uint32_t kind = RValue_Kind(v);
+  if (kind <= KIND_ITERATOR || kind == KIND_UNSET) return;
+  std::fprintf(stderr, "release of a value never set (kind word 0x%08x)\n", v->kind);
+  std::abort();
+}
+#else
+inline void CheckKnownKind(const RValue*) {}
+#endif
+
 // The counted part of a release: strings and arrays. An owned pointer is not
 // deleted by an assignment, only by RValue_Free.
 inline void ReleaseShared(RValue* v) {
+  CheckKnownKind(v);
   switch (RValue_Kind(v)) {
     case KIND_STRING:
       if (v->str != nullptr) RefCountedString_Release(v->str);

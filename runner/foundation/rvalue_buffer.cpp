@@ -173,9 +173,10 @@ bool ReadValue(RValue* v, IBuffer* buffer, int32_t depth) {
     }
     case KIND_PTR:
     case KIND_INT64:
+      // Saved files are anyone's to edit: a pointer read back would be an
+      // address chosen outside, so it comes back as the int64 of its bits.
       if (!ReadScratch(buffer, BUFFER_U64, &scratch)) return false;
-      v->i64 = Arg_GetInt64(&scratch, 0);
-      v->kind = kind;
+      RValue_SetInt64(v, Arg_GetInt64(&scratch, 0));
       RValue_Free(&scratch);
       break;
     case KIND_INT32:

@@ -6,6 +6,7 @@
 #include "runner/foundation/rvalue.h"
 
 struct KKVSLException {
-  // Holds the thrown value's references; the catcher releases it.
-  RValue value;
+  // Holds the thrown value's references; the catcher releases it. It starts
+  // undefined because whatever fills it releases it first.
+  RValue value = {{.i64 = 0}, 0, KIND_UNDEFINED};
 };

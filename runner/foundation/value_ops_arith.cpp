@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -53,9 +52,7 @@ inline const char* StringText(const RValue* v) {
 RefCountedString* Join(const char* a, const char* b) {
   size_t la = std::strlen(a);
   size_t lb = std::strlen(b);
-  // A record keeps its length in an int32: a longer text cannot be made.
-  if (la + lb > size_t(INT32_MAX)) OutOfMemoryHandler(la + lb + 1);
-  RefCountedString* joined = RefCountedString_Alloc(int32_t(la + lb));
+  RefCountedString* joined = RefCountedString_Alloc(RefCountedString_JoinedLength(la, lb));
   std::memcpy(joined->text, a, la);
   std::memcpy(joined->text + la, b, lb + 1);
   return joined;

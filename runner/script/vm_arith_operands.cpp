@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/vm_core.h"
@@ -178,9 +177,7 @@ RefCountedString* VMArith_Join(const RefCountedString* a, const RefCountedString
   const char* tb = VMArith_Text(b);
   size_t la = ta != nullptr ? std::strlen(ta) : 0;
   size_t lb = tb != nullptr ? std::strlen(tb) : 0;
-  // A record keeps its length in an int32: a longer text cannot be made.
-  if (la + lb > size_t(INT32_MAX)) OutOfMemoryHandler(la + lb + 1);
-  RefCountedString* joined = RefCountedString_Alloc(int32_t(la + lb));
+  RefCountedString* joined = RefCountedString_Alloc(RefCountedString_JoinedLength(la, lb));
   if (la != 0) std::memcpy(joined->text, ta, la);
   if (lb != 0) std::memcpy(joined->text + la, tb, lb);
   joined->text[la + lb] = '\0';

@@ -280,7 +280,11 @@ void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_JS_NewVSLArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   RValue_Free(&result);
+  // One reference more than its holder: the literal counts as shared, so a
+  // write from anywhere but its owner copies it first. The collector, not
+  // the count, frees arrays, so the extra reference keeps nothing alive.
   result.arr = Array_New();
+  result.arr->IncRef();
   result.flags = 0;
   result.kind = KIND_ARRAY;
   // The literal's array belongs to no owner until someone writes to it.

@@ -19,7 +19,6 @@ namespace {
   RValue text;
   RValue_InitString(&text, message);
   KKVSLException exception;
-  RValue_SetUndefined(&exception.value);
   JS_NewError(type_name, prototype, &exception.value, nullptr, 1, &text);
   RValue_Free(&text);
   throw exception;

@@ -37,6 +37,7 @@ KKObjectBase* NewExceptionPrototype() {
   prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
   prototype->get_callback = JS_Object_Get;
   RValue to_string;
+  RValue_SetUndefined(&to_string);
   RValue_SetObject(&to_string, JS_NewNativeFunction(Struct_ToStringBuiltin, 0, false));
   prototype->AddValueMember("toString", &to_string, JS_PROPERTY_HIDDEN);
   return prototype;

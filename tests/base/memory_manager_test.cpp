@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -167,7 +169,14 @@ TEST(MemoryManager, DumpMemoryPrintsTheTotalTwice) {
 
 TEST(MemoryManagerDeathTest, ReallocOfAForeignBlockStops) {
   std::vector<uint8_t> foreign(64, 0);
-  EXPECT_DEATH(MemoryManager::ReAlloc(foreign.data() + 32, 100, __FILE__, __LINE__), "");
+  // The debug console writes to standard output; the death test reads
+  // standard error.
+  EXPECT_EXIT(
+      {
+        std::freopen("/dev/stderr", "w", stdout);
+        MemoryManager::ReAlloc(foreign.data() + 32, 100, __FILE__, __LINE__);
+      },
+      testing::KilledBySignal(SIGABRT), "Why are we reallocing a block that we didn't alloc\\?!");
 }
 
 TEST(MemoryManager, ThreadsShareThePoolsSafely) {

@@ -60,9 +60,20 @@ class LoaderTest : public test_support::CollectedTest {
     CollectedTest::TearDown();
   }
 
-  bool Pass1() { return ReadGameHeader(image.data(), int32_t(image.size())); }
-  bool Pass2() { return ProcessGameChunks(image.data(), int32_t(image.size())); }
+  bool Pass1() { return OverLoadedImage(ReadGameHeader); }
+  bool Pass2() { return OverLoadedImage(ProcessGameChunks); }
   bool BothPasses() { return Pass1() && Pass2(); }
+
+  // Runs a pass over the image in the loader's block shape: the file, then
+  // one zero byte. The byte stays in the vector's storage after the pass, so
+  // the texts the loader keeps keep their end.
+  bool OverLoadedImage(bool (*pass)(uint8_t* image, int32_t size)) {
+    const auto size = int32_t(image.size());
+    image.push_back(0);
+    const bool ok = pass(image.data(), size);
+    image.pop_back();
+    return ok;
+  }
 
   std::vector<uint8_t> image;
   RecordingConsole output{OutputConsole};

@@ -1,6 +1,10 @@
 // Function and variable use chains, the old-opcode upgrade and the string
-// table: every use patched in place, every chain bounded by the file.
+// table: every use patched in place, every patch inside the code chunk, the
+// "arguments" variable of the object runtime.
+#include <cstring>
+
 #include "data_test_support.h"
+#include "runner/data/game_header.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/foundation/variable_builtin.h"
 
@@ -95,7 +99,7 @@ TEST_F(LinkingTest, DistanceBitsByLayout) {
     output.text.clear();
     ASSERT_EQ(Pass1(), c.links) << output.text;
     if (!c.links) {
-      EXPECT_NE(output.text.find("chunk VARI: use 1 of 'v' lies outside the file"),
+      EXPECT_NE(output.text.find("chunk VARI: use 1 of 'v' lies outside chunk CODE"),
                 std::string::npos);
       continue;
     }
@@ -103,6 +107,80 @@ TEST_F(LinkingTest, DistanceBitsByLayout) {
     EXPECT_EQ(Word(code[0], 1), (c.first_word & 0xF8000000u) | id);
     EXPECT_EQ(Word(code[0], 5), 0x20000000u | id);
   }
+}
+
+// Linking writes only into the code chunk: a use anywhere else, here on the
+// terminator of a text in another chunk, fails the load and changes nothing
+// there.
+TEST_F(LinkingTest, UsesOutsideTheCodeChunkAreRefused) {
+  struct Case {
+    uint8_t version;
+    bool function;
+    const char* message;
+  } cases[] = {
+      {17, false, "chunk VARI: use 1 of 'v' lies outside chunk CODE"},
+      {14, false, "chunk VARI: use 1 of 'v' lies outside chunk CODE"},
+      {17, true, "chunk FUNC: use 1 of 'hit' lies outside chunk CODE"},
+      {14, true, "chunk FUNC: use 1 of 'hit' lies outside chunk CODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.version) << (c.function ? " FUNC" : " VARI"));
+    Code_Function_Free();
+    Code_Function_Register("hit", NoOp, 0, false);
+    header.format_version = c.version;
+    datafile::DataFileWriter w;
+    w.Gen8(header);
+    auto code = w.Code({{"main", {0, 0, 0, 0}}});
+    datafile::Body& other = w.Chunk("LANG");
+    const datafile::Label before_text = other.Here();
+    other.U32(0);
+    const datafile::Label text = other.Here();
+    other.Bytes("abc", 4);
+    // Only the newer layout's function uses name the patched word itself.
+    const bool word_at_use = c.function && c.version >= 15;
+    const datafile::Label stray = word_at_use ? text : before_text;
+    if (c.function) {
+      w.Func({{"hit", {code[0], stray}}});
+    } else {
+      std::vector<datafile::Variable> variables = {{"v", -1, 5, {code[0], stray}}};
+      // The older layout needs 32 bytes of records to be read at all.
+      if (c.version < 15) {
+        variables.insert(variables.end(), {{"pad1", -1, 0, {}}, {"pad2", -1, 0, {}}});
+      }
+      w.Vari(1, 8, 0, variables);
+    }
+    image = w.Finish();
+    output.text.clear();
+    EXPECT_FALSE(BothPasses());
+    EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
+    EXPECT_EQ(std::memcmp(image.data() + OffsetOf(image, text), "abc", 4), 0);
+    FreeGameData();
+  }
+}
+
+// The older layout's opcode upgrade rewrites an entry's words in place: an
+// entry whose words lie in another chunk is refused before any is touched.
+TEST_F(LinkingTest, OldCodeEntryOutsideTheCodeChunkIsRefused) {
+  header.format_version = 14;
+  datafile::DataFileWriter w;
+  w.Gen8(header);
+  auto code = w.Code({{"main", {0x01000000u}}});
+  datafile::Body& other = w.Chunk("LANG");
+  const datafile::Label fake_entry = other.Here();
+  other.U32(0);  // name
+  other.U32(4);  // code length
+  const datafile::Label words = other.Here();
+  other.U32(0x01000000u);  // old opcode 1, which the upgrade would make 5
+  image = w.Finish();
+  // The code table's only entry is moved to the entry in the other chunk.
+  SetWordAt(image, OffsetOf(image, datafile::Label{code[0].body, 4}),
+            uint32_t(OffsetOf(image, fake_entry)));
+  output.text.clear();
+  EXPECT_FALSE(BothPasses());
+  EXPECT_NE(output.text.find("chunk CODE: code of entry 0 lies outside the chunk"),
+            std::string::npos)
+      << output.text;
+  EXPECT_EQ(WordAt(image, OffsetOf(image, words)), 0x01000000u);
 }
 
 TEST_F(LinkingTest, BuiltinIdForcesTheBuiltinKind) {
@@ -215,6 +293,38 @@ TEST_F(LinkingTest, StringTable) {
   EXPECT_FALSE(Pass1());
   EXPECT_NE(output.text.find("chunk STRG: string 0 does not fit"), std::string::npos)
       << output.text;
+}
+
+// "arguments" in a game of the object runtime: registered under its fixed
+// index, far beyond the instance variables the file announces, whether or
+// not a variable record names it.
+TEST_F(LinkingTest, ObjectRuntimeRegistersArgumentsAndLinksItsUses) {
+  constexpr int32_t kArgumentsId = VARIABLE_ID_INSTANCE_BASE + 10000000;
+  for (bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded);
+    header.flag_word = GAME_FLAG_OBJECT_RUNTIME;
+    datafile::DataFileWriter w;
+    w.Gen8(header);
+    auto code = w.Code({{"main", {0, 0x20000000u}}});
+    std::vector<datafile::Variable> variables = {{"score", -1, 0, {}}};
+    // The compiler writes "arguments" with the builtin id.
+    if (recorded) variables.push_back({"arguments", -1, -6, {code[0]}});
+    w.Vari(1, 4, 0, variables);
+    image = w.Finish();
+    output.text.clear();
+    debug_output.text.clear();
+
+    ASSERT_TRUE(Pass1()) << output.text;
+    EXPECT_EQ(debug_output.text.find("arguments"), std::string::npos) << debug_output.text;
+    EXPECT_EQ(Code_Variable_FindId("arguments"), kArgumentsId);
+    EXPECT_STREQ(Code_Variable_GetName(kArgumentsId), "arguments");
+    EXPECT_EQ(Code_Variable_FindId("score"), VARIABLE_ID_INSTANCE_BASE);
+    if (recorded) {
+      EXPECT_EQ(WordAt(image, OffsetOf(image, code[0]) + 4), 0x20000000u | uint32_t(kArgumentsId));
+    }
+    FreeGameData();
+    g_GameHeaderFlags = GameHeaderFlags{};
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "runner/foundation/array.h"
@@ -308,6 +309,40 @@ TEST_F(ArrayOpsTest, Compare) {
   EXPECT_EQ(Array_Compare(&a, &a), 0);
 
   for (RValue* v : {&two, &three, &near, &a, &b, &n1, &n2}) RValue_Free(v);
+}
+
+// An array grown past what the memory manager can hand out (a tracked block
+// keeps its size in an int32) ends the program with the out-of-memory report
+// instead of writing through the null block. 150000001 items of 16 bytes lie
+// beyond 2^31 - 1 bytes while the item count still fits an int32.
+TEST(ArrayOpsDeathTest, GrowthTheManagerCannotServeEndsWithTheOutOfMemoryExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int32_t kTooFar = 150000000;
+  const std::function<void()> writes[] = {
+      [] {
+        RValue v = Undefined();
+        RValue_GetWritableElement(&v, 0);
+        RValue_GetWritableElement(&v, kTooFar);
+      },
+      [] {
+        RValue v = Undefined();
+        RValue x = Real(1);
+        RValue_SetIndexed(&v, &x, nullptr, kTooFar);
+      },
+      [] {
+        RValue v = Undefined();
+        RValue out = Undefined();
+        RValue_GetIndexed(&out, &v, nullptr, kTooFar, true, true);
+      },
+  };
+  for (const auto& write : writes) {
+    EXPECT_EXIT(
+        {
+          StdoutToStderr();
+          write();
+        },
+        testing::ExitedWithCode(255), "Out of Memory allocating 2400000016 bytes");
+  }
 }
 
 }  // namespace

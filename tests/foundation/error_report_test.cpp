@@ -34,6 +34,19 @@ std::vector<std::string> StackTrace(const RValue& exception) {
   return lines;
 }
 
+// Leaves string values with a wild record pointer in the stack below the
+// caller, where the next calls keep their locals: a report that released a
+// value it never set would follow one of them. (Builds with the stack
+// pattern overwrite the dirt, and release checks catch the pattern instead.)
+__attribute__((noinline)) void DirtyStack() {
+  volatile RValue dirt[2048];
+  for (volatile RValue& v : dirt) {
+    v.i64 = 0x10;
+    v.flags = 0;
+    v.kind = KIND_STRING;
+  }
+}
+
 const char* ObjectName(int32_t index) { return index == 3 ? "obj_game" : "<undefined>"; }
 const char* EventName(int32_t type, int32_t number) { return type == 6 ? "Mouse Event" : "<undefined>"; }
 const char* RoomName(int32_t) { return "rm_menu"; }
@@ -84,6 +97,17 @@ TEST_F(ErrorReportTest, SuppressionFlagsAreRestored) {
     EXPECT_FALSE(outer.Pending());  // the inner scope put the flag back
   }
   EXPECT_FALSE(g_ErrorSuppressed);
+}
+
+TEST_F(ErrorReportTest, ReportsOverADirtyStackAreCaught) {
+  DirtyStack();
+  EXPECT_EQ(RaisedMessage([] { VM_ReportError("boom"); }), "boom");
+  RValue text;
+  RValue_InitString(&text, "x");
+  DirtyStack();
+  EXPECT_EQ(RaisedMessage([&] { RValue_ToInt32(&text); }),
+            "unable to convert string \"x\" to integer");
+  RValue_Free(&text);
 }
 
 TEST_F(ErrorReportTest, LongMessagesAreCut) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -121,6 +122,39 @@ TEST(RefString, DeleteCharacters) {
   char* null_text = nullptr;
   String_DeleteUTF8(&null_text, 1, 1);
   EXPECT_EQ(null_text, nullptr);
+}
+
+// Joined texts: a record keeps its length in an int32, so a join that would
+// pass it ends the program with the out-of-memory report before anything is
+// allocated or written.
+TEST(RefString, JoinedLengthFitsAnInt32) {
+  struct Case {
+    size_t a, b;
+    int32_t length;
+  } cases[] = {{0, 0, 0}, {3, 4, 7}, {size_t(INT32_MAX), 0, INT32_MAX},
+               {0, size_t(INT32_MAX), INT32_MAX}, {size_t(INT32_MAX) - 5, 5, INT32_MAX}};
+  for (const Case& c : cases) EXPECT_EQ(RefCountedString_JoinedLength(c.a, c.b), c.length);
+}
+
+TEST(RefStringDeathTest, JoinPastTheInt32LengthEndsWithTheOutOfMemoryExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    size_t a, b;
+    const char* report;
+  } cases[] = {
+      {size_t(INT32_MAX), 1, "Out of Memory allocating 2147483649 bytes"},
+      {1, size_t(INT32_MAX), "Out of Memory allocating 2147483649 bytes"},
+      // Two texts of 2^30 + 16 letters, a string joined with itself.
+      {(1u << 30) + 16, (1u << 30) + 16, "Out of Memory allocating 2147483681 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          StdoutToStderr();
+          RefCountedString_JoinedLength(c.a, c.b);
+        },
+        testing::ExitedWithCode(255), c.report);
+  }
 }
 
 }  // namespace

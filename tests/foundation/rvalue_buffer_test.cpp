@@ -53,23 +53,22 @@ TEST_F(RValueBufferTest, ArrayOfTwoNumbersLayout) {
 }
 
 TEST_F(RValueBufferTest, RoundTrips) {
-  RValue values[9];
+  RValue values[8];
   RValue_SetReal(&values[0], 0.1);
   RValue_SetBool(&values[1], true);
   RValue_InitString(&values[2], "text");
   RValue_SetInt32(&values[3], -123456);
   RValue_SetInt64(&values[4], INT64_MIN + 5);
-  RValue_SetPtr(&values[5], reinterpret_cast<void*>(0x7FFF12345678));
+  RValue_SetUndefined(&values[5]);
   RValue_SetUndefined(&values[6]);
-  RValue_SetUndefined(&values[7]);
-  values[7].kind = KIND_NULL;
+  values[6].kind = KIND_NULL;
   // Nested: [ "a", [ 1, [ ] ], 2 ]
-  RValue_SetUndefined(&values[8]);
-  RValue_SetString(RValue_GetWritableElement(&values[8], 0), "a");
-  RValue* inner = RValue_GetWritableElement(&values[8], 1);
+  RValue_SetUndefined(&values[7]);
+  RValue_SetString(RValue_GetWritableElement(&values[7], 0), "a");
+  RValue* inner = RValue_GetWritableElement(&values[7], 1);
   RValue_SetReal(RValue_GetWritableElement(inner, 0), 1);
   RValue_GetWritableElement(RValue_GetWritableElement(inner, 1), -1);
-  RValue_SetInt32(RValue_GetWritableElement(&values[8], 2), 2);
+  RValue_SetInt32(RValue_GetWritableElement(&values[7], 2), 2);
 
   for (RValue& v : values) {
     RValue back = RoundTrip(v);
@@ -88,6 +87,35 @@ TEST_F(RValueBufferTest, RoundTrips) {
     RValue_Free(&v);
   }
   EXPECT_EQ(AppendedText(Undefined()), "undefined");
+}
+
+// A save file can hold any address: pointers are written as they are but
+// never read back as pointers.
+TEST_F(RValueBufferTest, PointersReadBackAsInt64OfTheSameBits) {
+  RValue pointer = Undefined();
+  RValue_SetPtr(&pointer, reinterpret_cast<void*>(0x7FFF12345678));
+  MemoryBuffer written;
+  RValue_WriteToBuffer(&pointer, &written);
+  MemoryBuffer expected;
+  expected.Put<int32_t>(KIND_PTR);
+  expected.Put<int64_t>(0x7FFF12345678);
+  EXPECT_EQ(written.bytes, expected.bytes);
+
+  MemoryBuffer forged;
+  forged.Put<int32_t>(KIND_PTR);
+  forged.Put<uint64_t>(0xDEADBEEFCAFEF00Dull);
+  struct Case {
+    MemoryBuffer* buffer;
+    uint64_t bits;
+  };
+  for (const Case& c : {Case{&written, 0x7FFF12345678}, Case{&forged, 0xDEADBEEFCAFEF00D}}) {
+    RValue back = Real(-1);
+    RValue_ReadFromBuffer(&back, c.buffer);
+    EXPECT_EQ(back.kind, uint32_t(KIND_INT64));
+    EXPECT_EQ(back.flags, 0u);
+    EXPECT_EQ(uint64_t(back.i64), c.bits);
+    EXPECT_EQ(c.buffer->position, c.buffer->bytes.size());
+  }
 }
 
 TEST_F(RValueBufferTest, StringWithoutTextAndNullArray) {

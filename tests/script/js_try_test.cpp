@@ -1,5 +1,6 @@
 #include "runner/script/js_try.h"
 
+#include <csignal>
 #include <list>
 #include <memory>
 #include <string>
@@ -376,12 +377,13 @@ TEST(TryFrameDeathTest, AFrameWithoutItsMagicStopsTheProcess) {
   context.stack_block = block;
   context.stack_size = sizeof block;
   context.frame = reinterpret_cast<VMFrameRecord*>(block + 256);
-  EXPECT_DEATH(
+  // A corrupt stack stops without a word: the signal is all there is.
+  EXPECT_EXIT(
       {
         g_CurrentVMContext = &context;
         VM_IsInsideTryBlock();
       },
-      "");
+      testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runner/structs/js_builtins.h"
 
+#include <climits>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -348,13 +349,28 @@ TEST_F(LanguageBuiltinsTest, ArrayLiteralFillsANewArrayWithoutOwnerAndRestoresTh
   GCOwner_PopOne();
   ASSERT_EQ(RValue_Kind(&result), KIND_ARRAY);
   RefDynamicArrayOfRValue* array = result.arr;
-  EXPECT_EQ(array->refcount, 1);
+  // One reference more than the value that holds it.
+  EXPECT_EQ(array->refcount, 2);
   EXPECT_EQ(array->owner, nullptr);
   ASSERT_EQ(array->length, 3);
   EXPECT_EQ(array->items[0].real, 1);
   EXPECT_EQ(TextOf(array->items[1]), "two");
   EXPECT_EQ(array->items[2].real, 3);
   EXPECT_EQ(text.str->ref_count, 2);
+
+  // So the first write through its holder copies the literal: the holder
+  // takes the copy with the write, the literal's own items stay as made.
+  CurrentArrayOwner = self;
+  GCOwner_Push(self);
+  RValue_SetReal(RValue_GetWritableElement(&result, 0), 9);
+  GCOwner_PopOne();
+  ASSERT_NE(result.arr, array);
+  EXPECT_EQ(result.arr->refcount, 1);
+  EXPECT_EQ(result.arr->owner, self);
+  EXPECT_EQ(result.arr->items[0].real, 9);
+  EXPECT_EQ(TextOf(result.arr->items[1]), "two");
+  EXPECT_EQ(array->refcount, 1);
+  EXPECT_EQ(array->items[0].real, 1);
   RValue_Free(&result);
   RValue_Free(&text);
 }
@@ -450,6 +466,20 @@ TEST_F(LanguageBuiltinsTest, ScriptRefMakesAConstructibleFunctionWithItsOwnProto
   RValue missing = Int32(100009);
   RValue nothing = Call(F_JS_ScriptRef, {missing});
   EXPECT_EQ(RValue_Kind(&nothing), KIND_UNDEFINED);
+}
+
+// With no scripts loaded, a number no script id can be makes nothing, and
+// the number is never taken apart by an arithmetic that overflows.
+using ScriptRefIndexTest = LanguageTest;
+
+TEST_F(ScriptRefIndexTest, NumbersThatNameNoScriptGiveNothing) {
+  for (int32_t id : {INT32_MIN, -1, 0, 99999, 100000, INT32_MAX}) {
+    SCOPED_TRACE(id);
+    RValue argument = Int32(id);
+    RValue result = Undefined();
+    F_JS_ScriptRef(result, nullptr, nullptr, 1, &argument);
+    EXPECT_EQ(RValue_Kind(&result), uint32_t(KIND_UNDEFINED));
+  }
 }
 
 }  // namespace

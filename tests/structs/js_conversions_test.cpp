@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/foundation/array.h"
 #include "runner/structs/js_conversion_builtins.h"
 #include "runner/structs/js_function.h"
 #include "structs_test_support.h"
@@ -298,6 +299,25 @@ TEST_F(JSConversionsTest, IsCallable) {
   RValue ptr;
   RValue_SetPtr(&ptr, nullptr);
   EXPECT_EQ(RaisedMessage([&] { JS_IsCallable(&ptr); }), "unhandled type for JS_IsCallable 3");
+}
+
+// A conversion that a runtime error leaves half way gives back the
+// references it had already taken.
+TEST_F(JSConversionsTest, NonCallableToStringKeepsTheArrayCount) {
+  RefDynamicArrayOfRValue* array = Array_New();
+  RValue array_value = ArrayValue(array);
+  KKObjectBase* object = NewPlain();
+  object->AddValueMember("toString", &array_value, JS_PROPERTY_DEFAULT);
+  const int32_t count = array->refcount;
+
+  RValue value = ObjectValue(object);
+  RValue text = Undefined();
+  // An array is a kind the callable test reports.
+  EXPECT_EQ(RaisedMessage([&] { JS_ToString(&text, &value); }),
+            "unhandled type for JS_IsCallable 2");
+  EXPECT_EQ(array->refcount, count);
+  RValue_Free(&text);
+  RValue_Free(&array_value);
 }
 
 TEST_F(JSConversionsTest, ToObjectWrapsBoolsInBooleanObjects) {

@@ -211,6 +211,35 @@ TEST_F(ErrorObjectTest, ToStringJoinsNameAndMessageAndRefusesWhatIsNotAnError) {
   RValue_Free(&result);
 }
 
+void ToStringThrows(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
+  VM_ReportError("%s", "toString failed");
+}
+
+// The error text's conversions run one after the other: a message whose
+// conversion raises leaves the name's text with the count it had.
+TEST_F(ErrorObjectTest, ErrorTextReleasesTheNameWhenTheMessageThrows) {
+  RValue error = Undefined();
+  JS_NewError("Error", nullptr, &error, nullptr, 0, nullptr);
+  RValue* name = error.obj->FindMemberByName("name");
+  ASSERT_EQ(RValue_Kind(name), KIND_STRING);
+  RefCountedString* name_text = name->str;
+  const int32_t count = name_text->ref_count;
+  RValue* message = error.obj->FindMemberByName("message");
+  RValue_Free(message);
+  KKObjectBase* throwing = NewPlain();
+  throwing->AddObjectMember("toString", JS_NewNativeFunction(ToStringThrows, 0, false),
+                            JS_PROPERTY_HIDDEN);
+  *message = ObjectValue(throwing);
+
+  RValue text = Undefined();
+  EXPECT_EQ(RaisedMessage([&] {
+              JS_Error_ToString(text, JS_AsSelf(error.obj), nullptr, 0, nullptr);
+            }),
+            "toString failed");
+  EXPECT_EQ(name_text->ref_count, count);
+  RValue_Free(&text);
+}
+
 // --- Throw helpers under both settings of the object-runtime flag --------------
 
 using ThrowHelperTest = ErrorObjectTest;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/property.h"
@@ -124,6 +127,72 @@ TEST_F(NativeClassTest, WithoutHolderTheObjectKeepsItsPrototype) {
   a->InitNativeClass(nullptr, "Loose", "LoosePrototype", kProperties, 2);
   EXPECT_STREQ(a->class_name, "Loose");
   EXPECT_EQ(a->prototype, before);
+}
+
+// A native class whose getter reads a field of its own C++ object, as the
+// sequence and curve classes do.
+class Gauge : public KKObjectBase {
+ public:
+  explicit Gauge(double level) : KKObjectBase(0, KIND_UNSET), level(level) {
+    EnterObjectList();
+    object_kind = OBJECT_KIND_NINESLICE;
+  }
+  double level;
+};
+
+std::vector<KKObjectBase*> g_readers;
+
+RValue& GetLevel(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  KKObjectBase* object = JS_SelfObject(self);
+  g_readers.push_back(object);
+  RValue_SetReal(&result, static_cast<Gauge*>(object)->level);
+  return result;
+}
+
+const NativeClassProperty kGaugeProperties[] = {{"level", GetLevel, nullptr}};
+
+class NativeClassTextTest : public CurrentFormatTest<CollectedTest> {
+ protected:
+  void SetUp() override {
+    CurrentFormatTest::SetUp();
+    Code_Variable_Init(0, 0);
+    g_pObjectContainer = new GCObjectContainer();
+    g_readers.clear();
+  }
+  void TearDown() override {
+    Variable_BuiltIn_Clear();
+    GC_Shutdown();
+    ClearRememberedSets();
+    CurrentFormatTest::TearDown();
+  }
+};
+
+std::string TextOfObject(KKObjectBase* object) {
+  RValue text = Undefined();
+  NativeClass_ToString(&text, object);
+  std::string result = TextOf(text);
+  RValue_Free(&text);
+  return result;
+}
+
+// The default text reads the class's native properties, kept on the shared
+// prototype, on the object itself.
+TEST_F(NativeClassTextTest, NativePropertiesAreReadOnTheObjectWhoseTextIsBuilt) {
+  KKObjectBase* prototype = nullptr;
+  auto* a = new Gauge(2.5);
+  auto* b = new Gauge(7);
+  a->InitNativeClass(&prototype, "Gauge", "GaugePrototype", kGaugeProperties, 1);
+  b->InitNativeClass(&prototype, "Gauge", "GaugePrototype", kGaugeProperties, 1);
+
+  std::string text_a = TextOfObject(a);
+  EXPECT_NE(text_a.find("level : 2.50"), std::string::npos) << text_a;
+  ASSERT_EQ(g_readers.size(), 1u);
+  EXPECT_EQ(g_readers[0], a);
+
+  std::string text_b = TextOfObject(b);
+  EXPECT_NE(text_b.find("level : 7"), std::string::npos) << text_b;
+  ASSERT_EQ(g_readers.size(), 2u);
+  EXPECT_EQ(g_readers[1], b);
 }
 
 }  // namespace

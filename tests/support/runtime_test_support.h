@@ -31,6 +31,11 @@ inline RValue Int32(int32_t i) { return SetBy(RValue_SetInt32, i); }
 inline RValue Int64(int64_t i) { return SetBy(RValue_SetInt64, i); }
 inline RValue Bool(bool b) { return SetBy(RValue_SetBool, b); }
 
+// In a death test's child: sends standard output to standard error, where
+// the death test reads what the child printed before it died (the
+// out-of-memory report and the consoles write to standard output).
+inline void StdoutToStderr() { std::freopen("/dev/stderr", "w", stdout); }
+
 inline RValue Undefined() {
   RValue v;
   RValue_SetUndefined(&v);
