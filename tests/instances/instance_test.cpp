@@ -37,9 +37,6 @@ class InstanceTest : public test_support::CollectedTest {
   }
   void TearDown() override {
     test_support::FreeInstancesAndRoom();
-    g_JSGlobalObject = nullptr;
-    g_InstancePrototype = nullptr;
-    g_GameHeaderFlags = GameHeaderFlags{};
     g_GCGenerations[4].Reset();
     Variable_BuiltIn_Clear();
     CollectedTest::TearDown();

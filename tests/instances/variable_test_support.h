@@ -104,11 +104,7 @@ class VariableTest : public CollectedTest {
 
   void TearDown() override {
     FreeInstancesAndRoom();
-    g_JSGlobalObject = nullptr;
-    g_JSGlobalScope = nullptr;
-    g_InstancePrototype = nullptr;
     g_GlobalVariableCount = 0;
-    g_GameHeaderFlags = GameHeaderFlags{};
     g_FirstGlobalBuiltinVariable = 0;
     Variable_BuiltIn_Clear();
     Code_Function_Free();

@@ -21,10 +21,6 @@ class JSArrayObjectTest : public LanguageTest {
     array_prototype_->class_name = "[[Array]]";
     g_JSArrayPrototype = array_prototype_;
   }
-  void TearDown() override {
-    g_JSArrayPrototype = nullptr;
-    LanguageTest::TearDown();
-  }
 
   // An array literal: elements enumerable, holes where an argument is unset.
   static KKObjectBase* Literal(std::vector<RValue> items) {

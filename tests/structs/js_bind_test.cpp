@@ -35,10 +35,6 @@ class JSBindTest : public LanguageTest {
     g_GameHeaderFlags.bytecode_format = 17;
     g_seen = Seen();
   }
-  void TearDown() override {
-    g_JSArrayPrototype = nullptr;
-    LanguageTest::TearDown();
-  }
 
   static RValue Bind(KKObjectBase* function, std::vector<RValue> args) {
     return Call(JS_Function_Bind, std::move(args), JS_AsSelf(function));

@@ -22,10 +22,6 @@ class JSEnumerationTest : public LanguageTest {
     // Member names are looked up in the instance-name list of newer files.
     g_GameHeaderFlags.bytecode_format = 17;
   }
-  void TearDown() override {
-    g_JSArrayPrototype = nullptr;
-    LanguageTest::TearDown();
-  }
 
   static uint32_t KindOf(RValue v) { return RValue_Kind(&v); }
 

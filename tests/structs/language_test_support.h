@@ -30,24 +30,8 @@ class LanguageTest : public StructsTest {
     g_JSGlobalScope = g_JSGlobalObject;
   }
   void TearDown() override {
-    RValue previous = Undefined();
-    RValue none = Undefined();
-    VM_SetUnhandledExceptionHandler(&none, &previous);
-    RValue_Free(&previous);
-    for (KKObjectBase** prototype :
-         {&g_JSErrorPrototype, &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype,
-          &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype,
-          &g_JSURIErrorPrototype}) {
-      *prototype = nullptr;
-    }
-    g_JSGlobalScope = nullptr;
-    g_ErrorSuppressed = false;
-    g_ErrorPending = false;
-    g_CallTraceHead = nullptr;
-    CurrentArrayOwner = nullptr;
     Code_Function_Free();
     script_test::FreeScriptsQuietly();
-    g_GameHeaderFlags = GameHeaderFlags{};
     StructsTest::TearDown();
   }
 

@@ -26,16 +26,6 @@ using namespace test_support;
 // Everything a test made is unreachable once the globals are cleared.
 class StructsTest : public CollectedTest {
  protected:
-  void TearDown() override {
-    g_JSObjectPrototype = nullptr;
-    g_JSFunctionPrototype = nullptr;
-    g_JSBooleanPrototype = nullptr;
-    g_JSGlobalObject = nullptr;
-    g_JSPlainStructPrototype = nullptr;
-    g_GameHeaderFlags.object_runtime = false;
-    g_ExceptionUnwinding = false;
-    CollectedTest::TearDown();
-  }
 };
 
 // Defines an own property through the object's put callback.
