@@ -126,6 +126,17 @@ void GCOwner_Pop(int32_t n);
 void GCOwner_PopOne();
 KKObjectBase* GCOwner_Top();
 
+// Keeps a container on the owner stack for the life of a scope, so that
+// copies made meanwhile record their stores against it. The pop also runs
+// when a script exception unwinds through the scope.
+class GCOwnerScope {
+ public:
+  explicit GCOwnerScope(KKObjectBase* container) { GCOwner_Push(container); }
+  ~GCOwnerScope() { GCOwner_PopOne(); }
+  GCOwnerScope(const GCOwnerScope&) = delete;
+  GCOwnerScope& operator=(const GCOwnerScope&) = delete;
+};
+
 void GC_QueueObject(KKObjectBase* object, bool forced);
 // The array, object or accessor a value refers to.
 void GC_QueueValue(const RValue* value);

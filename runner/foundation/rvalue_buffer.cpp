@@ -40,12 +40,6 @@ struct WritePath {
   const WritePath* outer;
 };
 
-struct OwnerScope {
-  explicit OwnerScope(KKObjectBase* container) { GCOwner_Push(container); }
-  ~OwnerScope() { GCOwner_Pop(1); }
-  OwnerScope(const OwnerScope&) = delete;
-  OwnerScope& operator=(const OwnerScope&) = delete;
-};
 
 // Items are reserved in steps, never by the count a buffer claims.
 constexpr int32_t kFirstItemReserve = 64;
@@ -120,7 +114,7 @@ bool ReadValue(RValue* v, IBuffer* buffer, int32_t depth);
 
 // The items as far as the buffer holds them; a negative count reads none.
 bool ReadItems(RefDynamicArrayOfRValue* array, int32_t count, IBuffer* buffer, int32_t depth) {
-  OwnerScope owner(array);
+  GCOwnerScope owner(array);
   int32_t reserved = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (i == reserved) {

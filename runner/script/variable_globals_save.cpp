@@ -13,7 +13,7 @@
 #include "runner/script/variable_member.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
+#include "runner/foundation/gc.h"
 
 
 namespace {

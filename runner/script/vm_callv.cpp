@@ -24,7 +24,6 @@
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
 
 namespace {
 

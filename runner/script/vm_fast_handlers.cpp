@@ -8,7 +8,7 @@
 #include "runner/script/vm_instructions.h"
 #include "runner/script/vm_items.h"
 #include "runner/script/vm_variable_ref.h"
-#include "runner/structs/js_owner_scope.h"
+#include "runner/foundation/gc.h"
 
 namespace {
 

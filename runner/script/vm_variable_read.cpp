@@ -20,7 +20,7 @@
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
+#include "runner/foundation/gc.h"
 
 namespace {
 

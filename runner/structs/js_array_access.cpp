@@ -8,7 +8,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
+#include "runner/foundation/gc.h"
 
 namespace {
 

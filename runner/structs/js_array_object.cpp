@@ -12,7 +12,6 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
 #include "runner/script/js_try.h"
 
 namespace {

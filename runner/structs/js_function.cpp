@@ -14,7 +14,6 @@
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
-#include "runner/structs/js_owner_scope.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
-#include "runner/structs/js_owner_scope.h"
+#include "runner/foundation/gc.h"
 
 namespace {
 
