@@ -13,6 +13,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
 #include "runner/instances/instance_targets.h"
+#include "runner/instances/object_table.h"
 #include "runner/script/code_function.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ReadGameHeader(image.data(), int32_t(size))) {
     ProcessGameChunks(image.data(), int32_t(size));
   }
+  Object_Free();
   FreeGameData();
 
   auto* debug = static_cast<uint8_t*>(MM_AllocNoZero(size + 1));
