@@ -142,10 +142,12 @@ inline std::vector<std::optional<datafile::Object>> Objects() {
 }
 
 inline std::vector<uint8_t> Image(uint8_t version,
-                                  const std::vector<std::optional<datafile::Object>>& objects) {
+                                  const std::vector<std::optional<datafile::Object>>& objects,
+                                  uint64_t feature_mask = ~uint64_t(0)) {
   datafile::DataFileWriter w;
   datafile::Header header;
   header.format_version = version;
+  header.feature_mask = feature_mask;
   w.Gen8(header);
   w.Strg();
   w.Objt(objects);
