@@ -168,6 +168,19 @@ TEST_F(InstanceTest, TheIdTable) {
   EXPECT_NE(Instance_FindByID(100001), nullptr);
 }
 
+TEST_F(InstanceTest, AnOldInstanceLeavingTheIdMapLeavesTheNewerOneOfItsId) {
+  // A room entered again makes its instances under the ids of the last
+  // visit while the old ones still wait for the collector.
+  CInstance* old = Registered(100001, 0);
+  old->RemoveFromIDMap();
+  CInstance* fresh = Registered(100001, 0);
+  delete old;
+  EXPECT_EQ(Instance_FindByID(100001), fresh);
+  fresh->RemoveFromIDMap();
+  EXPECT_EQ(Instance_FindByID(100001), nullptr);
+  delete fresh;
+}
+
 TEST_F(InstanceTest, TheObjectRuntimeGivesNativeAccessorsForNonLegacyRows) {
   Variable_BuiltIn_Add("x", GetX, nullptr, true);
   Variable_BuiltIn_Add("room", GetRoom, nullptr, true);

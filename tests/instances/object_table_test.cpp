@@ -86,6 +86,14 @@ TEST_F(ObjectFileTest, ClassesInEveryRecordLayout) {
   }
 }
 
+TEST_F(ObjectFileTest, ThePrepareStepCountsTheObjects) {
+  ASSERT_TRUE(Load()) << output.text;
+  test_support::RecordingConsole trace(SilentConsole);
+  ASSERT_TRUE(PrepareGame());
+  EXPECT_NE(trace.text.find("Object_Prepare() \nPreparing 9 objects:\n"), std::string::npos)
+      << trace.text;
+}
+
 TEST_F(ObjectFileTest, OwnHandlersWinAndInheritedOnesKeepTheirOwner) {
   ASSERT_TRUE(Load()) << output.text;
   EXPECT_EQ(RowOf(kB, 3, 0), kBStep);
