@@ -6,6 +6,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/instances/current_room.h"
+#include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_event.h"
 #include "runner/instances/object_table.h"

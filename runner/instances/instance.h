@@ -23,6 +23,8 @@ constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
 constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
 // Both scales 1, angle 0, blend white, alpha 1.
 constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
+// Has an entry in the collision tree.
+constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
 // Listed in the pending object-change list.
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGE_PENDING = 0x40000;
 // Linked into the room's deactivated list rather than its active list.
@@ -72,9 +74,10 @@ class CInstance : public KKObjectBase {
   // class, alarms, a copy of its members, flags, path and timeline state,
   // creation codes and layer. Not the physics body, sequence or room links.
   void CopyFrom(const CInstance* other, bool add_to_class);
-  // Out of the deferred lists and its class's lists; no class afterwards.
+  // Out of the deferred lists and its class's lists (the old class's too
+  // while an object change waits); no class afterwards.
   void Detach();
-  // Out of the instance-id map (the first node of its id).
+  // Out of the instance-id map: the first node of its id that holds it.
   void RemoveFromIDMap();
 
   // Setters that mark the bounding box out of date when they change it.

@@ -11,8 +11,9 @@ namespace {
 
 // Bits that say which lists hold the instance, not what it is: a copy keeps
 // its own.
-constexpr uint32_t kMembershipFlags =
-    0x8000 | INSTANCE_FLAG_OBJECT_CHANGE_PENDING | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+constexpr uint32_t kMembershipFlags = INSTANCE_FLAG_IN_COLLISION_TREE |
+                                      INSTANCE_FLAG_OBJECT_CHANGE_PENDING |
+                                      INSTANCE_FLAG_IN_DEACTIVATED_LIST;
 
 void SetFlag(uint32_t* flags, uint32_t bit, bool on) { *flags = on ? *flags | bit : *flags & ~bit; }
 

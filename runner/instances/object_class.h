@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runner/instances/event_types.h"
 #include "runner/instances/object_maps.h"
 
 struct DataImage;
@@ -23,17 +24,6 @@ constexpr uint32_t OBJECT_CLASS_IN_TREE = 0x10;
 constexpr uint32_t OBJECT_CLASS_KEPT_IN_TREE = 0x20;
 constexpr uint32_t OBJECT_CLASS_COLLISIONS_EXPANDED = 0x40;
 
-// Event types.
-constexpr int32_t EVENT_CREATE = 0;
-constexpr int32_t EVENT_DESTROY = 1;
-constexpr int32_t EVENT_ALARM = 2;
-constexpr int32_t EVENT_STEP = 3;
-constexpr int32_t EVENT_COLLISION = 4;
-constexpr int32_t EVENT_OTHER = 7;
-constexpr int32_t EVENT_DRAW = 8;
-constexpr int32_t EVENT_CLEANUP = 12;
-constexpr int32_t EVENT_PRE_CREATE = 14;
-constexpr int32_t EVENT_TYPE_COUNT = 15;
 
 struct ObjectInstanceNode {
   ObjectInstanceNode* next;
@@ -63,8 +53,9 @@ class CObjectClass {
   void Reset();
   // Fills the class from the object record at image offset `at` (name
   // aside) in the layout of the header's format version; the handlers it
-  // makes go to the table. Null, or the fault.
-  const char* LoadFromChunk(const DataImage& image, uint64_t at);
+  // makes go to the table. Each event entry read takes one from the budget
+  // of entries the file can hold. Null, or the fault.
+  const char* LoadFromChunk(const DataImage& image, uint64_t at, int64_t* entry_budget);
   // A copy of the text; null or empty leaves the class unnamed.
   void SetName(const char* text);
 

@@ -8,7 +8,7 @@
 #include "runner/data/game_header.h"
 #include "runner/instances/object_table.h"
 
-EventObjectList g_EventObjectLists[15][EVENT_LIST_NUMBERS];
+EventObjectList g_EventObjectLists[EVENT_TYPE_COUNT][EVENT_LIST_NUMBERS];
 CollisionPairList g_CollisionPairList;
 
 namespace {

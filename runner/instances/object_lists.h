@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runner/instances/event_types.h"
+
 class CObjectClass;
 
 constexpr int32_t EVENT_LIST_NUMBERS = 256;
@@ -21,7 +23,7 @@ struct EventObjectList {
 // alarm 0..12, step 0..16, keyboard, mouse, other, key press, key release
 // and gesture 0..128, draw 0..77 and pre-create (0); every other count
 // stays 0.
-extern EventObjectList g_EventObjectLists[15][EVENT_LIST_NUMBERS];
+extern EventObjectList g_EventObjectLists[EVENT_TYPE_COUNT][EVENT_LIST_NUMBERS];
 
 // A pair of classes joined by a collision event, stored once as (smaller,
 // larger) index.

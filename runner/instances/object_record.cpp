@@ -1,7 +1,7 @@
-// Reading object records and the "OBJT" chunk. The data file is untrusted:
-// every place read is checked against the image, and a record that does not
-// fit, an offset of 0 where a list or entry must be, or an event naming code
-// outside the code table refuses the chunk.
+// Reading object records. The data file is untrusted: every place read is
+// checked against the image, and a record that does not fit, an offset of 0
+// where a list or entry must be, more event entries than the file can hold,
+// or an event naming code outside the code table refuses the chunk.
 #include <cstring>
 
 #include "runner/base/data_image.h"
@@ -57,7 +57,8 @@ int32_t SpriteIndex(uint32_t raw) {
   return int32_t((raw & 0x70000000u) == 0 ? raw & 0x7FFFFFFFu : raw);
 }
 
-const char* ReadEvents(CObjectClass* object, const DataImage& image, uint64_t table) {
+const char* ReadEvents(CObjectClass* object, const DataImage& image, uint64_t table,
+                       int64_t* entry_budget) {
   uint32_t type_count = 0;
   if (!DataImage_ReadU32(image, table, &type_count) ||
       !DataImage_Contains(image, table + 4, uint64_t(type_count) * 4)) {
@@ -75,6 +76,9 @@ const char* ReadEvents(CObjectClass* object, const DataImage& image, uint64_t ta
       uint32_t entry = 0, number = 0;
       DataImage_ReadU32(image, uint64_t(list) + 4 + uint64_t(k) * 4, &entry);
       if (entry == 0) return "event entry offset 0";
+      // Lists that share entries could make far more handlers than the
+      // file holds.
+      if (--*entry_budget < 0) return "more event entries than the data file holds";
       if (!DataImage_ReadU32(image, entry, &number)) return "event entry outside the data file";
       auto* handler = new ObjectEvent();
       handler->owner = object->index;
@@ -91,7 +95,8 @@ const char* ReadEvents(CObjectClass* object, const DataImage& image, uint64_t ta
 
 }  // namespace
 
-const char* CObjectClass::LoadFromChunk(const DataImage& image, uint64_t at) {
+const char* CObjectClass::LoadFromChunk(const DataImage& image, uint64_t at,
+                                        int64_t* entry_budget) {
   const int32_t version = g_GameHeader.format_version;
   Reader r(image, at);
   sprite_index = SpriteIndex(r.U32(4));
@@ -137,5 +142,5 @@ const char* CObjectClass::LoadFromChunk(const DataImage& image, uint64_t at) {
     events_at = at + points_at + uint64_t(points) * 8;
   }
   if (!r.Ok()) return "record outside the data file";
-  return ReadEvents(this, image, events_at);
+  return ReadEvents(this, image, events_at, entry_budget);
 }

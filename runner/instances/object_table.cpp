@@ -2,8 +2,10 @@
 // it owns.
 #include "runner/instances/object_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
@@ -63,6 +65,20 @@ bool Object_Load(const DataImage& image, uint64_t body, uint64_t length) {
   if (length < 4 || count > (length - 4) / 4) {
     return DataFile_Reject("OBJT", "count larger than the chunk");
   }
+  // Objects sharing one record would multiply the work of inheritance and
+  // collision expansion far past what the file holds.
+  std::vector<uint32_t> records;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t at = 0;
+    DataImage_ReadU32(image, body + 4 + uint64_t(i) * 4, &at);
+    if (at != 0) records.push_back(at);
+  }
+  std::sort(records.begin(), records.end());
+  if (std::adjacent_find(records.begin(), records.end()) != records.end()) {
+    return DataFile_Reject("OBJT", "two objects share one record");
+  }
+  // An event entry takes at least 12 bytes of the file.
+  int64_t entry_budget = int64_t(image.size / 12);
   g_object_count = int32_t(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = 0;
@@ -77,7 +93,7 @@ bool Object_Load(const DataImage& image, uint64_t body, uint64_t length) {
       return DataFile_Reject("OBJT", "object %u: name outside the data file", i);
     }
     object->SetName(name);
-    if (const char* fault = object->LoadFromChunk(image, at)) {
+    if (const char* fault = object->LoadFromChunk(image, at, &entry_budget)) {
       return DataFile_Reject("OBJT", "object %u: %s", i, fault);
     }
   }

@@ -222,6 +222,22 @@ TEST_F(ObjectFileTest, MalformedChunksAreRefusedNamingTheChunk) {
          data_test::SetWordAt(*i, data_test::WordAt(*i, body + 4) + 64, 0x10000000);
        },
        "physics points outside the data file"},
+      {"a record shared by two objects", nullptr,
+       [](auto* i, uint64_t body) {
+         data_test::SetWordAt(*i, body + 4 + 4 * kHole, data_test::WordAt(*i, body + 4));
+       },
+       "two objects share one record"},
+      {"lists sharing their entries",
+       [](auto* o) {
+         for (int32_t k = 0; k < 100; ++k) (*o)[kR]->events[3].push_back({k, kRUser0});
+       },
+       [](auto* i, uint64_t body) {
+         // Every event type of R names its step list of 100 entries.
+         const uint32_t table = data_test::WordAt(*i, body + 4 + 4 * kR) + 80;
+         const uint32_t steps = data_test::WordAt(*i, table + 4 + 4 * 3);
+         for (int32_t t = 0; t < 15; ++t) data_test::SetWordAt(*i, table + 4 + 4 * t, steps);
+       },
+       "more event entries than the data file holds"},
       {"an event list at 0", nullptr,
        [](auto* i, uint64_t body) {
          // Object R has no physics points: its table follows offset 80.
