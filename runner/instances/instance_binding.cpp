@@ -72,8 +72,8 @@ void CInstance::RelinkToObject() {
   if (object_class != nullptr) object_class->AddInstance(this);
   // Its place in the active list follows the depth the new class gave it.
   const uint32_t elsewhere = INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
-  if ((instance_flags & elsewhere) == 0 && g_CurrentRoom != nullptr) {
-    InstanceList_Unlink(&g_CurrentRoom->active, this);
+  if ((instance_flags & elsewhere) == 0 && g_CurrentRoom != nullptr &&
+      InstanceList_Unlink(&g_CurrentRoom->active, this)) {
     InstanceDepthList_Insert(&g_CurrentRoom->active, this);
   }
 }

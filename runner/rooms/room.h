@@ -56,6 +56,6 @@ class CRoom {
 // equal sort depth, so equal depths keep their insertion order and a depth
 // that is not a number goes to the head. Records the depth it sorted by.
 void InstanceDepthList_Insert(RoomInstanceList* list, CInstance* instance);
-// Unlinks the instance when the list holds it (head, or a previous link),
-// clearing its links.
-void InstanceList_Unlink(RoomInstanceList* list, CInstance* instance);
+// Unlinks an instance linked into the list (its head, or with a previous
+// link), clearing its links; false when it was in no list.
+bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance);

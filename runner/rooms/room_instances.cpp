@@ -58,8 +58,8 @@ void InstanceDepthList_Insert(RoomInstanceList* list, CInstance* instance) {
   instance->list_depth = instance->depth;
 }
 
-void InstanceList_Unlink(RoomInstanceList* list, CInstance* instance) {
-  if (list->head != instance && instance->room_previous == nullptr) return;
+bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance) {
+  if (list->head != instance && instance->room_previous == nullptr) return false;
   (instance->room_previous != nullptr ? instance->room_previous->room_next : list->head) =
       instance->room_next;
   (instance->room_next != nullptr ? instance->room_next->room_previous : list->tail) =
@@ -67,6 +67,7 @@ void InstanceList_Unlink(RoomInstanceList* list, CInstance* instance) {
   instance->room_next = nullptr;
   instance->room_previous = nullptr;
   --list->count;
+  return true;
 }
 
 CInstance* CRoom::AddInstanceAtDepth(float x, float y, int32_t depth, int32_t object_index) {
@@ -105,13 +106,23 @@ void CRoom::UnlinkFromLists(CInstance* instance) {
   InstanceList_Unlink(ListHolding(this, instance), instance);
 }
 
-void CRoom::DestroyActiveInstances() {
-  while (active.head != nullptr) RemoveInstance(active.head, true);
+namespace {
+
+void DestroyAll(RoomInstanceList* list) {
+  for (CInstance *i = list->head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    i->RemoveFromIDMap();
+    i->Detach();
+    GCContainer_RemoveObject(i);
+    InstanceList_Unlink(list, i);
+  }
 }
 
-void CRoom::DestroyDeactivatedInstances() {
-  while (deactivated.head != nullptr) RemoveInstance(deactivated.head, true);
-}
+}  // namespace
+
+void CRoom::DestroyActiveInstances() { DestroyAll(&active); }
+
+void CRoom::DestroyDeactivatedInstances() { DestroyAll(&deactivated); }
 
 void CRoom::ApplyActivationChanges() {
   for (CInstance *i = deactivated.head, *next; i != nullptr; i = next) {

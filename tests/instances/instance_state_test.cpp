@@ -104,6 +104,18 @@ TEST_F(InstanceStateTest, AnObjectChangeWaitsForTheDeferredStep) {
   }
 }
 
+TEST_F(InstanceStateTest, RelinkingAnInstanceOutsideTheRoomLeavesTheRoomAlone) {
+  CRoom room;
+  g_CurrentRoom = &room;
+  CInstance* i = New(100001, 1);
+  i->ChangeObject(2);
+  i->RelinkToObject();
+  EXPECT_EQ(Listed(two->instances), Instances{i});
+  EXPECT_EQ(room.active.head, nullptr);
+  EXPECT_EQ(room.active.count, 0);
+  g_CurrentRoom = nullptr;
+}
+
 TEST_F(InstanceStateTest, DetachingDuringAnObjectChangeLeavesTheOldClassToo) {
   CInstance* i = New(100001, 1);
   i->ChangeObject(2);
