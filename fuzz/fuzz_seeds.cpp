@@ -1,6 +1,6 @@
 // Writes the seed corpus of the loader's fuzz target into a folder: data
-// files of both layouts built with the data-file writer, a debug file and an
-// "options.ini" text.
+// files of several layouts built with the data-file writer, with objects, a
+// debug file and an "options.ini" text.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +31,16 @@ std::vector<uint8_t> Game(uint8_t version, bool old_options) {
   w.Glob({1});
   w.Tpag({{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
   w.Txtr({{0, 0, {0x89, 'P', 'N', 'G'}}});
+  Object parent;
+  parent.name = "obj_parent";
+  parent.points = {{0, 0}, {8, 8}};
+  parent.events[0] = {{0, 0}};
+  parent.events[4] = {{1, 1}};
+  Object child;
+  child.name = "obj_child";
+  child.parent = 0;
+  child.events[3] = {{0, 0}, {2, 1}};
+  w.Objt({parent, child, std::nullopt});
   w.Strg({"hello"});
   return w.Finish();
 }

@@ -13,6 +13,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
 #include "runner/instances/instance_targets.h"
+#include "runner/instances/object_table.h"
 #include "runner/script/code_function.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_LoadedGameData.image = LoadedBlock(data, size);
   g_LoadedGameData.size = int32_t(size);
   if (ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size)) LoadGameData();
+  Object_Free();
   FreeGameData();
 
   DebugFile_Scan(LoadedBlock(data, size), size);

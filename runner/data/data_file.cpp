@@ -12,6 +12,7 @@
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
+#include "runner/data/table_services.h"
 #include "runner/data/texture_chunks.h"
 #include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
@@ -60,6 +61,12 @@ bool OlderHeaderSecondPass(const DataImage& image, uint64_t body, uint64_t lengt
   return GEN8_Load(image, body, length);
 }
 
+bool ObjectsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.objects_load(image, body, length);
+}
+
+bool ObjectsPrepare() { return g_DataTableServices.objects_prepare(); }
+
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
@@ -96,7 +103,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"TMLN", nullptr},
     {"FONT", nullptr},
     {"BGND", nullptr},
-    {"OBJT", nullptr},
+    {"OBJT", ObjectsChunk},
     {"ROOM", nullptr},
     {"EXTN", nullptr},
     {"SOND", nullptr},
@@ -262,6 +269,7 @@ bool LoadGameData() {
 bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
   Script_Init();
+  g_DataTableServices.objects_init();
   Option_Reset();
   if (!LinkRecord_DefineVariables()) return false;
 
@@ -310,6 +318,7 @@ bool PrepareGame() {
   // The prepare steps of the subsystems loaded so far, in their order.
   static constexpr Step kSteps[] = {
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+      {"Object_Prepare() \n", ObjectsPrepare, "Failed to compile the actions in the objects."},
   };
   for (const Step& step : kSteps) {
     SilentConsole->Output("%s", step.log_line);

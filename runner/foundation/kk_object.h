@@ -103,6 +103,10 @@ class KKObjectBase : public CInstanceBase {
   void AddObjectMember(const char* name, KKObjectBase* object, uint32_t property_flags);
   void AddPtrMember(const char* name, void* pointer, uint32_t property_flags);
   void AddBoolMember(const char* name, bool value, uint32_t property_flags);
+  // A new member map of capacity 8 with a copy of each member of other's
+  // map (slot order, value copy rules) replaces this object's map; nothing
+  // when other has no map.
+  void CopyMembersFrom(const KKObjectBase* other);
 
   KKObjectBase* GetPrototype() const { return prototype; }
   // No write barrier: prototypes are permanent objects.

@@ -3,6 +3,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/code_variable.h"
+#include "runner/foundation/member_map.h"
 
 RValue* KKObjectBase::FindMemberByName(const char* name) {
   int32_t id = Code_Variable_FindMember(name);
@@ -79,4 +80,28 @@ void KKObjectBase::AddBoolMember(const char* name, bool value, uint32_t property
     RValue_SetBool(slot, value);
     slot->flags = property_flags;
   }
+}
+
+void KKObjectBase::CopyMembersFrom(const KKObjectBase* other) {
+  const MemberMap* from = other->member_map;
+  if (from == nullptr) return;
+  MemberMap* old = member_map;
+  // The copies are made before the old members go: other may be this.
+  member_map = MemberMap_Create(8);
+  GCOwner_Push(this);
+  for (int32_t i = 0; i < from->capacity; ++i) {
+    const MemberMapEntry& entry = from->entries[i];
+    if (entry.hash == 0) continue;
+    RValue* slot = SlotPool_Alloc();
+    RValue_CopyConstruct(slot, entry.slot);
+    member_map->Insert(entry.key, slot);
+  }
+  GCOwner_Pop(1);
+  if (old == nullptr) return;
+  for (int32_t i = 0; i < old->capacity; ++i) {
+    if (old->entries[i].hash == 0) continue;
+    RValue_Free(old->entries[i].slot);
+    SlotChain_Push(old->entries[i].slot, nullptr);
+  }
+  MemberMap_Free(old);
 }

@@ -30,12 +30,25 @@ void DeferredInstanceList_Append(DeferredInstanceList* list, CInstance* instance
   list->items[list->count++] = instance;
 }
 
+bool DeferredInstanceList_Contains(const DeferredInstanceList* list, const CInstance* instance) {
+  for (int32_t i = 0; i < list->count; ++i) {
+    if (list->items[i] == instance) return true;
+  }
+  return false;
+}
+
 void DeferredInstanceLists_Clear() {
   g_DeferredInstanceLists.object_changes.count = 0;
   g_DeferredInstanceLists.activation_changes.count = 0;
+  g_DeferredInstanceLists.depth_changes.count = 0;
 }
 
 void RemoveFromPendingLists(CInstance* instance) {
-  RemoveFrom(&g_DeferredInstanceLists.object_changes, instance);
-  RemoveFrom(&g_DeferredInstanceLists.activation_changes, instance);
+  DeferredInstanceLists& lists = g_DeferredInstanceLists;
+  if (lists.activation_changes.count != 0) {
+    RemoveFrom(&lists.activation_changes, instance);
+    if (g_CurrentRoom != nullptr) g_CurrentRoom->UnlinkFromLists(instance);
+  }
+  RemoveFrom(&lists.depth_changes, instance);
+  RemoveFrom(&lists.object_changes, instance);
 }

@@ -1,19 +1,11 @@
-// The running room as the script runtime sees it: its list of active
-// instances, and the main loop's two lists of instances whose object or
-// activation changed during a step and that the deferred step has not yet
-// processed.
+// The running room, and the main loop's deferred lists: instances whose
+// activation, object or depth changed during a stage, applied between
+// stages so that the lists being walked stay as they are.
 #pragma once
 
 #include <cstdint>
 
-class CInstance;
-
-class CRoom {
- public:
-  // Linked through each instance's room_next, ordered by depth.
-  CInstance* active_first = nullptr;
-  int32_t active_count = 0;
-};
+#include "runner/rooms/room.h"
 
 // Null before the first room starts.
 extern CRoom* g_CurrentRoom;
@@ -28,13 +20,16 @@ struct DeferredInstanceList {
 struct DeferredInstanceLists {
   DeferredInstanceList object_changes;
   DeferredInstanceList activation_changes;
+  DeferredInstanceList depth_changes;
 };
 extern DeferredInstanceLists g_DeferredInstanceLists;
 
 // Appends the instance (capacity 32 at first, doubling when full).
 void DeferredInstanceList_Append(DeferredInstanceList* list, CInstance* instance);
-// Empties both lists (their arrays stay).
+bool DeferredInstanceList_Contains(const DeferredInstanceList* list, const CInstance* instance);
+// Empties the lists (their arrays stay).
 void DeferredInstanceLists_Clear();
-// Removes every occurrence of the instance from both lists, keeping the
-// order of the others.
+// Removes every occurrence of the instance from the lists, keeping the
+// order of the others. When activation changes were pending, the instance
+// also leaves the current room's lists (its collector root stays).
 void RemoveFromPendingLists(CInstance* instance);

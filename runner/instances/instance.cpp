@@ -1,17 +1,14 @@
 // CInstance: construction with its defaults, the shared instance prototype,
-// native accessor members, class binding, collector operations and
-// destruction.
+// native accessor members, collector operations and destruction.
 #include "runner/instances/instance.h"
-#include "runner/foundation/code_variable.h"
 
-#include "runner/data/object_table.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
-#include "runner/instances/legacy_variables.h"
-#include "runner/script/method.h"
-#include "runner/instances/instance_table.h"
-#include "runner/instances/current_room.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/instances/legacy_variables.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/script/method.h"
 #include "runner/structs/js_object.h"
 
 KKObjectBase* g_InstancePrototype = nullptr;
@@ -46,6 +43,7 @@ void AddNativeAccessors(CInstance* instance) {
 // slot array: their variables live in the member map.
 CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, bool add_to_class)
     : KKObjectBase(g_InstanceVariableCount, KIND_UNSET),
+      stage_stamp(CreationStamp_Current()),
       id(instance_id),
       object_index(index),
       x(x0),
@@ -63,43 +61,11 @@ CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, boo
 }
 
 CInstance::~CInstance() {
-  Unlink();
+  Detach();
   delete path_timeline;
   path_timeline = nullptr;
   sequence_instance = nullptr;
-  InstanceTable_Remove(this);
-}
-
-void CInstance::Unlink() {
-  RemoveFromPendingLists(this);
-  if (object_class != nullptr) {
-    object_class->RemoveInstance(this);
-    object_class = nullptr;
-  }
-}
-
-void CInstance::SetObjectIndex(int32_t index, bool add_to_class) {
-  object_index = index;
-  if (object_class != nullptr) {
-    object_class->RemoveInstance(this);
-    object_class = nullptr;
-  }
-  // -1 is stored as 0, but the lookup still uses -1: such an instance has
-  // no class.
-  if (object_index == -1) object_index = 0;
-  CObjectClass* c = Object_FindByIndex(index);
-  if (c == nullptr) return;
-  object_class = c;
-  if (add_to_class) c->AddInstance(this);
-  mask_index = c->mask_index;
-  depth = float(c->depth);
-  uint32_t bits = instance_flags & ~(INSTANCE_FLAG_SOLID | INSTANCE_FLAG_VISIBLE |
-                                     INSTANCE_FLAG_PERSISTENT);
-  if ((c->flags & OBJECT_CLASS_SOLID) != 0) bits |= INSTANCE_FLAG_SOLID;
-  if ((c->flags & OBJECT_CLASS_VISIBLE) != 0) bits |= INSTANCE_FLAG_VISIBLE;
-  if ((c->flags & OBJECT_CLASS_PERSISTENT) != 0) bits |= INSTANCE_FLAG_PERSISTENT;
-  instance_flags = bits | INSTANCE_FLAG_BBOX_DIRTY;
-  sprite_index = c->sprite_index;
+  RemoveFromIDMap();
 }
 
 bool CInstance::Mark(uint32_t* bits, int32_t bit_count) {
@@ -125,6 +91,6 @@ void CInstance::FreeWithContext(bool keep_map, GCFreeContext* context) {
 }
 
 void CInstance::DetachWeakRefs() {
-  Unlink();
+  Detach();
   KKObjectBase::DetachWeakRefs();
 }

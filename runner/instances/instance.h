@@ -1,7 +1,8 @@
 // The game object instance: the script object (kind 1) that event code runs
-// as self. This is its object-model side: fields and their defaults, the
-// shared "[[Instance]]" prototype, native accessor members for the struct
-// runtime, collector operations and destruction.
+// as self: fields and their defaults, the shared "[[Instance]]" prototype,
+// native accessor members for the struct runtime, collector operations and
+// destruction; binding to its object class, copying, and the setters that
+// keep its flags right.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,14 @@ constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
 constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
 constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+// Both scales 1, angle 0, blend white, alpha 1.
+constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
+// Has an entry in the collision tree.
+constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
+// Listed in the pending object-change list.
+constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGE_PENDING = 0x40000;
+// Linked into the room's deactivated list rather than its active list.
+constexpr uint32_t INSTANCE_FLAG_IN_DEACTIVATED_LIST = 0x80000;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
@@ -31,6 +40,7 @@ struct PathTimelineState {
   float path_scale = 0.0f;
   float path_orientation = 0.0f;
   float timeline_position = 0.0f;
+  float timeline_position_previous = 0.0f;
   float timeline_speed = 1.0f;
   int32_t path_index = -1;
   int32_t path_end_action = 0;
@@ -53,6 +63,37 @@ class CInstance : public KKObjectBase {
   // the class of that index: mask, depth, sprite and the solid, visible and
   // persistent bits. An index without class leaves the instance classless.
   void SetObjectIndex(int32_t index, bool add_to_class);
+  // Takes the class of the index as SetObjectIndex does (the depth only in
+  // the older runtime, which also lists a depth change), but stays in the
+  // old class's lists until the deferred step relinks it.
+  void ChangeObject(int32_t index);
+  // The deferred step of an object change: from the old class's lists to
+  // the new one's, and back into the room's active list by depth.
+  void RelinkToObject();
+  // Takes another instance's state: id, image, position, motion, box,
+  // class, alarms, a copy of its members, flags, path and timeline state,
+  // creation codes and layer. Not the physics body, sequence or room links.
+  void CopyFrom(const CInstance* other, bool add_to_class);
+  // Out of the deferred lists and its class's lists (the old class's too
+  // while an object change waits); no class afterwards.
+  void Detach();
+  // Out of the instance-id map: the first node of its id that holds it.
+  void RemoveFromIDMap();
+
+  // Setters that mark the bounding box out of date when they change it.
+  void SetPosition(float new_x, float new_y);
+  void SetImageAngle(float angle);
+  void SetImageXScale(float scale);
+  void SetImageYScale(float scale);
+  void SetSpriteIndex(int32_t sprite);
+  void SetImageIndex(float index);
+  void SetMaskIndex(int32_t sprite);
+  void UpdateSimpleDrawFlag();
+  // Alarms 0..11; other indices read -1 and are not stored.
+  int32_t GetAlarm(int32_t index) const;
+  void SetAlarm(int32_t index, int32_t value);
+  // The flag only: the room moves the instance at the deferred step.
+  void SetDeactivated(bool deactivated);
 
   // Neither marked for destruction nor deactivated.
   bool IsActive() const {
@@ -60,8 +101,9 @@ class CInstance : public KKObjectBase {
   }
   bool IsDeactivated() const { return (instance_flags & INSTANCE_FLAG_DEACTIVATED) != 0; }
 
-  // The motion-step counter when the instance was made.
-  int64_t motion_stamp = 0;
+  // The creation-stamp counter when the instance was made: a stage that
+  // took a lower stamp passes the instance over.
+  int64_t stage_stamp = 0;
   CObjectClass* object_class = nullptr;
   CPhysicsObject* physics_body = nullptr;
   CSkeletonInstance* skeleton = nullptr;
@@ -109,9 +151,7 @@ class CInstance : public KKObjectBase {
   float last_frame_count = -1.0f;
 
  private:
-  // Takes the instance out of the lists that name it: the pending lists of
-  // the frame step and its class's instance lists.
-  void Unlink();
+  void MarkBoundingBoxDirty() { instance_flags |= INSTANCE_FLAG_BBOX_DIRTY; }
 };
 
 // The prototype of every instance: a permanent struct of class

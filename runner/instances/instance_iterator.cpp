@@ -3,7 +3,7 @@
 // object-change list, 2 the pending activation list, 3 done.
 #include "runner/instances/instance_iterator.h"
 
-#include "runner/data/object_table.h"
+#include "runner/instances/object_table.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/current_room.h"
@@ -39,7 +39,7 @@ void InstanceIterator::Init(int32_t t, CInstance* self, CInstance* other) {
     single = other;
   } else if (t == TARGET_ALL) {
     if (g_CurrentRoom != nullptr) {
-      room_cursor = g_CurrentRoom->active_first;
+      room_cursor = g_CurrentRoom->active.head;
       stage = kStageRoom;
     }
   } else if (t == TARGET_GLOBAL) {

@@ -17,11 +17,12 @@ void InstanceTable_Insert(CInstance* instance) {
   IntHash_Insert(&g_instance_ids, instance->id, instance);
 }
 
-void InstanceTable_Remove(CInstance* instance) {
-  if (g_instance_ids.buckets == nullptr) return;
-  for (IntHashNode* node = IntHash_Find(&g_instance_ids, instance->id); node != nullptr;
-       node = node->next) {
-    if (node->key == instance->id && node->value == instance) {
+// Only the node that holds this instance: an instance freed after another
+// took its id (a room entered again makes its instances under the same ids)
+// leaves the newer one registered.
+void CInstance::RemoveFromIDMap() {
+  for (IntHashNode* node = IntHash_Find(&g_instance_ids, id); node != nullptr; node = node->next) {
+    if (node->key == id && node->value == this) {
       IntHash_DeleteNode(&g_instance_ids, node);
       return;
     }
@@ -29,19 +30,20 @@ void InstanceTable_Remove(CInstance* instance) {
 }
 
 CInstance* Instance_FindByID(int32_t id) {
-  if (id < 0 || g_instance_ids.buckets == nullptr) return nullptr;
+  if (id < 0) return nullptr;
   IntHashNode* node = IntHash_Find(&g_instance_ids, id);
   return node != nullptr ? static_cast<CInstance*>(node->value) : nullptr;
 }
 
-void Instance_FreeAll() {
-  if (g_instance_ids.buckets == nullptr) return;
-  // Each node leaves the table before its instance is deleted, so the
-  // instance's own removal finds nothing.
-  while (IntHashNode* node = IntHash_First(&g_instance_ids)) {
-    auto* instance = static_cast<CInstance*>(node->value);
-    IntHash_DeleteNode(&g_instance_ids, node);
-    delete instance;
+void Instance_FreeAll() { IntHash_Destroy(&g_instance_ids); }
+
+void IntHash_Destroy(IntHash* map) {
+  // Each node leaves the map before its value is deleted, so the value's own
+  // removal finds nothing.
+  while (IntHashNode* node = IntHash_First(map)) {
+    auto* value = static_cast<KKObjectBase*>(node->value);
+    IntHash_DeleteNode(map, node);
+    delete value;
   }
-  IntHash_Free(&g_instance_ids);
+  IntHash_Free(map);
 }

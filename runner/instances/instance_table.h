@@ -1,16 +1,20 @@
 // The instance-id table: every registered instance by its id (a chained int
-// map of 512 buckets). The table owns what is registered in it.
+// map of 512 buckets, bucket = id AND 511). The table owns what is
+// registered in it; CInstance::RemoveFromIDMap takes an instance out.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
+struct IntHash;
 
 // Adds the instance under its id.
 void InstanceTable_Insert(CInstance* instance);
-// Removes the instance's node, when the table maps its id to it.
-void InstanceTable_Remove(CInstance* instance);
-// Null for a negative id or an id without instance.
+// Null for a negative id or an id without instance; the first registered
+// under the id otherwise.
 CInstance* Instance_FindByID(int32_t id);
 // Deletes every registered instance and empties the table.
 void Instance_FreeAll();
+// For a map whose values are script objects: deletes each value through
+// its virtual destructor (its node already gone), then the buckets.
+void IntHash_Destroy(IntHash* map);

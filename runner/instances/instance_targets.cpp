@@ -3,11 +3,13 @@
 
 #include <initializer_list>
 
-#include "runner/data/object_table.h"
+#include "runner/data/table_services.h"
+#include "runner/foundation/error_report.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
+#include "runner/instances/object_table.h"
 #include "runner/instances/variable_targets.h"
 #include "runner/script/target_services.h"
 #include "runner/script/with_list.h"
@@ -29,7 +31,7 @@ CInstance* FindActive(int32_t id) {
 
 void LinkRoom() {
   if (g_CurrentRoom == nullptr) return;
-  for (CInstance* i = g_CurrentRoom->active_first; i != nullptr; i = i->room_next) {
+  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
     if (i->IsActive()) WithList_Link(i);
   }
 }
@@ -73,9 +75,17 @@ const char* InstanceObjectName(KKObjectBase* object) {
   return c != nullptr ? c->name : nullptr;
 }
 
+// An unnamed class reads as a missing one in reports.
+const char* ReportedObjectName(int32_t index) {
+  const char* name = Object_GetName(index);
+  return name != nullptr ? name : "<undefined>";
+}
+
 }  // namespace
 
 void Instances_InstallServices() {
+  g_ErrorServices.object_name = ReportedObjectName;
+  g_DataTableServices = {Object_Init, Object_Load, Object_Prepare};
   g_TargetServices = {Instance_FindFirst, ForEach,
                       FindActive,         LinkForWith,
                       IsLive,             Object_GetName,

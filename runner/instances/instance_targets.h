@@ -1,6 +1,8 @@
-// The instance world's entries in the script runtime's target services:
-// what target numbers name, with and variable access on instances. Start-up
-// installs them once, before any script runs.
+// The instance world's entries in the services of the layers below: what
+// target numbers name, with and variable access on instances (script
+// runtime), object names in error reports, and the object table's part in
+// loading the data file. Start-up installs them once, before the data file
+// is read.
 #pragma once
 
 void Instances_InstallServices();

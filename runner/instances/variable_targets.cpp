@@ -4,7 +4,7 @@
 
 #include "runner/script/target_services.h"
 
-#include "runner/data/object_table.h"
+#include "runner/instances/object_table.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/instance.h"
@@ -24,7 +24,7 @@ inline const char* TextOrNull(const char* text) { return text != nullptr ? text 
 
 CInstance* FirstActiveInRoom() {
   if (g_CurrentRoom == nullptr) return nullptr;
-  for (CInstance* i = g_CurrentRoom->active_first; i != nullptr; i = i->room_next) {
+  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
     if (i->IsActive()) return i;
   }
   return nullptr;
@@ -42,7 +42,7 @@ bool OfObject(const CInstance* instance, int32_t index, bool with_parents) {
   if (instance->object_index == index) return true;
   if (!with_parents) return false;
   const CObjectClass* c = Object_FindByIndex(instance->object_index);
-  return c != nullptr && c->IsOrDescendsFrom(index);
+  return c != nullptr && c->IsChildOf(index);
 }
 
 const DeferredInstanceList* const kPendingLists[2] = {
@@ -123,7 +123,7 @@ bool Variable_GetFromTargetChecked(int32_t target, int32_t id, int32_t array_ind
   if (target == TARGET_ALL) {
     // Every active instance is read; the last one that has the member wins.
     if (g_CurrentRoom != nullptr) {
-      for (CInstance* i = g_CurrentRoom->active_first; i != nullptr; i = i->room_next) {
+      for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
         if (i->IsActive() && ReadInstanceMember(i, id, array_index, out, false, false)) {
           read = true;
         }
@@ -157,7 +157,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t array_index, const
   if (target == TARGET_ALL) {
     bool any = false;
     CInstance* next = nullptr;
-    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active_first : nullptr;
+    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active.head : nullptr;
          i != nullptr; i = next) {
       next = i->room_next;
       if (!i->IsActive()) continue;
@@ -213,7 +213,7 @@ bool Variable_SetOnTargetQuiet(int32_t target, int32_t id, int32_t array_index,
   if (target < 0 && target != TARGET_ALL) return false;
   if (target == TARGET_ALL) {
     CInstance* next = nullptr;
-    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active_first : nullptr;
+    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active.head : nullptr;
          i != nullptr; i = next) {
       next = i->room_next;
       if (i->IsActive()) VariableMember_WriteOwn(i, id, array_index, value);

@@ -100,6 +100,10 @@ TEST_F(ContainerTest, UnknownChunkFailsTheLoadButLaterChunksAreRead) {
 TEST_F(ContainerTest, KnownChunksWithoutReaderAreAccepted) {
   BuildGame("SPRT");
   EXPECT_TRUE(BothPasses());
+  // Objects are read by the instance world, which this loader lacks: a
+  // malformed OBJT body goes unread.
+  BuildGame("OBJT");
+  EXPECT_TRUE(BothPasses());
   BuildGame("NINE");
   EXPECT_TRUE(BothPasses());
   EXPECT_NE(debug_output.text.find("Nine-slice resource type not handled yet"), std::string::npos);

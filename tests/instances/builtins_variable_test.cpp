@@ -107,7 +107,7 @@ TEST_F(BuiltinsVariableTest, AMemberMadeByAReadExistsOnStructsButNotOnInstances)
 }
 
 TEST_F(BuiltinsVariableTest, ExistsOnANumericTargetTestsEachLiveInstance) {
-  Object_Add(3, "obj_three", -1);
+  AddObject(3, "obj_three", -1);
   CInstance* without = NewInstance(100001, 3);
   CInstance* parked = NewInstance(100002, 3);
   CInstance* with = NewInstance(100003, 3);
@@ -192,7 +192,7 @@ TEST_F(BuiltinsVariableTest, NamesAndCounts) {
   RValue_Free(&names);
   EXPECT_EQ(CallNumber("variable_struct_names_count", {ObjectValue(s)}), 3);
 
-  Object_Add(3, "obj_three", -1);
+  AddObject(3, "obj_three", -1);
   EXPECT_EQ(CallNumber("variable_instance_names_count", {Real(3)}), -1);
   names = Call("variable_instance_get_names", {Real(3)});
   EXPECT_EQ(names.arr->length, 0);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runner/data/object_table.h"
+#include "runner/instances/object_table.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/instance_iterator.h"
@@ -108,8 +108,8 @@ TEST_F(InstanceTest, ANewInstanceTakesTheDefaults) {
 }
 
 TEST_F(InstanceTest, TheClassGivesMaskDepthSpriteAndFlags) {
-  CObjectClass* parent = Object_Add(1, "obj_parent", -1);
-  CObjectClass* child = Object_Add(2, "obj_child", 1);
+  CObjectClass* parent = test_support::AddObject(1, "obj_parent", -1);
+  CObjectClass* child = test_support::AddObject(2, "obj_child", 1);
   Object_LinkParents();
   child->flags = OBJECT_CLASS_SOLID | OBJECT_CLASS_PERSISTENT;
   child->mask_index = 4;
@@ -136,7 +136,7 @@ TEST_F(InstanceTest, TheClassGivesMaskDepthSpriteAndFlags) {
 }
 
 TEST_F(InstanceTest, DestructionLeavesEveryList) {
-  CObjectClass* c = Object_Add(1, "obj", -1);
+  CObjectClass* c = test_support::AddObject(1, "obj", -1);
   CInstance* a = Registered(100001, 1);
   CInstance* b = Registered(100002, 1);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, a);
@@ -165,6 +165,19 @@ TEST_F(InstanceTest, TheIdTable) {
   EXPECT_NE(Instance_FindByID(100001), nullptr);
 }
 
+TEST_F(InstanceTest, AnOldInstanceLeavingTheIdMapLeavesTheNewerOneOfItsId) {
+  // A room entered again makes its instances under the ids of the last
+  // visit while the old ones still wait for the collector.
+  CInstance* old = Registered(100001, 0);
+  old->RemoveFromIDMap();
+  CInstance* fresh = Registered(100001, 0);
+  delete old;
+  EXPECT_EQ(Instance_FindByID(100001), fresh);
+  fresh->RemoveFromIDMap();
+  EXPECT_EQ(Instance_FindByID(100001), nullptr);
+  delete fresh;
+}
+
 TEST_F(InstanceTest, TheObjectRuntimeGivesNativeAccessorsForNonLegacyRows) {
   Variable_BuiltIn_Add("x", GetX, nullptr, true);
   Variable_BuiltIn_Add("room", GetRoom, nullptr, true);
@@ -187,7 +200,7 @@ TEST_F(InstanceTest, TheObjectRuntimeGivesNativeAccessorsForNonLegacyRows) {
 }
 
 TEST_F(InstanceTest, TheCollectorFreesUnreachableInstancesAndMarksSequences) {
-  CObjectClass* c = Object_Add(1, "obj", -1);
+  CObjectClass* c = test_support::AddObject(1, "obj", -1);
   Registered(100001, 1);  // nothing reaches it
   CInstance* kept = Registered(100002, 1);
   KKObjectBase* sequence = test_support::NewStruct();
@@ -200,9 +213,9 @@ TEST_F(InstanceTest, TheCollectorFreesUnreachableInstancesAndMarksSequences) {
 }
 
 TEST_F(InstanceTest, TheIteratorWalksWhatATargetNames) {
-  Object_Add(1, "obj_parent", -1);
-  Object_Add(2, "obj_child", 1);
-  Object_Add(3, "obj_other", -1);
+  test_support::AddObject(1, "obj_parent", -1);
+  test_support::AddObject(2, "obj_child", 1);
+  test_support::AddObject(3, "obj_other", -1);
   Object_LinkParents();
   CInstance* p = Registered(100001, 1);
   CInstance* c = Registered(100002, 2);
@@ -221,8 +234,8 @@ TEST_F(InstanceTest, TheIteratorWalksWhatATargetNames) {
   EXPECT_EQ(Iterate(TARGET_SELF), List{});
   EXPECT_EQ(Iterate(TARGET_ALL), List{}) << "no room";
   CRoom room;
-  room.active_first = o;
-  o->room_next = p;
+  InstanceDepthList_Insert(&room.active, o);
+  InstanceDepthList_Insert(&room.active, p);
   g_CurrentRoom = &room;
   EXPECT_EQ(Iterate(TARGET_ALL), (List{o, p}));
   EXPECT_EQ(Iterate(TARGET_GLOBAL), List{reinterpret_cast<CInstance*>(global)});

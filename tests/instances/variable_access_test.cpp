@@ -206,9 +206,9 @@ class VariableTargetTest : public VariableTest {
  protected:
   void SetUp() override {
     VariableTest::SetUp();
-    Object_Add(3, "obj_parent", -1);
-    Object_Add(4, "obj_child", 3);
-    Object_Add(5, "obj_five", -1);
+    AddObject(3, "obj_parent", -1);
+    AddObject(4, "obj_child", 3);
+    AddObject(5, "obj_five", -1);
     Object_LinkParents();
     v = Id("hp");
   }

@@ -8,7 +8,7 @@
 
 #include <initializer_list>
 
-#include "runner/data/object_table.h"
+#include "runner/instances/object_table.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -123,16 +123,13 @@ class VariableTest : public CollectedTest {
     return instance;
   }
 
-  // Makes the room current with these instances as its active list.
+  // Makes the room current with these instances (of one depth) as its
+  // active list.
   void MakeRoom(std::initializer_list<CInstance*> instances) {
     room = CRoom{};
-    CInstance* previous = nullptr;
     for (CInstance* i : instances) {
-      i->room_previous = previous;
-      i->room_next = nullptr;
-      (previous != nullptr ? previous->room_next : room.active_first) = i;
-      previous = i;
-      ++room.active_count;
+      i->room_previous = i->room_next = nullptr;
+      InstanceDepthList_Insert(&room.active, i);
     }
     g_CurrentRoom = &room;
   }

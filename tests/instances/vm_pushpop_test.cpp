@@ -153,7 +153,7 @@ BytecodeBuilder WriteThenRead(int32_t scope, const Ref& ref, double value = 5) {
 }
 
 TEST_F(PushPopTest, EveryScopeWritesWhereItReads) {
-  Object_Add(3, "obj_three", -1);
+  AddObject(3, "obj_three", -1);
   CInstance* self = NewInstance(100001, 0);
   CInstance* other = NewInstance(100002, 0);
   CInstance* of_three = NewInstance(100003, 3);

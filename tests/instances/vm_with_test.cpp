@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "runner/data/object_table.h"
+#include "runner/instances/object_table.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
@@ -33,9 +33,9 @@ class WithTest : public CollectedTest {
  protected:
   void SetUp() override {
     CollectedTest::SetUp();
-    Object_Add(1, "obj_parent", -1);
-    Object_Add(2, "obj_child", 1);
-    Object_Add(3, "obj_apart", -1);
+    AddObject(1, "obj_parent", -1);
+    AddObject(2, "obj_child", 1);
+    AddObject(3, "obj_apart", -1);
     Object_LinkParents();
     self_ = NewInstance(100001, 3);
     other_ = NewInstance(100002, 3);
@@ -55,13 +55,7 @@ class WithTest : public CollectedTest {
   }
 
   void MakeRoom(std::initializer_list<CInstance*> instances) {
-    CInstance* previous = nullptr;
-    for (CInstance* i : instances) {
-      i->room_previous = previous;
-      (previous != nullptr ? previous->room_next : room_.active_first) = i;
-      previous = i;
-      ++room_.active_count;
-    }
+    for (CInstance* i : instances) InstanceDepthList_Insert(&room_.active, i);
     g_CurrentRoom = &room_;
   }
 

@@ -1,18 +1,37 @@
 // Helpers of the tests that make instances and object classes.
 #pragma once
 
-#include "runner/data/object_table.h"
-#include "runner/instances/instance_table.h"
 #include "runner/instances/current_room.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/instance_table.h"
+#include "runner/instances/object_lists.h"
+#include "runner/instances/object_table.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/rooms/room_ids.h"
 
 namespace test_support {
 
-// Deletes every instance and object class, and leaves no room current.
+// A class under the index with its name and parent index, not yet linked
+// (Object_LinkParents links the table).
+inline CObjectClass* AddObject(int32_t index, const char* name, int32_t parent_index = -1) {
+  auto* object = new CObjectClass(index);
+  object->SetName(name);
+  object->parent_index = parent_index;
+  ObjectHash_Insert(index, object);
+  return object;
+}
+
+// Deletes every instance, object class and per-event list, leaves no room
+// current and puts the dispatch and frame state back.
 inline void FreeInstancesAndRoom() {
+  g_CurrentRoom = nullptr;
+  DeferredInstanceLists_Clear();
   Instance_FreeAll();
   Object_Free();
-  DeferredInstanceLists_Clear();
-  g_CurrentRoom = nullptr;
+  ObjectLists_Free();
+  Event_Reset();
+  FrameState_Reset();
+  RoomIds_Reset();
 }
 
 }  // namespace test_support

@@ -1,17 +1,16 @@
-// Test programs of the instance world and above start with its target
-// services installed, as start-up installs them, and end each test with the
-// world's part of the reset.
-#include "runner/instances/current_room.h"
+// Test programs of the instance world and above start with its services
+// installed, as start-up installs them, and end each test with the world's
+// part of the reset: no room, no instance, no object class.
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
+#include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {
 
 void ResetWorld() {
-  g_CurrentRoom = nullptr;
+  test_support::FreeInstancesAndRoom();
   g_CurrentRoomIndex = -1;
-  DeferredInstanceLists_Clear();
   g_InstancePrototype = nullptr;
 }
 

@@ -341,6 +341,73 @@ std::vector<Label> DataFileWriter::Tpag(const std::vector<TexturePageEntry>& ent
   return places;
 }
 
+// Event lists follow the record: per type a count and entry offsets; each
+// entry {number, action count 1, action offset}; each action nine words with
+// the code entry at +32.
+static void ObjectEvents(Body& b, const Object& object) {
+  constexpr uint32_t kTypes = 15;
+  b.U32(kTypes);
+  std::vector<uint32_t> type_slots;
+  for (uint32_t t = 0; t < kTypes; ++t) type_slots.push_back(b.Reserve());
+  for (uint32_t t = 0; t < kTypes; ++t) {
+    b.Point(type_slots[t], b.Here());
+    const std::vector<ObjectEventEntry>& entries = object.events[t];
+    b.U32(uint32_t(entries.size()));
+    std::vector<uint32_t> entry_slots;
+    for (size_t i = 0; i < entries.size(); ++i) entry_slots.push_back(b.Reserve());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      b.Point(entry_slots[i], b.Here());
+      b.I32(entries[i].number);
+      b.U32(1);
+      b.Offset(b.Here().Plus(4));
+      for (int word = 0; word < 8; ++word) b.U32(0);
+      b.I32(entries[i].code_index);
+    }
+  }
+}
+
+Body& DataFileWriter::Objt(const std::vector<std::optional<Object>>& objects) {
+  Body& b = Chunk("OBJT");
+  b.U32(uint32_t(objects.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < objects.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (!objects[i].has_value()) continue;
+    const Object& o = *objects[i];
+    b.Point(slots[i], b.Here());
+    b.Text(o.name);
+    b.I32(o.sprite);
+    b.U32(o.visible);
+    b.U32(o.solid);
+    b.I32(o.depth);
+    b.U32(o.persistent);
+    b.I32(o.parent);
+    b.I32(o.mask);
+    if (format_version_ >= 6) {
+      b.U32(o.physics);
+      b.U32(o.sensor);
+      b.I32(o.shape);
+      b.F32(o.density);
+      b.F32(o.restitution);
+      b.I32(o.group);
+      b.F32(o.linear_damping);
+      b.F32(o.angular_damping);
+      b.I32(int32_t(o.points.size()));
+      if (format_version_ >= 9) {
+        b.F32(o.friction);
+        b.U32(o.awake);
+        b.U32(o.kinematic);
+      }
+      for (const auto& [x, y] : o.points) {
+        b.F32(x);
+        b.F32(y);
+      }
+    }
+    ObjectEvents(b, o);
+  }
+  return b;
+}
+
 Body& DataFileWriter::Dbgi(const std::vector<int32_t>& entry_numbers,
                            const std::vector<std::vector<uint32_t>>& records) {
   Body& b = Chunk("DBGI");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,40 @@ struct TexturePageEntry {
   int16_t texture = 0;
 };
 
+// One event handler of an object: its number within its type and the code
+// entry its single action runs.
+struct ObjectEventEntry {
+  int32_t number = 0;
+  int32_t code_index = 0;
+};
+
+// An object record. The physics fields are written from format version 6
+// on, friction, awake and kinematic from version 9 on.
+struct Object {
+  std::string name;
+  int32_t sprite = -1;
+  bool visible = true;
+  bool solid = false;
+  int32_t depth = 0;
+  bool persistent = false;
+  int32_t parent = -1;
+  int32_t mask = -1;
+  bool physics = false;
+  bool sensor = false;
+  int32_t shape = 0;
+  float density = 0.5f;
+  float restitution = 0.1f;
+  int32_t group = 0;
+  float linear_damping = 0.1f;
+  float angular_damping = 0.1f;
+  float friction = 0.2f;
+  bool awake = true;
+  bool kinematic = false;
+  std::vector<std::pair<float, float>> points;
+  // By event type: 15 lists are always written, empty ones included.
+  std::vector<ObjectEventEntry> events[15];
+};
+
 class DataFileWriter {
  public:
   DataFileWriter();
@@ -184,6 +219,9 @@ class DataFileWriter {
   Body& Txtr(const std::vector<Texture>& textures);
   // Gives the place of each entry.
   std::vector<Label> Tpag(const std::vector<TexturePageEntry>& entries);
+  // Object records by index; an empty slot is written as offset 0. Every
+  // other offset is non-zero.
+  Body& Objt(const std::vector<std::optional<Object>>& objects);
 
   // Debug companion file chunks: per code index an entry number into the
   // record list, records of 32-bit words; source texts; instance names.

@@ -1,0 +1,111 @@
+// The dispatch operations, the nesting bound and the gate of a pending room
+// change.
+#include "runner/instances/event_dispatch.h"
+
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/event_types.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/object_event.h"
+#include "runner/instances/object_table.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/structs/js_exception.h"
+
+namespace {
+
+// Event types that run while a room change is pending: create, destroy,
+// alarm, other and pre-create.
+constexpr uint32_t kTypesDuringRoomChange = 0x4087;
+
+int32_t g_depth = 0;
+
+// Restores the nesting depth and the current-event values however the
+// handler ends.
+class DispatchScope {
+ public:
+  DispatchScope()
+      : saved_object_(g_CurrentEventContext.object_index),
+        saved_type_(g_CurrentEventContext.event_type),
+        saved_number_(g_CurrentEventContext.event_number) {
+    ++g_depth;
+  }
+  ~DispatchScope() {
+    --g_depth;
+    g_CurrentEventContext.object_index = saved_object_;
+    g_CurrentEventContext.event_type = saved_type_;
+    g_CurrentEventContext.event_number = saved_number_;
+  }
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+
+ private:
+  int32_t saved_object_;
+  int32_t saved_type_;
+  int32_t saved_number_;
+};
+
+}  // namespace
+
+bool Event_Gate(const CInstance* self, int32_t type) {
+  if (g_CurrentRoom == nullptr) return false;
+  if (type == EVENT_CLEANUP) return !g_ErrorPending;
+  if (PendingRoom == ROOM_CHANGE_NONE) return true;
+  const bool persistent =
+      (self != nullptr && (self->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0) ||
+      g_CurrentRoom->persistent;
+  return persistent && type >= 0 && type <= EVENT_PRE_CREATE &&
+         ((kTypesDuringRoomChange >> type) & 1) != 0;
+}
+
+int32_t PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
+                     int32_t number) {
+  const CObjectClass* object = Object_FindByIndex(object_index);
+  if (object == nullptr) return 0;
+  ObjectEvent* handler = object->FindEvent(type, number);
+  if (handler == nullptr) return 0;
+  DispatchScope scope;
+  if (g_depth > EVENT_MAX_DEPTH) {
+    VM_ReportError(
+        "PerformEvent recursion depth failure - check for infinite loops, check objects for "
+        "parenting");
+    return 0;
+  }
+  g_CurrentEventContext.object_index = handler->owner;
+  g_CurrentEventContext.event_type = type;
+  g_CurrentEventContext.event_number = number;
+  return handler->Execute(self, other) ? 1 : 0;
+}
+
+void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (self == nullptr || !Event_Gate(self, type)) return;
+  try {
+    PerformEvent(self, other, self->object_index, type, number);
+  } catch (KKVSLException& e) {
+    VM_HandleUncaughtException(&e.value);
+  }
+}
+
+void Event_PerformObject(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
+                         int32_t number) {
+  if (!Event_Gate(self, type)) return;
+  PerformEvent(self, other, object_index, type, number);
+}
+
+void Event_PerformAll(int32_t type, int32_t number) {
+  if (PendingRoom != ROOM_CHANGE_NONE || g_CurrentRoom == nullptr) return;
+  // The successor is taken first: a handler may move the instance.
+  for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if (!i->IsActive() || !Event_Gate(i, type)) continue;
+    PerformEvent(i, i, i->object_index, type, number);
+  }
+}
+
+void Event_Reset() {
+  g_depth = 0;
+  g_CurrentEventContext.object_index = -1;
+  g_CurrentEventContext.event_type = EVENT_CONTEXT_NONE;
+  g_CurrentEventContext.event_number = 0;
+}

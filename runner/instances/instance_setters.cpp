@@ -1,0 +1,74 @@
+// The instance setters that do more than store a value: every change of
+// place or shape marks the bounding box out of date, and the image values
+// keep the simple-draw flag right.
+#include <cmath>
+
+#include "runner/instances/instance.h"
+
+void CInstance::SetPosition(float new_x, float new_y) {
+  if (skeleton == nullptr && new_x == x && new_y == y) return;
+  MarkBoundingBoxDirty();
+  x = new_x;
+  y = new_y;
+}
+
+// A NaN never equals the old value, so it always counts as a change.
+void CInstance::SetImageAngle(float angle) {
+  if (angle == image_angle) return;
+  image_angle = angle;
+  UpdateSimpleDrawFlag();
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetImageXScale(float scale) {
+  if (scale == image_xscale) return;
+  image_xscale = scale;
+  UpdateSimpleDrawFlag();
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetImageYScale(float scale) {
+  if (scale == image_yscale) return;
+  image_yscale = scale;
+  UpdateSimpleDrawFlag();
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::UpdateSimpleDrawFlag() {
+  const bool simple = image_xscale == 1.0f && image_yscale == 1.0f && image_angle == 0.0f &&
+                      image_blend == 0xFFFFFF && image_alpha == 1.0f;
+  instance_flags = simple ? instance_flags | INSTANCE_FLAG_SIMPLE_DRAW
+                          : instance_flags & ~INSTANCE_FLAG_SIMPLE_DRAW;
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  if (sprite == sprite_index) return;
+  last_frame_count = -1.0f;
+  sprite_index = sprite;
+  // No sprite table is loaded yet, so no index names a sprite: a sprite
+  // that does not exist has no frames.
+  const float frame_count = 0.0f;
+  if (std::trunc(image_index) >= frame_count) SetImageIndex(0.0f);
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetImageIndex(float index) { image_index = index; }
+
+void CInstance::SetMaskIndex(int32_t sprite) {
+  if (sprite == mask_index) return;
+  MarkBoundingBoxDirty();
+  mask_index = sprite;
+}
+
+int32_t CInstance::GetAlarm(int32_t index) const {
+  return index >= 0 && index < INSTANCE_ALARM_COUNT ? alarm[index] : -1;
+}
+
+void CInstance::SetAlarm(int32_t index, int32_t value) {
+  if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}
+
+void CInstance::SetDeactivated(bool deactivated) {
+  instance_flags = deactivated ? instance_flags | INSTANCE_FLAG_DEACTIVATED
+                               : instance_flags & ~INSTANCE_FLAG_DEACTIVATED;
+}

@@ -1,0 +1,16 @@
+// The last-instance-id counter.
+#include "runner/rooms/room_ids.h"
+
+namespace {
+
+int32_t g_last_instance_id = 0;
+
+}  // namespace
+
+void Room_SetLastInstanceId(int32_t id) { g_last_instance_id = id; }
+
+int32_t Room_LastInstanceId() { return g_last_instance_id; }
+
+int32_t Room_NewInstanceId() { return ++g_last_instance_id; }
+
+void RoomIds_Reset() { g_last_instance_id = 0; }

@@ -1,0 +1,172 @@
+// The room's two instance lists and the operations over them. A room never
+// frees an instance: it hands it to the collector by taking it out of the
+// roots.
+#include "runner/foundation/gc_container.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_table.h"
+#include "runner/instances/object_table.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_ids.h"
+
+namespace {
+
+void Append(RoomInstanceList* list, CInstance* instance) {
+  instance->room_next = nullptr;
+  instance->room_previous = list->tail;
+  (list->tail != nullptr ? list->tail->room_next : list->head) = instance;
+  list->tail = instance;
+  ++list->count;
+}
+
+// The list an instance is linked into follows its in-deactivated-list flag,
+// not its deactivated flag, which changes before the instance moves.
+RoomInstanceList* ListHolding(CRoom* room, const CInstance* instance) {
+  return (instance->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST) != 0 ? &room->deactivated
+                                                                            : &room->active;
+}
+
+// An instance of a class outside collisions stays in the collision tree
+// when an ancestor takes part in collisions or is kept there.
+void KeepInTreeForAncestors(const CInstance* instance) {
+  CObjectClass* object = instance->object_class;
+  if (object == nullptr || (object->flags & OBJECT_CLASS_IN_COLLISIONS) != 0) return;
+  for (const CObjectClass* a = object->parent; a != nullptr; a = a->parent) {
+    if ((a->flags & (OBJECT_CLASS_IN_COLLISIONS | OBJECT_CLASS_KEPT_IN_TREE)) != 0) {
+      object->flags |= OBJECT_CLASS_KEPT_IN_TREE;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void InstanceDepthList_Insert(RoomInstanceList* list, CInstance* instance) {
+  ++list->count;
+  CInstance* after = list->tail;
+  while (after != nullptr && !(after->list_depth <= instance->depth)) after = after->room_previous;
+  instance->room_previous = after;
+  if (after != nullptr) {
+    instance->room_next = after->room_next;
+    after->room_next = instance;
+  } else {
+    instance->room_next = list->head;
+    list->head = instance;
+  }
+  (instance->room_next != nullptr ? instance->room_next->room_previous : list->tail) = instance;
+  instance->list_depth = instance->depth;
+}
+
+bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance) {
+  if (list->head != instance && instance->room_previous == nullptr) return false;
+  (instance->room_previous != nullptr ? instance->room_previous->room_next : list->head) =
+      instance->room_next;
+  (instance->room_next != nullptr ? instance->room_next->room_previous : list->tail) =
+      instance->room_previous;
+  instance->room_next = nullptr;
+  instance->room_previous = nullptr;
+  --list->count;
+  return true;
+}
+
+CInstance* CRoom::AddInstanceAtDepth(float x, float y, int32_t depth, int32_t object_index) {
+  auto* instance = new CInstance(x, y, Room_NewInstanceId(), object_index, true);
+  instance->depth = float(depth);
+  AddExistingInstance(instance);
+  return instance;
+}
+
+void CRoom::AddExistingInstance(CInstance* instance) {
+  GC_AddGlobalRoot(instance);
+  InstanceDepthList_Insert(&active, instance);
+  InstanceTable_Insert(instance);
+  KeepInTreeForAncestors(instance);
+}
+
+void CRoom::RemoveInstance(CInstance* instance, bool remove_from_collector) {
+  instance->RemoveFromIDMap();
+  instance->Detach();
+  if (remove_from_collector) GCContainer_RemoveObject(instance);
+  UnlinkFromLists(instance);
+}
+
+void CRoom::RemoveInstanceKeepObject(CInstance* instance) {
+  CObjectClass* object = instance->object_class;
+  RemoveInstance(instance, false);
+  instance->object_class = object;
+}
+
+void CRoom::UnlinkInstance(CInstance* instance) {
+  GCContainer_RemoveObject(instance);
+  UnlinkFromLists(instance);
+}
+
+void CRoom::UnlinkFromLists(CInstance* instance) {
+  InstanceList_Unlink(ListHolding(this, instance), instance);
+}
+
+namespace {
+
+void DestroyAll(RoomInstanceList* list) {
+  for (CInstance *i = list->head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    i->RemoveFromIDMap();
+    i->Detach();
+    GCContainer_RemoveObject(i);
+    InstanceList_Unlink(list, i);
+  }
+}
+
+}  // namespace
+
+void CRoom::DestroyActiveInstances() { DestroyAll(&active); }
+
+void CRoom::DestroyDeactivatedInstances() { DestroyAll(&deactivated); }
+
+void CRoom::ApplyActivationChanges() {
+  for (CInstance *i = deactivated.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if (i->IsDeactivated()) continue;
+    InstanceList_Unlink(&deactivated, i);
+    InstanceDepthList_Insert(&active, i);
+    i->instance_flags &= ~INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+    if (i->object_class != nullptr) i->object_class->AddInstance(i);
+  }
+  for (CInstance *i = active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if (!i->IsDeactivated()) continue;
+    InstanceList_Unlink(&active, i);
+    Append(&deactivated, i);
+    if (i->object_class != nullptr) i->object_class->RemoveInstance(i);
+    i->instance_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+  }
+}
+
+void CRoom::PurgeDeletedInstances() {
+  int32_t n = g_InstancesDestroyedSincePurge;
+  if (n >= 1) {
+    for (CInstance *i = active.head, *next; i != nullptr; i = next) {
+      next = i->room_next;
+      if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) continue;
+      RemoveInstance(i, true);
+      --n;
+    }
+    for (CInstance *i = deactivated.head, *next; i != nullptr && n > 0; i = next) {
+      next = i->room_next;
+      if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) continue;
+      RemoveInstance(i, true);
+      --n;
+    }
+  }
+  g_InstancesDestroyedSincePurge = 0;
+}
+
+void CRoom::CleanUpPersistentInstances() {
+  for (CInstance *i = active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if ((i->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0) {
+      Event_Perform(i, i, EVENT_CLEANUP, 0);
+    }
+  }
+}

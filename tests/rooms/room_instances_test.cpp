@@ -1,0 +1,297 @@
+// The room's instance lists: adding by depth, activation changes, the purge,
+// removal and destruction, clean-up of persistent instances, and "with"
+// over the real lists.
+#include "runner/rooms/room.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/object_event.h"
+#include "runner/script/code_object.h"
+#include "runner/script/compiled_link.h"
+#include "runner/script/vm_with.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/instance_test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+using Instances = std::vector<CInstance*>;
+
+Instances Order(const RoomInstanceList& list) {
+  Instances out;
+  for (CInstance* i = list.head; i != nullptr; i = i->room_next) out.push_back(i);
+  // The backward links tell the same story.
+  Instances back;
+  for (CInstance* i = list.tail; i != nullptr; i = i->room_previous) back.insert(back.begin(), i);
+  EXPECT_EQ(back, out);
+  EXPECT_EQ(list.count, int32_t(out.size()));
+  return out;
+}
+
+Instances Listed(const ObjectInstanceList& list) {
+  Instances out;
+  for (const ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) out.push_back(n->instance);
+  return out;
+}
+
+bool Rooted(const CInstance* instance) {
+  return g_pObjectContainer->objects.Find(instance) >= 0;
+}
+
+Instances g_cleaned;
+
+RValue& CleanUp(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  g_cleaned.push_back(self);
+  return result;
+}
+
+const CompiledCodeRow kRows[] = {{"vsl_Object_obj_parent_CleanUp_0", CleanUp, nullptr}};
+
+// Object 1 (parent) with child 2; object 3 apart. A root container keeps
+// the room's instances alive.
+class RoomTest : public CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    parent = AddObject(1, "obj_parent");
+    child = AddObject(2, "obj_child", 1);
+    apart = AddObject(3, "obj_apart");
+    Object_LinkParents();
+    g_pObjectContainer = new GCObjectContainer();
+    Room_SetLastInstanceId(100000);
+    g_CurrentRoom = &room;
+  }
+  void TearDown() override {
+    g_pObjectContainer = nullptr;  // the collector frees it
+    FreeInstancesAndRoom();
+    g_InstancePrototype = nullptr;
+    g_ErrorPending = false;
+    g_GameHeaderFlags = GameHeaderFlags{};
+    CompiledCode_SetTable(nullptr, 0);
+    CollectedTest::TearDown();
+  }
+
+  CInstance* Add(int32_t object_index, int32_t depth = 0) {
+    return room.AddInstanceAtDepth(1, 2, depth, object_index);
+  }
+
+  CObjectClass* parent = nullptr;
+  CObjectClass* child = nullptr;
+  CObjectClass* apart = nullptr;
+  CRoom room;
+};
+
+TEST_F(RoomTest, InstancesGoInByDepthAfterTheirEquals) {
+  CInstance* first = Add(3, 0);
+  CInstance* second = Add(3, 0);
+  CInstance* front = Add(3, -10);
+  EXPECT_EQ(Order(room.active), (Instances{front, first, second}));
+  CInstance* back = Add(3, 5);
+  CInstance* middle = Add(3, -1);
+  EXPECT_EQ(Order(room.active), (Instances{front, middle, first, second, back}));
+
+  auto* odd = new CInstance(0, 0, 100099, 3, true);
+  odd->depth = std::nanf("");
+  room.AddExistingInstance(odd);
+  EXPECT_EQ(room.active.head, odd) << "a depth that is not a number goes first";
+  EXPECT_EQ(back->list_depth, 5);
+}
+
+TEST_F(RoomTest, ANewInstanceIsRegisteredRootedAndListed) {
+  parent->flags |= OBJECT_CLASS_IN_COLLISIONS;
+  CInstance* a = Add(2, 7);
+  CInstance* b = Add(3);
+  EXPECT_EQ(a->id, 100001);
+  EXPECT_EQ(b->id, 100002);
+  EXPECT_EQ(Room_LastInstanceId(), 100002);
+  EXPECT_EQ(a->x, 1);
+  EXPECT_EQ(a->depth, 7) << "the given depth, not the class's";
+  EXPECT_EQ(Instance_FindByID(100001), a);
+  EXPECT_TRUE(Rooted(a));
+  EXPECT_EQ(Listed(parent->all_instances), Instances{a});
+  EXPECT_NE(child->flags & OBJECT_CLASS_KEPT_IN_TREE, 0u) << "an ancestor takes part in collisions";
+  EXPECT_EQ(apart->flags & OBJECT_CLASS_KEPT_IN_TREE, 0u);
+  EXPECT_EQ(parent->flags & OBJECT_CLASS_KEPT_IN_TREE, 0u);
+}
+
+TEST_F(RoomTest, ActivationChangesMoveInstancesBetweenTheLists) {
+  CInstance* a = Add(1, 0);
+  CInstance* b = Add(1, 1);
+  CInstance* c = Add(1, 2);
+  c->SetDeactivated(true);
+  b->SetDeactivated(true);
+  EXPECT_EQ(Order(room.active), (Instances{a, b, c})) << "nothing moves before the deferred step";
+  room.ApplyActivationChanges();
+  EXPECT_EQ(Order(room.active), Instances{a});
+  EXPECT_EQ(Order(room.deactivated), (Instances{b, c}));
+  EXPECT_EQ(Listed(parent->instances), Instances{a});
+  EXPECT_NE(b->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST, 0u);
+
+  b->SetDeactivated(false);
+  room.ApplyActivationChanges();
+  EXPECT_EQ(Order(room.active), (Instances{a, b}));
+  EXPECT_EQ(Order(room.deactivated), Instances{c});
+  EXPECT_EQ(Listed(parent->instances), (Instances{a, b}));
+  EXPECT_EQ(b->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST, 0u);
+
+  // A deactivated instance leaves through the list that holds it.
+  room.RemoveInstance(c, true);
+  EXPECT_TRUE(Order(room.deactivated).empty());
+  EXPECT_EQ(Order(room.active), (Instances{a, b}));
+}
+
+TEST_F(RoomTest, ThePurgeRemovesDeletedInstancesFromBothLists) {
+  CInstance* a = Add(1);
+  CInstance* b = Add(1);
+  CInstance* c = Add(3);
+  c->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  a->instance_flags |= INSTANCE_FLAG_DELETED;
+  c->instance_flags |= INSTANCE_FLAG_DELETED;
+  DeferredInstanceList_Append(&g_DeferredInstanceLists.depth_changes, a);
+
+  room.PurgeDeletedInstances();
+  EXPECT_EQ(Order(room.active).size(), 2u) << "nothing counted as destroyed: nothing purged";
+
+  g_InstancesDestroyedSincePurge = 2;
+  room.PurgeDeletedInstances();
+  EXPECT_EQ(Order(room.active), Instances{b});
+  EXPECT_TRUE(Order(room.deactivated).empty());
+  EXPECT_EQ(g_InstancesDestroyedSincePurge, 0);
+  for (CInstance* gone : {a, c}) {
+    EXPECT_FALSE(Rooted(gone));
+    EXPECT_EQ(gone->object_class, nullptr);
+  }
+  EXPECT_EQ(Instance_FindByID(a->id), nullptr);
+  EXPECT_EQ(g_DeferredInstanceLists.depth_changes.count, 0);
+  EXPECT_EQ(Listed(parent->instances), Instances{b});
+
+  // The active list is walked whole; the deactivated one only while the
+  // count lasts.
+  CInstance* d = Add(1);
+  CInstance* e = Add(1);
+  CInstance* f = Add(3);
+  f->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  for (CInstance* i : {d, e, f}) i->instance_flags |= INSTANCE_FLAG_DELETED;
+  g_InstancesDestroyedSincePurge = 1;
+  room.PurgeDeletedInstances();
+  EXPECT_EQ(Order(room.active), Instances{b});
+  EXPECT_EQ(Order(room.deactivated), Instances{f});
+}
+
+TEST_F(RoomTest, RemovingUnlinkingAndDestroying) {
+  CInstance* kept = Add(1);
+  CInstance* carried = Add(2);
+  CInstance* unlinked = Add(3);
+  CInstance* off = Add(3);
+  off->SetDeactivated(true);
+  room.ApplyActivationChanges();
+
+  room.RemoveInstance(kept, false);
+  EXPECT_TRUE(Rooted(kept));
+  EXPECT_EQ(kept->object_class, nullptr);
+  EXPECT_EQ(Instance_FindByID(kept->id), nullptr);
+
+  room.RemoveInstanceKeepObject(carried);
+  EXPECT_TRUE(Rooted(carried));
+  EXPECT_EQ(carried->object_class, child) << "its object is put back";
+  EXPECT_TRUE(Listed(child->instances).empty());
+  EXPECT_EQ(Instance_FindByID(carried->id), nullptr);
+
+  room.UnlinkInstance(unlinked);
+  EXPECT_FALSE(Rooted(unlinked));
+  EXPECT_EQ(Instance_FindByID(unlinked->id), unlinked);
+  EXPECT_TRUE(Order(room.active).empty());
+  room.UnlinkInstance(unlinked);  // no longer in a list: nothing happens
+  EXPECT_EQ(room.active.count, 0);
+
+  CInstance* a = Add(1);
+  CInstance* b = Add(3);
+  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, a);
+  room.DestroyActiveInstances();
+  room.DestroyDeactivatedInstances();
+  EXPECT_TRUE(Order(room.active).empty());
+  EXPECT_TRUE(Order(room.deactivated).empty());
+  for (CInstance* i : {a, b, off}) {
+    EXPECT_FALSE(Rooted(i));
+    EXPECT_EQ(Instance_FindByID(i->id), nullptr);
+  }
+  EXPECT_EQ(g_DeferredInstanceLists.object_changes.count, 0);
+
+  // The carried instance would next enter another room; here it goes.
+  carried->object_class = nullptr;
+  GCContainer_RemoveObject(carried);
+}
+
+TEST_F(RoomTest, CleanUpReachesThePersistentInstances) {
+  g_GameHeaderFlags.compiled_mode = true;
+  CompiledCode_SetTable(kRows, 1);
+  auto* handler = new ObjectEvent();
+  handler->owner = 1;
+  handler->code = new CCode(0);
+  Object_KeepEvent(handler);
+  parent->AddEvent(EVENT_CLEANUP, 0, handler);
+  child->InheritParentEvents();
+  child->flags |= OBJECT_CLASS_PERSISTENT;
+
+  CInstance* plain = Add(1, 0);
+  CInstance* kept = Add(2, 1);
+  CInstance* kept_too = Add(2, 2);
+  g_cleaned.clear();
+  room.CleanUpPersistentInstances();
+  EXPECT_EQ(g_cleaned, (Instances{kept, kept_too}));
+  EXPECT_NE(plain, nullptr);
+
+  g_cleaned.clear();
+  g_ErrorPending = true;
+  room.CleanUpPersistentInstances();
+  EXPECT_TRUE(g_cleaned.empty()) << "no clean-up while an error is pending";
+}
+
+// Compiled-code "with" over a target; the selves its body ran for.
+Instances With(int32_t target) {
+  RValue value;
+  RValue_SetReal(&value, target);
+  WithIterator it;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  Instances ran;
+  if (VM_WithBegin(&it, &self, &other, &value) > 0) {
+    do {
+      ran.push_back(self);
+    } while (VM_WithNext(&it, &self));
+  }
+  VM_WithEnd(&it, &self, &other);
+  return ran;
+}
+
+TEST_F(RoomTest, WithRunsOverTheRoomsLiveInstances) {
+  CInstance* back = Add(1, 5);
+  CInstance* front = Add(2, -5);
+  CInstance* apart_one = Add(3, 0);
+  CInstance* moved_off = Add(1, 1);
+  CInstance* going_off = Add(1, 2);
+  CInstance* gone = Add(2, 3);
+  moved_off->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  going_off->SetDeactivated(true);  // not yet moved
+  gone->instance_flags |= INSTANCE_FLAG_DELETED;
+
+  // Lists are run from their end.
+  EXPECT_EQ(With(TARGET_ALL), (Instances{back, apart_one, front}));
+  EXPECT_EQ(With(1), (Instances{front, back})) << "the object's list, descendants included";
+  EXPECT_EQ(With(2), (Instances{front}));
+  EXPECT_EQ(With(100000 + 3), (Instances{apart_one}));
+  EXPECT_EQ(With(moved_off->id), Instances{});
+}
+
+}  // namespace
