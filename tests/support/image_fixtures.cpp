@@ -98,7 +98,8 @@ Bytes MakeGif(const GifSpec& spec) {
   return out;
 }
 
-Bytes MakeJpeg(int width, int height, int components, const Bytes& samples, int quality) {
+Bytes MakeJpeg(int width, int height, int components, const Bytes& samples, int quality,
+               bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -115,6 +116,7 @@ Bytes MakeJpeg(int width, int height, int components, const Bytes& samples, int 
   // No colour subsampling: flat 8 x 8 blocks then decode close to the input.
   info.comp_info[0].h_samp_factor = 1;
   info.comp_info[0].v_samp_factor = 1;
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * width * components);

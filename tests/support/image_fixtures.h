@@ -41,8 +41,10 @@ struct GifSpec {
 };
 Bytes MakeGif(const GifSpec& spec);
 
-// components 1 (grey) or 3 (RGB); samples rows top first.
-Bytes MakeJpeg(int width, int height, int components, const Bytes& samples, int quality);
+// components 1 (grey) or 3 (RGB); samples rows top first; no colour
+// subsampling.
+Bytes MakeJpeg(int width, int height, int components, const Bytes& samples, int quality,
+               bool progressive = false);
 
 // A bitmap file of 16, 24 or 32 bits per pixel from rows top first (no
 // padding, bytes as the file stores them); rows padded to four bytes and
