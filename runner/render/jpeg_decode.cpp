@@ -81,6 +81,8 @@ JPEGResult JPEG_Run(JPEGDecode* d) {
   int header = JPEG_HEADER_TABLES_ONLY;
   while (header == JPEG_HEADER_TABLES_ONLY) header = jpeg_read_header(&d->info, FALSE);
   if (header != JPEG_HEADER_OK) return kNoImage;
+  // Refused before the library sizes its buffers from the header.
+  if (Image_PixelBytes(d->info.image_width, d->info.image_height) < 0) return kNoImage;
 
   jpeg_start_decompress(&d->info);
   const int64_t width = d->info.output_width;

@@ -4,6 +4,7 @@
 // everything the decode made is released, and skips past the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "runner/foundation/runtime_error.h"
@@ -107,6 +108,21 @@ TEST(JpegRefusalTest, FatalErrorRaisesTheLibraryMessage) {
   ErrorSuppressScope quiet;
   EXPECT_EQ(JPEG_DecodeFromMemory(jpeg.data(), int32_t(jpeg.size()), &w, &h), nullptr);
   EXPECT_TRUE(quiet.Pending());
+}
+
+// A progressive frame header claiming 65500 x 65500 pixels: refused before
+// the library would size its whole-image buffers for it.
+TEST(JpegRefusalTest, FrameTooLargeForOneBlockIsRefusedQuietly) {
+  Bytes jpeg = test_support::MakeJpeg(8, 8, 3, Bytes(192, 60), 90, true);
+  const std::string text(jpeg.begin(), jpeg.end());
+  const size_t frame = text.find("\xFF\xC2");
+  ASSERT_NE(frame, std::string::npos);
+  const uint8_t sides[] = {0xFF, 0xDC, 0xFF, 0xDC};  // height, width: 65500 each
+  std::copy(sides, sides + 4, jpeg.begin() + std::ptrdiff_t(frame) + 5);
+  ErrorSuppressScope quiet;
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(JPEG_DecodeFromMemory(jpeg.data(), int32_t(jpeg.size()), &w, &h), nullptr);
+  EXPECT_FALSE(quiet.Pending());
 }
 
 // An application segment claiming more bytes than are left: the skip drops
