@@ -73,6 +73,8 @@ const char* InstanceObjectName(KKObjectBase* object) {
   return c != nullptr ? c->name : nullptr;
 }
 
+int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->active_count : -1; }
+
 }  // namespace
 
 void Instances_InstallServices() {
@@ -81,5 +83,6 @@ void Instances_InstallServices() {
                       IsLive,             Object_GetName,
                       InstanceId,         InstanceObjectName,
                       Variable_GetFromTarget,
-                      Variable_SetOnTarget};
+                      Variable_SetOnTarget,
+                      RoomInstanceCount};
 }

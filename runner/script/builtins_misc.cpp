@@ -3,5 +3,6 @@
 #include "runner/script/builtins_misc.h"
 
 void Function_Misc_Register() {
+  Function_Debug_Register();
   Function_Date_Register();
 }

@@ -4,4 +4,5 @@
 
 void Function_Misc_Register();
 
+void Function_Debug_Register();
 void Function_Date_Register();
