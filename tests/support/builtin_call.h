@@ -44,15 +44,20 @@ inline int32_t RowOf(const char* name) {
 // and other as given.
 inline RValue CallRowWith(CInstance* self, CInstance* other, const char* name,
                           BuiltinArgs& args) {
-  RValue result;
-  RValue_SetUndefined(&result);
+  // Released when the builtin raises an error instead of returning.
+  struct Call {
+    RValue result;
+    bool returned = false;
+    ~Call() {
+      if (!returned) RValue_Free(&result);
+      ArgTextArena_Reset();
+    }
+  } call;
+  RValue_SetUndefined(&call.result);
   int32_t row = RowOf(name);
-  if (row < 0) return result;
-  struct ArenaReset {
-    ~ArenaReset() { ArgTextArena_Reset(); }
-  } reset;
-  VM_CallBuiltin(self, other, result, args.Count(), row, args.Pointers());
-  return result;
+  if (row >= 0) VM_CallBuiltin(self, other, call.result, args.Count(), row, args.Pointers());
+  call.returned = true;
+  return call.result;
 }
 
 inline RValue CallRow(const char* name, std::initializer_list<RValue> values = {}) {
