@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "runner/base/bounded_sort.h"
 #include "runner/base/memory_manager.h"
@@ -22,9 +23,10 @@ void ReleaseCopy(RValue* v) {
   RValue_Copy(v, &undefined);
 }
 
+// Numbers without flags: only their reals differ.
 bool AllNumbers(const RefDynamicArrayOfRValue* array) {
   for (int32_t i = 0; i < array->length; ++i) {
-    if (array->items[i].kind != KIND_NUMBER) return false;
+    if (array->items[i].kind != KIND_NUMBER || array->items[i].flags != 0) return false;
   }
   return true;
 }
@@ -33,9 +35,11 @@ bool AllNumbers(const RefDynamicArrayOfRValue* array) {
 // equal, and infinities of one sign equal each other.
 int CompareNumbers(double a, double b, double epsilon) {
   double d = a - b;
-  if (std::isnan(d) && std::isinf(a) && std::isinf(b)) return 0;
-  if (std::fabs(d) <= epsilon) return 0;
-  return d < 0 ? -1 : 1;
+  if (d > epsilon) return 1;
+  if (d < -epsilon) return -1;
+  if (d == d) return 0;
+  // NaN: infinities of one sign are equal, anything else orders after.
+  return std::isinf(a) && std::isinf(b) ? 0 : 1;
 }
 
 // The elements as counted copies, and the array's item block as it was, to
@@ -122,9 +126,13 @@ void Array_SortByOrder(RefDynamicArrayOfRValue* array, bool ascending) {
   double epsilon = Math_GetEpsilon();
   int sign = ascending ? 1 : -1;
   if (AllNumbers(array)) {
-    bounded_sort::Sort(array->items, array->length, [epsilon, sign](const RValue& a, const RValue& b) {
-      return sign * CompareNumbers(a.real, b.real, epsilon);
+    // The reals alone move faster than whole values.
+    std::vector<double> reals(static_cast<size_t>(array->length));
+    for (int32_t i = 0; i < array->length; ++i) reals[size_t(i)] = array->items[i].real;
+    bounded_sort::Sort(reals.data(), array->length, [epsilon, sign](double a, double b) {
+      return sign * CompareNumbers(a, b, epsilon);
     });
+    for (int32_t i = 0; i < array->length; ++i) array->items[i].real = reals[size_t(i)];
     return;
   }
   // The comparison runs no script code: the items are sorted where they

@@ -14,12 +14,22 @@
 namespace {
 
 const char* Text(RValue* args, int32_t i) { return Arg_GetString(args, i); }
+
+// A string argument with its record's length as the bound; any other value
+// by its text.
+TextRef Long(const RValue* args, int32_t i) {
+  const RValue* v = &args[i];
+  if (RValue_Kind(v) == KIND_STRING && v->str != nullptr && v->str->text != nullptr) {
+    return {v->str->text, v->str->length};
+  }
+  return Text_Ref(Arg_GetString(args, i));
+}
 int32_t Int(RValue* args, int32_t i) { return Arg_GetInt32(args, i); }
 
 }  // namespace
 
 double String_ByteAt(const RValue* text, int32_t position) {
-  return String_ByteOf(Arg_GetString(text, 0), position);
+  return String_ByteOf(Long(text, 0), position);
 }
 
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -42,49 +52,49 @@ void F_AnsiChar(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_Ord(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* text = Text(args, 0);
-  RValue_SetReal(&result, *text == '\0' ? 0 : String_OrdAt(text, 1));
+  TextRef text = Long(args, 0);
+  RValue_SetReal(&result, *text.text == '\0' ? 0 : String_OrdAt(text, 1));
 }
 
 void F_StringLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(&result, String_Length(Text(args, 0)));
+  RValue_SetReal(&result, String_Length(Long(args, 0)));
 }
 
 void F_StringPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* sub = Text(args, 0);
-  RValue_SetReal(&result, String_Pos(sub, Text(args, 1)));
+  RValue_SetReal(&result, String_Pos(sub, Long(args, 1)));
 }
 
 void F_StringPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* sub = Text(args, 0);
-  const char* s = Text(args, 1);
+  TextRef s = Long(args, 1);
   RValue_SetReal(&result, String_PosExt(sub, s, Int(args, 2)));
 }
 
 void F_StringLastPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* sub = Text(args, 0);
-  RValue_SetReal(&result, String_LastPos(sub, Text(args, 1)));
+  RValue_SetReal(&result, String_LastPos(sub, Long(args, 1)));
 }
 
 void F_StringLastPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* sub = Text(args, 0);
-  const char* s = Text(args, 1);
+  TextRef s = Long(args, 1);
   RValue_SetReal(&result, String_LastPosExt(sub, s, Int(args, 2)));
 }
 
 void F_StringCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   int32_t pos = Int(args, 1);
   String_Copy(&result, s, pos, Int(args, 2));
 }
 
 void F_StringCharAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   String_Copy(&result, s, Int(args, 1), 1);
 }
 
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   RValue_SetReal(&result, String_OrdAt(s, Int(args, 1)));
 }
 
@@ -93,7 +103,7 @@ void F_StringByteLength(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 }
 
 void F_StringByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   RValue_SetReal(&result, String_ByteOf(s, Int(args, 1)));
 }
 
@@ -111,14 +121,14 @@ void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 }
 
 void F_StringDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   int32_t pos = Int(args, 1);
   String_Delete(&result, s, pos, Int(args, 2));
 }
 
 void F_StringInsert(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* sub = Text(args, 0);
-  const char* s = Text(args, 1);
+  TextRef s = Long(args, 1);
   String_Insert(&result, sub, s, Int(args, 2));
 }
 
@@ -148,20 +158,20 @@ void F_StringLettersDigits(RValue& result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void F_StringReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   const char* sub = Text(args, 1);
   String_Replace(&result, s, sub, Text(args, 2), false);
 }
 
 void F_StringReplaceAll(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* s = Text(args, 0);
+  TextRef s = Long(args, 0);
   const char* sub = Text(args, 1);
   String_Replace(&result, s, sub, Text(args, 2), true);
 }
 
 void F_StringCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* sub = Text(args, 0);
-  RValue_SetReal(&result, String_Count(sub, Text(args, 1)));
+  RValue_SetReal(&result, String_Count(sub, Long(args, 1)));
 }
 
 void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -364,6 +364,12 @@ TEST_F(ArrayBuiltinsTest, SortByOrderAndByComparator) {
   CallRow("array_sort", {Ref(a), comparator});
   EXPECT_EQ(AppendedText(a), "[ 3,2,1 ]");
 
+  RValue& infinite = Hold(ArrayOf({Real(INFINITY), Real(-INFINITY), Real(1), Real(INFINITY)}));
+  CallRow("array_sort", {Ref(infinite), Real(1)});
+  EXPECT_EQ(infinite.arr->items[0].real, -INFINITY);
+  EXPECT_EQ(infinite.arr->items[1].real, 1);
+  EXPECT_EQ(infinite.arr->items[3].real, INFINITY);
+
   RValue& words = Hold(ArrayOf({String("pear"), String("apple"), String("fig")}));
   CallRow("array_sort", {Ref(words), Real(1)});
   EXPECT_EQ(AppendedText(words), "[ \"apple\",\"fig\",\"pear\" ]");
