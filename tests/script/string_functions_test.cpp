@@ -74,7 +74,7 @@ std::string Copied(TextRef s, int32_t pos, int32_t count) {
 
 TEST(StringFunctions, AgreeWithACharacterWalkOnRandomTexts) {
   std::mt19937 random(5);
-  const char* subs[] = {"a", "ab", "ne", "\xC3\xA9", "b\xE2\x82\xAC", "\xF0\x9F\x98\x80" "a",
+  const char* subs[] = {"a", "ab", "ne", "\xC3\xA9", "b\xE2\x82\xAC", ("\xF0\x9F\x98\x80" "a"),
                         "aaaaaaaaaa", "zz"};
   for (int round = 0; round < 200; ++round) {
     std::string s = RandomText(random, random() % 70);
