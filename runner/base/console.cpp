@@ -14,6 +14,8 @@ DummyConsole g_dummy_console;
 TConsole g_writing_silent_console(false);
 }  // namespace
 
+bool g_ConsoleDebuggerOutput = false;
+
 tagIConsole* OutputConsole = &g_output_console;
 tagIConsole* DebugOutputConsole = &g_debug_output_console;
 tagIConsole* SilentConsole = &g_dummy_console;
@@ -41,6 +43,7 @@ void TConsole::OutputV(const char* format, va_list args) {
   if (format == nullptr) return;
   char text[kMaxOutput];
   std::vsnprintf(text, sizeof text, format, args);
+  if (g_ConsoleDebuggerOutput) std::fputs(text, stderr);
   if (log_file_ != nullptr) {
     if (std::FILE* file = std::fopen(log_file_, "ab")) {
       std::fputs(text, file);

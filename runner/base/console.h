@@ -36,6 +36,11 @@ class DummyConsole : public tagIConsole {
   void OutputV(const char* format, va_list args) override;
 };
 
+// The switch of "-outputdebugstring" and of debug_event "OutputDebugOn":
+// every output of a TConsole also goes to the debugger's output (standard
+// error). Off at start.
+extern bool g_ConsoleDebuggerOutput;
+
 // "-output" log: errors, memory totals, show_debug_message.
 extern tagIConsole* OutputConsole;
 // "-debugoutput" log: most runtime diagnostics.

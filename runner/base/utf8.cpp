@@ -2,7 +2,8 @@
 #include "runner/base/utf8.h"
 
 #include <cstring>
-#include <cwctype>
+
+#include "runner/base/text_case.h"
 
 // A stray continuation byte in lead position counts as a 2- or 3-byte lead.
 static int CharLength(uint8_t lead) {
@@ -69,7 +70,7 @@ int UTF8_CompareNoCase(const char* a, const char* b) {
   for (;;) {
     int ca = int(UTF8_DecodeChar(&a));
     int cb = int(UTF8_DecodeChar(&b));
-    if (std::towlower(wint_t(ca)) != std::towlower(wint_t(cb))) return ca - cb;
+    if (TextCase_Lower(uint32_t(ca)) != TextCase_Lower(uint32_t(cb))) return ca - cb;
     if (ca == 0) return 0;
   }
 }

@@ -15,8 +15,8 @@ int UTF8_Length(const char* text);
 // 0 when n characters match (a text that ends early reads as code point 0),
 // else a's code point minus b's at the first difference.
 int UTF8_CompareN(const char* a, const char* b, int n);
-// Whole texts compared through std::towlower; the difference returned is
-// that of the unmapped code points.
+// Whole texts compared after the lower-case rule of text_case.h; the
+// difference returned is that of the unmapped code points.
 int UTF8_CompareNoCase(const char* a, const char* b);
 // First position of text where sub matches; an empty sub matches at once.
 const char* UTF8_Find(const char* text, const char* sub);

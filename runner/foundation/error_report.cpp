@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/debug_trap.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
@@ -102,6 +103,7 @@ ErrorServices g_ErrorServices = {UndefinedName,  UndefinedName, UndefinedName,
 bool g_ErrorOptionAbortOnAll = false;
 bool g_ErrorOptionShowDialog = true;
 bool g_ErrorHeadless = false;
+bool g_ErrorBreakOnError = false;
 
 TErrStreamConsole::TErrStreamConsole()
     : capacity_(kStreamCapacity),
@@ -233,6 +235,7 @@ char* ErrorForm_BuildText(const char* text) {
 }
 
 bool ErrorForm_Show(const char* text, bool abort_only) {
+  if (g_ErrorBreakOnError) PlatDebug_TrapIfTraced();
   char* dialog_text = ErrorForm_BuildText(text);
   bool abort = g_ErrorServices.show_dialog(dialog_text, !abort_only);
   MM_Free(dialog_text);

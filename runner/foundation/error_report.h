@@ -77,6 +77,9 @@ extern ErrorServices g_ErrorServices;
 extern bool g_ErrorOptionAbortOnAll;
 extern bool g_ErrorOptionShowDialog;
 extern bool g_ErrorHeadless;
+// debug_event "BreakOnError": the error form stops in an attached debugger
+// before it shows an error.
+extern bool g_ErrorBreakOnError;
 
 // State read by the builtin variables error_last and error_occurred.
 RefCountedString* Error_LastText();

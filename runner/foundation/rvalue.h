@@ -37,6 +37,10 @@ constexpr uint32_t RVALUE_FLAG_ENUMERABLE = 0x1;
 constexpr uint32_t RVALUE_FLAG_CONFIGURABLE = 0x2;
 constexpr uint32_t RVALUE_FLAG_WRITABLE = 0x4;
 constexpr uint32_t RVALUE_FLAG_OWNED = 0x8;
+// A ptr that the runtime made to refer to another value (an array element
+// taken by reference, an array variable passed by reference by compiled
+// code). Only such pointers are followed; a number turned into a ptr is not.
+constexpr uint32_t RVALUE_FLAG_VALUE_REF = 0x10;
 
 // An array index that means the variable itself, not one of its items.
 constexpr int32_t WHOLE_VALUE_INDEX = INT32_MIN;
@@ -92,6 +96,16 @@ inline void RValue_SetPtr(RValue* v, void* p) {
   v->ptr = p;
   v->flags = 0;
   v->kind = KIND_PTR;
+}
+inline void RValue_SetValueRef(RValue* v, RValue* target) {
+  v->ptr = target;
+  v->flags = RVALUE_FLAG_VALUE_REF;
+  v->kind = KIND_PTR;
+}
+// The value a by-reference ptr refers to, else null.
+inline RValue* RValue_ReferencedValue(const RValue* v) {
+  if (RValue_Kind(v) != KIND_PTR || (v->flags & RVALUE_FLAG_VALUE_REF) == 0) return nullptr;
+  return static_cast<RValue*>(v->ptr);
 }
 
 // Release and copy. Strings and arrays are shared by reference count;

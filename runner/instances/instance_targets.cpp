@@ -11,6 +11,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/variable_targets.h"
+#include "runner/rooms/room.h"
 #include "runner/script/target_services.h"
 #include "runner/script/with_list.h"
 
@@ -81,6 +82,8 @@ const char* ReportedObjectName(int32_t index) {
   return name != nullptr ? name : "<undefined>";
 }
 
+int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->active.count : -1; }
+
 }  // namespace
 
 void Instances_InstallServices() {
@@ -91,5 +94,6 @@ void Instances_InstallServices() {
                       IsLive,             Object_GetName,
                       InstanceId,         InstanceObjectName,
                       Variable_GetFromTarget,
-                      Variable_SetOnTarget};
+                      Variable_SetOnTarget,
+                      RoomInstanceCount};
 }

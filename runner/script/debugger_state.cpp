@@ -1,4 +1,36 @@
-// The debugger connection state.
+// The debugger connection state, the messages queued for the link and the
+// overlay flags.
 #include "runner/script/debugger_state.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
 DebuggerState g_DebuggerState;
+uint32_t DebugOverlayFlags = 0;
+
+namespace {
+std::vector<DebugMessage> g_DebugMessages;
+}  // namespace
+
+void Debug_AddMessage(int32_t type, const char* format, ...) {
+  if (format == nullptr || int32_t(g_DebugMessages.size()) >= DEBUG_MESSAGE_LIMIT) return;
+  DebugMessage& message = g_DebugMessages.emplace_back();
+  message.type = type;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message.text, sizeof message.text, format, args);
+  va_end(args);
+}
+
+int32_t Debug_MessageCount() { return int32_t(g_DebugMessages.size()); }
+
+const DebugMessage* Debug_GetMessage(int32_t index) {
+  if (index < 0 || index >= int32_t(g_DebugMessages.size())) return nullptr;
+  return &g_DebugMessages[size_t(index)];
+}
+
+void Debug_ClearMessages() {
+  g_DebugMessages.clear();
+  g_DebugMessages.shrink_to_fit();
+}

@@ -2,6 +2,8 @@
 // connected (which selects the interpreter's table loop), its pending step
 // or break request, whether breakpoints are suspended, and its string table.
 // The debugger link fills it; until one connects it stays as it starts.
+// Also the log messages queued for the link, and the flag word of the
+// on-screen debug overlay.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +26,23 @@ struct DebuggerState {
 extern DebuggerState g_DebuggerState;
 
 inline bool Debug_IsConnected() { return g_DebuggerState.connected; }
+
+// Log messages for the debugger link, oldest first: at most 4096 are kept
+// (later ones are dropped), each text cut to 511 bytes.
+constexpr int32_t DEBUG_MESSAGE_LIMIT = 4096;
+constexpr int32_t DEBUG_MESSAGE_TEXT_BYTES = 512;
+
+struct DebugMessage {
+  int32_t type;
+  char text[DEBUG_MESSAGE_TEXT_BYTES];
+};
+
+void Debug_AddMessage(int32_t type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int32_t Debug_MessageCount();
+// Null outside 0 .. count - 1.
+const DebugMessage* Debug_GetMessage(int32_t index);
+void Debug_ClearMessages();
+
+// Read by the on-screen debug overlay; the bit DEBUG_OVERLAY_SHOWN shows it.
+constexpr uint32_t DEBUG_OVERLAY_SHOWN = 2;
+extern uint32_t DebugOverlayFlags;

@@ -96,7 +96,11 @@ void Method_CreateForIndex(RValue* value, int32_t index, KKObjectBase* bound_sel
   CScript* script = index < SCRIPT_ID_BASE ? Script_FindByCodeIndex(index)
                                            : Script_Get(index - SCRIPT_ID_BASE);
   if (script == nullptr) return;
+  Method_CreateForScript(value, script, bound_self);
+}
 
+void Method_CreateForScript(RValue* value, CScript* script, KKObjectBase* bound_self) {
+  RValue_Free(value);
   RValue_SetNewScriptRef(value);
   auto* method = static_cast<CScriptRef*>(value->obj);
   method->class_name = "method";

@@ -10,6 +10,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/foundation/function_types.h"
 
+class CScript;
 class KKObjectBase;
 
 // The shared prototype of method values made for function numbers: a
@@ -29,6 +30,9 @@ void RValue_SetMethod(RValue* value, CompiledScriptFunction function, CInstance*
 // method of class "method" over that script, bound to bound_self when it is
 // not null. -1, an index with bit 24 set and unknown numbers give undefined.
 void Method_CreateForIndex(RValue* value, int32_t index, KKObjectBase* bound_self);
+// The value (its old content released) becomes a method of class "method"
+// over the script, bound to bound_self when it is not null.
+void Method_CreateForScript(RValue* value, CScript* script, KKObjectBase* bound_self);
 // "function", or "function <name>" for a named method, as a new string in
 // result (its old content released).
 void ScriptRef_ToString(RValue* result, KKObjectBase* self);

@@ -43,12 +43,15 @@ bool SetOnNoInstance(int32_t target, int32_t, int32_t, const RValue*) {
   return false;
 }
 
+int32_t NoRoom() { return -1; }
+
 constexpr TargetServices kWithoutInstances = {
     FindFirst,    ForEach,
     NoInstance,   NoneToLink,
     Live,         NoObjectName,
     NoInstanceId, NoInstanceObjectName,
-    GetFromNoInstance, SetOnNoInstance};
+    GetFromNoInstance, SetOnNoInstance,
+    NoRoom};
 
 }  // namespace
 

@@ -48,6 +48,9 @@ struct TargetServices {
   bool (*get_from_target)(int32_t target, int32_t id, int32_t array_index, RValue* out,
                           bool create, bool grow);
   bool (*set_on_target)(int32_t target, int32_t id, int32_t array_index, const RValue* value);
+  // The number of instances of the current room, or -1 when no room is
+  // current.
+  int32_t (*room_instance_count)();
 };
 extern TargetServices g_TargetServices;
 

@@ -112,6 +112,10 @@ TEST(UTF8, CompareNoCaseReturnsUnmappedDifference) {
   EXPECT_EQ(UTF8_CompareNoCase("Hello", "hELLO"), 0);
   EXPECT_EQ(UTF8_CompareNoCase("Ab", "aC"), 'b' - 'C');
   EXPECT_EQ(UTF8_CompareNoCase("a", "ab"), -'b');
+  // Letters outside ASCII have cases too, whatever the process locale.
+  EXPECT_EQ(UTF8_CompareNoCase("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"), 0);  // Été / éTÉ
+  EXPECT_EQ(UTF8_CompareNoCase("\xD0\x96", "\xD0\xB6"), 0);                    // Ж / ж
+  EXPECT_EQ(UTF8_CompareNoCase("\xC3\x89", "f"), 0xC9 - 'f');
 }
 
 TEST(UTF8, Find) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/debug_trap.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/base/memory_manager.h"
@@ -242,6 +243,15 @@ TEST_F(ErrorShowTest, AbortOnEveryErrorOverridesTheCaller) {
   g_ErrorOptionAbortOnAll = true;
   Error_Show("any", false);
   EXPECT_EQ(g_show.ended, 1);
+}
+
+TEST_F(ErrorShowTest, BreakOnErrorWithoutADebuggerStillShowsTheDialog) {
+  // The trap would end a process that no debugger traces.
+  ASSERT_FALSE(PlatDebug_TracerAttached());
+  g_ErrorBreakOnError = true;
+  Error_Show("shown", false);
+  g_ErrorBreakOnError = false;
+  EXPECT_EQ(g_show.dialogs, 1);
 }
 
 TEST_F(ErrorShowTest, HeadlessShowsNoDialog) {

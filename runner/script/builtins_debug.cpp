@@ -1,0 +1,31 @@
+// The debug builtins: show_debug_message, show_debug_overlay, debug_event
+// and debug_get_callstack.
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/builtins_misc.h"
+#include "runner/script/code_function.h"
+#include "runner/script/debug_output.h"
+#include "runner/script/vm_debug_info.h"
+
+namespace {
+
+void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Debug_ShowMessageValue(&args[0]);
+}
+
+void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Debug_ShowOverlay(Arg_GetBool(args, 0));
+}
+
+void F_DebugEvent(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Debug_RunCommand(Arg_GetString(args, 0));
+}
+
+}  // namespace
+
+void Function_Debug_Register() {
+  Code_Function_Register("show_debug_message", F_ShowDebugMessage, 1, false);
+  Code_Function_Register("show_debug_overlay", F_ShowDebugOverlay, 1, false);
+  Code_Function_Register("debug_event", F_DebugEvent, 1, false);
+  Code_Function_Register("debug_get_callstack", F_DebugGetCallstack, 0, false);
+}
