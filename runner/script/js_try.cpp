@@ -115,7 +115,10 @@ void F_JS_TryHook(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
   record->previous = frame->try_record;
   record->saved_self = context->self;
   record->saved_other = context->other;
-  record->stack_position = DistanceFromTop(context, args + 2);
+  // Where the call's result goes: the end of its two arguments, their pad
+  // (when they were moved to alignment) included.
+  record->stack_position =
+      DistanceFromTop(context, VM_ArgumentsEnd(context, reinterpret_cast<uint8_t*>(args), 2));
   record->catch_target = catch_target;
   record->finally_target = finally_target;
   record->argc = context->argc;

@@ -46,8 +46,8 @@ inline bool VM_IsBreak(uint32_t word) { return word >= 0xFF000000u; }
 
 // Bytes of the operand that follows a word with bit 30 set, by first type.
 int32_t VM_InstructionOperandSize(uint32_t first_type);
-// Bytes of a stack item of the type (8, 16 or 0): items of 4-byte types take
-// an 8-byte slot so that every value on the stack stays aligned.
+// Bytes of a stack item of the type: 4 for float, int and bool, 8 for
+// double, int64 and string, 16 for variables, 0 for anything above 6.
 int32_t VM_OperandSize(uint32_t type);
 // Turns a stack item into a value (no new references); gives the address
 // after the item.
@@ -112,6 +112,9 @@ struct VMContext {
   VMHandler* prepared_handlers;
   int32_t* offset_map;
   RValue bound_object;
+  // One tag per 4 bytes of the stack block: what each unit holds
+  // (vm_items.h).
+  uint8_t* item_tags;
 };
 
 // The innermost running activation, or null.

@@ -302,41 +302,41 @@ VM_HANDLER(DoAdd) {
   (void)operand;
   switch (VM_Mode(word)) {
     case 1:
-      return VMObject_Add(word, sp);
+      return VMObject_Add(word, sp, context);
     case 2:
-      return VMObject_Binary(word, sp, kAddNumericTexts, VM_TO_NUMBER, VM_TO_NUMBER, AddOp::Real);
+      return VMObject_Binary(word, sp, context, kAddNumericTexts, VM_TO_NUMBER, VM_TO_NUMBER, AddOp::Real);
     default:
-      return VMArith_Binary(word, sp, kAddTexts, context, Add);
+      return VMArith_Binary(word, sp, kAddTexts, "DoAdd", context, Add);
   }
 }
 
 VM_HANDLER(DoSub) {
   (void)operand;
   if (VM_Mode(word) == 1) {
-    return VMObject_Binary(word, sp, kSubObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, SubOp::Real);
+    return VMObject_Binary(word, sp, context, kSubObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, SubOp::Real);
   }
-  return VMArith_Binary(word, sp, kSubTexts, context, Sub);
+  return VMArith_Binary(word, sp, kSubTexts, "DoSub", context, Sub);
 }
 
 VM_HANDLER(DoMul) {
   (void)operand;
   if (VM_Mode(word) == 1) {
-    return VMObject_Binary(word, sp, kMulObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, MulOp::Real);
+    return VMObject_Binary(word, sp, context, kMulObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, MulOp::Real);
   }
-  return VMArith_Binary(word, sp, kMulTexts, context, Mul);
+  return VMArith_Binary(word, sp, kMulTexts, "DoMul", context, Mul);
 }
 
 VM_HANDLER(DoDiv) {
   (void)operand;
   if (VM_Mode(word) == 1) {
-    return VMObject_Binary(word, sp, kDivObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, DivOp::Real);
+    return VMObject_Binary(word, sp, context, kDivObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, DivOp::Real);
   }
-  return VMArith_Binary(word, sp, kDivTexts, context, Div);
+  return VMArith_Binary(word, sp, kDivTexts, "DoDiv", context, Div);
 }
 
 VM_HANDLER(DoRem) {
   (void)operand;
-  return VMArith_Binary(word, sp, kRemTexts, context, Rem);
+  return VMArith_Binary(word, sp, kRemTexts, "DoRem", context, Rem);
 }
 
 VM_HANDLER(DoMod) {
@@ -345,8 +345,8 @@ VM_HANDLER(DoMod) {
     // fmod is the % operator: NaN for a NaN operand, an infinite dividend or
     // a zero divisor; the dividend for an infinite divisor or a zero
     // dividend, so -0 stays -0.
-    return VMObject_Binary(word, sp, kModObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER,
+    return VMObject_Binary(word, sp, context, kModObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER,
                            [](double l, double r) { return std::fmod(l, r); });
   }
-  return VMArith_Binary(word, sp, kModTexts, context, Mod);
+  return VMArith_Binary(word, sp, kModTexts, "DoMod", context, Mod);
 }

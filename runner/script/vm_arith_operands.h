@@ -112,14 +112,17 @@ inline VMArithResult VMArith_Bool(bool b) {
   return r;
 }
 
-// Reads the right item at sp, then the left item above it, re-typing
+// Takes the right item at sp, then the left item above it, re-typing
 // variables and (with texts.string_error) converting strings; every
-// unusable operand is a fatal error with the texts' message.
-void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
-                      VMContext* context);
+// unusable operand is a fatal error with the texts' message. False, after
+// the fatal error naming the operation and with nothing taken, when the
+// items are not of the word's types.
+bool VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
+                      const char* operation, VMContext* context);
 // Writes the result so that it ends where the left item ended (a variable
 // item when either operand was a variable item); gives its address.
-uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result);
+uint8_t* VMArith_Push(const VMContext* context, const VMArithPair& pair,
+                      const VMArithResult& result);
 // The instruction's fatal error; gives the stack pointer above both
 // operands, which are consumed all the same.
 uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* context);
@@ -130,12 +133,12 @@ uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* cont
 // VMArithResult*) -> const char*.
 template <typename Compute>
 inline uint8_t* VMArith_Binary(uint32_t word, uint8_t* sp, const VMArithTexts& texts,
-                               VMContext* context, Compute compute) {
+                               const char* operation, VMContext* context, Compute compute) {
   VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, texts, context);
+  if (!VMArith_ReadPair(&pair, word, sp, texts, operation, context)) return sp;
   VMArithResult result;
   if (const char* error = compute(pair, &result)) return VMArith_Fail(pair, error, context);
-  return VMArith_Push(pair, result);
+  return VMArith_Push(context, pair, result);
 }
 
 // The integer pairs: int32 with int32 gives op.I32's int32; int64 with an

@@ -8,9 +8,8 @@ namespace {
 
 // By first type: the operand that follows a word with bit 30 set.
 constexpr int32_t kInstructionOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-// By type: the stack item, in whole slots (vm_items.h).
-constexpr int32_t kOperandSize[7] = {VM_SLOT_SIZE, VM_SLOT_SIZE, VM_SLOT_SIZE, VM_SLOT_SIZE,
-                                     VM_SLOT_SIZE, int32_t(sizeof(RValue)), VM_SLOT_SIZE};
+// By type: the stack item.
+constexpr int32_t kOperandSize[7] = {8, 4, 4, 8, 4, int32_t(sizeof(RValue)), 8};
 
 }  // namespace
 
@@ -31,9 +30,9 @@ const uint8_t* VM_ReadOperand(RValue* destination, uint32_t type, const uint8_t*
       destination->flags = 0;
       destination->kind = KIND_BOOL;
       break;
-    case VM_TYPE_VARIABLE: *destination = *VMItem_Value(item); break;
+    case VM_TYPE_VARIABLE: *destination = VMItem_GetValue(item); break;
     case VM_TYPE_STRING:
-      destination->str = VMItem_Get<RefCountedString*>(item);
+      destination->str = VMItem_GetString(item);
       destination->flags = 0;
       destination->kind = KIND_STRING;
       break;

@@ -264,7 +264,7 @@ void EndRead(const ReadAccess& a, Read outcome) {
 
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context) {
   VMVariableOperands operands;
-  VMVariable_TakeOperands(word, operand, sp, true, &operands);
+  if (!VMVariable_TakeOperands(context, word, operand, sp, true, "Push", &operands)) return sp;
   VMScopeValuesGuard release(&operands);
   RValue out;
   out.i64 = 0;
@@ -277,7 +277,5 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMC
   Read outcome = ReadScope(access);
   EndRead(access, outcome);
   // The value read goes where the items lay.
-  uint8_t* at = operands.end - sizeof(RValue);
-  *VMItem_Value(at) = out;
-  return at;
+  return VMItem_PushValue(context, operands.end, out);
 }

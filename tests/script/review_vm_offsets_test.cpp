@@ -60,22 +60,31 @@ TEST_P(ReviewOffsetsTest, AStartWhereNoInstructionStartsIsRefused) {
   }
 }
 
-TEST_P(ReviewOffsetsTest, AnInstructionCutShortByTheEndOfTheCodeEndsIt) {
+// Code whose bytes are no whole sequence of instructions is refused before
+// any of it runs.
+TEST_P(ReviewOffsetsTest, CodeCutShortByItsEndIsRefusedBeforeItRuns) {
   BytecodeBuilder whole;
+  CallAndDiscard(whole, reached_, 0);
   PushNumber(whole, 5);
   // The call's function number is missing.
   BytecodeBuilder no_operand = whole;
   no_operand.Word(kCall, VM_TYPE_INT, 0, 0);
+  // A push.d whose 8-byte operand has 4 bytes.
+  BytecodeBuilder half_operand = whole;
+  half_operand.Word(kPush, VM_TYPE_DOUBLE).Int32(0);
   // Two bytes that are no whole word.
   std::vector<uint8_t> half_word = whole.Bytes();
   half_word.push_back(0x84);
   half_word.push_back(0x00);
-  for (CCode* code : {NewCode(no_operand), NewCode(half_word)}) {
-    RValue result = Run(code);
-    EXPECT_EQ(RValue_Kind(&result), KIND_NUMBER);
-    EXPECT_EQ(result.real, 5) << "what ran before the cut is the result";
-    EXPECT_EQ(g_reached, 0);
+  for (CCode* code : {NewCode(no_operand), NewCode(half_operand), NewCode(half_word)}) {
+    EXPECT_EQ(ExpectRefused(code).real, -1) << "nothing ran";
   }
+  // A script whose code is cut short is refused where it is called.
+  SetScripts({NewCode(no_operand)});
+  BytecodeBuilder caller;
+  CallAndDiscard(caller, kScript0, 0);
+  CallAndDiscard(caller, reached_, 0);
+  ExpectRefused(NewCode(caller));
 }
 
 TEST_P(ReviewOffsetsTest, TryTargetsWhereNoInstructionStartsAreRefused) {
