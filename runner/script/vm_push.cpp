@@ -55,7 +55,14 @@ RValue CopyVariable(const RValue* slot) {
 }  // namespace
 
 VM_HANDLER(DoPush) {
-  switch (VM_FirstType(word)) {
+  const uint32_t type = VM_FirstType(word);
+  // The constants of types 0-4, 6 and 7 are the operand: a word without one
+  // ("pushv" of a constant) has none to push.
+  if (type <= VM_TYPE_DEBUG_STRING && type != VM_TYPE_VARIABLE && !VM_HasOperand(word)) {
+    VM_FatalError(context, "DoPush :: no operand follows the word %08x", unsigned(word));
+    return sp;
+  }
+  switch (type) {
     case VM_TYPE_DOUBLE:
     case VM_TYPE_INT64: return PushOperand<uint64_t>(context, sp, operand);
     case VM_TYPE_FLOAT:

@@ -34,7 +34,11 @@ bool g_VMBadRefsIgnore = false;
 
 VMVariableRef VMVariableRef_Of(uint32_t word, const uint8_t* operand) {
   VMVariableRef ref{kNoOperandRef};
-  if (VM_HasOperand(word)) std::memcpy(&ref.bits, operand, sizeof ref.bits);
+  // The operand's size comes from the first type: types 8 and up have none,
+  // whatever bit 30 says.
+  if (VM_HasOperand(word) && VM_InstructionOperandSize(VM_FirstType(word)) >= 4) {
+    std::memcpy(&ref.bits, operand, sizeof ref.bits);
+  }
   return ref;
 }
 

@@ -52,8 +52,9 @@ struct VMVariableRef {
   bool Grow() const { return !IndexOnStack() && Element(); }
 };
 
-// The reference of an instruction. Without an operand no variable is named
-// (the id names nothing) and the scope is the immediate.
+// The reference of an instruction. Without an operand (bit 30 clear, or a
+// first type that has none) no variable is named (the id names nothing) and
+// the scope is the immediate.
 VMVariableRef VMVariableRef_Of(uint32_t word, const uint8_t* operand);
 
 // What a variable instruction takes off the stack. The scope values are

@@ -141,6 +141,29 @@ TEST_F(PushPopTest, StringIndexOutsideEitherTableIsFatalAndPushesNothing) {
   }
 }
 
+// The operand's size comes from the first type. A constant whose word has
+// no operand pushes nothing; a word with bit 30 set and a first type of 8
+// or more has no operand to read the variable reference from.
+TEST_F(PushPopTest, OperandsTheWordDoesNotHaveAreNotRead) {
+  constexpr uint32_t kPushV = 0x80;
+  for (uint32_t type : {VM_TYPE_DOUBLE, VM_TYPE_INT, VM_TYPE_STRING, VM_TYPE_DEBUG_STRING}) {
+    ErrorSuppressScope suppress;
+    TestStack stack;
+    stack.Run(DoPush, Word(kPushV, type), nullptr);
+    EXPECT_TRUE(suppress.Pending()) << type;
+    EXPECT_EQ(stack.Used(), 0) << type;
+  }
+  for (VMHandler handler : {DoPushBuiltin, DoPushLocal, DoPushGlobal}) {
+    ErrorSuppressScope suppress;
+    TestStack stack;
+    stack.Run(handler, Word(kPushBuiltin, 13) | 0x40000000u, nullptr);
+    EXPECT_TRUE(suppress.Pending());
+    EXPECT_EQ(stack.Used(), 16) << "the value pushed, no variable named";
+    RValue pushed = stack.Value();
+    RValue_Free(&pushed);
+  }
+}
+
 // --- Variables through the interpreter ------------------------------------------
 
 // push.d 5; pop.v.d <scope> ref; push.v <scope> ref
