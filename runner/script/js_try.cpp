@@ -53,26 +53,17 @@ bool HasHandler(const TryRecord* record) {
   return record->catch_target != kNoTarget || record->finally_target != kNoTarget;
 }
 
-// A value released on every exit, the report's exception included.
-struct ScratchValue {
-  ScratchValue() { RValue_SetUndefined(&value); }
-  ~ScratchValue() { RValue_Free(&value); }
-  ScratchValue(const ScratchValue&) = delete;
-  ScratchValue& operator=(const ScratchValue&) = delete;
-  RValue value;
-};
-
 const char* TextOf(const RValue& v) {
   return RValue_Kind(&v) == KIND_STRING && v.str != nullptr ? v.str->text : nullptr;
 }
 
 // No try block took the thrown value.
 void ReportUnhandled() {
-  ScratchValue text;
+  ValueGuard text;
   if (JS_ToString(&text.value, &g_ThrownValue) != JS_STATUS_OK) return;
   const char* thrown = TextOf(text.value);
   if (thrown == nullptr) return;
-  ScratchValue stack;
+  ValueGuard stack;
   const char* callstack = "NO CALLSTACK";
   if (RValue_Kind(&g_ThrownValue) == KIND_OBJECT && g_ThrownValue.obj != nullptr) {
     const RValue* member = g_ThrownValue.obj->FindMemberByName("callstack");

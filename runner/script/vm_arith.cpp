@@ -66,24 +66,24 @@ constexpr VMObjectTexts kModObjectTexts = {
 
 struct AddOp {
   static double Real(double a, double b) { return a + b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Add32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Add64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Add32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Add64(a, b); }
 };
 struct SubOp {
   static double Real(double a, double b) { return a - b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Sub32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Sub64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Sub32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Sub64(a, b); }
 };
 struct MulOp {
   static double Real(double a, double b) { return a * b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Mul32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Mul64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Mul32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Mul64(a, b); }
 };
 // The integer divisions are reached only with a divisor that is not 0.
 struct DivOp {
   static double Real(double a, double b) { return a / b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Div32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Div64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Div32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Div64(a, b); }
 };
 
 // Doubles with anything numeric give a double; int32 with int32 an int32;
@@ -135,8 +135,8 @@ bool IntegerDivisorIsZero(const VMArithPair& pair) {
 }
 
 struct RemainderOp {
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Rem32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Rem64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Rem32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Rem64(a, b); }
 };
 
 // The integer pairs of "rem" (DivOp's quotient) and "mod" (the remainder).
@@ -182,30 +182,30 @@ const char* Rem(const VMArithPair& pair, VMArithResult* out) {
   constexpr const char* kZero = "DoRem :: Divide by zero";
   switch (pair.Code()) {
     case 0x00: {
-      int64_t d = VMArith_TruncInt64(r.d);
+      int64_t d = IntArith_TruncInt64(r.d);
       if (d == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), d)));
+      *out = VMArith_Double(double(IntArith_Div64(IntArith_TruncInt64(l.d), d)));
       break;
     }
     case 0x20: {
-      int32_t d = VMArith_TruncInt32(r.d);
+      int32_t d = IntArith_TruncInt32(r.d);
       if (d == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div32(l.i, d)));
+      *out = VMArith_Double(double(IntArith_Div32(l.i, d)));
       break;
     }
     case 0x02:
       if (r.i == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), int64_t(r.i))));
+      *out = VMArith_Double(double(IntArith_Div64(IntArith_TruncInt64(l.d), int64_t(r.i))));
       break;
     case 0x30: {
-      int64_t d = VMArith_TruncInt64(r.d);
+      int64_t d = IntArith_TruncInt64(r.d);
       if (d == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div64(l.l, d)));
+      *out = VMArith_Double(double(IntArith_Div64(l.l, d)));
       break;
     }
     case 0x03:
       if (r.l == 0) return kZero;
-      *out = VMArith_Int64(VMArith_Div64(VMArith_TruncInt64(l.d), r.l));
+      *out = VMArith_Int64(IntArith_Div64(IntArith_TruncInt64(l.d), r.l));
       break;
     default:
       return IntegerDivision<DivOp>(pair, out, kZero, kRemTexts);
@@ -258,14 +258,14 @@ const char* Add(const VMArithPair& pair, VMArithResult* out) {
       // The text's number is cut to an int32 first: 1.5 + "2.5" is 3.5.
       bool failed = false;
       double n = String_ToReal(VMArith_Text(r.s), true, &failed);
-      *out = VMArith_Double(l.d + double(VMArith_TruncInt32(n)));
+      *out = VMArith_Double(l.d + double(IntArith_TruncInt32(n)));
       return nullptr;
     }
     case 0x26:
-      *out = VMArith_Int32(VMArith_Add32(l.i, int32_t(uint32_t(uint64_t(TextInt64(r.s))))));
+      *out = VMArith_Int32(IntArith_Add32(l.i, int32_t(uint32_t(uint64_t(TextInt64(r.s))))));
       return nullptr;
     case 0x36:
-      *out = VMArith_Int64(VMArith_Add64(l.l, TextInt64(r.s)));
+      *out = VMArith_Int64(IntArith_Add64(l.l, TextInt64(r.s)));
       return nullptr;
     default:
       return Numeric<AddOp>(pair, out, kAddTexts);
@@ -276,7 +276,7 @@ const char* Add(const VMArithPair& pair, VMArithResult* out) {
 const char* Mul(const VMArithPair& pair, VMArithResult* out) {
   switch (pair.Code()) {
     case 0x06:
-      *out = VMArith_String(Repeat(pair.right.s, VMArith_TruncInt32(pair.left.d)));
+      *out = VMArith_String(Repeat(pair.right.s, IntArith_TruncInt32(pair.left.d)));
       return nullptr;
     case 0x26:
       *out = VMArith_String(Repeat(pair.right.s, pair.left.i));

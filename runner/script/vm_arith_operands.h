@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runner/base/int_arith.h"
 #include "runner/script/vm.h"
 
 struct RefCountedString;
@@ -163,27 +164,3 @@ uint32_t VMArith_TypeOfKind(uint32_t kind, VMArithBadKind* bad);
 RefCountedString* VMArith_Join(const RefCountedString* a, const RefCountedString* b);
 // The text of a string operand, or null.
 const char* VMArith_Text(const RefCountedString* s);
-
-// Truncation toward zero as the processor does it: NaN and values out of
-// range give the smallest integer.
-inline int64_t VMArith_TruncInt64(double x) {
-  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
-}
-inline int32_t VMArith_TruncInt32(double x) {
-  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
-}
-
-// Two's-complement arithmetic: overflow wraps instead of being undefined.
-inline int32_t VMArith_Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-inline int32_t VMArith_Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-inline int32_t VMArith_Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-inline int64_t VMArith_Add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-inline int64_t VMArith_Sub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-inline int64_t VMArith_Mul64(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
-// Truncating division and remainder for a divisor that is not 0. The
-// processor traps on the smallest integer divided by -1: that quotient wraps
-// to the dividend itself and its remainder is 0.
-inline int32_t VMArith_Div32(int32_t a, int32_t b) { return b == -1 ? VMArith_Sub32(0, a) : a / b; }
-inline int32_t VMArith_Rem32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
-inline int64_t VMArith_Div64(int64_t a, int64_t b) { return b == -1 ? VMArith_Sub64(0, a) : a / b; }
-inline int64_t VMArith_Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }

@@ -89,19 +89,19 @@ bool BitwisePair(const VMArithPair& p, VMArithResult* out) {
   const VMArithOperand& r = p.right;
   switch (p.Code()) {
     case 0x00:
-      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))));
       return true;
     case 0x20:
-      *out = VMArith_Double(double(Op::I64(int64_t(l.i), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(int64_t(l.i), IntArith_TruncInt64(r.d))));
       return true;
     case 0x02:
-      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), int64_t(r.i))));
+      *out = VMArith_Double(double(Op::I64(IntArith_TruncInt64(l.d), int64_t(r.i))));
       return true;
     case 0x30:
-      *out = VMArith_Double(double(Op::I64(l.l, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(l.l, IntArith_TruncInt64(r.d))));
       return true;
     case 0x03:
-      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), r.l)));
+      *out = VMArith_Double(double(Op::I64(IntArith_TruncInt64(l.d), r.l)));
       return true;
     case 0x44:
       *out = VMArith_Bool(Op::Truth(l.i != 0, r.i != 0));
@@ -154,19 +154,19 @@ const char* Shl(const VMArithPair& pair, VMArithResult* out) {
   const VMArithOperand& r = pair.right;
   switch (pair.Code()) {
     case 0x00:
-      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl64(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))));
       break;
     case 0x20:
-      *out = VMArith_Double(double(Shl32(l.i, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl32(l.i, IntArith_TruncInt64(r.d))));
       break;
     case 0x02:
-      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.i)));
+      *out = VMArith_Double(double(Shl64(IntArith_TruncInt64(l.d), r.i)));
       break;
     case 0x30:
-      *out = VMArith_Double(double(Shl64(l.l, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl64(l.l, IntArith_TruncInt64(r.d))));
       break;
     case 0x03:
-      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.l)));
+      *out = VMArith_Double(double(Shl64(IntArith_TruncInt64(l.d), r.l)));
       break;
     default:
       return VMArith_IntegerPair(pair, out, ShlOp{}) ? nullptr : kShlTexts.execution_error;
@@ -184,19 +184,19 @@ const char* Shr(const VMArithPair& pair, VMArithResult* out, bool top_cleared) {
   switch (pair.Code()) {
     case 0x00:
       *out = VMArith_Double(
-          double(uint64_t(Sar64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))) & mask64));
+          double(uint64_t(Sar64(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))) & mask64));
       break;
     case 0x02:
-      *out = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.i)) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(IntArith_TruncInt64(l.d), r.i)) & mask64));
       break;
     case 0x03:
-      *out = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.l)) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(IntArith_TruncInt64(l.d), r.l)) & mask64));
       break;
     case 0x30:
-      *out = VMArith_Double(double(uint64_t(Sar64(l.l, VMArith_TruncInt64(r.d))) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(l.l, IntArith_TruncInt64(r.d))) & mask64));
       break;
     case 0x20:
-      *out = VMArith_Double(double(uint32_t(Sar32(l.i, VMArith_TruncInt64(r.d))) & mask32));
+      *out = VMArith_Double(double(uint32_t(Sar32(l.i, IntArith_TruncInt64(r.d))) & mask32));
       break;
     default:
       return VMArith_IntegerPair(pair, out, ShrOp{mask64, mask32}) ? nullptr
@@ -241,9 +241,9 @@ struct NegOp {
   static constexpr const char* const* kKindTexts = kNegKindTexts;
   static uint64_t DoubleBits(uint64_t bits) { return bits ^ kSign64; }
   static uint32_t FloatBits(uint32_t bits) { return bits ^ kSign32; }
-  static int32_t Int32(int32_t x) { return VMArith_Sub32(0, x); }
-  static int32_t Bool(int32_t x) { return VMArith_Sub32(0, x); }
-  static int64_t Int64(int64_t x) { return VMArith_Sub64(0, x); }
+  static int32_t Int32(int32_t x) { return IntArith_Sub32(0, x); }
+  static int32_t Bool(int32_t x) { return IntArith_Sub32(0, x); }
+  static int64_t Int64(int64_t x) { return IntArith_Sub64(0, x); }
   static double FromText(double x) { return -x; }
 };
 
@@ -255,21 +255,21 @@ struct NotOp {
   static uint64_t DoubleBits(uint64_t bits) {
     double x;
     std::memcpy(&x, &bits, sizeof x);
-    x = double(~VMArith_TruncInt64(x));
+    x = double(~IntArith_TruncInt64(x));
     std::memcpy(&bits, &x, sizeof x);
     return bits;
   }
   static uint32_t FloatBits(uint32_t bits) {
     float x;
     std::memcpy(&x, &bits, sizeof x);
-    x = float(~VMArith_TruncInt32(x));
+    x = float(~IntArith_TruncInt32(x));
     std::memcpy(&bits, &x, sizeof x);
     return bits;
   }
   static int32_t Int32(int32_t x) { return ~x; }
   static int32_t Bool(int32_t x) { return x == 0 ? 1 : 0; }
   static int64_t Int64(int64_t x) { return ~x; }
-  static double FromText(double x) { return double(~VMArith_TruncInt64(x)); }
+  static double FromText(double x) { return double(~IntArith_TruncInt64(x)); }
 };
 
 // In place; only a string item grows (into a variable item).
@@ -347,10 +347,10 @@ uint8_t* TypedUnary(uint32_t word, uint8_t* sp, VMContext* context) {
 const char* And(const VMArithPair& pair, VMArithResult* out) {
   switch (pair.Code()) {
     case 0x40:
-      *out = VMArith_Double(double(int64_t(pair.left.i) & VMArith_TruncInt64(pair.right.d)));
+      *out = VMArith_Double(double(int64_t(pair.left.i) & IntArith_TruncInt64(pair.right.d)));
       return nullptr;
     case 0x04:
-      *out = VMArith_Double(double(VMArith_TruncInt64(pair.left.d) & int64_t(pair.right.i)));
+      *out = VMArith_Double(double(IntArith_TruncInt64(pair.left.d) & int64_t(pair.right.i)));
       return nullptr;
     default:
       return Bitwise<AndOp>(pair, out, kAndTexts);
@@ -362,11 +362,11 @@ const char* Or(const VMArithPair& pair, VMArithResult* out) {
   switch (pair.Code()) {
     case 0x40:
       *out = VMArith_Double(
-          double(int64_t(pair.left.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.right.d)));
+          double(int64_t(pair.left.i == 1 ? 1 : 0) | IntArith_TruncInt64(pair.right.d)));
       return nullptr;
     case 0x04:
       *out = VMArith_Double(
-          double(int64_t(pair.right.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.left.d)));
+          double(int64_t(pair.right.i == 1 ? 1 : 0) | IntArith_TruncInt64(pair.left.d)));
       return nullptr;
     default:
       return Bitwise<OrOp>(pair, out, kOrTexts);

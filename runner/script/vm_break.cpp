@@ -81,7 +81,7 @@ uint8_t* PushArrayElement(uint8_t* sp, VMContext* context) {
   const int32_t index = VMItem_Pop<int32_t>(&sp);
   // The stack keeps the held value until the element takes its place.
   RValue held = VMItem_GetValue(sp);
-  VMResultValue element;
+  ValueGuard element;
   g_ArrayIndexError.index_error = 0;
   if (!RValue_GetIndexed(&element.value, Referenced(&held), context->self, index, false, false) &&
       g_ArrayIndexError.index_error != 0) {
@@ -104,10 +104,10 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context) {
   const int32_t index = VMItem_Get<int32_t>(sp);
   // An element reference holds no reference count of its own.
   const RValue reference = VMItem_TakeValue(context, sp + kReferenceAt);
-  VMResultValue value;
+  ValueGuard value;
   value.value = VMItem_TakeValue(context, sp + kValueAt);
   if (RValue_Kind(&reference) != KIND_PTR || reference.ptr == nullptr) {
-    VMResultValue misplaced;
+    ValueGuard misplaced;
     misplaced.value = reference;
     VM_ReportError("Array setup incorrect");
   } else {

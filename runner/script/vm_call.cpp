@@ -73,7 +73,7 @@ class BuiltinCallScope {
 
 uint8_t* CallExtension(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
   if (!VMCall_CheckValues(context, sp, argc)) return sp;
-  VMResultValue result;
+  ValueGuard result;
   uint8_t* args = sp;
   RValue* values = VMCall_NativeArguments(context, &args, argc);
   VMCallArguments arguments(context, args, argc);
@@ -218,7 +218,7 @@ uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContex
   }
   if (!VMCall_CheckValues(context, sp, argc)) return sp;
   const BuiltinFunctionEntry& row = g_BuiltinFunctions[function];
-  VMResultValue result;
+  ValueGuard result;
   uint8_t* args = sp;
   RValue* values = VMCall_NativeArguments(context, &args, argc);
   // Before the scope: released after its bookkeeping is undone.

@@ -13,21 +13,6 @@
 class CScript;
 class KKObjectBase;
 
-// A call's result: released unless taken, so a script exception passing
-// through the call does not leak it.
-struct VMResultValue {
-  VMResultValue() { RValue_SetUndefined(&value); }
-  ~VMResultValue() { RValue_Free(&value); }
-  VMResultValue(const VMResultValue&) = delete;
-  VMResultValue& operator=(const VMResultValue&) = delete;
-  RValue Take() {
-    RValue taken = value;
-    RValue_SetUndefined(&value);
-    return taken;
-  }
-  RValue value;
-};
-
 // The arguments of a builtin, extension or native function: the call
 // consumes them. They are released here when the call does not complete
 // (a script exception passing through it, or a throw it handed over, which

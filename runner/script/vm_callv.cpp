@@ -174,7 +174,7 @@ uint8_t* CallScriptFunction(CScriptRef* function, CInstance* self, uint8_t* args
 uint8_t* CallNativeFunction(CScriptRef* function, CInstance* self, uint8_t* args, int32_t argc,
                             VMContext* context) {
   args = PlaceBoundArguments(context, function, args, &argc);
-  VMResultValue result;
+  ValueGuard result;
   RValue* values = VMCall_NativeArguments(context, &args, argc);
   VMCallArguments arguments(context, args, argc);
   {

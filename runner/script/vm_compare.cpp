@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/base/int_arith.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
@@ -69,12 +70,6 @@ struct OperandValues {
 };
 
 const char* TextOf(const RefCountedString* s) { return s != nullptr ? s->text : nullptr; }
-
-// x86 truncation: NaN and values outside int32 give INT32_MIN.
-int32_t TruncateToInt32(double x) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
-  return int32_t(x);
-}
 
 // Unboxes one item; false for a variable of a kind no typed comparison
 // accepts.
@@ -207,8 +202,8 @@ Difference TypedDifference(const Operand& l, const Operand& r, uint32_t kind) {
     case 0x03: return Diff(l.real - double(r.integer));
     case 0x20:
     case 0x30: return Diff(double(l.integer) - r.real);
-    case 0x04: return Diff(TruncateToInt32(l.real - double(r.integer)));
-    case 0x40: return Diff(TruncateToInt32(double(l.integer) - r.real));
+    case 0x04: return Diff(IntArith_TruncInt32(l.real - double(r.integer)));
+    case 0x40: return Diff(IntArith_TruncInt32(double(l.integer) - r.real));
     case 0x06:
       if (!ParseReal(r.text, kind, &x, &settled)) return settled;
       return Diff(DoubleDifference(l.real, x));

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runner/base/int_arith.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
@@ -30,15 +31,6 @@ struct Unboxed {
     RefCountedString* s;
   };
 };
-
-// Truncation toward zero as the hardware does it: NaN and values out of
-// range give the smallest integer.
-int32_t TruncToInt32(double x) {
-  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
-}
-int64_t TruncToInt64(double x) {
-  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
-}
 
 Unboxed ReadItem(uint32_t type, const uint8_t* item) {
   Unboxed u;
@@ -164,8 +156,8 @@ uint8_t* Convert(const VMContext* context, const Unboxed& u, uint32_t target, ui
     case VM_TYPE_INT: {
       int32_t i = 0;
       switch (u.type) {
-        case VM_TYPE_DOUBLE: i = TruncToInt32(u.d); break;
-        case VM_TYPE_FLOAT: i = TruncToInt32(u.f); break;
+        case VM_TYPE_DOUBLE: i = IntArith_TruncInt32(u.d); break;
+        case VM_TYPE_FLOAT: i = IntArith_TruncInt32(u.f); break;
         case VM_TYPE_INT: i = u.i; break;
         case VM_TYPE_INT64: i = int32_t(uint32_t(uint64_t(u.l))); break;
         case VM_TYPE_BOOL: i = u.i != 0 ? 1 : 0; break;
@@ -179,8 +171,8 @@ uint8_t* Convert(const VMContext* context, const Unboxed& u, uint32_t target, ui
     case VM_TYPE_INT64: {
       int64_t l = 0;
       switch (u.type) {
-        case VM_TYPE_DOUBLE: l = TruncToInt64(u.d); break;
-        case VM_TYPE_FLOAT: l = TruncToInt64(u.f); break;
+        case VM_TYPE_DOUBLE: l = IntArith_TruncInt64(u.d); break;
+        case VM_TYPE_FLOAT: l = IntArith_TruncInt64(u.f); break;
         case VM_TYPE_INT: l = u.i; break;
         case VM_TYPE_INT64: l = u.l; break;
         case VM_TYPE_BOOL: l = u.i != 0 ? 1 : 0; break;

@@ -56,13 +56,14 @@ VM_HANDLER(DoPopLocal) {
     sp += sizeof(int32_t);
   }
   if (!VMItem_Expect(context, sp, "Pop", VM_TYPE_VARIABLE)) return sp;
-  RValue value = VMItem_TakeValue(context, sp);
-  if (ref.Element()) value.flags &= ~uint32_t(RVALUE_FLAG_CONFIGURABLE);
+  ValueGuard value;
+  value.value = VMItem_TakeValue(context, sp);
+  if (ref.Element()) value.value.flags &= ~uint32_t(RVALUE_FLAG_CONFIGURABLE);
   KKObjectBase* locals = context->locals;
   if (VMVariable_HasSlots(locals)) {
     GCOwnerScope owner(locals);
-    RValue_SetIndexed(VMLocals_Slot(locals, ref.Id(), true), &value, AsInstance(locals), index);
+    RValue_SetIndexed(VMLocals_Slot(locals, ref.Id(), true), &value.value, AsInstance(locals),
+                      index);
   }
-  RValue_Free(&value);
-  return sp + sizeof value;
+  return sp + VM_VALUE_SIZE;
 }

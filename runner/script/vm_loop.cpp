@@ -130,13 +130,10 @@ Next TakeException(KKVSLException& exception, uint8_t** sp, VMContext* context, 
     *pass_on = true;
     return Next::kLeave;
   }
-  RValue thrown = exception.value;
+  ValueGuard thrown;
+  thrown.value = exception.value;
   RValue_SetUndefined(&exception.value);
-  struct Release {
-    RValue* value;
-    ~Release() { RValue_Free(value); }
-  } release{&thrown};
-  JS_SetThrownValue(&thrown);
+  JS_SetThrownValue(&thrown.value);
   if (!g_ExceptionUnwinding) return Next::kContinue;
   return AfterUnwinding(sp, context);
 }

@@ -43,18 +43,6 @@ struct WriteAccess {
   const RValue* value;
 };
 
-// Releases the value on every exit, script exceptions included.
-class ValueGuard {
- public:
-  explicit ValueGuard(RValue* value) : value_(value) {}
-  ~ValueGuard() { RValue_Free(value_); }
-  ValueGuard(const ValueGuard&) = delete;
-  ValueGuard& operator=(const ValueGuard&) = delete;
-
- private:
-  RValue* value_;
-};
-
 // The value item (of the second type) as a full value that the write owns.
 Form TakeValue(const VMContext* context, uint32_t first, uint32_t second, const uint8_t* item,
                RValue* value) {
@@ -305,9 +293,9 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
   }
   VMScopeValuesGuard release_scope_values(&operands);
   if (first == VM_TYPE_VARIABLE && !VMItem_Expect(context, item, "Pop", second)) return sp;
-  RValue value;
+  ValueGuard taken;
+  RValue& value = taken.value;
   Form form = TakeValue(context, first, second, item, &value);
-  ValueGuard release_value(&value);
   const int32_t scope = operands.scope;
 
   switch (form) {
