@@ -6,6 +6,7 @@
 // entry of the prepared forms (the fast ones included) are wrapped. Errors
 // are suppressed, so fatal errors end the run instead of the process.
 // Nothing may crash, read outside the code or the stack, or leak.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -68,9 +69,11 @@ void CountPrepared(VMBuffer* buffer) {
   buffer->Prepare();
   std::vector<VMHandler>& own = g_prepared[buffer->prepared_handlers];
   own.clear();
-  for (VMHandler* entry = buffer->prepared_handlers; *entry != nullptr; ++entry) {
-    own.push_back(*entry);
-    *entry = CountedPrepared;
+  int32_t count = 0;
+  for (int32_t i = 0; i <= buffer->size / 4; ++i) count = std::max(count, buffer->offset_map[i] + 1);
+  for (int32_t k = 0; k <= count; ++k) {  // the entry past the end too
+    own.push_back(buffer->prepared_handlers[k]);
+    buffer->prepared_handlers[k] = CountedPrepared;
   }
 }
 

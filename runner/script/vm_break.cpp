@@ -193,7 +193,9 @@ void SetStatic(VMContext* context) {
 // replaced; a break word with no instruction kept for it is passed over
 // rather than running itself forever.
 uint8_t* Breakpoint(uint8_t* sp, VMContext* context) {
-  const int32_t at = context->pc - 4;
+  // The break's own address: a break word may carry an operand, so pc need
+  // not lie right after it.
+  const int32_t at = context->current_offset;
   uint32_t word;
   std::memcpy(&word, context->code_bytes + at, sizeof word);
   if (VM_IsBreak(word) && VM_Immediate(word) == kBreakpoint) return sp;

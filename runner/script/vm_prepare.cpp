@@ -7,6 +7,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/robin_hood.h"
 #include "runner/script/code_object.h"
+#include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 
 namespace {
@@ -93,6 +94,16 @@ void Remove(PreparedSlot* slot) {
   --g_cache.count;
 }
 
+// The entry after a prepared form's last instruction: the loop never
+// dispatches it, as it stops at the end of the code first.
+VM_HANDLER(PastTheEnd) {
+  (void)word;
+  (void)operand;
+  VM_FatalError(context, "Prepared code :: ran past its last instruction in %s",
+                context->name != nullptr ? context->name : "<unknown>");
+  return sp;
+}
+
 uint32_t ReadWord(const uint8_t* at) {
   uint32_t word;
   std::memcpy(&word, at, sizeof word);
@@ -172,6 +183,7 @@ void VMBuffer::Prepare() {
     handlers[k] = HandlerFor(word, code + at + 4);
     ++k;
   });
+  handlers[k] = PastTheEnd;
   prepared_handlers = handlers;
   offset_map = map;
   PreparedCache_Insert(PreparedSlot{key, HashOf(code), 1, handlers, map, fault});
