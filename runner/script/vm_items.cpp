@@ -25,25 +25,6 @@ bool VMItem_Mismatch(VMContext* context, const char* operation, uint32_t type) {
   return false;
 }
 
-bool VMItem_Expect(VMContext* context, const uint8_t* at, const char* operation, uint32_t first,
-                   uint32_t second) {
-  return VMItem_Expect(context, at, operation, first) &&
-         VMItem_Expect(context, at + VM_OperandSize(first), operation, second);
-}
-
-const uint8_t* VMItem_Take(const VMContext* context, RValue* value, uint32_t type,
-                           const uint8_t* at) {
-  switch (type) {
-    case VM_TYPE_VARIABLE: *value = VMItem_TakeValue(context, at); return at + VM_VALUE_SIZE;
-    case VM_TYPE_STRING:
-      value->str = VMItem_TakeString(context, at);
-      value->flags = 0;
-      value->kind = KIND_STRING;
-      return at + VM_OperandSize(type);
-    default: return VM_ReadOperand(value, type, at);
-  }
-}
-
 void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to) {
   for (uint8_t* at = from; at < to; at += VM_UNIT_SIZE) {
     uint8_t* tags = VMItem_Tags(context, at);

@@ -98,8 +98,11 @@ inline bool VMItem_Expect(VMContext* context, const uint8_t* at, const char* ope
                           uint32_t type) {
   return VMItem_Is(context, at, type) || VMItem_Mismatch(context, operation, type);
 }
-bool VMItem_Expect(VMContext* context, const uint8_t* at, const char* operation, uint32_t first,
-                   uint32_t second);
+inline bool VMItem_Expect(VMContext* context, const uint8_t* at, const char* operation,
+                          uint32_t first, uint32_t second) {
+  return VMItem_Expect(context, at, operation, first) &&
+         VMItem_Expect(context, at + VM_OperandSize(first), operation, second);
+}
 
 // Raw bytes of a scalar item (after its check).
 template <typename T>
@@ -182,8 +185,18 @@ inline void VMItem_PutString(const VMContext* context, uint8_t* at, RefCountedSt
 // Turns the item of the type at `at` into a value and ends the stack's
 // ownership of it (after its check); gives the address after the item.
 // Type 9 gives undefined; other types leave the value alone.
-const uint8_t* VMItem_Take(const VMContext* context, RValue* value, uint32_t type,
-                           const uint8_t* at);
+inline const uint8_t* VMItem_Take(const VMContext* context, RValue* value, uint32_t type,
+                                  const uint8_t* at) {
+  switch (type) {
+    case VM_TYPE_VARIABLE: *value = VMItem_TakeValue(context, at); return at + VM_VALUE_SIZE;
+    case VM_TYPE_STRING:
+      value->str = VMItem_TakeString(context, at);
+      value->flags = 0;
+      value->kind = KIND_STRING;
+      return at + sizeof(RefCountedString*);
+    default: return VM_ReadOperand(value, type, at);
+  }
+}
 
 // Releases what the stack owns in [from, to) (values, strings, with lists),
 // items that start there and reach past `to` included, and leaves those
