@@ -207,6 +207,15 @@ void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to);
 void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to);
 // Moves n bytes of the stack with their tags, as memmove does.
 void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n);
+// Whether an item may begin at `at`: the unit there is no later unit of a
+// variable, string or with word.
+inline bool VMStack_IsItemBoundary(const VMContext* context, const uint8_t* at) {
+  const uint8_t tag = *VMItem_Tags(context, at);
+  if (tag >= VM_TAG_VALUE && tag < VM_TAG_VALUE + 4) return tag == VM_TAG_VALUE;
+  if (tag >= VM_TAG_STRING && tag < VM_TAG_STRING + 2) return tag == VM_TAG_STRING;
+  if (tag >= VM_TAG_WITH && tag < VM_TAG_WITH + 16) return (tag & 1) == 0;
+  return true;
+}
 // Whether [from, to) holds a word of a with frame.
 bool VMStack_HoldsWith(const VMContext* context, const uint8_t* from, const uint8_t* to);
 // Tags n bytes from `at` as guard units (a frame record, the block's top).

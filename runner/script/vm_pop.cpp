@@ -13,21 +13,25 @@
 namespace {
 
 // The top item of s bytes goes below the next k bytes; then the stack
-// pointer moves by m (both counts in bytes of the stored layout). The bytes
-// moved and dropped stay inside the running call's operand stack, and a
-// with frame is not taken apart. Items dropped are released; units the
-// stack pointer moves down over hold nothing.
+// pointer moves by m (both counts in bytes of the stored layout). The top
+// item is one of the second type, the k bytes end where an item may begin,
+// the bytes moved and dropped stay inside the running call's operand stack,
+// and a with frame is not taken apart: no item is cut in two. Items dropped
+// are released; units the stack pointer moves down over hold nothing.
 uint8_t* Rearrange(uint32_t word, uint8_t* sp, VMContext* context) {
-  const int32_t s = VM_OperandSize(VM_SecondType(word));
+  const uint32_t type = VM_SecondType(word);
+  const int32_t s = VM_OperandSize(type);
   const int32_t k = 4 * int8_t(word & 0xFF);
   const int32_t m = 4 * int8_t((word >> 8) & 0xFF);
   const int64_t room = VM_OperandStackBytes(sp, context);
   if (k < 0 || s + k > room || m > room || int64_t(m) < context->stack_block - sp ||
-      VMStack_HoldsWith(context, sp, sp + s + k)) {
+      VMStack_HoldsWith(context, sp, sp + s + k) ||
+      !VMStack_IsItemBoundary(context, sp + s + k)) {
     VM_FatalError(context, "Pop :: Execution Error - stack rearrangement (%d, %d, %d) out of range",
                   s, k, m);
     return sp;
   }
+  if (!VMItem_Expect(context, sp, "Pop", type)) return sp;
   uint8_t saved[16];
   uint8_t saved_tags[4];
   std::memcpy(saved, sp, size_t(s));

@@ -730,6 +730,32 @@ TEST_F(PushPopTest, RearrangingPopMovesTheTopItemBelowKBytes) {
   RefCountedString_Release(record);
 }
 
+// The top item must be one of the second type, and the k bytes must end
+// where an item begins: no string or value is cut in two (it could then be
+// neither read nor released).
+TEST_F(PushPopTest, RearrangingPopCutsNoItemInTwo) {
+  struct Row {
+    const char* what;
+    uint32_t word;
+  };
+  const Row rows[] = {
+      {"half a string taken for an int", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 1)},
+      {"k ending inside the string", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_VARIABLE, 1)},
+  };
+  for (const Row& row : rows) {
+    ErrorSuppressScope suppress;
+    TestStack stack;
+    RefCountedString* record = stack.PushString("kept");
+    if (row.word == rows[1].word) stack.PushValue(Real(1));
+    uint8_t* before = stack.sp;
+    stack.Run(DoPop, row.word);
+    EXPECT_TRUE(suppress.Pending()) << row.what;
+    EXPECT_EQ(stack.sp, before) << row.what;
+    EXPECT_EQ(stack.At<RefCountedString*>(stack.Used() - 8), record) << row.what;
+    RefCountedString_Release(record);
+  }
+}
+
 TEST_F(PushPopTest, MalformedPopsAreFatal) {
   for (uint32_t word :
        {Word(kPop, VM_TYPE_DOUBLE, VM_TYPE_DOUBLE), Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_FLOAT),
