@@ -5,9 +5,15 @@
 // budget, whose end is a fatal error: the table loop's handlers and every
 // entry of the prepared forms (the fast ones included) are wrapped. Errors
 // are suppressed, so fatal errors end the run instead of the process.
-// Nothing may crash, read outside the code or the stack, or leak.
+// Nothing may crash, read outside the code or the stack, or leak. A script
+// may ask for more memory than there is (an array grown to a huge index, a
+// text doubled over and over): that ends the process as it ends the game,
+// here quietly, and scripts/fuzz runs this target in fork mode so that the
+// next input goes on.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +22,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
 #include "runner/data/code_link.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
@@ -157,9 +164,17 @@ void RunOnce(CCode* code, bool table_loop) {
   std::memcpy(g_VMHandlers, g_handlers, sizeof g_handlers);
 }
 
+// The memory manager's fatal memory error, before it ends the process.
+void OutOfMemory(const char*, const char*) {
+  std::fputs("interpreter_fuzz: the input ran out of memory\n", stderr);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MemoryManager_SetHeadless(false);
+  MemoryManager_SetFatalMessageHook(OutOfMemory);
   OutputConsole = &g_quiet;
   DebugOutputConsole = &g_quiet;
   GC_SetThreadedFreeing(false);
