@@ -81,10 +81,11 @@ bool ChooseSelf(const CScriptRef* function, const RValue* self_value, VMContext*
     *self = JS_AsSelf(function->bound_self.obj);
     return true;
   }
-  switch (RValue_Kind(self_value)) {
-    case KIND_PTR: *self = static_cast<CInstance*>(self_value->ptr); return true;
-    case KIND_OBJECT: *self = JS_AsSelf(self_value->obj); return true;
-    default: break;
+  // A pointer value (an element reference, say) names no object the
+  // interpreter can check: it is read as a number like the other kinds.
+  if (RValue_Kind(self_value) == KIND_OBJECT) {
+    *self = JS_AsSelf(self_value->obj);
+    return true;
   }
   const int32_t id = RValue_ToInt32(self_value);
   *self = Instance_FindFirst(context->self, context->other, id);

@@ -120,8 +120,10 @@ Read ReadStackValue(const ReadAccess& a) {
     case KIND_INT32:
     case KIND_INT64:
     case KIND_BOOL: object = FindInstance(a, RValue_ToInt32(value), true); break;
-    case KIND_PTR: object = static_cast<KKObjectBase*>(value->ptr); break;
     case KIND_OBJECT: object = value->obj; break;
+    // A pointer value may be an element reference or anything else: it
+    // names no object the interpreter can check.
+    case KIND_PTR:
     case KIND_UNDEFINED:
     case KIND_UNSET:
       if (g_VMBadRefsIgnore) {
@@ -144,8 +146,8 @@ Read ReadStackKey(const ReadAccess& a) {
     case KIND_ARRAY:
       return Outcome(
           RValue_GetIndexed(a.out, target, a.context->self, RValue_ToInt32(key), a.create, a.grow));
-    case KIND_PTR: object = static_cast<KKObjectBase*>(target->ptr); break;
     case KIND_OBJECT: object = target->obj; break;
+    case KIND_PTR:  // no object the interpreter can check
     case KIND_UNDEFINED:
     case KIND_UNSET:
       // Raised even when bad references are ignored.

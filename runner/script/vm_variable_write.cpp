@@ -119,8 +119,9 @@ Write WriteStackValue(const WriteAccess& a) {
       }
       break;
     }
-    case KIND_PTR: object = static_cast<KKObjectBase*>(value->ptr); break;
     case KIND_OBJECT: object = value->obj; break;
+    // A pointer value (an element reference, say) names no object the
+    // interpreter can check.
     default: return Unresolved(a, false);
   }
   return WriteDirect(a, object);

@@ -271,6 +271,61 @@ TEST_P(StackSafetyTest, ItemsOfAnotherTypeThanTheWordSaysAreRefused) {
   }
 }
 
+// An element reference (a pointer value made by an element read) points
+// into an array's items: used as the object a variable lies in, or as the
+// self of a call, it is refused with an error, not read as an object (the
+// sanitizers stop a read of an object that is not one).
+TEST_P(StackSafetyTest, PointerValuesAreNoObjects) {
+  g_LocalVariableCount = 4;
+  const uint32_t kElementOfLocal0 = 0x30000000u | 100000u;  // element form, index popped
+  const uint32_t kLocal0WithIndex = 0x20000000u | 100000u;
+  auto reference = [&](BytecodeBuilder& b) {
+    PushNumber(b, 1);  // local0[0] = 1
+    b.Word(kPushImmediate, VM_TYPE_INT, 0, 0);
+    b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kScopeLocal).Int32(int32_t(kLocal0WithIndex));
+    b.Word(kPushImmediate, VM_TYPE_INT, 0, 0);
+    b.Word(kPush, VM_TYPE_VARIABLE, 0, kScopeLocal).Int32(int32_t(kElementOfLocal0));
+  };
+  constexpr uint32_t kStackValueScope = 0xFFF7;  // -9
+  const int32_t member = int32_t(0xA0000000u | 100001u);
+  struct Row {
+    const char* what;
+    std::function<void(BytecodeBuilder&)> emit;
+  };
+  const Row rows[] = {
+      {"a read through it",
+       [&](BytecodeBuilder& b) {
+         reference(b);
+         b.Word(kPush, VM_TYPE_VARIABLE, 0, kStackValueScope).Int32(member);
+       }},
+      {"a write through it",
+       [&](BytecodeBuilder& b) {
+         PushNumber(b, 2);
+         reference(b);
+         b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kStackValueScope).Int32(member);
+       }},
+      {"the self of a call",
+       [&](BytecodeBuilder& b) {
+         reference(b);
+         PushNumber(b, reached_);
+         b.Word(kCallValue, VM_TYPE_VARIABLE, 0, 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    BytecodeBuilder b;
+    row.emit(b);
+    g_reached = 0;
+    ErrorSuppressScope suppressed;
+    KKObjectBase* locals = VM_CreateLocals(4);
+    RValue result = Run(NewCode(b), 0, nullptr, locals);
+    EXPECT_TRUE(suppressed.Pending());
+    EXPECT_EQ(g_reached, 0);
+    RValue_Free(&result);
+    VM_RecycleLocals(locals, false);
+  }
+}
+
 // What a call or a run leaves on its stack goes with it: the references it
 // holds are released.
 TEST_P(StackSafetyTest, ItemsLeftOnTheStackAreReleased) {
