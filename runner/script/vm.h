@@ -119,9 +119,10 @@ struct VMContext {
   VMHandler* prepared_handlers;
   int32_t* offset_map;
   RValue bound_object;
-  // One tag per 4 bytes of the stack block: what each unit holds
-  // (vm_items.h).
-  uint8_t* item_tags;
+  // The stack block's tags, one per 4 bytes (vm_items.h), kept as the
+  // address the tag of address 0 would have: the tag of `at` lies at
+  // item_tag_bias + at / 4.
+  uintptr_t item_tag_bias;
 };
 
 // The innermost running activation, or null.

@@ -14,7 +14,7 @@ namespace {
 
 // Reads one item of the word's type at item; gives its width (0 for a type
 // no instruction accepts, which is not stepped over).
-int32_t ReadItem(VMArithOperand* op, uint32_t type, uint8_t* item,
+inline int32_t ReadItem(VMArithOperand* op, uint32_t type, uint8_t* item,
                  const char* const* kind_texts, VMContext* context) {
   op->type = type;
   op->variable = false;

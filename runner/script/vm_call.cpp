@@ -106,7 +106,16 @@ bool VMCall_CheckValues(VMContext* context, const uint8_t* at, int64_t count) {
 }
 
 void VMCall_ReleaseValues(const VMContext* context, uint8_t* at, int64_t count) {
-  VMStack_Release(context, at, at + count * VM_VALUE_SIZE);
+  for (int64_t i = 0; i < count; ++i, at += VM_VALUE_SIZE) {
+    // Arguments stay whole values while the call has them.
+    if (VMItem_Tags32(VMItem_Tags(context, at)) != VM_VALUE_TAGS) {
+      VMStack_Release(context, at, at + VM_VALUE_SIZE);
+      continue;
+    }
+    RValue value = VMItem_TakeValue(context, at);
+    RValue_Free(&value);
+    std::memcpy(at, static_cast<const void*>(&value), sizeof value);  // undefined
+  }
 }
 
 uint8_t* VMCall_ReplaceArguments(const VMContext* context, uint8_t* args, int32_t argc,

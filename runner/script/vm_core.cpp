@@ -187,9 +187,8 @@ void VM_ReleaseStack(VMContext* context) {
       for (int32_t i = 0; i < activation->caller_argc; ++i) RValue_Free(&args[i]);
     }
   }
-  VMStack_GiveBack(context->stack_block, context->item_tags, context->stack_size);
+  VMStack_GiveBack(context->stack_block, VMStack_Tags(context), context->stack_size);
   context->stack_block = nullptr;
-  context->item_tags = nullptr;
 }
 
 void VM_DisownLentArguments(RValue* args, int32_t argc) {
@@ -286,9 +285,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   frame->saved_args = int32_t(top - reinterpret_cast<uint8_t*>(vm_args));
 
   VMContext context{};
-  context.stack_block = block;
-  context.stack_size = size;
-  context.item_tags = tags;
+  VMStack_Use(&context, block, tags, size);
   // Everything from the frame record up is out of the operand stack's reach.
   VMStack_Guard(&context, reinterpret_cast<uint8_t*>(frame), top - reinterpret_cast<uint8_t*>(frame));
   context.self = self;

@@ -119,7 +119,7 @@ bool VMStack_Reserve(uint8_t** sp, int64_t bytes, VMContext* context) {
 
 uint8_t* VMStack_Grow(uint8_t* sp, VMContext* context) {
   uint8_t* old_block = context->stack_block;
-  uint8_t* old_tags = context->item_tags;
+  uint8_t* old_tags = VMStack_Tags(context);
   const int32_t old_size = context->stack_size;
   if (old_size > VM_STACK_MAX_SIZE - VM_STACK_GROWTH) {
     VM_FatalError(context, "Stack overflow: the interpreter stack of %s passed %d bytes",
@@ -141,9 +141,7 @@ uint8_t* VMStack_Grow(uint8_t* sp, VMContext* context) {
   auto moved = [&](auto* p) {
     return reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + shift);
   };
-  context->stack_block = block;
-  context->item_tags = tags;
-  context->stack_size = new_size;
+  VMStack_Use(context, block, tags, new_size);
   if (context->frame != nullptr) context->frame = moved(context->frame);
   if (inside(g_CurrentArgs)) g_CurrentArgs = moved(g_CurrentArgs);
   if (inside(context->args)) context->args = moved(context->args);

@@ -55,7 +55,19 @@ inline constexpr uint16_t VM_WithTags(VMWithRole role) {
 
 // The tag of the unit at an address of the context's stack block.
 inline uint8_t* VMItem_Tags(const VMContext* context, const uint8_t* at) {
-  return context->item_tags + ((at - context->stack_block) >> 2);
+  return reinterpret_cast<uint8_t*>(context->item_tag_bias +
+                                    (reinterpret_cast<uintptr_t>(at) >> 2));
+}
+// The context's stack block of `size` bytes and its tag array.
+inline void VMStack_Use(VMContext* context, uint8_t* block, uint8_t* tags, int32_t size) {
+  context->stack_block = block;
+  context->stack_size = size;
+  context->item_tag_bias =
+      reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(block) >> 2);
+}
+// The tag array of the context's stack block.
+inline uint8_t* VMStack_Tags(const VMContext* context) {
+  return VMItem_Tags(context, context->stack_block);
 }
 inline uint16_t VMItem_Tags16(const uint8_t* tags) {
   uint16_t t;

@@ -64,9 +64,7 @@ class TestStack {
     uint8_t* block = VMStack_Take(VM_STACK_BLOCK_SIZE, &tags);
     std::memset(block, 0xA5, VM_STACK_BLOCK_SIZE);
     std::memset(tags, VM_TAG_PLAIN, size_t(VMStack_TagBytes(VM_STACK_BLOCK_SIZE)));
-    context.stack_block = block;
-    context.item_tags = tags;
-    context.stack_size = VM_STACK_BLOCK_SIZE;
+    VMStack_Use(&context, block, tags, VM_STACK_BLOCK_SIZE);
     context.code_size = code_size;
     context.pc = pc;
     uint8_t* top = block + VM_STACK_BLOCK_SIZE;
@@ -79,7 +77,9 @@ class TestStack {
     context.frame = frame;
     sp = frame_at;
   }
-  ~TestStack() { VMStack_GiveBack(context.stack_block, context.item_tags, context.stack_size); }
+  ~TestStack() {
+    VMStack_GiveBack(context.stack_block, VMStack_Tags(&context), context.stack_size);
+  }
   TestStack(const TestStack&) = delete;
   TestStack& operator=(const TestStack&) = delete;
 
