@@ -112,6 +112,22 @@ inline RValue* RValue_ReferencedValue(const RValue* v) {
 // objects are the collector's, so copying one only tells the write barrier.
 void RValue_Free(RValue* v);
 void RValue_CopyConstruct(RValue* dest, const RValue* src);
+
+// A value released on every exit of its scope, a script exception passing
+// through included. It starts undefined; Take hands the value out and
+// leaves undefined behind.
+struct ValueGuard {
+  ValueGuard() { RValue_SetUndefined(&value); }
+  ~ValueGuard() { RValue_Free(&value); }
+  ValueGuard(const ValueGuard&) = delete;
+  ValueGuard& operator=(const ValueGuard&) = delete;
+  RValue Take() {
+    RValue taken = value;
+    RValue_SetUndefined(&value);
+    return taken;
+  }
+  RValue value;
+};
 void RValue_Copy(RValue* dest, const RValue* src);
 
 void RValue_SetString(RValue* v, const char* text);

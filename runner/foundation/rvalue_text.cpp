@@ -62,15 +62,6 @@ class StampScope {
   int32_t saved_;
 };
 
-// A value released on every exit.
-struct HeldValue {
-  HeldValue() { RValue_SetUndefined(&v); }
-  ~HeldValue() { RValue_Free(&v); }
-  HeldValue(const HeldValue&) = delete;
-  HeldValue& operator=(const HeldValue&) = delete;
-  RValue v;
-};
-
 // A growing text whose block is freed on every exit.
 struct HeldText {
   explicit HeldText(int32_t capacity) {
@@ -123,9 +114,9 @@ void AppendArray(GrowingText* text, RefDynamicArrayOfRValue* array) {
     // an item may change the array.
     for (int32_t i = 0; i < array->length; ++i) {
       if (i > 0) Text_AppendGrowing(text, ",");
-      HeldValue item;
-      Property_Get(&item.v, &array->items[i], nullptr, WHOLE_VALUE_INDEX);
-      RValue_AppendText(text, &item.v);
+      ValueGuard item;
+      Property_Get(&item.value, &array->items[i], nullptr, WHOLE_VALUE_INDEX);
+      RValue_AppendText(text, &item.value);
     }
   }
   Text_AppendGrowing(text, " ]");
@@ -151,13 +142,13 @@ void AppendObject(GrowingText* text, KKObjectBase* object) {
   RValue* slot = FindToString(object);
   if (slot == nullptr) return;
   CInstance* self = JS_AsSelf(object);
-  HeldValue method;
-  Property_Get(&method.v, slot, self, WHOLE_VALUE_INDEX);
-  if (!g_ObjectServices.is_callable(&method.v)) return;
-  HeldValue result;
-  g_ObjectServices.call(object, method.v.obj, &result.v);
-  if (RValue_Kind(&result.v) == KIND_STRING && TextOf(&result.v) != nullptr) {
-    Text_AppendGrowing(text, TextOf(&result.v));
+  ValueGuard method;
+  Property_Get(&method.value, slot, self, WHOLE_VALUE_INDEX);
+  if (!g_ObjectServices.is_callable(&method.value)) return;
+  ValueGuard result;
+  g_ObjectServices.call(object, method.value.obj, &result.value);
+  if (RValue_Kind(&result.value) == KIND_STRING && TextOf(&result.value) != nullptr) {
+    Text_AppendGrowing(text, TextOf(&result.value));
   }
 }
 
@@ -183,12 +174,12 @@ void AppendMembers(GrowingText* text, KKObjectBase* level, KKObjectBase* object)
                slot->obj->visit_stamp >= g_TextStructThreshold) {
       Text_AppendGrowing(text, kRecursiveStruct);
     } else {
-      HeldValue value;
-      Property_Get(&value.v, slot, JS_AsSelf(object), WHOLE_VALUE_INDEX);
-      if (RValue_Kind(&value.v) == KIND_UNDEFINED) {
+      ValueGuard value;
+      Property_Get(&value.value, slot, JS_AsSelf(object), WHOLE_VALUE_INDEX);
+      if (RValue_Kind(&value.value) == KIND_UNDEFINED) {
         VM_ReportError("unable to add undefined to a string");
       } else {
-        RValue_AppendText(text, &value.v);
+        RValue_AppendText(text, &value.value);
       }
     }
   }

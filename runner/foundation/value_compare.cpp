@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/base/int_arith.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -127,19 +128,6 @@ constexpr RuleTable kRules;
 int32_t Sign32(int32_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 int32_t Sign64(int64_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 
-// The wrapping differences of two's-complement arithmetic.
-int32_t WrapSub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-int64_t WrapSub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-
-// Truncation toward zero as the hardware does it: NaN and values out of
-// range give the smallest integer.
-int32_t TruncToInt32(double x) {
-  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
-}
-int64_t TruncToInt64(double x) {
-  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
-}
-
 // Two infinities of the same sign differ by NaN; they count as equal.
 double RealDifference(double a, double b) {
   double d = a - b;
@@ -208,19 +196,19 @@ int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool re
     case kInt64Real:
       return WithinEpsilon(double(a->i64) - b->real, epsilon);
     case kBoolInt32:
-      return Sign32(WrapSub32(TruncToInt32(a->real), b->i32));
+      return Sign32(IntArith_Sub32(IntArith_TruncInt32(a->real), b->i32));
     case kInt32Bool:
-      return Sign32(WrapSub32(a->i32, TruncToInt32(b->real)));
+      return Sign32(IntArith_Sub32(a->i32, IntArith_TruncInt32(b->real)));
     case kBoolInt64:
-      return Sign64(WrapSub64(TruncToInt64(a->real), b->i64));
+      return Sign64(IntArith_Sub64(IntArith_TruncInt64(a->real), b->i64));
     case kInt64Bool:
-      return Sign64(WrapSub64(a->i64, TruncToInt64(b->real)));
+      return Sign64(IntArith_Sub64(a->i64, IntArith_TruncInt64(b->real)));
     case kInt32Int32:
-      return Sign32(WrapSub32(a->i32, b->i32));
+      return Sign32(IntArith_Sub32(a->i32, b->i32));
     case kWideInt: {
       int64_t x = ka == KIND_INT32 ? int64_t(a->i32) : a->i64;
       int64_t y = kb == KIND_INT32 ? int64_t(b->i32) : b->i64;
-      return Sign64(WrapSub64(x, y));
+      return Sign64(IntArith_Sub64(x, y));
     }
     case kStrStr:
       return CompareTexts(TextOf(a), TextOf(b));
@@ -234,27 +222,27 @@ int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool re
     }
     case kStrInt32: {
       auto x = int32_t(String_ToInt64(TextOf(a), report_errors, &failed));
-      return failed ? 1 : Sign32(WrapSub32(x, b->i32));
+      return failed ? 1 : Sign32(IntArith_Sub32(x, b->i32));
     }
     case kInt32Str: {
       auto y = int32_t(String_ToInt64(TextOf(b), report_errors, &failed));
-      return failed ? 1 : Sign32(WrapSub32(a->i32, y));
+      return failed ? 1 : Sign32(IntArith_Sub32(a->i32, y));
     }
     case kStrInt64: {
       int64_t x = String_ToInt64(TextOf(a), report_errors, &failed);
-      return failed ? 1 : Sign64(WrapSub64(x, b->i64));
+      return failed ? 1 : Sign64(IntArith_Sub64(x, b->i64));
     }
     case kInt64Str: {
       int64_t y = String_ToInt64(TextOf(b), report_errors, &failed);
-      return failed ? 1 : Sign64(WrapSub64(a->i64, y));
+      return failed ? 1 : Sign64(IntArith_Sub64(a->i64, y));
     }
     case kStrBool: {
       int32_t x = String_ToBool(TextOf(a), report_errors, &failed) ? 1 : 0;
-      return failed ? 1 : Sign32(WrapSub32(x, TruncToInt32(b->real)));
+      return failed ? 1 : Sign32(IntArith_Sub32(x, IntArith_TruncInt32(b->real)));
     }
     case kBoolStr: {
       int32_t y = String_ToBool(TextOf(b), report_errors, &failed) ? 1 : 0;
-      return failed ? 1 : Sign32(WrapSub32(TruncToInt32(a->real), y));
+      return failed ? 1 : Sign32(IntArith_Sub32(IntArith_TruncInt32(a->real), y));
     }
     case kAddress:
       return CompareAddresses(a->ptr, b->ptr);

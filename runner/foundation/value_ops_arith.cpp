@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/base/int_arith.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -21,22 +23,6 @@ constexpr const char* kDivideByZero = "unable to divide by 0";
 inline double Num(const RValue* v) {
   return RValue_Kind(v) == KIND_NUMBER ? v->real : RValue_ToReal(v);
 }
-
-// Two's-complement arithmetic: overflow wraps instead of being undefined.
-inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-inline int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-inline int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-inline int64_t Add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-inline int64_t Sub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-inline int64_t Mul64(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
-
-// Truncating division and remainder for a divisor that is not 0. The
-// hardware traps on the smallest integer divided by -1; its quotient wraps to
-// itself and its remainder is 0.
-inline int32_t Div32(int32_t a, int32_t b) { return b == -1 ? Sub32(0, a) : a / b; }
-inline int32_t Rem32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
-inline int64_t Div64(int64_t a, int64_t b) { return b == -1 ? Sub64(0, a) : a / b; }
-inline int64_t Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
 
 // A released string (or whatever the left operand holds) becomes a number.
 inline void BecomeReal(RValue* v, double x) {
@@ -70,25 +56,15 @@ inline bool IsNumeric(uint32_t kind) {
   return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
 }
 
-// A temporary of a two-operand operator, released also when an error
-// unwinds through the operator.
-struct Temp {
-  Temp() { RValue_SetUndefined(&v); }
-  ~Temp() { RValue_Free(&v); }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-  RValue v;
-};
-
 // The finished temporary becomes the result; the temporary is left empty.
-inline RValue* Deliver(RValue* result, Temp* t) {
-  *result = t->v;
-  RValue_SetUndefined(&t->v);
+inline RValue* Deliver(RValue* result, ValueGuard* t) {
+  *result = t->value;
+  RValue_SetUndefined(&t->value);
   return result;
 }
 
-inline void CopyOf(Temp* t, const RValue* v) { RValue_CopyConstruct(&t->v, v); }
-inline void RealOf(Temp* t, double x) { RValue_SetReal(&t->v, x); }
+inline void CopyOf(ValueGuard* t, const RValue* v) { RValue_CopyConstruct(&t->value, v); }
+inline void RealOf(ValueGuard* t, double x) { RValue_SetReal(&t->value, x); }
 
 }  // namespace
 
@@ -113,7 +89,7 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right) {
         RValue_SetReal(left, double(left->i32) + right->real);
       } else {
         int32_t n = RValue_ToInt32(right);
-        left->i32 = Add32(left->i32, n);
+        left->i32 = IntArith_Add32(left->i32, n);
       }
       return left;
     case KIND_INT64:
@@ -121,7 +97,7 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right) {
         RValue_SetReal(left, double(left->i64) + right->real);
       } else {
         int64_t n = RValue_ToInt64(right);
-        left->i64 = Add64(left->i64, n);
+        left->i64 = IntArith_Add64(left->i64, n);
       }
       return left;
     default:
@@ -140,10 +116,10 @@ RValue* RValue_AddAssignInt(RValue* left, int32_t n) {
       VM_ReportError("%s", kAddToString);
       return left;
     case KIND_INT32:
-      left->i32 = Add32(left->i32, n);
+      left->i32 = IntArith_Add32(left->i32, n);
       return left;
     case KIND_INT64:
-      left->i64 = Add64(left->i64, n);
+      left->i64 = IntArith_Add64(left->i64, n);
       return left;
     default: {
       RValue right;
@@ -198,7 +174,7 @@ RValue* RValue_SubAssign(RValue* left, const RValue* right) {
         RValue_SetReal(left, double(left->i32) - right->real);
       } else {
         int32_t n = RValue_ToInt32(right);
-        left->i32 = Sub32(left->i32, n);
+        left->i32 = IntArith_Sub32(left->i32, n);
       }
       return left;
     case KIND_INT64:
@@ -206,7 +182,7 @@ RValue* RValue_SubAssign(RValue* left, const RValue* right) {
         RValue_SetReal(left, double(left->i64) - right->real);
       } else {
         int64_t n = RValue_ToInt64(right);
-        left->i64 = Sub64(left->i64, n);
+        left->i64 = IntArith_Sub64(left->i64, n);
       }
       return left;
     default:
@@ -232,9 +208,9 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right) {
     }
     case KIND_INT32:
       if (rk == KIND_INT64) {
-        RValue_SetInt64(left, Mul64(left->i32, right->i64));
+        RValue_SetInt64(left, IntArith_Mul64(left->i32, right->i64));
       } else if (rk == KIND_INT32) {
-        left->i32 = Mul32(left->i32, right->i32);
+        left->i32 = IntArith_Mul32(left->i32, right->i32);
       } else {
         double x = Num(right);
         RValue_SetReal(left, double(left->i32) * x);
@@ -242,9 +218,9 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right) {
       return left;
     case KIND_INT64:
       if (rk == KIND_INT64) {
-        left->i64 = Mul64(left->i64, right->i64);
+        left->i64 = IntArith_Mul64(left->i64, right->i64);
       } else if (rk == KIND_INT32) {
-        left->i64 = Mul64(left->i64, right->i32);
+        left->i64 = IntArith_Mul64(left->i64, right->i32);
       } else {
         double x = Num(right);
         RValue_SetReal(left, double(left->i64) * x);
@@ -281,9 +257,9 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right) {
           return left;
         }
         if (rk == KIND_INT64) {
-          RValue_SetInt64(left, Div64(left->i32, d));
+          RValue_SetInt64(left, IntArith_Div64(left->i32, d));
         } else {
-          left->i32 = Div32(left->i32, int32_t(d));
+          left->i32 = IntArith_Div32(left->i32, int32_t(d));
         }
       } else {
         double d = Num(right);
@@ -298,7 +274,7 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right) {
           VM_ReportError("%s", kDivideByZero);
           return left;
         }
-        left->i64 = Div64(left->i64, d);
+        left->i64 = IntArith_Div64(left->i64, d);
       } else {
         double d = Num(right);
         RValue_SetReal(left, double(left->i64) / d);
@@ -343,9 +319,9 @@ RValue* RValue_ModAssign(RValue* left, const RValue* right) {
           return left;
         }
         if (!wide && rk == KIND_INT32) {
-          left->i32 = Rem32(left->i32, int32_t(d));
+          left->i32 = IntArith_Rem32(left->i32, int32_t(d));
         } else {
-          RValue_SetInt64(left, Rem64(a, d));
+          RValue_SetInt64(left, IntArith_Rem64(a, d));
         }
       } else {
         double d = Num(right);
@@ -369,27 +345,27 @@ using CompoundOperator = RValue* (*)(RValue* left, const RValue* right);
 // left operand (or to a number made of it); the copy becomes the result.
 RValue* ValueWithValue(RValue* result, const RValue* left, const RValue* right,
                        CompoundOperator op) {
-  Temp t;
+  ValueGuard t;
   CopyOf(&t, left);
-  op(&t.v, right);
+  op(&t.value, right);
   return Deliver(result, &t);
 }
 
 RValue* ValueWithNumber(RValue* result, const RValue* left, double right, CompoundOperator op) {
-  Temp t;
-  Temp r;
+  ValueGuard t;
+  ValueGuard r;
   CopyOf(&t, left);
   RealOf(&r, right);
-  op(&t.v, &r.v);
+  op(&t.value, &r.value);
   return Deliver(result, &t);
 }
 
 RValue* NumberWithValue(RValue* result, double left, const RValue* right, CompoundOperator op) {
-  Temp t;
-  Temp r;
+  ValueGuard t;
+  ValueGuard r;
   RealOf(&t, left);
   CopyOf(&r, right);
-  op(&t.v, &r.v);
+  op(&t.value, &r.value);
   return Deliver(result, &t);
 }
 
@@ -415,9 +391,9 @@ RValue* RValue_Add_VV(RValue* result, const RValue* left, const RValue* right) {
 }
 
 RValue* RValue_Add_VI(RValue* result, const RValue* left, int32_t right) {
-  Temp t;
+  ValueGuard t;
   CopyOf(&t, left);
-  RValue_AddAssignInt(&t.v, right);
+  RValue_AddAssignInt(&t.value, right);
   return Deliver(result, &t);
 }
 

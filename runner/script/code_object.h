@@ -33,9 +33,14 @@ struct VMBuffer {
   int32_t locals_count;
   int32_t argument_word;
   const uint8_t* code;
-  // Instruction count + 1 entries; -1 in the map: no instruction starts there.
+  // Instruction count + 1 entries (the last one reports running past the
+  // code); -1 in the map: no instruction starts there.
   VMHandler* prepared_handlers = nullptr;
   int32_t* offset_map = nullptr;
+  // Set by Prepare when the code is no whole sequence of instructions (its
+  // length is no whole number of words, or its last operand is cut short):
+  // why it is refused. The prepared form covers its whole instructions.
+  const char* fault = nullptr;
 };
 
 constexpr int32_t CODE_KIND_RUNNABLE = 1;

@@ -53,26 +53,17 @@ bool HasHandler(const TryRecord* record) {
   return record->catch_target != kNoTarget || record->finally_target != kNoTarget;
 }
 
-// A value released on every exit, the report's exception included.
-struct ScratchValue {
-  ScratchValue() { RValue_SetUndefined(&value); }
-  ~ScratchValue() { RValue_Free(&value); }
-  ScratchValue(const ScratchValue&) = delete;
-  ScratchValue& operator=(const ScratchValue&) = delete;
-  RValue value;
-};
-
 const char* TextOf(const RValue& v) {
   return RValue_Kind(&v) == KIND_STRING && v.str != nullptr ? v.str->text : nullptr;
 }
 
 // No try block took the thrown value.
 void ReportUnhandled() {
-  ScratchValue text;
+  ValueGuard text;
   if (JS_ToString(&text.value, &g_ThrownValue) != JS_STATUS_OK) return;
   const char* thrown = TextOf(text.value);
   if (thrown == nullptr) return;
-  ScratchValue stack;
+  ValueGuard stack;
   const char* callstack = "NO CALLSTACK";
   if (RValue_Kind(&g_ThrownValue) == KIND_OBJECT && g_ThrownValue.obj != nullptr) {
     const RValue* member = g_ThrownValue.obj->FindMemberByName("callstack");
@@ -115,7 +106,10 @@ void F_JS_TryHook(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
   record->previous = frame->try_record;
   record->saved_self = context->self;
   record->saved_other = context->other;
-  record->stack_position = DistanceFromTop(context, args + 2);
+  // Where the call's result goes: the end of its two arguments, their pad
+  // (when they were moved to alignment) included.
+  record->stack_position =
+      DistanceFromTop(context, VM_ArgumentsEnd(context, reinterpret_cast<uint8_t*>(args), 2));
   record->catch_target = catch_target;
   record->finally_target = finally_target;
   record->argc = context->argc;

@@ -44,11 +44,18 @@ inline int32_t VM_BranchOffset(uint32_t word) { return int32_t(word << 9) >> 9; 
 // Every word of 0xFF000000 or above is a "break".
 inline bool VM_IsBreak(uint32_t word) { return word >= 0xFF000000u; }
 
-// Bytes of the operand that follows a word with bit 30 set, by first type.
-int32_t VM_InstructionOperandSize(uint32_t first_type);
-// Bytes of a stack item of the type (8, 16 or 0): items of 4-byte types take
-// an 8-byte slot so that every value on the stack stays aligned.
-int32_t VM_OperandSize(uint32_t type);
+// Bytes of the operand that follows a word with bit 30 set, by first type:
+// 8 for double and int64, 4 for types 1, 2 and 4 to 7, none for 8 to 15.
+inline int32_t VM_InstructionOperandSize(uint32_t first_type) {
+  static constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  return kSizes[first_type & 0xF];
+}
+// Bytes of a stack item of the type: 4 for float, int and bool, 8 for
+// double, int64 and string, 16 for variables, 0 for anything above 6.
+inline int32_t VM_OperandSize(uint32_t type) {
+  static constexpr uint8_t kSizes[7] = {8, 4, 4, 8, 4, 16, 8};
+  return type <= VM_TYPE_STRING ? kSizes[type] : 0;
+}
 // Turns a stack item into a value (no new references); gives the address
 // after the item.
 const uint8_t* VM_ReadOperand(RValue* destination, uint32_t type, const uint8_t* item);
@@ -112,6 +119,10 @@ struct VMContext {
   VMHandler* prepared_handlers;
   int32_t* offset_map;
   RValue bound_object;
+  // The stack block's tags, one per 4 bytes (vm_items.h), kept as the
+  // address the tag of address 0 would have: the tag of `at` lies at
+  // item_tag_bias + at / 4.
+  uintptr_t item_tag_bias;
 };
 
 // The innermost running activation, or null.

@@ -66,24 +66,24 @@ constexpr VMObjectTexts kModObjectTexts = {
 
 struct AddOp {
   static double Real(double a, double b) { return a + b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Add32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Add64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Add32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Add64(a, b); }
 };
 struct SubOp {
   static double Real(double a, double b) { return a - b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Sub32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Sub64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Sub32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Sub64(a, b); }
 };
 struct MulOp {
   static double Real(double a, double b) { return a * b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Mul32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Mul64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Mul32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Mul64(a, b); }
 };
 // The integer divisions are reached only with a divisor that is not 0.
 struct DivOp {
   static double Real(double a, double b) { return a / b; }
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Div32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Div64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Div32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Div64(a, b); }
 };
 
 // Doubles with anything numeric give a double; int32 with int32 an int32;
@@ -135,8 +135,8 @@ bool IntegerDivisorIsZero(const VMArithPair& pair) {
 }
 
 struct RemainderOp {
-  static int32_t I32(int32_t a, int32_t b) { return VMArith_Rem32(a, b); }
-  static int64_t I64(int64_t a, int64_t b) { return VMArith_Rem64(a, b); }
+  static int32_t I32(int32_t a, int32_t b) { return IntArith_Rem32(a, b); }
+  static int64_t I64(int64_t a, int64_t b) { return IntArith_Rem64(a, b); }
 };
 
 // The integer pairs of "rem" (DivOp's quotient) and "mod" (the remainder).
@@ -182,30 +182,30 @@ const char* Rem(const VMArithPair& pair, VMArithResult* out) {
   constexpr const char* kZero = "DoRem :: Divide by zero";
   switch (pair.Code()) {
     case 0x00: {
-      int64_t d = VMArith_TruncInt64(r.d);
+      int64_t d = IntArith_TruncInt64(r.d);
       if (d == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), d)));
+      *out = VMArith_Double(double(IntArith_Div64(IntArith_TruncInt64(l.d), d)));
       break;
     }
     case 0x20: {
-      int32_t d = VMArith_TruncInt32(r.d);
+      int32_t d = IntArith_TruncInt32(r.d);
       if (d == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div32(l.i, d)));
+      *out = VMArith_Double(double(IntArith_Div32(l.i, d)));
       break;
     }
     case 0x02:
       if (r.i == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div64(VMArith_TruncInt64(l.d), int64_t(r.i))));
+      *out = VMArith_Double(double(IntArith_Div64(IntArith_TruncInt64(l.d), int64_t(r.i))));
       break;
     case 0x30: {
-      int64_t d = VMArith_TruncInt64(r.d);
+      int64_t d = IntArith_TruncInt64(r.d);
       if (d == 0) return kZero;
-      *out = VMArith_Double(double(VMArith_Div64(l.l, d)));
+      *out = VMArith_Double(double(IntArith_Div64(l.l, d)));
       break;
     }
     case 0x03:
       if (r.l == 0) return kZero;
-      *out = VMArith_Int64(VMArith_Div64(VMArith_TruncInt64(l.d), r.l));
+      *out = VMArith_Int64(IntArith_Div64(IntArith_TruncInt64(l.d), r.l));
       break;
     default:
       return IntegerDivision<DivOp>(pair, out, kZero, kRemTexts);
@@ -258,14 +258,14 @@ const char* Add(const VMArithPair& pair, VMArithResult* out) {
       // The text's number is cut to an int32 first: 1.5 + "2.5" is 3.5.
       bool failed = false;
       double n = String_ToReal(VMArith_Text(r.s), true, &failed);
-      *out = VMArith_Double(l.d + double(VMArith_TruncInt32(n)));
+      *out = VMArith_Double(l.d + double(IntArith_TruncInt32(n)));
       return nullptr;
     }
     case 0x26:
-      *out = VMArith_Int32(VMArith_Add32(l.i, int32_t(uint32_t(uint64_t(TextInt64(r.s))))));
+      *out = VMArith_Int32(IntArith_Add32(l.i, int32_t(uint32_t(uint64_t(TextInt64(r.s))))));
       return nullptr;
     case 0x36:
-      *out = VMArith_Int64(VMArith_Add64(l.l, TextInt64(r.s)));
+      *out = VMArith_Int64(IntArith_Add64(l.l, TextInt64(r.s)));
       return nullptr;
     default:
       return Numeric<AddOp>(pair, out, kAddTexts);
@@ -276,7 +276,7 @@ const char* Add(const VMArithPair& pair, VMArithResult* out) {
 const char* Mul(const VMArithPair& pair, VMArithResult* out) {
   switch (pair.Code()) {
     case 0x06:
-      *out = VMArith_String(Repeat(pair.right.s, VMArith_TruncInt32(pair.left.d)));
+      *out = VMArith_String(Repeat(pair.right.s, IntArith_TruncInt32(pair.left.d)));
       return nullptr;
     case 0x26:
       *out = VMArith_String(Repeat(pair.right.s, pair.left.i));
@@ -302,41 +302,41 @@ VM_HANDLER(DoAdd) {
   (void)operand;
   switch (VM_Mode(word)) {
     case 1:
-      return VMObject_Add(word, sp);
+      return VMObject_Add(word, sp, context);
     case 2:
-      return VMObject_Binary(word, sp, kAddNumericTexts, VM_TO_NUMBER, VM_TO_NUMBER, AddOp::Real);
+      return VMObject_Binary(word, sp, context, kAddNumericTexts, VM_TO_NUMBER, VM_TO_NUMBER, AddOp::Real);
     default:
-      return VMArith_Binary(word, sp, kAddTexts, context, Add);
+      return VMArith_Binary(word, sp, kAddTexts, "DoAdd", context, Add);
   }
 }
 
 VM_HANDLER(DoSub) {
   (void)operand;
   if (VM_Mode(word) == 1) {
-    return VMObject_Binary(word, sp, kSubObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, SubOp::Real);
+    return VMObject_Binary(word, sp, context, kSubObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, SubOp::Real);
   }
-  return VMArith_Binary(word, sp, kSubTexts, context, Sub);
+  return VMArith_Binary(word, sp, kSubTexts, "DoSub", context, Sub);
 }
 
 VM_HANDLER(DoMul) {
   (void)operand;
   if (VM_Mode(word) == 1) {
-    return VMObject_Binary(word, sp, kMulObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, MulOp::Real);
+    return VMObject_Binary(word, sp, context, kMulObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, MulOp::Real);
   }
-  return VMArith_Binary(word, sp, kMulTexts, context, Mul);
+  return VMArith_Binary(word, sp, kMulTexts, "DoMul", context, Mul);
 }
 
 VM_HANDLER(DoDiv) {
   (void)operand;
   if (VM_Mode(word) == 1) {
-    return VMObject_Binary(word, sp, kDivObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, DivOp::Real);
+    return VMObject_Binary(word, sp, context, kDivObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER, DivOp::Real);
   }
-  return VMArith_Binary(word, sp, kDivTexts, context, Div);
+  return VMArith_Binary(word, sp, kDivTexts, "DoDiv", context, Div);
 }
 
 VM_HANDLER(DoRem) {
   (void)operand;
-  return VMArith_Binary(word, sp, kRemTexts, context, Rem);
+  return VMArith_Binary(word, sp, kRemTexts, "DoRem", context, Rem);
 }
 
 VM_HANDLER(DoMod) {
@@ -345,8 +345,8 @@ VM_HANDLER(DoMod) {
     // fmod is the % operator: NaN for a NaN operand, an infinite dividend or
     // a zero divisor; the dividend for an infinite divisor or a zero
     // dividend, so -0 stays -0.
-    return VMObject_Binary(word, sp, kModObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER,
+    return VMObject_Binary(word, sp, context, kModObjectTexts, VM_TO_NUMBER, VM_TO_NUMBER,
                            [](double l, double r) { return std::fmod(l, r); });
   }
-  return VMArith_Binary(word, sp, kModTexts, context, Mod);
+  return VMArith_Binary(word, sp, kModTexts, "DoMod", context, Mod);
 }

@@ -1,6 +1,6 @@
 // The object-runtime way of the arithmetic, logic and shift instructions.
-// Every value read from the stack or made here is released on every exit,
-// the thrown errors included: reading an item takes over its references.
+// Every value taken from the stack or made here is held by a ValueGuard,
+// released on every exit, the thrown errors included.
 #include "runner/script/vm_arith_object.h"
 
 #include <cstring>
@@ -13,18 +13,6 @@
 #include "runner/structs/js_globals.h"
 
 namespace {
-
-struct HeldValue {
-  HeldValue() {
-    value.i64 = 0;
-    value.flags = 0;
-    value.kind = KIND_UNSET;
-  }
-  ~HeldValue() { RValue_Free(&value); }
-  HeldValue(const HeldValue&) = delete;
-  HeldValue& operator=(const HeldValue&) = delete;
-  RValue value;
-};
 
 inline bool IsUnset(const RValue& v) { return RValue_Kind(&v) == KIND_UNSET; }
 
@@ -44,7 +32,7 @@ inline double NumberOf(const RValue& v) {
 bool Convert(VMObjectConversion conversion, const RValue* value, const char* error_text,
              double* out) {
   // Kinds without a number leave the start value: NaN.
-  HeldValue number;
+  ValueGuard number;
   number.value = g_JSNaN;
   int status;
   switch (conversion) {
@@ -64,21 +52,26 @@ bool Convert(VMObjectConversion conversion, const RValue* value, const char* err
   return true;
 }
 
-uint8_t* PushVariable(uint8_t* end, uint32_t kind, const void* payload) {
-  // Only the payload and the kind are written; the flags word stays as it
-  // lay.
-  uint8_t* at = end - sizeof(RValue);
-  RValue* value = VMItem_Value(at);
-  std::memcpy(&value->i64, payload, sizeof value->i64);
-  value->kind = kind;
-  return at;
+// Only the payload and the kind are written; the flags word stays as it
+// lay.
+uint8_t* PushVariable(const VMContext* context, uint8_t* end, uint32_t kind, const void* payload) {
+  return VMItem_PutPayload(context, end, kind, payload);
 }
 
-// Reads the two operands; false after the ReferenceError for a missing one.
-bool ReadBoth(uint32_t word, uint8_t* sp, const char* unset_left, const char* unset_right,
-              HeldValue* left, HeldValue* right, uint8_t** end) {
-  const uint8_t* left_item = VM_ReadOperand(&right->value, VM_FirstType(word), sp);
-  *end = sp + (VM_ReadOperand(&left->value, VM_SecondType(word), left_item) - sp);
+// Takes the two operands; false after the ReferenceError for a missing one,
+// or (with *end at sp) after the fatal error for items not of the word's
+// types.
+bool ReadBoth(uint32_t word, uint8_t* sp, VMContext* context, const char* unset_left,
+              const char* unset_right, ValueGuard* left, ValueGuard* right, uint8_t** end) {
+  *end = sp;
+  if (!VMItem_Expect(context, sp, "Operator", VM_FirstType(word), VM_SecondType(word))) {
+    return false;
+  }
+  // An operand that no item gives stays unset.
+  right->value.kind = KIND_UNSET;
+  left->value.kind = KIND_UNSET;
+  const uint8_t* left_item = VMItem_Take(context, &right->value, VM_FirstType(word), sp);
+  *end = sp + (VMItem_Take(context, &left->value, VM_SecondType(word), left_item) - sp);
   if (IsUnset(left->value)) {
     JS_ThrowReferenceError(unset_left);
     return false;
@@ -92,21 +85,25 @@ bool ReadBoth(uint32_t word, uint8_t* sp, const char* unset_left, const char* un
 
 }  // namespace
 
-bool VMObject_ReadNumbers(uint32_t word, uint8_t* sp, const VMObjectTexts& texts,
+bool VMObject_ReadNumbers(uint32_t word, uint8_t* sp, VMContext* context, const VMObjectTexts& texts,
                           VMObjectConversion left_conversion, VMObjectConversion right_conversion,
                           double* left, double* right, uint8_t** end) {
-  HeldValue left_value;
-  HeldValue right_value;
-  return ReadBoth(word, sp, texts.unset_left, texts.unset_right, &left_value, &right_value, end) &&
+  ValueGuard left_value;
+  ValueGuard right_value;
+  return ReadBoth(word, sp, context, texts.unset_left, texts.unset_right, &left_value,
+                  &right_value, end) &&
          Convert(left_conversion, &left_value.value, texts.convert_left, left) &&
          Convert(right_conversion, &right_value.value, texts.convert_right, right);
 }
 
-bool VMObject_ReadNumber(uint32_t word, uint8_t* sp, const char* unset_text,
+bool VMObject_ReadNumber(uint32_t word, uint8_t* sp, VMContext* context, const char* unset_text,
                          const char* convert_text, VMObjectConversion conversion, double* value,
                          uint8_t** end) {
-  HeldValue operand;
-  *end = sp + (VM_ReadOperand(&operand.value, VM_FirstType(word), sp) - sp);
+  ValueGuard operand;
+  operand.value.kind = KIND_UNSET;  // unless an item gives it
+  *end = sp;
+  if (!VMItem_Expect(context, sp, "Operator", VM_FirstType(word))) return false;
+  *end = sp + (VMItem_Take(context, &operand.value, VM_FirstType(word), sp) - sp);
   if (IsUnset(operand.value)) {
     JS_ThrowReferenceError(unset_text);
     return false;
@@ -114,19 +111,21 @@ bool VMObject_ReadNumber(uint32_t word, uint8_t* sp, const char* unset_text,
   return Convert(conversion, &operand.value, convert_text, value);
 }
 
-uint8_t* VMObject_PushNumber(uint8_t* end, double x) { return PushVariable(end, KIND_NUMBER, &x); }
+uint8_t* VMObject_PushNumber(const VMContext* context, uint8_t* end, double x) {
+  return PushVariable(context, end, KIND_NUMBER, &x);
+}
 
-uint8_t* VMObject_Add(uint32_t word, uint8_t* sp) {
-  HeldValue left;
-  HeldValue right;
+uint8_t* VMObject_Add(uint32_t word, uint8_t* sp, VMContext* context) {
+  ValueGuard left;
+  ValueGuard right;
   uint8_t* end;
-  if (!ReadBoth(word, sp, "could not find variable before '+' operator",
+  if (!ReadBoth(word, sp, context, "could not find variable before '+' operator",
                 "could not find variable after '+' operator", &left, &right, &end)) {
     return end;
   }
   // The preferred type is Number: a struct's valueOf comes before toString.
-  HeldValue left_primitive;
-  HeldValue right_primitive;
+  ValueGuard left_primitive;
+  ValueGuard right_primitive;
   int status = F_JS_ToPrimitive(&left_primitive.value, &left.value, KIND_NUMBER);
   if (status == JS_STATUS_TYPE_ERROR) {
     JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
@@ -141,12 +140,12 @@ uint8_t* VMObject_Add(uint32_t word, uint8_t* sp) {
   if (RValue_Kind(&left_primitive.value) == KIND_STRING ||
       RValue_Kind(&right_primitive.value) == KIND_STRING) {
     // Primitives always have a text.
-    HeldValue left_text;
-    HeldValue right_text;
+    ValueGuard left_text;
+    ValueGuard right_text;
     JS_ToString(&left_text.value, &left_primitive.value);
     JS_ToString(&right_text.value, &right_primitive.value);
     RefCountedString* joined = VMArith_Join(left_text.value.str, right_text.value.str);
-    return PushVariable(end, KIND_STRING, &joined);
+    return PushVariable(context, end, KIND_STRING, &joined);
   }
   double l;
   double r;
@@ -156,15 +155,17 @@ uint8_t* VMObject_Add(uint32_t word, uint8_t* sp) {
                "Could not convert right-hand-side of add operator to a number", &r)) {
     return end;
   }
-  return VMObject_PushNumber(end, l + r);
+  return VMObject_PushNumber(context, end, l + r);
 }
 
-uint8_t* VMObject_LogicalNot(uint32_t word, uint8_t* sp) {
-  HeldValue operand;
-  uint8_t* end = sp + (VM_ReadOperand(&operand.value, VM_FirstType(word), sp) - sp);
+uint8_t* VMObject_LogicalNot(uint32_t word, uint8_t* sp, VMContext* context) {
+  ValueGuard operand;
+  operand.value.kind = KIND_UNSET;  // unless an item gives it
+  if (!VMItem_Expect(context, sp, "DoNot", VM_FirstType(word))) return sp;
+  uint8_t* end = sp + (VMItem_Take(context, &operand.value, VM_FirstType(word), sp) - sp);
   if (IsUnset(operand.value)) {
     JS_ThrowReferenceError("could not find lhs variable in logical not");
     return end;
   }
-  return VMItem_Push<int32_t>(end, JS_ToBoolean(&operand.value) ? 0 : 1);
+  return VMItem_Push<int32_t>(context, end, JS_ToBoolean(&operand.value) ? 0 : 1);
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Reads one item of the word's type at item; gives its width (0 for a type
 // no instruction accepts, which is not stepped over).
-int32_t ReadItem(VMArithOperand* op, uint32_t type, const uint8_t* item,
+inline int32_t ReadItem(VMArithOperand* op, uint32_t type, uint8_t* item,
                  const char* const* kind_texts, VMContext* context) {
   op->type = type;
   op->variable = false;
@@ -30,12 +30,12 @@ int32_t ReadItem(VMArithOperand* op, uint32_t type, const uint8_t* item,
       op->l = VMItem_Get<int64_t>(item);
       break;
     case VM_TYPE_STRING:
-      op->s = VMItem_Get<RefCountedString*>(item);
+      op->s = VMItem_TakeString(context, item);
       op->owned.str = op->s;
       op->owned.kind = KIND_STRING;
       break;
     case VM_TYPE_VARIABLE: {
-      op->owned = *VMItem_Value(item);
+      op->owned = VMItem_TakeValue(context, item);
       op->variable = true;
       VMArithBadKind bad = VM_BAD_OTHER;
       op->type = VMArith_TypeOfKind(RValue_Kind(&op->owned), &bad);
@@ -113,19 +113,20 @@ uint32_t VMArith_TypeOfKind(uint32_t kind, VMArithBadKind* bad) {
   return VM_TYPE_VARIABLE;
 }
 
-void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
-                      VMContext* context) {
+bool VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
+                      const char* operation, VMContext* context) {
   // Both first, so that the pair can release them whatever happens next.
   RValue_SetUndefined(&pair->right.owned);
   RValue_SetUndefined(&pair->left.owned);
   uint32_t right_type = VM_FirstType(word);
   uint32_t left_type = VM_SecondType(word);
+  if (!VMItem_Expect(context, sp, operation, right_type, left_type)) return false;
 
   uint8_t* left_item = sp + ReadItem(&pair->right, right_type, sp, texts.right_kind, context);
   // The left item's references are the pair's before anything can raise:
   // the right operand's conversion reports a runtime error, which unwinds.
   if (left_type == VM_TYPE_STRING || left_type == VM_TYPE_VARIABLE) {
-    VM_ReadOperand(&pair->left.owned, left_type, left_item);
+    VMItem_Take(context, &pair->left.owned, left_type, left_item);
   }
   if (texts.string_error != nullptr) {
     ConvertString(&pair->right,
@@ -139,9 +140,11 @@ void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMAri
   // the right, in the instructions that read strings as numbers.
   bool string_left = texts.string_error != nullptr && left_type == VM_TYPE_STRING;
   pair->variable_result = pair->left.variable || (pair->right.variable && !string_left);
+  return true;
 }
 
-uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result) {
+uint8_t* VMArith_Push(const VMContext* context, const VMArithPair& pair,
+                      const VMArithResult& result) {
   if (pair.variable_result) {
     // A bool result comes from two bool items only, so it is never a variable.
     uint64_t payload = 0;
@@ -152,17 +155,18 @@ uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result) {
     }
     // Only the payload and the kind are written; the flags word stays as
     // it lay.
-    uint8_t* at = pair.end - sizeof(RValue);
-    RValue* value = VMItem_Value(at);
-    value->i64 = int64_t(payload);
-    value->kind = result.kind;
-    return at;
+    return VMItem_PutPayload(context, pair.end, result.kind, &payload);
   }
-  // Every typed result fills one slot.
-  if (result.kind == KIND_INT32 || result.kind == KIND_BOOL) {
-    return VMItem_Push(pair.end, result.i);
+  switch (result.kind) {
+    case KIND_INT32:
+    case KIND_BOOL: return VMItem_Push(context, pair.end, result.i);
+    case KIND_STRING: {
+      uint8_t* at = pair.end - sizeof result.s;
+      VMItem_PutString(context, at, result.s);
+      return at;
+    }
+    default: return VMItem_Push(context, pair.end, result.l);
   }
-  return VMItem_Push(pair.end, result.l);
 }
 
 uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* context) {

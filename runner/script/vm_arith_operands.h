@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runner/base/int_arith.h"
 #include "runner/script/vm.h"
 
 struct RefCountedString;
@@ -112,14 +113,17 @@ inline VMArithResult VMArith_Bool(bool b) {
   return r;
 }
 
-// Reads the right item at sp, then the left item above it, re-typing
+// Takes the right item at sp, then the left item above it, re-typing
 // variables and (with texts.string_error) converting strings; every
-// unusable operand is a fatal error with the texts' message.
-void VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
-                      VMContext* context);
+// unusable operand is a fatal error with the texts' message. False, after
+// the fatal error naming the operation and with nothing taken, when the
+// items are not of the word's types.
+bool VMArith_ReadPair(VMArithPair* pair, uint32_t word, uint8_t* sp, const VMArithTexts& texts,
+                      const char* operation, VMContext* context);
 // Writes the result so that it ends where the left item ended (a variable
 // item when either operand was a variable item); gives its address.
-uint8_t* VMArith_Push(const VMArithPair& pair, const VMArithResult& result);
+uint8_t* VMArith_Push(const VMContext* context, const VMArithPair& pair,
+                      const VMArithResult& result);
 // The instruction's fatal error; gives the stack pointer above both
 // operands, which are consumed all the same.
 uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* context);
@@ -130,12 +134,12 @@ uint8_t* VMArith_Fail(const VMArithPair& pair, const char* text, VMContext* cont
 // VMArithResult*) -> const char*.
 template <typename Compute>
 inline uint8_t* VMArith_Binary(uint32_t word, uint8_t* sp, const VMArithTexts& texts,
-                               VMContext* context, Compute compute) {
+                               const char* operation, VMContext* context, Compute compute) {
   VMArithPair pair;
-  VMArith_ReadPair(&pair, word, sp, texts, context);
+  if (!VMArith_ReadPair(&pair, word, sp, texts, operation, context)) return sp;
   VMArithResult result;
   if (const char* error = compute(pair, &result)) return VMArith_Fail(pair, error, context);
-  return VMArith_Push(pair, result);
+  return VMArith_Push(context, pair, result);
 }
 
 // The integer pairs: int32 with int32 gives op.I32's int32; int64 with an
@@ -160,27 +164,3 @@ uint32_t VMArith_TypeOfKind(uint32_t kind, VMArithBadKind* bad);
 RefCountedString* VMArith_Join(const RefCountedString* a, const RefCountedString* b);
 // The text of a string operand, or null.
 const char* VMArith_Text(const RefCountedString* s);
-
-// Truncation toward zero as the processor does it: NaN and values out of
-// range give the smallest integer.
-inline int64_t VMArith_TruncInt64(double x) {
-  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
-}
-inline int32_t VMArith_TruncInt32(double x) {
-  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
-}
-
-// Two's-complement arithmetic: overflow wraps instead of being undefined.
-inline int32_t VMArith_Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-inline int32_t VMArith_Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-inline int32_t VMArith_Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-inline int64_t VMArith_Add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-inline int64_t VMArith_Sub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-inline int64_t VMArith_Mul64(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
-// Truncating division and remainder for a divisor that is not 0. The
-// processor traps on the smallest integer divided by -1: that quotient wraps
-// to the dividend itself and its remainder is 0.
-inline int32_t VMArith_Div32(int32_t a, int32_t b) { return b == -1 ? VMArith_Sub32(0, a) : a / b; }
-inline int32_t VMArith_Rem32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
-inline int64_t VMArith_Div64(int64_t a, int64_t b) { return b == -1 ? VMArith_Sub64(0, a) : a / b; }
-inline int64_t VMArith_Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }

@@ -89,19 +89,19 @@ bool BitwisePair(const VMArithPair& p, VMArithResult* out) {
   const VMArithOperand& r = p.right;
   switch (p.Code()) {
     case 0x00:
-      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))));
       return true;
     case 0x20:
-      *out = VMArith_Double(double(Op::I64(int64_t(l.i), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(int64_t(l.i), IntArith_TruncInt64(r.d))));
       return true;
     case 0x02:
-      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), int64_t(r.i))));
+      *out = VMArith_Double(double(Op::I64(IntArith_TruncInt64(l.d), int64_t(r.i))));
       return true;
     case 0x30:
-      *out = VMArith_Double(double(Op::I64(l.l, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Op::I64(l.l, IntArith_TruncInt64(r.d))));
       return true;
     case 0x03:
-      *out = VMArith_Double(double(Op::I64(VMArith_TruncInt64(l.d), r.l)));
+      *out = VMArith_Double(double(Op::I64(IntArith_TruncInt64(l.d), r.l)));
       return true;
     case 0x44:
       *out = VMArith_Bool(Op::Truth(l.i != 0, r.i != 0));
@@ -118,8 +118,8 @@ const char* Bitwise(const VMArithPair& pair, VMArithResult* out, const VMArithTe
 
 // The object-runtime way: both operands as int32.
 template <typename Op>
-uint8_t* ObjectBitwise(uint32_t word, uint8_t* sp, const VMObjectTexts& texts) {
-  return VMObject_Binary(word, sp, texts, VM_TO_INT32, VM_TO_INT32, [](double l, double r) {
+uint8_t* ObjectBitwise(uint32_t word, uint8_t* sp, VMContext* context, const VMObjectTexts& texts) {
+  return VMObject_Binary(word, sp, context, texts, VM_TO_INT32, VM_TO_INT32, [](double l, double r) {
     return double(Op::I32(int32_t(l), int32_t(r)));
   });
 }
@@ -154,19 +154,19 @@ const char* Shl(const VMArithPair& pair, VMArithResult* out) {
   const VMArithOperand& r = pair.right;
   switch (pair.Code()) {
     case 0x00:
-      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl64(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))));
       break;
     case 0x20:
-      *out = VMArith_Double(double(Shl32(l.i, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl32(l.i, IntArith_TruncInt64(r.d))));
       break;
     case 0x02:
-      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.i)));
+      *out = VMArith_Double(double(Shl64(IntArith_TruncInt64(l.d), r.i)));
       break;
     case 0x30:
-      *out = VMArith_Double(double(Shl64(l.l, VMArith_TruncInt64(r.d))));
+      *out = VMArith_Double(double(Shl64(l.l, IntArith_TruncInt64(r.d))));
       break;
     case 0x03:
-      *out = VMArith_Double(double(Shl64(VMArith_TruncInt64(l.d), r.l)));
+      *out = VMArith_Double(double(Shl64(IntArith_TruncInt64(l.d), r.l)));
       break;
     default:
       return VMArith_IntegerPair(pair, out, ShlOp{}) ? nullptr : kShlTexts.execution_error;
@@ -184,19 +184,19 @@ const char* Shr(const VMArithPair& pair, VMArithResult* out, bool top_cleared) {
   switch (pair.Code()) {
     case 0x00:
       *out = VMArith_Double(
-          double(uint64_t(Sar64(VMArith_TruncInt64(l.d), VMArith_TruncInt64(r.d))) & mask64));
+          double(uint64_t(Sar64(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))) & mask64));
       break;
     case 0x02:
-      *out = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.i)) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(IntArith_TruncInt64(l.d), r.i)) & mask64));
       break;
     case 0x03:
-      *out = VMArith_Double(double(uint64_t(Sar64(VMArith_TruncInt64(l.d), r.l)) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(IntArith_TruncInt64(l.d), r.l)) & mask64));
       break;
     case 0x30:
-      *out = VMArith_Double(double(uint64_t(Sar64(l.l, VMArith_TruncInt64(r.d))) & mask64));
+      *out = VMArith_Double(double(uint64_t(Sar64(l.l, IntArith_TruncInt64(r.d))) & mask64));
       break;
     case 0x20:
-      *out = VMArith_Double(double(uint32_t(Sar32(l.i, VMArith_TruncInt64(r.d))) & mask32));
+      *out = VMArith_Double(double(uint32_t(Sar32(l.i, IntArith_TruncInt64(r.d))) & mask32));
       break;
     default:
       return VMArith_IntegerPair(pair, out, ShrOp{mask64, mask32}) ? nullptr
@@ -211,8 +211,8 @@ constexpr uint64_t kSign64 = 0x8000000000000000ull;
 constexpr uint32_t kSign32 = 0x80000000u;
 
 // The number a string operand of "neg" or "not" starts with; false after
-// the runtime error and the instruction's fatal error. When the runtime
-// error unwinds, the item is abandoned: its string goes with it.
+// the runtime error and the instruction's fatal error. The operand has been
+// taken off the stack: when the runtime error unwinds, its string goes.
 bool StringNumber(RefCountedString* s, const char* error_text, VMContext* context, double* out) {
   struct ReleaseOnUnwind {
     RefCountedString* s;
@@ -229,79 +229,84 @@ bool StringNumber(RefCountedString* s, const char* error_text, VMContext* contex
 
 // A variable of kind number in place of a string item, ending where it
 // ended. Only the payload and the kind are written.
-uint8_t* ReplaceStringItem(uint8_t* sp, RefCountedString* s, double x) {
-  if (s != nullptr) RefCountedString_Release(s);
-  uint8_t* at = sp + VM_OperandSize(VM_TYPE_STRING) - sizeof(RValue);
-  RValue* value = VMItem_Value(at);
-  value->real = x;
-  value->kind = KIND_NUMBER;
-  return at;
+uint8_t* ReplaceStringItem(const VMContext* context, uint8_t* sp, double x) {
+  return VMItem_PutPayload(context, sp + VM_OperandSize(VM_TYPE_STRING), KIND_NUMBER, &x);
 }
 
 // The typed "neg" and "not" differ only in what they do to each type.
 struct NegOp {
+  static constexpr const char* kOperation = "DoNeg";
   static constexpr const char* kStringError =
       "DoNeg :: Execution Engine - Cannot operate on string type";
   static constexpr const char* const* kKindTexts = kNegKindTexts;
   static uint64_t DoubleBits(uint64_t bits) { return bits ^ kSign64; }
   static uint32_t FloatBits(uint32_t bits) { return bits ^ kSign32; }
-  static int32_t Int32(int32_t x) { return VMArith_Sub32(0, x); }
-  static int32_t Bool(int32_t x) { return VMArith_Sub32(0, x); }
-  static int64_t Int64(int64_t x) { return VMArith_Sub64(0, x); }
+  static int32_t Int32(int32_t x) { return IntArith_Sub32(0, x); }
+  static int32_t Bool(int32_t x) { return IntArith_Sub32(0, x); }
+  static int64_t Int64(int64_t x) { return IntArith_Sub64(0, x); }
   static double FromText(double x) { return -x; }
 };
 
 struct NotOp {
+  static constexpr const char* kOperation = "DoNot";
   static constexpr const char* kStringError =
       "DoNot :: Execution Engine - Cannot operate on string type";
   static constexpr const char* const* kKindTexts = kNotKindTexts;
   static uint64_t DoubleBits(uint64_t bits) {
     double x;
     std::memcpy(&x, &bits, sizeof x);
-    x = double(~VMArith_TruncInt64(x));
+    x = double(~IntArith_TruncInt64(x));
     std::memcpy(&bits, &x, sizeof x);
     return bits;
   }
   static uint32_t FloatBits(uint32_t bits) {
     float x;
     std::memcpy(&x, &bits, sizeof x);
-    x = float(~VMArith_TruncInt32(x));
+    x = float(~IntArith_TruncInt32(x));
     std::memcpy(&bits, &x, sizeof x);
     return bits;
   }
   static int32_t Int32(int32_t x) { return ~x; }
   static int32_t Bool(int32_t x) { return x == 0 ? 1 : 0; }
   static int64_t Int64(int64_t x) { return ~x; }
-  static double FromText(double x) { return double(~VMArith_TruncInt64(x)); }
+  static double FromText(double x) { return double(~IntArith_TruncInt64(x)); }
 };
 
 // In place; only a string item grows (into a variable item).
 template <typename Op>
 uint8_t* TypedUnary(uint32_t word, uint8_t* sp, VMContext* context) {
-  switch (VM_FirstType(word)) {
+  const uint32_t type = VM_FirstType(word);
+  if (!VMItem_Expect(context, sp, Op::kOperation, type)) return sp;
+  switch (type) {
     case VM_TYPE_DOUBLE:
-      VMItem_Set(sp, Op::DoubleBits(VMItem_Get<uint64_t>(sp)));
+      VMItem_Put(context, sp, Op::DoubleBits(VMItem_Get<uint64_t>(sp)));
       return sp;
     case VM_TYPE_FLOAT:
-      VMItem_Set(sp, Op::FloatBits(VMItem_Get<uint32_t>(sp)));
+      VMItem_Put(context, sp, Op::FloatBits(VMItem_Get<uint32_t>(sp)));
       return sp;
     case VM_TYPE_INT:
-      VMItem_Set(sp, Op::Int32(VMItem_Get<int32_t>(sp)));
+      VMItem_Put(context, sp, Op::Int32(VMItem_Get<int32_t>(sp)));
       return sp;
     case VM_TYPE_BOOL:
-      VMItem_Set(sp, Op::Bool(VMItem_Get<int32_t>(sp)));
+      VMItem_Put(context, sp, Op::Bool(VMItem_Get<int32_t>(sp)));
       return sp;
     case VM_TYPE_INT64:
-      VMItem_Set(sp, Op::Int64(VMItem_Get<int64_t>(sp)));
+      VMItem_Put(context, sp, Op::Int64(VMItem_Get<int64_t>(sp)));
       return sp;
     case VM_TYPE_STRING: {
-      auto* s = VMItem_Get<RefCountedString*>(sp);
+      RefCountedString* s = VMItem_TakeString(context, sp);
       double x;
-      if (!StringNumber(s, Op::kStringError, context, &x)) return sp;
-      return ReplaceStringItem(sp, s, Op::FromText(x));
+      if (!StringNumber(s, Op::kStringError, context, &x)) {
+        VMItem_PutString(context, sp, s);  // the item stays as it was
+        return sp;
+      }
+      if (s != nullptr) RefCountedString_Release(s);
+      return ReplaceStringItem(context, sp, Op::FromText(x));
     }
     case VM_TYPE_VARIABLE: {
-      RValue v = *VMItem_Value(sp);
+      // Taken while it changes: a runtime error that unwinds leaves it
+      // released, not on the stack.
+      RValue v = VMItem_TakeValue(context, sp);
       VMArithBadKind bad = VM_BAD_OTHER;
       switch (VMArith_TypeOfKind(RValue_Kind(&v), &bad)) {
         // Numbers and bools keep their kind.
@@ -316,17 +321,21 @@ uint8_t* TypedUnary(uint32_t word, uint8_t* sp, VMContext* context) {
           break;
         case VM_TYPE_STRING: {
           double x;
-          if (!StringNumber(v.str, Op::kStringError, context, &x)) return sp;
+          if (!StringNumber(v.str, Op::kStringError, context, &x)) {
+            VMItem_PutValue(context, sp, v);  // the item stays as it was
+            return sp;
+          }
           if (v.str != nullptr) RefCountedString_Release(v.str);
           v.real = Op::FromText(x);
           v.kind = KIND_NUMBER;
           break;
         }
         default:
+          VMItem_PutValue(context, sp, v);  // the item stays as it was
           VM_FatalError(context, "%s", Op::kKindTexts[bad]);
           return sp;
       }
-      *VMItem_Value(sp) = v;
+      VMItem_PutValue(context, sp, v);
       return sp;
     }
     default:
@@ -338,10 +347,10 @@ uint8_t* TypedUnary(uint32_t word, uint8_t* sp, VMContext* context) {
 const char* And(const VMArithPair& pair, VMArithResult* out) {
   switch (pair.Code()) {
     case 0x40:
-      *out = VMArith_Double(double(int64_t(pair.left.i) & VMArith_TruncInt64(pair.right.d)));
+      *out = VMArith_Double(double(int64_t(pair.left.i) & IntArith_TruncInt64(pair.right.d)));
       return nullptr;
     case 0x04:
-      *out = VMArith_Double(double(VMArith_TruncInt64(pair.left.d) & int64_t(pair.right.i)));
+      *out = VMArith_Double(double(IntArith_TruncInt64(pair.left.d) & int64_t(pair.right.i)));
       return nullptr;
     default:
       return Bitwise<AndOp>(pair, out, kAndTexts);
@@ -353,11 +362,11 @@ const char* Or(const VMArithPair& pair, VMArithResult* out) {
   switch (pair.Code()) {
     case 0x40:
       *out = VMArith_Double(
-          double(int64_t(pair.left.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.right.d)));
+          double(int64_t(pair.left.i == 1 ? 1 : 0) | IntArith_TruncInt64(pair.right.d)));
       return nullptr;
     case 0x04:
       *out = VMArith_Double(
-          double(int64_t(pair.right.i == 1 ? 1 : 0) | VMArith_TruncInt64(pair.left.d)));
+          double(int64_t(pair.right.i == 1 ? 1 : 0) | IntArith_TruncInt64(pair.left.d)));
       return nullptr;
     default:
       return Bitwise<OrOp>(pair, out, kOrTexts);
@@ -372,26 +381,26 @@ const char* Xor(const VMArithPair& pair, VMArithResult* out) {
 
 VM_HANDLER(DoAnd) {
   (void)operand;
-  if (VM_Mode(word) != 0) return ObjectBitwise<AndOp>(word, sp, kAndObjectTexts);
-  return VMArith_Binary(word, sp, kAndTexts, context, And);
+  if (VM_Mode(word) != 0) return ObjectBitwise<AndOp>(word, sp, context, kAndObjectTexts);
+  return VMArith_Binary(word, sp, kAndTexts, "DoAnd", context, And);
 }
 
 VM_HANDLER(DoOr) {
   (void)operand;
-  if (VM_Mode(word) != 0) return ObjectBitwise<OrOp>(word, sp, kOrObjectTexts);
-  return VMArith_Binary(word, sp, kOrTexts, context, Or);
+  if (VM_Mode(word) != 0) return ObjectBitwise<OrOp>(word, sp, context, kOrObjectTexts);
+  return VMArith_Binary(word, sp, kOrTexts, "DoOr", context, Or);
 }
 
 VM_HANDLER(DoXor) {
   (void)operand;
-  if (VM_Mode(word) != 0) return ObjectBitwise<XorOp>(word, sp, kXorObjectTexts);
-  return VMArith_Binary(word, sp, kXorTexts, context, Xor);
+  if (VM_Mode(word) != 0) return ObjectBitwise<XorOp>(word, sp, context, kXorObjectTexts);
+  return VMArith_Binary(word, sp, kXorTexts, "DoXor", context, Xor);
 }
 
 VM_HANDLER(DoShl) {
   (void)operand;
-  if (VM_Mode(word) == 0) return VMArith_Binary(word, sp, kShlTexts, context, Shl);
-  return VMObject_Binary(word, sp, kShlObjectTexts, VM_TO_INT32, VM_TO_INT32,
+  if (VM_Mode(word) == 0) return VMArith_Binary(word, sp, kShlTexts, "DoShl", context, Shl);
+  return VMObject_Binary(word, sp, context, kShlObjectTexts, VM_TO_INT32, VM_TO_INT32,
                          [](double l, double r) { return double(Shl32(int32_t(l), int64_t(r))); });
 }
 
@@ -399,18 +408,18 @@ VM_HANDLER(DoShr) {
   (void)operand;
   const bool unsigned_shift = VM_ShiftUnsigned(word);
   if (VM_Mode(word) == 0) {
-    return VMArith_Binary(word, sp, kShrTexts, context,
+    return VMArith_Binary(word, sp, kShrTexts, "DoShr", context,
                           [unsigned_shift](const VMArithPair& pair, VMArithResult* out) {
                             return Shr(pair, out, unsigned_shift);
                           });
   }
   if (unsigned_shift) {
-    return VMObject_Binary(word, sp, kShrUnsignedObjectTexts, VM_TO_UINT32, VM_TO_UINT32,
+    return VMObject_Binary(word, sp, context, kShrUnsignedObjectTexts, VM_TO_UINT32, VM_TO_UINT32,
                            [](double l, double r) {
                              return double(uint32_t(l) >> (uint32_t(r) & 31));
                            });
   }
-  return VMObject_Binary(word, sp, kShrSignedObjectTexts, VM_TO_INT32, VM_TO_UINT32,
+  return VMObject_Binary(word, sp, context, kShrSignedObjectTexts, VM_TO_INT32, VM_TO_UINT32,
                          [](double l, double r) { return double(Sar32(int32_t(l), int64_t(r))); });
 }
 
@@ -419,7 +428,7 @@ VM_HANDLER(DoNeg) {
   const uint32_t mode = VM_Mode(word);
   if (mode != 1 && mode != 2) return TypedUnary<NegOp>(word, sp, context);
   // Mode 2 is the conversion to a number alone.
-  return VMObject_Unary(word, sp,
+  return VMObject_Unary(word, sp, context,
                         mode == 1 ? "could not find lhs variable in unary-"
                                   : "could not find lhs variable in unary - #2",
                         "Unary - could not convert expr to a number", VM_TO_NUMBER,
@@ -430,9 +439,9 @@ VM_HANDLER(DoNot) {
   (void)operand;
   switch (VM_Mode(word)) {
     case 1:
-      return VMObject_LogicalNot(word, sp);
+      return VMObject_LogicalNot(word, sp, context);
     case 2:
-      return VMObject_Unary(word, sp, "could not find lhs variable in binary not",
+      return VMObject_Unary(word, sp, context, "could not find lhs variable in binary not",
                             "Unary ~ could not convert expr to a number", VM_TO_INT32,
                             [](double x) { return double(~int32_t(x)); });
     default:

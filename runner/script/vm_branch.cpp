@@ -24,8 +24,13 @@ uint8_t* Jump(uint32_t word, uint8_t* sp, VMContext* context) {
   return sp;
 }
 
-// Pops the bool item the conditional branches test.
-inline int32_t PopCondition(uint8_t** sp) { return VMItem_Pop<int32_t>(sp); }
+// Pops the bool item the conditional branches test; false, after the fatal
+// error, when there is none.
+inline bool PopCondition(VMContext* context, uint8_t** sp, int32_t* condition) {
+  if (!VMItem_Expect(context, *sp, "Branch", VM_TYPE_BOOL)) return false;
+  *condition = VMItem_Pop<int32_t>(sp);
+  return true;
+}
 
 }  // namespace
 
@@ -56,13 +61,17 @@ VM_HANDLER(DoBranch) {
 VM_HANDLER(DoBranchTrue) {
   (void)operand;
   CountBranch();
-  if (PopCondition(&sp) != 0) return Jump(word, sp, context);
+  int32_t condition;
+  if (!PopCondition(context, &sp, &condition)) return sp;
+  if (condition != 0) return Jump(word, sp, context);
   return sp;
 }
 
 VM_HANDLER(DoBranchFalse) {
   (void)operand;
   CountBranch();
-  if (PopCondition(&sp) == 0) return Jump(word, sp, context);
+  int32_t condition;
+  if (!PopCondition(context, &sp, &condition)) return sp;
+  if (condition == 0) return Jump(word, sp, context);
   return sp;
 }

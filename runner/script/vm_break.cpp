@@ -66,6 +66,7 @@ class OptionalOwnerScope {
 };
 
 uint8_t* CheckIndex(uint8_t* sp, VMContext* context) {
+  if (!VMItem_Expect(context, sp, "DoBreak", VM_TYPE_INT)) return sp;
   const int32_t index = VMItem_Get<int32_t>(sp);
   if (index < 0) {
     VM_FatalError(context, "Array index must be positive");
@@ -76,26 +77,38 @@ uint8_t* CheckIndex(uint8_t* sp, VMContext* context) {
 }
 
 uint8_t* PushArrayElement(uint8_t* sp, VMContext* context) {
+  if (!VMItem_Expect(context, sp, "DoBreak", VM_TYPE_INT, VM_TYPE_VARIABLE)) return sp;
   const int32_t index = VMItem_Pop<int32_t>(&sp);
-  RValue* held = VMItem_Value(sp);
-  VMResultValue element;
+  // The stack keeps the held value until the element takes its place.
+  RValue held = VMItem_GetValue(sp);
+  ValueGuard element;
   g_ArrayIndexError.index_error = 0;
-  if (!RValue_GetIndexed(&element.value, Referenced(held), context->self, index, false, false) &&
+  if (!RValue_GetIndexed(&element.value, Referenced(&held), context->self, index, false, false) &&
       g_ArrayIndexError.index_error != 0) {
     ReportIndexError();
   }
   // The slot gives up the array value it held for the element.
-  RValue_Free(held);
-  *held = element.Take();
+  VMItem_TakeValue(context, sp);
+  RValue_Free(&held);
+  VMItem_PutValue(context, sp, element.Take());
   return sp;
 }
 
 uint8_t* PopArrayElement(uint8_t* sp, VMContext* context) {
+  constexpr int32_t kReferenceAt = sizeof(int32_t);
+  constexpr int32_t kValueAt = kReferenceAt + VM_VALUE_SIZE;
+  if (!VMItem_Expect(context, sp, "DoBreak", VM_TYPE_INT, VM_TYPE_VARIABLE) ||
+      !VMItem_Expect(context, sp + kValueAt, "DoBreak", VM_TYPE_VARIABLE)) {
+    return sp;
+  }
   const int32_t index = VMItem_Get<int32_t>(sp);
-  const RValue reference = *VMItem_Value(sp + VM_SLOT_SIZE);
-  VMResultValue value;
-  value.value = *VMItem_Value(sp + VM_SLOT_SIZE + VM_VALUE_SIZE);
+  // An element reference holds no reference count of its own.
+  const RValue reference = VMItem_TakeValue(context, sp + kReferenceAt);
+  ValueGuard value;
+  value.value = VMItem_TakeValue(context, sp + kValueAt);
   if (RValue_Kind(&reference) != KIND_PTR || reference.ptr == nullptr) {
+    ValueGuard misplaced;
+    misplaced.value = reference;
     VM_ReportError("Array setup incorrect");
   } else {
     g_ArrayIndexError.index_error = 0;
@@ -106,7 +119,7 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context) {
     g_CurrentArrayContainer = nullptr;
     if (g_ArrayIndexError.index_error != 0) ReportIndexError();
   }
-  return sp + VM_SLOT_SIZE + 2 * VM_VALUE_SIZE;
+  return sp + kValueAt + VM_VALUE_SIZE;
 }
 
 // Exactly `length` items; the new ones are the number 0.
@@ -124,9 +137,9 @@ void GrowArray(RefDynamicArrayOfRValue* array, int64_t length) {
 }
 
 uint8_t* PushArrayContainer(uint8_t* sp, VMContext* context) {
-  (void)context;
+  if (!VMItem_Expect(context, sp, "DoBreak", VM_TYPE_INT, VM_TYPE_VARIABLE)) return sp;
   const int32_t index = VMItem_Pop<int32_t>(&sp);
-  RValue held = *VMItem_Value(sp);
+  RValue held = VMItem_GetValue(sp);
   RValue* target = Referenced(&held);
   if (RValue_Kind(target) != KIND_ARRAY || target->arr == nullptr) {
     VM_ReportError("variable is not an array");
@@ -148,7 +161,11 @@ uint8_t* PushArrayContainer(uint8_t* sp, VMContext* context) {
     item->kind = KIND_ARRAY;
     GC_WriteBarrier(array, inner);
   }
-  RValue_SetPtr(VMItem_Value(sp), item);
+  // The held value is given up without a release: the reference points
+  // into what it held.
+  RValue reference;
+  RValue_SetPtr(&reference, item);
+  VMItem_PutValue(context, sp, reference);
   g_CurrentArrayContainer = array;
   return sp;
 }
@@ -159,7 +176,7 @@ uint8_t* IsStaticOk(uint8_t* sp, VMContext* context) {
       context->code->GetStaticObject()->FindSlot(kStaticInitialisedId) != nullptr) {
     ok = 1;
   }
-  return VMItem_Push(sp, ok);
+  return VMItem_Push(context, sp, ok);
 }
 
 void SetStatic(VMContext* context) {
@@ -176,7 +193,9 @@ void SetStatic(VMContext* context) {
 // replaced; a break word with no instruction kept for it is passed over
 // rather than running itself forever.
 uint8_t* Breakpoint(uint8_t* sp, VMContext* context) {
-  const int32_t at = context->pc - 4;
+  // The break's own address: a break word may carry an operand, so pc need
+  // not lie right after it.
+  const int32_t at = context->current_offset;
   uint32_t word;
   std::memcpy(&word, context->code_bytes + at, sizeof word);
   if (VM_IsBreak(word) && VM_Immediate(word) == kBreakpoint) return sp;
@@ -206,6 +225,7 @@ VM_HANDLER(DoBreak) {
     case kPopArrayElement: return PopArrayElement(sp, context);
     case kPushArrayContainer: return PushArrayContainer(sp, context);
     case kSetOwner: {
+      if (!VMItem_Expect(context, sp, "DoBreak", VM_TYPE_INT)) return sp;
       const int32_t owner = VMItem_Pop<int32_t>(&sp);
       CurrentArrayOwner = reinterpret_cast<void*>(intptr_t(owner));
       return sp;

@@ -1,7 +1,7 @@
 // "call" with a function number: builtins, scripts and extension functions,
 // and VM_CallScript, which enters a script's bytecode with a new frame
-// record. The arguments on the stack are the builtins' argument arrays as
-// they lie.
+// record. The arguments on the stack are the builtins' argument arrays,
+// moved to alignment where a 4-byte item below them left them off it.
 #include "runner/script/vm_call.h"
 #include "runner/script/vm_variable_ref.h"
 
@@ -71,11 +71,13 @@ class BuiltinCallScope {
 };
 
 uint8_t* CallExtension(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
-  if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
-  VMResultValue result;
-  VMCallArguments arguments(sp, argc);
-  if (!g_ExtensionServices.call(function - FUNCTION_INDEX_EXTENSION_BASE, argc,
-                                reinterpret_cast<RValue*>(sp), &result.value)) {
+  if (!VMCall_CheckValues(context, sp, argc)) return sp;
+  ValueGuard result;
+  uint8_t* args = sp;
+  RValue* values = VMCall_NativeArguments(context, &args, argc);
+  VMCallArguments arguments(context, args, argc);
+  if (!g_ExtensionServices.call(function - FUNCTION_INDEX_EXTENSION_BASE, argc, values,
+                                &result.value)) {
     VM_FatalError(context, "DoCall :: invalid function number %d", function);
     return sp;
   }
@@ -86,43 +88,40 @@ uint8_t* CallExtension(int32_t function, int32_t argc, uint8_t* sp, VMContext* c
 }  // namespace
 
 VMCallArguments::~VMCallArguments() {
-  if (at_ != nullptr) VMCall_ReleaseValues(at_, count_);
+  if (at_ != nullptr) VMCall_ReleaseValues(context_, at_, count_);
 }
 
 uint8_t* VMCallArguments::Replace(const RValue& result) {
   uint8_t* at = at_;
   at_ = nullptr;
-  return VMCall_ReplaceArguments(at, count_, result);
+  return VMCall_ReplaceArguments(context_, at, count_, result);
 }
 
-bool VMCall_CheckItems(uint8_t* sp, int64_t bytes, VMContext* context) {
-  if (bytes <= VM_OperandStackBytes(sp, context)) return true;
-  VM_FatalError(context, "DoCall :: %lld bytes of arguments but %lld on the stack",
-                static_cast<long long>(bytes),
-                static_cast<long long>(VM_OperandStackBytes(sp, context)));
-  return false;
-}
-
-uint8_t* VMCall_ReserveBelow(uint8_t* sp, int64_t bytes, VMContext* context) {
-  sp = VM_GrowStack(sp, context);
-  // Growth looks only at how near the base a stack pointer is: asking for
-  // the pointer `bytes` further down grows until those bytes fit too.
-  while (sp - context->stack_block < bytes + VM_STACK_LOW_WATER) {
-    sp = VM_GrowStack(sp - bytes, context) + bytes;
+bool VMCall_CheckValues(VMContext* context, const uint8_t* at, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    if (!VMItem_Expect(context, at + i * VM_VALUE_SIZE, "DoCall", VM_TYPE_VARIABLE)) return false;
   }
-  return sp;
+  return true;
 }
 
-void VMCall_ReleaseValues(uint8_t* at, int64_t count) {
-  RValue* values = VMItem_Value(at);
-  for (int64_t i = 0; i < count; ++i) RValue_Free(&values[i]);
+void VMCall_ReleaseValues(const VMContext* context, uint8_t* at, int64_t count) {
+  for (int64_t i = 0; i < count; ++i, at += VM_VALUE_SIZE) {
+    // Arguments stay whole values while the call has them.
+    if (VMItem_Tags32(VMItem_Tags(context, at)) != VM_VALUE_TAGS) {
+      VMStack_Release(context, at, at + VM_VALUE_SIZE);
+      continue;
+    }
+    RValue value = VMItem_TakeValue(context, at);
+    RValue_Free(&value);
+    std::memcpy(at, static_cast<const void*>(&value), sizeof value);  // undefined
+  }
 }
 
-uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t argc, const RValue& result) {
-  VMCall_ReleaseValues(sp, argc);
-  uint8_t* slot = sp + (int64_t(argc) - 1) * VM_VALUE_SIZE;
-  *VMItem_Value(slot) = result;
-  return slot;
+uint8_t* VMCall_ReplaceArguments(const VMContext* context, uint8_t* args, int32_t argc,
+                                 const RValue& result) {
+  uint8_t* end = VM_ArgumentsEnd(context, args, argc);
+  VMCall_ReleaseValues(context, args, argc);
+  return VMItem_PushValue(context, end, result);
 }
 
 uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,
@@ -137,32 +136,35 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   if (code == nullptr || code->bytecode == nullptr) {
     RValue undefined;
     RValue_SetUndefined(&undefined);
-    return VMCall_ReplaceArguments(sp, argc, undefined);
+    return VMCall_ReplaceArguments(context, sp, argc, undefined);
   }
   if (g_VMTrace) DebugOutputConsole->Output("script call = %s\n", script->name);
 
-  VMBuffer* buffer = code->bytecode;
   const int32_t declared = code->argument_count > argc ? code->argument_count : argc;
   const int64_t padding = int64_t(declared - argc) * VM_VALUE_SIZE;
   // The frame keeps distances from the top of the block: growth may move it.
-  sp = VMCall_ReserveBelow(sp, padding + int64_t(sizeof(VMFrameRecord)), context);
-  buffer->Prepare();
-  const int32_t start = code->start_offset;
-  if (!VM_IsInstructionStart(buffer->offset_map, buffer->size, start)) {
-    VM_FatalError(context, "DoCall :: %s starts outside its code", script->name);
+  const int64_t below = padding + VM_UNIT_SIZE + int64_t(sizeof(VMFrameRecord));
+  if (!VMStack_Reserve(&sp, below, context)) return sp;
+  if (const char* fault = VM_PrepareCode(code)) {
+    VM_FatalError(context, "DoCall :: %s: %s", script->name, fault);
     return sp;
   }
 
   if (padding > 0) {
-    std::memmove(sp - padding, sp, size_t(argc) * VM_VALUE_SIZE);
+    VMStack_Move(context, sp - padding, sp, int64_t(argc) * VM_VALUE_SIZE);
     sp -= padding;
-    RValue* args = VMItem_Value(sp);
-    for (int32_t i = argc; i < declared; ++i) RValue_SetUndefined(&args[i]);
+    RValue undefined;
+    RValue_SetUndefined(&undefined);
+    for (int32_t i = argc; i < declared; ++i) {
+      VMItem_PutValue(context, sp + int64_t(i) * VM_VALUE_SIZE, undefined);
+    }
   }
+  sp = VM_AlignArguments(context, sp, declared);
 
   uint8_t* top = context->stack_block + context->stack_size;
   KKObjectBase* self_object = reinterpret_cast<KKObjectBase*>(callee_self);
   uint8_t* frame_at = sp - sizeof(VMFrameRecord);
+  VMStack_Guard(context, frame_at, sizeof(VMFrameRecord));
   VMFrameRecord& frame = *new (frame_at) VMFrameRecord{};
   frame.magic = VM_FRAME_MAGIC;
   frame.saved_pc = context->pc;
@@ -182,10 +184,10 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   frame.saved_locals = context->locals;
   frame.saved_prototype = self_object != nullptr ? self_object->prototype : nullptr;
 
-  VM_EnterCode(context, code, start);
+  VM_EnterCode(context, code, code->start_offset);
   context->caller_word = 0;
   context->frame = &frame;
-  context->args = VMItem_Value(sp);
+  context->args = reinterpret_cast<RValue*>(sp);
   context->argc = declared;
   context->self = callee_self;
   if ((code->flags & CODE_FLAG_CONSTRUCTOR) != 0 && self_object != nullptr) {
@@ -222,13 +224,15 @@ uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContex
     VM_FatalError(context, "DoCall :: invalid function number %d", function);
     return sp;
   }
-  if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
+  if (!VMCall_CheckValues(context, sp, argc)) return sp;
   const BuiltinFunctionEntry& row = g_BuiltinFunctions[function];
-  VMResultValue result;
+  ValueGuard result;
+  uint8_t* args = sp;
+  RValue* values = VMCall_NativeArguments(context, &args, argc);
   // Before the scope: released after its bookkeeping is undone.
-  VMCallArguments arguments(sp, argc);
+  VMCallArguments arguments(context, args, argc);
   BuiltinCallScope scope(row.name, context);
-  row.function(result.value, context->self, context->other, argc, reinterpret_cast<RValue*>(sp));
+  row.function(result.value, context->self, context->other, argc, values);
   scope.Return();
   if (g_ExceptionUnwinding) return sp;
   return arguments.Replace(result.Take());
@@ -237,17 +241,17 @@ uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContex
 uint8_t* VM_CallScriptNumber(int32_t function, int32_t argc, uint8_t* sp, VMContext* context) {
   // Extension ids start at 0, so 500000 itself names extension 0.
   if (function >= FUNCTION_INDEX_EXTENSION_BASE) return CallExtension(function, argc, sp, context);
-  if (!VMCall_CheckItems(sp, int64_t(argc) * VM_VALUE_SIZE, context)) return sp;
+  if (!VMCall_CheckValues(context, sp, argc)) return sp;
   if (function == kScriptFromArgument) {
     if (argc < 1) {
       VM_FatalError(context, "call to non-existent script\n");
       return sp;
     }
-    RValue* first = VMItem_Value(sp);
-    function = RValue_ToInt32(first);
-    RValue_Free(first);
+    RValue first = VMItem_TakeValue(context, sp);
     sp += VM_VALUE_SIZE;
     --argc;
+    function = RValue_ToInt32(&first);
+    RValue_Free(&first);
   }
   CScript* script = function >= FUNCTION_INDEX_SCRIPT_BASE
                         ? Script_Get(function - FUNCTION_INDEX_SCRIPT_BASE)

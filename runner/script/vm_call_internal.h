@@ -7,27 +7,11 @@
 
 #include "runner/foundation/rvalue.h"
 #include "runner/script/vm.h"
+#include "runner/script/vm_core.h"
 #include "runner/script/vm_items.h"
 
 class CScript;
 class KKObjectBase;
-
-constexpr int32_t VM_VALUE_SIZE = int32_t(sizeof(RValue));
-
-// A call's result: released unless taken, so a script exception passing
-// through the call does not leak it.
-struct VMResultValue {
-  VMResultValue() { RValue_SetUndefined(&value); }
-  ~VMResultValue() { RValue_Free(&value); }
-  VMResultValue(const VMResultValue&) = delete;
-  VMResultValue& operator=(const VMResultValue&) = delete;
-  RValue Take() {
-    RValue taken = value;
-    RValue_SetUndefined(&value);
-    return taken;
-  }
-  RValue value;
-};
 
 // The arguments of a builtin, extension or native function: the call
 // consumes them. They are released here when the call does not complete
@@ -35,7 +19,8 @@ struct VMResultValue {
 // resumes outside this call's items), else the result takes their place.
 class VMCallArguments {
  public:
-  VMCallArguments(uint8_t* at, int32_t count) : at_(at), count_(count) {}
+  VMCallArguments(const VMContext* context, uint8_t* at, int32_t count)
+      : context_(context), at_(at), count_(count) {}
   ~VMCallArguments();
   VMCallArguments(const VMCallArguments&) = delete;
   VMCallArguments& operator=(const VMCallArguments&) = delete;
@@ -43,21 +28,26 @@ class VMCallArguments {
   uint8_t* Replace(const RValue& result);
 
  private:
+  const VMContext* context_;
   uint8_t* at_;
   int32_t count_;
 };
 
-// False, after the fatal error, when the running call's operand stack holds
-// fewer than `bytes` above sp.
-bool VMCall_CheckItems(uint8_t* sp, int64_t bytes, VMContext* context);
-// Grows the stack block until `bytes` and the growth margin lie below sp;
-// gives sp where the growth moved it.
-uint8_t* VMCall_ReserveBelow(uint8_t* sp, int64_t bytes, VMContext* context);
-// Releases count values from at upward and leaves them undefined.
-void VMCall_ReleaseValues(uint8_t* at, int64_t count);
-// Releases the argc arguments at sp and leaves the result in the slot of the
-// last one (pushed when there are none); gives that slot.
-uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t argc, const RValue& result);
+// Whether count variable items lie from `at` upward; when not, the fatal
+// error and false.
+bool VMCall_CheckValues(VMContext* context, const uint8_t* at, int64_t count);
+// Releases count values from at upward.
+void VMCall_ReleaseValues(const VMContext* context, uint8_t* at, int64_t count);
+// Releases the argc arguments at args and leaves the result where the last
+// one ended (pushed there when there are none); gives the result's slot.
+uint8_t* VMCall_ReplaceArguments(const VMContext* context, uint8_t* args, int32_t argc,
+                                 const RValue& result);
+// The argument array that native code takes: the argc values at args,
+// moved to alignment.
+inline RValue* VMCall_NativeArguments(const VMContext* context, uint8_t** args, int32_t argc) {
+  *args = VM_AlignArguments(context, *args, argc);
+  return reinterpret_cast<RValue*>(*args);
+}
 // VM_CallScript with the self the callee runs for (the frame keeps the
 // caller's); *entered tells whether a frame was pushed.
 uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,

@@ -19,6 +19,7 @@
 #include "runner/script/vm_call_internal.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_function_script.h"
+#include "runner/script/vm_stack.h"
 #include "runner/script/vm_variable_ref.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_errors.h"
@@ -32,10 +33,12 @@ bool IsNumberLike(uint32_t kind) {
 }
 
 // The callee, the self value and a method value made for a function number;
-// released when the instruction ends, however it ends.
+// taken off the stack and released when the instruction ends, however it
+// ends.
 struct CallValueTemporaries {
-  CallValueTemporaries(const uint8_t* sp)
-      : callee(*VMItem_Value(sp)), self_value(*VMItem_Value(sp + VM_VALUE_SIZE)) {
+  CallValueTemporaries(const VMContext* context, const uint8_t* sp)
+      : callee(VMItem_TakeValue(context, sp)),
+        self_value(VMItem_TakeValue(context, sp + VM_VALUE_SIZE)) {
     RValue_SetUndefined(&made);
   }
   ~CallValueTemporaries() {
@@ -53,19 +56,20 @@ struct CallValueTemporaries {
 // The call that could not be made leaves undefined in place of its items,
 // so the code that carries on (errors suppressed, bad references ignored)
 // finds the stack as after any call.
-uint8_t* GiveUndefined(uint8_t* sp, int32_t argc) {
+uint8_t* GiveUndefined(const VMContext* context, uint8_t* sp, int32_t argc) {
   RValue undefined;
   RValue_SetUndefined(&undefined);
-  return VMCall_ReplaceArguments(sp + 2 * VM_VALUE_SIZE, argc, undefined);
+  return VMCall_ReplaceArguments(context, sp + 2 * VM_VALUE_SIZE, argc, undefined);
 }
 
-uint8_t* CallFailed(const CallValueTemporaries& temps, uint8_t* sp, int32_t argc) {
+uint8_t* CallFailed(const VMContext* context, const CallValueTemporaries& temps, uint8_t* sp,
+                    int32_t argc) {
   if (RValue_Kind(&temps.callee) == KIND_UNSET) {
     JS_ThrowReferenceError("Invalid callv target");
   } else if (!g_VMBadRefsIgnore) {
     JS_ThrowTypeError("Invalid callv target #2");
   }
-  return GiveUndefined(sp, argc);
+  return GiveUndefined(context, sp, argc);
 }
 
 // The self a function runs for: its bound self, else the self value. False
@@ -76,10 +80,11 @@ bool ChooseSelf(const CScriptRef* function, const RValue* self_value, VMContext*
     *self = JS_AsSelf(function->bound_self.obj);
     return true;
   }
-  switch (RValue_Kind(self_value)) {
-    case KIND_PTR: *self = static_cast<CInstance*>(self_value->ptr); return true;
-    case KIND_OBJECT: *self = JS_AsSelf(self_value->obj); return true;
-    default: break;
+  // A pointer value (an element reference, say) names no object the
+  // interpreter can check: it is read as a number like the other kinds.
+  if (RValue_Kind(self_value) == KIND_OBJECT) {
+    *self = JS_AsSelf(self_value->obj);
+    return true;
   }
   const int32_t id = RValue_ToInt32(self_value);
   *self = g_TargetServices.find_first(context->self, context->other, id);
@@ -103,18 +108,20 @@ int32_t BoundArgumentCount(KKObjectBase* function) {
 
 // Lays the function's bound arguments in front of the argc arguments at
 // args (its last element nearest to them); gives the new start, *argc grown.
-uint8_t* PlaceBoundArguments(KKObjectBase* function, uint8_t* args, int32_t* argc) {
+uint8_t* PlaceBoundArguments(const VMContext* context, KKObjectBase* function, uint8_t* args,
+                             int32_t* argc) {
   KKObjectBase* store = BoundArgumentStore(function);
   if (store == nullptr) return args;
   const int32_t count = store->slot_count;
   uint8_t* start = args - int64_t(count) * VM_VALUE_SIZE;
-  RValue* placed = VMItem_Value(start);
   for (int32_t i = 0; i < count; ++i) {
+    RValue placed;
     if (RValue_Kind(&store->slots[i]) == KIND_UNSET) {
-      RValue_SetUndefined(&placed[i]);
+      RValue_SetUndefined(&placed);
     } else {
-      RValue_CopyConstruct(&placed[i], &store->slots[i]);
+      RValue_CopyConstruct(&placed, &store->slots[i]);
     }
+    VMItem_PutValue(context, start + int64_t(i) * VM_VALUE_SIZE, placed);
   }
   *argc += count;
   return start;
@@ -133,22 +140,26 @@ uint8_t* CallScriptFunction(CScriptRef* function, CInstance* self, uint8_t* args
     }
   }
 
-  args = PlaceBoundArguments(function, args, &argc);
+  args = PlaceBoundArguments(context, function, args, &argc);
   const int32_t length = VM_FunctionLength(function);
   if (length > argc) {
     const int64_t padding = int64_t(length - argc) * VM_VALUE_SIZE;
-    std::memmove(args - padding, args, size_t(argc) * VM_VALUE_SIZE);
+    VMStack_Move(context, args - padding, args, int64_t(argc) * VM_VALUE_SIZE);
     args -= padding;
-    RValue* values = VMItem_Value(args);
-    for (int32_t i = argc; i < length; ++i) RValue_SetUndefined(&values[i]);
+    RValue undefined;
+    RValue_SetUndefined(&undefined);
+    for (int32_t i = argc; i < length; ++i) {
+      VMItem_PutValue(context, args + int64_t(i) * VM_VALUE_SIZE, undefined);
+    }
     argc = length;
   }
+  RValue* values = VMCall_NativeArguments(context, &args, argc);
 
   KKObjectBase* bound = nullptr;
   if (code != nullptr && (code->flags & CODE_FLAG_READS_ARGUMENTS) != 0) {
     RValue arguments;
     RValue_SetUndefined(&arguments);
-    JS_CreateArgumentsObject(&arguments, function, argc, reinterpret_cast<RValue*>(args), false);
+    JS_CreateArgumentsObject(&arguments, function, argc, values, false);
     bound = arguments.obj;
   }
   bool entered;
@@ -162,15 +173,16 @@ uint8_t* CallScriptFunction(CScriptRef* function, CInstance* self, uint8_t* args
 
 uint8_t* CallNativeFunction(CScriptRef* function, CInstance* self, uint8_t* args, int32_t argc,
                             VMContext* context) {
-  args = PlaceBoundArguments(function, args, &argc);
-  VMResultValue result;
-  VMCallArguments arguments(args, argc);
+  args = PlaceBoundArguments(context, function, args, &argc);
+  ValueGuard result;
+  RValue* values = VMCall_NativeArguments(context, &args, argc);
+  VMCallArguments arguments(context, args, argc);
   {
     GCOwnerScope owner(nullptr);
     if (BuiltinRoutine native = ScriptRef_GetBuiltin(function)) {
-      native(result.value, self, context->other, argc, reinterpret_cast<RValue*>(args));
+      native(result.value, self, context->other, argc, values);
     } else {
-      ArgumentPointers pointers(argc, reinterpret_cast<RValue*>(args));
+      ArgumentPointers pointers(argc, values);
       ScriptRef_GetCompiled(function)(self, context->other, result.value, argc, pointers.Get());
     }
   }
@@ -181,8 +193,8 @@ uint8_t* CallNativeFunction(CScriptRef* function, CInstance* self, uint8_t* args
 }  // namespace
 
 uint8_t* VMCall_CallValue(int32_t argc, uint8_t* sp, VMContext* context) {
-  if (!VMCall_CheckItems(sp, (int64_t(argc) + 2) * VM_VALUE_SIZE, context)) return sp;
-  CallValueTemporaries temps(sp);
+  if (!VMCall_CheckValues(context, sp, int64_t(argc) + 2)) return sp;
+  CallValueTemporaries temps(context, sp);
   const RValue* callee = &temps.callee;
   if (IsNumberLike(RValue_Kind(callee))) {
     const int32_t index = RValue_ToInt32(callee);
@@ -192,11 +204,11 @@ uint8_t* VMCall_CallValue(int32_t argc, uint8_t* sp, VMContext* context) {
       callee = &temps.made;
     } else {
       VM_ReportError("attempting to call invalid function with script index %d", index);
-      return CallFailed(temps, sp, argc);
+      return CallFailed(context, temps, sp, argc);
     }
   }
   if (RValue_Kind(callee) != KIND_OBJECT || !JS_IsFunctionObject(callee->obj)) {
-    return CallFailed(temps, sp, argc);
+    return CallFailed(context, temps, sp, argc);
   }
   auto* function = static_cast<CScriptRef*>(callee->obj);
   const bool is_script = function->script != nullptr;
@@ -204,11 +216,13 @@ uint8_t* VMCall_CallValue(int32_t argc, uint8_t* sp, VMContext* context) {
                          ScriptRef_GetCompiled(function) != nullptr;
   if (!is_script && !is_native) {
     JS_ThrowTypeError("Invalid callv target #1");
-    return GiveUndefined(sp, argc);
+    return GiveUndefined(context, sp, argc);
   }
 
   CInstance* self = nullptr;
-  if (!ChooseSelf(function, &temps.self_value, context, &self)) return GiveUndefined(sp, argc);
+  if (!ChooseSelf(function, &temps.self_value, context, &self)) {
+    return GiveUndefined(context, sp, argc);
+  }
 
   // Bound arguments take the callee and self slots and more below them;
   // a script's "length" pads further down.
@@ -217,7 +231,7 @@ uint8_t* VMCall_CallValue(int32_t argc, uint8_t* sp, VMContext* context) {
   if (is_script) {
     below += std::max<int64_t>(0, int64_t(VM_FunctionLength(function)) - argc - bound_count);
   }
-  if (below > 0) sp = VMCall_ReserveBelow(sp, below * VM_VALUE_SIZE, context);
+  if (below > 0 && !VMStack_Reserve(&sp, below * VM_VALUE_SIZE, context)) return sp;
   uint8_t* args = sp + 2 * VM_VALUE_SIZE;
   return is_script ? CallScriptFunction(function, self, args, argc, context)
                    : CallNativeFunction(function, self, args, argc, context);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/base/int_arith.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
@@ -51,12 +52,12 @@ struct Operand {
 // Both operands as full values, released on every exit (a thrown script
 // error included): the "set" consumes its operands.
 struct OperandValues {
-  OperandValues(const uint8_t* right_item, uint32_t right_type, const uint8_t* left_item,
-                uint32_t left_type) {
+  OperandValues(const VMContext* context, const uint8_t* right_item, uint32_t right_type,
+                const uint8_t* left_item, uint32_t left_type) {
     RValue_SetUndefined(&right);
     RValue_SetUndefined(&left);
-    VM_ReadOperand(&right, right_type, right_item);
-    VM_ReadOperand(&left, left_type, left_item);
+    VMItem_Take(context, &right, right_type, right_item);
+    VMItem_Take(context, &left, left_type, left_item);
   }
   ~OperandValues() {
     RValue_Free(&right);
@@ -69,12 +70,6 @@ struct OperandValues {
 };
 
 const char* TextOf(const RefCountedString* s) { return s != nullptr ? s->text : nullptr; }
-
-// x86 truncation: NaN and values outside int32 give INT32_MIN.
-int32_t TruncateToInt32(double x) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
-  return int32_t(x);
-}
 
 // Unboxes one item; false for a variable of a kind no typed comparison
 // accepts.
@@ -91,7 +86,7 @@ bool Unbox(Operand* out, uint32_t type, const uint8_t* item) {
     case VM_TYPE_VARIABLE: break;
     default: return true;
   }
-  const RValue& v = *VMItem_Value(item);
+  const RValue v = VMItem_GetValue(item);
   const int32_t low32 = int32_t(uint32_t(uint64_t(v.i64)));
   switch (RValue_Kind(&v)) {
     case KIND_NUMBER:
@@ -207,8 +202,8 @@ Difference TypedDifference(const Operand& l, const Operand& r, uint32_t kind) {
     case 0x03: return Diff(l.real - double(r.integer));
     case 0x20:
     case 0x30: return Diff(double(l.integer) - r.real);
-    case 0x04: return Diff(TruncateToInt32(l.real - double(r.integer)));
-    case 0x40: return Diff(TruncateToInt32(double(l.integer) - r.real));
+    case 0x04: return Diff(IntArith_TruncInt32(l.real - double(r.integer)));
+    case 0x40: return Diff(IntArith_TruncInt32(double(l.integer) - r.real));
     case 0x06:
       if (!ParseReal(r.text, kind, &x, &settled)) return settled;
       return Diff(DoubleDifference(l.real, x));
@@ -369,16 +364,19 @@ VM_HANDLER(DoSet) {
   (void)operand;
   const uint32_t kind = VM_Mode(word);
   const uint32_t right_type = VM_FirstType(word), left_type = VM_SecondType(word);
+  if (!VMItem_Expect(context, sp, "DoSet", right_type, left_type)) return sp;
   const uint8_t* right_item = sp;
   const uint8_t* left_item = sp + VM_OperandSize(right_type);
   uint8_t* end = const_cast<uint8_t*>(left_item) + VM_OperandSize(left_type);
 
   bool result;
   {
-    OperandValues values(right_item, right_type, left_item, left_type);
+    // The values take the items' references; the typed kinds read the
+    // items' bytes, which stay until the result is written over them.
+    OperandValues values(context, right_item, right_type, left_item, left_type);
     result = kind >= kRelLess
                  ? ValueCompare(kind, &values.left, &values.right)
                  : TypedCompare(kind, left_type, left_item, right_type, right_item, context);
   }
-  return VMItem_Push<int32_t>(end, result ? 1 : 0);
+  return VMItem_Push<int32_t>(context, end, result ? 1 : 0);
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runner/base/int_arith.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
@@ -30,15 +31,6 @@ struct Unboxed {
     RefCountedString* s;
   };
 };
-
-// Truncation toward zero as the hardware does it: NaN and values out of
-// range give the smallest integer.
-int32_t TruncToInt32(double x) {
-  return x > -2147483649.0 && x < 2147483648.0 ? int32_t(x) : INT32_MIN;
-}
-int64_t TruncToInt64(double x) {
-  return x >= -9223372036854775808.0 && x < 9223372036854775808.0 ? int64_t(x) : INT64_MIN;
-}
 
 Unboxed ReadItem(uint32_t type, const uint8_t* item) {
   Unboxed u;
@@ -130,16 +122,10 @@ RefCountedString* NumberText(const char* format, ...) {
   return RefCountedString_FromText(text);
 }
 
-// The new item ends where the converted one ended.
-uint8_t* PutValue(uint8_t* end, const RValue& v) {
-  uint8_t* at = end - sizeof(RValue);
-  *VMItem_Value(at) = v;
-  return at;
-}
 
 // The item that ends at `end`, rewritten from u to the target type. The
 // caller has refused every pair outside the table.
-uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
+uint8_t* Convert(const VMContext* context, const Unboxed& u, uint32_t target, uint8_t* end) {
   switch (target) {
     case VM_TYPE_DOUBLE: {
       double d = 0;
@@ -152,7 +138,7 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
         case VM_TYPE_STRING: d = ParseReal(ParsedString(u.s).Text()); break;
         default: break;
       }
-      return VMItem_Push(end, d);
+      return VMItem_Push(context, end, d);
     }
     case VM_TYPE_FLOAT: {
       float f = 0;
@@ -165,13 +151,13 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
         case VM_TYPE_STRING: f = float(ParseReal(ParsedString(u.s).Text())); break;
         default: break;
       }
-      return VMItem_Push(end, f);
+      return VMItem_Push(context, end, f);
     }
     case VM_TYPE_INT: {
       int32_t i = 0;
       switch (u.type) {
-        case VM_TYPE_DOUBLE: i = TruncToInt32(u.d); break;
-        case VM_TYPE_FLOAT: i = TruncToInt32(u.f); break;
+        case VM_TYPE_DOUBLE: i = IntArith_TruncInt32(u.d); break;
+        case VM_TYPE_FLOAT: i = IntArith_TruncInt32(u.f); break;
         case VM_TYPE_INT: i = u.i; break;
         case VM_TYPE_INT64: i = int32_t(uint32_t(uint64_t(u.l))); break;
         case VM_TYPE_BOOL: i = u.i != 0 ? 1 : 0; break;
@@ -180,20 +166,20 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
           break;
         default: break;
       }
-      return VMItem_Push(end, i);
+      return VMItem_Push(context, end, i);
     }
     case VM_TYPE_INT64: {
       int64_t l = 0;
       switch (u.type) {
-        case VM_TYPE_DOUBLE: l = TruncToInt64(u.d); break;
-        case VM_TYPE_FLOAT: l = TruncToInt64(u.f); break;
+        case VM_TYPE_DOUBLE: l = IntArith_TruncInt64(u.d); break;
+        case VM_TYPE_FLOAT: l = IntArith_TruncInt64(u.f); break;
         case VM_TYPE_INT: l = u.i; break;
         case VM_TYPE_INT64: l = u.l; break;
         case VM_TYPE_BOOL: l = u.i != 0 ? 1 : 0; break;
         case VM_TYPE_STRING: l = ParseInt64(ParsedString(u.s).Text()); break;
         default: break;
       }
-      return VMItem_Push(end, l);
+      return VMItem_Push(context, end, l);
     }
     case VM_TYPE_BOOL: {
       int32_t b = 0;
@@ -210,7 +196,7 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
         }
         default: break;
       }
-      return VMItem_Push(end, b);
+      return VMItem_Push(context, end, b);
     }
     case VM_TYPE_VARIABLE: {
       RValue v;
@@ -228,7 +214,7 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
           break;
         default: break;
       }
-      return PutValue(end, v);
+      return VMItem_PushValue(context, end, v);
     }
     case VM_TYPE_STRING: {
       RefCountedString* s = nullptr;
@@ -241,7 +227,9 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
         case VM_TYPE_STRING: s = u.s; break;
         default: break;
       }
-      return VMItem_Push(end, s);
+      end -= sizeof s;
+      VMItem_PutString(context, end, s);
+      return end;
     }
     default: return end;
   }
@@ -250,7 +238,7 @@ uint8_t* Convert(const Unboxed& u, uint32_t target, uint8_t* end) {
 // A variable no typed conversion takes, converted as a whole value by the
 // argument readers (after its error, when errors are suppressed). A target
 // of type variable was refused before.
-uint8_t* ConvertWhole(RValue* v, uint32_t target, uint8_t* end) {
+uint8_t* ConvertWhole(const VMContext* context, RValue* v, uint32_t target, uint8_t* end) {
   Unboxed u;
   u.l = 0;
   switch (target) {
@@ -284,7 +272,7 @@ uint8_t* ConvertWhole(RValue* v, uint32_t target, uint8_t* end) {
     }
   }
   RValue_Free(v);
-  return Convert(u, target, end);
+  return Convert(context, u, target, end);
 }
 
 uint8_t* ConvertTyped(uint32_t word, uint8_t* sp, VMContext* context) {
@@ -295,40 +283,45 @@ uint8_t* ConvertTyped(uint32_t word, uint8_t* sp, VMContext* context) {
     VM_FatalError(context, "DoConv :: Execution Error");
     return sp;
   }
+  if (!VMItem_Expect(context, sp, "DoConv", source)) return sp;
   uint8_t* end = sp + VM_OperandSize(source);
+  // The converted item gives up what it held: a string goes with u.
   Unboxed u = ReadItem(source, sp);
+  if (source == VM_TYPE_STRING) VMItem_TakeString(context, sp);
   if (source == VM_TYPE_VARIABLE) {
-    RValue v = *VMItem_Value(sp);
+    RValue v = VMItem_TakeValue(context, sp);
     if (const char* error = Unbox(&v, target, &u)) {
       VM_FatalError(context, "%s", error);
       if (RValue_Kind(&v) == KIND_UNSET) return sp;
-      return ConvertWhole(&v, target, end);
+      return ConvertWhole(context, &v, target, end);
     }
   }
-  return Convert(u, target, end);
+  return Convert(context, u, target, end);
 }
 
-// Reads the top item as a full value; unset raises the ReferenceError.
-RValue ReadValue(uint32_t type, const uint8_t* sp) {
+// Takes the top item as a full value; unset raises the ReferenceError.
+RValue ReadValue(const VMContext* context, uint32_t type, const uint8_t* sp) {
   RValue v;
   RValue_SetUndefined(&v);
-  VM_ReadOperand(&v, type, sp);
+  VMItem_Take(context, &v, type, sp);
   if (RValue_Kind(&v) == KIND_UNSET) JS_ThrowReferenceError("could not find lhs variable on conv");
   return v;
 }
 
-uint8_t* ConvertToBoolean(uint32_t word, uint8_t* sp) {
+uint8_t* ConvertToBoolean(uint32_t word, uint8_t* sp, VMContext* context) {
   const uint32_t source = VM_FirstType(word);
-  RValue v = ReadValue(source, sp);
+  if (!VMItem_Expect(context, sp, "DoConv", source)) return sp;
+  RValue v = ReadValue(context, source, sp);
   int32_t b = JS_ToBoolean(&v) ? 1 : 0;
   RValue_Free(&v);
-  return VMItem_Push(sp + VM_OperandSize(source), b);
+  return VMItem_Push(context, sp + VM_OperandSize(source), b);
 }
 
-uint8_t* ConvertToNumber(uint32_t word, uint8_t* sp) {
+uint8_t* ConvertToNumber(uint32_t word, uint8_t* sp, VMContext* context) {
   const uint32_t source = VM_FirstType(word);
+  if (!VMItem_Expect(context, sp, "DoConv", source)) return sp;
   uint8_t* end = sp + VM_OperandSize(source);
-  RValue v = ReadValue(source, sp);
+  RValue v = ReadValue(context, source, sp);
   RValue number;
   RValue_SetUndefined(&number);
   int status = JS_ToNumber(&number, &v, false);
@@ -340,13 +333,13 @@ uint8_t* ConvertToNumber(uint32_t word, uint8_t* sp) {
     // item a full value.
     RValue_SetUndefined(&number);
   }
-  return PutValue(end, number);
+  return VMItem_PushValue(context, end, number);
 }
 
 }  // namespace
 
 VM_HANDLER(DoConv) {
-  if ((word & kToBooleanMode) != 0) return ConvertToBoolean(word, sp);
-  if ((word & kToNumberMode) != 0) return ConvertToNumber(word, sp);
+  if ((word & kToBooleanMode) != 0) return ConvertToBoolean(word, sp, context);
+  if ((word & kToNumberMode) != 0) return ConvertToNumber(word, sp, context);
   return ConvertTyped(word, sp, context);
 }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/os/stack_guard.h"
+#include "runner/base/bucket.h"
 #include "runner/script/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
@@ -25,6 +26,7 @@
 #include "runner/script/vm_branch.h"
 #include "runner/script/vm_debug_info.h"
 #include "runner/foundation/vm_running.h"
+#include "runner/script/vm_items.h"
 #include "runner/script/vm_stack.h"
 #include "runner/structs/js_errors.h"
 
@@ -46,6 +48,9 @@ struct Activation {
   Activation* outer;
 };
 Activation* g_activation = nullptr;
+
+// The tag arrays of the pool's stack blocks.
+CBucket<VMStack_TagBytes(VM_STACK_BLOCK_SIZE), 1048576, false> g_tag_pool;
 
 struct LoopCall {
   VMContext* context;
@@ -139,17 +144,24 @@ bool VM_CurrentCode(const char** script, int32_t* line, const char** source_line
   return true;
 }
 
-uint8_t* VMStack_Take(int32_t size) {
-  if (size == VM_STACK_BLOCK_SIZE) return static_cast<uint8_t*>(VMStackPool_Alloc());
+uint8_t* VMStack_Take(int32_t size, uint8_t** tags) {
+  if (size == VM_STACK_BLOCK_SIZE) {
+    *tags = static_cast<uint8_t*>(g_tag_pool.Alloc(false));
+    return static_cast<uint8_t*>(VMStackPool_Alloc());
+  }
+  *tags = static_cast<uint8_t*>(
+      MemoryManager::Alloc(uint64_t(VMStack_TagBytes(size)), "Files/Code/VM_Exec", 2923, false));
   return static_cast<uint8_t*>(
       MemoryManager::Alloc(uint64_t(size), "Files/Code/VM_Exec", 2923, false));
 }
 
-void VMStack_GiveBack(uint8_t* block, int32_t size) {
+void VMStack_GiveBack(uint8_t* block, uint8_t* tags, int32_t size) {
   if (size == VM_STACK_BLOCK_SIZE) {
     VMStackPool_Free(block);
+    g_tag_pool.Free(tags);
   } else {
     MM_Free(block);
+    MM_Free(tags);
   }
 }
 
@@ -167,7 +179,7 @@ void VM_ReleaseStack(VMContext* context) {
       for (int32_t i = 0; i < activation->caller_argc; ++i) RValue_Free(&args[i]);
     }
   }
-  VMStack_GiveBack(context->stack_block, context->stack_size);
+  VMStack_GiveBack(context->stack_block, VMStack_Tags(context), context->stack_size);
   context->stack_block = nullptr;
 }
 
@@ -192,6 +204,17 @@ void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
   if (context->pc >= 0 && context->pc <= context->code_size) {
     context->prepared_index = context->offset_map[context->pc / 4];
   }
+}
+
+const char* VM_PrepareCode(CCode* code) {
+  VMBuffer* buffer = code->bytecode;
+  buffer->Prepare();
+  if (buffer->fault != nullptr) return buffer->fault;
+  // The start comes from the code entry: it must name an instruction.
+  if (!VM_IsInstructionStart(buffer->offset_map, buffer->size, code->start_offset)) {
+    return "its start is not an instruction start";
+  }
+  return nullptr;
 }
 
 void VM_EnterCode(VMContext* context, CCode* code, int32_t pc) {
@@ -240,7 +263,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   const int64_t needed = args_bytes + int64_t(sizeof(VMFrameRecord)) + VM_STACK_LOW_WATER;
   int32_t size = VM_STACK_BLOCK_SIZE;
   while (size < needed) size += VM_STACK_GROWTH;
-  uint8_t* block = VMStack_Take(size);
+  uint8_t* tags;
+  uint8_t* block = VMStack_Take(size, &tags);
   uint8_t* top = block + size;
   auto* vm_args = reinterpret_cast<RValue*>(top - args_bytes);
   if (argc > 0) std::memcpy(static_cast<void*>(vm_args), args, uint64_t(argc) * sizeof(RValue));
@@ -253,8 +277,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   frame->saved_args = int32_t(top - reinterpret_cast<uint8_t*>(vm_args));
 
   VMContext context{};
-  context.stack_block = block;
-  context.stack_size = size;
+  VMStack_Use(&context, block, tags, size);
+  // Everything from the frame record up is out of the operand stack's reach.
+  VMStack_Guard(&context, reinterpret_cast<uint8_t*>(frame), top - reinterpret_cast<uint8_t*>(frame));
   context.self = self;
   context.other = other;
   VM_EnterCode(&context, code, code->start_offset);
@@ -277,9 +302,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   CurrentArrayOwner = self;
   if (g_GameHeaderFlags.object_runtime) BindObject(&context, bound);
 
-  // The start comes from the code entry: it must name an instruction.
-  if (!VM_IsInstructionStart(context.offset_map, context.code_size, context.pc)) {
-    VM_FatalError(&context, "%s starts outside its code", code->name != nullptr ? code->name : "");
+  if (const char* fault = VM_PrepareCode(code)) {
+    VM_FatalError(&context, "VM_ExecuteCode :: %s: %s", code->name != nullptr ? code->name : "",
+                  fault);
   }
   LoopCall call{&context, result};
   if (!PlatStackGuard_Run(RunLoop, &call)) {

@@ -41,8 +41,19 @@ void VM_ExecuteLoopPrepared(VMContext* context, RValue* result);
 // pointer just above them. A frame with a bad magic stops the process.
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context);
 // Grows the stack block by 16 KB when fewer than 1024 bytes remain below
-// sp; every item keeps its distance from the top of the block.
+// sp; every item keeps its distance from the top of the block. A block that
+// would pass VM_STACK_MAX_SIZE is a fatal error instead, which gives null.
 uint8_t* VM_GrowStack(uint8_t* sp, VMContext* context);
+
+// Native code takes argument arrays as arrays of values, and a frame record
+// goes right below them: argc 16-byte items at args that a 4-byte item below
+// them left off the 8-byte boundary move down by 4 bytes, and the unit they
+// leave above them is tagged as the pad (also when there are none). Gives
+// where they now start.
+uint8_t* VM_AlignArguments(const VMContext* context, uint8_t* args, int32_t argc);
+// Where the argc arguments at args end on the stack, their pad included:
+// where the stack pointer goes once the call that took them is done.
+uint8_t* VM_ArgumentsEnd(const VMContext* context, uint8_t* args, int32_t argc);
 // The interpreter's error exit: with errors suppressed it ends the running
 // activation (the loop leaves after the current instruction); otherwise the
 // message is shown and the process exits with -1.

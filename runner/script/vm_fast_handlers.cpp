@@ -35,26 +35,35 @@ VM_HANDLER(DoCallScript) {
 // The int item on top becomes a number value whose end stays where the int
 // ended.
 VM_HANDLER(DoConvIntToVariable) {
-  const int32_t i = VMItem_Get<int32_t>(sp);
-  sp -= sizeof(RValue) - VM_SLOT_SIZE;
-  RValue_SetReal(VMItem_Value(sp), i);
-  return sp;
+  if (!VMItem_Expect(context, sp, "DoConv", VM_TYPE_INT)) return sp;
+  RValue number;
+  RValue_SetReal(&number, VMItem_Get<int32_t>(sp));
+  return VMItem_PushValue(context, sp + sizeof(int32_t), number);
 }
 
 // Both types variable, scope local, reference present: no error is
 // reported, a missing locals object stores nothing.
 VM_HANDLER(DoPopLocal) {
   const VMVariableRef ref = VMVariableRef_Of(word, operand);
-  const int32_t index = ref.IndexOnStack() ? VMItem_Pop<int32_t>(&sp) : WHOLE_VALUE_INDEX;
+  int32_t index = WHOLE_VALUE_INDEX;
+  if (ref.IndexOnStack()) {
+    if (!VMItem_Expect(context, sp, "Pop", VM_TYPE_INT)) return sp;
+    index = VMItem_Pop<int32_t>(&sp);
+  }
   // A scope popped from the stack lies between the index and the value.
-  if (!ref.ScopeIsImmediate()) sp += VM_SLOT_SIZE;
-  RValue value = *VMItem_Value(sp);
-  if (ref.Element()) value.flags &= ~uint32_t(RVALUE_FLAG_CONFIGURABLE);
+  if (!ref.ScopeIsImmediate()) {
+    if (!VMItem_Expect(context, sp, "Pop", VM_TYPE_INT)) return sp;
+    sp += sizeof(int32_t);
+  }
+  if (!VMItem_Expect(context, sp, "Pop", VM_TYPE_VARIABLE)) return sp;
+  ValueGuard value;
+  value.value = VMItem_TakeValue(context, sp);
+  if (ref.Element()) value.value.flags &= ~uint32_t(RVALUE_FLAG_CONFIGURABLE);
   KKObjectBase* locals = context->locals;
   if (VMVariable_HasSlots(locals)) {
     GCOwnerScope owner(locals);
-    RValue_SetIndexed(VMLocals_Slot(locals, ref.Id(), true), &value, AsInstance(locals), index);
+    RValue_SetIndexed(VMLocals_Slot(locals, ref.Id(), true), &value.value, AsInstance(locals),
+                      index);
   }
-  RValue_Free(&value);
-  return sp + sizeof value;
+  return sp + VM_VALUE_SIZE;
 }

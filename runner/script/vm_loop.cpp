@@ -46,23 +46,29 @@ inline bool Fetch(VMContext* context, uint32_t* word, const uint8_t** operand) {
   return true;
 }
 
-// The thrown value goes onto the stack at the try block's position.
-uint8_t* ResumeAtHandler() {
-  uint8_t* sp = g_UnwindStackPosition - sizeof(RValue);
-  *VMItem_Value(sp) = g_ThrownValue;
+// The thrown value goes onto the stack at the try block's position. What
+// lay above that position (the protected code's items, the frames the
+// search removed) goes; units the stack pointer comes back down over were
+// popped before and hold nothing.
+uint8_t* ResumeAtHandler(uint8_t* sp, VMContext* context) {
+  uint8_t* position = g_UnwindStackPosition;
+  uint8_t* resumed = position - sizeof(RValue);
+  if (sp < position) VMStack_Release(context, sp, position);
+  VMStack_Expose(context, resumed, sp);
+  VMItem_PutValue(context, resumed, g_ThrownValue);
   RValue_SetReal(&g_ThrownValue, 0.0);
   g_ExceptionUnwinding = false;
   g_CurrentArgCount = g_UnwindArgCount;
   g_CurrentArgs = g_UnwindArgs;
-  return sp;
+  return resumed;
 }
 
 // Code that runs off its end returns the number 0 to its caller.
 uint8_t* ReturnZero(uint8_t* sp, VMContext* context) {
   sp = VM_PopFrame(sp, context);
-  sp -= sizeof(RValue);
-  RValue_SetReal(VMItem_Value(sp), 0.0);
-  return sp;
+  RValue zero;
+  RValue_SetReal(&zero, 0.0);
+  return VMItem_PushValue(context, sp, zero);
 }
 
 enum class Next { kContinue, kLeave };
@@ -81,7 +87,7 @@ inline Next EndOfCode(uint8_t** sp, VMContext* context) {
 // when the handler lies in another one.
 inline Next AfterUnwinding(uint8_t** sp, VMContext* context) {
   if (g_UnwindTarget == context) {
-    *sp = ResumeAtHandler();
+    *sp = ResumeAtHandler(*sp, context);
     return Next::kContinue;
   }
   return EndOfCode(sp, context);
@@ -90,7 +96,8 @@ inline Next AfterUnwinding(uint8_t** sp, VMContext* context) {
 // Leaving a loop. A fatal error under suppression ends the run with its
 // frames in place: they are removed here (releasing their arguments). What
 // such a run, or one that a throw leaves for an outer activation's handler,
-// left on the stack is not a result.
+// left on the stack is not a result. The result is a variable item on top;
+// whatever else is left goes with the stack.
 void Leave(VMContext* context, uint8_t* sp, RValue* result, int32_t entry_argc) {
   bool cut_short = false;
   while (context->frame != nullptr && context->frame->saved_buffer != nullptr) {
@@ -103,11 +110,14 @@ void Leave(VMContext* context, uint8_t* sp, RValue* result, int32_t entry_argc) 
     context->frame->try_record = nullptr;
   }
   g_CurrentArgCount = entry_argc;
-  if (!cut_short && !g_ExceptionUnwinding && result != nullptr &&
-      sp < reinterpret_cast<uint8_t*>(context->frame)) {
+  auto* bottom = reinterpret_cast<uint8_t*>(context->frame);
+  if (!cut_short && !g_ExceptionUnwinding && result != nullptr && sp < bottom &&
+      VMItem_Is(context, sp, VM_TYPE_VARIABLE)) {
+    RValue taken = VMItem_TakeValue(context, sp);
     RValue_Free(result);
-    *result = *VMItem_Value(sp);
+    *result = taken;
   }
+  if (sp < bottom) VMStack_Release(context, sp, bottom);
   VM_ReleaseStack(context);
 }
 
@@ -120,13 +130,10 @@ Next TakeException(KKVSLException& exception, uint8_t** sp, VMContext* context, 
     *pass_on = true;
     return Next::kLeave;
   }
-  RValue thrown = exception.value;
+  ValueGuard thrown;
+  thrown.value = exception.value;
   RValue_SetUndefined(&exception.value);
-  struct Release {
-    RValue* value;
-    ~Release() { RValue_Free(value); }
-  } release{&thrown};
-  JS_SetThrownValue(&thrown);
+  JS_SetThrownValue(&thrown.value);
   if (!g_ExceptionUnwinding) return Next::kContinue;
   return AfterUnwinding(sp, context);
 }
@@ -181,6 +188,13 @@ inline void Dispatch(VMContext* context, uint8_t** sp_at) {
       handler = g_VMHandlers[VM_HandlerIndex(word)];
     } else {
       handler = context->prepared_handlers[context->prepared_index++];
+    }
+    // Every instruction pushes less than the low-water margin, save those
+    // that check their own room.
+    if (sp - context->stack_block < VM_STACK_LOW_WATER) {
+      uint8_t* grown = VM_GrowStack(sp, context);
+      if (grown == nullptr) continue;  // the fatal error ended the code
+      sp = grown;
     }
     // The stack pointer is the caller's again before a handler can throw.
     *sp_at = sp;

@@ -1,24 +1,6 @@
-// Sizes of operands and stack items, and reading a stack item as a value.
-#include <cstring>
-
+// Reading a stack item as a value.
 #include "runner/script/vm.h"
 #include "runner/script/vm_items.h"
-
-namespace {
-
-// By first type: the operand that follows a word with bit 30 set.
-constexpr int32_t kInstructionOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-// By type: the stack item, in whole slots (vm_items.h).
-constexpr int32_t kOperandSize[7] = {VM_SLOT_SIZE, VM_SLOT_SIZE, VM_SLOT_SIZE, VM_SLOT_SIZE,
-                                     VM_SLOT_SIZE, int32_t(sizeof(RValue)), VM_SLOT_SIZE};
-
-}  // namespace
-
-int32_t VM_InstructionOperandSize(uint32_t first_type) {
-  return kInstructionOperandSize[first_type & 0xF];
-}
-
-int32_t VM_OperandSize(uint32_t type) { return type <= VM_TYPE_STRING ? kOperandSize[type] : 0; }
 
 const uint8_t* VM_ReadOperand(RValue* destination, uint32_t type, const uint8_t* item) {
   switch (type) {
@@ -31,9 +13,9 @@ const uint8_t* VM_ReadOperand(RValue* destination, uint32_t type, const uint8_t*
       destination->flags = 0;
       destination->kind = KIND_BOOL;
       break;
-    case VM_TYPE_VARIABLE: *destination = *VMItem_Value(item); break;
+    case VM_TYPE_VARIABLE: *destination = VMItem_GetValue(item); break;
     case VM_TYPE_STRING:
-      destination->str = VMItem_Get<RefCountedString*>(item);
+      destination->str = VMItem_GetString(item);
       destination->flags = 0;
       destination->kind = KIND_STRING;
       break;

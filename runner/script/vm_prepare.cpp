@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
 #include "runner/script/code_object.h"
+#include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
 
 namespace {
@@ -15,16 +17,22 @@ constexpr int32_t kFunctionScriptFromArgument = 499999;
 constexpr int32_t kFunctionExtensionBase = 500000;
 constexpr int32_t kScopeLocal = -7;
 
-// A prepared form and the number of buffers using it; it is freed with the
-// last of them, so no buffer is left holding freed arrays. The size is part
-// of the key: a prepared form fits only code of its own length.
-struct PreparedSlot {
-  const uint8_t* key;
+// The size is part of the key: a prepared form fits only code of its own
+// length.
+struct PreparedKey {
+  const uint8_t* code;
   int32_t size;
+};
+
+// A prepared form and the number of buffers using it; it is freed with the
+// last of them, so no buffer is left holding freed arrays.
+struct PreparedSlot {
+  PreparedKey key;
   int32_t hash;  // 0: empty
   int32_t users;
   VMHandler* handlers;
   int32_t* map;
+  const char* fault;
 };
 
 struct PreparedCache {
@@ -37,14 +45,12 @@ struct PreparedCache {
 
 PreparedCache g_cache;
 
-int32_t HashOf(const uint8_t* key) {
-  int32_t hash = int32_t((uint32_t(reinterpret_cast<uintptr_t>(key)) + 1) & 0x7FFFFFFF);
-  // 0 marks an empty slot.
-  return hash != 0 ? hash : 1;
+inline bool SameKey(const PreparedKey& a, const PreparedKey& b) {
+  return a.code == b.code && a.size == b.size;
 }
 
-int32_t DistanceOf(int32_t slot, int32_t hash) {
-  return (g_cache.capacity + slot - (hash & g_cache.mask)) & g_cache.mask;
+int32_t HashOf(const uint8_t* code) {
+  return RobinHood_StoredHash(uint32_t(reinterpret_cast<uintptr_t>(code)) + 1u);
 }
 
 void PreparedCache_Init(int32_t capacity) {
@@ -56,38 +62,17 @@ void PreparedCache_Init(int32_t capacity) {
       uint64_t(capacity) * sizeof(PreparedSlot), "Platform/MemoryManager", 69, true));
 }
 
-// Robin Hood placement: an entry closer to its home than the one being
-// placed gives way and is placed further on.
-void Place(PreparedSlot entry) {
-  int32_t at = entry.hash & g_cache.mask;
-  int32_t distance = 0;
-  for (;;) {
-    PreparedSlot& slot = g_cache.slots[at];
-    if (slot.hash == 0) {
-      slot = entry;
-      return;
-    }
-    int32_t resident = DistanceOf(at, slot.hash);
-    if (resident < distance) {
-      PreparedSlot displaced = slot;
-      slot = entry;
-      entry = displaced;
-      distance = resident;
-    }
-    at = (at + 1) & g_cache.mask;
-    ++distance;
-  }
+void Place(const PreparedSlot& entry) {
+  RobinHood_Insert(g_cache.slots, g_cache.mask, entry, SameKey);
 }
 
 void PreparedCache_Grow() {
   PreparedSlot* old = g_cache.slots;
-  int32_t old_capacity = g_cache.capacity;
-  int32_t count = g_cache.count;
+  const int32_t old_capacity = g_cache.capacity;
+  const int32_t count = g_cache.count;
   PreparedCache_Init(old_capacity * 2);
   g_cache.count = count;
-  for (int32_t i = 0; i < old_capacity; ++i) {
-    if (old[i].hash != 0) Place(old[i]);
-  }
+  RobinHood_Reinsert(old, old_capacity, Place);
   MM_Free(old);
 }
 
@@ -98,32 +83,25 @@ void PreparedCache_Insert(const PreparedSlot& entry) {
   Place(entry);
 }
 
-// The slot of the key for which matches(slot) holds, or null.
-template <typename Matches>
-PreparedSlot* Find(const uint8_t* key, Matches matches) {
+PreparedSlot* Find(const PreparedKey& key) {
   if (g_cache.slots == nullptr) return nullptr;
-  int32_t hash = HashOf(key);
-  int32_t at = hash & g_cache.mask;
-  for (int32_t distance = 0;; ++distance) {
-    PreparedSlot& slot = g_cache.slots[at];
-    if (slot.hash == 0 || DistanceOf(at, slot.hash) < distance) return nullptr;
-    if (slot.hash == hash && slot.key == key && matches(slot)) return &slot;
-    at = (at + 1) & g_cache.mask;
-  }
+  const int32_t at = RobinHood_Find(g_cache.slots, g_cache.mask, HashOf(key.code), key, SameKey);
+  return at >= 0 ? &g_cache.slots[at] : nullptr;
 }
 
-// Backward-shift removal keeps every entry reachable from its home.
 void Remove(PreparedSlot* slot) {
-  int32_t at = int32_t(slot - g_cache.slots);
-  for (;;) {
-    int32_t next = (at + 1) & g_cache.mask;
-    PreparedSlot& following = g_cache.slots[next];
-    if (following.hash == 0 || DistanceOf(next, following.hash) == 0) break;
-    g_cache.slots[at] = following;
-    at = next;
-  }
-  g_cache.slots[at] = PreparedSlot{};
+  RobinHood_RemoveAt(g_cache.slots, g_cache.mask, int32_t(slot - g_cache.slots));
   --g_cache.count;
+}
+
+// The entry after a prepared form's last instruction: the loop never
+// dispatches it, as it stops at the end of the code first.
+VM_HANDLER(PastTheEnd) {
+  (void)word;
+  (void)operand;
+  VM_FatalError(context, "Prepared code :: ran past its last instruction in %s",
+                context->name != nullptr ? context->name : "<unknown>");
+  return sp;
 }
 
 uint32_t ReadWord(const uint8_t* at) {
@@ -161,18 +139,20 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand) {
 }
 
 // Calls visit(offset, word) for every instruction that, with its operand,
-// fits inside the code.
+// fits inside the code; gives why the code is refused, or null.
 template <typename Visit>
-void ForEachInstruction(const uint8_t* code, int32_t size, Visit visit) {
+const char* ForEachInstruction(const uint8_t* code, int32_t size, Visit visit) {
+  if (size % 4 != 0) return "its length is not a whole number of instruction words";
   int32_t at = 0;
-  while (at + 4 <= size) {
+  while (at < size) {
     uint32_t word = ReadWord(code + at);
     int32_t next = at + 4;
     if (VM_HasOperand(word)) next += VM_InstructionOperandSize(VM_FirstType(word));
-    if (next > size) return;
+    if (next > size) return "its last instruction runs past its end";
     visit(at, word);
     at = next;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -181,12 +161,12 @@ VMBuffer::~VMBuffer() { FreePrepared(); }
 
 void VMBuffer::Prepare() {
   if (prepared_handlers != nullptr) return;
-  const int32_t length = size;
-  auto same_length = [length](const PreparedSlot& slot) { return slot.size == length; };
-  if (PreparedSlot* shared = Find(code, same_length)) {
+  const PreparedKey key{code, size};
+  if (PreparedSlot* shared = Find(key)) {
     ++shared->users;
     prepared_handlers = shared->handlers;
     offset_map = shared->map;
+    fault = shared->fault;
     return;
   }
   int32_t count = 0;
@@ -198,25 +178,26 @@ void VMBuffer::Prepare() {
       uint64_t(map_entries) * sizeof(int32_t), "Files/Code/VMBuffer", 157, false));
   std::memset(map, 0xFF, uint64_t(map_entries) * sizeof(int32_t));
   int32_t k = 0;
-  ForEachInstruction(code, size, [&](int32_t at, uint32_t word) {
+  fault = ForEachInstruction(code, size, [&](int32_t at, uint32_t word) {
     map[at / 4] = k;
     handlers[k] = HandlerFor(word, code + at + 4);
     ++k;
   });
+  handlers[k] = PastTheEnd;
   prepared_handlers = handlers;
   offset_map = map;
-  PreparedCache_Insert(PreparedSlot{code, size, HashOf(code), 1, handlers, map});
+  PreparedCache_Insert(PreparedSlot{key, HashOf(code), 1, handlers, map, fault});
 }
 
 void VMBuffer::FreePrepared() {
   if (prepared_handlers == nullptr) return;
-  VMHandler* handlers = prepared_handlers;
-  PreparedSlot* slot = Find(code, [&](const PreparedSlot& s) { return s.handlers == handlers; });
-  if (slot != nullptr && --slot->users == 0) {
+  PreparedSlot* slot = Find(PreparedKey{code, size});
+  if (slot != nullptr && slot->handlers == prepared_handlers && --slot->users == 0) {
     MM_Free(slot->handlers);
     MM_Free(slot->map);
     Remove(slot);
   }
   prepared_handlers = nullptr;
   offset_map = nullptr;
+  fault = nullptr;
 }

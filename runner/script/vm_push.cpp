@@ -19,16 +19,10 @@ namespace {
 
 // The operand that follows the word, as an item of its own type.
 template <typename T>
-uint8_t* PushOperand(uint8_t* sp, const uint8_t* operand) {
+uint8_t* PushOperand(const VMContext* context, uint8_t* sp, const uint8_t* operand) {
   T value;
   std::memcpy(&value, operand, sizeof value);
-  return VMItem_Push(sp, value);
-}
-
-uint8_t* PushValue(uint8_t* sp, const RValue& value) {
-  sp -= sizeof(RValue);
-  *VMItem_Value(sp) = value;
-  return sp;
+  return VMItem_Push(context, sp, value);
 }
 
 // A new string record of the table's entry n (null for an entry without
@@ -43,7 +37,9 @@ uint8_t* PushTableString(uint8_t* sp, VMContext* context, const uint8_t* operand
     return sp;
   }
   RefCountedString* record = texts[n] != nullptr ? RefCountedString_FromText(texts[n]) : nullptr;
-  return VMItem_Push(sp, record);
+  sp -= sizeof record;
+  VMItem_PutString(context, sp, record);
+  return sp;
 }
 
 // A counted copy of the variable, unset when there is none.
@@ -59,12 +55,19 @@ RValue CopyVariable(const RValue* slot) {
 }  // namespace
 
 VM_HANDLER(DoPush) {
-  switch (VM_FirstType(word)) {
+  const uint32_t type = VM_FirstType(word);
+  // The constants of types 0-4, 6 and 7 are the operand: a word without one
+  // ("pushv" of a constant) has none to push.
+  if (type <= VM_TYPE_DEBUG_STRING && type != VM_TYPE_VARIABLE && !VM_HasOperand(word)) {
+    VM_FatalError(context, "DoPush :: no operand follows the word %08x", unsigned(word));
+    return sp;
+  }
+  switch (type) {
     case VM_TYPE_DOUBLE:
-    case VM_TYPE_INT64: return PushOperand<uint64_t>(sp, operand);
+    case VM_TYPE_INT64: return PushOperand<uint64_t>(context, sp, operand);
     case VM_TYPE_FLOAT:
     case VM_TYPE_INT:
-    case VM_TYPE_BOOL: return PushOperand<uint32_t>(sp, operand);
+    case VM_TYPE_BOOL: return PushOperand<uint32_t>(context, sp, operand);
     case VM_TYPE_STRING:
       return PushTableString(sp, context, operand, g_StringTable.texts, g_StringTable.count,
                              "data file");
@@ -72,18 +75,21 @@ VM_HANDLER(DoPush) {
       return PushTableString(sp, context, operand, g_DebuggerState.strings,
                              g_DebuggerState.string_count, "debugger");
     case VM_TYPE_VARIABLE: return VM_PushVariable(word, sp, operand, context);
-    case VM_TYPE_IMMEDIATE: return VMItem_Push(sp, VM_Immediate(word));
+    case VM_TYPE_IMMEDIATE: return VMItem_Push(context, sp, VM_Immediate(word));
     default: return sp;
   }
 }
 
-VM_HANDLER(DoPushImmediate) { return VMItem_Push(sp, VM_Immediate(word)); }
+VM_HANDLER(DoPushImmediate) {
+  (void)operand;
+  return VMItem_Push(context, sp, VM_Immediate(word));
+}
 
 VM_HANDLER(DoPushLocal) {
   int32_t id = VMVariableRef_Of(word, operand).Id();
   KKObjectBase* locals = context->locals;
   RValue out = CopyVariable(locals != nullptr ? VMLocals_Slot(locals, id, false) : nullptr);
-  sp = PushValue(sp, out);
+  sp = VMItem_PushValue(context, sp, out);
   if (RValue_Kind(&out) == KIND_UNSET) {
     VM_FatalError(context, "local variable %s(%d) not set before reading it.",
                   Code_Variable_GetName(id), id);
@@ -97,7 +103,7 @@ VM_HANDLER(DoPushGlobal) {
   // reads and writes them (its slot array holds no variables).
   KKObjectBase* global = g_JSGlobalObject;
   RValue out = CopyVariable(global != nullptr ? global->FindSlot(id) : nullptr);
-  sp = PushValue(sp, out);
+  sp = VMItem_PushValue(context, sp, out);
   if (RValue_Kind(&out) == KIND_UNSET) {
     VM_FatalError(context, "global variable name '%s' index (%d) not set before reading it.",
                   Code_Variable_GetName(id), id);
@@ -115,5 +121,5 @@ VM_HANDLER(DoPushBuiltin) {
   } else if (BuiltinVariableGetter getter = g_BuiltinVariables[id].getter) {
     getter(nullptr, WHOLE_VALUE_INDEX, &out);
   }
-  return PushValue(sp, out);
+  return VMItem_PushValue(context, sp, out);
 }

@@ -28,20 +28,14 @@ VM_HANDLER(DoRet) {
   RValue result;
   RValue_SetUndefined(&result);
   const uint32_t type = (word >> 16) & 0xFF;
-  switch (type) {
-    case VM_TYPE_DOUBLE:
-    case VM_TYPE_FLOAT:
-    case VM_TYPE_INT:
-    case VM_TYPE_INT64:
-    case VM_TYPE_BOOL:
-    case VM_TYPE_VARIABLE:
-    case VM_TYPE_STRING: VM_ReadOperand(&result, type, sp); break;
-    default: break;  // 15 returns undefined, any other byte nothing
+  if (type <= VM_TYPE_STRING) {
+    if (!VMItem_Expect(context, sp, "DoRet", type)) return sp;
+    VMItem_Take(context, &result, type, sp);
   }
+  // 15 returns undefined, any other byte nothing. The rest of the callee's
+  // items go with its frame.
   sp = VM_PopFrame(sp, context);
-  uint8_t* slot = sp - VM_VALUE_SIZE;
-  *VMItem_Value(slot) = result;
-  return slot;
+  return VMItem_PushValue(context, sp, result);
 }
 
 VM_HANDLER(DoExit) {
@@ -52,7 +46,7 @@ VM_HANDLER(DoExit) {
     return sp;
   }
   sp = VM_PopFrame(sp, context);
-  uint8_t* slot = sp - VM_VALUE_SIZE;
-  RValue_SetUndefined(VMItem_Value(slot));
-  return slot;
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  return VMItem_PushValue(context, sp, undefined);
 }

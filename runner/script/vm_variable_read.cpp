@@ -118,8 +118,10 @@ Read ReadStackValue(const ReadAccess& a) {
     case KIND_INT32:
     case KIND_INT64:
     case KIND_BOOL: object = FindInstance(a, RValue_ToInt32(value), true); break;
-    case KIND_PTR: object = static_cast<KKObjectBase*>(value->ptr); break;
     case KIND_OBJECT: object = value->obj; break;
+    // A pointer value may be an element reference or anything else: it
+    // names no object the interpreter can check.
+    case KIND_PTR:
     case KIND_UNDEFINED:
     case KIND_UNSET:
       if (g_VMBadRefsIgnore) {
@@ -142,8 +144,8 @@ Read ReadStackKey(const ReadAccess& a) {
     case KIND_ARRAY:
       return Outcome(
           RValue_GetIndexed(a.out, target, a.context->self, RValue_ToInt32(key), a.create, a.grow));
-    case KIND_PTR: object = static_cast<KKObjectBase*>(target->ptr); break;
     case KIND_OBJECT: object = target->obj; break;
+    case KIND_PTR:  // no object the interpreter can check
     case KIND_UNDEFINED:
     case KIND_UNSET:
       // Raised even when bad references are ignored.
@@ -262,7 +264,7 @@ void EndRead(const ReadAccess& a, Read outcome) {
 
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context) {
   VMVariableOperands operands;
-  VMVariable_TakeOperands(word, operand, sp, true, &operands);
+  if (!VMVariable_TakeOperands(context, word, operand, sp, true, "Push", &operands)) return sp;
   VMScopeValuesGuard release(&operands);
   RValue out;
   out.i64 = 0;
@@ -275,7 +277,5 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMC
   Read outcome = ReadScope(access);
   EndRead(access, outcome);
   // The value read goes where the items lay.
-  uint8_t* at = operands.end - sizeof(RValue);
-  *VMItem_Value(at) = out;
-  return at;
+  return VMItem_PushValue(context, operands.end, out);
 }

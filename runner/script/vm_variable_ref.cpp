@@ -34,27 +34,45 @@ bool g_VMBadRefsIgnore = false;
 
 VMVariableRef VMVariableRef_Of(uint32_t word, const uint8_t* operand) {
   VMVariableRef ref{kNoOperandRef};
-  if (VM_HasOperand(word)) std::memcpy(&ref.bits, operand, sizeof ref.bits);
+  // The operand's size comes from the first type: types 8 and up have none,
+  // whatever bit 30 says.
+  if (VM_HasOperand(word) && VM_InstructionOperandSize(VM_FirstType(word)) >= 4) {
+    std::memcpy(&ref.bits, operand, sizeof ref.bits);
+  }
   return ref;
 }
 
-void VMVariable_TakeOperands(uint32_t word, const uint8_t* operand, uint8_t* at, bool read,
+bool VMVariable_TakeOperands(VMContext* context, uint32_t word, const uint8_t* operand,
+                             uint8_t* at, bool read, const char* operation,
                              VMVariableOperands* out) {
   out->ref = VMVariableRef_Of(word, operand);
   out->id = out->ref.Id();
   out->index = WHOLE_VALUE_INDEX;
+  out->value_count = 0;
+  out->end = at;
   if (out->ref.IndexOnStack() || (read && out->ref.Grow())) {
+    if (!VMItem_Expect(context, at, operation, VM_TYPE_INT)) return false;
     out->index = VMItem_Pop<int32_t>(&at);
   }
   int32_t scope = VM_Immediate(word);
-  if (!out->ref.ScopeIsImmediate()) scope = VMItem_Pop<int32_t>(&at);
+  if (!out->ref.ScopeIsImmediate()) {
+    if (!VMItem_Expect(context, at, operation, VM_TYPE_INT)) return false;
+    scope = VMItem_Pop<int32_t>(&at);
+  }
   // Wraps rather than overflows: a scope read from the stack is any int32.
   if (out->ref.ScopeIsInstance())
     scope = int32_t(uint32_t(scope) + uint32_t(VARIABLE_ID_INSTANCE_BASE));
   out->scope = scope;
-  out->value_count = scope == VM_SCOPE_STACK_VALUE ? 1 : scope == VM_SCOPE_STACK_KEY ? 2 : 0;
-  for (int32_t i = 0; i < out->value_count; ++i) out->values[i] = VMItem_Value(at)[i];
-  out->end = at + out->value_count * int32_t(sizeof(RValue));
+  const int32_t count = scope == VM_SCOPE_STACK_VALUE ? 1 : scope == VM_SCOPE_STACK_KEY ? 2 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!VMItem_Expect(context, at + i * VM_VALUE_SIZE, operation, VM_TYPE_VARIABLE)) return false;
+  }
+  out->value_count = count;
+  for (int32_t i = 0; i < count; ++i) {
+    out->values[i] = VMItem_TakeValue(context, at + i * VM_VALUE_SIZE);
+  }
+  out->end = at + count * VM_VALUE_SIZE;
+  return true;
 }
 
 void VMVariable_ReleaseScopeValues(VMVariableOperands* operands) {

@@ -52,8 +52,9 @@ struct VMVariableRef {
   bool Grow() const { return !IndexOnStack() && Element(); }
 };
 
-// The reference of an instruction. Without an operand no variable is named
-// (the id names nothing) and the scope is the immediate.
+// The reference of an instruction. Without an operand (bit 30 clear, or a
+// first type that has none) no variable is named (the id names nothing) and
+// the scope is the immediate.
 VMVariableRef VMVariableRef_Of(uint32_t word, const uint8_t* operand);
 
 // What a variable instruction takes off the stack. The scope values are
@@ -69,8 +70,10 @@ struct VMVariableOperands {
 };
 
 // Takes the index, scope and scope values lying from `at` upward; a read
-// also takes an index in the grow form.
-void VMVariable_TakeOperands(uint32_t word, const uint8_t* operand, uint8_t* at, bool read,
+// also takes an index in the grow form. False, after the fatal error naming
+// the operation, when they are not on the stack; nothing is taken then.
+bool VMVariable_TakeOperands(VMContext* context, uint32_t word, const uint8_t* operand,
+                             uint8_t* at, bool read, const char* operation,
                              VMVariableOperands* out);
 void VMVariable_ReleaseScopeValues(VMVariableOperands* operands);
 
@@ -133,13 +136,10 @@ class VMAccessObjectScope {
   KKObjectBase* saved_;
 };
 
-// Bytes of the running call's operand stack from sp up to its frame record
-// (the block's end in a test activation without one): what an instruction
-// may take or move.
+// Bytes of the running call's operand stack from sp up to its frame record:
+// what an instruction may take or move.
 inline int64_t VM_OperandStackBytes(const uint8_t* sp, const VMContext* context) {
-  const uint8_t* end = context->frame != nullptr ? reinterpret_cast<const uint8_t*>(context->frame)
-                                                 : context->stack_block + context->stack_size;
-  return end - sp;
+  return reinterpret_cast<const uint8_t*>(context->frame) - sp;
 }
 
 inline KKObjectBase* VM_AsObject(CInstance* instance) {

@@ -43,20 +43,9 @@ struct WriteAccess {
   const RValue* value;
 };
 
-// Releases the value on every exit, script exceptions included.
-class ValueGuard {
- public:
-  explicit ValueGuard(RValue* value) : value_(value) {}
-  ~ValueGuard() { RValue_Free(value_); }
-  ValueGuard(const ValueGuard&) = delete;
-  ValueGuard& operator=(const ValueGuard&) = delete;
-
- private:
-  RValue* value_;
-};
-
 // The value item (of the second type) as a full value that the write owns.
-Form TakeValue(uint32_t first, uint32_t second, const uint8_t* item, RValue* value) {
+Form TakeValue(const VMContext* context, uint32_t first, uint32_t second, const uint8_t* item,
+               RValue* value) {
   RValue_SetUndefined(value);
   switch (second) {
     case VM_TYPE_DOUBLE: RValue_SetReal(value, VMItem_Get<double>(item)); return Form::kStore;
@@ -70,10 +59,10 @@ Form TakeValue(uint32_t first, uint32_t second, const uint8_t* item, RValue* val
       return Form::kStore;
     case VM_TYPE_BOOL: RValue_SetBool(value, VMItem_Get<int32_t>(item) != 0); return Form::kStore;
     case VM_TYPE_STRING:
-      value->str = VMItem_Get<RefCountedString*>(item);
+      value->str = VMItem_TakeString(context, item);
       value->kind = KIND_STRING;
       return Form::kStore;
-    case VM_TYPE_VARIABLE: *value = *VMItem_Value(item); return Form::kStore;
+    case VM_TYPE_VARIABLE: *value = VMItem_TakeValue(context, item); return Form::kStore;
     case VM_TYPE_NONE: return first == VM_TYPE_VARIABLE ? Form::kDelete : Form::kMalformed;
     case VM_TYPE_UNDEFINED: return first == VM_TYPE_VARIABLE ? Form::kUndefined : Form::kMalformed;
     default: return Form::kMalformed;
@@ -130,8 +119,9 @@ Write WriteStackValue(const WriteAccess& a) {
       }
       break;
     }
-    case KIND_PTR: object = static_cast<KKObjectBase*>(value->ptr); break;
     case KIND_OBJECT: object = value->obj; break;
+    // A pointer value (an element reference, say) names no object the
+    // interpreter can check.
     default: return Unresolved(a, false);
   }
   return WriteDirect(a, object);
@@ -291,17 +281,22 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
   const uint8_t* item = sp;
   uint8_t* end;
   if (first == VM_TYPE_VARIABLE) {
-    VMVariable_TakeOperands(word, operand, sp, false, &operands);
+    if (!VMVariable_TakeOperands(context, word, operand, sp, false, "Pop", &operands)) return sp;
     item = operands.end;
     end = operands.end + value_size;
   } else {
-    VMVariable_TakeOperands(word, operand, sp + value_size, false, &operands);
+    if (!VMItem_Expect(context, sp, "Pop", second) ||
+        !VMVariable_TakeOperands(context, word, operand, sp + value_size, false, "Pop",
+                                 &operands)) {
+      return sp;
+    }
     end = operands.end;
   }
   VMScopeValuesGuard release_scope_values(&operands);
-  RValue value;
-  Form form = TakeValue(first, second, item, &value);
-  ValueGuard release_value(&value);
+  if (first == VM_TYPE_VARIABLE && !VMItem_Expect(context, item, "Pop", second)) return sp;
+  ValueGuard taken;
+  RValue& value = taken.value;
+  Form form = TakeValue(context, first, second, item, &value);
   const int32_t scope = operands.scope;
 
   switch (form) {
@@ -313,9 +308,7 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
       }
       RValue result;
       Delete(context, &operands, &result);
-      uint8_t* at = end - sizeof(RValue);
-      *VMItem_Value(at) = result;
-      return at;
+      return VMItem_PushValue(context, end, result);
     }
     case Form::kUndefined:
       if (scope == VM_SCOPE_CLOSURE) {

@@ -1,13 +1,16 @@
 // With iteration: the "pushenv" and "popenv" instructions and the with calls
 // of compiled code, over one way of building the instance list.
 //
-// With frames on the interpreter stack, one slot per word from the stack
-// pointer upward:
+// With frames on the interpreter stack, 8-byte words from the stack pointer
+// upward:
 //   single  0, saved other, saved self
 //   pair    second instance, 0, saved other, saved self
 //   list    -1, cursor, list base, saved other, saved self
+// Each word is tagged with its role (vm_items.h), so "popenv" takes only a
+// frame that "pushenv" made: bytecode cannot forge the pointers it holds.
 #include "runner/script/vm_with.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "runner/base/memory_manager.h"
@@ -31,26 +34,50 @@ constexpr uint32_t kStructForm = 0x800000u;
 constexpr uint32_t kDropForm = 0xF0u;
 constexpr int64_t kListMark = -1;
 
-int64_t WordAt(const uint8_t* sp, int32_t i) { return VMItem_Get<int64_t>(sp + VM_SLOT_SIZE * i); }
+constexpr int32_t kWord = 8;
+
+int64_t WordAt(const uint8_t* sp, int32_t i) { return VMItem_Get<int64_t>(sp + kWord * i); }
 
 CInstance* InstanceAt(const uint8_t* sp, int32_t i) {
   return reinterpret_cast<CInstance*>(static_cast<intptr_t>(WordAt(sp, i)));
 }
 
-uint8_t* Push(uint8_t* sp, int64_t w) { return VMItem_Push(sp, w); }
-
-uint8_t* Push(uint8_t* sp, const void* p) {
-  return Push(sp, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)));
+// Whether the words from sp upward have these roles.
+bool HasRoles(const VMContext* context, const uint8_t* sp, std::initializer_list<VMWithRole> roles) {
+  int32_t i = 0;
+  for (VMWithRole role : roles) {
+    if (VMItem_Tags16(VMItem_Tags(context, sp + kWord * i++)) != VM_WithTags(role)) return false;
+  }
+  return true;
 }
 
+uint8_t* Push(const VMContext* context, uint8_t* sp, VMWithRole role, int64_t w) {
+  sp -= kWord;
+  std::memcpy(sp, &w, sizeof w);
+  VMItem_SetTags16(VMItem_Tags(context, sp), VM_WithTags(role));
+  return sp;
+}
+
+uint8_t* Push(const VMContext* context, uint8_t* sp, VMWithRole role, const void* p) {
+  return Push(context, sp, role, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)));
+}
+
+// Rewrites a word in place; its role stays.
 void StoreWord(uint8_t* sp, int32_t i, const void* p) {
-  VMItem_Set(sp + VM_SLOT_SIZE * i, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)));
+  const auto w = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+  std::memcpy(sp + kWord * i, &w, sizeof w);
+}
+
+// Drops n words: the units hold nothing any more.
+uint8_t* Drop(const VMContext* context, uint8_t* sp, int32_t n) {
+  VMStack_Expose(context, sp, sp + kWord * n);
+  return sp + kWord * n;
 }
 
 uint8_t* PushSingle(uint8_t* sp, VMContext* context) {
-  sp = Push(sp, context->self);
-  sp = Push(sp, context->other);
-  return Push(sp, int64_t{0});
+  sp = Push(context, sp, VM_WITH_SELF, context->self);
+  sp = Push(context, sp, VM_WITH_OTHER, context->other);
+  return Push(context, sp, VM_WITH_SINGLE_MARK, int64_t{0});
 }
 
 // pc is past the with instruction; the branch field counts words from the
@@ -94,15 +121,15 @@ CInstance** NewList(int32_t n) {
 uint8_t* PushFrameFor(uint8_t* sp, VMContext* context, int32_t n, CInstance** list, CInstance** end,
                       CInstance* last) {
   CInstance* self = context->self;
-  sp = Push(sp, self);
-  sp = Push(sp, context->other);
+  sp = Push(context, sp, VM_WITH_SELF, self);
+  sp = Push(context, sp, VM_WITH_OTHER, context->other);
   if (n > 2) {
-    sp = Push(sp, list);
-    sp = Push(sp, end);
-    sp = Push(sp, kListMark);
+    sp = Push(context, sp, VM_WITH_LIST, list);
+    sp = Push(context, sp, VM_WITH_CURSOR, end);
+    sp = Push(context, sp, VM_WITH_LIST_MARK, kListMark);
   } else {
-    sp = Push(sp, int64_t{0});
-    if (n == 2) sp = Push(sp, last);
+    sp = Push(context, sp, VM_WITH_SINGLE_MARK, int64_t{0});
+    if (n == 2) sp = Push(context, sp, VM_WITH_SECOND, last);
   }
   context->other = self;
   context->self = n == 2 ? list[1] : last;
@@ -146,11 +173,14 @@ int32_t CollectMany(WithIterator* iterator, CInstance** self, CInstance** other,
 VM_HANDLER(DoPushEnv) {
   (void)operand;
   if ((word & kStructForm) != 0) {
-    const RValue value = *VMItem_Value(sp);
+    if (!VMItem_Expect(context, sp, "DoPushEnv", VM_TYPE_VARIABLE)) return sp;
+    const RValue value = VMItem_GetValue(sp);
     if (RValue_Kind(&value) != KIND_OBJECT) {
       VM_FatalError(context, "FOo");
       return sp;
     }
+    // A struct holds no count: taking it releases nothing.
+    VMItem_TakeValue(context, sp);
     sp = PushSingle(sp + sizeof value, context);
     // A null struct leaves no self to run the body for.
     if (value.obj == nullptr) {
@@ -161,13 +191,17 @@ VM_HANDLER(DoPushEnv) {
     context->self = JS_AsSelf(value.obj);
     return sp;
   }
+  if (!VMItem_Expect(context, sp, "DoPushEnv", VM_TYPE_INT)) return sp;
   int32_t target = VMItem_Pop<int32_t>(&sp);
   KKObjectBase* object = nullptr;
   if (target == WITH_TARGET_STRUCT) {
-    RValue value = *VMItem_Value(sp);
-    sp += sizeof value;
+    if (!VMItem_Expect(context, sp, "DoPushEnv", VM_TYPE_VARIABLE)) return sp;
+    // The stack keeps the value until its target is known.
+    RValue value = VMItem_GetValue(sp);
     target = TargetOf(&value, &object);
+    VMItem_TakeValue(context, sp);
     RValue_Free(&value);
+    sp += sizeof value;
   }
   CInstance* self = context->self;
   switch (target) {
@@ -216,40 +250,55 @@ VM_HANDLER(DoPushEnv) {
 
 VM_HANDLER(DoPopEnv) {
   (void)operand;
-  const int64_t mark = WordAt(sp, 0);
+  enum class Shape { kSingle, kPair, kList };
+  Shape shape;
+  if (HasRoles(context, sp, {VM_WITH_LIST_MARK, VM_WITH_CURSOR, VM_WITH_LIST, VM_WITH_OTHER,
+                             VM_WITH_SELF})) {
+    shape = Shape::kList;
+  } else if (HasRoles(context, sp,
+                      {VM_WITH_SECOND, VM_WITH_SINGLE_MARK, VM_WITH_OTHER, VM_WITH_SELF})) {
+    shape = Shape::kPair;
+  } else if (HasRoles(context, sp, {VM_WITH_SINGLE_MARK, VM_WITH_OTHER, VM_WITH_SELF})) {
+    shape = Shape::kSingle;
+  } else {
+    VM_FatalError(context, "DoPopEnv :: no with frame on the stack");
+    return sp;
+  }
   if (((word >> 16) & 0xFF) == kDropForm) {
-    if (mark == kListMark) {
+    if (shape == Shape::kList) {
       MM_Free(InstanceAt(sp, 2));
-      sp += 3 * VM_SLOT_SIZE;
+      sp = Drop(context, sp, 3);
     } else {
-      while (WordAt(sp, 0) != 0) sp += VM_SLOT_SIZE;
-      sp += VM_SLOT_SIZE;
+      sp = Drop(context, sp, shape == Shape::kPair ? 2 : 1);
     }
     context->other = InstanceAt(sp, 0);
     context->self = InstanceAt(sp, 1);
-    return sp + 2 * VM_SLOT_SIZE;
+    return Drop(context, sp, 2);
   }
-  if (mark == kListMark) {
-    auto** cursor = reinterpret_cast<CInstance**>(static_cast<intptr_t>(WordAt(sp, 1))) - 1;
-    if (*cursor != nullptr) {
-      context->self = *cursor;
-      StoreWord(sp, 1, cursor);
-      Jump(context, word);
-      return sp;
+  switch (shape) {
+    case Shape::kList: {
+      auto** cursor = reinterpret_cast<CInstance**>(static_cast<intptr_t>(WordAt(sp, 1))) - 1;
+      if (*cursor != nullptr) {
+        context->self = *cursor;
+        StoreWord(sp, 1, cursor);
+        Jump(context, word);
+        return sp;
+      }
+      MM_Free(InstanceAt(sp, 2));
+      context->other = InstanceAt(sp, 3);
+      context->self = InstanceAt(sp, 4);
+      return Drop(context, sp, 5);
     }
-    MM_Free(InstanceAt(sp, 2));
-    context->other = InstanceAt(sp, 3);
-    context->self = InstanceAt(sp, 4);
-    return sp + 5 * VM_SLOT_SIZE;
+    case Shape::kPair:
+      context->self = InstanceAt(sp, 0);
+      Jump(context, word);
+      return Drop(context, sp, 1);
+    case Shape::kSingle:
+      context->other = InstanceAt(sp, 1);
+      context->self = InstanceAt(sp, 2);
+      return Drop(context, sp, 3);
   }
-  if (mark != 0) {
-    context->self = InstanceAt(sp, 0);
-    Jump(context, word);
-    return sp + VM_SLOT_SIZE;
-  }
-  context->other = InstanceAt(sp, 1);
-  context->self = InstanceAt(sp, 2);
-  return sp + 3 * VM_SLOT_SIZE;
+  return sp;
 }
 
 int32_t VM_WithBegin(WithIterator* iterator, CInstance** self, CInstance** other,

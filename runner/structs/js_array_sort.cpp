@@ -25,15 +25,6 @@ void ReleaseCopy(RValue* v) {
   RValue_Copy(v, &undefined);
 }
 
-// A value released on every exit, a script exception included.
-struct ScratchValue {
-  ScratchValue() { RValue_SetUndefined(&value); }
-  ~ScratchValue() { RValue_Free(&value); }
-  ScratchValue(const ScratchValue&) = delete;
-  ScratchValue& operator=(const ScratchValue&) = delete;
-  RValue value;
-};
-
 // Counted copies of the two values a compare function receives.
 struct ArgumentPair {
   ArgumentPair(const RValue* a, const RValue* b) {
@@ -117,7 +108,7 @@ class SortBlock {
 int JS_SortCompareDefault(const RValue*, const RValue* a, const RValue* b) {
   if (RValue_Kind(a) == KIND_UNDEFINED) return 1;
   if (RValue_Kind(b) == KIND_UNDEFINED) return -1;
-  ScratchValue text_a, text_b;
+  ValueGuard text_a, text_b;
   int status = JS_ToString(&text_a.value, a);
   if (status != JS_STATUS_OK) return StatusAbort(status);
   status = JS_ToString(&text_b.value, b);
@@ -134,7 +125,7 @@ int JS_SortCompareUser(const RValue* comparator, const RValue* a, const RValue* 
   // The callee may change or release its arguments; the values compared
   // stay intact.
   ArgumentPair args(a, b);
-  ScratchValue result;
+  ValueGuard result;
   if (JS_CallFunction(nullptr, nullptr, &result.value, comparator->obj, 2, args.values) ==
       JS_STATUS_UNWINDING) {
     return JS_SORT_ABORT_UNWINDING;

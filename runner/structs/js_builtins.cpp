@@ -60,15 +60,6 @@ class ArrayOwnerScope {
   void* saved_;
 };
 
-// A value released on every exit, a script exception included.
-struct ScratchValue {
-  ScratchValue() { RValue_SetUndefined(&value); }
-  ~ScratchValue() { RValue_Free(&value); }
-  ScratchValue(const ScratchValue&) = delete;
-  ScratchValue& operator=(const ScratchValue&) = delete;
-  RValue value;
-};
-
 // The script a method object runs: its script record (bytecode) or the
 // script bound to its compiled function.
 CScript* ScriptOfMethod(const CScriptRef* method) {
@@ -349,7 +340,7 @@ void F_JS_NewVSLObject(RValue& result, CInstance* self, CInstance*, int32_t argc
   int32_t count = argc > 1 ? argc - 1 : 0;
   ArgumentPointers pointers(count, args + 1);
   // What the constructor returns is dropped: `new` yields the new struct.
-  ScratchValue scratch;
+  ValueGuard scratch;
   VM_CallMethodValue(JS_AsSelf(created), self, scratch.value, count, constructor, pointers.Get());
 }
 
@@ -387,7 +378,7 @@ void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     RValue_Free(&result);
     return;
   }
-  ScratchValue object;
+  ValueGuard object;
   if (F_JS_ToObject(&object.value, &value) != JS_STATUS_OK ||
       RValue_Kind(&object.value) != KIND_OBJECT || object.value.obj == nullptr) {
     JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");

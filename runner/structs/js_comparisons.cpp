@@ -13,15 +13,6 @@
 
 namespace {
 
-// A converted operand; released on every exit, a thrown error included.
-struct Converted {
-  Converted() { RValue_SetUndefined(&value); }
-  ~Converted() { RValue_Free(&value); }
-  Converted(const Converted&) = delete;
-  Converted& operator=(const Converted&) = delete;
-  RValue value;
-};
-
 const char* TextOf(const RValue* v) {
   return v->str != nullptr && v->str->text != nullptr ? v->str->text : "";
 }
@@ -51,7 +42,7 @@ bool SameKindEquals(uint32_t kind, const RValue* x, const RValue* y) {
 // Replaces *operand by its conversion, held in slot. to_number: ToNumber,
 // else ToPrimitive with the number hint. A status 1 raises the TypeError
 // naming the side.
-int ConvertSide(const RValue** operand, Converted* slot, bool to_number, bool right) {
+int ConvertSide(const RValue** operand, ValueGuard* slot, bool to_number, bool right) {
   RValue converted;
   RValue_SetUndefined(&converted);
   int status = to_number ? JS_ToNumber(&converted, *operand, false)
@@ -78,7 +69,7 @@ int ConvertSide(const RValue** operand, Converted* slot, bool to_number, bool ri
 }  // namespace
 
 int JS_AbstractEquals(const RValue* x, const RValue* y, bool* equal) {
-  Converted left, right;
+  ValueGuard left, right;
   for (;;) {
     const uint32_t kx = RValue_Kind(x), ky = RValue_Kind(y);
     if (kx == ky) {
@@ -111,7 +102,7 @@ int JS_AbstractEquals(const RValue* x, const RValue* y, bool* equal) {
 }
 
 int JS_AbstractLessThan(const RValue* x, const RValue* y, bool left_first, int* outcome) {
-  Converted px, py;
+  ValueGuard px, py;
   int status;
   if (left_first) {
     status = F_JS_ToPrimitive(&px.value, x, KIND_NUMBER);
@@ -132,7 +123,7 @@ int JS_AbstractLessThan(const RValue* x, const RValue* y, bool left_first, int* 
                                                                       : JS_COMPARE_FALSE;
     return JS_STATUS_OK;
   }
-  Converted nx, ny;
+  ValueGuard nx, ny;
   status = JS_ToNumber(&nx.value, &px.value, false);
   if (status == JS_STATUS_OK) status = JS_ToNumber(&ny.value, &py.value, false);
   if (status != JS_STATUS_OK) return status;

@@ -140,16 +140,6 @@ uint32_t Low32Bits(double n) {
   return uint32_t(uint64_t(int64_t(t)));
 }
 
-// A value released on every exit: the callable test may raise a runtime
-// error about the value it holds.
-struct OwnedValue {
-  OwnedValue() { RValue_SetUndefined(&value); }
-  ~OwnedValue() { RValue_Free(&value); }
-  OwnedValue(const OwnedValue&) = delete;
-  OwnedValue& operator=(const OwnedValue&) = delete;
-  RValue value;
-};
-
 int ToNumberScratch(double* number, const RValue* value) {
   RValue scratch = g_JSNaN;
   int status = JS_ToNumber(&scratch, value, false);
@@ -185,7 +175,7 @@ int JS_Object_DefaultValue(KKObjectBase* object, RValue* out, int32_t hint) {
                                 string_first ? "valueOf" : "toString"};
   CInstance* self = JS_AsSelf(object);
   for (const char* name : order) {
-    OwnedValue method;
+    ValueGuard method;
     JS_Get(object, &method.value, name);
     if (JS_IsCallable(&method.value)) {
       RValue result;

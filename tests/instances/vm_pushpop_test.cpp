@@ -71,8 +71,8 @@ TEST_F(PushPopTest, ConstantsPushTheirOperandOrImmediate) {
   struct Row {
     uint32_t word;
     uint64_t operand;
-    int32_t size;  // bytes pushed: 4-byte items take a slot of 8
-    uint64_t expected;  // the slot's other half is zero
+    int32_t size;  // bytes pushed: 4 for float, int and bool
+    uint64_t expected;
   };
   double d = 2.5;
   uint64_t d_bits;
@@ -80,11 +80,11 @@ TEST_F(PushPopTest, ConstantsPushTheirOperandOrImmediate) {
   const Row rows[] = {
       {Word(kPush, VM_TYPE_DOUBLE), d_bits, 8, d_bits},
       {Word(kPush, VM_TYPE_INT64), 0x123456789ull, 8, 0x123456789ull},
-      {Word(kPush, VM_TYPE_FLOAT), 0xAAAAAAAA40200000u, 8, 0x40200000u},
-      {Word(kPush, VM_TYPE_INT), 0xAAAAAAAAFFFFFFFEu, 8, 0xFFFFFFFEu},
-      {Word(kPush, VM_TYPE_BOOL), 1, 8, 1},
-      {Word(kPush, VM_TYPE_IMMEDIATE, 0, 0xFFFD), 0, 8, 0xFFFFFFFDu},  // -3
-      {Word(kPushImmediate, 0, 0, 0x8000), 0, 8, 0xFFFF8000u},         // sign-extended
+      {Word(kPush, VM_TYPE_FLOAT), 0xAAAAAAAA40200000u, 4, 0x40200000u},
+      {Word(kPush, VM_TYPE_INT), 0xAAAAAAAAFFFFFFFEu, 4, 0xFFFFFFFEu},
+      {Word(kPush, VM_TYPE_BOOL), 1, 4, 1},
+      {Word(kPush, VM_TYPE_IMMEDIATE, 0, 0xFFFD), 0, 4, 0xFFFFFFFDu},  // -3
+      {Word(kPushImmediate, 0, 0, 0x8000), 0, 4, 0xFFFF8000u},         // sign-extended
       {Word(kPush, VM_TYPE_NONE), 0, 0, 0},
   };
   for (const Row& row : rows) {
@@ -138,6 +138,29 @@ TEST_F(PushPopTest, StringIndexOutsideEitherTableIsFatalAndPushesNothing) {
     EXPECT_TRUE(suppress.Pending());
     EXPECT_EQ(stack.Used(), 0);
     EXPECT_EQ(stack.context.pc, stack.context.code_size);  // the code ends
+  }
+}
+
+// The operand's size comes from the first type. A constant whose word has
+// no operand pushes nothing; a word with bit 30 set and a first type of 8
+// or more has no operand to read the variable reference from.
+TEST_F(PushPopTest, OperandsTheWordDoesNotHaveAreNotRead) {
+  constexpr uint32_t kPushV = 0x80;
+  for (uint32_t type : {VM_TYPE_DOUBLE, VM_TYPE_INT, VM_TYPE_STRING, VM_TYPE_DEBUG_STRING}) {
+    ErrorSuppressScope suppress;
+    TestStack stack;
+    stack.Run(DoPush, Word(kPushV, type), nullptr);
+    EXPECT_TRUE(suppress.Pending()) << type;
+    EXPECT_EQ(stack.Used(), 0) << type;
+  }
+  for (VMHandler handler : {DoPushBuiltin, DoPushLocal, DoPushGlobal}) {
+    ErrorSuppressScope suppress;
+    TestStack stack;
+    stack.Run(handler, Word(kPushBuiltin, 13) | 0x40000000u, nullptr);
+    EXPECT_TRUE(suppress.Pending());
+    EXPECT_EQ(stack.Used(), 16) << "the value pushed, no variable named";
+    RValue pushed = stack.Value();
+    RValue_Free(&pushed);
   }
 }
 
@@ -549,8 +572,8 @@ TEST_F(PushPopTest, ArgumentByDepthReadsTheArgumentsObjectOfAnOuterCall) {
 
 TEST_F(PushPopTest, PopZDiscardsItemsByTypeReleasingStringsOnce) {
   for (auto [type, size] :
-       {std::pair{VM_TYPE_DOUBLE, 8}, std::pair{VM_TYPE_INT64, 8}, std::pair{VM_TYPE_FLOAT, 8},
-        std::pair{VM_TYPE_INT, 8}, std::pair{VM_TYPE_BOOL, 8}, std::pair{VM_TYPE_NONE, 0}}) {
+       {std::pair{VM_TYPE_DOUBLE, 8}, std::pair{VM_TYPE_INT64, 8}, std::pair{VM_TYPE_FLOAT, 4},
+        std::pair{VM_TYPE_INT, 4}, std::pair{VM_TYPE_BOOL, 4}, std::pair{VM_TYPE_NONE, 0}}) {
     TestStack stack;
     stack.PushDouble(0);
     stack.Run(DoPopZ, Word(kPopZ, type));
@@ -578,8 +601,8 @@ TEST_F(PushPopTest, DupCopiesCountItemsOfTheType) {
   TestStack ints;
   for (int32_t i = 1; i <= 3; ++i) ints.PushInt(i);
   ints.Run(DoDup, Word(kDup, VM_TYPE_INT, 0, 2));  // three items
-  ASSERT_EQ(ints.Used(), 6 * 8);
-  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ints.At<int64_t>(8 * size_t(i)), 3 - i % 3);
+  ASSERT_EQ(ints.Used(), 6 * 4);
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ints.At<int32_t>(4 * size_t(i)), 3 - i % 3);
 
   TestStack values;
   RValue text = String("v");
@@ -627,17 +650,14 @@ TEST_F(PushPopTest, DupAndRearrangeStopWhereTheStackEnds) {
     const char* what;
     uint32_t word;
     VMHandler handler;
-    int32_t free_below;  // bytes left below the stack pointer; -1: all of them
   };
   const Row rows[] = {
-      {"dup past the top", Word(kDup, VM_TYPE_INT, 0, 4), DoDup, -1},
-      {"dup below the block", Word(kDup, VM_TYPE_INT, 0, 1), DoDup, 4},
-      {"swap past the top", Word(kDup, VM_TYPE_INT, 0, 0x8000 | (15 << 11) | 1), DoDup, -1},
-      {"negative move", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x00FF), DoPop, -1},
-      {"move past the top", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x0008), DoPop, -1},
-      // Counts of 4 bytes that are no whole slots would leave items off their slots.
-      {"move off the slots", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x0003), DoPop, -1},
-      {"pointer off the slots", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x0102), DoPop, -1},
+      {"dup past the top", Word(kDup, VM_TYPE_INT, 0, 4), DoDup},
+      {"dup of items of another type", Word(kDup, VM_TYPE_DOUBLE, 0, 2), DoDup},
+      {"swap past the top", Word(kDup, VM_TYPE_INT, 0, 0x8000 | (15 << 11) | 1), DoDup},
+      {"negative move", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x00FF), DoPop},
+      {"move past the top", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x0004), DoPop},
+      {"pointer past the top", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 0x0500), DoPop},
   };
   for (const Row& row : rows) {
     ErrorSuppressScope suppress;
@@ -645,8 +665,7 @@ TEST_F(PushPopTest, DupAndRearrangeStopWhereTheStackEnds) {
     stack.PushInt(1);
     stack.PushInt(2);
     stack.PushInt(3);
-    stack.PushInt(4);  // 32 bytes
-    if (row.free_below >= 0) stack.sp = stack.context.stack_block + row.free_below;
+    stack.PushInt(4);  // 16 bytes
     uint8_t* before = stack.sp;
     stack.Run(row.handler, row.word);
     EXPECT_TRUE(suppress.Pending()) << row.what;
@@ -654,27 +673,87 @@ TEST_F(PushPopTest, DupAndRearrangeStopWhereTheStackEnds) {
   }
 }
 
+// The copies need room below the stack pointer: the block grows for them.
+TEST_F(PushPopTest, DupNearTheBaseOfTheBlockGrowsIt) {
+  TestStack stack;
+  uint8_t* base = stack.context.stack_block;
+  stack.sp = base + VM_STACK_LOW_WATER + 8;
+  stack.PushInt(9);
+  stack.PushInt(7);
+  stack.Run(DoDup, Word(kDup, VM_TYPE_INT, 0, 1));  // two items
+  EXPECT_FALSE(stack.Ended());
+  EXPECT_NE(stack.context.stack_block, base);
+  EXPECT_EQ(stack.context.stack_size, VM_STACK_BLOCK_SIZE + VM_STACK_GROWTH);
+  EXPECT_EQ(stack.sp - stack.context.stack_block, VM_STACK_GROWTH + VM_STACK_LOW_WATER - 8);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(stack.At<int32_t>(4 * i), i % 2 == 0 ? 7 : 9);
+}
+
+// The byte counts k and m are those of the stored layout, where float, int
+// and bool items take 4 bytes.
 TEST_F(PushPopTest, RearrangingPopMovesTheTopItemBelowKBytes) {
   TestStack stack;
   for (int32_t i : {4, 3, 2, 1}) stack.PushInt(i);  // 1 on top
-  // s = 8 (an int's slot), k = 16 bytes (two ints), then the pointer moves
-  // by m = 8 bytes (one int).
-  stack.Run(DoPop, Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, (2 << 8) | 4));
-  EXPECT_EQ(stack.Used(), 24);
+  // s = 4 (an int), k = 8 bytes (two ints), then the pointer moves by
+  // m = 4 bytes (one int).
+  stack.Run(DoPop, Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, (1 << 8) | 2));
+  EXPECT_EQ(stack.Used(), 12);
   EXPECT_EQ(stack.At<int32_t>(0), 3);
-  EXPECT_EQ(stack.At<int32_t>(8), 1);
-  EXPECT_EQ(stack.At<int32_t>(16), 4);
+  EXPECT_EQ(stack.At<int32_t>(4), 1);
+  EXPECT_EQ(stack.At<int32_t>(8), 4);
 
-  // A value moved below an int and a double.
+  // A value moved below an int and a double, 12 bytes: off the 8-byte
+  // boundary the value had.
   TestStack mixed;
   mixed.PushDouble(2);
   mixed.PushInt(1);
   mixed.PushValue(Real(3));
-  mixed.Run(DoPop, Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_VARIABLE, 4));
-  EXPECT_EQ(mixed.Used(), 32);
+  mixed.Run(DoPop, Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_VARIABLE, 3));
+  EXPECT_EQ(mixed.Used(), 28);
   EXPECT_EQ(mixed.At<int32_t>(0), 1);
-  EXPECT_EQ(mixed.At<double>(8), 2);
-  EXPECT_EQ(Number(mixed.Value(16)), 3);
+  EXPECT_EQ(mixed.At<double>(4), 2);
+  EXPECT_EQ(Number(mixed.Value(12)), 3);
+  // The moved value is still a value: popping the int and the double leaves
+  // it on top.
+  mixed.Run(DoPop, Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_NONE, 3 << 8));
+  mixed.Run(DoPopZ, Word(kPopZ, VM_TYPE_VARIABLE));
+  EXPECT_EQ(mixed.Used(), 0);
+  EXPECT_FALSE(mixed.Ended());
+
+  // m drops items: the string it drops is released.
+  TestStack dropping;
+  RefCountedString* record = dropping.PushString("dropped");
+  RefCountedString_AddRef(record);
+  dropping.PushInt(5);
+  dropping.Run(DoPop, Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_NONE, 3 << 8));
+  EXPECT_EQ(dropping.Used(), 0);
+  EXPECT_EQ(record->ref_count, 1);
+  RefCountedString_Release(record);
+}
+
+// The top item must be one of the second type, and the k bytes must end
+// where an item begins: no string or value is cut in two (it could then be
+// neither read nor released).
+TEST_F(PushPopTest, RearrangingPopCutsNoItemInTwo) {
+  struct Row {
+    const char* what;
+    uint32_t word;
+  };
+  const Row rows[] = {
+      {"half a string taken for an int", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 1)},
+      {"k ending inside the string", Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_VARIABLE, 1)},
+  };
+  for (const Row& row : rows) {
+    ErrorSuppressScope suppress;
+    TestStack stack;
+    RefCountedString* record = stack.PushString("kept");
+    if (row.word == rows[1].word) stack.PushValue(Real(1));
+    uint8_t* before = stack.sp;
+    stack.Run(DoPop, row.word);
+    EXPECT_TRUE(suppress.Pending()) << row.what;
+    EXPECT_EQ(stack.sp, before) << row.what;
+    EXPECT_EQ(stack.At<RefCountedString*>(stack.Used() - 8), record) << row.what;
+    RefCountedString_Release(record);
+  }
 }
 
 TEST_F(PushPopTest, MalformedPopsAreFatal) {
@@ -689,12 +768,12 @@ TEST_F(PushPopTest, MalformedPopsAreFatal) {
   }
 }
 
-// --- Alignment ------------------------------------------------------------------------
+// --- Items off the 8-byte boundary ---------------------------------------------------
 
-// An int item takes a whole slot: the 16-byte values pushed after it, and
-// the arguments the variable instructions reach, stay 8-byte aligned and are
-// worked on in place.
-TEST_F(PushPopTest, ValuesAfterAnIntItemStayAligned) {
+// An int item takes 4 bytes: the 16-byte values pushed after it lie off the
+// 8-byte boundary and are worked on all the same (the sanitizers stop a
+// misaligned access to a value).
+TEST_F(PushPopTest, ValuesAfterAnIntItemLieOffTheBoundaryAndWork) {
   KKObjectBase* self = NewStruct();
   Set(self, hp, String("text"));
   KKObjectBase* locals = VM_CreateLocals(kLocalCount);
@@ -709,7 +788,7 @@ TEST_F(PushPopTest, ValuesAfterAnIntItemStayAligned) {
   stack.PushInt(0);
   const uint32_t self_scope = uint16_t(VM_SCOPE_SELF);
   stack.Run(DoPush, Word(kPush, VM_TYPE_VARIABLE, 0, self_scope), Ref{hp});
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(stack.sp) % 8, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(stack.sp) % 8, 4u);
   stack.Run(DoDup, Word(kDup, VM_TYPE_VARIABLE));
   stack.Run(DoConv, Word(kConv, VM_TYPE_VARIABLE, VM_TYPE_STRING));
   stack.Run(DoPopZ, Word(kPopZ, VM_TYPE_STRING));
@@ -723,8 +802,8 @@ TEST_F(PushPopTest, ValuesAfterAnIntItemStayAligned) {
             Ref{argument0_row + 1});
   stack.Run(DoPop, Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_NONE, uint16_t(VM_SCOPE_LOCAL)),
             Ref{VARIABLE_ID_INSTANCE_BASE + 1});
-  EXPECT_EQ(stack.Used(), 8 + 3 * 16);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(stack.sp) % 8, 0u);
+  EXPECT_EQ(stack.Used(), 4 + 3 * 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(stack.sp) % 8, 4u);
   EXPECT_EQ(stack.Value().real, 0);       // deleted: false
   EXPECT_EQ(Number(stack.Value(16)), 2);  // argument 1
   EXPECT_EQ(Number(stack.Value(32)), 2);  // the local

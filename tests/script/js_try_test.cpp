@@ -340,9 +340,10 @@ TEST_F(TryTest, NoTryAnywhereReportsTheValueAndItsCallStack) {
 }
 
 TEST_F(TryTest, TryBlocksAfterOddNumbersOfIntItems) {
-  // Int items take whole slots: the callee's frame, its try record's
-  // positions and the thrown value's place stay aligned with one int below
-  // the call and one more inside it; the items come through the catch.
+  // Int items take 4 bytes: with one int below the call and one more inside
+  // it, the callee's arguments and frame and the hook's arguments are moved
+  // to alignment, and the try record's positions and the thrown value's
+  // place still come out where the items are; they come through the catch.
   int catch_label = 0, end = 0;
   Program& callee = Callee();
   callee.IntItem(2).Hook(-2, -1, &catch_label).IntItem(3).Throw().Call("not_reached");

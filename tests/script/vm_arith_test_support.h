@@ -56,36 +56,11 @@ inline uint32_t Word(uint32_t opcode, uint32_t right_type, uint32_t left_type, u
          (top_cleared ? 0x8000u : 0u);
 }
 
-// The operand stack of one instruction, with the context the handlers see.
-class Stack {
+// The operand stack of one instruction, with the context the handlers see:
+// a nested call, so that a fatal error under suppression shows in it.
+class Stack : public TestStack {
  public:
-  Stack() {
-    std::memset(bytes_, 0xA5, sizeof bytes_);
-    context.code_size = 64;
-    context.pc = 8;
-    context.call_depth = 2;
-  }
-  uint8_t* Top() { return bytes_ + sizeof bytes_; }
-  // Pushes the item; the stack owns the strings it makes.
-  void Push(const Item& item) { sp = PushItem(sp, item); }
-  // Pushes left then right and runs the instruction on them.
-  uint8_t* Run(VMHandler handler, uint32_t word, const Item& left, const Item& right) {
-    Push(left);
-    Push(right);
-    return handler(word, sp, nullptr, &context);
-  }
-  uint8_t* RunUnary(VMHandler handler, uint32_t word, const Item& item) {
-    Push(item);
-    return handler(word, sp, nullptr, &context);
-  }
-  // Whether the fatal error ended the running code.
-  bool Ended() const { return context.pc == context.code_size && context.call_depth == 0; }
-
-  uint8_t* sp = Top();
-  VMContext context = {};
-
- private:
-  alignas(16) uint8_t bytes_[256];
+  Stack() : TestStack(64, 8) { context.call_depth = 2; }
 };
 
 // The item an instruction should leave at the stack pointer.

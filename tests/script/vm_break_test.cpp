@@ -247,4 +247,21 @@ TEST_F(BreakTest, BreakpointRunsTheInstructionUnderItOnce) {
   EXPECT_EQ(passed.context.pc, 4);
 }
 
+// A break word carries the operand its first type gives: the word read
+// again is the one at the break's own address, not the 4 bytes before pc.
+TEST_F(BreakTest, BreakpointReadsTheWordAtItsOwnAddress) {
+  // [0] push.i 1, [4] a break word with a 4-byte operand (push.i 9 as its
+  // bytes), [12] push.i 7.
+  const uint32_t code[4] = {Word(kPushImmediate, VM_TYPE_INT, 0, 1), 0xFFF60000u,
+                            Word(kPushImmediate, VM_TYPE_INT, 0, 9),
+                            Word(kPushImmediate, VM_TYPE_INT, 0, 7)};
+  TestStack stack(16);
+  stack.context.code_bytes = reinterpret_cast<const uint8_t*>(code);
+  stack.context.current_offset = 4;
+  stack.context.pc = 12;
+  stack.Run(DoBreak, code[1]);
+  EXPECT_EQ(stack.Used(), 0) << "passed over";
+  EXPECT_EQ(stack.context.pc, 12);
+}
+
 }  // namespace

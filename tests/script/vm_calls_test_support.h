@@ -1,6 +1,5 @@
-// Helpers of the comparison, call and break instruction tests: a stack block
-// with the context a handler sees, typed items pushed onto it and read back,
-// small programs of bytecode scripts in a data image, and the message of the
+// Helpers of the comparison, call and break instruction tests: the shared
+// test stack, small programs of bytecode scripts in a data image, and the message of the
 // interpreter's fatal error (the process exits, so a death test reads it
 // from standard error).
 #pragma once
@@ -33,52 +32,6 @@ namespace vm_calls_test {
 using namespace test_support;
 using namespace vm_stack_test;
 using test_support::BytecodeBuilder;
-
-// A stack block of its own, the context's frame at its top: handlers see an
-// outermost activation whose operand stack is the whole block.
-class TestStack {
- public:
-  explicit TestStack(int32_t code_size = 64) {
-    std::memset(block_, 0xA5, sizeof block_);
-    std::memset(static_cast<void*>(&context), 0, sizeof context);
-    context.stack_block = block_;
-    context.stack_size = int32_t(sizeof block_);
-    context.code_size = code_size;
-    context.pc = 4;
-    sp = block_ + sizeof block_;
-  }
-  TestStack(const TestStack&) = delete;
-  TestStack& operator=(const TestStack&) = delete;
-
-  // Pushes the item; string items get a record of their own (count 1).
-  void Push(const Item& item) { sp = PushItem(sp, item); }
-  void PushValue(const RValue& v) { sp = PushBytes(sp, VM_TYPE_VARIABLE, &v, 16); }
-
-  int32_t IntAt(const uint8_t* at) const {
-    int32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-  }
-  RValue ValueAt(const uint8_t* at) const {
-    RValue v;
-    std::memcpy(&v, at, 16);
-    return v;
-  }
-  uint8_t* Top() { return block_ + sizeof block_; }
-  int64_t Used() { return Top() - sp; }
-
-  // Runs one handler on the stack; sp follows.
-  uint8_t* Run(VMHandler handler, uint32_t word, const uint8_t* operand = nullptr) {
-    sp = handler(word, sp, operand, &context);
-    return sp;
-  }
-
-  VMContext context;
-  uint8_t* sp;
-
- private:
-  alignas(16) uint8_t block_[4096];
-};
 
 inline uint32_t Word(uint32_t opcode, uint32_t first_type = 0, uint32_t second_type = 0,
                      uint32_t low = 0) {

@@ -52,7 +52,7 @@ void Push(TestStack& stack, const Source& s) {
     case VM_TYPE_FLOAT: stack.PushFloat(float(s.d)); break;
     case VM_TYPE_INT:
     case VM_TYPE_BOOL: stack.PushInt(int32_t(s.i)); break;
-    case VM_TYPE_INT64: stack.PushBytes(&s.i, 8); break;
+    case VM_TYPE_INT64: stack.PushInt64(s.i); break;
     case VM_TYPE_STRING: stack.PushString(s.text); break;
     case VM_TYPE_VARIABLE: {
       // The item holds references of its own.

@@ -693,12 +693,12 @@ TEST(VMOperandTest, StackItemsReadAsValues) {
     int32_t size;
   } cases[] = {
       {VM_TYPE_DOUBLE, [&] { double d = 2.5; put(&d, 8); }, KIND_NUMBER, 2.5, 8},
-      // 4-byte items: the first half of a slot of 8.
-      {VM_TYPE_FLOAT, [&] { float f = 1.5f; put(&f, 4); }, KIND_NUMBER, 1.5, 8},
-      {VM_TYPE_INT, [&] { int32_t i = -3; put(&i, 4); }, KIND_NUMBER, -3, 8},
+      // 4-byte items, as stored bytecode counts them.
+      {VM_TYPE_FLOAT, [&] { float f = 1.5f; put(&f, 4); }, KIND_NUMBER, 1.5, 4},
+      {VM_TYPE_INT, [&] { int32_t i = -3; put(&i, 4); }, KIND_NUMBER, -3, 4},
       {VM_TYPE_INT64, [&] { int64_t i = int64_t(1) << 40; put(&i, 8); }, KIND_NUMBER,
        double(int64_t(1) << 40), 8},
-      {VM_TYPE_BOOL, [&] { int32_t i = 1; put(&i, 4); }, KIND_BOOL, 1, 8},
+      {VM_TYPE_BOOL, [&] { int32_t i = 1; put(&i, 4); }, KIND_BOOL, 1, 4},
       {VM_TYPE_VARIABLE, [&] { RValue v = Real(9); put(&v, 16); }, KIND_NUMBER, 9, 16},
       {VM_TYPE_UNDEFINED, [] {}, KIND_UNDEFINED, 0, 0},
   };

@@ -1,7 +1,7 @@
-// Helpers of the push/pop, conversion and listing tests: instruction words
-// and variable references, a stack block with the context a handler sees,
-// a code object that runs built bytecode through the interpreter, and the
-// error display on standard error for death tests of fatal errors.
+// Helpers of the push/pop, conversion and listing tests: instruction words,
+// the shared test stack and variable references, a code object that runs
+// built bytecode through the interpreter, and the error display on
+// standard error for death tests of fatal errors.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "runner/script/vm.h"
 #include "runner/script/vm_core.h"
 #include "runner/script/vm_instructions.h"
+#include "tests/script/vm_stack_test_support.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace vm_pushpop_test {
@@ -38,86 +39,8 @@ inline uint32_t Word(uint32_t opcode, uint32_t first_type = 0, uint32_t second_t
   return opcode << 24 | (second_type & 0xF) << 20 | (first_type & 0xF) << 16 | (low & 0xFFFF);
 }
 
-// A variable reference: the scope is the instruction's immediate unless
-// scope_on_stack; no index unless index_on_stack.
-struct Ref {
-  int32_t id;
-  bool index_on_stack = false;
-  bool scope_on_stack = false;
-  bool element = false;
-  bool instance_scope = false;
-  uint32_t Bits() const {
-    return (uint32_t(id) & 0x07FFFFFFu) | (element ? 0x10000000u : 0) |
-           (scope_on_stack ? 0 : 0x20000000u) | (instance_scope ? 0x40000000u : 0) |
-           (index_on_stack ? 0 : 0x80000000u);
-  }
-};
-
-// A stack block of its own whose whole length is the operand stack (no
-// frame record): handlers see an outermost activation.
-class TestStack {
- public:
-  TestStack() {
-    std::memset(block_, 0xA5, sizeof block_);
-    std::memset(static_cast<void*>(&context), 0, sizeof context);
-    context.stack_block = block_;
-    context.stack_size = int32_t(sizeof block_);
-    context.code_size = 64;
-    context.pc = 4;
-    sp = Top();
-  }
-  TestStack(const TestStack&) = delete;
-  TestStack& operator=(const TestStack&) = delete;
-
-  void PushBytes(const void* bytes, size_t n) {
-    sp -= n;
-    std::memcpy(sp, bytes, n);
-  }
-  void PushInt(int32_t v) { PushWord(VM_TYPE_INT, &v); }
-  void PushFloat(float v) { PushWord(VM_TYPE_FLOAT, &v); }
-  // A 4-byte item fills the first half of a stack slot; the rest is zero.
-  void PushWord(uint32_t type, const void* four_bytes) {
-    uint8_t slot[8] = {};
-    std::memcpy(slot, four_bytes, 4);
-    EXPECT_EQ(VM_OperandSize(type), int32_t(sizeof slot));
-    PushBytes(slot, sizeof slot);
-  }
-  void PushDouble(double v) { PushBytes(&v, 8); }
-  void PushValue(const RValue& v) { PushBytes(&v, 16); }
-  // A record of its own (count 1), or null.
-  RefCountedString* PushString(const char* text) {
-    RefCountedString* record = text != nullptr ? RefCountedString_FromText(text) : nullptr;
-    PushBytes(&record, 8);
-    return record;
-  }
-
-  template <typename T>
-  T At(size_t offset = 0) const {
-    T v;
-    std::memcpy(&v, sp + offset, sizeof v);
-    return v;
-  }
-  RValue Value(size_t offset = 0) const { return At<RValue>(offset); }
-
-  uint8_t* Top() { return block_ + sizeof block_; }
-  int64_t Used() { return Top() - sp; }
-
-  // Runs one handler; sp follows. Operand: the reference or constant bits.
-  uint8_t* Run(VMHandler handler, uint32_t word, const void* operand = nullptr) {
-    sp = handler(word, sp, static_cast<const uint8_t*>(operand), &context);
-    return sp;
-  }
-  uint8_t* Run(VMHandler handler, uint32_t word, const Ref& ref) {
-    uint32_t bits = ref.Bits();
-    return Run(handler, word | 0x40000000u, &bits);
-  }
-
-  VMContext context;
-  uint8_t* sp;
-
- private:
-  alignas(16) uint8_t block_[4096];
-};
+using vm_stack_test::Ref;
+using vm_stack_test::TestStack;
 
 // Built bytecode as a code object (which owns its buffer), run through the
 // interpreter.

@@ -1,17 +1,24 @@
-// Stack items of the interpreter: float, int and bool items take whole
-// 8-byte slots, so whatever lies above them (values, argument arrays, frame
-// records) stays aligned. Under the sanitizers a misaligned value access
-// stops the test.
+// Stack items of the interpreter: float, int and bool items take 4 bytes, as
+// stored bytecode counts them, so values lie off the 8-byte boundary; the
+// argument arrays native code takes and the frame records are moved to it.
+// Under the sanitizers a misaligned value access stops the test. Bytecode is
+// untrusted: items missing from the running call's stack, or of another
+// type than the instruction says, are fatal errors, never memory read as
+// what it is not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "runner/foundation/code_variable.h"
 #include "runner/script/debugger_state.h"
 #include "runner/script/vm_arguments.h"
 #include "runner/script/vm_core.h"
+#include "runner/script/js_try.h"
 #include "tests/script/code_test_support.h"
 #include "tests/script/vm_calls_test_support.h"
+#include "tests/script/vm_test_support.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {
@@ -20,6 +27,7 @@ using namespace code_test;
 using namespace vm_calls_test;
 
 constexpr uint32_t kPush = 0xC0, kPushLocal = 0xC1, kPop = 0x45, kAdd = 0x0C;
+constexpr uint32_t kPushEnv = 0xBA, kPopEnv = 0xBB;
 constexpr uint32_t kScopeLocal = 0xFFF9;               // -7
 constexpr uint32_t kScopeArgumentDepth = 0xFFF3;       // -13
 constexpr uint32_t kLocal0 = 0xA0000000u | 100000u;    // scope immediate, no index
@@ -130,6 +138,239 @@ TEST_P(StackItemsTest, CallsAfterIntAndBoolItemsSeeAlignedValues) {
   EXPECT_EQ(g_seen.calls, 2);
   EXPECT_EQ(g_seen.misaligned, 0);
   EXPECT_EQ(g_CurrentVMContext, nullptr);
+}
+
+// --- Items that are not there, or not what the word says ----------------------
+
+int g_reached = 0;
+
+void Reached(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ++g_reached; }
+
+void ThrowNumber(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue thrown = Real(7);
+  JS_ThrowValue(&thrown);
+}
+
+class StackSafetyTest : public vm_test::VMBothLoopsTest {
+ protected:
+  void SetUp() override {
+    VMBothLoopsTest::SetUp();
+    g_reached = 0;
+    reached_ = AddBuiltin("reached", Reached);
+  }
+  // The code stops at a fatal error (errors suppressed) before "reached";
+  // nothing it reads lies outside its stack or is taken for another type.
+  void ExpectRefused(BytecodeBuilder b) {
+    vm_test::Call(b, reached_, 0);
+    ErrorSuppressScope suppressed;
+    RValue result = Run(NewCode(b));
+    EXPECT_TRUE(suppressed.Pending()) << "a fatal error";
+    EXPECT_EQ(g_reached, 0);
+    EXPECT_EQ(g_CurrentVMContext, nullptr);
+    RValue_Free(&result);
+  }
+  int32_t reached_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, StackSafetyTest, ::testing::Values(false, true),
+                         vm_test::LoopName);
+
+TEST_P(StackSafetyTest, ItemsMissingFromTheCallsStackAreRefused) {
+  struct Row {
+    const char* what;
+    std::function<void(BytecodeBuilder&)> emit;
+  };
+  const Row rows[] = {
+      {"eight popz.v on an empty stack",
+       [](BytecodeBuilder& b) {
+         for (int i = 0; i < 8; ++i) b.Word(kPopZ, VM_TYPE_VARIABLE);
+       }},
+      {"add.v.v on an empty stack",
+       [](BytecodeBuilder& b) { b.Word(kAdd, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE); }},
+      {"add.v.v on one value",
+       [](BytecodeBuilder& b) {
+         PushNumber(b, 1);
+         b.Word(kAdd, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE);
+       }},
+      {"popz.i past the frame", [](BytecodeBuilder& b) { b.Word(kPopZ, VM_TYPE_INT); }},
+      {"bf with nothing to test", [](BytecodeBuilder& b) { b.Branch(kBranchFalse, 1); }},
+      {"a call with more arguments than values",
+       [](BytecodeBuilder& b) {
+         PushNumber(b, 1);
+         vm_test::Call(b, FUNCTION_INDEX_SCRIPT_BASE + 1000, 3);
+       }},
+      {"a variable write with no value",
+       [](BytecodeBuilder& b) {
+         b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kScopeLocal).Int32(int32_t(kLocal0));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    BytecodeBuilder b;
+    row.emit(b);
+    ExpectRefused(b);
+  }
+}
+
+TEST_P(StackSafetyTest, ItemsOfAnotherTypeThanTheWordSaysAreRefused) {
+  struct Row {
+    const char* what;
+    std::function<void(BytecodeBuilder&)> emit;
+  };
+  const Row rows[] = {
+      {"an int64 taken for a string",
+       [](BytecodeBuilder& b) {
+         b.Word(kPush, VM_TYPE_INT64).Int64(0x4141414141);
+         b.Word(kPopZ, VM_TYPE_STRING);
+       }},
+      {"two doubles taken for a value",
+       [](BytecodeBuilder& b) {
+         b.Word(kPush, VM_TYPE_DOUBLE).Double(1.0);
+         b.Word(kPush, VM_TYPE_DOUBLE).Double(2.0);
+         b.Word(kPopZ, VM_TYPE_VARIABLE);
+       }},
+      {"a string taken for an int64",
+       [](BytecodeBuilder& b) {
+         b.Word(kPushImmediate, VM_TYPE_INT, 0, 5);
+         b.Word(kConv, VM_TYPE_INT, VM_TYPE_STRING);
+         b.Word(kPopZ, VM_TYPE_INT64);
+       }},
+      {"a value read from its middle",
+       [](BytecodeBuilder& b) {
+         PushNumber(b, 1);
+         b.Word(kPopZ, VM_TYPE_INT);
+         b.Word(kPopZ, VM_TYPE_VARIABLE);
+       }},
+      {"a value taken for the arguments of a with block",
+       [](BytecodeBuilder& b) {
+         PushNumber(b, 1);
+         b.Branch(kPushEnv, 1);
+       }},
+      {"popenv over words that pushenv did not push",
+       [](BytecodeBuilder& b) {
+         for (int64_t w : {int64_t(0x1000), int64_t(0x2000), int64_t(0x3000), int64_t(0x4000),
+                           int64_t(-1)}) {
+           b.Word(kPush, VM_TYPE_INT64).Int64(w);
+         }
+         b.Branch(kPopEnv, 1);
+       }},
+      {"a with frame taken apart by a rearranging pop",
+       [](BytecodeBuilder& b) {
+         b.Word(kPushImmediate, VM_TYPE_INT, 0, 0xFFFF);  // self
+         b.Branch(kPushEnv, 3);
+         b.Word(kPushImmediate, VM_TYPE_INT, 0, 1);
+         b.Word(kPop, VM_TYPE_IMMEDIATE, VM_TYPE_INT, 2);  // the int below a word of the frame
+         b.Branch(kPopEnv, -2);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    BytecodeBuilder b;
+    row.emit(b);
+    ExpectRefused(b);
+  }
+}
+
+// An element reference (a pointer value made by an element read) points
+// into an array's items: used as the object a variable lies in, or as the
+// self of a call, it is refused with an error, not read as an object (the
+// sanitizers stop a read of an object that is not one).
+TEST_P(StackSafetyTest, PointerValuesAreNoObjects) {
+  g_LocalVariableCount = 4;
+  const uint32_t kElementOfLocal0 = 0x30000000u | 100000u;  // element form, index popped
+  const uint32_t kLocal0WithIndex = 0x20000000u | 100000u;
+  auto reference = [&](BytecodeBuilder& b) {
+    PushNumber(b, 1);  // local0[0] = 1
+    b.Word(kPushImmediate, VM_TYPE_INT, 0, 0);
+    b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kScopeLocal).Int32(int32_t(kLocal0WithIndex));
+    b.Word(kPushImmediate, VM_TYPE_INT, 0, 0);
+    b.Word(kPush, VM_TYPE_VARIABLE, 0, kScopeLocal).Int32(int32_t(kElementOfLocal0));
+  };
+  constexpr uint32_t kStackValueScope = 0xFFF7;  // -9
+  const int32_t member = int32_t(0xA0000000u | 100001u);
+  struct Row {
+    const char* what;
+    std::function<void(BytecodeBuilder&)> emit;
+  };
+  const Row rows[] = {
+      {"a read through it",
+       [&](BytecodeBuilder& b) {
+         reference(b);
+         b.Word(kPush, VM_TYPE_VARIABLE, 0, kStackValueScope).Int32(member);
+       }},
+      {"a write through it",
+       [&](BytecodeBuilder& b) {
+         PushNumber(b, 2);
+         reference(b);
+         b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kStackValueScope).Int32(member);
+       }},
+      {"the self of a call",
+       [&](BytecodeBuilder& b) {
+         reference(b);
+         PushNumber(b, reached_);
+         b.Word(kCallValue, VM_TYPE_VARIABLE, 0, 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    BytecodeBuilder b;
+    row.emit(b);
+    g_reached = 0;
+    ErrorSuppressScope suppressed;
+    KKObjectBase* locals = VM_CreateLocals(4);
+    RValue result = Run(NewCode(b), 0, nullptr, locals);
+    EXPECT_TRUE(suppressed.Pending());
+    EXPECT_EQ(g_reached, 0);
+    RValue_Free(&result);
+    VM_RecycleLocals(locals, false);
+  }
+}
+
+// What a call or a run leaves on its stack goes with it: the references it
+// holds are released.
+TEST_P(StackSafetyTest, ItemsLeftOnTheStackAreReleased) {
+  KKObjectBase* locals = VM_CreateLocals(4);
+  RValue_InitString(&locals->slots[0], "kept");
+  RefCountedString* kept = locals->slots[0].str;
+  BytecodeBuilder leaves;
+  for (int i = 0; i < 3; ++i) {
+    leaves.Word(kPushLocal, VM_TYPE_VARIABLE, 0, kScopeLocal).Int32(int32_t(kLocal0));
+    leaves.Word(kConv, VM_TYPE_VARIABLE, VM_TYPE_STRING);
+  }
+  leaves.Word(kPushImmediate, VM_TYPE_INT, 0, 1);
+  RValue result = Run(NewCode(leaves), 0, nullptr, locals);
+  EXPECT_EQ(result.real, -1) << "an int on top is no result";
+  EXPECT_EQ(kept->ref_count, 1);
+  VM_RecycleLocals(locals, false);
+}
+
+// A try block opened after an int item: the hook's arguments were moved to
+// alignment, and the catch resumes where its result would have gone, the
+// int below intact.
+TEST_P(StackSafetyTest, ACatchAfterAnIntItemResumesAboveIt) {
+  const int32_t hook = AddBuiltin("@@try_hook@@", F_JS_TryHook);
+  const int32_t raise = AddBuiltin("throw_number", ThrowNumber);
+  BytecodeBuilder b;
+  b.Word(kPushImmediate, VM_TYPE_INT, 0, 40);  // [0]
+  const int32_t hook_at = b.Offset();
+  vm_test::TryHook(b, hook, 0);                // [4], catch target patched below
+  vm_test::Call(b, raise, 0);
+  vm_test::Discard(b);
+  b.Word(kPushImmediate, VM_TYPE_INT, 0, 99);
+  b.Word(kConv, VM_TYPE_INT, VM_TYPE_VARIABLE);
+  b.Word(kRet, VM_TYPE_VARIABLE);
+  const int32_t catch_at = b.Offset();
+  // The thrown 7 on top of the int 40: 47.
+  b.Word(kAdd, VM_TYPE_VARIABLE, VM_TYPE_INT);
+  b.Word(kRet, VM_TYPE_VARIABLE);
+  std::vector<uint8_t> bytes = b.Bytes();
+  // The catch target: the immediate of the push.i of the hook's first
+  // argument, after the finally target's push.i and conv.
+  bytes[size_t(hook_at) + 8] = uint8_t(catch_at);
+  bytes[size_t(hook_at) + 9] = uint8_t(catch_at >> 8);
+  RValue result = Run(NewCode(bytes));
+  EXPECT_EQ(RValue_Kind(&result), KIND_NUMBER);
+  EXPECT_EQ(result.real, 47);
 }
 
 }  // namespace

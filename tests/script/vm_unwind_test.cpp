@@ -49,7 +49,7 @@ void RunInner(RValue&, CInstance* self, CInstance* other, int32_t, RValue*) {
 
 void Caught(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ++g_caught; }
 
-class ReviewUnwindTest : public VMBothLoopsTest {
+class UnwindTest : public VMBothLoopsTest {
  protected:
   void SetUp() override {
     VMBothLoopsTest::SetUp();
@@ -114,11 +114,11 @@ class ReviewUnwindTest : public VMBothLoopsTest {
   KKObjectBase* locals_ = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(Loops, ReviewUnwindTest, ::testing::Values(false, true), LoopName);
+INSTANTIATE_TEST_SUITE_P(Loops, UnwindTest, ::testing::Values(false, true), LoopName);
 
 // The left operand of "sub" when the right one raises, the arguments of a
 // builtin and of a native function that raise.
-TEST_P(ReviewUnwindTest, ItemsAnInstructionTookAreReleasedWhenItRaises) {
+TEST_P(UnwindTest, ItemsAnInstructionTookAreReleasedWhenItRaises) {
   const int32_t fail = AddBuiltin("fail", Fail);
   locals_->slots[2] = ObjectValue(JS_NewNativeFunction(Fail, 1, false));
   const struct {
@@ -154,7 +154,7 @@ TEST_P(ReviewUnwindTest, ItemsAnInstructionTookAreReleasedWhenItRaises) {
   }
 }
 
-TEST_P(ReviewUnwindTest, ABuiltinsArgumentsAreReleasedWhenItHandsOverAThrow) {
+TEST_P(UnwindTest, ABuiltinsArgumentsAreReleasedWhenItHandsOverAThrow) {
   RefCountedString* text = LocalString(0, "argument");
   BytecodeBuilder body;
   LoadLocal(body, 0);
@@ -168,7 +168,7 @@ TEST_P(ReviewUnwindTest, ABuiltinsArgumentsAreReleasedWhenItHandsOverAThrow) {
 
 // The inner activation runs on the caller's current arguments, writes one
 // and throws to a handler in the caller's activation.
-TEST_P(ReviewUnwindTest, ArgumentsLentToAnInnerActivationComeBackWhenAThrowPassesIt) {
+TEST_P(UnwindTest, ArgumentsLentToAnInnerActivationComeBackWhenAThrowPassesIt) {
   g_inner = WritesArgument0AndThrows();
   BytecodeBuilder body;
   Call(body, AddBuiltin("run_inner", RunInner), 0);
@@ -183,7 +183,7 @@ TEST_P(ReviewUnwindTest, ArgumentsLentToAnInnerActivationComeBackWhenAThrowPasse
 
 // The same with the lending call's frame removed by the throw on its way
 // to the handler further out.
-TEST_P(ReviewUnwindTest, ArgumentsLentByAFrameTheThrowRemovesAreReleasedOnce) {
+TEST_P(UnwindTest, ArgumentsLentByAFrameTheThrowRemovesAreReleasedOnce) {
   RefCountedString* text = LocalString(0, "original");
   g_inner = WritesArgument0AndThrows();
   BytecodeBuilder script;

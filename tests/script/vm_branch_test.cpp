@@ -1,7 +1,7 @@
-// Code offsets that bytecode and its code entry supply: where a code starts,
-// instructions cut short by the end of the code, and the targets of try
-// blocks and with blocks. None may take the interpreter outside the code or
-// onto a place where no instruction starts.
+// Code offsets that bytecode and its code entry supply, all checked as the
+// targets of branches are: where a code starts, code cut short by its end,
+// and the targets of try blocks and with blocks. None may take the
+// interpreter outside the code or onto a place where no instruction starts.
 #include <gtest/gtest.h>
 
 #include "runner/script/vm_core.h"
@@ -26,7 +26,7 @@ void CallAndDiscard(BytecodeBuilder& b, int32_t function, int32_t argc) {
   Discard(b);
 }
 
-class ReviewOffsetsTest : public VMBothLoopsTest {
+class CodeOffsetsTest : public VMBothLoopsTest {
  protected:
   void SetUp() override {
     VMBothLoopsTest::SetUp();
@@ -47,9 +47,9 @@ class ReviewOffsetsTest : public VMBothLoopsTest {
   int32_t reached_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Loops, ReviewOffsetsTest, ::testing::Values(false, true), LoopName);
+INSTANTIATE_TEST_SUITE_P(Loops, CodeOffsetsTest, ::testing::Values(false, true), LoopName);
 
-TEST_P(ReviewOffsetsTest, AStartWhereNoInstructionStartsIsRefused) {
+TEST_P(CodeOffsetsTest, AStartWhereNoInstructionStartsIsRefused) {
   // [0] push.d with its 8-byte operand, [12] call reached, [20] popz.v.
   BytecodeBuilder b;
   b.Word(kPush, VM_TYPE_DOUBLE).Double(0.0);
@@ -60,25 +60,34 @@ TEST_P(ReviewOffsetsTest, AStartWhereNoInstructionStartsIsRefused) {
   }
 }
 
-TEST_P(ReviewOffsetsTest, AnInstructionCutShortByTheEndOfTheCodeEndsIt) {
+// Code whose bytes are no whole sequence of instructions is refused before
+// any of it runs.
+TEST_P(CodeOffsetsTest, CodeCutShortByItsEndIsRefusedBeforeItRuns) {
   BytecodeBuilder whole;
+  CallAndDiscard(whole, reached_, 0);
   PushNumber(whole, 5);
   // The call's function number is missing.
   BytecodeBuilder no_operand = whole;
   no_operand.Word(kCall, VM_TYPE_INT, 0, 0);
+  // A push.d whose 8-byte operand has 4 bytes.
+  BytecodeBuilder half_operand = whole;
+  half_operand.Word(kPush, VM_TYPE_DOUBLE).Int32(0);
   // Two bytes that are no whole word.
   std::vector<uint8_t> half_word = whole.Bytes();
   half_word.push_back(0x84);
   half_word.push_back(0x00);
-  for (CCode* code : {NewCode(no_operand), NewCode(half_word)}) {
-    RValue result = Run(code);
-    EXPECT_EQ(RValue_Kind(&result), KIND_NUMBER);
-    EXPECT_EQ(result.real, 5) << "what ran before the cut is the result";
-    EXPECT_EQ(g_reached, 0);
+  for (CCode* code : {NewCode(no_operand), NewCode(half_operand), NewCode(half_word)}) {
+    EXPECT_EQ(ExpectRefused(code).real, -1) << "nothing ran";
   }
+  // A script whose code is cut short is refused where it is called.
+  SetScripts({NewCode(no_operand)});
+  BytecodeBuilder caller;
+  CallAndDiscard(caller, kScript0, 0);
+  CallAndDiscard(caller, reached_, 0);
+  ExpectRefused(NewCode(caller));
 }
 
-TEST_P(ReviewOffsetsTest, TryTargetsWhereNoInstructionStartsAreRefused) {
+TEST_P(CodeOffsetsTest, TryTargetsWhereNoInstructionStartsAreRefused) {
   const int32_t hook = AddBuiltin("@@try_hook@@", F_JS_TryHook);
   const int32_t raise = AddBuiltin("throw_number", ThrowNumber);
   // The targets are patched in; the code is laid out the same for each.
@@ -94,7 +103,7 @@ TEST_P(ReviewOffsetsTest, TryTargetsWhereNoInstructionStartsAreRefused) {
   }
 }
 
-TEST_P(ReviewOffsetsTest, AWithBlockThatSkipsIntoAnOperandIsRefused) {
+TEST_P(CodeOffsetsTest, AWithBlockThatSkipsIntoAnOperandIsRefused) {
   BytecodeBuilder b;
   b.Word(kPushImmediate, VM_TYPE_INT, 0, 0xFFFC);  // [0] noone: the body is skipped
   b.Branch(kPushEnv, 2);                           // [4] to [12]: inside the operand

@@ -13,9 +13,9 @@ namespace {
 
 using namespace vm_test;
 
-class ReviewFunctionTest : public VMProgramTest {};
+class FunctionScriptTest : public VMProgramTest {};
 
-TEST_F(ReviewFunctionTest, ALengthThatIsNoNumberIsReadAsZeroAndKept) {
+TEST_F(FunctionScriptTest, ALengthThatIsNoNumberIsReadAsZeroAndKept) {
   BytecodeBuilder b;
   b.Word(0x84, VM_TYPE_INT, 0, 4).Word(0x07, VM_TYPE_INT, VM_TYPE_VARIABLE);  // the number 4
   CCode* code = NewCode(b);
