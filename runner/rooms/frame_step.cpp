@@ -11,11 +11,11 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/pending_instances.h"
+#include "runner/rooms/run_globals.h"
 
 int64_t g_FrameStartTime = 0;
 int64_t g_DeltaTime = 0;
 int32_t g_FrameCounter = 0;
-bool g_DrawEventsEnabled = true;
 
 namespace {
 
@@ -104,7 +104,7 @@ void Run_Frame() {
   stage.particles_update();
 
   if (g_CurrentRoom != nullptr) g_CurrentRoom->PurgeDeletedInstances();
-  if (g_DrawEventsEnabled) {
+  if (g_RunGlobals.draw_events_enabled) {
     stage.draw_frame(g_CurrentRoom);
     ProcessPendingInstances();
   }
@@ -138,5 +138,4 @@ void FrameStep_Reset() {
   g_FrameStartTime = 0;
   g_DeltaTime = 0;
   g_FrameCounter = 0;
-  g_DrawEventsEnabled = true;
 }

@@ -15,8 +15,6 @@ extern int64_t g_FrameStartTime;
 extern int64_t g_DeltaTime;
 // Completed frame steps of the game.
 extern int32_t g_FrameCounter;
-// draw_enable_drawevent: the frame draws only while it is set.
-extern bool g_DrawEventsEnabled;
 
 void Run_Frame();
 // Moves every instance of the current room by its speeds after friction,
@@ -25,5 +23,5 @@ void Run_Frame();
 bool Run_Motion(bool any_path);
 // Advances the instance's image by its image speed.
 void Run_AdvanceImages(CInstance* instance);
-// The frame values back to their start: no frame yet, drawing on.
+// The frame values back to their start: no frame yet.
 void FrameStep_Reset();

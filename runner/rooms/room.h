@@ -6,6 +6,7 @@
 // records as templates; a running room is a copy of its template.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 class CCode;
@@ -235,6 +236,12 @@ class CRoom {
   // Frees the record lists, the tiles and the created ids.
   void FreeRecordsAndTiles();
 };
+
+// Truncation toward zero as the processor does it: NaN and values out of
+// range give the smallest integer.
+inline int32_t Room_TruncToInt32(float x) {
+  return x > -2147483649.0f && x < 2147483648.0f ? int32_t(x) : INT32_MIN;
+}
 
 // Inserts by depth, smallest first: after every instance of a smaller or
 // equal sort depth, so equal depths keep their insertion order and a depth

@@ -9,8 +9,8 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/current_room.h"
 #include "runner/rooms/frame_state.h"
-#include "runner/rooms/game_counters.h"
 #include "runner/rooms/room_table.h"
+#include "runner/rooms/run_globals.h"
 #include "runner/script/code_object.h"
 
 namespace {
@@ -36,7 +36,7 @@ void RunGameEndScript(int32_t code_index) {
 
 void Command_RoomGoto(int32_t room, int32_t) {
   PendingRoom = room;
-  g_TransitionKind = 0;
+  g_RunGlobals.transition_kind = 0;
   if (!Room_Exists(room)) {
     VM_ReportError("Unexisting room number: %d", room);
     PendingRoom = ROOM_CHANGE_QUIT;

@@ -21,14 +21,14 @@
 #include "runner/instances/object_table.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
-#include "runner/rooms/game_counters.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
+#include "runner/rooms/run_globals.h"
+#include "runner/rooms/run_state.h"
 #include "runner/script/code_object.h"
 #include "runner/structs/js_exception.h"
 
-uint8_t g_RunState = 0;
 bool g_DebuggerHold = false;
 
 namespace {
@@ -218,16 +218,19 @@ void Run_SetCurrentRoom(CRoom* room) { g_CurrentRoom = room; }
 
 void Run_ResetGameCounters() {
   if (g_GameHeaderFlags.newer_runtime) g_GameOptions.draw_colour = g_GameOptions.draw_colour_start;
-  GameCounters_Reset();
+  g_RunGlobals.lives = -1.0;
+  g_RunGlobals.score = 0.0;
+  g_RunGlobals.cursor_sprite = -1;
   g_FrameCounter = 0;
+  g_RunGlobals.transition_kind = 0;
 }
 
 void Run_Start() {
-  if (g_RunState == 0) {
-    g_RunState = 1;
+  if (g_RunState == RUN_STATE_STOPPED) {
+    g_RunState = RUN_STATE_RUNNING;
     StartGame();
   }
-  g_RunState = 1;
+  g_RunState = RUN_STATE_RUNNING;
   g_DebuggerHold = false;
 }
 
@@ -355,6 +358,6 @@ void CarryList_LeaveRoom(CRoom* room) {
 
 void RoomLifecycle_Reset() {
   CarryList_Free();
-  g_RunState = 0;
+  g_RunState = RUN_STATE_STOPPED;
   g_DebuggerHold = false;
 }

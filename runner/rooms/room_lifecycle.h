@@ -9,8 +9,6 @@
 
 class CRoom;
 
-// 1 while the main loop runs.
-extern uint8_t g_RunState;
 // Set by the debugger link while it holds the game: no frames step.
 extern bool g_DebuggerHold;
 

@@ -233,8 +233,8 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
 
   if (format >= kPhysicsFormat) {
     physics_enabled = r.Bool(56);
-    gravity_x = int32_t(r.F32(76));
-    gravity_y = int32_t(r.F32(80));
+    gravity_x = Room_TruncToInt32(r.F32(76));
+    gravity_y = Room_TruncToInt32(r.F32(80));
     pixels_to_metres = r.F32(84);
   }
 

@@ -1,7 +1,5 @@
 // The room's instance records added at run time, its legacy tiles and the
 // scrolling of its legacy background slots.
-#include <cmath>
-
 #include "runner/base/memory_manager.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_ids.h"
@@ -11,8 +9,8 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object_index) {
   instance_records = static_cast<RoomInstanceRecord*>(
       MM_ReAlloc(instance_records, uint64_t(count) * sizeof(RoomInstanceRecord)));
   RoomInstanceRecord& record = instance_records[instance_record_count];
-  record.x = int32_t(std::trunc(x));
-  record.y = int32_t(std::trunc(y));
+  record.x = Room_TruncToInt32(x);
+  record.y = Room_TruncToInt32(y);
   record.object_index = object_index;
   record.id = Room_NewInstanceId();
   // Code-table index 0 may hold another instance's creation code.

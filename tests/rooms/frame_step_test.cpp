@@ -15,6 +15,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/room_commands.h"
+#include "runner/rooms/run_globals.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(FrameTest, TheDrawSlotGetsTheCurrentRoomWithItsColour) {
   Run_Frame();
   EXPECT_EQ(g_drawn_colour, kSecondColour);
 
-  g_DrawEventsEnabled = false;
+  g_RunGlobals.draw_events_enabled = false;
   g_trace.clear();
   Run_Frame();
   EXPECT_EQ(std::find(g_trace.begin(), g_trace.end(), "draw"), g_trace.end());

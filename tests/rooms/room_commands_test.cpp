@@ -8,7 +8,7 @@
 #include "room_game_fixture.h"
 #include "runner/data/data_file.h"
 #include "runner/rooms/frame_state.h"
-#include "runner/rooms/game_counters.h"
+#include "runner/rooms/run_globals.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace {
@@ -22,10 +22,10 @@ class CommandTest : public RoomGameTest {};
 TEST_F(CommandTest, GoingToARoomAsksForItAfterTheFrame) {
   ASSERT_TRUE(Load()) << output.text;
   StartGame();
-  g_TransitionKind = 5;
+  g_RunGlobals.transition_kind = 5;
   Command_RoomGoto(kSecond, 3);
   EXPECT_EQ(PendingRoom, kSecond);
-  EXPECT_EQ(g_TransitionKind, 0);
+  EXPECT_EQ(g_RunGlobals.transition_kind, 0);
   EXPECT_EQ(g_CurrentRoomIndex, kFirst) << "nothing switches at once";
   Command_RoomGotoNext(0);
   EXPECT_EQ(PendingRoom, kSecond);

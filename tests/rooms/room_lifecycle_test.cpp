@@ -11,7 +11,8 @@
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
-#include "runner/rooms/game_counters.h"
+#include "runner/rooms/run_globals.h"
+#include "runner/rooms/run_state.h"
 #include "runner/rooms/room_commands.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(LifecycleTest, ARestartStartsAFreshGame) {
   ASSERT_TRUE(Load(rooms)) << output.text;
   StartGame();
   SwitchRoom(kSecond);
-  g_Score = 7;
+  g_RunGlobals.score = 7;
   EndGame();
   Take();
 
@@ -205,22 +206,22 @@ TEST_F(LifecycleTest, ARestartStartsAFreshGame) {
   EXPECT_EQ(LiveRooms.count, 2);
   EXPECT_EQ(LiveRooms.items[kSecond], nullptr);
   EXPECT_EQ(Ids(Current()->active), (std::vector<int32_t>{kFirstLogger, kKeeperId}));
-  EXPECT_EQ(g_Score, 7) << "only the game's preparation resets the counters";
+  EXPECT_EQ(g_RunGlobals.score, 7) << "only the game's preparation resets the counters";
 }
 
 TEST_F(LifecycleTest, ThePreparationResetsTheGameCounters) {
-  g_Score = 5;
-  g_Lives = 3;
-  g_CursorSprite = 2;
-  g_TransitionKind = 4;
+  g_RunGlobals.score = 5;
+  g_RunGlobals.lives = 3;
+  g_RunGlobals.cursor_sprite = 2;
+  g_RunGlobals.transition_kind = 4;
   g_FrameCounter = 9;
   g_GameOptions.draw_colour = 0;
   ASSERT_TRUE(Load()) << output.text;
   ASSERT_TRUE(g_GameHeaderFlags.newer_runtime);
-  EXPECT_EQ(g_Score, 0);
-  EXPECT_EQ(g_Lives, -1);
-  EXPECT_EQ(g_CursorSprite, -1);
-  EXPECT_EQ(g_TransitionKind, 0);
+  EXPECT_EQ(g_RunGlobals.score, 0);
+  EXPECT_EQ(g_RunGlobals.lives, -1);
+  EXPECT_EQ(g_RunGlobals.cursor_sprite, -1);
+  EXPECT_EQ(g_RunGlobals.transition_kind, 0);
   EXPECT_EQ(g_FrameCounter, 0);
   EXPECT_EQ(g_GameOptions.draw_colour, g_GameOptions.draw_colour_start);
 }
@@ -229,7 +230,7 @@ TEST_F(LifecycleTest, RunStartStartsTheGameOnce) {
   ASSERT_TRUE(Load()) << output.text;
   g_DebuggerHold = true;
   Run_Start();
-  EXPECT_EQ(g_RunState, 1);
+  EXPECT_EQ(g_RunState, RUN_STATE_RUNNING);
   EXPECT_FALSE(g_DebuggerHold);
   EXPECT_EQ(g_CurrentRoomIndex, kFirst);
   Take();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -186,6 +188,24 @@ TEST_F(RoomRecordTest, FormatsUpToFiveHaveNoPhysicsFields) {
   EXPECT_FALSE(room->physics_enabled);
   EXPECT_EQ(room->gravity_y, 0);
   EXPECT_EQ(room->tile_count, 1) << "the lists are read all the same";
+}
+
+TEST_F(RoomRecordTest, GravityTruncatesTowardZeroAsTheProcessorDoes) {
+  const float cases[][2] = {{9.8f, 9},
+                            {-2.5f, -2},
+                            {std::nanf(""), float(INT32_MIN)},
+                            {3.0e9f, float(INT32_MIN)},
+                            {-2147483648.0f, float(INT32_MIN)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    datafile::RoomRecord r;
+    r.gravity_x = c[0];
+    Write({r});
+    ASSERT_TRUE(BothPasses()) << output.text;
+    EXPECT_EQ(Room_Get(0)->gravity_x, int32_t(c[1]));
+    Room_FreeAll();
+    FreeGameData();
+  }
 }
 
 // The record holds what its format and record version say it holds: the

@@ -5,7 +5,7 @@
 #include "runner/instances/instance_targets.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
-#include "runner/rooms/game_counters.h"
+#include "runner/rooms/run_globals.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_reset.h"
@@ -17,7 +17,11 @@ void ResetWorld() {
   RoomLifecycle_Reset();
   FrameStages_Reset();
   FrameStep_Reset();
-  GameCounters_Reset();
+  g_RunGlobals.score = 0.0;
+  g_RunGlobals.lives = -1.0;
+  g_RunGlobals.cursor_sprite = -1;
+  g_RunGlobals.transition_kind = 0;
+  g_RunGlobals.draw_events_enabled = true;
   g_CurrentRoomIndex = -1;
   g_InstancePrototype = nullptr;
 }
