@@ -1,6 +1,6 @@
 // Writes the seed corpus of the loader's fuzz target into a folder: data
-// files of several layouts built with the data-file writer, with objects, a
-// debug file and an "options.ini" text.
+// files of several layouts built with the data-file writer, with objects and
+// rooms, a debug file and an "options.ini" text.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,6 +41,20 @@ std::vector<uint8_t> Game(uint8_t version, bool old_options) {
   child.parent = 0;
   child.events[3] = {{0, 0}, {2, 1}};
   w.Objt({parent, child, std::nullopt});
+  RoomRecord first;
+  first.name = "rm_first";
+  first.creation_code = 1;
+  first.version = version >= 14 ? 2 : 1;
+  first.backgrounds = {RoomBackgroundRecord{}};
+  first.views = {RoomViewRecord{}, RoomViewRecord{}};
+  RoomInstanceEntry instance;
+  instance.id = 100001;
+  instance.creation_code = 0;
+  first.instances = {instance};
+  first.tiles = {RoomTileEntry{}};
+  RoomRecord second;
+  second.name = "rm_second";
+  w.Room({first, std::nullopt, second});
   w.Strg({"hello"});
   return w.Finish();
 }

@@ -14,6 +14,8 @@
 #include "runner/io/ini_file.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/object_table.h"
+#include "runner/rooms/room_table.h"
+#include "runner/script/code_object.h"
 #include "runner/script/code_function.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   JS_InstallServices();
   VM_InstallServices();
   Instances_InstallServices();
+  Rooms_InstallServices();
   Code_Function_Register("fuzz_builtin", FuzzBuiltin, 0, false);
   return 0;
 }
@@ -56,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_LoadedGameData.image = LoadedBlock(data, size);
   g_LoadedGameData.size = int32_t(size);
   if (ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size)) LoadGameData();
+  Room_FreeAll();
+  Code_Free();
   Object_Free();
   FreeGameData();
 

@@ -67,6 +67,12 @@ bool ObjectsChunk(const DataImage& image, uint64_t body, uint64_t length) {
 
 bool ObjectsPrepare() { return g_DataTableServices.objects_prepare(); }
 
+bool RoomsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.rooms_load(image, body, length);
+}
+
+bool RoomsPrepare() { return g_DataTableServices.rooms_prepare(); }
+
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
@@ -104,7 +110,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"FONT", nullptr},
     {"BGND", nullptr},
     {"OBJT", ObjectsChunk},
-    {"ROOM", nullptr},
+    {"ROOM", RoomsChunk},
     {"EXTN", nullptr},
     {"SOND", nullptr},
     {"AGRP", nullptr},
@@ -270,6 +276,7 @@ bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
   Script_Init();
   g_DataTableServices.objects_init();
+  g_DataTableServices.rooms_init();
   Option_Reset();
   if (!LinkRecord_DefineVariables()) return false;
 
@@ -313,17 +320,19 @@ bool PrepareGame() {
   struct Step {
     const char* log_line;
     bool (*run)();
-    const char* failure;
+    const char* failure;  // null: the step cannot fail
   };
   // The prepare steps of the subsystems loaded so far, in their order.
   static constexpr Step kSteps[] = {
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
       {"Object_Prepare() \n", ObjectsPrepare, "Failed to compile the actions in the objects."},
+      {"Room_Prepare() \n", RoomsPrepare, nullptr},
   };
+  g_DataTableServices.reset_game_counters();
   for (const Step& step : kSteps) {
     SilentConsole->Output("%s", step.log_line);
     if (!step.run()) {
-      OutputConsole->Output("%s\n", step.failure);
+      if (step.failure != nullptr) OutputConsole->Output("%s\n", step.failure);
       return false;
     }
   }

@@ -8,7 +8,15 @@ void NoTable() {}
 bool SkipChunk(const DataImage&, uint64_t, uint64_t) { return true; }
 bool NothingToPrepare() { return true; }
 
-constexpr DataTableServices kWithoutTables = {NoTable, SkipChunk, NothingToPrepare};
+constexpr DataTableServices kWithoutTables = {
+    .objects_init = NoTable,
+    .objects_load = SkipChunk,
+    .objects_prepare = NothingToPrepare,
+    .rooms_init = NoTable,
+    .rooms_load = SkipChunk,
+    .rooms_prepare = NothingToPrepare,
+    .reset_game_counters = NoTable,
+};
 
 }  // namespace
 

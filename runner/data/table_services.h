@@ -1,7 +1,7 @@
-// The asset tables that live above the loader (the object table) take part
-// in the second loading pass and the prepare steps through these entries,
-// which their layer installs at start-up. Until then their chunks are
-// accepted unread and their steps do nothing.
+// The asset tables that live above the loader (the object and room tables)
+// take part in the second loading pass and the prepare steps through these
+// entries, which their layer installs at start-up. Until then their chunks
+// are accepted unread and their steps do nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,12 @@ struct DataTableServices {
   bool (*objects_load)(const DataImage& image, uint64_t body, uint64_t length);
   // The prepare step; false fails the game start.
   bool (*objects_prepare)();
+  // The same three for the room table; its prepare step cannot fail.
+  void (*rooms_init)();
+  bool (*rooms_load)(const DataImage& image, uint64_t body, uint64_t length);
+  bool (*rooms_prepare)();
+  // The per-game counters back to their start, before the prepare steps.
+  void (*reset_game_counters)();
 };
 extern DataTableServices g_DataTableServices;
 

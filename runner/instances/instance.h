@@ -17,10 +17,16 @@ class CCode;
 // Instance flag word.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
 constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
+constexpr uint32_t INSTANCE_FLAG_CREATE_DONE = 0x4;
 constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
 constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
 constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+// Carried into the room, or took a carried instance's state: room start
+// skips its creation events once.
+constexpr uint32_t INSTANCE_FLAG_CARRIED = 0x100;
+constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
 // Both scales 1, angle 0, blend white, alpha 1.
 constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
 // Has an entry in the collision tree.

@@ -88,7 +88,9 @@ int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->a
 
 void Instances_InstallServices() {
   g_ErrorServices.object_name = ReportedObjectName;
-  g_DataTableServices = {Object_Init, Object_Load, Object_Prepare};
+  g_DataTableServices.objects_init = Object_Init;
+  g_DataTableServices.objects_load = Object_Load;
+  g_DataTableServices.objects_prepare = Object_Prepare;
   g_TargetServices = {Instance_FindFirst, ForEach,
                       FindActive,         LinkForWith,
                       IsLive,             Object_GetName,

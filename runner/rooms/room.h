@@ -1,12 +1,108 @@
-// A room's instances: the active list, ordered by depth, whose instances
-// run, and the deactivated list; adding instances to the room, moving them
-// between the lists, removing and destroying them, and the room services
-// the frame step calls (activation changes, purge, clean-up).
+// A room: one level of the game, with its size, caption, speed and colour,
+// eight legacy background and view slots, legacy tiles, physics settings,
+// the records it creates its instances and tiles from, and its two
+// instance lists: the active list, ordered by depth, whose instances run,
+// and the deactivated list. Rooms are built from the data file's ROOM
+// records as templates; a running room is a copy of its template.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
+class CCode;
 class CInstance;
+struct DataImage;
+
+constexpr int32_t ROOM_SLOT_COUNT = 8;
+
+// A legacy background slot.
+struct RoomBackground {
+  bool visible = false;
+  bool foreground = false;
+  int32_t index = -1;  // background asset, -1 none
+  float x = 0.0f;
+  float y = 0.0f;
+  bool htiled = true;
+  bool vtiled = true;
+  float hspeed = 0.0f;
+  float vspeed = 0.0f;
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  uint32_t blend = 0xFFFFFF;
+  float alpha = 1.0f;
+};
+
+// A view slot.
+struct RoomView {
+  bool visible = false;
+  float xview = 0.0f;
+  float yview = 0.0f;
+  float wview = 640.0f;
+  float hview = 480.0f;
+  int32_t xport = 0;
+  int32_t yport = 0;
+  int32_t wport = 640;
+  int32_t hport = 480;
+  float angle = 0.0f;
+  int32_t hborder = 32;
+  int32_t vborder = 32;
+  int32_t hspeed = -1;
+  int32_t vspeed = -1;
+  int32_t object = -1;  // instance id or object index to follow
+  int32_t surface_id = -1;
+  int32_t camera = -1;
+};
+
+// A legacy tile.
+struct RoomTile {
+  float x;
+  float y;
+  int32_t background;
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+  float depth;
+  int32_t id;
+  float xscale;
+  float yscale;
+  uint32_t blend;  // low 24 bits
+  float alpha;
+  bool visible;
+};
+
+// Where the room creates an instance each time it starts. The code fields
+// are code-table indices, -1 for none.
+struct RoomInstanceRecord {
+  int32_t x;
+  int32_t y;
+  int32_t object_index;  // below 0: skipped
+  int32_t id;
+  int32_t creation_code;
+  float xscale;
+  float yscale;
+  float image_speed;
+  int32_t image_index;
+  uint32_t colour;  // low 24 bits the blend, top byte the alpha times 255
+  float angle;
+  int32_t precreate_code;
+};
+
+// Where the room creates a legacy tile each time it starts.
+struct RoomTileRecord {
+  int32_t x;
+  int32_t y;
+  int32_t background;
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+  int32_t depth;
+  int32_t id;
+  float xscale;
+  float yscale;
+  uint32_t colour;  // low 24 bits the blend, top byte the alpha times 255
+};
 
 // Linked through each instance's room_next and room_previous.
 struct RoomInstanceList {
@@ -17,6 +113,48 @@ struct RoomInstanceList {
 
 class CRoom {
  public:
+  // Every view without surface and camera, then Reset.
+  CRoom();
+  // The room is the current one while it goes: in the layer mode the
+  // clean-up event reaches its non-persistent live instances; instances
+  // waiting to be carried to the next room leave it with their class kept;
+  // then Reset. The current room is put back, or none when it was this one.
+  ~CRoom();
+  CRoom(const CRoom&) = delete;
+  CRoom& operator=(const CRoom&) = delete;
+
+  // The defaults (640 x 480, speed 30, colour 0xC0C0C0 shown, every slot
+  // reset), no caption, code text, creation code or physics; destroys the
+  // instances of both lists and forgets the records, tiles and created ids.
+  void Reset();
+  // A copy of the text (null: none) as the room's name.
+  void SetName(const char* text);
+  // Builds the room from the ROOM record at image offset `at`: its fields,
+  // slots, instance records (their code ids made code-table entries) and
+  // tiles. Every list entry read takes one from the budget of entries the
+  // file can hold. Null, or the fault.
+  const char* LoadFromRecord(const DataImage& image, uint64_t at, int64_t* entry_budget);
+  // Makes this room a copy of the source (none: nothing after the reset):
+  // fields and slots, the records, and with create_instances the instances
+  // and tiles of the source's records (an id waiting in the carry list is
+  // not made again); then copies of the source's own instances.
+  void CopyFrom(const CRoom* source, bool reset_first, bool create_instances);
+  // An owned record of speed 30 without instance or tile records.
+  void CreateOwnRecord();
+  // An instance record at (x, y) of the object with the next instance id,
+  // without creation code; gives the id. The room creates the instance
+  // each time it starts from now on.
+  int32_t AddInstanceRecord(float x, float y, int32_t object_index);
+  // No more instance records.
+  void ClearInstanceRecords();
+  void AddSequenceElementId(int32_t id);
+  // The last id takes the removed one's place.
+  void RemoveSequenceElementId(int32_t id);
+  // Every background slot moves by its speeds, visible or not.
+  void ScrollBackgrounds();
+  // Largest depth first; equal depths keep their order.
+  void SortTilesByDepth();
+
   // A new instance with the next id at the depth: a collector root, in the
   // active list by depth, in the id map; its class is kept in the collision
   // tree when an ancestor is. The caller runs its Pre-Create and Create.
@@ -47,15 +185,73 @@ class CRoom {
   // The clean-up event on every persistent instance of the active list.
   void CleanUpPersistentInstances();
 
+  int32_t last_tile_index = -1;
+  char* caption = nullptr;
+  int32_t speed = 30;
+  int32_t width = 640;
+  int32_t height = 480;
   bool persistent = false;
+  uint32_t background_colour = 0xC0C0C0;  // 0xBBGGRR
+  bool show_background_colour = true;
+  RoomBackground backgrounds[ROOM_SLOT_COUNT];
+  bool views_enabled = false;
+  // With views enabled the draw pass clears the window before the views.
+  bool clear_window_before_views = false;
+  bool clear_display = false;
+  RoomView views[ROOM_SLOT_COUNT];
+  // Empty for a room of the data file, none for a room made at run time.
+  char* code_text = nullptr;
+  // An entry of the code table, shared by the room's copies.
+  CCode* creation_code = nullptr;
+  bool physics_enabled = false;
+  int32_t gravity_x = 0;
+  int32_t gravity_y = 0;
+  float pixels_to_metres = 0.0f;
   RoomInstanceList active;
   RoomInstanceList deactivated;
+  // Ids of the instances CopyFrom made from the records, in their order.
+  int32_t* created_ids = nullptr;
+  int32_t created_id_count = 0;
+  // The room was built from a record (of the data file, its template's or
+  // its own); owns_record: made by Room_Add or Room_Duplicate.
+  bool has_record = false;
+  bool owns_record = false;
+  int32_t record_speed = 0;
+  int32_t tile_count = 0;
+  int32_t tile_capacity = 0;
+  RoomTile* tiles = nullptr;
+  RoomTileRecord* tile_records = nullptr;
+  int32_t tile_record_count = 0;
+  RoomInstanceRecord* instance_records = nullptr;
+  int32_t instance_record_count = 0;
+  char* name = nullptr;
+  int32_t* sequence_element_ids = nullptr;
+  int32_t sequence_element_count = 0;
+  int32_t sequence_element_capacity = 0;
+
+ private:
+  // The tile array becomes a tile of each record, or a copy of the tiles.
+  void SetTilesFromRecords(const RoomTileRecord* records, int32_t count);
+  void SetTiles(const RoomTile* from, int32_t count);
+  // Frees the record lists, the tiles and the created ids.
+  void FreeRecordsAndTiles();
 };
+
+// Truncation toward zero as the processor does it: NaN and values out of
+// range give the smallest integer.
+inline int32_t Room_TruncToInt32(float x) {
+  return x > -2147483649.0f && x < 2147483648.0f ? int32_t(x) : INT32_MIN;
+}
 
 // Inserts by depth, smallest first: after every instance of a smaller or
 // equal sort depth, so equal depths keep their insertion order and a depth
 // that is not a number goes to the head. Records the depth it sorted by.
 void InstanceDepthList_Insert(RoomInstanceList* list, CInstance* instance);
+// Links the instance at the tail.
+void InstanceList_Append(RoomInstanceList* list, CInstance* instance);
 // Unlinks an instance linked into the list (its head, or with a previous
 // link), clearing its links; false when it was in no list.
 bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance);
+// The instance's class stays in the collision tree when the class takes
+// no part in collisions but an ancestor does or is kept there.
+void Instance_KeepClassInTreeForAncestors(const CInstance* instance);

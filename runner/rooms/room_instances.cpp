@@ -12,14 +12,6 @@
 
 namespace {
 
-void Append(RoomInstanceList* list, CInstance* instance) {
-  instance->room_next = nullptr;
-  instance->room_previous = list->tail;
-  (list->tail != nullptr ? list->tail->room_next : list->head) = instance;
-  list->tail = instance;
-  ++list->count;
-}
-
 // The list an instance is linked into follows its in-deactivated-list flag,
 // not its deactivated flag, which changes before the instance moves.
 RoomInstanceList* ListHolding(CRoom* room, const CInstance* instance) {
@@ -27,9 +19,17 @@ RoomInstanceList* ListHolding(CRoom* room, const CInstance* instance) {
                                                                             : &room->active;
 }
 
-// An instance of a class outside collisions stays in the collision tree
-// when an ancestor takes part in collisions or is kept there.
-void KeepInTreeForAncestors(const CInstance* instance) {
+}  // namespace
+
+void InstanceList_Append(RoomInstanceList* list, CInstance* instance) {
+  instance->room_next = nullptr;
+  instance->room_previous = list->tail;
+  (list->tail != nullptr ? list->tail->room_next : list->head) = instance;
+  list->tail = instance;
+  ++list->count;
+}
+
+void Instance_KeepClassInTreeForAncestors(const CInstance* instance) {
   CObjectClass* object = instance->object_class;
   if (object == nullptr || (object->flags & OBJECT_CLASS_IN_COLLISIONS) != 0) return;
   for (const CObjectClass* a = object->parent; a != nullptr; a = a->parent) {
@@ -39,8 +39,6 @@ void KeepInTreeForAncestors(const CInstance* instance) {
     }
   }
 }
-
-}  // namespace
 
 void InstanceDepthList_Insert(RoomInstanceList* list, CInstance* instance) {
   ++list->count;
@@ -81,7 +79,7 @@ void CRoom::AddExistingInstance(CInstance* instance) {
   GC_AddGlobalRoot(instance);
   InstanceDepthList_Insert(&active, instance);
   InstanceTable_Insert(instance);
-  KeepInTreeForAncestors(instance);
+  Instance_KeepClassInTreeForAncestors(instance);
 }
 
 void CRoom::RemoveInstance(CInstance* instance, bool remove_from_collector) {
@@ -137,7 +135,7 @@ void CRoom::ApplyActivationChanges() {
     next = i->room_next;
     if (!i->IsDeactivated()) continue;
     InstanceList_Unlink(&active, i);
-    Append(&deactivated, i);
+    InstanceList_Append(&deactivated, i);
     if (i->object_class != nullptr) i->object_class->RemoveInstance(i);
     i->instance_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
   }

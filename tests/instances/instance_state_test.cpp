@@ -100,6 +100,7 @@ TEST_F(InstanceStateTest, AnObjectChangeWaitsForTheDeferredStep) {
     EXPECT_EQ(room.active.count, 2);
     g_CurrentRoom = nullptr;
     DeferredInstanceLists_Clear();
+    room.active = RoomInstanceList{};  // the instance table deletes them
     Instance_FreeAll();
   }
 }

@@ -126,7 +126,7 @@ class VariableTest : public CollectedTest {
   // Makes the room current with these instances (of one depth) as its
   // active list.
   void MakeRoom(std::initializer_list<CInstance*> instances) {
-    room = CRoom{};
+    room.active = RoomInstanceList{};
     for (CInstance* i : instances) {
       i->room_previous = i->room_next = nullptr;
       InstanceDepthList_Insert(&room.active, i);

@@ -8,6 +8,7 @@
 #include "runner/instances/object_table.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/room_ids.h"
+#include "runner/rooms/room_table.h"
 
 namespace test_support {
 
@@ -21,9 +22,23 @@ inline CObjectClass* AddObject(int32_t index, const char* name, int32_t parent_i
   return object;
 }
 
-// Deletes every instance, object class and per-event list, leaves no room
-// current and puts the dispatch and frame state back.
+inline bool IsLiveRoom(const CRoom* room) {
+  for (int32_t k = 0; k < LiveRooms.count; ++k) {
+    if (LiveRooms.items[k] == room) return true;
+  }
+  return false;
+}
+
+// Deletes every room, instance, object class and per-event list, leaves no
+// room current and puts the dispatch and frame state back. Live rooms
+// destroy their instances; a room of the test's own forgets them, and the
+// instance table deletes them.
 inline void FreeInstancesAndRoom() {
+  if (g_CurrentRoom != nullptr && !IsLiveRoom(g_CurrentRoom)) {
+    g_CurrentRoom->active = RoomInstanceList{};
+    g_CurrentRoom->deactivated = RoomInstanceList{};
+  }
+  Room_Free();
   g_CurrentRoom = nullptr;
   DeferredInstanceLists_Clear();
   Instance_FreeAll();

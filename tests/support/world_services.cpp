@@ -1,8 +1,12 @@
 // Test programs of the instance world and above start with its services
 // installed, as start-up installs them, and end each test with the world's
-// part of the reset: no room, no instance, no object class.
+// part of the reset: no room, no instance, no object class, no frame stage.
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/frame_step.h"
+#include "runner/rooms/run_globals.h"
+#include "runner/rooms/room_lifecycle.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_reset.h"
 
@@ -10,12 +14,21 @@ namespace {
 
 void ResetWorld() {
   test_support::FreeInstancesAndRoom();
+  RoomLifecycle_Reset();
+  FrameStages_Reset();
+  FrameStep_Reset();
+  g_RunGlobals.score = 0.0;
+  g_RunGlobals.lives = -1.0;
+  g_RunGlobals.cursor_sprite = -1;
+  g_RunGlobals.transition_kind = 0;
+  g_RunGlobals.draw_events_enabled = true;
   g_CurrentRoomIndex = -1;
   g_InstancePrototype = nullptr;
 }
 
 const bool g_installed = [] {
   Instances_InstallServices();
+  Rooms_InstallServices();
   g_UpperLayersResetForTests = ResetWorld;
   return true;
 }();

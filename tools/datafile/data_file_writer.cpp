@@ -408,6 +408,93 @@ Body& DataFileWriter::Objt(const std::vector<std::optional<Object>>& objects) {
   return b;
 }
 
+// A list of records written right after it: count, offsets, records.
+template <typename T, typename Write>
+static void RecordList(Body& b, uint32_t placeholder, const std::vector<T>& records,
+                       Write write) {
+  b.Point(placeholder, b.Here());
+  b.U32(uint32_t(records.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < records.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < records.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    write(records[i]);
+  }
+}
+
+Body& DataFileWriter::Room(const std::vector<std::optional<RoomRecord>>& rooms) {
+  Body& b = Chunk("ROOM");
+  b.U32(uint32_t(rooms.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < rooms.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    if (!rooms[i].has_value()) continue;
+    const RoomRecord& r = *rooms[i];
+    b.Point(slots[i], b.Here());
+    b.Text(r.name);
+    b.Text(r.caption);
+    b.U32(r.width);
+    b.U32(r.height);
+    b.U32(r.speed);
+    b.U32(r.persistent);
+    b.U32(r.colour);
+    b.U32(r.show_colour);
+    b.I32(r.creation_code);
+    b.U16(uint16_t(r.views_enabled) | uint16_t(r.clear_window_before_views) << 1 |
+          uint16_t(r.keep_display) << 2);
+    b.I16(r.version);
+    const uint32_t backgrounds = b.Reserve();
+    const uint32_t views = b.Reserve();
+    const uint32_t instances = b.Reserve();
+    const uint32_t tiles = b.Reserve();
+    if (format_version_ >= 6) {
+      b.U32(r.physics);
+      b.Zeros(16);
+      b.F32(r.gravity_x);
+      b.F32(r.gravity_y);
+      b.F32(r.pixels_to_metres);
+    }
+    if (r.version >= 2) b.U32(0);
+    if (r.version >= 3) b.U32(0);
+    RecordList(b, backgrounds, r.backgrounds, [&b](const RoomBackgroundRecord& g) {
+      for (int32_t v : {int32_t(g.visible), int32_t(g.foreground), g.index, g.x, g.y,
+                        int32_t(g.htiled), int32_t(g.vtiled), g.hspeed, g.vspeed,
+                        int32_t(g.stretch)}) {
+        b.I32(v);
+      }
+    });
+    RecordList(b, views, r.views, [&b](const RoomViewRecord& v) {
+      for (int32_t w : {int32_t(v.visible), v.xview, v.yview, v.wview, v.hview, v.xport, v.yport,
+                        v.wport, v.hport, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object}) {
+        b.I32(w);
+      }
+    });
+    RecordList(b, instances, r.instances, [&b](const RoomInstanceEntry& n) {
+      b.I32(n.x);
+      b.I32(n.y);
+      b.I32(n.object);
+      b.I32(n.id);
+      b.I32(n.creation_code);
+      b.F32(n.xscale);
+      b.F32(n.yscale);
+      b.F32(n.image_speed);
+      b.I32(n.image_index);
+      b.U32(n.colour);
+      b.F32(n.angle);
+      b.I32(n.precreate_code);
+    });
+    RecordList(b, tiles, r.tiles, [&b](const RoomTileEntry& t) {
+      for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) {
+        b.I32(v);
+      }
+      b.F32(t.xscale);
+      b.F32(t.yscale);
+      b.U32(t.colour);
+    });
+  }
+  return b;
+}
+
 Body& DataFileWriter::Dbgi(const std::vector<int32_t>& entry_numbers,
                            const std::vector<std::vector<uint32_t>>& records) {
   Body& b = Chunk("DBGI");

@@ -188,6 +188,82 @@ struct Object {
   std::vector<ObjectEventEntry> events[15];
 };
 
+// Room records. Lists are written in the order given; more than 8
+// background or view records make a list longer than the room's slots.
+struct RoomBackgroundRecord {
+  bool visible = false;
+  bool foreground = false;
+  int32_t index = -1;
+  int32_t x = 0;
+  int32_t y = 0;
+  bool htiled = true;
+  bool vtiled = true;
+  int32_t hspeed = 0;
+  int32_t vspeed = 0;
+  bool stretch = false;
+};
+
+struct RoomViewRecord {
+  bool visible = false;
+  int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+  int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+  int32_t hborder = 32, vborder = 32;
+  int32_t hspeed = -1, vspeed = -1;
+  int32_t object = -1;
+};
+
+struct RoomInstanceEntry {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t object = 0;
+  int32_t id = 0;
+  int32_t creation_code = -1;
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  float image_speed = 1.0f;
+  int32_t image_index = 0;
+  uint32_t colour = 0xFFFFFFFFu;
+  float angle = 0.0f;
+  int32_t precreate_code = -1;
+};
+
+struct RoomTileEntry {
+  int32_t x = 0, y = 0;
+  int32_t background = 0;
+  int32_t left = 0, top = 0, width = 16, height = 16;
+  int32_t depth = 0;
+  int32_t id = 0;
+  float xscale = 1.0f, yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;
+};
+
+// A room record. The physics fields are written from format version 6 on;
+// record version 2 adds the layer list offset and version 3 the sequence
+// list offset, both written as 0 (none).
+struct RoomRecord {
+  std::string name;
+  std::string caption;  // empty: offset 0
+  uint32_t width = 640;
+  uint32_t height = 480;
+  uint32_t speed = 30;
+  bool persistent = false;
+  uint32_t colour = 0xC0C0C0;
+  bool show_colour = true;
+  int32_t creation_code = -1;
+  bool views_enabled = false;
+  bool clear_window_before_views = false;
+  bool keep_display = false;  // flag bit 2: the display is not cleared
+  int16_t version = 1;
+  std::vector<RoomBackgroundRecord> backgrounds;
+  std::vector<RoomViewRecord> views;
+  std::vector<RoomInstanceEntry> instances;
+  std::vector<RoomTileEntry> tiles;
+  bool physics = false;
+  float gravity_x = 0.0f;
+  float gravity_y = 10.0f;
+  float pixels_to_metres = 0.1f;
+};
+
 class DataFileWriter {
  public:
   DataFileWriter();
@@ -222,6 +298,9 @@ class DataFileWriter {
   // Object records by index; an empty slot is written as offset 0. Every
   // other offset is non-zero.
   Body& Objt(const std::vector<std::optional<Object>>& objects);
+  // Room records by index; an empty slot is written as offset 0. Every list
+  // is written, empty ones included.
+  Body& Room(const std::vector<std::optional<RoomRecord>>& rooms);
 
   // Debug companion file chunks: per code index an entry number into the
   // record list, records of 32-bit words; source texts; instance names.

@@ -1,0 +1,141 @@
+// The frame step, motion and image animation.
+#include "runner/rooms/frame_step.h"
+
+#include "runner/base/timing.h"
+#include "runner/data/options.h"
+#include "runner/foundation/gc.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/event_types.h"
+#include "runner/instances/instance.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/rooms/pending_instances.h"
+#include "runner/rooms/run_globals.h"
+
+int64_t g_FrameStartTime = 0;
+int64_t g_DeltaTime = 0;
+int32_t g_FrameCounter = 0;
+
+namespace {
+
+constexpr int32_t kBeginStep = 1;
+constexpr int32_t kStep = 0;
+constexpr int32_t kEndStep = 2;
+constexpr int32_t kEndOfPath = 8;
+
+// The deferred step after a stage that can run script code; true when a
+// room change is pending and the rest of the frame must not run.
+bool StepThenStop() {
+  ProcessPendingInstances();
+  return PendingRoom != ROOM_CHANGE_NONE;
+}
+
+struct Running {
+  bool timeline = false;
+  bool path = false;
+};
+
+// Previous positions and image animation; notes whether any instance runs
+// a timeline or has a path.
+Running StartInstances() {
+  Running running;
+  if (g_CurrentRoom == nullptr) return running;
+  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (PathTimelineState* state = i->path_timeline) {
+      state->path_position_previous = state->path_position;
+      if (state->path_index >= 0) running.path = true;
+    }
+    Run_AdvanceImages(i);
+    if ((i->instance_flags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0) running.timeline = true;
+  }
+  return running;
+}
+
+}  // namespace
+
+void Run_Frame() {
+  const int64_t now = Timing_Time();
+  g_DeltaTime = now - g_FrameStartTime;
+  g_FrameStartTime = now;
+  const FrameStages& stage = g_FrameStages;
+  stage.apply_render_state();
+  stage.run_queued_load();
+  stage.input_start_step();
+  stage.platform_tick();
+  if (g_GameOptions.freeze_on_focus_loss && !stage.window_is_active()) return;
+
+  const Running running = StartInstances();
+  stage.update_layers(g_CurrentRoom);
+  stage.sequence_step_event(kBeginStep);
+  stage.step_event(kBeginStep);
+  if (StepThenStop()) return;
+  stage.network_poll();
+  stage.steam_process();
+  if (StepThenStop()) return;
+  if (running.timeline) stage.timelines();
+  if (StepThenStop()) return;
+  stage.alarm_events();
+  if (StepThenStop()) return;
+  stage.keyboard_events();
+  if (StepThenStop()) return;
+  stage.joystick_events();
+  if (StepThenStop()) return;
+  stage.mouse_events();
+  if (StepThenStop()) return;
+  stage.sequence_update();
+  stage.sequence_step_event(kStep);
+  stage.step_event(kStep);
+  if (StepThenStop()) return;
+  stage.sequence_broadcasts();
+  const bool physics = Run_Motion(running.path);
+  if (StepThenStop()) return;
+  stage.other_events();
+  if (StepThenStop()) return;
+  stage.async_requests();
+  if (StepThenStop()) return;
+  if (!physics) stage.collision_events();
+  if (StepThenStop()) return;
+  stage.sequence_step_event(kEndStep);
+  stage.step_event(kEndStep);
+  if (StepThenStop()) return;
+  stage.particles_update();
+
+  if (g_CurrentRoom != nullptr) g_CurrentRoom->PurgeDeletedInstances();
+  if (g_RunGlobals.draw_events_enabled) {
+    stage.draw_frame(g_CurrentRoom);
+    ProcessPendingInstances();
+  }
+  if (g_CurrentRoom != nullptr) g_CurrentRoom->ScrollBackgrounds();
+  ProcessPendingInstances();
+  ++g_FrameCounter;
+  GC_CollectGenerations(-1);
+}
+
+// The physics world would be stepped with the path flag; without one every
+// instance moves itself.
+bool Run_Motion(bool any_path) {
+  if (g_CurrentRoom == nullptr) return false;
+  const int64_t stamp = CreationStamp_Take();
+  for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    g_FrameStages.apply_friction_gravity(i);
+    if (g_FrameStages.follow_path(i) && i->stage_stamp <= stamp) {
+      Event_Perform(i, i, EVENT_OTHER, kEndOfPath);
+    }
+    i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+  }
+  return false;
+}
+
+// No sprite table is loaded yet, so no instance's sprite exists: the image
+// advances by its speed and has no frames to wrap by.
+void Run_AdvanceImages(CInstance* instance) { instance->image_index += instance->image_speed; }
+
+void FrameStep_Reset() {
+  g_FrameStartTime = 0;
+  g_DeltaTime = 0;
+  g_FrameCounter = 0;
+}

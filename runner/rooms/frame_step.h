@@ -1,0 +1,27 @@
+// One game frame of the current room: input, the step events, motion,
+// boundary and collision events, asynchronous results, drawing and
+// background scrolling in their fixed order, with the deferred instance
+// changes applied between the stages. The frame stops as soon as a room
+// change is pending; the main loop performs the change afterwards.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// Microseconds at the start of the last frame step.
+extern int64_t g_FrameStartTime;
+// Microseconds between the starts of the last two frame steps.
+extern int64_t g_DeltaTime;
+// Completed frame steps of the game.
+extern int32_t g_FrameCounter;
+
+void Run_Frame();
+// Moves every instance of the current room by its speeds after friction,
+// gravity and its path; End of Path when a path ended. True when the room
+// has a physics world to step instead: none exists yet.
+bool Run_Motion(bool any_path);
+// Advances the instance's image by its image speed.
+void Run_AdvanceImages(CInstance* instance);
+// The frame values back to their start: no frame yet.
+void FrameStep_Reset();

@@ -1,0 +1,284 @@
+// Building a room from its ROOM record. The data file is untrusted: the
+// record, its texts, every list and every record a list names are checked
+// to lie inside the image, lists together may not name more records than
+// the file can hold, and code ids must name entries of the code table. The
+// records are read into the room's own arrays; the image is not written.
+#include <algorithm>
+#include <cstring>
+
+#include "runner/base/console.h"
+#include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
+#include "runner/data/game_header.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/rooms/room.h"
+#include "runner/script/code_object.h"
+
+namespace {
+
+// Record sizes by what the record holds: the fields every record has; the
+// physics fields of format versions above 5; the layer list of record
+// version 2; the sequence list of version 3.
+constexpr uint64_t kBaseRecord = 56;
+constexpr uint64_t kPhysicsRecord = 88;
+constexpr uint64_t kLayerRecord = 92;
+constexpr uint64_t kSequenceRecord = 96;
+constexpr int32_t kPhysicsFormat = 6;
+
+constexpr uint64_t kBackgroundRecord = 40;
+constexpr uint64_t kViewRecord = 56;
+constexpr uint64_t kInstanceRecord = 48;
+constexpr uint64_t kTileRecord = 48;
+
+constexpr uint16_t kFlagViews = 0x1;
+constexpr uint16_t kFlagClearWindow = 0x2;
+constexpr uint16_t kFlagKeepDisplay = 0x4;
+
+class Reader {
+ public:
+  Reader(const DataImage& image, uint64_t at) : image_(image), at_(at) {}
+
+  uint32_t U32(uint64_t offset) const {
+    uint32_t v = 0;
+    DataImage_ReadU32(image_, at_ + offset, &v);
+    return v;
+  }
+  int32_t I32(uint64_t offset) const { return int32_t(U32(offset)); }
+  bool Bool(uint64_t offset) const { return U32(offset) != 0; }
+  float F32(uint64_t offset) const {
+    const uint32_t bits = U32(offset);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+
+ private:
+  DataImage image_;
+  uint64_t at_;
+};
+
+// A list: u32 count, then count u32 offsets of records of record_size
+// bytes; list offset 0 is an empty list. Checks the whole list and takes
+// its entries from the budget.
+const char* CheckList(const DataImage& image, uint32_t list, uint64_t record_size,
+                      int64_t* budget, uint32_t* count) {
+  *count = 0;
+  if (list == 0) return nullptr;
+  if (!DataImage_ReadU32(image, list, count) ||
+      !DataImage_Contains(image, uint64_t(list) + 4, uint64_t(*count) * 4)) {
+    return "list outside the data file";
+  }
+  *budget -= *count;
+  if (*budget < 0) return "more list entries than the data file holds";
+  for (uint32_t k = 0; k < *count; ++k) {
+    uint32_t record = 0;
+    DataImage_ReadU32(image, uint64_t(list) + 4 + uint64_t(k) * 4, &record);
+    if (record == 0) return "list entry offset 0";
+    if (!DataImage_Contains(image, record, record_size)) return "record outside the data file";
+  }
+  return nullptr;
+}
+
+Reader ListEntry(const DataImage& image, uint32_t list, uint32_t k) {
+  uint32_t record = 0;
+  DataImage_ReadU32(image, uint64_t(list) + 4 + uint64_t(k) * 4, &record);
+  return Reader(image, record);
+}
+
+bool HasCodeTable() {
+  return g_GameHeaderFlags.has_code_chunk || g_GameHeaderFlags.compiled_mode;
+}
+
+bool IsCodeEntry(int32_t id) { return id >= 0 && id < Code_EntryCount(); }
+
+// -1 (or a game without code) is no code; an entry of the code table
+// becomes a new code-table index.
+bool CodeIndexFor(int32_t id, int32_t* index) {
+  *index = -1;
+  if (id == -1 || !HasCodeTable()) return true;
+  if (!IsCodeEntry(id)) return false;
+  *index = Code_Add(id);
+  return true;
+}
+
+// More records than slots: the first eight fill the slots.
+uint32_t SlotsFilled(const char* room, const char* what, uint32_t count) {
+  if (count <= uint32_t(ROOM_SLOT_COUNT)) return count;
+  DebugOutputConsole->Output("Room %s: %u %s records for %d slots, the last %u ignored\n",
+                             room != nullptr ? room : "", count, what, ROOM_SLOT_COUNT,
+                             count - uint32_t(ROOM_SLOT_COUNT));
+  return uint32_t(ROOM_SLOT_COUNT);
+}
+
+void ReadBackground(const Reader& r, RoomBackground* b) {
+  b->visible = r.Bool(0);
+  b->foreground = r.Bool(4);
+  b->index = r.I32(8);
+  b->x = float(r.I32(12));
+  b->y = float(r.I32(16));
+  b->htiled = r.Bool(20);
+  b->vtiled = r.Bool(24);
+  b->hspeed = float(r.I32(28));
+  b->vspeed = float(r.I32(32));
+  b->blend = 0xFFFFFF;
+  b->alpha = 1.0f;
+  // Stretching scales by the background asset's size: no background table
+  // is loaded yet, so no index holds a background and the scales keep 1.
+}
+
+void ReadView(const Reader& r, RoomView* v) {
+  v->visible = r.Bool(0);
+  v->xview = float(r.I32(4));
+  v->yview = float(r.I32(8));
+  v->wview = float(r.I32(12));
+  v->hview = float(r.I32(16));
+  v->xport = r.I32(20);
+  v->yport = r.I32(24);
+  v->wport = r.I32(28);
+  v->hport = r.I32(32);
+  v->angle = 0.0f;
+  v->hborder = r.I32(36);
+  v->vborder = r.I32(40);
+  v->hspeed = r.I32(44);
+  v->vspeed = r.I32(48);
+  v->object = r.I32(52);
+}
+
+const char* ReadInstance(const Reader& r, RoomInstanceRecord* out) {
+  out->x = r.I32(0);
+  out->y = r.I32(4);
+  out->object_index = r.I32(8);
+  out->id = r.I32(12);
+  out->xscale = r.F32(20);
+  out->yscale = r.F32(24);
+  out->image_speed = r.F32(28);
+  out->image_index = r.I32(32);
+  out->colour = r.U32(36);
+  out->angle = r.F32(40);
+  if (!CodeIndexFor(r.I32(16), &out->creation_code) ||
+      !CodeIndexFor(r.I32(44), &out->precreate_code)) {
+    return "instance code outside the code table";
+  }
+  return nullptr;
+}
+
+void ReadTile(const Reader& r, RoomTileRecord* out) {
+  out->x = r.I32(0);
+  out->y = r.I32(4);
+  out->background = r.I32(8);
+  out->left = r.I32(12);
+  out->top = r.I32(16);
+  out->width = r.I32(20);
+  out->height = r.I32(24);
+  out->depth = r.I32(28);
+  out->id = r.I32(32);
+  out->xscale = r.F32(36);
+  out->yscale = r.F32(40);
+  out->colour = r.U32(44);
+}
+
+// A copy of the text at offset (0: none) into *out; false when the text
+// does not end inside the image.
+bool CopyText(const DataImage& image, uint32_t offset, char** out) {
+  *out = nullptr;
+  if (offset == 0) return true;
+  const char* text = DataImage_Text(image, offset);
+  if (text == nullptr) return false;
+  *out = String_Duplicate(text);
+  return true;
+}
+
+}  // namespace
+
+const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* entry_budget) {
+  Reset();
+  if (!DataImage_Contains(image, at, kBaseRecord)) return "record outside the data file";
+  const Reader r(image, at);
+  const int32_t format = g_GameHeader.format_version;
+  const int16_t version = int16_t(r.U32(36) >> 16);
+  uint64_t record_size = format >= kPhysicsFormat ? kPhysicsRecord : kBaseRecord;
+  if (version >= 3) {
+    record_size = kSequenceRecord;
+  } else if (version >= 2) {
+    record_size = std::max(record_size, kLayerRecord);
+  }
+  if (!DataImage_Contains(image, at, record_size)) return "record outside the data file";
+  has_record = true;
+
+  char* text = nullptr;
+  if (!CopyText(image, r.U32(0), &text)) return "name outside the data file";
+  SetName(text);
+  MM_Free(text);
+  if (!CopyText(image, r.U32(4), &caption)) return "caption outside the data file";
+  width = r.I32(8);
+  height = r.I32(12);
+  speed = r.I32(16);
+  record_speed = speed;
+  persistent = r.Bool(20);
+  background_colour = r.U32(24);
+  show_background_colour = r.Bool(28);
+
+  const int32_t code = r.I32(32);
+  code_text = String_Duplicate("");
+  if (code != -1 && HasCodeTable()) {
+    if (!IsCodeEntry(code)) return "creation code outside the code table";
+    creation_code = Code_GetByIndex(Code_Add(code));
+  }
+
+  const uint16_t flags = uint16_t(r.U32(36));
+  views_enabled = (flags & kFlagViews) != 0;
+  clear_window_before_views = (flags & kFlagClearWindow) != 0;
+  clear_display = (flags & kFlagKeepDisplay) == 0;
+
+  if (format >= kPhysicsFormat) {
+    physics_enabled = r.Bool(56);
+    gravity_x = Room_TruncToInt32(r.F32(76));
+    gravity_y = Room_TruncToInt32(r.F32(80));
+    pixels_to_metres = r.F32(84);
+  }
+
+  uint32_t count = 0;
+  const uint32_t backgrounds_list = r.U32(40);
+  if (const char* fault = CheckList(image, backgrounds_list, kBackgroundRecord, entry_budget, &count)) {
+    return fault;
+  }
+  const uint32_t background_count = SlotsFilled(name, "background", count);
+  for (uint32_t k = 0; k < background_count; ++k) {
+    ReadBackground(ListEntry(image, backgrounds_list, k), &backgrounds[k]);
+  }
+
+  const uint32_t views_list = r.U32(44);
+  if (const char* fault = CheckList(image, views_list, kViewRecord, entry_budget, &count)) {
+    return fault;
+  }
+  const uint32_t view_count = SlotsFilled(name, "view", count);
+  for (uint32_t k = 0; k < view_count; ++k) ReadView(ListEntry(image, views_list, k), &views[k]);
+
+  const uint32_t instances_list = r.U32(48);
+  if (const char* fault = CheckList(image, instances_list, kInstanceRecord, entry_budget, &count)) {
+    return fault;
+  }
+  if (count > 0) {
+    instance_records =
+        static_cast<RoomInstanceRecord*>(MM_Alloc(uint64_t(count) * sizeof(RoomInstanceRecord)));
+    instance_record_count = int32_t(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      if (const char* fault = ReadInstance(ListEntry(image, instances_list, k), &instance_records[k])) {
+        return fault;
+      }
+    }
+  }
+
+  const uint32_t tiles_list = r.U32(52);
+  if (const char* fault = CheckList(image, tiles_list, kTileRecord, entry_budget, &count)) {
+    return fault;
+  }
+  if (count > 0) {
+    tile_records = static_cast<RoomTileRecord*>(MM_Alloc(uint64_t(count) * sizeof(RoomTileRecord)));
+    tile_record_count = int32_t(count);
+    for (uint32_t k = 0; k < count; ++k) ReadTile(ListEntry(image, tiles_list, k), &tile_records[k]);
+    SetTilesFromRecords(tile_records, tile_record_count);
+  }
+  return nullptr;
+}

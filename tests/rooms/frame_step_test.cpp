@@ -1,0 +1,274 @@
+// The frame step over the two-room game with every stage traced: the
+// stages' order, the frame stopping at the stage that asks for a room
+// change, the draw slot with the room, the deferred step between stages,
+// motion, image animation and the focus freeze.
+#include "runner/rooms/frame_step.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "room_game_fixture.h"
+#include "runner/data/options.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/instance_table.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/rooms/run_globals.h"
+
+namespace {
+
+using namespace room_game;
+using Trace = std::vector<std::string>;
+
+Trace g_trace;
+// The stage whose turn asks for a room change, or "".
+std::string g_stop_at;
+uint32_t g_drawn_colour = 0;
+CRoom* g_drawn_room = nullptr;
+
+void Stage(const std::string& name) {
+  g_trace.push_back(name);
+  if (name == g_stop_at) Command_RoomGoto(kSecond, 0);
+}
+
+// Every stage traced; the step stages also deliver their events.
+void TraceStages() {
+  FrameStages& s = g_FrameStages;
+  s.apply_render_state = [] { Stage("render state"); };
+  s.run_queued_load = [] { Stage("queued load"); };
+  s.input_start_step = [] { Stage("input"); };
+  s.platform_tick = [] { Stage("platform"); };
+  s.window_is_active = [] {
+    Stage("window");
+    return false;
+  };
+  s.update_layers = [](CRoom*) { Stage("layers"); };
+  s.sequence_step_event = [](int32_t n) { Stage("sequences " + std::to_string(n)); };
+  s.step_event = [](int32_t n) {
+    Stage("step " + std::to_string(n));
+    Event_PerformAll(EVENT_STEP, n);
+  };
+  s.network_poll = [] { Stage("network"); };
+  s.steam_process = [] { Stage("steam"); };
+  s.timelines = [] { Stage("timelines"); };
+  s.alarm_events = [] { Stage("alarms"); };
+  s.keyboard_events = [] { Stage("keyboard"); };
+  s.joystick_events = [] { Stage("joystick"); };
+  s.mouse_events = [] { Stage("mouse"); };
+  s.sequence_update = [] { Stage("sequence update"); };
+  s.sequence_broadcasts = [] { Stage("broadcasts"); };
+  s.apply_friction_gravity = [](CInstance* i) { Stage("friction " + std::to_string(i->id)); };
+  s.follow_path = [](CInstance* i) {
+    Stage("path " + std::to_string(i->id));
+    return false;
+  };
+  s.other_events = [] { Stage("other"); };
+  s.async_requests = [] { Stage("async"); };
+  s.collision_events = [] { Stage("collisions"); };
+  s.particles_update = [] { Stage("particles"); };
+  s.draw_frame = [](const CRoom* room) {
+    Stage("draw");
+    g_drawn_room = const_cast<CRoom*>(room);
+    g_drawn_colour = room != nullptr ? room->background_colour : 0;
+  };
+}
+
+const Trace kFrame = {
+    "render state",    "queued load",  "input",       "platform",
+    "layers",          "sequences 1",  "step 1",      "network",
+    "steam",           "timelines",    "alarms",      "keyboard",
+    "joystick",        "mouse",        "sequence update", "sequences 0",
+    "step 0",          "broadcasts",   "friction 100001", "path 100001",
+    "friction 100002", "path 100002",  "other",       "async",
+    "collisions",      "sequences 2",  "step 2",      "particles",
+    "draw"};
+
+class FrameTest : public RoomGameTest {
+ protected:
+  void SetUp() override {
+    RoomGameTest::SetUp();
+    g_trace.clear();
+    g_stop_at.clear();
+    g_drawn_room = nullptr;
+    ASSERT_TRUE(Load()) << output.text;
+    StartGame();
+    Take();
+    TraceStages();
+    // The keeper runs a timeline, so the timeline stage runs.
+    Instance_FindByID(kKeeperId)->instance_flags |= INSTANCE_FLAG_TIMELINE_RUNNING;
+  }
+};
+
+TEST_F(FrameTest, TheStagesRunInTheirOrder) {
+  const int32_t frames = g_FrameCounter;
+  Run_Frame();
+  EXPECT_EQ(g_trace, kFrame);
+  EXPECT_EQ(g_FrameCounter, frames + 1);
+  EXPECT_EQ(Take(), (std::vector<Call>{{kBeginStep, kFirstLogger, EVENT_STEP, kFirst},
+                                       {kBeginStep, kKeeperId, EVENT_STEP, kFirst},
+                                       {kStep, kFirstLogger, EVENT_STEP, kFirst},
+                                       {kStep, kKeeperId, EVENT_STEP, kFirst},
+                                       {kEndStep, kFirstLogger, EVENT_STEP, kFirst},
+                                       {kEndStep, kKeeperId, EVENT_STEP, kFirst}}));
+
+  // Without a running timeline the timeline stage is left out.
+  Instance_FindByID(kKeeperId)->instance_flags &= ~INSTANCE_FLAG_TIMELINE_RUNNING;
+  g_trace.clear();
+  Run_Frame();
+  Trace without = kFrame;
+  without.erase(std::find(without.begin(), without.end(), "timelines"));
+  EXPECT_EQ(g_trace, without);
+}
+
+TEST_F(FrameTest, ARoomChangeStopsTheFrameAfterTheStageThatAskedForIt) {
+  struct Case {
+    const char* asking;
+    const char* last;  // the last stage that runs; null: none is skipped
+  };
+  // The frame checks after every group of stages that can run script code,
+  // up to End Step; particles and drawing are followed by no check.
+  const Case cases[] = {{"layers", "step 1"},
+                        {"step 1", "step 1"},
+                        {"network", "steam"},
+                        {"timelines", "timelines"},
+                        {"alarms", "alarms"},
+                        {"keyboard", "keyboard"},
+                        {"joystick", "joystick"},
+                        {"mouse", "mouse"},
+                        {"sequence update", "step 0"},
+                        {"broadcasts", "path 100002"},
+                        {"path 100001", "path 100002"},
+                        {"other", "other"},
+                        {"async", "async"},
+                        {"collisions", "collisions"},
+                        {"sequences 2", "step 2"},
+                        {"particles", nullptr},
+                        {"draw", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asking);
+    g_trace.clear();
+    g_stop_at = c.asking;
+    const int32_t frames = g_FrameCounter;
+    Run_Frame();
+    EXPECT_EQ(PendingRoom, kSecond);
+    if (c.last != nullptr) {
+      const auto end = std::find(kFrame.begin(), kFrame.end(), c.last) + 1;
+      EXPECT_EQ(g_trace, Trace(kFrame.begin(), end));
+      EXPECT_EQ(g_FrameCounter, frames) << "the frame is not counted";
+    } else {
+      EXPECT_EQ(g_trace, kFrame);
+      EXPECT_EQ(g_FrameCounter, frames + 1);
+    }
+    PendingRoom = ROOM_CHANGE_NONE;
+  }
+}
+
+TEST_F(FrameTest, ABeginStepHandlerThatChangesRoomEndsTheFrameThere) {
+  g_hooks[kBeginStep] = [](CInstance* self) {
+    if (self->id == kFirstLogger) Command_RoomGoto(kSecond, 0);
+  };
+  const int32_t frames = g_FrameCounter;
+  Run_Frame();
+  EXPECT_EQ(Take(), (std::vector<Call>{{kBeginStep, kFirstLogger, EVENT_STEP, kFirst}}))
+      << "the change is pending: the rest of the stage reaches nobody";
+  EXPECT_EQ(g_trace.back(), "step 1");
+  EXPECT_EQ(g_FrameCounter, frames);
+  EXPECT_EQ(g_drawn_room, nullptr) << "nothing drawn";
+}
+
+TEST_F(FrameTest, TheDrawSlotGetsTheCurrentRoomWithItsColour) {
+  Run_Frame();
+  EXPECT_EQ(g_drawn_room, Current());
+  EXPECT_EQ(g_drawn_colour, kFirstColour);
+
+  SwitchRoom(kSecond);
+  Run_Frame();
+  EXPECT_EQ(g_drawn_colour, kSecondColour);
+
+  g_RunGlobals.draw_events_enabled = false;
+  g_trace.clear();
+  Run_Frame();
+  EXPECT_EQ(std::find(g_trace.begin(), g_trace.end(), "draw"), g_trace.end());
+}
+
+TEST_F(FrameTest, AnInstanceDeactivatedDuringAStageLeavesTheListAtTheDeferredStep) {
+  g_hooks[kStep] = [](CInstance* self) {
+    if (self->id != kFirstLogger) return;
+    self->SetDeactivated(true);
+    DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, self);
+    EXPECT_EQ(g_CurrentRoom->active.head, self) << "still listed while the stage runs";
+  };
+  g_FrameStages.sequence_broadcasts = [] {
+    EXPECT_EQ(g_CurrentRoom->deactivated.head, Instance_FindByID(kFirstLogger));
+    EXPECT_EQ(g_CurrentRoom->active.count, 1);
+  };
+  Run_Frame();
+  const std::vector<Call> calls = Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), Call{kStep, kKeeperId, EVENT_STEP, kFirst}),
+            calls.end())
+      << "the rest of the stage still runs";
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), Call{kEndStep, kFirstLogger, EVENT_STEP, kFirst}),
+            calls.end());
+}
+
+TEST_F(FrameTest, MotionMovesEveryInstanceAndEndsPathsOfInstancesOlderThanTheStage) {
+  CInstance* logger = Instance_FindByID(kFirstLogger);
+  logger->hspeed = 2;
+  logger->vspeed = -3;
+  logger->x = 10;
+  logger->y = 20;
+  g_FrameStages.follow_path = [](CInstance*) { return true; };
+  // An instance made by an End of Path handler waits for the next stage.
+  g_hooks[kEndOfPath] = [](CInstance* self) {
+    if (self->id == kFirstLogger) g_CurrentRoom->AddInstanceAtDepth(0, 0, 100, kLogger);
+  };
+  Run_Frame();
+  EXPECT_EQ(logger->x, 12);
+  EXPECT_EQ(logger->y, 17);
+  EXPECT_EQ(logger->xprevious, 10) << "the previous position is taken before the frame's stages";
+  const std::vector<Call> calls = Take();
+  std::vector<int32_t> ended;
+  for (const Call& c : calls) {
+    if (c.row == kEndOfPath) ended.push_back(c.self);
+  }
+  EXPECT_EQ(ended, (std::vector<int32_t>{kFirstLogger, kKeeperId}));
+  EXPECT_EQ(Current()->active.count, 3);
+}
+
+TEST_F(FrameTest, ImagesAdvanceByTheirSpeedWithNoFramesToWrapBy) {
+  CInstance* logger = Instance_FindByID(kFirstLogger);
+  CInstance* keeper = Instance_FindByID(kKeeperId);
+  logger->image_speed = 0.5f;
+  keeper->image_speed = -1.0f;
+  Run_Frame();
+  Run_Frame();
+  EXPECT_EQ(logger->image_index, 1.0f);
+  EXPECT_EQ(keeper->image_index, -2.0f);
+  for (const Call& c : Take()) EXPECT_NE(c.row, kAnimationEnd) << c;
+}
+
+TEST_F(FrameTest, AGameThatFreezesOnFocusLossDoesOnlyItsInputWhileInactive) {
+  g_GameOptions.freeze_on_focus_loss = true;
+  const int32_t frames = g_FrameCounter;
+  Run_Frame();
+  EXPECT_EQ(g_trace, (Trace{"render state", "queued load", "input", "platform", "window"}));
+  EXPECT_EQ(g_FrameCounter, frames);
+  EXPECT_TRUE(Take().empty());
+
+  g_FrameStages.window_is_active = [] { return true; };
+  g_trace.clear();
+  Run_Frame();
+  EXPECT_EQ(g_trace, kFrame);
+}
+
+TEST_F(FrameTest, DeltaTimeIsTheTimeBetweenFrameStarts) {
+  Run_Frame();
+  const int64_t first = g_FrameStartTime;
+  Run_Frame();
+  EXPECT_GE(g_FrameStartTime, first);
+  EXPECT_EQ(g_DeltaTime, g_FrameStartTime - first);
+}
+
+}  // namespace
