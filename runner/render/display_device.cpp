@@ -234,8 +234,9 @@ void GR_D3D_CreateSwapChain(const GpuBackend& window, int32_t width, int32_t hei
   GR_D3D_CheckHResult(device->GetSwapChainBuffer(display.swap_chain, &display.back_buffer),
                       "g_SwapChain->GetBuffer", kDisplaySource, __LINE__);
   if (display.back_buffer == nullptr) return;
-  GR_D3D_CheckHResult(device->CreateRenderTargetView(display.back_buffer, &display.back_buffer_view),
-                      "GR_D3D_Device->CreateRenderTargetView", kDisplaySource, __LINE__);
+  const int32_t view =
+      device->CreateRenderTargetView(display.back_buffer, &display.back_buffer_view);
+  GR_D3D_CheckHResult(view, "GR_D3D_Device->CreateRenderTargetView", kDisplaySource, __LINE__);
   device->SetViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
   device->SetRenderTargets(1, &display.back_buffer_view, nullptr);
   if (display.back_buffer_view != nullptr) {

@@ -27,7 +27,8 @@ void RecordWait(DisplayTiming& timing, int64_t duration, bool unreliable) {
   if (unreliable) ++timing.late_count;
   timing.write_index = next;
   if (timing.late_count >= kUnreliableLimit) {
-    DebugOutputConsole->Output("Vsync wait times out of bounds - reverting to sleep based timing\n");
+    DebugOutputConsole->Output(
+        "Vsync wait times out of bounds - reverting to sleep based timing\n");
     timing.sleep_fallback = true;
     ResetStatistics(timing);
   }

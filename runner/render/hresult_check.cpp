@@ -18,9 +18,10 @@ void GR_D3D_CheckHResult(int32_t result, const char* call, const char* path, int
     if (*p == '\\' || *p == '/') file = p;
   }
   char text[1024];
-  int length = std::snprintf(text, sizeof text,
-                             "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
-                             uint32_t(result), call, line, file);
+  const int length =
+      std::snprintf(text, sizeof text,
+                    "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+                    uint32_t(result), call, line, file);
   if (result == GPU_ERROR_DEVICE_REMOVED) {
     display.device_lost_reported = true;
     const int32_t reason =

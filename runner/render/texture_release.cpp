@@ -75,7 +75,8 @@ void GR_D3D_FreeTexture(D3DTexture* texture) {
   if (texture == nullptr) return;
   if (g_VertexBatch.texture == texture) g_VertexBatch.texture = nullptr;
   if (texture != g_ScreenTarget && IsColourTarget(texture)) {
-    VM_ReportError("Cannot free this surface - call surface_reset_target before calling surface_free\n");
+    VM_ReportError(
+        "Cannot free this surface - call surface_reset_target before calling surface_free\n");
     return;
   }
   RemoveFromTargets(texture);

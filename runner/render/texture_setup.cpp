@@ -212,7 +212,8 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mip_mode) {
           "GR_D3D_Device->CreateShaderResourceView", __LINE__);
   }
   if (source.render_target) {
-    GpuTexture* target = objects->multisampled != nullptr ? objects->multisampled : objects->texture;
+    GpuTexture* target =
+        objects->multisampled != nullptr ? objects->multisampled : objects->texture;
     if (target != nullptr) {
       Check(device->CreateRenderTargetView(target, &objects->target_view),
             "GR_D3D_Device->CreateRenderTargetView", __LINE__);

@@ -29,7 +29,8 @@ class BackEndPixelsTest : public BackEndTest {
  protected:
   // Two triangles of the stride-16 layout covering a rectangle.
   void Rect16(float left, float top, float right, float bottom, uint32_t colour, float z = 0.0f) {
-    Vertex16* v = static_cast<Vertex16*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, 16, 6));
+    Vertex16* v =
+        static_cast<Vertex16*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, 16, 6));
     v[0] = {left, top, z, colour};
     v[1] = {right, top, z, colour};
     v[2] = {left, bottom, z, colour};
@@ -164,7 +165,8 @@ TEST_F(BackEndPixelsTest, PointLightLightsOnlyWithinItsRange) {
     Light_DefinePoint(1, 4.0f, 4.0f, -100.0f, row.range, 0xFFFFFF);
     Light_Enable(1, true);
     Frame([] {
-      Vertex36* v = static_cast<Vertex36*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_STRIP, nullptr, 36, 4));
+      Vertex36* v =
+          static_cast<Vertex36*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_STRIP, nullptr, 36, 4));
       const uint32_t colour = 0xFF3264C8;
       v[0] = {0, 0, 0, 0, 0, -1, colour, 0, 0};
       v[1] = {8, 0, 0, 0, 0, -1, colour, 1, 0};

@@ -79,7 +79,8 @@ TEST_F(TextureTest, RawBlocksKeepTheirSizeAndMustHoldTheirPixels) {
   EXPECT_EQ(3, description.width);
   EXPECT_EQ(16, description.bits_per_pixel);
   const D3DTexture* full =
-      Keep(GR_D3D_CreateTextureFromData(RawBlock(100, 60, 2, 16 + 24000), 16 + 24000, &description, true));
+      Keep(GR_D3D_CreateTextureFromData(RawBlock(100, 60, 2, 16 + 24000), 16 + 24000,
+                                        &description, true));
   ASSERT_NE(nullptr, full);
   EXPECT_EQ(TEXTURE_FORMAT_RGBA8, full->format);
   EXPECT_EQ(100, full->width);  // not rounded

@@ -33,7 +33,8 @@ class VertexBatchTest : public BackEndTest {
   }
 
   void Quad(D3DTexture* texture, float x) {
-    Vertex24* v = static_cast<Vertex24*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, 24, 6));
+    Vertex24* v =
+        static_cast<Vertex24*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, 24, 6));
     for (int32_t i = 0; i < 6; ++i) v[i] = {0, 0, 0xFFFFFFFF, x + float(i % 2), float(i / 2), 0};
   }
 
@@ -143,6 +144,41 @@ TEST_F(VertexBatchTest, ArrayGrowsToTheNextPowerOfTwo) {
     GR_D3D_ReturnVerts(row.second);
     EXPECT_EQ(0, g_VertexBatch.count);
   }
+}
+
+TEST_F(VertexBatchTest, FrozenBuffersDrawOutsideTheBatch) {
+  VertexBufferNode node = {};
+  ASSERT_TRUE(GR_D3D_CreateVertexBuffer(&node, 24, 6, 0));
+  EXPECT_EQ(24, node.stride);
+  EXPECT_EQ(144, node.size);
+  Vertex24 quad[6];
+  for (int32_t i = 0; i < 6; ++i) quad[i] = {0, 0, uint32_t(i), float(i % 2), float(i / 2), 0};
+  GR_D3D_UploadVertexBuffer(&node, quad, 1000);  // cut to the buffer's size
+  Quad(WhiteTexture(), 0);  // pending: drawn first
+  GR_D3D_DrawVertexBuffer(PRIMITIVE_TRIANGLE_LIST, 6, 0, 24, WhiteTexture(), &node);
+  ASSERT_EQ(2u, Draws().size());
+  EXPECT_EQ(6, Draws()[1].vertexCount);
+  EXPECT_EQ(0, std::memcmp(quad, Draws()[1].vertices.data(), sizeof quad));
+  EXPECT_FALSE(GR_D3D_PrimitiveDrawsFromBuffer(PRIMITIVE_TRIANGLE_FAN));
+  EXPECT_TRUE(GR_D3D_PrimitiveDrawsFromBuffer(PRIMITIVE_LINE_STRIP));
+  EXPECT_TRUE(GR_D3D_FormatHasPositionColour(2 | 4 | 16));
+  EXPECT_FALSE(GR_D3D_FormatHasPositionColour(2 | 16));
+  g_D3DDisplay.device->Release(node.buffer);
+}
+
+// A stage gets its sampler only once a texture is bound there.
+TEST_F(VertexBatchTest, SamplersOfEmptyStagesWaitForATexture) {
+  const uint32_t stage2 = SM_DIRTY_SAMPLER0 << 2;
+  RenderState_SetSampler(&g_RenderState, 2, SS_MAGFILTER, 0);
+  Quad(WhiteTexture(), 0);
+  GR_D3D_FlushVerts();
+  EXPECT_EQ(0u, g_StateManager.values.mag_filter[2]);
+  EXPECT_EQ(0u, g_StateManager.dirty & stage2);
+  GR_D3D_SetTextureStage(2, WhiteTexture());
+  EXPECT_EQ(stage2, g_StateManager.dirty & stage2);
+  Quad(WhiteTexture(), 0);
+  GR_D3D_FlushVerts();
+  EXPECT_EQ(0u, g_StateManager.dirty & stage2);
 }
 
 class VertexRingTest : public BackEndTest {
