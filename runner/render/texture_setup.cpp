@@ -149,19 +149,24 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mip_mode) {
 
   const GpuFormat format = DeviceFormat(texture->format);
   // Creation would fail on every use; refused here, the box shows once.
-  if (format == GPU_FORMAT_UNKNOWN || (texture->source != nullptr && source.pixels == nullptr)) {
+  if (format == GPU_FORMAT_UNKNOWN || source.width <= 0 || source.height <= 0 ||
+      (texture->source != nullptr && source.pixels == nullptr)) {
     char text[128];
-    if (format == GPU_FORMAT_UNKNOWN) {
-      std::snprintf(text, sizeof text, "Cannot create texture %d: format %d is not supported\n",
-                    texture->texture_id, texture->format);
-    } else {
+    if (texture->source != nullptr && source.pixels == nullptr) {
       std::snprintf(text, sizeof text, "Cannot create texture %d: its image cannot be decoded\n",
                     texture->texture_id);
+    } else if (source.width <= 0 || source.height <= 0) {
+      std::snprintf(text, sizeof text, "Cannot create texture %d of size %d x %d\n",
+                    texture->texture_id, source.width, source.height);
+    } else {
+      std::snprintf(text, sizeof text, "Cannot create texture %d: format %d is not supported\n",
+                    texture->texture_id, texture->format);
     }
     Refuse(texture, text);
     PNG_FreeReader(source.decoded);
     return;
   }
+
   const int32_t bytes_per_pixel = UploadBytes(texture->format);
   const bool mip_capable = bytes_per_pixel == 4 && !source.render_target;
   int32_t levels = 1;

@@ -42,9 +42,10 @@ void CopyVertices(const VertexBatch& batch, uint8_t* data) {
 }  // namespace
 
 int32_t GR_D3D_FormatStride(int32_t format) {
-  if ((format & VERTEX_FORMAT_CUSTOM) == 0) return format;
-  // The vertex-format table holds no formats yet.
-  DebugOutputConsole->Output("Invalid vertex format: 0x%x\n", format);
+  if ((format & VERTEX_FORMAT_CUSTOM) == 0 && format > 0) return format;
+  // The vertex-format table holds no formats yet; a stride of 0 would
+  // divide the batch's capacity by zero.
+  DebugOutputConsole->Output("Invalid vertex format: 0x%x\n", uint32_t(format));
   return 1;
 }
 

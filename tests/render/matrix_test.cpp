@@ -143,3 +143,35 @@ TEST(MatrixTest, LocalBoundsFollowTheInverseWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+class ViewProjectionTest : public render_test::BackEndTest {};
+
+TEST_F(ViewProjectionTest, RoomCornersReachTheViewportCorners) {
+  struct Row {
+    bool forced;
+    float top;  // clip y of the room's top edge
+  };
+  // Forced draw depth without perspective keeps the height positive.
+  const Row rows[] = {{false, 1.0f}, {true, -1.0f}};
+  for (const Row& row : rows) {
+    g_DrawStates.force_draw_depth = row.forced;
+    g_DrawStates.perspective_allowed = false;
+    GR_D3D_SetViewProjection(0, 0, 640, 480, 0);
+    const float corners[2][4] = {{0, 0, 0, 1}, {640, 480, 0, 1}};
+    float out[4];
+    Transform(g_Transforms[MATRIX_WORLD_VIEW_PROJECTION], corners[0], out);
+    EXPECT_NEAR(-1.0f, out[0] / out[3], 1e-5f) << row.forced;
+    EXPECT_NEAR(row.top, out[1] / out[3], 1e-5f) << row.forced;
+    EXPECT_GE(out[2] / out[3], 0.0f);
+    EXPECT_LE(out[2] / out[3], 1.0f);
+    Transform(g_Transforms[MATRIX_WORLD_VIEW_PROJECTION], corners[1], out);
+    EXPECT_NEAR(1.0f, out[0] / out[3], 1e-5f);
+    EXPECT_NEAR(-row.top, out[1] / out[3], 1e-5f);
+  }
+  EXPECT_EQ(640.0f, g_ViewState.region_width);
+  EXPECT_EQ(640, g_ViewState.visible_right);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/render/texture_table.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace {
@@ -113,31 +114,62 @@ TEST_F(TextureDeviceTest, TargetsAndStagesRefuseEachOther) {
   EXPECT_EQ(nullptr, g_TextureStages[0]);
 }
 
-TEST_F(TextureDeviceTest, OversizedImagesShowTheirBoxOnce) {
-  std::vector<std::string> boxes;
+// A texture that cannot be unpacked stays packed and is tried again at each
+// use: its box shows once, later refusals go to the debug console.
+TEST_F(TextureDeviceTest, RefusedTexturesShowTheirBoxOnce) {
   static std::vector<std::string>* shown = nullptr;
+  std::vector<std::string> boxes;
   shown = &boxes;
   g_DisplayServices.message_box = [](const char* text) {
     shown->push_back(text);
     return 1;
   };
-  const int32_t size = 16 + 16385 * 4;
-  uint8_t* block = static_cast<uint8_t*>(MM_Alloc(size));
-  const int32_t header[4] = {0x20574152, 16385, 1, 0};
-  std::memcpy(block, header, 16);
-  D3DTexture* texture = GR_Texture_GetD3DTexture(GR_Texture_CreateFromData(block, size, false));
-  RecordingConsole debug(DebugOutputConsole);
-  for (int32_t use = 0; use < 3; ++use) {
-    GR_D3D_SetTextureStage(0, texture);
-    EXPECT_EQ(nullptr, texture->objects);
-    EXPECT_EQ(nullptr, g_TextureStages[0]);  // the stage shows the placeholder
+  auto raw = [](int32_t width) {
+    const int32_t size = 16 + width * 4;
+    uint8_t* block = static_cast<uint8_t*>(MM_Alloc(size));
+    const int32_t header[4] = {0x20574152, width, 1, 0};
+    std::memcpy(block, header, 16);
+    return GR_Texture_CreateFromData(block, size, false);
+  };
+  auto broken_png = [] {
+    test_support::PngSpec spec = {8, 8, test_support::kPngRgba, 8, {}, {}, {}};
+    spec.rows.assign(8 * 8 * 4, 0x55);
+    test_support::Bytes png = test_support::MakePng(spec);
+    const size_t keep = png.size() - 20;  // the image data cut short
+    uint8_t* block = static_cast<uint8_t*>(MM_Alloc(keep));
+    std::memcpy(block, png.data(), keep);
+    return GR_Texture_CreateFromData(block, int32_t(keep), false);
+  };
+  struct Row {
+    int32_t id;
+    std::string box;
+  };
+  const Row rows[] = {
+      {raw(16385),
+       "Attempting to create a texture of size 16385 x 1 in SetupD3DTexture, this is bigger "
+       "than the maximum allowable dimension (16384)\n"},
+      {broken_png(), "its image cannot be decoded\n"},
+      {GR_Texture_CreateBlank(8, 8, true, false, 1), "format 12 is not supported\n"},
+      {GR_Texture_CreateBlank(0, 8, true, false, 0), "of size 0 x 0\n"},
+  };
+  for (const Row& row : rows) {
+    boxes.clear();
+    D3DTexture* texture = GR_Texture_GetD3DTexture(row.id);
+    RecordingConsole debug(DebugOutputConsole);
+    for (int32_t use = 0; use < 3; ++use) {
+      GR_D3D_SetTextureStage(0, texture);
+      EXPECT_EQ(nullptr, texture->objects);
+      EXPECT_EQ(nullptr, g_TextureStages[0]);  // the stage shows the placeholder
+    }
+    ASSERT_EQ(1u, boxes.size()) << row.box;
+    EXPECT_NE(std::string::npos, boxes[0].find(row.box)) << boxes[0];
+    size_t logged = 0;
+    for (size_t at = debug.text.find(boxes[0]); at != std::string::npos;
+         at = debug.text.find(boxes[0], at + 1)) {
+      ++logged;
+    }
+    EXPECT_EQ(2u, logged) << debug.text;
   }
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(
-      "Attempting to create a texture of size 16385 x 1 in SetupD3DTexture, this is bigger than "
-      "the maximum allowable dimension (16384)\n",
-      boxes[0]);
-  EXPECT_EQ(boxes[0] + boxes[0], debug.text);
 }
 
 TEST_F(TextureDeviceTest, FlushingDropsDeviceObjectsAndKeepsTheData) {

@@ -116,14 +116,23 @@ TEST_F(VertexBatchTest, MatrixChangesFlushThePendingBatchFirst) {
   EXPECT_EQ(5.0f + g_Transforms[MATRIX_VIEW].m[12], g_Transforms[MATRIX_WORLD_VIEW].m[12]);
 }
 
-TEST_F(VertexBatchTest, UnknownCustomFormatsAreLoggedAndNotDrawn) {
-  test_support::RecordingConsole debug(DebugOutputConsole);
-  GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_CUSTOM | 5, 3);
-  EXPECT_EQ(1, g_VertexBatch.stride);
-  GR_D3D_FlushVerts();
-  EXPECT_EQ(0u, Draws().size());
-  EXPECT_NE(std::string::npos, debug.text.find("Invalid vertex format: 0x1000005\n"));
-  EXPECT_NE(std::string::npos, debug.text.find("Draw failed due to invalid input layout\n"));
+TEST_F(VertexBatchTest, UnknownFormatsAreLoggedAndNotDrawn) {
+  struct Row {
+    int32_t format;
+    const char* line;
+  };
+  const Row rows[] = {{VERTEX_FORMAT_CUSTOM | 5, "Invalid vertex format: 0x1000005\n"},
+                      {0, "Invalid vertex format: 0x0\n"},
+                      {-24, "Invalid vertex format: 0xffffffe8\n"}};
+  for (const Row& row : rows) {
+    test_support::RecordingConsole debug(DebugOutputConsole);
+    GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, row.format, 3);
+    EXPECT_EQ(1, g_VertexBatch.stride);
+    GR_D3D_FlushVerts();
+    EXPECT_EQ(0u, Draws().size());
+    EXPECT_NE(std::string::npos, debug.text.find(row.line)) << debug.text;
+    EXPECT_NE(std::string::npos, debug.text.find("Draw failed due to invalid input layout\n"));
+  }
 }
 
 TEST_F(VertexBatchTest, ArrayGrowsToTheNextPowerOfTwo) {
