@@ -106,6 +106,25 @@ void BM_BackEndQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_BackEndQuads)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame's fixed cost in the figures above: the screen target drawn over
+// the back buffer, the present and the read-back, with no quads.
+void BM_BackEndEmptyFrame(benchmark::State& state) {
+  if (Start() == nullptr) {
+    state.SkipWithError("no headless OpenGL device");
+    Stop();
+    return;
+  }
+  uint32_t pixel = 0;
+  for (auto _ : state) {
+    GR_D3D_BeginFrame();
+    GR_D3D_PresentFrame(true);
+    g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel);
+  }
+  benchmark::DoNotOptimize(pixel);
+  Stop();
+}
+BENCHMARK(BM_BackEndEmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // range(0): 0 sets blending off and on again between quads; 1 changes it.
 void BM_StateCache(benchmark::State& state) {
   D3DTexture* texture = Start();
