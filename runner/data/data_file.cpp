@@ -31,6 +31,12 @@
 
 LoadedGameData g_LoadedGameData = {};
 
+bool GameData_Contains(const void* address) {
+  const uintptr_t p = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t image = reinterpret_cast<uintptr_t>(g_LoadedGameData.image);
+  return image != 0 && p >= image && p - image < uintptr_t(g_LoadedGameData.size);
+}
+
 namespace {
 
 char* g_game_path = nullptr;

@@ -25,6 +25,10 @@ struct LoadedGameData {
 };
 extern LoadedGameData g_LoadedGameData;
 
+// Whether the address lies inside the loaded image; blocks there belong to
+// the game data and are never freed by their users.
+bool GameData_Contains(const void* address);
+
 // The game file path to load (a copy; null or empty: none).
 void DataFile_SetGamePath(const char* path);
 

@@ -1,0 +1,175 @@
+// The state manager's device objects: right before a draw every dirty group
+// is made anew (the old object released first) and bound, and the built-in
+// constant buffers are uploaded whole.
+#include <cfloat>
+
+#include "runner/render/display.h"
+#include "runner/render/state_manager.h"
+
+namespace {
+
+const char kSource[] = "Files\\Graphics_API\\WinMetro\\StateManagerM";
+
+IGpuDevice* Device() { return g_D3DDisplay.device; }
+
+// Releases the old object before its replacement is made.
+template <typename T>
+void Drop(T** slot) {
+  Device()->Release(*slot);
+  *slot = nullptr;
+}
+
+// Makes the buffer on first use, uploads the bytes and binds it.
+void UploadConstants(GpuBuffer** buffer, const uint8_t* bytes, int32_t size, int32_t slot,
+                     bool pixel) {
+  IGpuDevice* device = Device();
+  if (*buffer == nullptr) {
+    const int32_t result =
+        device->CreateBuffer({size, GPU_BUFFER_CONSTANT, GPU_USAGE_DEFAULT}, buffer);
+    GR_D3D_CheckHResult(result, "GR_D3D_Device->CreateBuffer", kSource, __LINE__);
+    if (*buffer == nullptr) return;
+  }
+  device->UpdateBuffer(*buffer, 0, size, bytes);
+  if (pixel) {
+    device->SetPixelConstantBuffer(slot, *buffer);
+  } else {
+    device->SetVertexConstantBuffer(slot, *buffer);
+  }
+}
+
+void FlushConstants(uint32_t dirty) {
+  StateManager& sm = g_StateManager;
+  if ((dirty & SM_DIRTY_MATRICES) != 0) {
+    uint8_t bytes[SM_MATRIX_BUFFER_SIZE];
+    StateManager_FillMatrices(bytes);
+    UploadConstants(&sm.matrix_buffer, bytes, SM_MATRIX_BUFFER_SIZE, 0, false);
+  }
+  if ((dirty & SM_DIRTY_VERTEX_MATERIAL) != 0) {
+    uint8_t bytes[SM_VERTEX_MATERIAL_SIZE];
+    StateManager_FillVertexMaterial(bytes);
+    UploadConstants(&sm.vertex_material, bytes, SM_VERTEX_MATERIAL_SIZE, 1, false);
+  }
+  if ((dirty & SM_DIRTY_LIGHTING) != 0) {
+    uint8_t bytes[SM_LIGHTING_SIZE];
+    StateManager_FillLighting(bytes);
+    UploadConstants(&sm.lighting, bytes, SM_LIGHTING_SIZE, 2, false);
+  }
+  if ((dirty & SM_DIRTY_PIXEL_MATERIAL) != 0) {
+    uint8_t bytes[SM_PIXEL_MATERIAL_SIZE];
+    StateManager_FillPixelMaterial(bytes);
+    UploadConstants(&sm.pixel_material, bytes, SM_PIXEL_MATERIAL_SIZE, 0, true);
+  }
+}
+
+void FlushBlend() {
+  const StateManagerValues& v = g_StateManager.values;
+  const GpuBlendDesc desc = {.enable = v.blend_enable,
+                             .srcColor = StateManager_ColourFactor(v.src_colour),
+                             .destColor = StateManager_ColourFactor(v.dest_colour),
+                             .colorOp = GPU_BLEND_OP_ADD,
+                             .srcAlpha = StateManager_AlphaFactor(v.src_alpha),
+                             .destAlpha = StateManager_AlphaFactor(v.dest_alpha),
+                             .alphaOp = GPU_BLEND_OP_ADD,
+                             .writeMask = static_cast<uint8_t>(v.write_mask & 15)};
+  GpuBlendState* state = nullptr;
+  Drop(&g_StateManager.blend);
+  GR_D3D_CheckHResult(Device()->CreateBlendState(desc, &state), "GR_D3D_Device->CreateBlendState",
+                      kSource, __LINE__);
+  g_StateManager.blend = state;
+  const float factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  Device()->SetBlendState(state, factor);
+}
+
+void FlushDepthStencil() {
+  const StateManagerValues& v = g_StateManager.values;
+  const GpuStencilFace face = {StateManager_StencilOp(v.stencil_fail),
+                               StateManager_StencilOp(v.stencil_depth_fail),
+                               StateManager_StencilOp(v.stencil_pass),
+                               StateManager_Comparison(v.stencil_func)};
+  const GpuDepthStencilDesc desc = {.depthEnable = v.depth_enable,
+                                    .depthWrite = v.depth_write,
+                                    .depthFunc = StateManager_Comparison(v.depth_func),
+                                    .stencilEnable = v.stencil_enable,
+                                    .stencilReadMask = static_cast<uint8_t>(v.stencil_read_mask),
+                                    .stencilWriteMask = static_cast<uint8_t>(v.stencil_write_mask),
+                                    .front = face,
+                                    .back = face};
+  GpuDepthStencilState* state = nullptr;
+  Drop(&g_StateManager.depth_stencil);
+  GR_D3D_CheckHResult(Device()->CreateDepthStencilState(desc, &state),
+                      "GR_D3D_Device->CreateDepthStencilState", kSource, __LINE__);
+  g_StateManager.depth_stencil = state;
+  Device()->SetDepthStencilState(state, v.stencil_ref);
+}
+
+void FlushRasterizer() {
+  const StateManagerValues& v = g_StateManager.values;
+  const GpuCull cull =
+      v.cull_mode == 1 ? GPU_CULL_FRONT : (v.cull_mode == 2 ? GPU_CULL_BACK : GPU_CULL_NONE);
+  const GpuRasterizerDesc desc = {
+      .fill = v.fill_mode == 1 || v.fill_mode == 2 ? GPU_FILL_WIREFRAME : GPU_FILL_SOLID,
+      .cull = cull,
+      .scissorEnable = true};
+  GpuRasterizerState* state = nullptr;
+  Drop(&g_StateManager.rasterizer);
+  GR_D3D_CheckHResult(Device()->CreateRasterizerState(desc, &state),
+                      "GR_D3D_Device->CreateRasterizerState", kSource, __LINE__);
+  g_StateManager.rasterizer = state;
+  Device()->SetRasterizerState(state);
+}
+
+void FlushSampler(int32_t stage) {
+  const StateManagerValues& v = g_StateManager.values;
+  const bool old_level = g_D3DDisplay.feature_level <= GPU_FEATURE_LEVEL_9_3;
+  const GpuSamplerDesc desc = {
+      .minFilter = v.min_filter[stage] == 1 ? GPU_FILTER_LINEAR : GPU_FILTER_POINT,
+      .magFilter = v.mag_filter[stage] == 1 ? GPU_FILTER_LINEAR : GPU_FILTER_POINT,
+      .mipFilter = v.mip_filter[stage] == 1 ? GPU_FILTER_LINEAR : GPU_FILTER_POINT,
+      .anisotropic = v.mip_filter[stage] == 2,
+      .addressU = v.address_u[stage] != 0 ? GPU_ADDRESS_CLAMP : GPU_ADDRESS_WRAP,
+      .addressV = v.address_v[stage] != 0 ? GPU_ADDRESS_CLAMP : GPU_ADDRESS_WRAP,
+      .mipBias = v.mip_bias[stage],
+      .maxAnisotropy = static_cast<int32_t>(v.max_anisotropy[stage]),
+      .minLod = v.min_lod[stage],
+      .maxLod = old_level ? FLT_MAX : v.max_lod[stage]};
+  GpuSampler* sampler = nullptr;
+  Drop(&g_StateManager.samplers[stage]);
+  GR_D3D_CheckHResult(Device()->CreateSampler(desc, &sampler), "", "", 0);
+  g_StateManager.samplers[stage] = sampler;
+}
+
+}  // namespace
+
+void StateManager_Flush(bool built_in) {
+  StateManager& sm = g_StateManager;
+  if (sm.dirty == 0 || Device() == nullptr) return;
+  const uint32_t dirty = sm.dirty;
+  if (built_in) FlushConstants(dirty);
+  if ((dirty & SM_DIRTY_BLEND) != 0) FlushBlend();
+  if ((dirty & SM_DIRTY_DEPTH_STENCIL) != 0) FlushDepthStencil();
+  if ((dirty & SM_DIRTY_RASTERIZER) != 0) FlushRasterizer();
+  int32_t highest = -1;
+  for (int32_t stage = 0; stage < 8; ++stage) {
+    if ((dirty & (SM_DIRTY_SAMPLER0 << stage)) == 0) continue;
+    FlushSampler(stage);
+    highest = stage;
+  }
+  if (highest >= 0) Device()->SetSamplers(0, highest + 1, sm.samplers);
+  sm.dirty = built_in ? 0 : (sm.dirty & SM_DIRTY_CONSTANTS);
+}
+
+void StateManager_ReleaseAll() {
+  StateManager& sm = g_StateManager;
+  IGpuDevice* device = Device();
+  void* objects[] = {sm.matrix_buffer, sm.lighting, sm.vertex_material, sm.pixel_material,
+                     sm.blend,         sm.depth_stencil, sm.rasterizer};
+  if (device != nullptr) {
+    for (void* object : objects) device->Release(object);
+    for (GpuSampler* sampler : sm.samplers) device->Release(sampler);
+  }
+  sm.matrix_buffer = sm.lighting = sm.vertex_material = sm.pixel_material = nullptr;
+  sm.blend = nullptr;
+  sm.depth_stencil = nullptr;
+  sm.rasterizer = nullptr;
+  for (GpuSampler*& sampler : sm.samplers) sampler = nullptr;
+}

@@ -1,0 +1,23 @@
+// View projection of a room region (x, y, width, height, angle), the view
+// area (the port on the target, also the viewport) and the culling
+// rectangles: the room-space rectangle the rotated region covers, and the
+// same carried back through the inverse world matrix.
+#pragma once
+
+#include <cstdint>
+
+struct ViewState {
+  float region_x, region_y, region_width, region_height, region_angle;
+  int32_t area_x, area_y, area_width, area_height;
+  int32_t visible_left, visible_top, visible_right, visible_bottom;
+  int32_t local_left, local_top, local_right, local_bottom;
+  bool bounds_stale = true;
+};
+extern ViewState g_ViewState;
+
+void GR_D3D_SetViewProjection(float x, float y, float width, float height, float angle);
+void GR_D3D_SetViewArea(int32_t x, int32_t y, int32_t width, int32_t height);
+void GR_D3D_ComputeViewBounds(float x, float y, float width, float height, float angle);
+void GR_D3D_InvalidateViewBounds();
+void GR_D3D_UpdateViewBounds();
+void ViewState_Reset();
