@@ -11,6 +11,8 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/variable_targets.h"
+#include "runner/io/request_pump.h"
+#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
 #include "runner/script/target_services.h"
 #include "runner/script/with_list.h"
@@ -98,4 +100,5 @@ void Instances_InstallServices() {
                       Variable_GetFromTarget,
                       Variable_SetOnTarget,
                       RoomInstanceCount};
+  g_FrameStages.async_requests = HttpRequests_Process;
 }

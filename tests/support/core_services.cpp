@@ -11,9 +11,11 @@
 #include "tests/support/runtime_reset.h"
 
 void (*g_UpperLayersResetForTests)() = nullptr;
+void (*g_DataStructuresResetForTests)() = nullptr;
 
 void Runtime_ResetForTests() {
   if (g_UpperLayersResetForTests != nullptr) g_UpperLayersResetForTests();
+  if (g_DataStructuresResetForTests != nullptr) g_DataStructuresResetForTests();
   VM_ResetState();
   JS_ResetState();
   Array_ResetState();
