@@ -2,6 +2,7 @@
 #include "runner/ds/ds_gc_proxy.h"
 
 #include "runner/ds/ds_list.h"
+#include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/gc.h"
@@ -17,9 +18,12 @@ bool DS_GCProxy::Mark(uint32_t* bits, int32_t bit_count) {
   if (!KKObjectBase::Mark(bits, bit_count)) return false;
   // A detached proxy never touches its (possibly destroyed) structure.
   switch (kind) {
-    case DS_KIND_MAP:
+    case DS_KIND_MAP: {
+      // Other threads may be adding to a map while the collector walks it.
+      DsLock lock;
       static_cast<CDS_Map*>(structure)->Mark();
       break;
+    }
     case DS_KIND_LIST:
       static_cast<CDS_List*>(structure)->Mark();
       break;

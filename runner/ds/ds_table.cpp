@@ -69,3 +69,23 @@ CDS_Map* DsMap_Get(int32_t handle) {
   if (handle < 0 || handle >= table->count) return nullptr;
   return static_cast<CDS_Map*>(table->slots[handle]);
 }
+
+namespace {
+
+template <typename T>
+T** SlotsOf(int32_t kind, int32_t* count) {
+  *count = g_tables[kind].count;
+  return reinterpret_cast<T**>(g_tables[kind].slots);
+}
+
+}  // namespace
+
+CDS_Grid** DsGrid_GetTable(int32_t* count) { return SlotsOf<CDS_Grid>(DS_KIND_GRID, count); }
+
+CDS_Priority** DsPriority_GetTable(int32_t* count) {
+  return SlotsOf<CDS_Priority>(DS_KIND_PRIORITY, count);
+}
+
+CDS_Queue** DsQueue_GetTable(int32_t* count) { return SlotsOf<CDS_Queue>(DS_KIND_QUEUE, count); }
+
+CDS_Stack** DsStack_GetTable(int32_t* count) { return SlotsOf<CDS_Stack>(DS_KIND_STACK, count); }

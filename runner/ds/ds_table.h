@@ -45,6 +45,10 @@ void DsTables_Free();
 
 class CDS_Map;
 class CDS_List;
+class CDS_Grid;
+class CDS_Priority;
+class CDS_Queue;
+class CDS_Stack;
 
 // Slot allocation of lists (no lock) and maps (under "DsMutex").
 int32_t DsList_AllocIndex();
@@ -54,3 +58,10 @@ int32_t DsMap_AllocIndex();
 CDS_List* DsList_Get(int32_t handle);
 // The map of a handle, or null; reports nothing.
 CDS_Map* DsMap_Get(int32_t handle);
+
+// The slot arrays of the other kinds with their counts, for the callers
+// that walk every structure (slots 0 .. count-1, nulls skipped).
+CDS_Grid** DsGrid_GetTable(int32_t* count);
+CDS_Priority** DsPriority_GetTable(int32_t* count);
+CDS_Queue** DsQueue_GetTable(int32_t* count);
+CDS_Stack** DsStack_GetTable(int32_t* count);
