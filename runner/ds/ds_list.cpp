@@ -79,10 +79,9 @@ RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
     VM_ReportError("DS_LIST index is negative (%d)\n", index);
     return nullptr;
   }
-  if (index >= count) {
-    count = index + 1;
-    if (count >= capacity) Grow(count + kStep);
-  }
+  if (index >= count) count = index + 1;
+  // Also a full list whose item is only replaced grows.
+  if (count >= capacity) Grow(count + kStep);
   if (out != nullptr) DsValue_Store(out, &items[index]);
   StoreAt(index, value);
   return out;
@@ -146,11 +145,11 @@ void CDS_List::Assign(const CDS_List* source) {
   capacity = source->capacity;
   count = source->count;
   if (proxy == nullptr && source->proxy != nullptr) DS_EnsureProxy(&proxy, DS_KIND_LIST, this);
-  {
-    if (proxy != nullptr) GCOwner_Push(proxy);
-    for (int32_t i = 0; i < source->capacity; ++i) RValue_CopyConstruct(&items[i], &source->items[i]);
-    if (proxy != nullptr) GCOwner_PopOne();
+  if (proxy != nullptr) GCOwner_Push(proxy);
+  for (int32_t i = 0; i < source->capacity; ++i) {
+    RValue_CopyConstruct(&items[i], &source->items[i]);
   }
+  if (proxy != nullptr) GCOwner_PopOne();
   for (int32_t i = 0; i < old_capacity; ++i) RValue_Free(&old_items[i]);
   MM_Free(old_items);
 }

@@ -26,7 +26,8 @@ int32_t DsTable_AllocIndex(DsTable* table) {
   if (table->count >= table->capacity) {
     int32_t capacity = table->count + kGrowth;
     // New slots come zero-filled: free.
-    table->slots = static_cast<void**>(MM_ReAlloc(table->slots, uint64_t(capacity) * sizeof(void*)));
+    table->slots =
+        static_cast<void**>(MM_ReAlloc(table->slots, uint64_t(capacity) * sizeof(void*)));
     table->capacity = capacity;
   }
   return table->count++;

@@ -35,7 +35,6 @@ void Deliver(int32_t number) {
 }
 
 void ReportProgress(const HTTP_REQ_CONTEXT* context) {
-  g_AsyncLoad = -1;
   g_AsyncLoad = DsMap_CreateWithPairs(5, "id", double(context->id), nullptr, "status", 1.0,
                                       nullptr, "url", 0.0, context->url, "contentLength",
                                       double(context->content_length), nullptr, "sizeDownloaded",

@@ -159,8 +159,9 @@ TEST_F(RequestPumpTest, ProgressMapsCarryTheTransfer) {
   running->received = 40;
   HttpRequests_Process();
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<std::string>{"contentLength=100", "id=" + std::to_string(running->id),
-                                            "sizeDownloaded=40", "status=1", "url=http://x/"}));
+  const std::string id = "id=" + std::to_string(running->id);
+  EXPECT_EQ(keys, (std::vector<std::string>{"contentLength=100", id, "sizeDownloaded=40",
+                                            "status=1", "url=http://x/"}));
 }
 
 TEST_F(RequestPumpTest, IdsComeFromOneCounter) {
