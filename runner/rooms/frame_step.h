@@ -1,0 +1,4 @@
+// One frame step of the current room.
+#pragma once
+
+void Run_Frame();
