@@ -3,6 +3,8 @@
 // part of the reset: no room, no instance, no object class, no frame stage.
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
+#include "runner/instances/path_table.h"
+#include "runner/instances/timeline_table.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/run_globals.h"
@@ -14,6 +16,8 @@ namespace {
 
 void ResetWorld() {
   test_support::FreeInstancesAndRoom();
+  Path_FreeAll();
+  TimeLine_Free();
   RoomLifecycle_Reset();
   FrameStages_Reset();
   FrameStep_Reset();
