@@ -11,6 +11,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/path_table.h"
+#include "runner/instances/stage_install.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/instances/variable_targets.h"
 #include "runner/rooms/room.h"
@@ -108,4 +109,5 @@ void Instances_InstallServices() {
                       Variable_GetFromTarget,
                       Variable_SetOnTarget,
                       RoomInstanceCount};
+  Instances_InstallFrameStages();
 }

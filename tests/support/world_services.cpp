@@ -1,9 +1,11 @@
 // Test programs of the instance world and above start with its services
 // installed, as start-up installs them, and end each test with the world's
-// part of the reset: no room, no instance, no object class, no frame stage.
+// part of the reset: no room, no instance, no object class, the frame
+// stages as start-up leaves them.
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/path_table.h"
+#include "runner/instances/stage_install.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
@@ -20,6 +22,7 @@ void ResetWorld() {
   TimeLine_Free();
   RoomLifecycle_Reset();
   FrameStages_Reset();
+  Instances_InstallFrameStages();
   FrameStep_Reset();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
