@@ -25,6 +25,8 @@ constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
 // Carried into the room, or took a carried instance's state: room start
 // skips its creation events once.
 constexpr uint32_t INSTANCE_FLAG_CARRIED = 0x100;
+// The box came from a precise mask or a posed skeleton.
+constexpr uint32_t INSTANCE_FLAG_PRECISE_BOX = 0x200;
 constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOP = 0x1000;
@@ -57,6 +59,15 @@ struct PathTimelineState {
   int32_t path_index = -1;
   int32_t path_end_action = 0;
   int32_t timeline_index = -1;
+};
+
+// A link of one of the collision tree's instance queues.
+struct InstanceQueueLink {
+  InstanceQueueLink* next = nullptr;
+  InstanceQueueLink* previous = nullptr;
+  CInstance* instance = nullptr;
+  // The queue that holds the link, or null.
+  const void* queue = nullptr;
 };
 
 // What an instance does at the end of its path.
@@ -151,6 +162,18 @@ class CInstance : public KKObjectBase {
   void SetTimelinePreviousPosition(float position);
   void SetTimelineSpeed(float speed);
 
+  // Recomputes the box and clears its out-of-date mark; with update_tree
+  // the collision-tree entry follows the new box.
+  void ComputeBoundingBox(bool update_tree);
+  // The boxes meet and, with precise, the masks; refresh recomputes
+  // boxes that are out of date first.
+  bool CollisionInstance(CInstance* other, bool precise, bool refresh);
+  // For instances that can collide or stay in the collision tree: the box
+  // and the entry are brought up to date before the next search, and the
+  // instance is checked in the next collision pass.
+  void QueueBBoxUpdate();
+  void QueueCollisionCheck();
+
   // Neither marked for destruction nor deactivated.
   bool IsActive() const {
     return (instance_flags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0;
@@ -205,9 +228,16 @@ class CInstance : public KKObjectBase {
   float list_depth = 0.0f;
   // The sprite's frame count when the image index was last scaled.
   float last_frame_count = -1.0f;
+  InstanceQueueLink bbox_queue_link;
+  InstanceQueueLink check_queue_link;
+  // The collision pass that last checked the instance.
+  int32_t collision_pass = -1;
 
  private:
-  void MarkBoundingBoxDirty() { instance_flags |= INSTANCE_FLAG_BBOX_DIRTY; }
+  void MarkBoundingBoxDirty() {
+    instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    QueueBBoxUpdate();
+  }
   PathTimelineState& PathTimeline();
 };
 

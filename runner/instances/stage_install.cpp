@@ -1,6 +1,8 @@
 // The instance world's entries in the frame step's stage table.
 #include "runner/instances/stage_install.h"
 
+#include "runner/instances/boundary_events.h"
+#include "runner/instances/collision_events.h"
 #include "runner/instances/event_stages.h"
 #include "runner/instances/instance.h"
 #include "runner/rooms/frame_stages.h"
@@ -19,4 +21,6 @@ void Instances_InstallFrameStages() {
   stages.alarm_events = Run_AlarmEvents;
   stages.apply_friction_gravity = ApplyFrictionGravity;
   stages.follow_path = FollowPath;
+  stages.other_events = Run_OtherEvents;
+  stages.collision_events = HandleCollisionEvents;
 }

@@ -2,6 +2,8 @@
 // installed, as start-up installs them, and end each test with the world's
 // part of the reset: no room, no instance, no object class, the frame
 // stages as start-up leaves them.
+#include "runner/instances/collision_events.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/path_table.h"
@@ -18,6 +20,8 @@ namespace {
 
 void ResetWorld() {
   test_support::FreeInstancesAndRoom();
+  CollisionTree_Free();
+  CollisionEvents_Free();
   Path_FreeAll();
   TimeLine_Free();
   RoomLifecycle_Reset();
