@@ -5,6 +5,7 @@
 #include "runner/instances/collision_events.h"
 #include "runner/instances/event_stages.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/joystick_events.h"
 #include "runner/rooms/frame_stages.h"
 
 namespace {
@@ -19,6 +20,7 @@ void Instances_InstallFrameStages() {
   stages.step_event = Run_StepEvent;
   stages.timelines = Run_TimeLines;
   stages.alarm_events = Run_AlarmEvents;
+  stages.joystick_events = Run_JoystickEvents;
   stages.apply_friction_gravity = ApplyFrictionGravity;
   stages.follow_path = FollowPath;
   stages.other_events = Run_OtherEvents;

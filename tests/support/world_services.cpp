@@ -2,9 +2,11 @@
 // installed, as start-up installs them, and end each test with the world's
 // part of the reset: no room, no instance, no object class, the frame
 // stages as start-up leaves them.
+#include "platform/joystick/legacy_joystick.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/joystick_events.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/stage_install.h"
@@ -22,6 +24,8 @@ void ResetWorld() {
   test_support::FreeInstancesAndRoom();
   CollisionTree_Free();
   CollisionEvents_Free();
+  JoystickEvents_Reset();
+  LegacyJoystick_Shutdown();
   Path_FreeAll();
   TimeLine_Free();
   RoomLifecycle_Reset();
