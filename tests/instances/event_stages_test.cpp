@@ -1,6 +1,7 @@
-// The alarm, step and timeline stages over the object fixture: alarm
-// countdown, instances made during a stage passed over, and timelines
-// stepping forwards, backwards, standing and looping.
+// The alarm, step, timeline and asynchronous stages over the object
+// fixture: alarm countdown, instances made during a stage passed over,
+// timelines stepping forwards, backwards, standing and looping, and
+// asynchronous events regardless of a pending room change.
 #include "runner/instances/event_stages.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@ class EventStagesTest : public ObjectFileTest {
     datafile::DataFileWriter w;
     w.Gen8(datafile::Header{});
     w.Strg();
-    w.Objt(Objects());
+    // R handles the asynchronous events 62 and 65 and the other event 59.
+    auto objects = Objects();
+    for (int32_t number : {59, 62, 65}) On(&*objects[kR], EVENT_OTHER, number, kRUser0);
+    w.Objt(objects);
     w.Tmln({line});
     w.Chunk("DAFL").U32(0);
     image = w.Finish();
@@ -153,6 +157,21 @@ TEST_F(EventStagesTest, AMomentThatMovesThePositionKeepsIt) {
   Run_TimeLines();
   EXPECT_EQ(i->path_timeline->timeline_position, 50.0f);
   EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST_F(EventStagesTest, AsynchronousEventsIgnoreARoomChange) {
+  CInstance* first = Add(kR);
+  CInstance* second = Add(kR);
+  // The first handler asks for another room; the second instance still
+  // gets its event.
+  g_hooks[kRUser0] = [](CInstance*, CInstance*) { PendingRoom = 1; };
+  Run_AsyncEvents(62);
+  PendingRoom = ROOM_CHANGE_NONE;
+  using Events = std::vector<std::pair<CInstance*, int32_t>>;
+  EXPECT_EQ(Take(), (Events{{first, kRUser0}, {second, kRUser0}}));
+  // Only 60..75, and not 65, are asynchronous events.
+  for (int32_t number : {59, 65, 76}) Run_AsyncEvents(number);
+  EXPECT_EQ(Take(), Events{});
 }
 
 }  // namespace
