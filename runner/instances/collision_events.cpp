@@ -87,15 +87,15 @@ void PerformPair(CInstance* instance, CInstance* other) {
 
 void HandleCollisionEvents() {
   g_CollisionEventPairs.count = 0;
-  if (RTree* tree = CollisionTree_Get()) {
-    CollisionTree_UpdateQueued();
-    for (CInstance *i = CollisionCheckQueue_Head(), *next; i != nullptr; i = next) {
-      next = CollisionCheckQueue_Next(i);
-      CollisionCheckQueue_Unlink(i);
-      if (!i->IsActive()) continue;
-      tree->Search(CollisionTree_OrderedBox(i), CollectPair, i);
-      i->collision_pass = g_CollisionPass;
-    }
+  RTree* tree = CollisionTree_Get();
+  if (tree != nullptr) CollisionTree_UpdateQueued();
+  // Without a tree the queue is emptied unsearched.
+  for (CInstance *i = CollisionCheckQueue_Head(), *next; i != nullptr; i = next) {
+    next = CollisionCheckQueue_Next(i);
+    CollisionCheckQueue_Unlink(i);
+    if (tree == nullptr || !i->IsActive()) continue;
+    tree->Search(CollisionTree_OrderedBox(i), CollectPair, i);
+    i->collision_pass = g_CollisionPass;
   }
   ++g_CollisionPass;
   // The pairs' events may queue instances, and may destroy or deactivate

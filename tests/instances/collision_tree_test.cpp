@@ -166,6 +166,14 @@ TEST_F(CollisionTreeTest, APassCollectsEachPairOnceAndEmptiesTheQueue) {
   // Nothing queued: no pairs.
   HandleCollisionEvents();
   EXPECT_EQ(g_CollisionEventPairs.count, 0);
+
+  // Without a tree the queue is emptied unsearched.
+  a->SetPosition(50, 50);
+  ASSERT_EQ(CheckQueue(), (std::vector<CInstance*>{a}));
+  CollisionTree_Drop();
+  HandleCollisionEvents();
+  EXPECT_TRUE(CheckQueue().empty());
+  EXPECT_EQ(a->collision_pass, pass);
 }
 
 }  // namespace
