@@ -5,6 +5,7 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_list_walk.h"
 #include "runner/instances/object_lists.h"
+#include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_state.h"
 
 namespace {
@@ -68,8 +69,9 @@ void Joystick_Poll() {
 }
 
 // Whether the game handles joystick events is worked out once, when the
-// stage first runs.
+// stage first runs. "-nodirectinput" leaves the joysticks alone.
 void Run_JoystickEvents() {
+  if (g_CommandLine.no_direct_input) return;
   if (!g_uses_computed) {
     g_uses_computed = true;
     g_uses = AnyClassHandlesJoystickEvents();

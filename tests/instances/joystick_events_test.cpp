@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "object_file_fixture.h"
+#include "runner/rooms/command_line.h"
 #include "tests/support/virtual_joystick.h"
 
 namespace {
@@ -78,6 +79,18 @@ TEST_F(JoystickStageTest, AJoystickPluggedInLaterCountsAfterADeviceChange) {
   EXPECT_EQ(Stage(), std::vector<int32_t>{});
   Joystick_Poll();
   EXPECT_EQ(Stage(), std::vector<int32_t>{16});
+}
+
+TEST_F(JoystickStageTest, NoDirectInputLeavesTheJoysticksAlone) {
+  Load(true);
+  test_support::VirtualJoystick joystick;
+  ASSERT_TRUE(joystick.Attached()) << SDL_GetError();
+  joystick.Move(0, 32768);
+  g_CommandLine.no_direct_input = true;
+  const std::vector<int32_t> events = Stage();
+  g_CommandLine.no_direct_input = false;
+  EXPECT_EQ(events, std::vector<int32_t>{});
+  EXPECT_EQ(g_JoystickPresence, 0x10000u);
 }
 
 TEST_F(JoystickStageTest, AGameWithoutJoystickEventsNeverReadsThem) {
