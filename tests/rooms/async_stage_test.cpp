@@ -1,5 +1,5 @@
 // The frame step delivers posted asynchronous events: the instance world
-// installs the request list's delivery pass as the frame's stage.
+// makes the request list's delivery pass the frame's asynchronous stage.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +7,6 @@
 #include "room_game_fixture.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_table.h"
-#include "runner/instances/instance_targets.h"
 #include "runner/io/async_event.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_step.h"
@@ -25,15 +24,10 @@ class AsyncStageTest : public RoomGameTest {
     g_events.clear();
     ASSERT_TRUE(Load()) << output.text;
     StartGame();
-    Instances_InstallServices();
     g_AsyncEventServices.perform_event = [](int32_t number) {
       g_events.push_back(number);
       g_events.push_back(g_AsyncLoad);
     };
-  }
-  void TearDown() override {
-    g_AsyncEventServices.perform_event = [](int32_t) {};
-    RoomGameTest::TearDown();
   }
 };
 
