@@ -14,6 +14,7 @@ namespace {
 
 void ResetWorld() {
   test_support::FreeInstancesAndRoom();
+  Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();
   FrameStep_Reset();
