@@ -266,10 +266,10 @@ void F_BufferSizeof(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 }
 
 void F_BufferGetAddress(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  IBuffer* buffer = BufferArg(args, 0);
-  if (buffer == nullptr) return;
   RValue_Free(&result);
-  RValue_SetPtr(&result, buffer->data);
+  RValue_SetPtr(&result, nullptr);
+  IBuffer* buffer = BufferArg(args, 0);
+  if (buffer != nullptr) RValue_SetPtr(&result, buffer->data);
 }
 
 // The buffer and a surface that exists; null after raising the error.
