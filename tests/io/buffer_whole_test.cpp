@@ -295,7 +295,8 @@ TEST_F(BufferWholeTest, CompressAndDecompress) {
 // would, instead of running the memory manager out.
 TEST_F(BufferWholeTest, DecompressIsBounded) {
   z_stream z{};
-  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  // Run-length matches pack zeros about a thousand to one, and fast.
+  ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
   // The input buffer is large, so the output grows in large steps.
   IBuffer* bomb = Make(64 << 20, BUFFER_FIXED);
   static uint8_t zeros[1 << 16];
@@ -304,7 +305,7 @@ TEST_F(BufferWholeTest, DecompressIsBounded) {
   for (int64_t left = int64_t(300) << 20; left > 0; left -= sizeof zeros) {
     z.next_in = zeros;
     z.avail_in = sizeof zeros;
-    ASSERT_EQ(deflate(&z, left > int64_t(sizeof zeros) ? Z_NO_FLUSH : Z_FINISH) >= 0, true);
+    ASSERT_GE(deflate(&z, left > int64_t(sizeof zeros) ? Z_NO_FLUSH : Z_FINISH), 0);
   }
   deflateEnd(&z);
   bomb->used_size = bomb->size;
