@@ -40,7 +40,10 @@ IBuffer* QuietBufferArg(const RValue* arg) {
       x = double(arg->i64);
       break;
     case KIND_STRING:
-      if (arg->str == nullptr || !String_TryParseReal(arg->str->text, &x)) return nullptr;
+      if (arg->str == nullptr || arg->str->text == nullptr ||
+          !String_TryParseReal(arg->str->text, &x)) {
+        return nullptr;
+      }
       break;
     default:
       return nullptr;

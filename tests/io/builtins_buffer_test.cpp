@@ -203,6 +203,7 @@ TEST_F(BufferBuiltinsTest, QuietQueries) {
   RValue_GetWritableElement(&array, 0);
   EXPECT_EQ(Quiet("buffer_exists", {array}), "0");
   EXPECT_EQ(Quiet("buffer_exists", {String("not a number")}), "0");
+  EXPECT_EQ(Quiet("buffer_exists", {OfKind(KIND_STRING)}), "0");  // a string without text
   EXPECT_EQ(Quiet("buffer_exists", {Int64(0)}), "1");
   EXPECT_EQ(Quiet("buffer_get_type", {Int32(b)}), "2");
   EXPECT_EQ(Quiet("buffer_get_alignment", {Bool(false)}), "8");
