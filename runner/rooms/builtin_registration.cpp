@@ -5,6 +5,7 @@
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/foundation/gc.h"
+#include "runner/io/buffer.h"
 #include "runner/script/builtins_variable.h"
 #include "runner/structs/js_builtins.h"
 
@@ -28,7 +29,7 @@ constexpr BuiltinGroup kGroups[] = {
     {"3D..", nullptr},        {"Particle..", nullptr},
     {"Misc..", MiscRegistrars}, {"DS..", Function_Data_Structures_Register},
     {"Sound..", nullptr},     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},   {"Buffers..", nullptr},
+    {"Gamepad..", nullptr},   {"Buffers..", Buffer_Manager_Register},
     {"Networking..", nullptr}, {"Shaders..", nullptr},
     {"Vael..", JS_RegisterLanguageBuiltins},
 };

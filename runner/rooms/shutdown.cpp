@@ -1,6 +1,7 @@
 // Shutdown, in the order the modules depend on each other: the code and
 // object tables before the game data they point into, the graphics and
-// the window before the collector's last collection.
+// the window, then the buffers (after everything that holds buffer
+// indices), before the collector's last collection.
 #include "runner/rooms/shutdown.h"
 
 #include "platform/joystick/legacy_joystick.h"
@@ -19,6 +20,7 @@
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
 #include "runner/io/request_context.h"
+#include "runner/io/buffer.h"
 #include "runner/io/save_area.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
@@ -51,6 +53,7 @@ void Shutdown_FreeAll() {
     // Waiting requests go with their maps before the structures themselves.
     HttpRequests_FreeAll();
     DS_FreeAll();
+    Buffer_FreeAll();
     GC_ShutdownHook();
     GC_Shutdown();
     GC_Collect();

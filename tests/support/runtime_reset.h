@@ -11,3 +11,6 @@ extern void (*g_UpperLayersResetForTests)();
 // The data-structure layer's reset (ds_services.cpp); runs after the layers
 // above it.
 extern void (*g_DataStructuresResetForTests)();
+
+// The io layer's part (io_services.cpp): the world's reset calls it.
+void Io_ResetForTests();

@@ -28,6 +28,7 @@ void ResetWorld() {
   LegacyJoystick_Shutdown();
   Path_FreeAll();
   TimeLine_Free();
+  Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();
   Instances_InstallFrameStages();
