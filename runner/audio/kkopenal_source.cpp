@@ -178,7 +178,10 @@ void alSourceUnqueueBuffers(int32_t name, int32_t n, int32_t* buffers) {
       return;
     }
     for (int32_t i = 0; i < n; ++i) {
+      // A buffer replayed after a finished queue counts as processed again,
+      // so the count may run ahead of the queue.
       KKOpenALBuffer* b = s->queue_head;
+      if (b == nullptr) break;
       buffers[i] = b->name;
       s->queue_head = b->queue_next;
       if (s->queue_head != nullptr) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio_system.h"
+#include "platform/audio/sdl/sdl_audio_format.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/alc_device_capture.h"
 #include "runner/audio/alc_device_output.h"
@@ -68,6 +69,9 @@ TEST_F(DeviceTest, FormatOfTheObtainedOutput) {
       {2, 24, false, 0},                       {2, 32, false, 0},
       {2, 64, true, 0},
   };
+  // An SDL spec of 48000 Hz float stereo (AUDIO_F32LSB) as the device's format.
+  EXPECT_EQ(WASAPI_FormatFromWaveFormat(SdlAudio_FormatOf(0x8120, 48000, 2)),
+            AL_FORMAT_STEREO_FLOAT32);
   for (const auto& c : cases) {
     PlatAudioFormat format;
     format.frequency = 48000;

@@ -241,3 +241,29 @@ TEST_F(SourceTest, ContextAndListenerCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queue played to its end, given one more buffer and played again, hands
+// over once more: the processed count then exceeds the queue.
+TEST_F(SourceTest, UnqueueStopsAtTheEndOfTheQueue) {
+  const int16_t samples[2] = {};
+  const int32_t a = NewBuffer(AL_FORMAT_MONO16, samples, sizeof samples, 48000);
+  const int32_t b = NewBuffer(AL_FORMAT_MONO16, samples, sizeof samples, 48000);
+  const int32_t s = NewSource();
+  alSourceQueueBuffers(s, 1, &a);
+  alSourcePlay(s);
+  MixS16(4);
+  ASSERT_EQ(Source(s)->state, AL_STOPPED);
+  alSourceQueueBuffers(s, 1, &b);  // the head becomes current again
+  alSourcePlay(s);
+  MixS16(8);
+  ASSERT_EQ(Source(s)->buffers_processed, 3);
+  int32_t out[3] = {};
+  alSourceUnqueueBuffers(s, 3, out);
+  EXPECT_EQ(out[0], a);
+  EXPECT_EQ(out[1], b);
+  EXPECT_EQ(Source(s)->buffers_queued, 0);
+}
+
+}  // namespace
