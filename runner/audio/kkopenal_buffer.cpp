@@ -112,7 +112,8 @@ void alBufferData(int32_t name, int32_t format, const void* data, int32_t size,
     return;
   }
   const int32_t frame = f->bytes * f->channels;
-  if (size % frame != 0) {
+  // Without data the mixer would read through a null pointer.
+  if (size % frame != 0 || data == nullptr) {
     KKOpenAL_RaiseError(AL_INVALID_VALUE);
     return;
   }

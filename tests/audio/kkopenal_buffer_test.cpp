@@ -34,6 +34,8 @@ TEST_F(BufferTest, BufferDataChecksSizeThenFormatThenFrames) {
     alGenBuffers(1, &b);
     alBufferData(b, c.format, bytes, c.size, 44100);
     EXPECT_EQ(alGetError(), c.error);
+    alBufferData(b, c.format, nullptr, c.size, 44100);  // refused whatever else holds
+    EXPECT_NE(alGetError(), AL_NO_ERROR);
     int32_t size = -1;
     alGetBufferi(b, AL_SIZE, &size);
     EXPECT_EQ(size, c.error == AL_NO_ERROR ? c.size : 0);
