@@ -160,6 +160,10 @@ TEST_F(DeviceTest, PlayingSourceReachesTheDiskDriversFile) {
   ASSERT_TRUE(Audio_OpenDefaultDevice(&data, &data));
   const std::string log = testing::internal::GetCapturedStdout();
   ASSERT_EQ(log.find("Falling back"), std::string::npos) << log;
+  const ALCdevice_struct* device = alcGetCurrentContext()->device;
+  ASSERT_NE(dynamic_cast<const ALCdevice_wasapi*>(device), nullptr);
+  EXPECT_EQ(device->format, AL_FORMAT_STEREO16);
+  EXPECT_EQ(device->frequency, 48000);
   const std::vector<int16_t> samples(480, 8000);
   PlayConstant(samples, true);
   const auto nonzero = [&] {
