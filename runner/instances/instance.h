@@ -27,10 +27,13 @@ constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
 constexpr uint32_t INSTANCE_FLAG_CARRIED = 0x100;
 constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOPS = 0x1000;
 // Both scales 1, angle 0, blend white, alpha 1.
 constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
 // Has an entry in the collision tree.
 constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
+// Driven by a sequence.
+constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
 // Listed in the pending object-change list.
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGE_PENDING = 0x40000;
 // Linked into the room's deactivated list rather than its active list.

@@ -3,16 +3,10 @@
 #include "runner/rooms/builtin_registration.h"
 
 #include "runner/base/console.h"
-#include "runner/foundation/gc.h"
-#include "runner/script/builtins_variable.h"
+#include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
 
 namespace {
-
-void MiscRegistrars() {
-  Function_Variable_Register();
-  Function_GC_Register();
-}
 
 struct BuiltinGroup {
   const char* label;
@@ -25,7 +19,7 @@ constexpr BuiltinGroup kGroups[] = {
     {"Action..", nullptr},    {"File..", nullptr},
     {"Resource..", nullptr},  {"Interaction..", nullptr},
     {"3D..", nullptr},        {"Particle..", nullptr},
-    {"Misc..", MiscRegistrars}, {"DS..", nullptr},
+    {"Misc..", Function_Misc_Register}, {"DS..", nullptr},
     {"Sound..", nullptr},     {"Physics..", nullptr},
     {"Gamepad..", nullptr},   {"Buffers..", nullptr},
     {"Networking..", nullptr}, {"Shaders..", nullptr},
