@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "runner/base/frame_timer.h"
 #include "runner/foundation/variable_builtin.h"
@@ -110,6 +111,47 @@ TEST_F(BuiltinVariablesTest, PositionAlarmsAndFlags) {
   EXPECT_EQ(Get(i, "timeline_loop"), 0);
   EXPECT_EQ(Get(i, "id"), i->id);
   EXPECT_EQ(Get(i, "object_index"), kR);
+}
+
+TEST_F(BuiltinVariablesTest, DirectionIsReducedModulo360AndSpeedsFollow) {
+  CInstance* i = Add(kR);
+  for (const auto& [value, stored] : {std::pair{-90.0, 270.0f}, {720.0, 0.0f}, {370.5, 10.5f}}) {
+    Set(i, "direction", value);
+    EXPECT_EQ(i->direction, stored) << value;
+  }
+  Set(i, "speed", 0);
+  Set(i, "direction", 0);
+  Set(i, "hspeed", 3);
+  Set(i, "vspeed", 4);
+  EXPECT_EQ(Get(i, "speed"), 5);
+  Set(i, "direction", 180);
+  EXPECT_EQ(Get(i, "hspeed"), -5);
+}
+
+TEST_F(BuiltinVariablesTest, ImageSingle) {
+  CInstance* i = Add(kR);
+  i->image_index = 3;
+  Set(i, "image_single", -1);
+  EXPECT_EQ(i->image_speed, 1.0f);
+  EXPECT_EQ(i->image_index, 3.0f);
+  Set(i, "image_single", 2);
+  EXPECT_EQ(i->image_speed, 0.0f);
+  EXPECT_EQ(Get(i, "image_index"), 2);
+  EXPECT_EQ(Get(i, "image_single"), 2);
+  i->image_speed = 0.5f;
+  EXPECT_EQ(Get(i, "image_single"), -1);
+}
+
+TEST_F(BuiltinVariablesTest, PhysicsRowsWithoutAWorld) {
+  CInstance* i = Add(kR);
+  RValue out;
+  Variable_GetValueDirect(i, Variable_BuiltIn_Find("phy_mass"), kWhole, &out, false, false);
+  EXPECT_EQ(RValue_Kind(&out), KIND_UNDEFINED);
+  EXPECT_EQ(test_support::RaisedMessage([&] { Set(i, "phy_position_x", 5); }),
+            "Can not set any physics properties as physics has not been in this room.");
+  g_CurrentRoom = nullptr;
+  EXPECT_TRUE(Set(i, "phy_position_x", 5));
+  g_CurrentRoom = &room;
 }
 
 TEST_F(BuiltinVariablesTest, PathAndTimelineStateIsMadeOnFirstWrite) {
