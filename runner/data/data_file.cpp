@@ -10,6 +10,7 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/data/code_link.h"
 #include "runner/data/debug_file.h"
+#include "runner/data/game_constants.h"
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
@@ -348,6 +349,7 @@ bool PrepareGame() {
   };
   // The prepare steps of the subsystems loaded so far, in their order.
   static constexpr Step kSteps[] = {
+      {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
       {"TimeLine_Prepare() \n", TimeLinesPrepare,
        "Failed to compile the actions in the time lines."},

@@ -29,6 +29,7 @@
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
+#include "runner/script/code_constant.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/structs/js_exception.h"
@@ -45,6 +46,7 @@ void Shutdown_FreeAll() {
     Object_Free();
     Code_Free();
     Variable_BuiltIn_Clear();
+    Code_Constant_Free();
     FreeGameData();
     GR_Texture_FreeAll();
     GR_D3D_Release();

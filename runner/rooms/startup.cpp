@@ -43,6 +43,8 @@
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/run_state.h"
+#include "runner/rooms/variables_game.h"
+#include "runner/script/code_constant.h"
 #include "runner/script/message_pump.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_exception.h"
@@ -159,9 +161,11 @@ void StartUp_InstallServices() {
 void StartUp_InitSubsystems() {
   try {
     MemoryManager::SetFailureCallback(ReportMemoryFailure);
+    Code_Constant_RegisterBuiltins();
     InstallDialogs(g_CommandLine.headless);
     Timing_Init();
     Crc32_InitTable();
+    Variable_BuiltIn_Init();
     StartUp_InitRunGlobals();
     DeferredInstanceLists_Clear();
     ProcessMessages();
