@@ -71,7 +71,7 @@ void Draw_PrimitiveBegin(int32_t kind, int64_t texture) {
   if (texture != -1) VM_ReportError("Illegal texture supplied.");
 }
 
-void Draw_Vertex(float x, float y) { Add(x, y, 0.0f, 0.0f, g_DrawState.colour); }
+void Draw_Vertex(float x, float y) { Add(x, y, 0.0f, 0.0f, Draw_GetColour()); }
 
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
   Add(x, y, 0.0f, 0.0f, WithAlpha(colour, alpha));
@@ -80,7 +80,7 @@ void Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
 void Draw_VertexTexture(float x, float y, float u, float v) {
   float uv[2];
   Draw_MapPrimitiveUV(uv, u, v);
-  Add(x, y, uv[0], uv[1], g_DrawState.colour);
+  Add(x, y, uv[0], uv[1], Draw_GetColour());
 }
 
 void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha) {

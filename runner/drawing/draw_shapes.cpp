@@ -45,7 +45,7 @@ void WideLine(float x1, float y1, float x2, float y2, float width, uint32_t c1, 
 
 }  // namespace
 
-void Draw_Point(float x, float y) { Draw_PointColour(x, y, g_DrawState.colour); }
+void Draw_Point(float x, float y) { Draw_PointColour(x, y, Draw_GetColour()); }
 
 void Draw_PointColour(float x, float y, uint32_t colour) {
   Vertex16* v = Alloc16(PRIMITIVE_POINT_LIST, 1);
@@ -53,7 +53,7 @@ void Draw_PointColour(float x, float y, uint32_t colour) {
 }
 
 void Draw_Line(float x1, float y1, float x2, float y2) {
-  Draw_LineColour(x1, y1, x2, y2, g_DrawState.colour, g_DrawState.colour);
+  Draw_LineColour(x1, y1, x2, y2, Draw_GetColour(), Draw_GetColour());
 }
 
 void Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2) {
@@ -65,7 +65,7 @@ void Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t colour1, u
 
 void Draw_LineWidth(float x1, float y1, float x2, float y2, float width) {
   WideLine(x1 + OffsetX(), y1 + OffsetY(), x2 + OffsetX(), y2 + OffsetY(), width,
-           g_DrawState.colour, g_DrawState.colour);
+           Draw_GetColour(), Draw_GetColour());
 }
 
 // A line of no length draws nothing here too: its normal would divide by 0.
@@ -97,7 +97,7 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, uint32_t c1, uint32_
 }
 
 void Draw_RectangleCurrentColour(float x1, float y1, float x2, float y2, bool outline) {
-  const uint32_t c = g_DrawState.colour;
+  const uint32_t c = Draw_GetColour();
   Draw_Rectangle(x1, y1, x2, y2, c, c, c, c, outline);
 }
 
@@ -143,7 +143,7 @@ void Draw_RoundRectGradient(float left, float top, float right, float bottom, fl
 
 void Draw_RoundRect(float x1, float y1, float x2, float y2, float xradius, float yradius,
                     bool outline) {
-  const uint32_t c = g_DrawState.colour;
+  const uint32_t c = Draw_GetColour();
   Draw_RoundRectGradient(std::min(x1, x2), std::min(y1, y2), PastWhole(std::max(x1, x2)),
                          PastWhole(std::max(y1, y2)), xradius, yradius, c, c, outline);
 }
@@ -156,7 +156,7 @@ void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float xradius,
 }
 
 void Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) {
-  const uint32_t c = g_DrawState.colour;
+  const uint32_t c = Draw_GetColour();
   Draw_TriangleColour(x1, y1, x2, y2, x3, y3, c, c, c, outline);
 }
 
@@ -202,7 +202,7 @@ void Draw_EllipseGradient(float x1, float y1, float x2, float y2, uint32_t centr
 }
 
 void Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {
-  Draw_EllipseGradient(x1, y1, x2, y2, g_DrawState.colour, g_DrawState.colour, outline);
+  Draw_EllipseGradient(x1, y1, x2, y2, Draw_GetColour(), Draw_GetColour(), outline);
 }
 
 void Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t colour1,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "runner/data/options.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/vertex_batch.h"
 
@@ -26,15 +27,15 @@ uint32_t Draw_AlphaByte(float alpha) {
   return uint32_t(scaled);
 }
 
-void Draw_SetColour(uint32_t colour) { g_DrawState.colour = Draw_WithAlpha(colour); }
+void Draw_SetColour(uint32_t colour) { g_GameOptions.draw_colour = Draw_WithAlpha(colour); }
 
-uint32_t Draw_GetColour() { return g_DrawState.colour; }
+uint32_t Draw_GetColour() { return g_GameOptions.draw_colour; }
 
 void Draw_SetAlpha(float alpha) {
   if (!(alpha >= 0.0f)) alpha = 0.0f;
   if (alpha > 1.0f) alpha = 1.0f;
   g_DrawState.alpha = int32_t(alpha * 255.0f);
-  g_DrawState.colour = Draw_WithAlpha(g_DrawState.colour);
+  g_GameOptions.draw_colour = Draw_WithAlpha(g_GameOptions.draw_colour);
 }
 
 float Draw_GetAlpha() { return float(g_DrawState.alpha) / 255.0f; }
@@ -105,4 +106,7 @@ void Draw_ClearAlpha(uint32_t colour, float alpha) {
 
 float Draw_GetDepth() { return g_DrawStates.draw_depth; }
 
-void DrawState_Reset() { g_DrawState = DrawState{}; }
+void DrawState_Reset() {
+  g_DrawState = DrawState{};
+  g_GameOptions.draw_colour = GameOptions{}.draw_colour;
+}

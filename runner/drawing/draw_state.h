@@ -9,11 +9,11 @@ struct D3DTexture;
 
 constexpr int32_t CIRCLE_TABLE_SIZE = 68;
 
+// The draw colour itself (its alpha byte the draw alpha) and the default a
+// game start restores are the game options' draw colours, which the options
+// chunk sets from "@@DrawColour".
 struct DrawState {
-  uint32_t colour = 0xFF000000;  // alpha byte always the draw alpha
   int32_t alpha = 255;
-  // What a game start and a game end restore.
-  uint32_t default_colour = 0xFFFFFFFF;
   int32_t circle_precision = 0;
   // Entry i for i = 0..precision; entry precision repeats entry 0.
   float circle_cos[CIRCLE_TABLE_SIZE];

@@ -94,6 +94,7 @@ bool GR_PageEntry_DrawTiled(TexturePageEntry* entry, float xorigin, float yorigi
     return GR_PageEntry_DrawTransformed(entry, xorigin, yorigin, x, y, xscale, yscale, 0.0f,
                                         colour, alpha);
   }
+  GR_D3D_UpdateViewBounds();
   const ViewState& view = g_ViewState;
   const double fw = double(entry->frame_width) * xscale;
   const double fh = double(entry->frame_height) * yscale;
