@@ -45,6 +45,30 @@ bool Sprite_Assign(int32_t target, int32_t source);
 int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Replace(int32_t index, const char* name, const SpriteLoadOptions& options);
 bool Sprite_Delete(int32_t index);
+// What a web load of Sprite_Add or Sprite_Replace carries to its
+// completion. The download itself needs the request layer, which this
+// runner does not have yet: web addresses get their slot and stay empty.
+constexpr int32_t SPRITE_LOAD_PRECISE = 0x1;
+constexpr int32_t SPRITE_LOAD_REMOVE_BACKGROUND = 0x2;
+constexpr int32_t SPRITE_LOAD_SMOOTH = 0x4;
+constexpr int32_t SPRITE_LOAD_PRELOAD = 0x8;
+struct SpriteHttpRequest {
+  int32_t sprite_index;
+  int32_t frame_count;
+  int32_t x_origin;
+  int32_t y_origin;
+  int32_t flags;  // SPRITE_LOAD_*
+  SpriteLoadOptions Options() const;
+};
+// The asynchronous event kind of image loads.
+constexpr int32_t SPRITE_HTTP_EVENT = 60;
+// A finished download: with status 200 and bytes, and the slot still
+// holding a sprite, the bytes are decoded by their signature (JPEG, GIF,
+// PNG) into it; what does not decode leaves a console line. Returns the
+// event kind.
+int32_t Sprite_HttpLoaded(const SpriteHttpRequest& request, const char* url, int32_t http_status,
+                          const uint8_t* bytes, int32_t size);
+
 // Flags every instance of the running room that shows the sprite for a
 // bounding-box update.
 void Sprite_MarkInstancesBBoxDirty(int32_t index);

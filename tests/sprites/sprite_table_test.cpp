@@ -217,4 +217,44 @@ TEST_F(SpriteTableTest, CopiesOfDataFileSpritesShareTheEntriesDuplicatesGetFrame
   EXPECT_EQ(Sprite_Duplicate(7), -1);
 }
 
+TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) {
+  ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteSpec{Record("spr_a", 8), {0}}}));
+  const std::vector<uint8_t> png =
+      datafile::EncodePng(12, 4, std::vector<uint8_t>(12 * 4 * 4, 0xFF));
+  const int32_t slot = Sprite_AddEmpty();
+  const SpriteHttpRequest request = {slot, 2, 1, 1, SPRITE_LOAD_PRECISE};
+  const char* url = "https://example.invalid/bee.png";
+  debug_output.text.clear();
+  // Not 200, no bytes, or a slot emptied meanwhile: nothing is decoded.
+  EXPECT_EQ(Sprite_HttpLoaded(request, url, 404, png.data(), int32_t(png.size())), 60);
+  EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), 0), 60);
+  EXPECT_EQ(Sprite_Get(slot)->frame_count, 0);
+  EXPECT_TRUE(debug_output.text.empty()) << debug_output.text;
+
+  EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), int32_t(png.size())), 60);
+  const CSprite* s = Sprite_Get(slot);
+  EXPECT_EQ(s->frame_count, 2);
+  EXPECT_EQ(s->width, 6);
+  EXPECT_EQ(s->x_origin, 1);
+  EXPECT_TRUE(s->precise);
+  EXPECT_STREQ(s->name, "__newsprite1");
+
+  // Bytes of no known signature leave the line; a JPEG signature is tried
+  // as JPEG only (the decoder reports what it cannot read).
+  debug_output.text.clear();
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  Sprite_HttpLoaded(request, url, 200, text.data(), int32_t(text.size()));
+  EXPECT_EQ(debug_output.text, std::string("Failed to decode data in Sprite_Add ") + url + "\n");
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF};
+  jpeg.insert(jpeg.end(), png.begin(), png.end());
+  EXPECT_NE(test_support::RaisedMessage([&] {
+              Sprite_HttpLoaded(request, url, 200, jpeg.data(), int32_t(jpeg.size()));
+            }),
+            "");
+  EXPECT_EQ(Sprite_Get(slot)->frame_count, 2);
+  EXPECT_TRUE(Sprite_Delete(slot));
+  EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), int32_t(png.size())), 60);
+  EXPECT_FALSE(Sprite_Exists(slot));
+}
+
 }  // namespace
