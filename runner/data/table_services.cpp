@@ -19,6 +19,7 @@ constexpr DataTableServices kWithoutTables = {
     .reset_game_counters = NoTable,
     .sprites_init = NoTable,
     .sprites_load = SkipChunk,
+    .sprites_free = NoTable,
     .textures_create = NoTextures,
 };
 

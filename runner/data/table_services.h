@@ -22,9 +22,11 @@ struct DataTableServices {
   bool (*rooms_prepare)();
   // The per-game counters back to their start, before the prepare steps.
   void (*reset_game_counters)();
-  // The sprite table: emptied when the second pass starts; "SPRT".
+  // The sprite table: emptied when the second pass starts; "SPRT"; freed
+  // at shutdown, before the textures and the game data its frames use.
   void (*sprites_init)();
   bool (*sprites_load)(const DataImage& image, uint64_t body, uint64_t length);
+  void (*sprites_free)();
   // After "TXTR" is kept: its textures made and the "TPAG" entries given
   // their texture ids.
   void (*textures_create)(const DataImage& image);

@@ -146,4 +146,5 @@ void Sprite_Free() {
 void Sprites_InstallServices() {
   g_DataTableServices.sprites_init = Sprite_Init;
   g_DataTableServices.sprites_load = Sprite_Load;
+  g_DataTableServices.sprites_free = Sprite_Free;
 }

@@ -74,5 +74,6 @@ int32_t Sprite_HttpLoaded(const SpriteHttpRequest& request, const char* url, int
 void Sprite_MarkInstancesBBoxDirty(int32_t index);
 // Shutdown: names, textures, sprites, the arrays and the name map.
 void Sprite_Free();
-// The loader's sprite entries (emptying, "SPRT") in its table services.
+// The loader's sprite entries (emptying, "SPRT", the shutdown's release)
+// in its table services.
 void Sprites_InstallServices();
