@@ -145,13 +145,19 @@ class CSprite {
   // One per frame; the array is the sprite's, the records only when
   // entries_owned is set.
   TexturePageEntry** entries = nullptr;
-  // Into the data file: mask_count masks of height rows of (width + 7) / 8
-  // bytes, most significant bit leftmost, 1 solid.
+  // Collision masks as the data file stores them (null when it has none):
+  // packed_mask_count masks, one per frame when separate_masks is set, else
+  // one for every frame; each is height rows of (width + 7) / 8 bytes, the
+  // most significant bit the leftmost pixel, 1 solid. The pointer is into
+  // the game data; the record's size was checked against it at load.
   const uint8_t* packed_masks = nullptr;
   const char* name = nullptr;  // the sprite table's text
   CNineSliceData* nine_slice = nullptr;
   Sprite_GCProxy* proxy = nullptr;
   int32_t box_mode = BBOX_MODE_AUTOMATIC;
+  // The bounding box: inclusive pixel coordinates in frame space (before
+  // the origin is taken off), the same for every frame; what collisions
+  // test unless `precise` asks for the masks.
   int32_t bbox_left = 0;
   int32_t bbox_top = 0;
   int32_t bbox_right = 0;
@@ -168,8 +174,8 @@ class CSprite {
   float playback_speed = 30.0f;
   int32_t playback_speed_kind = 0;
   int32_t kind = SPRITE_KIND_BITMAP;
-  bool precise = true;
-  bool rotated_rectangle = false;
+  bool precise = true;  // collisions use the masks
+  bool rotated_rectangle = false;  // the record asked for the rotated-rectangle kind
   bool transparent = true;
   bool smooth = false;
   bool preload = true;

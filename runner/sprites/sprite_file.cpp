@@ -45,12 +45,18 @@ bool CSprite::LoadFromFile(const char* file, const SpriteLoadOptions& options) {
                                                  : LoadSave_ReadBundleFile(file, &size);
   if (bytes == nullptr) return false;
   bool loaded = false;
-  if (HasSignature(bytes, size, "\xFF\xD8\xFF", 3)) {
-    loaded = LoadFromJPEG(bytes, size, options);
-  } else if (HasSignature(bytes, size, "GIF8", 4)) {
-    loaded = LoadFromGIF(bytes, size, options);
+  try {
+    if (HasSignature(bytes, size, "\xFF\xD8\xFF", 3)) {
+      loaded = LoadFromJPEG(bytes, size, options);
+    } else if (HasSignature(bytes, size, "GIF8", 4)) {
+      loaded = LoadFromGIF(bytes, size, options);
+    }
+    if (!loaded) loaded = LoadFromPNG(bytes, size, options);
+  } catch (...) {
+    // The JPEG decoder reports what it cannot read as a runtime error.
+    MM_Free(bytes);
+    throw;
   }
-  if (!loaded) loaded = LoadFromPNG(bytes, size, options);
   MM_Free(bytes);
   return loaded;
 }

@@ -95,9 +95,15 @@ int32_t Sprite_Add(const char* file, const SpriteLoadOptions& options) {
     Enter(index);
     return index;
   }
-  if (!FileExists(file) || !LoadFile(g_SpriteTable.items[index], file, options)) {
-    return DropLastSlot();
+  bool loaded = false;
+  try {
+    loaded = FileExists(file) && LoadFile(g_SpriteTable.items[index], file, options);
+  } catch (...) {
+    // A decoder's runtime error: the slot goes before it reaches the script.
+    DropLastSlot();
+    throw;
   }
+  if (!loaded) return DropLastSlot();
   Enter(index);
   EnterName(index);
   return index;
