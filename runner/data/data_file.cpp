@@ -92,6 +92,16 @@ bool RoomsChunk(const DataImage& image, uint64_t body, uint64_t length) {
 
 bool RoomsPrepare() { return g_DataTableServices.rooms_prepare(); }
 
+bool SpritesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.sprites_load(image, body, length);
+}
+
+bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  if (!TXTR_Load(image, body, length)) return false;
+  g_DataTableServices.textures_create(image);
+  return true;
+}
+
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
@@ -114,7 +124,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"VARI", nullptr},
     {"CODE", CODE_Load},
     {"FUNC", FUNC_Load},
-    {"TXTR", TXTR_Load},
+    {"TXTR", TexturesChunk},
     {"TPAG", TPAG_Load},
     {"OPTN", OPTN_Load},
     {"GLOB", GlobChunk_Set},
@@ -123,7 +133,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"NINE", NineSlice},
     {"LANG", nullptr},
     {"TAGS", nullptr},
-    {"SPRT", nullptr},
+    {"SPRT", SpritesChunk},
     {"PATH", PathsChunk},
     {"TMLN", TimeLinesChunk},
     {"FONT", nullptr},
@@ -297,6 +307,7 @@ bool LoadGameData() {
 
 bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
+  g_DataTableServices.sprites_init();
   g_DataTableServices.paths_init();
   Script_Init();
   g_DataTableServices.timelines_init();

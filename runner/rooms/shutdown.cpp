@@ -10,6 +10,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
 #include "runner/ds/ds_entry.h"
+#include "runner/data/table_services.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/script_exception.h"
@@ -47,8 +48,11 @@ void Shutdown_FreeAll() {
     Code_Free();
     Variable_BuiltIn_Clear();
     Code_Constant_Free();
-    FreeGameData();
+    // Sprites and textures use the game data's blocks in place: they go
+    // first.
+    g_DataTableServices.sprites_free();
     GR_Texture_FreeAll();
+    FreeGameData();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();
     Window_Destroy();

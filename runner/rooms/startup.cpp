@@ -25,6 +25,7 @@
 #include "runner/io/load_save.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/data_textures.h"
 #include "runner/render/display.h"
 #include "runner/render/display_services.h"
 #include "runner/render/draw_states.h"
@@ -149,6 +150,7 @@ void StartUp_InstallServices() {
   VM_InstallServices();
   Instances_InstallServices();
   Rooms_InstallServices();
+  Render_InstallServices();
   StartUp_InstallDisplayServices();
   g_FrameStages.draw_frame = Room_ClearFrame;
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
