@@ -69,7 +69,9 @@ TEST(PathTest, Interpolation) {
     CPath path;
     Build(&path, c.kind, c.closed, c.precision, c.control);
     EXPECT_EQ(Interpolated(path), c.interpolated);
-    if (c.length != 0) EXPECT_NEAR(path.GetLength(), c.length, 1e-3);
+    if (c.length != 0) {
+      EXPECT_NEAR(path.GetLength(), c.length, 1e-3);
+    }
   }
 }
 

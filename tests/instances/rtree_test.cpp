@@ -38,7 +38,9 @@ std::vector<CInstance*> Found(const RTree& tree, const RTreeBox& box) {
 // entry count.
 int32_t CheckNode(const RTree::Node* node, bool root) {
   EXPECT_LE(node->count, RTree::kMaxBranches);
-  if (!root) EXPECT_GE(node->count, RTree::kMinBranches);
+  if (!root) {
+    EXPECT_GE(node->count, RTree::kMinBranches);
+  }
   if (node->level == 0) return node->count;
   int32_t entries = 0;
   for (int32_t i = 0; i < node->count; ++i) {
@@ -118,7 +120,9 @@ TEST(RTreeTest, SearchesMatchAPlainListThroughInsertsAndRemovals) {
     const bool stale = k % 4 == 0;
     const bool missed = tree.Remove(stale ? RTreeBox{-50, -50, -40, -40} : boxes[k], Entry(k));
     EXPECT_EQ(missed, stale);
-    if (missed) EXPECT_FALSE(tree.RemoveAnywhere(Entry(k)));
+    if (missed) {
+      EXPECT_FALSE(tree.RemoveAnywhere(Entry(k)));
+    }
     present[k] = false;
     --left;
   }
