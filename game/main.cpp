@@ -3,11 +3,13 @@
 // layer is in reach; the entry installs those of the layers below.
 #include "game/compiled_code.h"
 #include "runner/data/link_record.h"
+#include "runner/input/input_install.h"
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
 
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
   Extension_InstallServices();
+  Input_InstallServices();
   return WinMain(argc, argv);
 }

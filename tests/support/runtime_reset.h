@@ -8,3 +8,7 @@ void Runtime_ResetForTests();
 // The layers above the core add their resets here (world_services.cpp);
 // they run first.
 extern void (*g_UpperLayersResetForTests)();
+
+// The layers above the world add theirs here (their *_services.cpp); they
+// run after the world's, so a layer may install its entries again.
+extern void (*g_AboveWorldResetForTests)();
