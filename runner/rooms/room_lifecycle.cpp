@@ -13,6 +13,7 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_exception.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
@@ -99,10 +100,12 @@ void ReenterKeptRoom(CRoom* room) {
     if (i->object_class != nullptr) i->object_class->AddInstance(i);
     InstanceTable_Insert(i);
     i->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    CollisionTree_RegisterInstance(i);
   }
   for (CInstance* i = room->deactivated.head; i != nullptr; i = i->room_next) {
     i->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
   }
+  CollisionTree_Rebuild(true);
 }
 
 // Each carried instance either hands its state to the room's own instance
@@ -122,6 +125,7 @@ void BringInCarried(CRoom* room) {
     }
     if (carried->object_class != nullptr) carried->object_class->AddInstance(carried);
     carried->instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    carried->QueueBBoxUpdate();
     InstanceDepthList_Insert(&room->active, carried);
     InstanceTable_Insert(carried);
     carried->layer = -1;
@@ -278,6 +282,7 @@ void StartRoom(int32_t index, bool first) {
     room->CopyFrom(Room_Get(index), false, true);
     Run_SetCurrentRoom(room);
   }
+  if (CollisionTree_Get() == nullptr) CollisionTree_Rebuild(true);
   BringInCarried(room);
   if (!kept) RunCreationEvents(room);
   DeferredStepAndPurge();
@@ -325,6 +330,7 @@ void EndRoom(bool ending_game) {
       if (i->object_class != nullptr) i->object_class->RemoveInstance(i);
       i->RemoveFromIDMap();
     }
+    CollisionTree_Reset();
   } else {
     const int32_t slot = LiveSlotOf(room);
     if (slot >= 0) {
@@ -348,6 +354,7 @@ void EndGame() {
     CarryList_Drop();
     LiveRooms_SetLength(0);
     Run_SetCurrentRoom(nullptr);
+    CollisionTree_Reset();
     GC_CollectGenerations(4);
   } catch (KKVSLException& e) {
     VM_HandleUncaughtException(&e.value);
