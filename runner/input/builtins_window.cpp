@@ -34,9 +34,12 @@ void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 
 }  // namespace
 
-void Window_RegisterFunctions() {
+void Window_RegisterHandleFunctions() {
   Code_Function_Register("window_handle", F_WindowHandle, 0, true);
   Code_Function_Register("window_device", F_WindowDevice, 0, true);
+}
+
+void Window_RegisterClipboardFunctions() {
   Code_Function_Register("clipboard_has_text", F_ClipboardHasText, 0, true);
   Code_Function_Register("clipboard_set_text", F_ClipboardSetText, 1, true);
   Code_Function_Register("clipboard_get_text", F_ClipboardGetText, 0, true);

@@ -2,4 +2,5 @@
 // window_device and the clipboard builtins.
 #pragma once
 
-void Window_RegisterFunctions();
+void Window_RegisterHandleFunctions();
+void Window_RegisterClipboardFunctions();

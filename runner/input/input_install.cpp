@@ -18,6 +18,7 @@
 #include "runner/input/window_convert.h"
 #include "runner/rooms/builtin_registration.h"
 #include "runner/rooms/frame_stages.h"
+#include "runner/script/builtins_misc.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ void Input_InstallServices() {
   g_ErrorServices.clear_input = IO_Clear;
   g_ErrorServices.show_dialog = ErrorDialog_Answer;
   BuiltinGroup_SetRegistrar("Interaction..", Interaction_RegisterFunctions);
-  BuiltinGroup_SetRegistrar("Misc..", Window_RegisterFunctions);
+  g_MiscRowFamilies.window = Window_RegisterHandleFunctions;
+  g_MiscRowFamilies.clipboard = Window_RegisterClipboardFunctions;
 }
 
 void Input_Reset() {

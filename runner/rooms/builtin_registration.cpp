@@ -6,16 +6,12 @@
 #include <cstring>
 
 #include "runner/base/console.h"
-#include "runner/foundation/gc.h"
-#include "runner/script/builtins_variable.h"
+#include "runner/ds/builtins_ds.h"
+#include "runner/io/buffer.h"
+#include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
 
 namespace {
-
-void MiscRegistrars() {
-  Function_Variable_Register();
-  Function_GC_Register();
-}
 
 struct BuiltinGroup {
   const char* label;
@@ -25,15 +21,24 @@ struct BuiltinGroup {
 };
 
 constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
-    {"HighScore..", nullptr, nullptr}, {"Game..", nullptr, nullptr},
-    {"Math..", nullptr, nullptr},      {"Graphic..", nullptr, nullptr},
-    {"Action..", nullptr, nullptr},    {"File..", nullptr, nullptr},
-    {"Resource..", nullptr, nullptr},  {"Interaction..", nullptr, nullptr},
-    {"3D..", nullptr, nullptr},        {"Particle..", nullptr, nullptr},
-    {"Misc..", MiscRegistrars, nullptr}, {"DS..", nullptr, nullptr},
-    {"Sound..", nullptr, nullptr},     {"Physics..", nullptr, nullptr},
-    {"Gamepad..", nullptr, nullptr},   {"Buffers..", nullptr, nullptr},
-    {"Networking..", nullptr, nullptr}, {"Shaders..", nullptr, nullptr},
+    {"HighScore..", nullptr, nullptr},
+    {"Game..", nullptr, nullptr},
+    {"Math..", nullptr, nullptr},
+    {"Graphic..", nullptr, nullptr},
+    {"Action..", nullptr, nullptr},
+    {"File..", nullptr, nullptr},
+    {"Resource..", nullptr, nullptr},
+    {"Interaction..", nullptr, nullptr},
+    {"3D..", nullptr, nullptr},
+    {"Particle..", nullptr, nullptr},
+    {"Misc..", Function_Misc_Register, nullptr},
+    {"DS..", Function_Data_Structures_Register, nullptr},
+    {"Sound..", nullptr, nullptr},
+    {"Physics..", nullptr, nullptr},
+    {"Gamepad..", nullptr, nullptr},
+    {"Buffers..", Buffer_Manager_Register, nullptr},
+    {"Networking..", nullptr, nullptr},
+    {"Shaders..", nullptr, nullptr},
     {"Vael..", JS_RegisterLanguageBuiltins, nullptr},
 }};
 

@@ -107,7 +107,8 @@ TEST_F(WindowControlTest, ClipboardAndDisplays) {
 }
 
 TEST_F(WindowControlTest, ClipboardBuiltins) {
-  Window_RegisterFunctions();
+  Window_RegisterHandleFunctions();
+  Window_RegisterClipboardFunctions();
   test_support::CallRow("clipboard_set_text", {test_support::String("honey")});
   EXPECT_EQ(test_support::CallReal("clipboard_has_text"), 1.0);
   RValue text = test_support::CallRow("clipboard_get_text");
