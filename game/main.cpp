@@ -4,6 +4,7 @@
 #include "game/compiled_code.h"
 #include "runner/data/link_record.h"
 #include "runner/drawing/draw_state.h"
+#include "runner/input/input_install.h"
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
 #include "runner/sprites/sprite_table.h"
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   Extension_InstallServices();
   Sprites_InstallServices();
   Draw_InitCirclePrecision();
+  Input_InstallServices();
   return WinMain(argc, argv);
 }

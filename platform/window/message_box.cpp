@@ -44,20 +44,30 @@ bool Window_ShowMessageBox(const char* text, const char* caption) {
 
 int32_t Window_ShowErrorDialog(const char* text, bool can_continue) {
   if (!Window_CanShowMessageBox()) return -1;
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1,
-       "Abort"},
-      {0, 0, "Ignore"},
+  // Escape answers nothing: the box closes only through Abort or Ignore.
+  const SDL_MessageBoxButtonData abort_ignore[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, WINDOW_ERROR_ABORT, "Abort"},
+      {0, WINDOW_ERROR_IGNORE, "Ignore"},
   };
+  const SDL_MessageBoxButtonData copy_clear[] = {
+      {0, WINDOW_ERROR_COPY, "Copy"},
+      {0, WINDOW_ERROR_CLEAR, "Clear"},
+  };
+  SDL_MessageBoxButtonData buttons[4];
+  int count = 0;
+  buttons[count++] = abort_ignore[0];
+  if (can_continue) buttons[count++] = abort_ignore[1];
+  buttons[count++] = copy_clear[0];
+  buttons[count++] = copy_clear[1];
   SDL_MessageBoxData data;
   std::memset(&data, 0, sizeof data);
   data.flags = SDL_MESSAGEBOX_ERROR;
   data.window = g_MainWindow.handle;
-  data.title = CaptionOr(nullptr);
+  data.title = "Code Error";
   data.message = text;
-  data.numbuttons = can_continue ? 2 : 1;
+  data.numbuttons = count;
   data.buttons = buttons;
   int pressed = -1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
-  return pressed == 0 ? 0 : 1;
+  return pressed;
 }

@@ -8,6 +8,11 @@
 bool Window_CanShowMessageBox();
 // A null caption stands for the window's. False when no box was shown.
 bool Window_ShowMessageBox(const char* text, const char* caption);
-// Buttons Abort and, when the game can go on, Ignore. 1 Abort, 0 Ignore,
-// -1 when no dialog could be shown.
+// The error dialog's buttons.
+constexpr int32_t WINDOW_ERROR_ABORT = 3;
+constexpr int32_t WINDOW_ERROR_IGNORE = 4;
+constexpr int32_t WINDOW_ERROR_COPY = 1063;
+constexpr int32_t WINDOW_ERROR_CLEAR = 1064;
+// Buttons Abort, Ignore (when the game can go on), Copy and Clear; the one
+// pressed, or -1 when no dialog could be shown.
 int32_t Window_ShowErrorDialog(const char* text, bool can_continue);

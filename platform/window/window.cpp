@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/window/window_input.h"
 #include "platform/window/window_proc.h"
 
 MainWindowState g_MainWindow;
@@ -66,6 +67,7 @@ bool Window_Create(int32_t width, int32_t height, uint32_t style) {
 }
 
 void Window_Destroy() {
+  Window_FreeCursors();
   if (g_MainWindow.handle != nullptr) SDL_DestroyWindow(g_MainWindow.handle);
   g_MainWindow = MainWindowState{};
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);

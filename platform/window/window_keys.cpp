@@ -47,3 +47,14 @@ int32_t WindowKeys_VirtualKey(int32_t sdl_keycode) {
   }
   return 0;
 }
+
+int32_t WindowKeys_KeyCode(int32_t key) {
+  if (key >= 'A' && key <= 'Z') return SDLK_a + (key - 'A');
+  if (key >= '0' && key <= '9') return SDLK_0 + (key - '0');
+  if (key >= 0x70 && key <= 0x7B) return SDLK_F1 + (key - 0x70);
+  if (key >= 0x7C && key <= 0x87) return SDLK_F13 + (key - 0x7C);
+  for (const KeyRow& row : kKeys) {
+    if (row.key == key) return row.sdl;
+  }
+  return 0;
+}

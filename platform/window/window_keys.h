@@ -7,3 +7,6 @@
 
 // 0 for a key without a virtual-key code.
 int32_t WindowKeys_VirtualKey(int32_t sdl_keycode);
+// The SDL key code of a virtual key (the first one the table gives it,
+// the left key of a pair); 0 for none.
+int32_t WindowKeys_KeyCode(int32_t key);

@@ -183,6 +183,7 @@ void WndProc(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       g_MainWindow.mouse_x = event.motion.x;
       g_MainWindow.mouse_y = event.motion.y;
+      g_WindowServices.mouse_move(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEWHEEL: OnWheel(event.wheel); break;
     case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;

@@ -11,9 +11,11 @@ void NoWheel(int32_t, int32_t, int32_t, int32_t) {}
 void Nothing() {}
 void NoDevice(int32_t) {}
 
-constexpr WindowServices kDefaults = {NoKeyDown, NoKeyUp,  NoCharacter, NoButton,
-                                      NoButton,  NoWheel,  Nothing,     NoDevice,
-                                      Nothing,   Nothing,  Nothing};
+void NoMove(int32_t, int32_t) {}
+
+constexpr WindowServices kDefaults = {NoKeyDown, NoKeyUp, NoCharacter, NoButton,
+                                      NoButton,  NoMove,  NoWheel,     Nothing,
+                                      NoDevice,  Nothing, Nothing,     Nothing};
 
 }  // namespace
 

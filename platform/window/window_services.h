@@ -23,6 +23,8 @@ struct WindowServices {
   // Buttons 1 left, 2 right, 3 middle; the position in the window.
   void (*mouse_button_down)(int32_t button, int32_t x, int32_t y);
   void (*mouse_button_up)(int32_t button, int32_t x, int32_t y);
+  // The pointer moved to that position in the window.
+  void (*mouse_move)(int32_t x, int32_t y);
   // Positive: away from the user (wheel up); never 0.
   void (*mouse_wheel)(int32_t delta, int32_t modifiers, int32_t x, int32_t y);
   // The window gained or lost the focus: keys and buttons held are lost.

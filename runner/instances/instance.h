@@ -185,6 +185,9 @@ class CInstance : public KKObjectBase {
   // The creation-stamp counter when the instance was made: a stage that
   // took a lower stamp passes the instance over.
   int64_t stage_stamp = 0;
+  // The pointer's relation at the last enter/leave test: bits 0 and 1 over
+  // (1) or not (2), bits 2 and 3 which of them changed then.
+  uint16_t mouse_over = 2;
   CObjectClass* object_class = nullptr;
   CPhysicsObject* physics_body = nullptr;
   CSkeletonInstance* skeleton = nullptr;

@@ -92,7 +92,8 @@ int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->a
 }  // namespace
 
 void Instances_InstallServices() {
-  g_MiscRowFamilies = {Function_Event_Register, Function_Alarm_Register};
+  g_MiscRowFamilies.events = Function_Event_Register;
+  g_MiscRowFamilies.alarms = Function_Alarm_Register;
   g_ErrorServices.object_name = ReportedObjectName;
   g_ErrorServices.timeline_name = TimeLine_GetName;
   g_DataTableServices.paths_init = Path_Reset;

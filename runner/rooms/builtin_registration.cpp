@@ -2,6 +2,9 @@
 // also for a group none of whose families is part of the runner yet.
 #include "runner/rooms/builtin_registration.h"
 
+#include <array>
+#include <cstring>
+
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/io/buffer.h"
@@ -13,27 +16,52 @@ namespace {
 struct BuiltinGroup {
   const char* label;
   void (*registrars)();
+  // The rows a layer above the world adds after the group's own.
+  void (*upper_registrars)();
 };
 
-constexpr BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr}, {"Game..", nullptr},
-    {"Math..", nullptr},      {"Graphic..", nullptr},
-    {"Action..", nullptr},    {"File..", nullptr},
-    {"Resource..", nullptr},  {"Interaction..", nullptr},
-    {"3D..", nullptr},        {"Particle..", nullptr},
-    {"Misc..", Function_Misc_Register}, {"DS..", Function_Data_Structures_Register},
-    {"Sound..", nullptr},     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},   {"Buffers..", Buffer_Manager_Register},
-    {"Networking..", nullptr}, {"Shaders..", nullptr},
-    {"Vael..", JS_RegisterLanguageBuiltins},
-};
+constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
+    {"HighScore..", nullptr, nullptr},
+    {"Game..", nullptr, nullptr},
+    {"Math..", nullptr, nullptr},
+    {"Graphic..", nullptr, nullptr},
+    {"Action..", nullptr, nullptr},
+    {"File..", nullptr, nullptr},
+    {"Resource..", nullptr, nullptr},
+    {"Interaction..", nullptr, nullptr},
+    {"3D..", nullptr, nullptr},
+    {"Particle..", nullptr, nullptr},
+    {"Misc..", Function_Misc_Register, nullptr},
+    {"DS..", Function_Data_Structures_Register, nullptr},
+    {"Sound..", nullptr, nullptr},
+    {"Physics..", nullptr, nullptr},
+    {"Gamepad..", nullptr, nullptr},
+    {"Buffers..", Buffer_Manager_Register, nullptr},
+    {"Networking..", nullptr, nullptr},
+    {"Shaders..", nullptr, nullptr},
+    {"Vael..", JS_RegisterLanguageBuiltins, nullptr},
+}};
+
+// Constant-initialised, so a layer may install before any other static.
+std::array<BuiltinGroup, kDefaultGroups.size()> g_groups = kDefaultGroups;
 
 }  // namespace
 
+void BuiltinGroup_SetRegistrar(const char* label, void (*registrars)()) {
+  for (BuiltinGroup& group : g_groups) {
+    if (std::strcmp(group.label, label) == 0) group.upper_registrars = registrars;
+  }
+}
+
+void BuiltinGroups_Reset() {
+  g_groups = kDefaultGroups;
+}
+
 void InitVSLFunctions() {
-  for (const BuiltinGroup& group : kGroups) {
+  for (const BuiltinGroup& group : g_groups) {
     SilentConsole->Output("%s", group.label);
     if (group.registrars != nullptr) group.registrars();
+    if (group.upper_registrars != nullptr) group.upper_registrars();
   }
   SilentConsole->Output("Fini\n");
 }

@@ -3,3 +3,9 @@
 #pragma once
 
 void InitVSLFunctions();
+
+// The rows of a group ("Interaction..") that a layer above the
+// world registers, after the group's own; an unknown label does nothing.
+void BuiltinGroup_SetRegistrar(const char* label, void (*registrars)());
+// Every group back to the registrars of the world and below.
+void BuiltinGroups_Reset();

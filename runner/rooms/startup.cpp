@@ -82,14 +82,6 @@ int32_t ShowDisplayBox(const char* text) {
   return 1;
 }
 
-// Without a dialog on the screen the text goes to the console and the
-// answer is Abort.
-bool ShowErrorDialog(const char* text, bool can_continue) {
-  const int32_t answer = Window_ShowErrorDialog(text, can_continue);
-  if (answer < 0) OutputConsole->Output("%s\n", text);
-  return answer != 0;
-}
-
 void EndGameAtFrameEnd() {
   PendingRoom = ROOM_CHANGE_QUIT;
   Window_PostQuit();
@@ -100,13 +92,13 @@ bool ErrorToOutput(const char* text, bool) {
   return true;
 }
 
-// The boxes and the error dialog, except under "-headless", where errors
-// only reach the output.
+// The boxes, except under "-headless", where errors only reach the output;
+// otherwise the error dialog is the one the input layer installed.
 void InstallDialogs(bool headless) {
   MessageBox_SetHook(headless ? nullptr : ShowBox);
   MemoryManager_SetFatalMessageHook(headless ? nullptr : ShowFatalBox);
   if (!headless) g_DisplayServices.message_box = ShowDisplayBox;
-  g_ErrorServices.show_dialog = headless ? ErrorToOutput : ShowErrorDialog;
+  if (headless) g_ErrorServices.show_dialog = ErrorToOutput;
 }
 
 bool Fail(const char* message) {

@@ -48,10 +48,12 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 void Function_Misc_Register() {
   if (g_MiscRowFamilies.events != nullptr) g_MiscRowFamilies.events();
+  if (g_MiscRowFamilies.window != nullptr) g_MiscRowFamilies.window();
   Function_Debug_Register();
   if (g_MiscRowFamilies.alarms != nullptr) g_MiscRowFamilies.alarms();
   Function_Variable_Register();
   Function_GC_Register();
+  if (g_MiscRowFamilies.clipboard != nullptr) g_MiscRowFamilies.clipboard();
   Function_Date_Register();
   Code_Function_Register("game_set_speed", F_GameSetSpeed, 2, false);
   Code_Function_Register("game_get_speed", F_GameGetSpeed, 2, false);

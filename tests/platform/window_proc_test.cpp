@@ -36,6 +36,7 @@ void InstallRecorder() {
   g_WindowServices.mouse_button_up = [](int32_t b, int32_t x, int32_t y) {
     Record("release %ld %ld %ld", b, x, y);
   };
+  g_WindowServices.mouse_move = [](int32_t x, int32_t y) { Record("move %ld %ld", x, y); };
   g_WindowServices.mouse_wheel = [](int32_t d, int32_t m, int32_t x, int32_t y) {
     Record("wheel %ld %lx %ld %ld", d, m, x, y);
   };
@@ -191,7 +192,8 @@ TEST_F(WindowProcTest, MouseButtonsMotionAndWheel) {
   Pump({motion});
   EXPECT_EQ(g_MainWindow.mouse_x, 12);
   EXPECT_EQ(g_MainWindow.mouse_y, 34);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"move 12 34"}));
+  g_calls.clear();
 
   Pump({Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2),
         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 3, 4)});

@@ -14,3 +14,7 @@ extern void (*g_DataStructuresResetForTests)();
 
 // The io layer's part (io_services.cpp): the world's reset calls it.
 void Io_ResetForTests();
+
+// The layers above the world add theirs here (their *_services.cpp); they
+// run after the world's, so a layer may install its entries again.
+extern void (*g_AboveWorldResetForTests)();

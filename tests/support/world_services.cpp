@@ -19,6 +19,8 @@
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_reset.h"
 
+void (*g_AboveWorldResetForTests)() = nullptr;
+
 namespace {
 
 void ResetWorld() {
@@ -47,6 +49,7 @@ void ResetWorld() {
   g_RunGlobals.draw_events_enabled = true;
   g_CurrentRoomIndex = -1;
   g_InstancePrototype = nullptr;
+  if (g_AboveWorldResetForTests != nullptr) g_AboveWorldResetForTests();
 }
 
 const bool g_installed = [] {

@@ -1,0 +1,157 @@
+// The Interaction registrar and its splash and message rows. The splash
+// and show_* image, text and video hooks succeed without showing anything
+// on this platform, so those rows only store their flags and clear input.
+#include "runner/input/builtins_interaction.h"
+
+#include <cstring>
+
+#include "platform/window/window.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/message_box.h"
+#include "runner/base/text_util.h"
+#include "runner/data/game_header.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/input/builtins_keyboard.h"
+#include "runner/input/io_main.h"
+#include "runner/script/code_function.h"
+#include "runner/script/debugger_state.h"
+
+SplashSettings g_SplashSettings;
+
+namespace {
+
+constexpr const char* kDefaultCaption = "Made with Brisklume: Tessor";
+
+bool DebuggerLogs() { return g_GameHeaderFlags.newer_runtime && g_GameHeaderFlags.debug_byte == 0; }
+
+// The argument's text form with the older format's "#" line breaks; the
+// caller frees it.
+char* ValueText(RValue* args, int32_t index) {
+  const char* text = Arg_GetString(args, index);
+  const size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(MM_Alloc(n + 1));
+  std::memcpy(copy, text, n + 1);
+  Text_ConvertLegacyNewlines(copy, g_GameHeaderFlags.newer_format);
+  return copy;
+}
+
+void F_SplashSetCaption(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const char* text = Arg_GetString(args, 0);
+  const size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(MM_Alloc(n + 1));
+  std::memcpy(copy, text, n + 1);
+  MM_Free(g_SplashSettings.caption);
+  g_SplashSettings.caption = copy;
+}
+
+#define SPLASH_FLAG(function, field)                                          \
+  void function(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {     \
+    g_SplashSettings.field = Arg_GetBool(args, 0);                            \
+  }
+SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
+SPLASH_FLAG(F_SplashSetBorder, border)
+SPLASH_FLAG(F_SplashSetAdapt, adapt)
+SPLASH_FLAG(F_SplashSetTop, top)
+SPLASH_FLAG(F_SplashSetMain, main_window)
+SPLASH_FLAG(F_SplashSetCursor, cursor)
+SPLASH_FLAG(F_SplashSetInterrupt, interrupt)
+SPLASH_FLAG(F_SplashSetStopKey, stop_key)
+SPLASH_FLAG(F_SplashSetStopMouse, stop_mouse)
+#undef SPLASH_FLAG
+
+void F_SplashSetSize(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  g_SplashSettings.width = Arg_GetInt32(args, 0);
+  g_SplashSettings.height = Arg_GetInt32(args, 1);
+}
+
+void F_SplashSetColor(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  g_SplashSettings.colour = Arg_GetInt32(args, 0);
+}
+
+void F_SplashSetScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  g_SplashSettings.scale = Arg_GetReal(args, 0);
+}
+
+void F_SplashShow(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Arg_GetString(args, 0);
+  IO_Clear();
+}
+
+void F_ShowMedia(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Arg_GetString(args, 0);
+  const bool full = Arg_GetBool(args, 1);
+  g_SplashSettings.fullscreen = full;
+  g_SplashSettings.main_window = !full;
+  IO_Clear();
+}
+
+void F_ShowText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  F_ShowMedia(result, self, other, argc, args);
+  g_SplashSettings.colour = Arg_GetInt32(args, 2);
+}
+
+void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  char* text = ValueText(args, 0);
+  if (DebuggerLogs()) Debug_AddMessage(1, "%s", "Show modal dialog");
+  Support_ShowMessageBox(text);
+  MM_Free(text);
+  IO_Clear();
+}
+
+void F_ShowError(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const char* text = Arg_GetString(args, 0);
+  Arg_GetBool(args, 1);
+  VM_ReportErrorText(text);
+  if (DebuggerLogs()) Debug_AddMessage(1, "%s", "Show error");
+}
+
+void F_ShowInfo(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
+  DebugOutputConsole->Output("%s", "show_info(str) not supported\n");
+  IO_Clear();
+}
+
+void F_LoadInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  Arg_GetString(args, 0);
+  DebugOutputConsole->Output("%s", "load_info(str) not supported\n");
+  RValue_SetReal(&result, 0.0);
+}
+
+}  // namespace
+
+void Interaction_RegisterFunctions() {
+  const char* name = g_GameHeader.display_name;
+  Window_SetCaption(name != nullptr && name[0] != '\0' ? name : kDefaultCaption);
+  Code_Function_Register("splash_set_caption", F_SplashSetCaption, 1, true);
+  Code_Function_Register("splash_set_fullscreen", F_SplashSetFullscreen, 1, true);
+  Code_Function_Register("splash_set_border", F_SplashSetBorder, 1, true);
+  Code_Function_Register("splash_set_size", F_SplashSetSize, 2, true);
+  Code_Function_Register("splash_set_adapt", F_SplashSetAdapt, 1, true);
+  Code_Function_Register("splash_set_top", F_SplashSetTop, 1, true);
+  Code_Function_Register("splash_set_color", F_SplashSetColor, 1, true);
+  Code_Function_Register("splash_set_main", F_SplashSetMain, 1, true);
+  Code_Function_Register("splash_set_scale", F_SplashSetScale, 1, true);
+  Code_Function_Register("splash_set_cursor", F_SplashSetCursor, 1, true);
+  Code_Function_Register("splash_set_interrupt", F_SplashSetInterrupt, 1, true);
+  Code_Function_Register("splash_set_stop_key", F_SplashSetStopKey, 1, true);
+  Code_Function_Register("splash_set_stop_mouse", F_SplashSetStopMouse, 1, true);
+  Code_Function_Register("splash_show_video", F_SplashShow, 2, true);
+  Code_Function_Register("splash_show_image", F_SplashShow, 2, true);
+  Code_Function_Register("splash_show_text", F_SplashShow, 2, true);
+  Code_Function_Register("show_image", F_ShowMedia, 3, true);
+  Code_Function_Register("show_video", F_ShowMedia, 3, true);
+  Code_Function_Register("show_text", F_ShowText, 4, true);
+  Code_Function_Register("show_message", F_ShowMessage, 1, true);
+  Code_Function_Register("show_error", F_ShowError, 2, true);
+  Code_Function_Register("show_info", F_ShowInfo, 0, true);
+  Code_Function_Register("load_info", F_LoadInfo, 1, true);
+  Keyboard_RegisterFunctions();
+}
+
+void Interaction_Reset() {
+  MM_Free(g_SplashSettings.caption);
+  g_SplashSettings = SplashSettings{};
+}

@@ -1,0 +1,46 @@
+// The window and clipboard builtins over the window layer.
+#include "runner/input/builtins_window.h"
+
+#include "platform/window/window.h"
+#include "platform/window/window_input.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/render/display.h"
+#include "runner/script/code_function.h"
+
+namespace {
+
+void F_WindowHandle(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetPtr(&result, g_MainWindow.handle);
+}
+
+void F_WindowDevice(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetPtr(&result, g_D3DDisplay.device);
+}
+
+void F_ClipboardHasText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, Window_ClipboardHasText() ? 1.0 : 0.0);
+}
+
+void F_ClipboardGetText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  char* text = Window_ClipboardGetText();
+  RValue_SetString(&result, text != nullptr ? text : "");
+  Window_FreeText(text);
+}
+
+void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Window_ClipboardSetText(Arg_GetString(args, 0));
+}
+
+}  // namespace
+
+void Window_RegisterHandleFunctions() {
+  Code_Function_Register("window_handle", F_WindowHandle, 0, true);
+  Code_Function_Register("window_device", F_WindowDevice, 0, true);
+}
+
+void Window_RegisterClipboardFunctions() {
+  Code_Function_Register("clipboard_has_text", F_ClipboardHasText, 0, true);
+  Code_Function_Register("clipboard_set_text", F_ClipboardSetText, 1, true);
+  Code_Function_Register("clipboard_get_text", F_ClipboardGetText, 0, true);
+}

@@ -1,0 +1,87 @@
+// Installing the input layer into the tables of the layers below.
+#include "runner/input/input_install.h"
+
+#include <cstring>
+
+#include "platform/window/window_services.h"
+#include "runner/foundation/error_report.h"
+#include "runner/input/builtins_interaction.h"
+#include "runner/input/builtins_keyboard.h"
+#include "runner/input/builtins_window.h"
+#include "runner/input/error_dialog.h"
+#include "runner/input/event_names.h"
+#include "runner/input/input_services.h"
+#include "runner/input/io_events.h"
+#include "runner/input/io_main.h"
+#include "runner/input/view_services.h"
+#include "runner/input/window_control.h"
+#include "runner/input/window_convert.h"
+#include "runner/rooms/builtin_registration.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/script/builtins_misc.h"
+
+namespace {
+
+void OnKeyDown(int32_t key, int32_t, bool repeat) { IO_OnKeyDown(key, repeat); }
+void OnKeyUp(int32_t key, int32_t) { IO_OnKeyUp(key); }
+
+// Characters reach the tables as UTF-16 units.
+void OnCharacter(uint32_t c) {
+  if (c < 0x10000) {
+    IO_OnChar(c);
+    return;
+  }
+  c -= 0x10000;
+  IO_OnChar(0xD800 + ((c >> 10) & 0x3FF));
+  IO_OnChar(0xDC00 + (c & 0x3FF));
+}
+
+void OnWheel(int32_t delta, int32_t, int32_t, int32_t) {
+  if (delta > 0) IO_OnWheelUp();
+  if (delta < 0) IO_OnWheelDown();
+}
+
+// The frame copy of the pointer records is taken before the step's input.
+void StartStep() {
+  std::memcpy(g_IOPointersFrame, g_IOPointers, sizeof g_IOPointersFrame);
+  IO_StartStep();
+}
+
+}  // namespace
+
+void Input_InstallServices() {
+  IO_Init();
+  View_InitPortRecords();
+  WindowServices& window = g_WindowServices;
+  window.key_down = OnKeyDown;
+  window.key_up = OnKeyUp;
+  window.character = OnCharacter;
+  window.mouse_button_down = IO_OnMouseButtonDown;
+  window.mouse_button_up = IO_OnMouseButtonUp;
+  window.mouse_move = IO_OnMouseMove;
+  window.mouse_wheel = OnWheel;
+  window.clear_keyboard = IO_ClearKeyboard;
+  window.clear_mouse = IO_ClearMouseDevice;
+  g_FrameStages.input_start_step = StartStep;
+  g_FrameStages.keyboard_events = IO_PerformKeyboardEvents;
+  g_FrameStages.mouse_events = IO_PerformMouseEvents;
+  g_ErrorServices.event_name = Event_GetName;
+  g_ErrorServices.clear_input = IO_Clear;
+  g_ErrorServices.show_dialog = ErrorDialog_Answer;
+  BuiltinGroup_SetRegistrar("Interaction..", Interaction_RegisterFunctions);
+  g_MiscRowFamilies.window = Window_RegisterHandleFunctions;
+  g_MiscRowFamilies.clipboard = Window_RegisterClipboardFunctions;
+}
+
+void Input_Reset() {
+  IO_Reset();
+  InputServices_Reset();
+  ViewServices_Reset();
+  ErrorDialog_Reset();
+  WindowControl_Reset();
+  Interaction_Reset();
+  g_MouseDoubleClickEnabled = true;
+  g_RoomMouseX = 0;
+  g_RoomMouseY = 0;
+  for (ViewPortRecord& record : g_ViewPortRecords) record = ViewPortRecord{};
+}

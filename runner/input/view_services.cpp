@@ -1,0 +1,30 @@
+// The defaults of the draw pass's data.
+#include "runner/input/view_services.h"
+
+#include "runner/render/display.h"
+
+namespace {
+
+void BackBufferSurface(int32_t* width, int32_t* height, bool* keep_aspect, bool* enabled) {
+  *width = g_D3DDisplay.back_buffer_width;
+  *height = g_D3DDisplay.back_buffer_height;
+  *keep_aspect = false;
+  *enabled = true;
+}
+
+void Nothing() {}
+
+void Unscaled(float* sx, float* sy) {
+  *sx = 1.0f;
+  *sy = 1.0f;
+}
+
+bool NoCamera(int32_t, float*) { return false; }
+
+constexpr ViewServices kDefaults = {BackBufferSurface, Nothing, Unscaled, NoCamera, NoCamera};
+
+}  // namespace
+
+ViewServices g_ViewServices = kDefaults;
+
+void ViewServices_Reset() { g_ViewServices = kDefaults; }

@@ -1,0 +1,201 @@
+// The Interaction rows: registration order, the keyboard and mouse
+// builtins over the tables, the input variables and the message rows.
+#include "runner/input/builtins_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "runner/data/game_header.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/input/input_variables.h"
+#include "runner/input/io_main.h"
+#include "runner/script/code_function.h"
+#include "runner/script/message_pump.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/runtime_reset.h"
+#include "tests/support/runtime_test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+class InteractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Interaction_RegisterFunctions();
+    IO_StartStep();  // the first commit only takes the current state
+  }
+  void TearDown() override {
+    Code_Function_Free();
+    Runtime_ResetForTests();
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) names.push_back(g_BuiltinFunctions[i].name);
+    return names;
+  }
+};
+
+TEST_F(InteractionTest, RegistrationOrderInBothRuntimes) {
+  const std::vector<std::string> older = Names();
+  ASSERT_EQ(older.size(), 44u);
+  EXPECT_EQ(older[0], "splash_set_caption");
+  EXPECT_EQ(older[19], "show_message");
+  EXPECT_EQ(older[20], "show_error");
+  EXPECT_EQ(older[23], "keyboard_get_numlock");
+  EXPECT_EQ(older[30], "keyboard_check");
+  EXPECT_EQ(older[31], "keyboard_check_pressed");
+  EXPECT_EQ(older[38], "mouse_wheel_down");
+  EXPECT_EQ(older[39], "keyboard_clear");
+  EXPECT_EQ(older.back(), "browser_input_capture");
+  EXPECT_STREQ(Window_GetCaption(), "Made with Brisklume: Tessor");
+
+  Code_Function_Free();
+  g_GameHeaderFlags.newer_runtime = true;
+  char name[] = "Hex Bees";
+  g_GameHeader.display_name = name;
+  Interaction_RegisterFunctions();
+  g_GameHeader.display_name = nullptr;
+  const std::vector<std::string> newer = Names();
+  ASSERT_EQ(newer.size(), 48u);
+  EXPECT_EQ(newer[39], "keyboard_virtual_show");
+  EXPECT_EQ(g_BuiltinFunctions[39].argument_count, 4);
+  EXPECT_EQ(newer[43], "keyboard_clear");
+  EXPECT_STREQ(Window_GetCaption(), "Hex Bees");
+}
+
+TEST_F(InteractionTest, KeyboardChecks) {
+  EXPECT_EQ(CallReal("keyboard_check", {Real(0)}), 1.0);
+  EXPECT_EQ(CallReal("keyboard_check", {Real(1)}), 0.0);
+  EXPECT_EQ(CallReal("keyboard_check_pressed", {Real(0)}), 1.0);
+  IO_OnKeyDown(16, false);
+  IO_OnKeyDown(17, false);
+  IO_OnKeyDown(82, false);
+  IO_OnKeyDown(27, false);
+  IO_StartStep();
+  for (double key : {16.0, 17.0, 82.0}) EXPECT_EQ(CallReal("keyboard_check", {Real(key)}), 1.0);
+  EXPECT_EQ(CallReal("keyboard_check_pressed", {Real(27)}), 1.0);
+  EXPECT_EQ(CallReal("keyboard_check", {Real(0)}), 0.0);
+  EXPECT_EQ(CallReal("keyboard_check", {Real(1)}), 1.0);
+  for (double bad : {256.0, -1.0}) EXPECT_EQ(CallReal("keyboard_check", {Real(bad)}), 0.0);
+  EXPECT_EQ(CallReal("keyboard_check_released", {Real(1)}), 0.0);
+
+  CallRow("keyboard_set_map", {Real(65), Real(66)});
+  EXPECT_EQ(CallReal("keyboard_get_map", {Real(65)}), 66.0);
+  IO_OnKeyDown(65, false);
+  IO_StartStep();
+  EXPECT_EQ(CallReal("keyboard_check", {Real(66)}), 1.0);
+  CallRow("keyboard_unset_map");
+  EXPECT_EQ(CallReal("keyboard_get_map", {Real(65)}), 65.0);
+
+  // Clearing pumps first: what the system queued cannot come back.
+  static int pumped = 0;
+  ProcessMessages_SetHook([] { ++pumped; });
+  CallRow("keyboard_clear", {Real(27)});
+  EXPECT_EQ(CallReal("keyboard_check_pressed", {Real(27)}), 0.0);
+  CallRow("io_clear");
+  EXPECT_EQ(pumped, 2);
+  ProcessMessages_SetHook(nullptr);
+  IO_StartStep();
+  EXPECT_EQ(CallReal("keyboard_check", {Real(1)}), 0.0);
+}
+
+TEST_F(InteractionTest, MouseChecks) {
+  EXPECT_EQ(CallReal("mouse_check_button_pressed", {Real(0)}), 1.0);
+  EXPECT_EQ(CallReal("mouse_check_button", {Real(-1)}), 0.0);
+  IO_OnMouseButtonDown(2, 0, 0);
+  IO_OnWheelDown();
+  IO_StartStep();
+  const struct {
+    const char* name;
+    double button, expected;
+  } rows[] = {
+      {"mouse_check_button", 2, 1},          {"mouse_check_button", 1, 0},
+      {"mouse_check_button", -1, 1},         {"mouse_check_button", 0, 0},
+      {"mouse_check_button", 4, 0},          {"mouse_check_button_pressed", 2, 1},
+      {"mouse_check_button_released", 2, 0}, {"mouse_check_button_released", 0, 1},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(CallReal(row.name, {Real(row.button)}), row.expected) << row.name << row.button;
+  }
+  EXPECT_EQ(CallReal("mouse_wheel_down"), 1.0);
+  EXPECT_EQ(CallReal("mouse_wheel_up"), 0.0);
+  CallRow("mouse_clear", {Real(0)});
+  EXPECT_EQ(CallReal("mouse_check_button", {Real(2)}), 1.0);
+  CallRow("mouse_clear", {Real(-1)});
+  EXPECT_EQ(CallReal("mouse_check_button", {Real(2)}), 0.0);
+}
+
+TEST_F(InteractionTest, Variables) {
+  RValue value = Real(300);
+  Variable_SetKeyboardKey(nullptr, 0, &value);
+  EXPECT_EQ(IO_GetKeyboardKey(), 0);
+  value = Real(64.5);  // ties to even
+  Variable_SetKeyboardKey(nullptr, 0, &value);
+  EXPECT_EQ(IO_GetKeyboardKey(), 64);
+  IO_StartStep();
+  EXPECT_EQ(IO_GetKeyboardKey(), 0);
+
+  const struct {
+    const char* text;
+    int32_t stored;
+  } chars[] = {{"A", 65}, {"", 0}, {"\xC3\xA9", -61}};
+  for (const auto& row : chars) {
+    RValue text = String(row.text);
+    Variable_SetKeyboardLastChar(nullptr, 0, &text);
+    RValue_Free(&text);
+    EXPECT_EQ(IO_GetKeyboardLastChar(), row.stored) << row.text;
+  }
+  RValue out = Real(0);
+  value = Real(66);
+  Variable_SetKeyboardLastChar(nullptr, 0, &value);  // not a string: ignored
+  EXPECT_EQ(IO_GetKeyboardLastChar(), -61);
+  IO_SetKeyboardLastChar('Q');
+  Variable_GetKeyboardLastChar(nullptr, 0, &out);
+  EXPECT_EQ(TextOf(out), "Q");
+  RValue_Free(&out);
+
+  RValue text = String("hi");
+  Variable_SetKeyboardString(nullptr, 0, &text);
+  RValue_Free(&text);
+  Variable_GetKeyboardString(nullptr, 0, &out);
+  EXPECT_EQ(TextOf(out), "hi");
+  RValue_Free(&out);
+  value = Real(5);
+  Variable_SetKeyboardString(nullptr, 0, &value);
+  Variable_GetKeyboardString(nullptr, 0, &out);
+  EXPECT_EQ(TextOf(out), "");
+  RValue_Free(&out);
+
+  value = Real(3);
+  Variable_SetMouseButton(nullptr, 0, &value);
+  Variable_GetMouseButton(nullptr, 0, &out);
+  EXPECT_EQ(out.real, 3.0);
+  value = Real(4);
+  Variable_SetMouseLastButton(nullptr, 0, &value);
+  Variable_GetMouseLastButton(nullptr, 0, &out);
+  EXPECT_EQ(out.real, 0.0);
+}
+
+TEST_F(InteractionTest, MessageRowsClearInputAndShowErrorReports) {
+  IO_OnKeyDown(65, false);
+  IO_StartStep();
+  ::testing::internal::CaptureStdout();
+  CallRow("show_message", {Real(0.5)});
+  CallRow("show_info");
+  EXPECT_EQ(CallReal("load_info", {String("x")}), 0.0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("show_info(str) not supported"), std::string::npos);
+  EXPECT_NE(out.find("load_info(str) not supported"), std::string::npos);
+  EXPECT_EQ(CallReal("keyboard_check", {Real(65)}), 0.0);
+
+  ErrorSuppressScope suppressed;
+  CallRow("show_error", {String("custom %s text"), Real(1)});
+  EXPECT_TRUE(suppressed.Pending());
+}
+
+}  // namespace
