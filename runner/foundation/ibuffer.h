@@ -8,7 +8,9 @@
 #include "runner/foundation/rvalue.h"
 
 // Buffer data types used by the runtime's serialisers.
+constexpr int32_t BUFFER_U32 = 5;
 constexpr int32_t BUFFER_S32 = 6;
+constexpr int32_t BUFFER_F32 = 8;
 constexpr int32_t BUFFER_F64 = 9;
 constexpr int32_t BUFFER_STRING = 11;
 constexpr int32_t BUFFER_U64 = 12;

@@ -7,6 +7,7 @@
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_table.h"
 
@@ -31,10 +32,12 @@ inline bool IsLiveRoom(const CRoom* room) {
 
 // Deletes every room, instance, object class and per-event list, leaves no
 // room current and puts the dispatch and frame state back. Live rooms
-// destroy their instances; a room of the test's own forgets them, and the
-// instance table deletes them.
+// destroy their instances; a room of the test's own gives back its layers
+// and forgets its instances, and the instance table deletes them.
 inline void FreeInstancesAndRoom() {
   if (g_CurrentRoom != nullptr && !IsLiveRoom(g_CurrentRoom)) {
+    // Its layers let go of its instances while they still exist.
+    LayerManager_RemoveAllLayers(g_CurrentRoom);
     g_CurrentRoom->active = RoomInstanceList{};
     g_CurrentRoom->deactivated = RoomInstanceList{};
   }

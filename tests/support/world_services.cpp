@@ -1,10 +1,14 @@
 // Test programs of the instance world and above start with its services
 // installed, as start-up installs them, and end each test with the world's
-// part of the reset: no room, no instance, no object class, no frame stage.
+// part of the reset: no room, no instance, no object class, no frame stage,
+// no layer record in the pools.
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/layer_pools.h"
+#include "runner/rooms/layer_services.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "tests/support/instance_test_support.h"
@@ -13,7 +17,12 @@
 namespace {
 
 void ResetWorld() {
+  // The layer-script instance leaves its class before the classes go.
+  LayerScript_ForgetInstance();
   test_support::FreeInstancesAndRoom();
+  LayerManager_FreePools();
+  LayerDrawDepth_Reset();
+  LayerServices_Reset();
   RoomLifecycle_Reset();
   FrameStages_Reset();
   FrameStep_Reset();
