@@ -24,7 +24,10 @@ namespace {
 constexpr int32_t kSequenceCreate = 0;
 constexpr int32_t kSequenceCleanUp = 12;
 
+// An instance held in a deactivated list is on a layer of this room
+// through its element, or belongs to a kept room it stays with.
 void OfferInstance(CInstance* instance, void* room) {
+  if ((instance->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST) != 0) return;
   LayerManager_AddInstance(static_cast<CRoom*>(room), instance);
 }
 

@@ -1,5 +1,5 @@
 // A little-endian byte vector with a read position, as the IBuffer that
-// value serialisation writes to and reads from: the four data types the
+// value serialisation writes to and reads from: the data types the
 // serialisers use, and -1 when a read runs past the end.
 #pragma once
 
@@ -19,6 +19,8 @@ class MemoryBuffer : public IBuffer {
   int32_t Write(int32_t type, RValue* value) override {
     switch (type) {
       case BUFFER_S32: return Put(Arg_GetInt32(value, 0));
+      case BUFFER_U32: return Put(uint32_t(Arg_GetInt64(value, 0)));
+      case BUFFER_F32: return Put(Arg_GetFloat(value, 0));
       case BUFFER_F64: return Put(Arg_GetReal(value, 0));
       case BUFFER_U64: return Put(Arg_GetInt64(value, 0));
       case BUFFER_STRING: {
@@ -37,6 +39,9 @@ class MemoryBuffer : public IBuffer {
   int32_t Read(int32_t type, RValue* out) override {
     switch (type) {
       case BUFFER_S32: return Take<int32_t>(out, RValue_SetInt32);
+      case BUFFER_U32:
+        return Take<uint32_t>(out, +[](RValue* v, uint32_t x) { RValue_SetInt64(v, x); });
+      case BUFFER_F32: return Take<float>(out, +[](RValue* v, float x) { RValue_SetReal(v, x); });
       case BUFFER_F64: return Take<double>(out, RValue_SetReal);
       case BUFFER_U64: return Take<int64_t>(out, RValue_SetInt64);
       case BUFFER_STRING: {

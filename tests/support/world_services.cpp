@@ -17,8 +17,6 @@
 namespace {
 
 void ResetWorld() {
-  // The layer-script instance leaves its class before the classes go.
-  LayerScript_ForgetInstance();
   test_support::FreeInstancesAndRoom();
   LayerManager_FreePools();
   LayerDrawDepth_Reset();
