@@ -142,21 +142,27 @@ void Code_Function_Free() {
 
 RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                        int32_t index, RValue** args) {
+  const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
+  const int32_t slots = Code_Function_ArgumentSlots(row, argc);
   RValue stack_args[kStackArguments];
   BuiltinCallScope scope{g_CurrentBuiltinName, nullptr};
   RValue* copies = stack_args;
-  if (argc > kStackArguments) {
-    copies = static_cast<RValue*>(MM_AllocNoZero(uint64_t(argc) * sizeof(RValue)));
+  if (slots > kStackArguments) {
+    copies = static_cast<RValue*>(MM_AllocNoZero(uint64_t(slots) * sizeof(RValue)));
     scope.heap_args = copies;
   }
   // Bit copies: the builtin borrows the caller's values, no counts change.
   for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
+  for (int32_t i = argc; i < slots; ++i) RValue_SetUndefined(&copies[i]);
 
   RValue_Free(&result);
-  const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
   g_CurrentBuiltinName = row.name;
   row.function(result, self, other, argc, copies);
   return result;
+}
+
+int32_t Code_Function_ArgumentSlots(const BuiltinFunctionEntry& row, int32_t argc) {
+  return row.argument_count > argc ? row.argument_count : argc;
 }
 
 RValue& VM_CallMethodValue(CInstance* self, CInstance* other, RValue& result, int32_t argc,

@@ -56,6 +56,11 @@ RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_
 RValue& VM_CallMethodValue(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                            const RValue& callee, RValue** args);
 
+// How many argument values a call of the row must lay out: a builtin reads
+// the arguments its row declares whatever the count, so a shorter list is
+// padded with undefined (the builtin still sees the count it was given).
+int32_t Code_Function_ArgumentSlots(const BuiltinFunctionEntry& row, int32_t argc);
+
 // The extension functions (function numbers from 500000), which the
 // extension table above this layer keeps and installs at start-up; until
 // then there are none.

@@ -11,6 +11,7 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -27,6 +28,36 @@
 #include "runner/structs/js_errors.h"
 
 namespace {
+
+// The stack's argument values laid out with undefined up to the count a
+// builtin's row declares. The builtin works on the copy; when it returns or
+// throws, the first argc values go back to the stack, which owns them, and
+// whatever it left in the padding is released.
+class PaddedArguments {
+ public:
+  PaddedArguments(RValue* values, int32_t argc, int32_t slots)
+      : values_(values), argc_(argc), slots_(slots) {
+    if (slots > kLocal) copies_ = static_cast<RValue*>(MM_AllocNoZero(uint64_t(slots) * sizeof(RValue)));
+    std::memcpy(static_cast<void*>(copies_), values, uint64_t(argc) * sizeof(RValue));
+    for (int32_t i = argc; i < slots; ++i) RValue_SetUndefined(&copies_[i]);
+  }
+  ~PaddedArguments() {
+    std::memcpy(static_cast<void*>(values_), copies_, uint64_t(argc_) * sizeof(RValue));
+    for (int32_t i = argc_; i < slots_; ++i) RValue_Free(&copies_[i]);
+    if (copies_ != local_) MM_Free(copies_);
+  }
+  PaddedArguments(const PaddedArguments&) = delete;
+  PaddedArguments& operator=(const PaddedArguments&) = delete;
+  RValue* Get() { return copies_; }
+
+ private:
+  static constexpr int32_t kLocal = 16;
+  RValue* values_;
+  int32_t argc_;
+  int32_t slots_;
+  RValue local_[kLocal];
+  RValue* copies_ = local_;
+};
 
 // 499999 names no script itself: the number comes from the first argument.
 constexpr int32_t kScriptFromArgument = 499999;
@@ -232,7 +263,13 @@ uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContex
   // Before the scope: released after its bookkeeping is undone.
   VMCallArguments arguments(context, args, argc);
   BuiltinCallScope scope(row.name, context);
-  row.function(result.value, context->self, context->other, argc, values);
+  const int32_t slots = Code_Function_ArgumentSlots(row, argc);
+  if (slots > argc) {
+    PaddedArguments padded(values, argc, slots);
+    row.function(result.value, context->self, context->other, argc, padded.Get());
+  } else {
+    row.function(result.value, context->self, context->other, argc, values);
+  }
   scope.Return();
   if (g_ExceptionUnwinding) return sp;
   return arguments.Replace(result.Take());

@@ -111,6 +111,36 @@ TEST_F(CallsTest, BuiltinResultTakesThePlaceOfItsArguments) {
   RValue_Free(&made);
 }
 
+// Reads the three arguments its row declares, whatever the count.
+std::vector<std::string> g_three_seen;
+void ThreeArgumentsBuiltin(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  g_three_seen = {std::to_string(argc)};
+  for (int32_t i = 0; i < 3; ++i) g_three_seen.push_back(Describe(args[i]));
+  RValue_SetReal(&result, 1);
+}
+
+TEST_F(CallsTest, BuiltinsReadShortArgumentListsPaddedWithUndefined) {
+  const int32_t three = g_BuiltinFunctionCount;
+  Code_Function_Register("three", ThreeArgumentsBuiltin, 3, false);
+  const std::vector<std::string> expected{"1", "7", "undefined", "undefined"};
+
+  // Interpreted: one value on the stack, below it only the frame.
+  TestStack stack;
+  stack.Push(V(Real(7)));
+  uint8_t* sp = stack.Run(DoCall, Word(kCallInt, VM_TYPE_INT, 0, 1),
+                          reinterpret_cast<const uint8_t*>(&three));
+  EXPECT_EQ(g_three_seen, expected);
+  EXPECT_EQ(Describe(stack.ValueAt(sp)), "1");
+
+  // Compiled code's call by row.
+  g_three_seen.clear();
+  RValue seven = Real(7);
+  RValue* args[] = {&seven};
+  RValue result = Undefined();
+  VM_CallBuiltin(nullptr, nullptr, result, 1, three, args);
+  EXPECT_EQ(g_three_seen, expected);
+}
+
 void ThrowingBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
   VM_ReportError("thrown from %s", Code_Function_CurrentName());
 }
