@@ -166,6 +166,32 @@ TEST_F(LayerTest, NewElementsGoAfterTheActiveInstancesAndInstancesFirst) {
   EXPECT_EQ(made->depth, 5);
 }
 
+TEST_F(LayerTest, AMovedElementKeepsItsIdAndTakesItsInstanceAlong) {
+  CLayer* from = LayerManager_CreateLayer(&room, 0, "from");
+  CLayer* to = LayerManager_CreateLayer(&room, 5, "to");
+  CInstance* resident = room.AddInstanceOnLayer(0, 0, to, 1);
+  CInstance* off = room.AddInstanceOnLayer(0, 0, from, 1);
+  CInstance* moving = room.AddInstanceOnLayer(0, 0, from, 1);
+  off->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  auto* element = const_cast<CLayerInstanceElement*>(ElementOf(&room, moving));
+  const int32_t id = element->id;
+
+  LayerManager_MoveElement(&room, element, to);
+  EXPECT_EQ(element->id, id);
+  EXPECT_EQ(moving->layer, to->id);
+  EXPECT_NE(moving->instance_flags & INSTANCE_FLAG_ON_LAYER, 0u);
+  EXPECT_EQ(InstanceIds(to), (std::vector<int32_t>{moving->id, resident->id}));
+  CLayer* found = nullptr;
+  EXPECT_EQ(LayerManager_GetElementById(&room, id, &found), element);
+  EXPECT_EQ(found, to);
+
+  LayerManager_MoveElement(&room, const_cast<CLayerInstanceElement*>(ElementOf(&room, off)), to);
+  EXPECT_EQ(InstanceIds(to), (std::vector<int32_t>{moving->id, resident->id, off->id}))
+      << "a deactivated instance's element goes to the tail";
+  EXPECT_EQ(InstanceIds(from), std::vector<int32_t>{});
+}
+
 // Destroy and Clean-up handlers of obj_one that log their instance.
 std::vector<std::pair<int32_t, int32_t>> g_events;  // (event type, instance id)
 
