@@ -1,6 +1,7 @@
 // Console objects and the three global console references.
 #include "runner/base/console.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,24 @@ TConsole g_output_console(false);
 TConsole g_debug_output_console(true);
 DummyConsole g_dummy_console;
 TConsole g_writing_silent_console(false);
-}  // namespace
 
-bool g_ConsoleDebuggerOutput = false;
+// Read by consoles on any thread.
+std::atomic<bool> g_newer_runtime{false};
+std::atomic<bool> g_debugger_output{false};
+
+// The text with each CR LF and LF CR pair written as one LF; a lone CR or
+// LF stays.
+void WriteWithPlainLineEnds(const char* text, std::FILE* stream) {
+  for (const char* at = text; *at != '\0'; ++at) {
+    if ((at[0] == '\r' && at[1] == '\n') || (at[0] == '\n' && at[1] == '\r')) {
+      std::fputc('\n', stream);
+      ++at;
+    } else {
+      std::fputc(*at, stream);
+    }
+  }
+}
+}  // namespace
 
 tagIConsole* OutputConsole = &g_output_console;
 tagIConsole* DebugOutputConsole = &g_debug_output_console;
@@ -41,17 +57,26 @@ void TConsole::SetLogFile(const char* path) {
 
 void TConsole::OutputV(const char* format, va_list args) {
   if (format == nullptr) return;
+  const bool newer = g_newer_runtime.load(std::memory_order_relaxed);
+  if (!newer) {
+    va_list direct;
+    va_copy(direct, args);
+    std::vfprintf(stdout, format, direct);
+    va_end(direct);
+  }
   char text[kMaxOutput];
   std::vsnprintf(text, sizeof text, format, args);
-  if (g_ConsoleDebuggerOutput) std::fputs(text, stderr);
+  if (g_debugger_output.load(std::memory_order_relaxed)) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
   if (log_file_ != nullptr) {
     if (std::FILE* file = std::fopen(log_file_, "ab")) {
       std::fputs(text, file);
       std::fclose(file);
     }
-    return;
   }
-  std::fputs(text, stdout);
+  if (newer) WriteWithPlainLineEnds(text, stdout);
   std::fflush(stdout);
 }
 
@@ -67,3 +92,11 @@ void Console_Configure(const char* output_file, const char* debug_output_file) {
     SilentConsole = &g_dummy_console;
   }
 }
+
+void Console_SetNewerRuntimeMode(bool newer) {
+  g_newer_runtime.store(newer, std::memory_order_relaxed);
+}
+
+void Console_SetDebuggerOutput(bool on) { g_debugger_output.store(on, std::memory_order_relaxed); }
+
+bool Console_DebuggerOutput() { return g_debugger_output.load(std::memory_order_relaxed); }

@@ -13,15 +13,16 @@ struct tagIConsole {
   virtual void OutputV(const char* format, va_list args) = 0;
 };
 
-// Writes each output to its log file (opened and closed per call, so a crash
-// loses nothing) when one is set, and to standard output otherwise.
+// Writes every line to standard output and, when its log file is set,
+// appends it there too (opened and closed per line, so a crash loses
+// nothing). A line is cut at 4,095 bytes.
 class TConsole : public tagIConsole {
  public:
   explicit TConsole(bool is_debug_console) : is_debug_console_(is_debug_console) {}
   ~TConsole() override;
 
   void OutputV(const char* format, va_list args) override;
-  // A copy of the path is kept; null or empty sends output back to stdout.
+  // A copy of the path is kept; null or empty: no log file.
   void SetLogFile(const char* path);
   const char* LogFile() const { return log_file_; }
   bool IsDebugConsole() const { return is_debug_console_; }
@@ -36,11 +37,6 @@ class DummyConsole : public tagIConsole {
   void OutputV(const char* format, va_list args) override;
 };
 
-// The switch of "-outputdebugstring" and of debug_event "OutputDebugOn":
-// every output of a TConsole also goes to the debugger's output (standard
-// error). Off at start.
-extern bool g_ConsoleDebuggerOutput;
-
 // "-output" log: errors, memory totals, show_debug_message.
 extern tagIConsole* OutputConsole;
 // "-debugoutput" log: most runtime diagnostics.
@@ -51,3 +47,13 @@ extern tagIConsole* SilentConsole;
 // Applies the log switches: "-output" file, "-debugoutput" file (which also
 // makes the silent console write, like the output console does).
 void Console_Configure(const char* output_file, const char* debug_output_file);
+// The game header's newer-runtime mode: standard output then gets each line
+// with every CR LF or LF CR pair made one LF, after it is formatted; in the
+// older mode it gets the text straight from the format, before anything
+// else is written.
+void Console_SetNewerRuntimeMode(bool newer);
+// "-outputdebugstring" and debug_event "OutputDebugOn"/"OutputDebugOff":
+// every line also goes to standard error, the debugger output of this
+// platform. Off at start.
+void Console_SetDebuggerOutput(bool on);
+bool Console_DebuggerOutput();

@@ -4,6 +4,7 @@
 #include "runner/foundation/code_variable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "runner/data/chunk_walk.h"
@@ -15,6 +16,7 @@
 #include "runner/data/table_services.h"
 #include "runner/data/texture_chunks.h"
 #include "runner/base/console.h"
+#include "runner/base/message_box.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
@@ -210,6 +212,7 @@ bool RareraLoadGame() {
   LinkRecord_Load();
   if (g_game_path == nullptr) {
     OutputConsole->Output("Unable to find game!!: no game file named\n");
+    Support_ShowMessageBox("Unable to find game!!: no game file named");
     return false;
   }
   SaveArea_SetGameFile(g_game_path);
@@ -231,7 +234,10 @@ bool RareraLoadGame() {
   MemoryManager::PopTag();
   if (image == nullptr) {
     OutputConsole->Output("FAILED to load File %s\n", g_game_path);
-    OutputConsole->Output("Unable to find game!!: %s\n", g_game_path);
+    char message[1024];
+    std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_game_path);
+    OutputConsole->Output("%s\n", message);
+    Support_ShowMessageBox(message);
     return false;
   }
   SilentConsole->Output("Loaded File %s(%d)\n", g_game_path, size);
@@ -338,7 +344,10 @@ bool PrepareGame() {
   for (const Step& step : kSteps) {
     SilentConsole->Output("%s", step.log_line);
     if (!step.run()) {
-      if (step.failure != nullptr) OutputConsole->Output("%s\n", step.failure);
+      if (step.failure != nullptr) {
+        OutputConsole->Output("%s\n", step.failure);
+        Support_ShowMessageBox(step.failure);
+      }
       return false;
     }
   }

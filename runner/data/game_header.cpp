@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "runner/data/chunk_walk.h"
+#include "runner/base/console.h"
+#include "runner/base/frame_timer.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
@@ -16,6 +18,13 @@ int32_t g_DataFormatNumber = 0;
 namespace {
 
 constexpr const char* kTag = "GEN8";
+
+bool g_window_forced = false;
+void (*g_builtin_registrar)() = nullptr;
+
+uint32_t KeptFlagWord(uint32_t flag_word) {
+  return g_window_forced ? flag_word & ~GAME_FLAG_FULLSCREEN : flag_word;
+}
 constexpr uint64_t kMinimumLength = 72;  // every version reads the flag word at 68
 
 // The body as a bounded image of its own: reads past its end fail.
@@ -75,6 +84,10 @@ bool OpenBody(const DataImage& image, uint64_t body, uint64_t length, uint64_t n
 
 }  // namespace
 
+void GameHeader_SetWindowForced(bool forced) { g_window_forced = forced; }
+
+void GameHeader_SetBuiltinRegistrar(void (*registrar)()) { g_builtin_registrar = registrar; }
+
 void GameHeader_Reset() {
   MM_Free(g_GameHeader.config_name);
   MM_Free(g_GameHeader.project_name);
@@ -123,7 +136,7 @@ bool GameHeader_ReadFirstPass(const DataImage& image, uint64_t body, uint64_t le
   if (v >= 8) {
     g_GameHeader.window_width = h.I32(60);
     g_GameHeader.window_height = h.I32(64);
-    g_GameHeader.flag_word = h.U32(68);
+    g_GameHeader.flag_word = KeptFlagWord(h.U32(68));
     flags.object_runtime = (g_GameHeader.flag_word & GAME_FLAG_OBJECT_RUNTIME) != 0;
   }
   flags.flag_word = g_GameHeader.flag_word;
@@ -134,7 +147,10 @@ bool GameHeader_ReadFirstPass(const DataImage& image, uint64_t body, uint64_t le
   g_DataFormatNumber = 800;
   g_GameHeader.format15 = v >= 15;
   flags.newer_format = g_GameHeader.format15;
+  SilentConsole->Output("InitVSLFunctions\n");
   flags.newer_runtime = h.I32(44) >= 2;
+  Console_SetNewerRuntimeMode(flags.newer_runtime);
+  if (g_builtin_registrar != nullptr) g_builtin_registrar();
   return true;
 }
 
@@ -151,7 +167,7 @@ bool GEN8_Load(const DataImage& image, uint64_t body, uint64_t length) {
   if (v > 7) {
     g_GameHeader.window_width = h.I32(60);
     g_GameHeader.window_height = h.I32(64);
-    g_GameHeader.flag_word = h.U32(68);
+    g_GameHeader.flag_word = KeptFlagWord(h.U32(68));
     g_GameHeaderFlags.flag_word = g_GameHeader.flag_word;
   }
   if (!Room_LoadOrder(image, body, length)) return false;
@@ -162,6 +178,7 @@ bool GEN8_Load(const DataImage& image, uint64_t body, uint64_t length) {
     if (!h.Fits(at, 4)) return DataFile_Reject(kTag, "frame rate outside the header");
     uint32_t bits = h.U32(at);
     std::memcpy(&g_GameHeader.frames_per_second, &bits, 4);
+    FrameTimer_SetFPS(&g_FrameTimer, g_GameHeader.frames_per_second);
   }
   return true;
 }

@@ -49,6 +49,12 @@ extern int32_t g_DataFormatNumber;
 // "Default", the default display name, feature mask all ones, no room order.
 void GameHeader_Reset();
 
+// "-inawindow": both passes clear the full-screen bit of the kept flag word.
+void GameHeader_SetWindowForced(bool forced);
+// Registers every builtin group; pass 1 calls it once the header is read.
+// Start-up installs it; until then pass 1 registers nothing.
+void GameHeader_SetBuiltinRegistrar(void (*registrar)());
+
 // Offset of the room-order count in the header of a format version.
 uint32_t GameHeader_RoomOrderOffset(int32_t format_version);
 

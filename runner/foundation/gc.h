@@ -254,10 +254,6 @@ int32_t GC_ChooseNextTopGeneration(int32_t f);
 // Running headless turns collection off, and GC_Collect does nothing.
 void GC_SetHeadless(bool headless);
 bool GC_IsHeadless();
-// The frame rate the collector thread paces itself by (30 until the main
-// loop sets the frame timer's target).
-void GC_SetFrameRate(double fps);
-double GC_GetFrameRate();
 // Microseconds the collector thread spent on its last batch (0 after a
 // completed collection that handed it none).
 int64_t GC_GetThreadBusyTime();

@@ -10,6 +10,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/base/frame_timer.h"
 #include "runner/base/mutex.h"
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
@@ -37,7 +38,6 @@ constexpr double kSleepShare = 0.7;
 constexpr double kSleepSmoothing = 0.02;
 
 bool g_headless = false;
-std::atomic<double> g_frame_rate{30.0};
 ThreadObject* g_thread = nullptr;
 
 // The thread writes its busy time while the main thread may read it.
@@ -68,7 +68,7 @@ int GC_ThreadMain(ThreadObject* thread) {
     if (!first) {
       bool behind = g_GCThreadFrame.load(std::memory_order_relaxed) <
                     g_GCMainFrame.load(std::memory_order_acquire);
-      deadline = GC_ThreadDeadline(now, previous_start, behind, GC_GetFrameRate());
+      deadline = GC_ThreadDeadline(now, previous_start, behind, FrameTimer_GetFPS(&g_FrameTimer));
     }
     bool freed = GC_ThreadFreeBatch();
     int64_t after = Timing_Time();
@@ -225,10 +225,6 @@ void GC_SetHeadless(bool headless) {
 }
 
 bool GC_IsHeadless() { return g_headless; }
-
-void GC_SetFrameRate(double fps) { g_frame_rate.store(fps); }
-
-double GC_GetFrameRate() { return g_frame_rate.load(); }
 
 int64_t GC_GetThreadBusyTime() { return ThreadBusyTime().load(std::memory_order_relaxed); }
 

@@ -95,7 +95,7 @@ bool GR_D3D_Init(const GpuBackend& window, int32_t width, int32_t height, uint32
   // Without a display there is no desktop whose depth could be wrong.
   const int32_t depth = GR_D3D_GetDesktopColourDepth();
   if (depth != -1 && depth != 16 && depth != 32) {
-    Support_ShowMessageBox(
+    Display_ShowMessageBox(
         "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change "
         "this in your display properties and run again.");
     return false;

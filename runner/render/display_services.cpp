@@ -40,7 +40,7 @@ void Display_ScreenSize(int32_t* width, int32_t* height) {
   }
 }
 
-int32_t Support_ShowMessageBox(const char* text) {
+int32_t Display_ShowMessageBox(const char* text) {
   GR_D3D_PreModalDialogHook();
   return g_DisplayServices.message_box(text);
 }

@@ -35,5 +35,6 @@ void DisplayServices_Reset();
 // display.
 void Display_ScreenSize(int32_t* width, int32_t* height);
 
-// Shows the text in a message box (after the pre-dialog hook).
-int32_t Support_ShowMessageBox(const char* text);
+// Shows the text in the display's message box (after the pre-dialog hook);
+// without a display it goes to the output console.
+int32_t Display_ShowMessageBox(const char* text);

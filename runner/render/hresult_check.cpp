@@ -35,5 +35,5 @@ void GR_D3D_CheckHResult(int32_t result, const char* call, const char* path, int
       return;
     }
   }
-  Support_ShowMessageBox(text);
+  Display_ShowMessageBox(text);
 }

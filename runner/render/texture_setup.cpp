@@ -85,7 +85,7 @@ Source PickSource(const D3DTexture* texture) {
 void Refuse(D3DTexture* texture, const char* text) {
   if ((texture->flags & TEXTURE_REFUSAL_SHOWN) == 0) {
     texture->flags |= TEXTURE_REFUSAL_SHOWN;
-    Support_ShowMessageBox(text);
+    Display_ShowMessageBox(text);
   } else {
     DebugOutputConsole->Output("%s", text);
   }

@@ -2,7 +2,9 @@
 #include "runner/rooms/room_lifecycle.h"
 
 #include "runner/base/console.h"
+#include "runner/base/frame_timer.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/game_header.h"
 #include "runner/data/options.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/function_types.h"
@@ -20,9 +22,11 @@
 #include "runner/instances/object_class.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
+#include "runner/render/draw_states.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/layer_manager.h"
+#include "runner/rooms/main_loop.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
@@ -268,12 +272,16 @@ int32_t LiveSlotOf(const CRoom* room) {
 void Run_SetCurrentRoom(CRoom* room) { g_CurrentRoom = room; }
 
 void Run_ResetGameCounters() {
-  if (g_GameHeaderFlags.newer_runtime) g_GameOptions.draw_colour = g_GameOptions.draw_colour_start;
+  if (g_GameHeaderFlags.newer_runtime) {
+    g_GameOptions.draw_colour = g_GameOptions.draw_colour_start;
+    FrameTimer_SetFPS(&g_FrameTimer, g_GameHeader.frames_per_second);
+  }
   g_RunGlobals.lives = -1.0;
   g_RunGlobals.score = 0.0;
   g_RunGlobals.cursor_sprite = -1;
   g_FrameCounter = 0;
   g_RunGlobals.transition_kind = 0;
+  GR_D3D_SetTextureInterpolation(g_DrawStates.interpolation_option);
 }
 
 void Run_Start() {
@@ -283,6 +291,7 @@ void Run_Start() {
   }
   g_RunState = RUN_STATE_RUNNING;
   g_DebuggerHold = false;
+  Run_MainLoopEntry();
 }
 
 void StartGame() {
@@ -414,6 +423,8 @@ bool CarryList_HoldsId(int32_t id) {
 void CarryList_LeaveRoom(CRoom* room) {
   for (int32_t k = 0; k < g_carry.count; ++k) room->RemoveInstanceKeepObject(g_carry.instances[k]);
 }
+
+void Run_FreeCarryList() { CarryList_Drop(); }
 
 void RoomLifecycle_Reset() {
   CarryList_Free();

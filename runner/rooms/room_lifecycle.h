@@ -44,5 +44,7 @@ void Run_SetCurrentRoom(CRoom* room);
 bool CarryList_HoldsId(int32_t id);
 // The carried instances leave the room with their class kept.
 void CarryList_LeaveRoom(CRoom* room);
+// Shutdown: the instances still waiting to be carried go to the collector.
+void Run_FreeCarryList();
 // Test support and start-up: nothing carried, nothing running.
 void RoomLifecycle_Reset();

@@ -24,3 +24,9 @@ struct RunGlobals {
   bool draw_events_enabled = true;  // draw_enable_drawevent
 };
 extern RunGlobals g_RunGlobals;
+
+// The start values above, the captions "Score: '", "Lives: " and
+// "Health: ", the run state stopped and no quit requested.
+void StartUp_InitRunGlobals();
+// Releases the captions.
+void RunGlobals_Free();

@@ -1,4 +1,5 @@
-// The run state.
+// The run state and the quit request.
 #include "runner/rooms/run_state.h"
 
 uint8_t g_RunState = RUN_STATE_STOPPED;
+bool g_QuitRequested = false;

@@ -1,4 +1,5 @@
-// Whether the main loop runs: the run state that the game start sets.
+// Whether the main loop runs: the run state that the game start sets and
+// the message pump clears on a quit request, and the quit request itself.
 #pragma once
 
 #include <cstdint>
@@ -7,3 +8,4 @@ constexpr uint8_t RUN_STATE_STOPPED = 0;
 constexpr uint8_t RUN_STATE_RUNNING = 1;
 
 extern uint8_t g_RunState;
+extern bool g_QuitRequested;

@@ -77,8 +77,8 @@ const Keyword kKeywords[] = {
     {"VMBadRefsCrash", 14, [] { g_VMBadRefsIgnore = false; }},
     {"MultithreadGCOn", 15, [] { GC_SetThreadedFreeingRequested(true); }},
     {"MultithreadGCOff", 15, [] { GC_SetThreadedFreeingRequested(false); }},
-    {"OutputDebugOn", 13, [] { g_ConsoleDebuggerOutput = true; }},
-    {"OutputDebugOff", 14, [] { g_ConsoleDebuggerOutput = false; }},
+    {"OutputDebugOn", 13, [] { Console_SetDebuggerOutput(true); }},
+    {"OutputDebugOff", 14, [] { Console_SetDebuggerOutput(false); }},
     // No command switches it off again.
     {"BreakOnError", 12, [] { g_ErrorBreakOnError = true; }},
     {"ResourceCounts", 14, PrintResourceCounts},

@@ -11,6 +11,7 @@
 
 #include "platform/os/stack_guard.h"
 #include "runner/base/bucket.h"
+#include "runner/base/message_box.h"
 #include "runner/script/debugger_state.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
@@ -75,6 +76,8 @@ void RunLoop(void* argument) {
     } catch (KKVSLException& e) {
       RValue_Free(&e.value);
     }
+  } else {
+    MessageBox_Show(name, "Stack overflow...");
   }
   std::exit(1);
 }

@@ -1,23 +1,126 @@
 #include "runner/base/console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
-TEST(Console, DebuggerOutputSwitchCopiesEveryOutputToStandardError) {
-  TConsole console(false);
-  testing::internal::CaptureStderr();
-  console.Output("before %d\n", 1);
-  g_ConsoleDebuggerOutput = true;
-  testing::internal::CaptureStdout();
-  console.Output("during %d\n", 2);
-  std::string out = testing::internal::GetCapturedStdout();
-  g_ConsoleDebuggerOutput = false;
-  console.Output("after %d\n", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "during 2\n");
-  EXPECT_EQ(out, "during 2\n");
+// Everything written to a standard stream while the object lives.
+class CapturedStream {
+ public:
+  CapturedStream(std::FILE* stream, int fd) : stream_(stream), fd_(fd) {
+    std::fflush(stream_);
+    file_ = std::tmpfile();
+    saved_ = dup(fd_);
+    dup2(fileno(file_), fd_);
+  }
+  ~CapturedStream() { Restore(); }
+
+  std::string Text() {
+    Restore();
+    std::string text;
+    std::rewind(file_);
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += char(c);
+    std::fclose(file_);
+    file_ = nullptr;
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stream_);
+    dup2(saved_, fd_);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  std::FILE* stream_;
+  int fd_;
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Console_Configure(nullptr, nullptr);
+    Console_SetNewerRuntimeMode(false);
+    Console_SetDebuggerOutput(false);
+  }
+  test_support::ScratchFolder folder;
+  std::string output = (folder.path() / "output.log").string();
+  std::string debug_output = (folder.path() / "debug.log").string();
+};
+
 }  // namespace
+
+// The newer runtime turns each CR LF and LF CR pair into one LF on standard
+// output; a lone CR or LF stays. The older one prints the text as made.
+TEST_F(ConsoleTest, StandardOutputLineEndsByMode) {
+  const struct {
+    bool newer;
+    const char* expected;
+  } cases[] = {
+      {true, "a\nb\nc\rd\ne"},
+      {false, "a\r\nb\n\rc\rd\ne"},
+  };
+  for (const auto& c : cases) {
+    Console_SetNewerRuntimeMode(c.newer);
+    CapturedStream out(stdout, STDOUT_FILENO);
+    OutputConsole->Output("a\r\nb\n\rc\rd%s", "\ne");
+    EXPECT_EQ(out.Text(), c.expected) << "newer " << c.newer;
+  }
+}
+
+// Each console writes standard output and appends to its own log: the
+// debug console to the "-debugoutput" file, the others to "-output".
+TEST_F(ConsoleTest, LinesGoToStandardOutputAndTheConsolesLog) {
+  Console_Configure(output.c_str(), debug_output.c_str());
+  CapturedStream out(stdout, STDOUT_FILENO);
+  OutputConsole->Output("release %d\n", 1);
+  DebugOutputConsole->Output("debug %d\n", 2);
+  SilentConsole->Output("trace %d\n", 3);
+  EXPECT_EQ(out.Text(), "release 1\ndebug 2\ntrace 3\n");
+  EXPECT_EQ(FileText(output), "release 1\ntrace 3\n");
+  EXPECT_EQ(FileText(debug_output), "debug 2\n");
+}
+
+TEST_F(ConsoleTest, TheTraceIsSilentWithoutDebugOutput) {
+  Console_Configure(output.c_str(), nullptr);
+  CapturedStream out(stdout, STDOUT_FILENO);
+  SilentConsole->Output("trace\n");
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(FileText(output), "");
+}
+
+TEST_F(ConsoleTest, DebuggerOutputCopiesEveryLineToStandardError) {
+  Console_SetDebuggerOutput(true);
+  CapturedStream err(stderr, STDERR_FILENO);
+  DebugOutputConsole->Output("to the debugger\n");
+  EXPECT_EQ(err.Text(), "to the debugger\n");
+}
+
+TEST_F(ConsoleTest, ALongLineIsCutAt4095Bytes) {
+  Console_Configure(output.c_str(), nullptr);
+  Console_SetNewerRuntimeMode(true);
+  const std::string line(5000, 'x');
+  CapturedStream out(stdout, STDOUT_FILENO);
+  OutputConsole->Output("%s", line.c_str());
+  EXPECT_EQ(out.Text().size(), 4095u);
+  EXPECT_EQ(FileText(output).size(), 4095u);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data_test_support.h"
+#include "runner/base/frame_timer.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -166,6 +167,65 @@ TEST_F(GameHeaderTest, MalformedHeadersAreRejected) {
   output.text.clear();
   EXPECT_FALSE(Pass1());
   EXPECT_NE(output.text.find("too short for format version 17"), std::string::npos);
+}
+
+// The frame rate of a header that has one reaches the frame timer in the
+// second pass; an older header leaves the timer's own rate.
+TEST_F(GameHeaderTest, TheFrameRateSetsTheFrameTimer) {
+  const struct {
+    uint8_t version;
+    double expected;
+  } cases[] = {{17, 42.0}, {13, 25.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.version));
+    FrameTimer_SetFPS(&g_FrameTimer, 25.0);
+    datafile::Header header;
+    header.format_version = c.version;
+    header.frames_per_second = 42.0f;
+    Build(header);
+    ASSERT_TRUE(Pass1());
+    EXPECT_EQ(g_FrameTimer.rate.load(), 25.0);
+    ASSERT_TRUE(Pass2());
+    EXPECT_EQ(g_FrameTimer.rate.load(), c.expected);
+  }
+  FrameTimer_SetFPS(&g_FrameTimer, 0.0);
+}
+
+// "-inawindow" clears the full-screen bit in both passes.
+TEST_F(GameHeaderTest, AForcedWindowClearsTheFullScreenBit) {
+  datafile::Header header;
+  header.flag_word = GAME_FLAG_FULLSCREEN | 0x40;
+  Build(header);
+  for (bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "not forced");
+    GameHeader_SetWindowForced(forced);
+    ASSERT_TRUE(Pass1());
+    EXPECT_EQ(g_GameHeader.flag_word, forced ? 0x40u : 0x41u);
+    ASSERT_TRUE(Pass2());
+    EXPECT_EQ(g_GameHeader.flag_word, forced ? 0x40u : 0x41u);
+  }
+  GameHeader_SetWindowForced(false);
+}
+
+int g_registrations = 0;
+
+// The builtins are registered once per first pass, after the header and its
+// trace line, with the newer-runtime mode already known.
+TEST_F(GameHeaderTest, ThePassRegistersTheBuiltinsAfterTheHeader) {
+  datafile::Header header;
+  header.runtime_generation = 2;
+  Build(header);
+  test_support::RecordingConsole trace{SilentConsole};
+  g_registrations = 0;
+  GameHeader_SetBuiltinRegistrar([] {
+    ++g_registrations;
+    EXPECT_TRUE(g_GameHeaderFlags.newer_runtime);
+  });
+  ASSERT_TRUE(Pass1());
+  GameHeader_SetBuiltinRegistrar(nullptr);
+  EXPECT_EQ(g_registrations, 1);
+  EXPECT_NE(trace.text.find("Get Header Information\nInitVSLFunctions\n"), std::string::npos)
+      << trace.text;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class DebugBuiltinsTest : public test_support::CollectedTest {
     g_GameHeaderFlags = GameHeaderFlags{};
     g_VMTrace = false;
     g_VMBadRefsIgnore = false;
-    g_ConsoleDebuggerOutput = false;
+    Console_SetDebuggerOutput(false);
     g_ErrorBreakOnError = false;
     GC_SetThreadedFreeingRequested(threaded_requested_);
     DebugOverlayFlags = 0;
@@ -169,9 +169,9 @@ TEST_F(DebugBuiltinsTest, CommandsMatchByTheirLeadingCharacters) {
   Event("MultithreadGCOn");
   EXPECT_TRUE(g_GC.threaded_requested);
   Event("OutputDebugOn");
-  EXPECT_TRUE(g_ConsoleDebuggerOutput);
+  EXPECT_TRUE(Console_DebuggerOutput());
   Event("OutputDebugOff");
-  EXPECT_FALSE(g_ConsoleDebuggerOutput);
+  EXPECT_FALSE(Console_DebuggerOutput());
   Event("BreakOnError");
   EXPECT_TRUE(g_ErrorBreakOnError);
   {

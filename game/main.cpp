@@ -1,0 +1,13 @@
+// The game's program: the runner with the compiled game linked in. The
+// services of the layers above the world are installed here, where every
+// layer is in reach; the entry installs those of the layers below.
+#include "game/compiled_code.h"
+#include "runner/data/link_record.h"
+#include "runner/rooms/entry.h"
+#include "runner/services/extension.h"
+
+int main(int argc, char** argv) {
+  LinkRecord_SetLinkFunction(LinkCompiledCode);
+  Extension_InstallServices();
+  return WinMain(argc, argv);
+}

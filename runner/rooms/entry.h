@@ -1,0 +1,34 @@
+// The runner's entry: the restart loop, which runs one game file per pass
+// (parse the command line, start, run the main loop, shut down) and starts
+// again when the game asked for another game file; and the small process
+// services the rest of the runner relies on.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/base/console.h"
+
+// Runs the game files of the command line; the process's exit code: 1 when
+// a start fails, else the code the last game left (0 unless it set one).
+// The game registers its link function before.
+int WinMain(int argc, const char* const* argv);
+
+// The arguments the next pass parses (copies), the program path first.
+void Entry_SetCommandLine(int32_t count, const char* const* arguments);
+// Set for another pass of the restart loop.
+extern bool g_RestartRequested;
+
+// The message pump of the main thread (other threads return at once): a
+// quit request stops the run state and is remembered.
+void Run_PumpMessages();
+
+// The running executable's path (empty when it cannot be found).
+const char* GetExecutablePath();
+// Moves the at-sign files of the game file's folder into their folders.
+void MoveAtSignFiles();
+// The scheduler period in milliseconds, clamped to what the timer offers;
+// 0 removes it. While one is set the sleep margin is at most the period.
+void SetSchedulerResolution(int32_t period);
+// The period set, or -1.
+int32_t GetSchedulerResolution();
+void StdoutPrintf(const char* format, ...) CONSOLE_PRINTF(1, 2);

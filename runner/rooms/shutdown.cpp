@@ -1,0 +1,62 @@
+// Shutdown, in the order the modules depend on each other: the code and
+// object tables before the game data they point into, the graphics and
+// the window before the collector's last collection.
+#include "runner/rooms/shutdown.h"
+
+#include "platform/window/window.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/data/data_file.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/instances/instance_table.h"
+#include "runner/instances/object_lists.h"
+#include "runner/instances/object_table.h"
+#include "runner/io/save_area.h"
+#include "runner/render/display.h"
+#include "runner/render/texture_table.h"
+#include "runner/rooms/command_line.h"
+#include "runner/rooms/frame_state.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/room_table.h"
+#include "runner/rooms/run_globals.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_object.h"
+#include "runner/structs/js_exception.h"
+
+void Shutdown_FreeAll() {
+  try {
+    Code_Function_Free();
+    Room_Free();
+    Instance_FreeAll();
+    Run_FreeCarryList();
+    ObjectLists_Free();
+    Object_Free();
+    Code_Free();
+    Variable_BuiltIn_Clear();
+    FreeGameData();
+    GR_Texture_FreeAll();
+    GR_D3D_Release();
+    Window_Destroy();
+    GC_ShutdownHook();
+    GC_Shutdown();
+    GC_Collect();
+    GC_ResetGenerations();
+  } catch (KKVSLException& e) {
+    VM_HandleUncaughtException(&e.value);
+  }
+}
+
+void StartUp_ResetRunGlobals() {
+  RunGlobals_Free();
+  MM_Free(g_CommandLine.game_file);
+  g_CommandLine.game_file = nullptr;
+  DataFile_SetGamePath(nullptr);
+  SaveArea_Reset();
+  FrameState_Reset();
+  Console_SetNewerRuntimeMode(false);
+  GC_Collect();
+  KKObjectBase_FreePools();
+}

@@ -1,0 +1,181 @@
+// The game's program as a process: how it ends on a signal, on a failed
+// graphics device and on a display. It runs on a game file written by the
+// data-file writer, with SDL's dummy video driver unless a test gives it an
+// Xvfb display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Strings = std::vector<std::string>;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process environment with some variables replaced or removed (an
+// entry "NAME" without "=" removes NAME).
+Strings Environment(const Strings& changes) {
+  Strings out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const std::string& c : changes) changed |= c.substr(0, c.find('=')) == name;
+    if (!changed) out.push_back(entry);
+  }
+  for (const std::string& c : changes) {
+    if (c.find('=') != std::string::npos) out.push_back(c);
+  }
+  return out;
+}
+
+class RunnerProcess {
+ public:
+  RunnerProcess(const Args& args, const Strings& environment, const std::string& output) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(HEXBEES_EXECUTABLE));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, HEXBEES_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~RunnerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  bool started() const { return pid_ > 0; }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The wait status, or -1 when the process had not ended in time.
+  int Wait(std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitForText(const std::string& path, const std::string& text, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (FileText(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+constexpr std::chrono::seconds kLimit{60};
+
+class RunnerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    datafile::DataFileWriter writer;
+    datafile::Header header;
+    header.window_width = 320;
+    header.window_height = 200;
+    writer.Gen8(header);
+    writer.Optn(datafile::Options{});
+    writer.Strg();
+    const std::vector<uint8_t> image = writer.Finish();
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  }
+
+  // Starts the runner on the game; its log of release lines.
+  RunnerProcess Start(const Strings& environment) {
+    return RunnerProcess({"-game", game, "-output", log}, Environment(environment), console);
+  }
+
+  test_support::ScratchFolder folder;
+  std::string game = (folder.path() / "game.win").string();
+  std::string log = (folder.path() / "out.log").string();
+  std::string console = (folder.path() / "console.txt").string();
+};
+
+}  // namespace
+
+// A termination or interrupt request ends the main loop; the runner shuts
+// down in order and exits with 0.
+TEST_F(RunnerProcessTest, SignalsEndTheRunCleanly) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::remove(log.c_str());
+    RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"});
+    ASSERT_TRUE(runner.started());
+    ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
+    runner.Signal(signal);
+    const int status = runner.Wait(kLimit);
+    ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
+  }
+}
+
+// A graphics device that cannot be made is reported; the game still runs,
+// drawing nothing, and ends with 0.
+TEST_F(RunnerProcessTest, AFailedDeviceIsReportedAndTheGameRuns) {
+  RunnerProcess runner =
+      Start({"SDL_VIDEODRIVER=dummy", "DISPLAY", "LIBGL_DRIVERS_PATH=/nonexistent"});
+  ASSERT_TRUE(runner.started());
+  ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
+  runner.Signal(SIGTERM);
+  const int status = runner.Wait(kLimit);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(FileText(log).find("Win32 function failed"), std::string::npos) << FileText(log);
+}
+
+// On a display the window carries the OpenGL device; closing the run ends
+// it with 0.
+TEST_F(RunnerProcessTest, RunsOnADisplay) {
+  test_support::XvfbServer server;
+  if (server.display().empty()) {
+    if (test_support::DisplayRequired()) FAIL() << "Xvfb could not be started";
+    GTEST_SKIP() << "Xvfb could not be started; no display server";
+  }
+  RunnerProcess runner = Start({"SDL_VIDEODRIVER", "DISPLAY=" + server.display()});
+  ASSERT_TRUE(runner.started());
+  ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
+  runner.Signal(SIGTERM);
+  const int status = runner.Wait(kLimit);
+  ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
+}

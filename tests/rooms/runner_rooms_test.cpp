@@ -1,0 +1,175 @@
+// The whole runner on a game of two rooms: SDL's dummy video driver, the
+// off-screen OpenGL device and a fake clock. The game starts in its first
+// room, changes room from a Begin Step event, carries its persistent
+// instance along, ends from the second room with exit code 0, and each
+// frame shows its room's background colour.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/data/link_record.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/render/display.h"
+#include "runner/rooms/entry.h"
+#include "runner/rooms/main_loop.h"
+#include "runner/rooms/room_commands.h"
+#include "tests/rooms/room_game_fixture.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace room_game;
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+int32_t g_first_begin_steps = 0;
+int32_t g_second_begin_steps = 0;
+std::vector<uint32_t> g_shown;  // the back buffer's first pixel, per look
+
+// The pixel the last presented frame left at the back buffer's corner.
+void LookAtTheScreen() {
+  uint32_t pixel = 0;
+  if (g_D3DDisplay.device == nullptr ||
+      g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel) != 0) {
+    pixel = 0;
+  }
+  g_shown.push_back(pixel);
+}
+
+// Begin Step of the loggers: the first room's goes to the second room in
+// its third frame; the second room's ends the game in its third.
+void OnBeginStep(CInstance* self) {
+  if (self->id == kFirstLogger && ++g_first_begin_steps == 3) {
+    LookAtTheScreen();
+    Command_RoomGoto(kSecond, 0);
+  }
+  if (self->id == kSecondLogger) {
+    LookAtTheScreen();
+    if (++g_second_begin_steps == 3) Command_GameEnd();
+  }
+}
+
+// The step stages of this test: each step event to every instance.
+void StepEvent(int32_t number) { Event_PerformAll(EVENT_STEP, number); }
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
+    if (difference < -1 || difference > 1) return false;
+  }
+  return true;
+}
+
+class RunnerRoomsTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_first_begin_steps = g_second_begin_steps = 0;
+    g_shown.clear();
+    g_calls.clear();
+    for (auto& hook : g_hooks) hook = nullptr;
+    g_hooks[kBeginStep] = OnBeginStep;
+    g_FrameStages.step_event = StepEvent;
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  std::string WriteGame() {
+    const std::vector<uint8_t> image = Image(Rooms());
+    const std::string path = (folder.path() / "rooms.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  static int Run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+}  // namespace
+
+TEST_F(RunnerRoomsTest, PlaysTwoRoomsAndEnds) {
+  const std::string game = WriteGame();
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+
+  const int32_t kNoEvent = -1, kRoomCodeEvent = -2;
+  const std::vector<Call> expected = {
+      // The first room starts: creation in record order, Game Start, the
+      // room's code, Room Start.
+      {kPreCreate, kFirstLogger, EVENT_PRE_CREATE, kFirst},
+      {kPreCreateCode, kFirstLogger, kNoEvent, kFirst},
+      {kCreate, kFirstLogger, EVENT_CREATE, kFirst},
+      {kCreationCode, kFirstLogger, kNoEvent, kFirst},
+      {kPreCreate, kKeeperId, EVENT_PRE_CREATE, kFirst},
+      {kCreate, kKeeperId, EVENT_CREATE, kFirst},
+      {kGameStart, kFirstLogger, EVENT_OTHER, kFirst},
+      {kGameStart, kKeeperId, EVENT_OTHER, kFirst},
+      {kRoomCode, 0, kRoomCodeEvent, kFirst},
+      {kRoomStart, kFirstLogger, EVENT_OTHER, kFirst},
+      {kRoomStart, kKeeperId, EVENT_OTHER, kFirst},
+  };
+  ASSERT_GE(g_calls.size(), expected.size());
+  EXPECT_EQ(std::vector<Call>(g_calls.begin(), g_calls.begin() + expected.size()), expected);
+
+  // The frame that asked for the change stops after Begin Step: no Step of
+  // it runs in the first room, Room End comes next.
+  size_t goto_frame = 0;
+  int32_t seen = 0;
+  for (size_t i = 0; i < g_calls.size(); ++i) {
+    if (g_calls[i].row == kBeginStep && g_calls[i].self == kFirstLogger && ++seen == 3) {
+      goto_frame = i;
+    }
+  }
+  ASSERT_GT(goto_frame, 0u);
+  std::vector<Call> after(g_calls.begin() + goto_frame + 1, g_calls.end());
+  ASSERT_GE(after.size(), 6u);
+  const std::vector<Call> change = {
+      {kRoomEnd, kFirstLogger, EVENT_OTHER, kFirst},
+      {kRoomEnd, kKeeperId, EVENT_OTHER, kFirst},
+      {kCleanUp, kFirstLogger, EVENT_CLEANUP, kFirst},
+      {kPreCreate, kSecondLogger, EVENT_PRE_CREATE, kSecond},
+      {kCreate, kSecondLogger, EVENT_CREATE, kSecond},
+  };
+  EXPECT_EQ(std::vector<Call>(after.begin(), after.begin() + change.size()), change);
+
+  // The persistent keeper came along into the second room and saw its
+  // Room Start and, at the end, Game End there.
+  auto called = [](int32_t row, int32_t self, int32_t room) {
+    for (const Call& c : g_calls) {
+      if (c.row == row && c.self == self && c.room == room) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(called(kRoomStart, kKeeperId, kSecond));
+  EXPECT_TRUE(called(kGameEnd, kKeeperId, kSecond));
+  EXPECT_TRUE(called(kGameEnd, kSecondLogger, kSecond));
+  EXPECT_FALSE(called(kGameStart, kSecondLogger, kSecond));
+  EXPECT_EQ(g_second_begin_steps, 3);
+
+  // The screen: the first room's colour before the change, then the
+  // second room's once it drew a frame.
+  ASSERT_EQ(g_shown.size(), 4u);
+  EXPECT_TRUE(Near(g_shown[0], 0xFF000000u | kFirstColour)) << std::hex << g_shown[0];
+  EXPECT_TRUE(Near(g_shown[1], 0xFF000000u | kFirstColour)) << std::hex << g_shown[1];
+  EXPECT_TRUE(Near(g_shown[2], 0xFF000000u | kSecondColour)) << std::hex << g_shown[2];
+  EXPECT_TRUE(Near(g_shown[3], 0xFF000000u | kSecondColour)) << std::hex << g_shown[3];
+}
