@@ -7,7 +7,8 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_table.h"
-#include "runner/rooms/layer_services.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/vertex_batch.h"
 
 LayerDrawDepth g_LayerDrawDepth;
 
@@ -20,7 +21,7 @@ CInstance* g_script_instance = nullptr;
 }  // namespace
 
 void Layer_SetCurrentDrawDepth(float depth) {
-  if (g_GameHeaderFlags.newer_runtime || g_LayerDrawDepth.forcing) {
+  if (g_GameHeaderFlags.newer_runtime || g_DrawStates.force_draw_depth) {
     g_LayerDrawDepth.current = std::clamp(depth, -kDepthLimit, kDepthLimit);
   } else {
     g_LayerDrawDepth.current = 0.0f;
@@ -28,10 +29,9 @@ void Layer_SetCurrentDrawDepth(float depth) {
 }
 
 bool Layer_SetForceDrawDepth(bool on) {
-  if (on != g_LayerDrawDepth.forcing) {
-    g_LayerServices.flush_vertices();
-    g_LayerDrawDepth.forcing = on;
-    g_LayerServices.set_force_draw_depth(on);
+  if (on != g_DrawStates.force_draw_depth) {
+    GR_D3D_FlushVerts();
+    g_DrawStates.force_draw_depth = on;
   }
   return true;
 }
@@ -57,5 +57,6 @@ void LayerScript_ForgetInstance() {
 
 void LayerDrawDepth_Reset() {
   g_LayerDrawDepth = LayerDrawDepth{};
+  g_DrawStates.force_draw_depth = false;
   g_script_instance = nullptr;
 }

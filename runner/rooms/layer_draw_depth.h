@@ -6,11 +6,12 @@
 
 class CInstance;
 
+// The depth-forcing switch itself is the render layer's
+// (`g_DrawStates.force_draw_depth`), which the view projection and the
+// depth test read; the drawing code also saves, clears and restores it
+// around its passes.
 struct LayerDrawDepth {
   float current = 0.0f;
-  // The render-state switch; the drawing code also saves, clears and
-  // restores it around its passes.
-  bool forcing = false;
   // layer_force_draw_depth: the layer pass draws every layer at `forced`.
   bool forced_on = false;
   float forced = 0.0f;
@@ -20,8 +21,8 @@ extern LayerDrawDepth g_LayerDrawDepth;
 // In the layer mode, or while depth is forced, the depth clamped to
 // -16000..16000; otherwise 0.
 void Layer_SetCurrentDrawDepth(float depth);
-// A change flushes the vertex batch and reaches the render layer's two
-// depth settings; the same value again does nothing. True.
+// A change flushes the vertex batch, then sets the switch; the same value
+// again does nothing. True.
 bool Layer_SetForceDrawDepth(bool on);
 
 // The layer-script instance: of the internal object, id 0, at (0, 0), in
@@ -32,5 +33,6 @@ CInstance* LayerScript_Instance();
 // The instance is let go: the collector frees it.
 void LayerScript_ForgetInstance();
 
-// Depth and switches back to their start, the instance forgotten.
+// Depth and switches back to their start (depth forcing off), the instance
+// forgotten.
 void LayerDrawDepth_Reset();

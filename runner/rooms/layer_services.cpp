@@ -3,8 +3,6 @@
 
 namespace {
 
-void Nothing() {}
-void NoSwitch(bool) {}
 int32_t NoFrameKeys(int32_t) { return 0; }
 void NoFrameKey(int32_t, int32_t, float* frame, float* length) {
   *frame = 0.0f;
@@ -15,8 +13,6 @@ void NoEvent(int32_t, int32_t) {}
 void NoInstance(int32_t) {}
 
 constexpr LayerServices kWithoutSubsystems = {
-    .flush_vertices = Nothing,
-    .set_force_draw_depth = NoSwitch,
     .sprite_frame_key_count = NoFrameKeys,
     .sprite_frame_key = NoFrameKey,
     .create_sequence_instance = NoSequenceInstance,

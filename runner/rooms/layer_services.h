@@ -1,9 +1,8 @@
 // What the layer system needs of the subsystems above the world: the
-// render layer's vertex batch and depth settings, the frames tracks of
-// sprites that carry a sequence, and the sequence instances that sequence
-// elements play. Those subsystems install their entries at start-up; until
-// then no sprite carries frames, no sequence instance can be made and
-// nothing is flushed.
+// frames tracks of sprites that carry a sequence, and the sequence
+// instances that sequence elements play. Those subsystems install their
+// entries at start-up; until then no sprite carries frames and no sequence
+// instance can be made.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +10,6 @@
 struct CLayerSequenceElement;
 
 struct LayerServices {
-  // Flushes the vertex batch (before a change of the depth-forcing switch).
-  void (*flush_vertices)();
-  // The depth-forcing switch for the view projection and the depth test.
-  void (*set_force_draw_depth)(bool on);
   // Keyframes of the sprite's sequence when its first track is a
   // sprite-frames track; 0 when the sprite has none.
   int32_t (*sprite_frame_key_count)(int32_t sprite);

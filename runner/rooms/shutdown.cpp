@@ -19,6 +19,7 @@
 #include "runner/render/texture_table.h"
 #include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
@@ -31,6 +32,8 @@ void Shutdown_FreeAll() {
     Code_Function_Free();
     Room_Free();
     Instance_FreeAll();
+    // It leaves its class's lists while the classes exist.
+    LayerScript_ForgetInstance();
     Run_FreeCarryList();
     ObjectLists_Free();
     Object_Free();

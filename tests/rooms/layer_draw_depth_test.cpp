@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "runner/foundation/gc.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/vertex_batch.h"
 #include "runner/rooms/layer_gc_proxy.h"
-#include "runner/rooms/layer_services.h"
 #include "runner/structs/js_function.h"
 #include "tests/rooms/layer_fixture.h"
 
@@ -31,28 +32,28 @@ TEST_F(LayerTest, TheDrawDepthIsClampedInTheLayerModeOrWhileForced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.layer_mode << c.forcing << " " << c.depth);
     g_GameHeaderFlags.newer_runtime = c.layer_mode;
-    g_LayerDrawDepth.forcing = c.forcing;
+    g_DrawStates.force_draw_depth = c.forcing;
     g_LayerDrawDepth.current = 123;
     Layer_SetCurrentDrawDepth(c.depth);
     EXPECT_EQ(g_LayerDrawDepth.current, c.expected);
   }
 }
 
-int g_flushes = 0;
-int g_switches = 0;
+// A batch of a kind waiting to be drawn; a flush empties it, even without
+// a device.
+void FillBatch() { g_VertexBatch.type = PRIMITIVE_TRIANGLE_LIST; }
 
 TEST_F(LayerTest, ForcingTheDepthFlushesOncePerChange) {
-  g_flushes = g_switches = 0;
-  g_LayerServices.flush_vertices = [] { ++g_flushes; };
-  g_LayerServices.set_force_draw_depth = [](bool on) { g_switches += on ? 1 : 100; };
+  FillBatch();
   EXPECT_TRUE(Layer_SetForceDrawDepth(true));
+  EXPECT_EQ(g_VertexBatch.type, -1) << "flushed before the switch changes";
+  EXPECT_TRUE(g_DrawStates.force_draw_depth);
+  FillBatch();
   EXPECT_TRUE(Layer_SetForceDrawDepth(true));
-  EXPECT_EQ(g_flushes, 1);
-  EXPECT_EQ(g_switches, 1);
-  EXPECT_TRUE(g_LayerDrawDepth.forcing);
+  EXPECT_EQ(g_VertexBatch.type, PRIMITIVE_TRIANGLE_LIST) << "no change, no flush";
   Layer_SetForceDrawDepth(false);
-  EXPECT_EQ(g_flushes, 2);
-  EXPECT_EQ(g_switches, 101);
+  EXPECT_EQ(g_VertexBatch.type, -1);
+  EXPECT_FALSE(g_DrawStates.force_draw_depth);
 }
 
 void Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
