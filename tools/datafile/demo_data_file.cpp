@@ -1,7 +1,7 @@
 // Writes the game's data file until the game's own assets exist: the
 // header (window size, frame rate, display name), the options (the window
 // colour) and one room of the window's size whose background colour every
-// frame shows, with no object or code.
+// frame shows, with its two empty instance layers and no object or code.
 // Usage: demo_data_file OUTPUT
 #include <cstdio>
 #include <vector>
@@ -29,6 +29,15 @@ std::vector<uint8_t> BuildDemoFile() {
   room.height = uint32_t(header.window_height);
   room.speed = 60;
   room.colour = kHoneyColour;
+  // The game's two instance layers, "Instances" drawn below "Instances_top".
+  room.version = 2;
+  room.layers.resize(2);
+  room.layers[0].name = "Instances";
+  room.layers[0].id = 1;
+  room.layers[0].depth = 100;
+  room.layers[1].name = "Instances_top";
+  room.layers[1].id = 2;
+  room.layers[1].depth = 0;
   writer.Room({room});
   return writer.Finish();
 }
