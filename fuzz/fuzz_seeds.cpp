@@ -1,6 +1,6 @@
 // Writes the seed corpus of the loader's fuzz target into a folder: data
-// files of several layouts built with the data-file writer, with objects and
-// rooms, a debug file and an "options.ini" text.
+// files of several layouts built with the data-file writer, with objects,
+// paths, timelines and rooms, a debug file and an "options.ini" text.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,6 +41,17 @@ std::vector<uint8_t> Game(uint8_t version, bool old_options) {
   child.parent = 0;
   child.events[3] = {{0, 0}, {2, 1}};
   w.Objt({parent, child, std::nullopt});
+  PathRecord path;
+  path.name = "pth_loop";
+  path.kind = 1;
+  path.closed = true;
+  path.precision = 3;
+  path.points = {{0, 0, 100}, {10, 5, 50}, {3, 9, 100}};
+  w.Path({path, std::nullopt});
+  TimeLineRecord line;
+  line.name = "tl_two";
+  line.moments = {{0, 0}, {5, 1}};
+  w.Tmln({std::nullopt, line});
   RoomRecord first;
   first.name = "rm_first";
   first.creation_code = 1;

@@ -69,6 +69,16 @@ bool OlderHeaderSecondPass(const DataImage& image, uint64_t body, uint64_t lengt
   return GEN8_Load(image, body, length);
 }
 
+bool PathsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.paths_load(image, body, length);
+}
+
+bool TimeLinesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.timelines_load(image, body, length);
+}
+
+bool TimeLinesPrepare() { return g_DataTableServices.timelines_prepare(); }
+
 bool ObjectsChunk(const DataImage& image, uint64_t body, uint64_t length) {
   return g_DataTableServices.objects_load(image, body, length);
 }
@@ -113,8 +123,8 @@ constexpr ChunkAction kSecondPass[] = {
     {"LANG", nullptr},
     {"TAGS", nullptr},
     {"SPRT", nullptr},
-    {"PATH", nullptr},
-    {"TMLN", nullptr},
+    {"PATH", PathsChunk},
+    {"TMLN", TimeLinesChunk},
     {"FONT", nullptr},
     {"BGND", nullptr},
     {"OBJT", ObjectsChunk},
@@ -286,7 +296,9 @@ bool LoadGameData() {
 
 bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
+  g_DataTableServices.paths_init();
   Script_Init();
+  g_DataTableServices.timelines_init();
   g_DataTableServices.objects_init();
   g_DataTableServices.rooms_init();
   Option_Reset();
@@ -337,6 +349,8 @@ bool PrepareGame() {
   // The prepare steps of the subsystems loaded so far, in their order.
   static constexpr Step kSteps[] = {
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+      {"TimeLine_Prepare() \n", TimeLinesPrepare,
+       "Failed to compile the actions in the time lines."},
       {"Object_Prepare() \n", ObjectsPrepare, "Failed to compile the actions in the objects."},
       {"Room_Prepare() \n", RoomsPrepare, nullptr},
   };
@@ -356,6 +370,8 @@ bool PrepareGame() {
 }
 
 void FreeGameData() {
+  g_DataTableServices.paths_free();
+  g_DataTableServices.timelines_free();
   LinkRecord_Free();
   DebugFile_Free();
   Script_Free();

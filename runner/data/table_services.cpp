@@ -9,6 +9,13 @@ bool SkipChunk(const DataImage&, uint64_t, uint64_t) { return true; }
 bool NothingToPrepare() { return true; }
 
 constexpr DataTableServices kWithoutTables = {
+    .paths_init = NoTable,
+    .paths_load = SkipChunk,
+    .paths_free = NoTable,
+    .timelines_init = NoTable,
+    .timelines_load = SkipChunk,
+    .timelines_prepare = NothingToPrepare,
+    .timelines_free = NoTable,
     .objects_init = NoTable,
     .objects_load = SkipChunk,
     .objects_prepare = NothingToPrepare,

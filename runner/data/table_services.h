@@ -1,5 +1,5 @@
-// The asset tables that live above the loader (the object and room tables)
-// take part in the second loading pass and the prepare steps through these
+// The asset tables that live above the loader (the path, timeline, object
+// and room tables) take part in the second loading pass and the prepare steps through these
 // entries, which their layer installs at start-up. Until then their chunks
 // are accepted unread and their steps do nothing.
 #pragma once
@@ -9,6 +9,17 @@
 struct DataImage;
 
 struct DataTableServices {
+  // Each table is emptied by the second pass before it reads any chunk,
+  // reads its chunk (false, reported naming the chunk, for a malformed
+  // one), and for paths and timelines is freed with the game data.
+  void (*paths_init)();
+  bool (*paths_load)(const DataImage& image, uint64_t body, uint64_t length);
+  void (*paths_free)();
+  void (*timelines_init)();
+  bool (*timelines_load)(const DataImage& image, uint64_t body, uint64_t length);
+  // The prepare step; false fails the game start.
+  bool (*timelines_prepare)();
+  void (*timelines_free)();
   // The second pass empties the table before it reads any chunk.
   void (*objects_init)();
   // Reads "OBJT"; false (reported, naming the chunk) for a malformed one.

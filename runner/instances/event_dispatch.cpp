@@ -4,13 +4,16 @@
 
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_event.h"
 #include "runner/instances/object_table.h"
+#include "runner/instances/timeline_table.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/script/script_table.h"
 #include "runner/structs/js_exception.h"
 
 namespace {
@@ -44,6 +47,40 @@ class DispatchScope {
   int32_t saved_object_;
   int32_t saved_type_;
   int32_t saved_number_;
+};
+
+// A timeline moment's context: the three current-event values and the
+// timeline and step that error reports name, put back however it ends.
+class MomentScope {
+ public:
+  MomentScope(int32_t timeline, int32_t time) : saved_(g_CurrentEventContext) {
+    g_CurrentEventContext.event_type = EVENT_CONTEXT_TIMELINE;
+    g_CurrentEventContext.object_index = timeline;
+    g_CurrentEventContext.event_number = time;
+    g_CurrentEventContext.timeline_index = timeline;
+    g_CurrentEventContext.timeline_step = time;
+  }
+  ~MomentScope() {
+    g_CurrentEventContext.event_type = saved_.event_type;
+    g_CurrentEventContext.object_index = saved_.object_index;
+    g_CurrentEventContext.event_number = saved_.event_number;
+    g_CurrentEventContext.timeline_index = saved_.timeline_index;
+    g_CurrentEventContext.timeline_step = saved_.timeline_step;
+  }
+  MomentScope(const MomentScope&) = delete;
+  MomentScope& operator=(const MomentScope&) = delete;
+
+ private:
+  CurrentEventContext saved_;
+};
+
+// A script's result, released however the script ends.
+struct ScriptResult {
+  ScriptResult() { RValue_SetUndefined(&value); }
+  ~ScriptResult() { RValue_Free(&value); }
+  ScriptResult(const ScriptResult&) = delete;
+  ScriptResult& operator=(const ScriptResult&) = delete;
+  RValue value;
 };
 
 }  // namespace
@@ -100,6 +137,22 @@ void Event_PerformAll(int32_t type, int32_t number) {
     next = i->room_next;
     if (!i->IsActive() || !Event_Gate(i, type)) continue;
     PerformEvent(i, i, i->object_index, type, number);
+  }
+}
+
+void Event_PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline,
+                                 int32_t moment) {
+  if (PendingRoom != ROOM_CHANGE_NONE) return;
+  const CTimeLine* line = TimeLine_Get(timeline);
+  if (line == nullptr) return;
+  const TimeLineMoment entry = line->GetMomentEvent(moment);
+  if (entry == 0) return;
+  MomentScope scope(timeline, line->GetMomentTime(moment));
+  if (TimeLineMoment_IsFunction(entry)) {
+    ScriptResult result;
+    Script_Perform(TimeLineMoment_Function(entry), self, other, 0, &result.value, nullptr);
+  } else {
+    TimeLineMoment_Event(entry)->Execute(self, other);
   }
 }
 

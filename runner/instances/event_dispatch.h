@@ -27,6 +27,11 @@ void Event_PerformObject(CInstance* self, CInstance* other, int32_t object_index
 // list order, each gated as the room change pending at that moment says;
 // nothing at all when a room change is pending at the start.
 void Event_PerformAll(int32_t type, int32_t number);
+// Runs moment `moment` of the timeline of that index on self: with
+// event_type 100000, event_object the timeline and event_number the
+// moment's time while it runs. Nothing while a room change is pending.
+void Event_PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline,
+                                 int32_t moment);
 // Whether an event of the type may run on self now: with a current room,
 // clean-up unless an error is pending; anything with no room change
 // pending; during one only create, destroy, alarm, other and pre-create of

@@ -27,8 +27,13 @@ constexpr uint32_t INSTANCE_FLAG_DESTROYING = 0x80;
 // Carried into the room, or took a carried instance's state: room start
 // skips its creation events once.
 constexpr uint32_t INSTANCE_FLAG_CARRIED = 0x100;
+// The box came from a precise mask or a posed skeleton.
+constexpr uint32_t INSTANCE_FLAG_PRECISE_BOX = 0x200;
 constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOP = 0x1000;
+// Found outside the room by the last boundary stage.
+constexpr uint32_t INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000;
 // Both scales 1, angle 0, blend white, alpha 1.
 constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
 // Has an entry in the collision tree.
@@ -47,6 +52,9 @@ struct PathTimelineState {
   float path_speed = 0.0f;
   float path_scale = 0.0f;
   float path_orientation = 0.0f;
+  // Where the path's first point is placed.
+  float path_start_x = 0.0f;
+  float path_start_y = 0.0f;
   float timeline_position = 0.0f;
   float timeline_position_previous = 0.0f;
   float timeline_speed = 1.0f;
@@ -54,6 +62,21 @@ struct PathTimelineState {
   int32_t path_end_action = 0;
   int32_t timeline_index = -1;
 };
+
+// A link of one of the collision tree's instance queues.
+struct InstanceQueueLink {
+  InstanceQueueLink* next = nullptr;
+  InstanceQueueLink* previous = nullptr;
+  CInstance* instance = nullptr;
+  // The queue that holds the link, or null.
+  const void* queue = nullptr;
+};
+
+// What an instance does at the end of its path.
+constexpr int32_t PATH_END_STOP = 0;
+constexpr int32_t PATH_END_RESTART = 1;
+constexpr int32_t PATH_END_CONTINUE = 2;
+constexpr int32_t PATH_END_REVERSE = 3;
 
 class CInstance : public KKObjectBase {
  public:
@@ -105,6 +128,56 @@ class CInstance : public KKObjectBase {
   // Once only: the Destroy and Clean-up events, then marked deleted and
   // counted for the room's purge, which removes it.
   void Destroy();
+
+  // Motion: writing direction and speed derives hspeed and vspeed and the
+  // other way round, values within 0.0001 of a whole number snapping to it.
+  void UpdateDirectionSpeed();
+  void UpdateHVSpeed();
+  void SetDirection(float d);
+  void SetSpeed(float s);
+  void SetHSpeed(float h);
+  void SetVSpeed(float v);
+  // Adds a push of `amount` in direction `dir`.
+  void AddMotion(float dir, float amount);
+  // The motion stage's first step: friction, then gravity.
+  void ApplyFrictionGravity();
+  // The motion stage's second step: one step along the path; the
+  // instance is placed on it with no speed left. True when the path ended.
+  bool FollowPath();
+  // Starts the path (a negative one ends following); a missing path, one
+  // of no length or a negative scale ends following too. Relative: the
+  // path's first point lies at the instance; absolute: the instance moves
+  // onto the path.
+  void StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
+                 int32_t end_action);
+
+  // The path and timeline record's setters, each making the record first.
+  // Both path positions are clamped to 0..1.
+  void SetPathIndex(int32_t index);
+  void SetPathPosition(float position);
+  void SetPathPositionPrevious(float position);
+  void SetPathSpeed(float speed);
+  void SetPathScale(float scale);
+  void SetPathOrientation(float degrees);
+  void SetPathEndAction(int32_t action);
+  void SetPathStartX(float x);
+  void SetPathStartY(float y);
+  void SetTimelineIndex(int32_t index);
+  void SetTimelinePosition(float position);
+  void SetTimelinePreviousPosition(float position);
+  void SetTimelineSpeed(float speed);
+
+  // Recomputes the box and clears its out-of-date mark; with update_tree
+  // the collision-tree entry follows the new box.
+  void ComputeBoundingBox(bool update_tree);
+  // The boxes meet and, with precise, the masks; refresh recomputes
+  // boxes that are out of date first.
+  bool CollisionInstance(CInstance* other, bool precise, bool refresh);
+  // For instances that can collide or stay in the collision tree: the box
+  // and the entry are brought up to date before the next search, and the
+  // instance is checked in the next collision pass.
+  void QueueBBoxUpdate();
+  void QueueCollisionCheck();
 
   // Neither marked for destruction nor deactivated.
   bool IsActive() const {
@@ -160,9 +233,17 @@ class CInstance : public KKObjectBase {
   float list_depth = 0.0f;
   // The sprite's frame count when the image index was last scaled.
   float last_frame_count = -1.0f;
+  InstanceQueueLink bbox_queue_link;
+  InstanceQueueLink check_queue_link;
+  // The collision pass that last checked the instance.
+  int32_t collision_pass = -1;
 
  private:
-  void MarkBoundingBoxDirty() { instance_flags |= INSTANCE_FLAG_BBOX_DIRTY; }
+  void MarkBoundingBoxDirty() {
+    instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    QueueBBoxUpdate();
+  }
+  PathTimelineState& PathTimeline();
 };
 
 // The prototype of every instance: a permanent struct of class

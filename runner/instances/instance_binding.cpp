@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runner/foundation/game_header_flags.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_table.h"
@@ -146,6 +147,7 @@ void CInstance::CopyFrom(const CInstance* other, bool add_to_class) {
 
 void CInstance::Detach() {
   RemoveFromPendingLists(this);
+  CollisionTree_RemoveInstance(this);
   // An object change that will not be relinked now leaves the instance in
   // its old class's lists.
   if (old_class != nullptr) {

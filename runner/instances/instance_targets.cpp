@@ -10,6 +10,9 @@
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
+#include "runner/instances/path_table.h"
+#include "runner/instances/stage_install.h"
+#include "runner/instances/timeline_table.h"
 #include "runner/instances/variable_targets.h"
 #include "runner/rooms/room.h"
 #include "runner/script/target_services.h"
@@ -88,6 +91,14 @@ int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->a
 
 void Instances_InstallServices() {
   g_ErrorServices.object_name = ReportedObjectName;
+  g_ErrorServices.timeline_name = TimeLine_GetName;
+  g_DataTableServices.paths_init = Path_Reset;
+  g_DataTableServices.paths_load = Path_Load;
+  g_DataTableServices.paths_free = Path_FreeAll;
+  g_DataTableServices.timelines_init = TimeLine_Init;
+  g_DataTableServices.timelines_load = TimeLine_Load;
+  g_DataTableServices.timelines_prepare = TimeLine_Prepare;
+  g_DataTableServices.timelines_free = TimeLine_Free;
   g_DataTableServices.objects_init = Object_Init;
   g_DataTableServices.objects_load = Object_Load;
   g_DataTableServices.objects_prepare = Object_Prepare;
@@ -98,4 +109,5 @@ void Instances_InstallServices() {
                       Variable_GetFromTarget,
                       Variable_SetOnTarget,
                       RoomInstanceCount};
+  Instances_InstallFrameStages();
 }

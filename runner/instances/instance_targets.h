@@ -1,7 +1,7 @@
 // The instance world's entries in the services of the layers below: what
 // target numbers name, with and variable access on instances (script
-// runtime), object names in error reports, and the object table's part in
-// loading the data file. Start-up installs them once, before the data file
+// runtime), object and timeline names in error reports, and the path,
+// timeline and object tables' part in loading the data file. Start-up installs them once, before the data file
 // is read.
 #pragma once
 

@@ -167,8 +167,11 @@ int32_t MainLoop_Tick() {
       const DisplayTiming& timing = g_DisplayTiming;
       // The swap interval is the tick's to choose only when the back end
       // does not pace on the vertical blank itself and sleep timing was
-      // not chosen by the game.
-      const bool choose_interval = !timing.sleep_timing_chosen && timing.sleep_fallback;
+      // not chosen by the game; an off-screen device has no vertical blank
+      // to wait for, so there the tick always sleeps.
+      const bool on_screen = g_D3DDisplay.window.kind == GPU_BACKEND_GL_WINDOW;
+      const bool choose_interval =
+          on_screen && !timing.sleep_timing_chosen && timing.sleep_fallback;
       const FramePacing pacing =
           MainLoop_Pace(speed, pace_by_speed, elapsed, choose_interval ? timing.refresh_rate : 0.0f,
                         g_D3DDisplay.vsync);

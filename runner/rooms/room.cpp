@@ -5,6 +5,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
@@ -78,6 +79,8 @@ void CRoom::Reset() {
   FreeRecordsAndTiles();
   LayerManager_RemoveAllLayers(this);
   sequence_element_count = 0;
+  CollisionTree_Rebuild(true);
+  g_CollisionTreeHoldsAll = false;
 }
 
 void CRoom::FreeRecordsAndTiles() {

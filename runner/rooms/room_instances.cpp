@@ -2,6 +2,7 @@
 // frees an instance: it hands it to the collector by taking it out of the
 // roots.
 #include "runner/foundation/gc_container.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
@@ -94,6 +95,7 @@ void CRoom::AddExistingInstance(CInstance* instance) {
   InstanceTable_Insert(instance);
   LayerManager_AddInstance(this, instance);
   Instance_KeepClassInTreeForAncestors(instance);
+  CollisionTree_RegisterInstance(instance);
 }
 
 void CRoom::RemoveInstance(CInstance* instance, bool remove_from_collector) {
@@ -159,8 +161,14 @@ void CRoom::ApplyActivationChanges() {
   }
 }
 
+// Past this many destructions the collision tree is dropped and built
+// again once rather than losing its entries one by one.
+constexpr int32_t kRebuildTreeAfter = 250;
+
 void CRoom::PurgeDeletedInstances() {
   int32_t n = g_InstancesDestroyedSincePurge;
+  const bool rebuild = n > kRebuildTreeAfter;
+  if (rebuild) CollisionTree_Drop();
   if (n >= 1) {
     for (CInstance *i = active.head, *next; i != nullptr; i = next) {
       next = i->room_next;
@@ -175,6 +183,7 @@ void CRoom::PurgeDeletedInstances() {
       --n;
     }
   }
+  if (rebuild) CollisionTree_Rebuild(false);
   g_InstancesDestroyedSincePurge = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_exception.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
@@ -142,10 +143,12 @@ void ReenterKeptRoom(CRoom* room) {
     if (i->object_class != nullptr) i->object_class->AddInstance(i);
     InstanceTable_Insert(i);
     i->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    CollisionTree_RegisterInstance(i);
   }
   for (CInstance* i = room->deactivated.head; i != nullptr; i = i->room_next) {
     i->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
   }
+  CollisionTree_Rebuild(true);
 }
 
 // Each carried instance either hands its state to the room's own instance
@@ -172,6 +175,7 @@ void BringInCarried(CRoom* room) {
     }
     if (carried->object_class != nullptr) carried->object_class->AddInstance(carried);
     carried->instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    carried->QueueBBoxUpdate();
     if (waiting != nullptr) LayerManager_RemoveElementById(room, waiting->id, true, false);
     InstanceDepthList_Insert(&room->active, carried);
     InstanceTable_Insert(carried);
@@ -330,6 +334,7 @@ void StartRoom(int32_t index, bool first) {
     Run_SetCurrentRoom(room);
   }
   LayerManager_ResolveRoomLayers(room);
+  if (CollisionTree_Get() == nullptr) CollisionTree_Rebuild(true);
   BringInCarried(room);
   if (!kept) RunCreationEvents(room);
   DeferredStepAndPurge();
@@ -383,6 +388,7 @@ void EndRoom(bool ending_game) {
       i->RemoveFromIDMap();
     }
     LayerManager_EndRoomLayers(room);
+    CollisionTree_Reset();
   } else {
     LayerManager_EndRoomLayers(room);
     const int32_t slot = LiveSlotOf(room);
@@ -407,6 +413,7 @@ void EndGame() {
     CarryList_Drop();
     LiveRooms_SetLength(0);
     Run_SetCurrentRoom(nullptr);
+    CollisionTree_Reset();
     GC_CollectGenerations(4);
   } catch (KKVSLException& e) {
     VM_HandleUncaughtException(&e.value);

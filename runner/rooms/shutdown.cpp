@@ -3,6 +3,7 @@
 // the window before the collector's last collection.
 #include "runner/rooms/shutdown.h"
 
+#include "platform/joystick/legacy_joystick.h"
 #include "platform/window/window.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -11,6 +12,8 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/instances/collision_events.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
@@ -34,6 +37,8 @@ void Shutdown_FreeAll() {
     Instance_FreeAll();
     // It leaves its class's lists while the classes exist.
     LayerScript_ForgetInstance();
+    CollisionTree_Free();
+    CollisionEvents_Free();
     Run_FreeCarryList();
     ObjectLists_Free();
     Object_Free();
@@ -42,6 +47,7 @@ void Shutdown_FreeAll() {
     FreeGameData();
     GR_Texture_FreeAll();
     GR_D3D_Release();
+    LegacyJoystick_Shutdown();
     Window_Destroy();
     GC_ShutdownHook();
     GC_Shutdown();

@@ -36,6 +36,17 @@ inline void SetWordAt(std::vector<uint8_t>& image, uint64_t offset, uint32_t v) 
   for (int i = 0; i < 4; ++i) image[offset + i] = uint8_t(v >> (8 * i));
 }
 
+// Image offset of the body of the first chunk with the tag, or 0.
+inline uint64_t ChunkBody(const std::vector<uint8_t>& image, const char* tag) {
+  for (uint64_t at = 8; at + 8 <= image.size(); at += 8 + WordAt(image, at + 4)) {
+    if (image[at] == uint8_t(tag[0]) && image[at + 1] == uint8_t(tag[1]) &&
+        image[at + 2] == uint8_t(tag[2]) && image[at + 3] == uint8_t(tag[3])) {
+      return at + 8;
+    }
+  }
+  return 0;
+}
+
 // Image offset of a writer label, found by its chunk's position in the file.
 inline uint64_t OffsetOf(const std::vector<uint8_t>& image, datafile::Label label) {
   uint64_t position = 8;

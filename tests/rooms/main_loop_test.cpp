@@ -12,6 +12,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/game_change.h"
+#include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/run_state.h"
@@ -41,6 +42,7 @@ class MainLoopTest : public test_support::CollectedTest {
     // the swap interval.
     g_DisplayTiming.sleep_fallback = true;
     g_DisplayTiming.refresh_rate = 0.0f;
+    g_D3DDisplay.window.kind = GPU_BACKEND_GL_WINDOW;
     g_RunState = RUN_STATE_RUNNING;
     Run_MainLoopEntry();
   }
@@ -48,6 +50,7 @@ class MainLoopTest : public test_support::CollectedTest {
     MainLoop_SetClock(nullptr, nullptr);
     FrameTimer_SetFPS(&g_FrameTimer, 0.0);
     DisplayTiming_Reset();
+    g_D3DDisplay.window.kind = GPU_BACKEND_NULL;
     g_GameHeaderFlags.newer_runtime = false;
     g_RunState = RUN_STATE_STOPPED;
     FrameState_Reset();
@@ -174,6 +177,15 @@ TEST_F(MainLoopTest, TheBackEndsOwnPacingKeepsTheSwapInterval) {
   MainLoop_Tick();
   EXPECT_EQ(g_sleeps, (std::vector<int64_t>{33333}));
   EXPECT_EQ(MainLoop_SwapInterval(), 1);
+}
+
+// An off-screen device has no vertical blank: the tick sleeps the budget.
+TEST_F(MainLoopTest, AnOffScreenDeviceAlwaysSleeps) {
+  g_D3DDisplay.window.kind = GPU_BACKEND_GL_HEADLESS;
+  FrameTimer_SetFPS(&g_FrameTimer, 60.0);
+  g_DisplayTiming.refresh_rate = 60.0f;
+  MainLoop_Tick();
+  EXPECT_EQ(g_sleeps, (std::vector<int64_t>{16666}));
 }
 
 // A request to run another game file ends this one after the frame.

@@ -1,7 +1,7 @@
 // A writer-built game of two rooms for the tests of the frame step and the
 // room lifecycle. obj_logger handles the creation, game, room, step,
-// clean-up, animation-end and end-of-path events; obj_keeper is its
-// persistent child. rm_first holds a logger with pre-create and creation
+// clean-up, animation-end, end-of-path, Alarm 0 and Outside Room events;
+// obj_keeper is its persistent child. rm_first holds a logger with pre-create and creation
 // code and a keeper, and has creation code; rm_second holds a logger. Every
 // handler and code is a row of a test link record that logs its call (row,
 // self's id, the current event and room) and runs a hook the test may set.
@@ -51,13 +51,16 @@ enum Row : int32_t {
   kPreCreateCode,
   kCreationCode,
   kRoomCode,
+  kAlarm0,
+  kOutsideRoom,
+  kMoment,
   kRowCount
 };
 
 inline const char* const kRowNames[kRowCount] = {
     "PreCreate", "Create",  "GameStart", "GameEnd",      "RoomStart",  "RoomEnd",
     "BeginStep", "Step",    "EndStep",   "CleanUp",      "AnimationEnd", "EndOfPath",
-    "PreCreateCode", "CreationCode", "RoomCode"};
+    "PreCreateCode", "CreationCode", "RoomCode", "Alarm0",       "OutsideRoom", "Moment"};
 
 struct Call {
   int32_t row;
@@ -121,6 +124,8 @@ inline std::vector<std::optional<datafile::Object>> Objects() {
   on(EVENT_STEP, 0, kStep);
   on(EVENT_STEP, 2, kEndStep);
   on(EVENT_CLEANUP, 0, kCleanUp);
+  on(EVENT_ALARM, 0, kAlarm0);
+  on(EVENT_OTHER, 0, kOutsideRoom);
   datafile::Object keeper;
   keeper.name = "obj_keeper";
   keeper.parent = kLogger;

@@ -11,8 +11,10 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_event.h"
+#include "runner/instances/rtree.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/vm_with.h"
@@ -186,6 +188,25 @@ TEST_F(RoomTest, ThePurgeRemovesDeletedInstancesFromBothLists) {
   room.PurgeDeletedInstances();
   EXPECT_EQ(Order(room.active), Instances{b});
   EXPECT_EQ(Order(room.deactivated), Instances{f});
+}
+
+TEST_F(RoomTest, PastTwoHundredFiftyDestructionsThePurgeRebuildsTheCollisionTree) {
+  for (int32_t destroyed : {250, 251}) {
+    SCOPED_TRACE(destroyed);
+    // A solid survivor with an entry; a rebuilt tree leaves it out, as no
+    // sprite gives it a box to enter.
+    CInstance* survivor = Add(3);
+    survivor->instance_flags |= INSTANCE_FLAG_SOLID;
+    const RTreeBox old = CollisionTree_OrderedBox(survivor);
+    survivor->bbox_right += 5;
+    CollisionTree_UpdateEntry(survivor, old);
+    ASSERT_NE(survivor->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE, 0u);
+    for (int32_t k = 0; k < destroyed; ++k) Add(3)->instance_flags |= INSTANCE_FLAG_DELETED;
+    g_InstancesDestroyedSincePurge = destroyed;
+    room.PurgeDeletedInstances();
+    EXPECT_EQ((survivor->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE) != 0, destroyed == 250);
+    EXPECT_EQ(room.active.count, destroyed == 250 ? 1 : 2);
+  }
 }
 
 TEST_F(RoomTest, RemovingUnlinkingAndDestroying) {

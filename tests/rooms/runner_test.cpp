@@ -125,7 +125,8 @@ class RunnerTest : public test_support::CollectedTest {
       t += "Process Chunk: " + std::string(reinterpret_cast<const char*>(&image[at]), 4) + "   " +
            std::to_string(WordAt(image, at + 4)) + "\n";
     }
-    t += "PrepareGame()\nScript_Prepare() \nObject_Prepare() \nPreparing 0 objects:\n";
+    t += "PrepareGame()\nScript_Prepare() \nTimeLine_Prepare() \nObject_Prepare() \n";
+    t += "Preparing 0 objects:\n";
     t += "Room_Prepare() \nFinished PrepareGame() \nRun_Start\n";
     t += "**********************************.\nEntering main loop.\n"
          "**********************************.\n";

@@ -1,9 +1,16 @@
 // Test programs of the instance world and above start with its services
 // installed, as start-up installs them, and end each test with the world's
-// part of the reset: no room, no instance, no object class, no frame stage,
-// no layer record in the pools.
+// part of the reset: no room, no instance, no object class, no layer record
+// in the pools, the frame stages as start-up leaves them.
+#include "platform/joystick/legacy_joystick.h"
+#include "runner/instances/collision_events.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_targets.h"
+#include "runner/instances/joystick_events.h"
+#include "runner/instances/path_table.h"
+#include "runner/instances/stage_install.h"
+#include "runner/instances/timeline_table.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/layer_draw_depth.h"
@@ -21,8 +28,15 @@ void ResetWorld() {
   LayerManager_FreePools();
   LayerDrawDepth_Reset();
   LayerServices_Reset();
+  CollisionTree_Free();
+  CollisionEvents_Free();
+  JoystickEvents_Reset();
+  LegacyJoystick_Shutdown();
+  Path_FreeAll();
+  TimeLine_Free();
   RoomLifecycle_Reset();
   FrameStages_Reset();
+  Instances_InstallFrameStages();
   FrameStep_Reset();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;

@@ -341,6 +341,15 @@ std::vector<Label> DataFileWriter::Tpag(const std::vector<TexturePageEntry>& ent
   return places;
 }
 
+// An action list of one action: {count 1, action offset}, the action nine
+// words with the code entry at +32.
+static void ActionList(Body& b, int32_t code_index) {
+  b.U32(1);
+  b.Offset(b.Here().Plus(4));
+  for (int word = 0; word < 8; ++word) b.U32(0);
+  b.I32(code_index);
+}
+
 // Event lists follow the record: per type a count and entry offsets; each
 // entry {number, action count 1, action offset}; each action nine words with
 // the code entry at +32.
@@ -358,10 +367,7 @@ static void ObjectEvents(Body& b, const Object& object) {
     for (size_t i = 0; i < entries.size(); ++i) {
       b.Point(entry_slots[i], b.Here());
       b.I32(entries[i].number);
-      b.U32(1);
-      b.Offset(b.Here().Plus(4));
-      for (int word = 0; word < 8; ++word) b.U32(0);
-      b.I32(entries[i].code_index);
+      ActionList(b, entries[i].code_index);
     }
   }
 }
@@ -404,6 +410,53 @@ Body& DataFileWriter::Objt(const std::vector<std::optional<Object>>& objects) {
       }
     }
     ObjectEvents(b, o);
+  }
+  return b;
+}
+
+Body& DataFileWriter::Path(const std::vector<std::optional<PathRecord>>& paths) {
+  Body& b = Chunk("PATH");
+  b.U32(uint32_t(paths.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < paths.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!paths[i].has_value()) continue;
+    const PathRecord& p = *paths[i];
+    b.Point(slots[i], b.Here());
+    b.Text(p.name);
+    b.I32(p.kind);
+    b.U32(p.closed);
+    b.I32(p.precision);
+    b.U32(uint32_t(p.points.size()));
+    for (const PathPointRecord& point : p.points) {
+      b.F32(point.x);
+      b.F32(point.y);
+      b.F32(point.speed);
+    }
+  }
+  return b;
+}
+
+Body& DataFileWriter::Tmln(const std::vector<std::optional<TimeLineRecord>>& timelines) {
+  Body& b = Chunk("TMLN");
+  b.U32(uint32_t(timelines.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < timelines.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < timelines.size(); ++i) {
+    if (!timelines[i].has_value()) continue;
+    const TimeLineRecord& t = *timelines[i];
+    b.Point(slots[i], b.Here());
+    b.Text(t.name);
+    b.U32(uint32_t(t.moments.size()));
+    std::vector<uint32_t> actions;
+    for (const TimeLineMomentEntry& m : t.moments) {
+      b.I32(m.time);
+      actions.push_back(b.Reserve());
+    }
+    for (size_t k = 0; k < t.moments.size(); ++k) {
+      b.Point(actions[k], b.Here());
+      ActionList(b, t.moments[k].code_index);
+    }
   }
   return b;
 }

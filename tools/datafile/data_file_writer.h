@@ -188,6 +188,33 @@ struct Object {
   std::vector<ObjectEventEntry> events[15];
 };
 
+// A path record: control points of x, y and speed factor.
+struct PathPointRecord {
+  float x = 0.0f;
+  float y = 0.0f;
+  float speed = 100.0f;
+};
+
+struct PathRecord {
+  std::string name;
+  int32_t kind = 0;
+  bool closed = false;
+  int32_t precision = 4;
+  std::vector<PathPointRecord> points;
+};
+
+// A timeline moment: its step and the code entry of its single action,
+// written like an object event's action list.
+struct TimeLineMomentEntry {
+  int32_t time = 0;
+  int32_t code_index = 0;
+};
+
+struct TimeLineRecord {
+  std::string name;
+  std::vector<TimeLineMomentEntry> moments;
+};
+
 // Room records. Lists are written in the order given; more than 8
 // background or view records make a list longer than the room's slots.
 struct RoomBackgroundRecord {
@@ -359,6 +386,10 @@ class DataFileWriter {
   // Object records by index; an empty slot is written as offset 0. Every
   // other offset is non-zero.
   Body& Objt(const std::vector<std::optional<Object>>& objects);
+  // Path and timeline records by index; an empty slot is written as
+  // offset 0.
+  Body& Path(const std::vector<std::optional<PathRecord>>& paths);
+  Body& Tmln(const std::vector<std::optional<TimeLineRecord>>& timelines);
   // Room records by index; an empty slot is written as offset 0. Every list
   // is written, empty ones included.
   Body& Room(const std::vector<std::optional<RoomRecord>>& rooms);
