@@ -3,11 +3,15 @@
 // layer is in reach; the entry installs those of the layers below.
 #include "game/compiled_code.h"
 #include "runner/data/link_record.h"
+#include "runner/drawing/draw_state.h"
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
+#include "runner/sprites/sprite_table.h"
 
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
   Extension_InstallServices();
+  Sprites_InstallServices();
+  Draw_InitCirclePrecision();
   return WinMain(argc, argv);
 }

@@ -18,11 +18,14 @@ void Crc32_InitTable() {
   g_crc_table_ready = true;
 }
 
-uint32_t Crc32_Buffer(const void* bytes, int32_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
+uint32_t Crc32_Update(uint32_t crc, const void* bytes, int32_t length) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   for (int32_t i = 0; i < length; ++i) crc = g_crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return crc;
+}
+
+uint32_t Crc32_Buffer(const void* bytes, int32_t length) {
+  return Crc32_Update(0xFFFFFFFFu, bytes, length);
 }
 
 uint32_t Crc32_String(const char* text) {

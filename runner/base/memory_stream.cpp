@@ -198,8 +198,7 @@ int MemoryStream::Inflate(MemoryStream* output) {
   z_stream z{};
   z.zalloc = ZAlloc;
   z.zfree = ZFree;
-  // zlib checks only the major digit of the version text.
-  int result = inflateInit_(&z, "1.2.3", int(sizeof(z_stream)));
+  int result = inflateInit(&z);
   if (result != Z_OK) return result;
 
   uint8_t in[kInflateChunk];

@@ -41,6 +41,15 @@ bool NameIndexMap::Find(const char* key, int32_t* value) const {
   return true;
 }
 
+bool NameIndexMap::Remove(const char* key) {
+  if (key == nullptr || entries_ == nullptr) return false;
+  const int32_t index = RobinHood_Find(entries_, mask_, NameHash(key), key, kSameText);
+  if (index < 0) return false;
+  RobinHood_RemoveAt(entries_, mask_, index);
+  --count_;
+  return true;
+}
+
 void NameIndexMap::Grow() {
   Entry* old = entries_;
   int32_t old_capacity = capacity_;

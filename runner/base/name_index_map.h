@@ -25,6 +25,8 @@ class NameIndexMap {
   void Insert(const char* key, int32_t value);
   // False when the name is absent (or null); else its value goes to *value.
   bool Find(const char* key, int32_t* value) const;
+  // Removes the name's entry (backward-shift deletion); false when absent.
+  bool Remove(const char* key);
   void Grow();
   void Free();
 

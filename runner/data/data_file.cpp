@@ -10,6 +10,7 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/data/code_link.h"
 #include "runner/data/debug_file.h"
+#include "runner/data/game_constants.h"
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
@@ -91,6 +92,16 @@ bool RoomsChunk(const DataImage& image, uint64_t body, uint64_t length) {
 
 bool RoomsPrepare() { return g_DataTableServices.rooms_prepare(); }
 
+bool SpritesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.sprites_load(image, body, length);
+}
+
+bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  if (!TXTR_Load(image, body, length)) return false;
+  g_DataTableServices.textures_create(image);
+  return true;
+}
+
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
@@ -113,7 +124,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"VARI", nullptr},
     {"CODE", CODE_Load},
     {"FUNC", FUNC_Load},
-    {"TXTR", TXTR_Load},
+    {"TXTR", TexturesChunk},
     {"TPAG", TPAG_Load},
     {"OPTN", OPTN_Load},
     {"GLOB", GlobChunk_Set},
@@ -122,7 +133,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"NINE", NineSlice},
     {"LANG", nullptr},
     {"TAGS", nullptr},
-    {"SPRT", nullptr},
+    {"SPRT", SpritesChunk},
     {"PATH", PathsChunk},
     {"TMLN", TimeLinesChunk},
     {"FONT", nullptr},
@@ -296,6 +307,7 @@ bool LoadGameData() {
 
 bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
+  g_DataTableServices.sprites_init();
   g_DataTableServices.paths_init();
   Script_Init();
   g_DataTableServices.timelines_init();
@@ -348,6 +360,7 @@ bool PrepareGame() {
   };
   // The prepare steps of the subsystems loaded so far, in their order.
   static constexpr Step kSteps[] = {
+      {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
       {"TimeLine_Prepare() \n", TimeLinesPrepare,
        "Failed to compile the actions in the time lines."},

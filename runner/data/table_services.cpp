@@ -5,6 +5,7 @@
 namespace {
 
 void NoTable() {}
+void NoTextures(const DataImage&) {}
 bool SkipChunk(const DataImage&, uint64_t, uint64_t) { return true; }
 bool NothingToPrepare() { return true; }
 
@@ -23,6 +24,10 @@ constexpr DataTableServices kWithoutTables = {
     .rooms_load = SkipChunk,
     .rooms_prepare = NothingToPrepare,
     .reset_game_counters = NoTable,
+    .sprites_init = NoTable,
+    .sprites_load = SkipChunk,
+    .sprites_free = NoTable,
+    .textures_create = NoTextures,
 };
 
 }  // namespace

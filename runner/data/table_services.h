@@ -1,7 +1,8 @@
-// The asset tables that live above the loader (the path, timeline, object
-// and room tables) take part in the second loading pass and the prepare steps through these
-// entries, which their layer installs at start-up. Until then their chunks
-// are accepted unread and their steps do nothing.
+// The asset tables that live above the loader (the path, timeline, object,
+// room and sprite tables) and the render layer's textures take part in the
+// second loading pass and the prepare steps through these entries, which
+// their layer installs at start-up. Until then their chunks are accepted
+// unread and their steps do nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,14 @@ struct DataTableServices {
   bool (*rooms_prepare)();
   // The per-game counters back to their start, before the prepare steps.
   void (*reset_game_counters)();
+  // The sprite table: emptied when the second pass starts; "SPRT"; freed
+  // at shutdown, before the textures and the game data its frames use.
+  void (*sprites_init)();
+  bool (*sprites_load)(const DataImage& image, uint64_t body, uint64_t length);
+  void (*sprites_free)();
+  // After "TXTR" is kept: its textures made and the "TPAG" entries given
+  // their texture ids.
+  void (*textures_create)(const DataImage& image);
 };
 extern DataTableServices g_DataTableServices;
 

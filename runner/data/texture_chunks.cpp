@@ -6,7 +6,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/data_image.h"
 
-TextureChunks g_TextureChunks = {0, nullptr, 0, 0};
+TextureChunks g_TextureChunks = {0, nullptr, 0, 0, nullptr};
 
 namespace {
 
@@ -31,7 +31,8 @@ bool ReadCount(const DataImage& image, const char* tag, uint64_t body, uint64_t 
 
 void TextureChunks_Free() {
   MM_Free(g_TextureChunks.textures);
-  g_TextureChunks = {0, nullptr, 0, 0};
+  MM_Free(g_TextureChunks.texture_ids);
+  g_TextureChunks = {0, nullptr, 0, 0, nullptr};
 }
 
 bool TPAG_Load(const DataImage& image, uint64_t body, uint64_t length) {
@@ -74,6 +75,8 @@ bool TXTR_Load(const DataImage& image, uint64_t body, uint64_t length) {
                    image.base + data, image.size - data};
   }
   MM_Free(g_TextureChunks.textures);
+  MM_Free(g_TextureChunks.texture_ids);
+  g_TextureChunks.texture_ids = nullptr;
   g_TextureChunks.textures = textures;
   g_TextureChunks.texture_count = int32_t(count);
   return true;

@@ -22,6 +22,9 @@ struct TextureChunks {
   TextureRecord* textures;  // own block
   int32_t page_entry_count;
   uint64_t page_entries;  // image offset of the TPAG offset list; 0 when none
+  // The texture id made for each record (own block, texture_count ids), once
+  // the render layer has made them; null before.
+  int32_t* texture_ids;
 };
 extern TextureChunks g_TextureChunks;
 

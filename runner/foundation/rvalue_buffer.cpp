@@ -1,5 +1,6 @@
 // Script values in buffers: the serialised form that instance and variable
-// saving share, and the text helpers of the buffer interface.
+// saving share, and the text helpers of the buffer interface (the buffers
+// themselves are runner/io's).
 #include <algorithm>
 
 #include "runner/foundation/array.h"
@@ -9,10 +10,6 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
-
-IBuffer::IBuffer() { RValue_SetReal(&scratch, 0.0); }
-
-IBuffer::~IBuffer() { RValue_Free(&scratch); }
 
 int32_t IBuffer::WriteCString(const char* text) {
   RValue_SetString(&scratch, text != nullptr ? text : "\x04");

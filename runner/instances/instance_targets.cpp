@@ -5,6 +5,7 @@
 
 #include "runner/data/table_services.h"
 #include "runner/foundation/error_report.h"
+#include "runner/instances/builtins_event.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
@@ -15,6 +16,7 @@
 #include "runner/instances/timeline_table.h"
 #include "runner/instances/variable_targets.h"
 #include "runner/rooms/room.h"
+#include "runner/script/builtins_misc.h"
 #include "runner/script/target_services.h"
 #include "runner/script/with_list.h"
 
@@ -90,6 +92,7 @@ int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->a
 }  // namespace
 
 void Instances_InstallServices() {
+  g_MiscRowFamilies = {Function_Event_Register, Function_Alarm_Register};
   g_ErrorServices.object_name = ReportedObjectName;
   g_ErrorServices.timeline_name = TimeLine_GetName;
   g_DataTableServices.paths_init = Path_Reset;

@@ -6,6 +6,7 @@
 #include "runner/instances/event_stages.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/joystick_events.h"
+#include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
 
 namespace {
@@ -25,4 +26,7 @@ void Instances_InstallFrameStages() {
   stages.follow_path = FollowPath;
   stages.other_events = Run_OtherEvents;
   stages.collision_events = HandleCollisionEvents;
+  // The request list's delivery pass performs its events through this world.
+  stages.async_requests = HttpRequests_Process;
+  g_AsyncEventServices.perform_event = Run_AsyncEvents;
 }

@@ -29,12 +29,13 @@ void ApplyFog() {
 
 }  // namespace
 
-// The display's interpolation option and the forced-depth switch are not
-// draw defaults: they stay.
+// The display's interpolation option and the layers' depth switch and draw
+// depth are not draw defaults: they stay.
 void DrawStates_Reset() {
   DrawStates reset;
   reset.interpolation_option = g_DrawStates.interpolation_option;
   reset.force_draw_depth = g_DrawStates.force_draw_depth;
+  reset.draw_depth = g_DrawStates.draw_depth;
   g_DrawStates = reset;
 }
 

@@ -16,6 +16,8 @@ struct DrawStates {
   bool perspective_allowed = true;
   bool interpolation_option = false;  // from the display flags
   bool force_draw_depth = false;  // Layer_SetForceDrawDepth's switch
+  // The z of every drawn vertex (Layer_SetCurrentDrawDepth's value).
+  float draw_depth = 0.0f;
 };
 extern DrawStates g_DrawStates;
 

@@ -12,6 +12,7 @@
 #include "runner/render/vertex_batch.h"
 
 ViewState g_ViewState;
+bool ViewCullingOff = false;
 
 namespace {
 
@@ -110,4 +111,7 @@ void GR_D3D_UpdateViewBounds() {
   view.bounds_stale = false;
 }
 
-void ViewState_Reset() { g_ViewState = ViewState{}; }
+void ViewState_Reset() {
+  g_ViewState = ViewState{};
+  ViewCullingOff = false;
+}

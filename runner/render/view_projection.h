@@ -14,6 +14,10 @@ struct ViewState {
   bool bounds_stale = true;
 };
 extern ViewState g_ViewState;
+// While set, sprites are drawn without the culling test against the visible
+// rectangle (set by the drawing pass and the surface stack around drawings
+// that must never be culled).
+extern bool ViewCullingOff;
 
 void GR_D3D_SetViewProjection(float x, float y, float width, float height, float angle);
 void GR_D3D_SetViewArea(int32_t x, int32_t y, int32_t width, int32_t height);

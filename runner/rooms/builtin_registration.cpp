@@ -3,16 +3,12 @@
 #include "runner/rooms/builtin_registration.h"
 
 #include "runner/base/console.h"
-#include "runner/foundation/gc.h"
-#include "runner/script/builtins_variable.h"
+#include "runner/ds/builtins_ds.h"
+#include "runner/io/buffer.h"
+#include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
 
 namespace {
-
-void MiscRegistrars() {
-  Function_Variable_Register();
-  Function_GC_Register();
-}
 
 struct BuiltinGroup {
   const char* label;
@@ -25,9 +21,9 @@ constexpr BuiltinGroup kGroups[] = {
     {"Action..", nullptr},    {"File..", nullptr},
     {"Resource..", nullptr},  {"Interaction..", nullptr},
     {"3D..", nullptr},        {"Particle..", nullptr},
-    {"Misc..", MiscRegistrars}, {"DS..", nullptr},
+    {"Misc..", Function_Misc_Register}, {"DS..", Function_Data_Structures_Register},
     {"Sound..", nullptr},     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},   {"Buffers..", nullptr},
+    {"Gamepad..", nullptr},   {"Buffers..", Buffer_Manager_Register},
     {"Networking..", nullptr}, {"Shaders..", nullptr},
     {"Vael..", JS_RegisterLanguageBuiltins},
 };

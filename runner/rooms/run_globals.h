@@ -14,6 +14,7 @@ struct RunGlobals {
   RefCountedString* caption_health = nullptr;
   double score = 0.0;
   bool show_score = true;
+  bool show_score_assigned = false;  // any assignment of show_score, kept by saved games
   double lives = -1.0;
   bool show_lives = false;
   double health = 100.0;

@@ -1,6 +1,7 @@
 // Shutdown, in the order the modules depend on each other: the code and
 // object tables before the game data they point into, the graphics and
-// the window before the collector's last collection.
+// the window, then the buffers (after everything that holds buffer
+// indices), before the collector's last collection.
 #include "runner/rooms/shutdown.h"
 
 #include "platform/joystick/legacy_joystick.h"
@@ -8,6 +9,8 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/data/table_services.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/script_exception.h"
@@ -17,6 +20,8 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
+#include "runner/io/request_context.h"
+#include "runner/io/buffer.h"
 #include "runner/io/save_area.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
@@ -26,6 +31,7 @@
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
+#include "runner/script/code_constant.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/structs/js_exception.h"
@@ -44,11 +50,19 @@ void Shutdown_FreeAll() {
     Object_Free();
     Code_Free();
     Variable_BuiltIn_Clear();
-    FreeGameData();
+    Code_Constant_Free();
+    // Sprites and textures use the game data's blocks in place: they go
+    // first.
+    g_DataTableServices.sprites_free();
     GR_Texture_FreeAll();
+    FreeGameData();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();
     Window_Destroy();
+    // Waiting requests go with their maps before the structures themselves.
+    HttpRequests_FreeAll();
+    DS_FreeAll();
+    Buffer_FreeAll();
     GC_ShutdownHook();
     GC_Shutdown();
     GC_Collect();

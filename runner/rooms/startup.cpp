@@ -25,6 +25,7 @@
 #include "runner/io/load_save.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/data_textures.h"
 #include "runner/render/display.h"
 #include "runner/render/display_services.h"
 #include "runner/render/draw_states.h"
@@ -43,6 +44,8 @@
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/run_state.h"
+#include "runner/rooms/variables_game.h"
+#include "runner/script/code_constant.h"
 #include "runner/script/message_pump.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_exception.h"
@@ -147,6 +150,7 @@ void StartUp_InstallServices() {
   VM_InstallServices();
   Instances_InstallServices();
   Rooms_InstallServices();
+  Render_InstallServices();
   StartUp_InstallDisplayServices();
   g_FrameStages.draw_frame = Room_ClearFrame;
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
@@ -159,9 +163,11 @@ void StartUp_InstallServices() {
 void StartUp_InitSubsystems() {
   try {
     MemoryManager::SetFailureCallback(ReportMemoryFailure);
+    Code_Constant_RegisterBuiltins();
     InstallDialogs(g_CommandLine.headless);
     Timing_Init();
     Crc32_InitTable();
+    Variable_BuiltIn_Init();
     StartUp_InitRunGlobals();
     DeferredInstanceLists_Clear();
     ProcessMessages();

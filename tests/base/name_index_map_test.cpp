@@ -65,6 +65,26 @@ TEST(NameIndexMap, AZeroHashIsKeptAndCollidingNamesAreToldApartByText) {
   EXPECT_EQ(value, 1);
 }
 
+// The colliding pair shares a home slot: removing the first shifts the
+// second back, and it is still found.
+TEST(NameIndexMap, RemovalShiftsTheFollowingEntryBack) {
+  NameIndexMap map;
+  map.Init(128);
+  map.Insert("nameada29c06", 1);
+  map.Insert("name86202ce7", 2);
+  map.Insert("room", 3);
+  EXPECT_TRUE(map.Remove("nameada29c06"));
+  EXPECT_FALSE(map.Remove("nameada29c06"));
+  EXPECT_FALSE(map.Remove(nullptr));
+  EXPECT_EQ(map.Count(), 2);
+  int32_t value = -1;
+  EXPECT_FALSE(map.Find("nameada29c06", &value));
+  EXPECT_TRUE(map.Find("name86202ce7", &value));
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(map.Find("room", &value));
+  EXPECT_EQ(value, 3);
+}
+
 TEST(NameIndexMap, GrowsPastThresholdAndKeepsEveryName) {
   std::vector<std::string> names;
   for (int i = 0; i < 200; ++i) names.push_back("var" + std::to_string(i));

@@ -12,7 +12,7 @@
 #include "runner/foundation/property.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
-#include "tests/support/memory_buffer.h"
+#include "tests/support/test_buffer.h"
 #include "runner/instances/variable_targets.h"
 #include "variable_test_support.h"
 
@@ -549,7 +549,7 @@ class SavedGlobalsTest : public VariableTest {
     Variable_InitGlobalMarks();
   }
   // A buffer holding the count, n numbers and then the given marks.
-  static void WriteHeader(MemoryBuffer* b, int32_t count, int32_t n) {
+  static void WriteHeader(TestBuffer* b, int32_t count, int32_t n) {
     b->Put(count);
     for (int32_t i = 0; i < n; ++i) {
       b->Put(int32_t(KIND_NUMBER));
@@ -564,8 +564,9 @@ TEST_F(SavedGlobalsTest, RoundTrip) {
   RValue_InitString(text, "saved");
   g_GlobalVariableMarks[0] = 1;
   g_GlobalVariableMarks[9999] = 1;
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   Variable_WriteGlobals(&buffer);
+  buffer.Rewind();
   EXPECT_EQ(global->FindSlot(100001), nullptr) << "writing creates nothing";
 
   Put(global, 100000, 0);
@@ -574,7 +575,7 @@ TEST_F(SavedGlobalsTest, RoundTrip) {
   std::memset(g_GlobalVariableMarks, 0, GLOBAL_VARIABLE_MARK_COUNT);
   g_GlobalVariableMarks[5] = 1;
   Variable_ReadGlobals(&buffer);
-  EXPECT_EQ(buffer.position, buffer.bytes.size());
+  EXPECT_EQ(buffer.position, buffer.size);
   EXPECT_EQ(Number(*global->FindSlot(100000)), 1.5);
   EXPECT_EQ(RValue_Kind(global->FindSlot(100001)), uint32_t(KIND_UNDEFINED));
   EXPECT_EQ(TextOf(*global->FindSlot(100002)), "saved");
@@ -584,36 +585,39 @@ TEST_F(SavedGlobalsTest, RoundTrip) {
 }
 
 TEST_F(SavedGlobalsTest, AnotherCountIsReportedAndTheCurrentCountRead) {
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   WriteHeader(&buffer, 2, 3);
   buffer.Put(int32_t(0));
+  buffer.Rewind();
   EXPECT_EQ(RaisedMessage([&] { Variable_ReadGlobals(&buffer); }), "Save game format has changed");
   buffer.position = 0;
   EXPECT_TRUE(ReportsError([&] { Variable_ReadGlobals(&buffer); }));
   EXPECT_EQ(Number(*global->FindSlot(100002)), 2);
-  EXPECT_EQ(buffer.position, buffer.bytes.size());
+  EXPECT_EQ(buffer.position, buffer.size);
 }
 
 TEST_F(SavedGlobalsTest, MarksBeyondTheArrayAreReadAndDropped) {
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   WriteHeader(&buffer, 3, 3);
   const int32_t stored = GLOBAL_VARIABLE_MARK_COUNT + 500;
   buffer.Put(stored);
   for (int32_t i = 0; i < stored; ++i) buffer.Put(int32_t(i % 2));
   buffer.Put(int32_t(0x5A5A));  // what follows in the stream
+  buffer.Rewind();
   Variable_ReadGlobals(&buffer);
   EXPECT_EQ(g_GlobalVariableMarkCount, GLOBAL_VARIABLE_MARK_COUNT);
   EXPECT_EQ(Variable_IsGlobalMarked(100001), 1);
   EXPECT_EQ(Variable_IsGlobalMarked(100000 + GLOBAL_VARIABLE_MARK_COUNT - 1), 1);
-  EXPECT_EQ(buffer.bytes.size() - buffer.position, sizeof(int32_t));
+  EXPECT_EQ(buffer.size - buffer.position, int32_t(sizeof(int32_t)));
 }
 
 TEST_F(SavedGlobalsTest, ShortMarkListsLeaveTheRestClear) {
   for (int32_t claimed : {0, 50, -7, 0x7FFFFFFF}) {
-    MemoryBuffer buffer;
+    TestBuffer buffer;
     WriteHeader(&buffer, 3, 3);
     buffer.Put(claimed);
     for (int32_t mark : {1, 0, 5}) buffer.Put(mark);
+    buffer.Rewind();
     std::memset(g_GlobalVariableMarks, 1, GLOBAL_VARIABLE_MARK_COUNT);
     Variable_ReadGlobals(&buffer);
     ASSERT_NE(g_GlobalVariableMarks, nullptr) << claimed;
@@ -626,11 +630,12 @@ TEST_F(SavedGlobalsTest, ShortMarkListsLeaveTheRestClear) {
 }
 
 TEST_F(SavedGlobalsTest, ATruncatedBufferEndsTheRead) {
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   WriteHeader(&buffer, 3, 1);
+  buffer.Rewind();
   Variable_ReadGlobals(&buffer);
   EXPECT_EQ(Number(*global->FindSlot(100000)), 0);
-  EXPECT_EQ(buffer.position, buffer.bytes.size());
+  EXPECT_EQ(buffer.position, buffer.size);
 }
 
 }  // namespace

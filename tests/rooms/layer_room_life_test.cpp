@@ -18,7 +18,7 @@
 #include "runner/rooms/layer_services.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "tests/rooms/layer_fixture.h"
-#include "tests/support/memory_buffer.h"
+#include "tests/support/test_buffer.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ TEST_F(LayerLifeTest, RoomEndReleasesTheElementsAndAKeptRoomTiesThemAgain) {
 }
 
 // One layer of a save stream, as the room's serialiser writes it.
-void WriteLayer(test_support::MemoryBuffer& b, int32_t cells_width) {
+void WriteLayer(test_support::TestBuffer& b, int32_t cells_width) {
   const auto s32 = [&b](int32_t v) { b.Put(v); };
   const auto f32 = [&b](float v) { b.Put(v); };
   s32(77);
@@ -284,11 +284,12 @@ void WriteLayer(test_support::MemoryBuffer& b, int32_t cells_width) {
 TEST_F(LayerLifeTest, ALayerReadFromASaveStreamGetsFreshIds) {
   ASSERT_TRUE(Load(LayeredRooms(kInstancesId))) << output.text;
   StartGame();
-  test_support::MemoryBuffer stream;
+  test_support::TestBuffer stream;
   WriteLayer(stream, 2);
+  stream.Rewind();
   const int32_t next = g_LayerSystem.next_element_id;
   ASSERT_TRUE(LayerManager_ReadLayer(Current(), &stream));
-  EXPECT_EQ(stream.position, stream.bytes.size());
+  EXPECT_EQ(stream.position, stream.size);
   CLayer* layer = LayerManager_GetLayerById(Current(), 77);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->name, std::string("Saved"));
@@ -310,13 +311,16 @@ TEST_F(LayerLifeTest, ALayerReadFromASaveStreamGetsFreshIds) {
 
   // A stream cut anywhere, or a grid larger than what follows, is refused
   // without holding on to what it read.
-  test_support::MemoryBuffer forged;
+  test_support::TestBuffer forged;
   WriteLayer(forged, 0x40000000);
+  forged.Rewind();
   EXPECT_FALSE(LayerManager_ReadLayer(nullptr, &forged));
-  for (size_t cut : {size_t(3), size_t(30), size_t(70), size_t(150), stream.bytes.size() - 1}) {
+  const std::vector<uint8_t> bytes = stream.Bytes();
+  for (int32_t cut : {3, 30, 70, 150, int32_t(bytes.size()) - 1}) {
     SCOPED_TRACE(cut);
-    test_support::MemoryBuffer part;
-    part.bytes.assign(stream.bytes.begin(), stream.bytes.begin() + long(cut));
+    test_support::TestBuffer part;
+    part.WriteBytes(1, bytes.data(), cut);
+    part.Rewind();
     EXPECT_FALSE(LayerManager_ReadLayer(nullptr, &part));
   }
 }

@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "runner/rooms/game_change.h"
 #include "runner/rooms/main_loop.h"
+#include "runner/script/code_constant.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -125,8 +126,8 @@ class RunnerTest : public test_support::CollectedTest {
       t += "Process Chunk: " + std::string(reinterpret_cast<const char*>(&image[at]), 4) + "   " +
            std::to_string(WordAt(image, at + 4)) + "\n";
     }
-    t += "PrepareGame()\nScript_Prepare() \nTimeLine_Prepare() \nObject_Prepare() \n";
-    t += "Preparing 0 objects:\n";
+    t += "PrepareGame()\nCode_Constant_Prepare() \nScript_Prepare() \nTimeLine_Prepare() \n"
+         "Object_Prepare() \nPreparing 0 objects:\n";
     t += "Room_Prepare() \nFinished PrepareGame() \nRun_Start\n";
     t += "**********************************.\nEntering main loop.\n"
          "**********************************.\n";
@@ -146,12 +147,23 @@ class RunnerTest : public test_support::CollectedTest {
 // with exit code 0; the trace holds every start step in order.
 TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
   const std::string game = WriteGame("game.win", 0x2AB5F2);
+  static int32_t constants;
+  static bool newer;
   g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      constants = Code_Constant_Count();
+      newer = g_GameHeaderFlags.newer_runtime;
+    }
     if (sleep == 5) Window_PostQuit();
   };
   const int64_t ticks = MainLoop_TickCount();
   EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_EQ(MainLoop_TickCount() - ticks, 5);
+  // The constants were registered before the header was read: the first
+  // start has the older runtime's set although the game is a newer one.
+  EXPECT_TRUE(newer);
+  EXPECT_EQ(constants, 511);
+  EXPECT_EQ(Code_Constant_Count(), 0);
   EXPECT_EQ(WithoutMemoryTotal(FileText(out)), StartTrace(game) + "Script_Free called\n");
   const std::string debug_text = FileText(debug);
   EXPECT_EQ(debug_text.rfind("Setting scheduler resolution to 1\n", 0), 0u) << debug_text;

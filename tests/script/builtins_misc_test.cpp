@@ -2,42 +2,77 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <cmath>
 
+#include "runner/base/frame_timer.h"
 #include "runner/script/code_function.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/misc_rows.h"
 
 namespace {
 
-TEST(MiscRegistrar, EntersTheDebugAndDateRowsInOrder) {
-  Code_Function_Free();
-  Function_Misc_Register();
-  struct Row {
-    const char* name;
-    int32_t count;
-  };
-  const Row expected[] = {
-      {"show_debug_message", 1}, {"show_debug_overlay", 1}, {"debug_event", 1},
-      {"debug_get_callstack", 0}, {"date_current_datetime", 0}, {"date_create_datetime", 6},
-      {"date_valid_datetime", 6}, {"date_inc_year", 2}, {"date_inc_month", 2},
-      {"date_inc_week", 2}, {"date_inc_day", 2}, {"date_inc_hour", 2}, {"date_inc_minute", 2},
-      {"date_inc_second", 2}, {"date_get_year", 1}, {"date_get_month", 1}, {"date_get_week", 1},
-      {"date_get_day", 1}, {"date_get_hour", 1}, {"date_get_minute", 1}, {"date_get_second", 1},
-      {"date_get_weekday", 1}, {"date_get_day_of_year", 1}, {"date_get_hour_of_year", 1},
-      {"date_get_minute_of_year", 1}, {"date_get_second_of_year", 1}, {"date_year_span", 2},
-      {"date_month_span", 2}, {"date_week_span", 2}, {"date_day_span", 2}, {"date_hour_span", 2},
-      {"date_minute_span", 2}, {"date_second_span", 2}, {"date_compare_datetime", 2},
-      {"date_compare_date", 2}, {"date_compare_time", 2}, {"date_date_of", 1},
-      {"date_time_of", 1}, {"date_datetime_string", 1}, {"date_date_string", 1},
-      {"date_time_string", 1}, {"date_days_in_month", 1}, {"date_days_in_year", 1},
-      {"date_leap_year", 1}, {"date_is_today", 1}, {"date_set_timezone", 1},
-      {"date_get_timezone", 0}
-  };
-  ASSERT_EQ(g_BuiltinFunctionCount, int32_t(std::size(expected)));
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
-    EXPECT_STREQ(g_BuiltinFunctions[i].name, expected[i].name) << i;
-    EXPECT_EQ(g_BuiltinFunctions[i].argument_count, expected[i].count) << expected[i].name;
+using test_support::CallReal;
+using test_support::CallRow;
+using test_support::Real;
+
+class MiscBuiltinsTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    Code_Function_Free();
+    Function_Misc_Register();
   }
-  Code_Function_Free();
+  void TearDown() override {
+    Code_Function_Free();
+    FrameTimer_SetFPS(&g_FrameTimer, 0.0);
+    CollectedTest::TearDown();
+  }
+  static void SetSpeed(double value, double type) {
+    RValue r = CallRow("game_set_speed", {Real(value), Real(type)});
+    RValue_Free(&r);
+  }
+};
+
+// Without the instance world installed, the core's rows keep the order of
+// the whole list.
+TEST_F(MiscBuiltinsTest, EntersTheCoreRowsInTheirOrder) {
+  int32_t row = 0;
+  for (const test_support::MiscRow& expected : test_support::kMiscRows) {
+    if (expected.home != test_support::MiscRowHome::kCore) continue;
+    ASSERT_LT(row, g_BuiltinFunctionCount);
+    EXPECT_STREQ(g_BuiltinFunctions[row].name, expected.name) << row;
+    EXPECT_EQ(g_BuiltinFunctions[row].argument_count, expected.argument_count) << expected.name;
+    ++row;
+  }
+  EXPECT_EQ(row, g_BuiltinFunctionCount);
+}
+
+TEST_F(MiscBuiltinsTest, GameSpeedTable) {
+  struct Case {
+    double value, type;
+    double fps, us;  // game_get_speed(0) and (1) afterwards
+  };
+  const Case cases[] = {
+      {60, 0, 60, 1000000.0 / 60},
+      {16666, 1, 1000000.0 / 16666, 16666},
+      {30, 2, 1000000.0 / 16666, 16666},  // any other type changes nothing
+      {0, 7, 0, 0},                       // 0 clears the rate whatever the type
+      {25, 0, 25, 40000},
+  };
+  for (const Case& c : cases) {
+    SetSpeed(c.value, c.type);
+    EXPECT_DOUBLE_EQ(CallReal("game_get_speed", {Real(0)}), c.fps) << c.value << "," << c.type;
+    EXPECT_DOUBLE_EQ(CallReal("game_get_speed", {Real(1)}), c.us) << c.value << "," << c.type;
+  }
+  EXPECT_NEAR(1000000.0 / 16666, 60.0024, 1e-4);
+}
+
+TEST_F(MiscBuiltinsTest, GameTimeCannotRunBackwards) {
+  SetSpeed(60, 0);
+  EXPECT_EQ(test_support::RaisedMessage([&] { SetSpeed(-1, 0); }),
+            "game_set_speed() - game time can't run backwards");
+  EXPECT_EQ(CallReal("game_get_speed", {Real(0)}), 60);
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
+#include "runner/script/code_constant.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
 #include "tests/support/runtime_reset.h"
 
 void (*g_UpperLayersResetForTests)() = nullptr;
+void (*g_DataStructuresResetForTests)() = nullptr;
 
 void Runtime_ResetForTests() {
   if (g_UpperLayersResetForTests != nullptr) g_UpperLayersResetForTests();
+  if (g_DataStructuresResetForTests != nullptr) g_DataStructuresResetForTests();
   VM_ResetState();
   JS_ResetState();
   Array_ResetState();
@@ -22,6 +25,8 @@ void Runtime_ResetForTests() {
   Error_Reset();
   Error_ResetContext();
   GameHeaderFlags_Reset();
+  Code_Constant_Free();
+  Code_Constant_SetAssetLookup(nullptr);
 }
 
 namespace {

@@ -8,3 +8,9 @@ void Runtime_ResetForTests();
 // The layers above the core add their resets here (world_services.cpp);
 // they run first.
 extern void (*g_UpperLayersResetForTests)();
+// The data-structure layer's reset (ds_services.cpp); runs after the layers
+// above it.
+extern void (*g_DataStructuresResetForTests)();
+
+// The io layer's part (io_services.cpp): the world's reset calls it.
+void Io_ResetForTests();

@@ -18,6 +18,7 @@
 #include "runner/rooms/layer_services.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/variables_game.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_reset.h"
 
@@ -34,12 +35,19 @@ void ResetWorld() {
   LegacyJoystick_Shutdown();
   Path_FreeAll();
   TimeLine_Free();
+  Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();
   Instances_InstallFrameStages();
   FrameStep_Reset();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
+  g_RunGlobals.health = 100.0;
+  g_RunGlobals.show_score = true;
+  g_RunGlobals.show_score_assigned = false;
+  g_RunGlobals.show_lives = false;
+  g_RunGlobals.show_health = false;
+  g_FontTexturePageSize = 1024;
   g_RunGlobals.cursor_sprite = -1;
   g_RunGlobals.transition_kind = 0;
   g_RunGlobals.draw_events_enabled = true;

@@ -159,6 +159,7 @@ int32_t GlDevice::SetTopology(GpuTopology topology) {
     return GPU_ERROR_INVALID_ARG;
   }
   mode_ = kModes[topology - GPU_TOPOLOGY_POINT_LIST];
+  hasTopology_ = true;
   return GPU_OK;
 }
 
@@ -289,7 +290,7 @@ void GlDevice::ApplyVertexInput(int32_t base) {
 int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
   if (vertexCount < 0 || startVertex < 0) return GPU_ERROR_INVALID_ARG;
   if (vertexCount == 0 || !hasTargets_) return GPU_OK;
-  if (mode_ == 0 || vertexShader_ == nullptr || pixelShader_ == nullptr || layout_ == nullptr ||
+  if (!hasTopology_ || vertexShader_ == nullptr || pixelShader_ == nullptr || layout_ == nullptr ||
       vertexBuffer_ == nullptr || stride_ <= 0 || vertexBuffer_->mapped || !targetsComplete_) {
     return GPU_ERROR_INVALID_CALL;
   }
@@ -324,6 +325,7 @@ int32_t GlDevice::ClearState() {
   vertexShader_ = nullptr;
   pixelShader_ = nullptr;
   mode_ = 0;
+  hasTopology_ = false;
   SetBlendState(nullptr, nullptr);
   SetDepthStencilState(nullptr, 0);
   SetRasterizerState(nullptr);

@@ -142,7 +142,9 @@ class GlDevice final : public IGpuDevice {
   GpuInputLayout* layout_ = nullptr;
   GpuShader* vertexShader_ = nullptr;
   GpuShader* pixelShader_ = nullptr;
-  GLenum mode_ = 0;  // 0 until a topology is set
+  GLenum mode_ = 0;
+  // GL_POINTS is 0, so the mode cannot say whether a topology was set.
+  bool hasTopology_ = false;
 
   // What the context holds now.
   GpuBlendDesc blendDesc_ = {};

@@ -1,3 +1,5 @@
+// Script values written to buffers and read back: the serialised form of
+// saved games.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "tests/support/collected_test.h"
-#include "tests/support/memory_buffer.h"
+#include "tests/support/test_buffer.h"
 
 namespace {
 
@@ -27,11 +29,12 @@ class RValueBufferTest : public CollectedTest {
 
 // The value written and read back.
 RValue RoundTrip(const RValue& v) {
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   RValue_WriteToBuffer(&v, &buffer);
+  buffer.Rewind();
   RValue back = Real(-1);
   RValue_ReadFromBuffer(&back, &buffer);
-  EXPECT_EQ(buffer.position, buffer.bytes.size());
+  EXPECT_EQ(buffer.position, buffer.size);
   return back;
 }
 
@@ -39,16 +42,16 @@ TEST_F(RValueBufferTest, ArrayOfTwoNumbersLayout) {
   RValue a = Undefined();
   RValue_SetReal(RValue_GetWritableElement(&a, 0), 1.5);
   RValue_SetReal(RValue_GetWritableElement(&a, 1), -2);
-  MemoryBuffer expected;
+  TestBuffer expected;
   expected.Put<int32_t>(2);
   expected.Put<int32_t>(2);
   expected.Put<int32_t>(0);
   expected.Put<double>(1.5);
   expected.Put<int32_t>(0);
   expected.Put<double>(-2);
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   RValue_WriteToBuffer(&a, &buffer);
-  EXPECT_EQ(buffer.bytes, expected.bytes);
+  EXPECT_EQ(buffer.Bytes(), expected.Bytes());
   RValue_Free(&a);
 }
 
@@ -94,18 +97,20 @@ TEST_F(RValueBufferTest, RoundTrips) {
 TEST_F(RValueBufferTest, PointersReadBackAsInt64OfTheSameBits) {
   RValue pointer = Undefined();
   RValue_SetPtr(&pointer, reinterpret_cast<void*>(0x7FFF12345678));
-  MemoryBuffer written;
+  TestBuffer written;
   RValue_WriteToBuffer(&pointer, &written);
-  MemoryBuffer expected;
+  TestBuffer expected;
   expected.Put<int32_t>(KIND_PTR);
   expected.Put<int64_t>(0x7FFF12345678);
-  EXPECT_EQ(written.bytes, expected.bytes);
+  EXPECT_EQ(written.Bytes(), expected.Bytes());
+  written.Rewind();
 
-  MemoryBuffer forged;
+  TestBuffer forged;
   forged.Put<int32_t>(KIND_PTR);
   forged.Put<uint64_t>(0xDEADBEEFCAFEF00Dull);
+  forged.Rewind();
   struct Case {
-    MemoryBuffer* buffer;
+    TestBuffer* buffer;
     uint64_t bits;
   };
   for (const Case& c : {Case{&written, 0x7FFF12345678}, Case{&forged, 0xDEADBEEFCAFEF00D}}) {
@@ -114,7 +119,7 @@ TEST_F(RValueBufferTest, PointersReadBackAsInt64OfTheSameBits) {
     EXPECT_EQ(back.kind, uint32_t(KIND_INT64));
     EXPECT_EQ(back.flags, 0u);
     EXPECT_EQ(uint64_t(back.i64), c.bits);
-    EXPECT_EQ(c.buffer->position, c.buffer->bytes.size());
+    EXPECT_EQ(c.buffer->position, c.buffer->size);
   }
 }
 
@@ -128,13 +133,13 @@ TEST_F(RValueBufferTest, StringWithoutTextAndNullArray) {
 
   RValue a = Undefined();
   a.kind = KIND_ARRAY;  // no array: the kind word alone
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   RValue_WriteToBuffer(&a, &buffer);
-  EXPECT_EQ(buffer.bytes.size(), 4u);
+  EXPECT_EQ(buffer.used_size, 4);
 }
 
 TEST_F(RValueBufferTest, KindsWithoutPayloadAndMarkedKindsReadAsUndefined) {
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   RValue object = Undefined();
   RValue_SetNewObject(&object);
   RValue marked = Real(5);
@@ -147,7 +152,8 @@ TEST_F(RValueBufferTest, KindsWithoutPayloadAndMarkedKindsReadAsUndefined) {
   buffer.Put<int32_t>(99);
   RValue last = Real(8);
   RValue_WriteToBuffer(&last, &buffer);
-  EXPECT_EQ(buffer.bytes.size(), 6 * 4 + 8u);
+  EXPECT_EQ(buffer.used_size, 6 * 4 + 8);
+  buffer.Rewind();
 
   for (int32_t i = 0; i < 5; ++i) {
     RValue back = Real(-1);
@@ -175,11 +181,12 @@ TEST_F(RValueBufferTest, ArrayHoldingItselfIsWrittenWithUndefinedInItsPlace) {
 
 TEST_F(RValueBufferTest, MalformedInput) {
   // A negative count reads as an empty array.
-  MemoryBuffer negative;
+  TestBuffer negative;
   negative.Put<int32_t>(KIND_ARRAY);
   negative.Put<int32_t>(-5);
   negative.Put<int32_t>(KIND_INT32);
   negative.Put<int32_t>(77);
+  negative.Rewind();
   RValue v = Undefined();
   RValue_ReadFromBuffer(&v, &negative);
   ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
@@ -188,7 +195,7 @@ TEST_F(RValueBufferTest, MalformedInput) {
   EXPECT_EQ(v.i32, 77);
 
   // A count far beyond the data: the items that are there, no more.
-  MemoryBuffer huge;
+  TestBuffer huge;
   huge.Put<int32_t>(KIND_ARRAY);
   huge.Put<int32_t>(2000000000);
   for (int32_t i = 0; i < 100; ++i) {
@@ -197,6 +204,7 @@ TEST_F(RValueBufferTest, MalformedInput) {
   }
   huge.Put<int32_t>(KIND_NUMBER);  // a last item cut short
   huge.Put<int32_t>(0);
+  huge.Rewind();
   int64_t before = MemoryManager::TrackedBytes();
   RValue_ReadFromBuffer(&v, &huge);
   ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
@@ -204,22 +212,26 @@ TEST_F(RValueBufferTest, MalformedInput) {
   EXPECT_EQ(v.arr->items[99].i32, 99);
   EXPECT_LT(MemoryManager::TrackedBytes() - before, 1 << 20);
 
-  // Cut inside a string and inside a number.
-  MemoryBuffer cut;
+  // A string cut short reads to the end of the buffer; an empty buffer
+  // reads nothing.
+  TestBuffer cut;
   cut.Put<int32_t>(KIND_STRING);
-  cut.bytes.push_back('a');
+  cut.Put<char>('a');
+  cut.Rewind();
   RValue_ReadFromBuffer(&v, &cut);
-  EXPECT_EQ(RValue_Kind(&v), KIND_UNDEFINED);
-  MemoryBuffer empty;
+  ASSERT_EQ(RValue_Kind(&v), KIND_STRING);
+  EXPECT_STREQ(v.str->text, "a");
+  TestBuffer empty;
   RValue_ReadFromBuffer(&v, &empty);
   EXPECT_EQ(RValue_Kind(&v), KIND_UNDEFINED);
 
   // Arrays nested a hundred thousand deep stop the reader, not the stack.
-  MemoryBuffer deep;
+  TestBuffer deep;
   for (int32_t i = 0; i < 100000; ++i) {
     deep.Put<int32_t>(KIND_ARRAY);
     deep.Put<int32_t>(1);
   }
+  deep.Rewind();
   RValue_ReadFromBuffer(&v, &deep);
   ASSERT_EQ(RValue_Kind(&v), KIND_ARRAY);
   int32_t depth = 0;
@@ -232,10 +244,11 @@ TEST_F(RValueBufferTest, MalformedInput) {
 }
 
 TEST_F(RValueBufferTest, BufferTextHelpers) {
-  MemoryBuffer buffer;
+  TestBuffer buffer;
   EXPECT_EQ(buffer.WriteCString("hello"), 0);
   EXPECT_EQ(buffer.WriteCString(nullptr), 0);
   EXPECT_EQ(RValue_Kind(&buffer.scratch), KIND_UNDEFINED);
+  buffer.Rewind();
   char* first = buffer.ReadCString();
   char* second = buffer.ReadCString();
   EXPECT_STREQ(first, "hello");

@@ -1,0 +1,43 @@
+// The kind-independent data-structure builtins and the family's registrar.
+#include "runner/ds/builtins_ds.h"
+
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_table.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/value_compare.h"
+#include "runner/script/code_function.h"
+
+namespace {
+
+void F_DsSetPrecision(RValue& /*result*/, CInstance* /*self*/, CInstance* /*other*/,
+                      int32_t /*argc*/, RValue* args) {
+  DS_SetPrecision(Arg_GetReal(args, 0));
+}
+
+// Never reports: arguments that do not convert give 0 like a handle that
+// names nothing.
+void F_DsExists(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int32_t /*argc*/,
+                RValue* args) {
+  RValue_SetReal(&result, 0.0);
+  int32_t handle;
+  int32_t kind;
+  {
+    ErrorSuppressScope quiet;
+    g_ErrorPending = false;
+    handle = Arg_GetInt32(args, 0);
+    kind = Arg_GetInt32(args, 1);
+    if (quiet.Pending()) return;
+  }
+  DsLock lock;
+  const DsTable* table = DsTable_Of(kind);
+  if (table != nullptr && DsTable_IsValid(table, handle)) RValue_SetReal(&result, 1.0);
+}
+
+}  // namespace
+
+void Function_Data_Structures_Register() {
+  Code_Function_Register("ds_set_precision", F_DsSetPrecision, 1, true);
+  Code_Function_Register("ds_exists", F_DsExists, 2, true);
+}

@@ -1,0 +1,46 @@
+// The native entry points through which other subsystems make and fill
+// lists and maps: asynchronous-event maps, extension callbacks, platform
+// results. Handles are int32. Map entry points take "DsMutex" and may be
+// called from any thread; list entry points are for the main thread.
+#pragma once
+
+#include <cstdint>
+
+// The map of the asynchronous event being performed (async_load); -1
+// outside one.
+extern int32_t g_AsyncLoad;
+
+int32_t DsList_Create();
+int32_t DsMap_Create();
+// A new map from `count` triples (key text, number, text or null): each
+// key maps to the text as a string when it is given, else to the number;
+// a repeated key keeps its first value.
+int32_t DsMap_CreateWithPairs(int32_t count, ...);
+
+// These check the map handle ("Data structure with index does not
+// exist.") and add key -> value; an existing key keeps its value.
+void DsMap_AddReal(int32_t map, const char* key, double number);
+void DsMap_AddInt(int32_t map, const char* key, int32_t number);
+void DsMap_AddInt64(int32_t map, const char* key, int64_t number);
+void DsMap_AddString(int32_t map, const char* key, const char* text);
+// Adds the list handle marked as owned; "Invalid list index for value"
+// when it names no list.
+void DsMap_AddList(int32_t map, const char* key, int32_t list);
+void DsMap_Clear(int32_t map);
+// True when added, false when the key was present or no map has the handle.
+bool DsMap_InsertReal(int32_t map, const char* key, double number);
+bool DsMap_InsertString(int32_t map, const char* key, const char* text);
+// False for a null key or a handle that names no map; true otherwise, also
+// when the key was present.
+bool DsMap_TryAddReal(int32_t map, const char* key, double number);
+// What ds_map_destroy does with the handle.
+void DsMap_Destroy(int32_t map);
+
+void DsList_AddInt64(int32_t list, int64_t number);
+// Appends the map handle marked as owned by the list.
+void DsList_AddMap(int32_t list, int32_t map);
+void DsList_Clear(int32_t list);
+
+// Game end: every structure destroyed kind by kind under "DsMutex" (slots
+// emptied, counts kept), then async_load -1.
+void DS_FreeAll();

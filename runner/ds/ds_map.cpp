@@ -1,0 +1,277 @@
+// Map storage: hashing, lookup, the edits, clearing and copying.
+#include "runner/ds/ds_map.h"
+
+#include <cstring>
+
+#include "runner/base/crc32.h"
+#include "runner/base/memory_manager.h"
+#include "runner/ds/ds_gc_proxy.h"
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_nested.h"
+#include "runner/ds/ds_table.h"
+#include "runner/ds/ds_value.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/value_compare.h"
+
+namespace {
+
+uint32_t HashBytes(const void* payload) { return Crc32_Buffer(payload, 8); }
+
+uint32_t HashReal(double x) { return HashBytes(&x); }
+
+bool SameKey(const RValue* a, const RValue* b) {
+  return RValue_Compare(a, b, DS_GetPrecision(), false) == 0;
+}
+
+CDS_MapPair* PairOf(const IntHashNode* node) { return static_cast<CDS_MapPair*>(node->value); }
+
+// Keys that Set accepts: numbers, strings, arrays, pointers, undefined,
+// integers, bools and objects other than methods.
+bool LegalKey(const RValue* key) {
+  switch (RValue_Kind(key)) {
+    case KIND_NUMBER:
+    case KIND_STRING:
+    case KIND_ARRAY:
+    case KIND_PTR:
+    case KIND_UNDEFINED:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_BOOL:
+      return true;
+    case KIND_OBJECT:
+      return key->obj == nullptr || key->obj->object_kind != OBJECT_KIND_SCRIPTREF;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint32_t RValue_HashKey(const RValue* key) {
+  switch (RValue_Kind(key)) {
+    case KIND_STRING:
+      if (key->str == nullptr) return 0xFFFFFFFFu;
+      return Crc32_String(key->str->text);
+    case KIND_ARRAY:
+    case KIND_PTR:
+    case KIND_VEC3:
+    case KIND_OBJECT:
+    case KIND_VEC4:
+    case KIND_VEC44:
+    case KIND_ACCESSOR:
+    case KIND_NUMBER:
+      return HashBytes(&key->i64);
+    case KIND_UNDEFINED:
+    case KIND_UNSET:
+      return 0;
+    case KIND_INT32:
+      return HashReal(double(key->i32));
+    case KIND_INT64:
+      return HashReal(double(key->i64));
+    case KIND_BOOL:
+      return HashReal(key->real);
+    default: {
+      // Null and iterators: the conversion's fallback instead of an error,
+      // since hashing runs inside lookups that report nothing.
+      ErrorSuppressScope quiet;
+      return HashReal(RValue_ToReal(key));
+    }
+  }
+}
+
+CDS_Map::CDS_Map(int32_t bucket_count) {
+  // Start-up fills the table; a map made before that must not hash with zeros.
+  Crc32_InitTable();
+  IntHash_Init(&hash, bucket_count < 1 ? 1 : bucket_count);
+}
+
+CDS_Map::~CDS_Map() {
+  Clear();
+  IntHash_Free(&hash);
+  DS_ReleaseProxy(&proxy);
+}
+
+CDS_MapPair* CDS_Map::Find(const RValue* key) const {
+  uint32_t h = RValue_HashKey(key);
+  const IntHashBucket& bucket = hash.buckets[int32_t(h) & hash.mask];
+  for (const IntHashNode* node = bucket.first; node != nullptr; node = node->next) {
+    if (node->key == int32_t(h) && SameKey(&PairOf(node)->key, key)) return PairOf(node);
+  }
+  return nullptr;
+}
+
+void CDS_Map::Append(uint32_t h, const RValue* key, const RValue* value) {
+  auto* pair = new CDS_MapPair;
+  RValue_CopyConstruct(&pair->key, key);
+  RValue_CopyConstruct(&pair->value, value);
+  IntHash_Insert(&hash, int32_t(h), pair);
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value) {
+  if (Find(key) != nullptr) return false;
+  if (DS_NeedsProxy(key) || DS_NeedsProxy(value)) {
+    GCOwnerScope owner(DS_EnsureProxy(&proxy, DS_KIND_MAP, this));
+    Append(RValue_HashKey(key), key, value);
+  } else {
+    Append(RValue_HashKey(key), key, value);
+  }
+  return true;
+}
+
+bool CDS_Map::AddCString(const char* key, double number, const char* text) {
+  ValueGuard k;
+  ValueGuard v;
+  RValue_InitString(&k.value, key);
+  if (text != nullptr) {
+    RValue_InitString(&v.value, text);
+  } else {
+    RValue_SetReal(&v.value, number);
+  }
+  return Add(&k.value, &v.value);
+}
+
+void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
+  if (!LegalKey(key)) VM_ReportError("Illegal key type for ds_map");
+  bool holds = DS_NeedsProxy(key) || DS_NeedsProxy(value);
+  if (holds) GCOwner_Push(DS_EnsureProxy(&proxy, DS_KIND_MAP, this));
+  // Popped on every way out; pushed only when a reference is stored.
+  struct Pop {
+    bool active;
+    ~Pop() {
+      if (active) GCOwner_PopOne();
+    }
+  } pop{holds};
+  if (CDS_MapPair* pair = Find(key)) {
+    if (out != nullptr) DsValue_Store(out, &pair->value);
+    DsValue_Store(&pair->key, key);
+    DsValue_Store(&pair->value, value);
+    return;
+  }
+  if (out != nullptr) DsValue_Store(out, value);
+  Append(RValue_HashKey(key), key, value);
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value) {
+  CDS_MapPair* pair = Find(key);
+  if (pair == nullptr) {
+    Add(key, value);
+    return false;
+  }
+  if (DS_NeedsProxy(value)) {
+    GCOwnerScope owner(DS_EnsureProxy(&proxy, DS_KIND_MAP, this));
+    DsValue_Store(&pair->value, value);
+  } else {
+    DsValue_Store(&pair->value, value);
+  }
+  return true;
+}
+
+bool CDS_Map::Delete(const RValue* key) {
+  uint32_t h = RValue_HashKey(key);
+  IntHashBucket& bucket = hash.buckets[int32_t(h) & hash.mask];
+  for (IntHashNode* node = bucket.first; node != nullptr; node = node->next) {
+    if (node->key != int32_t(h) || !SameKey(&PairOf(node)->key, key)) continue;
+    CDS_MapPair* pair = PairOf(node);
+    IntHash_DeleteNode(&hash, node);
+    RValue_Free(&pair->key);
+    RValue_Free(&pair->value);
+    delete pair;
+    return true;
+  }
+  return false;
+}
+
+const RValue* CDS_Map::FindFirst() const {
+  const IntHashNode* node = IntHash_First(&hash);
+  return node != nullptr ? &PairOf(node)->key : nullptr;
+}
+
+const RValue* CDS_Map::FindLast() const {
+  const IntHashNode* last = nullptr;
+  for (const IntHashNode* node = IntHash_First(&hash); node != nullptr;
+       node = IntHash_Next(&hash, node)) {
+    last = node;
+  }
+  return last != nullptr ? &PairOf(last)->key : nullptr;
+}
+
+const RValue* CDS_Map::FindNext(const RValue* key) const {
+  for (const IntHashNode* node = IntHash_First(&hash); node != nullptr;
+       node = IntHash_Next(&hash, node)) {
+    if (RValue_Compare(key, &PairOf(node)->key, DS_GetPrecision(), false) != 0) continue;
+    const IntHashNode* next = IntHash_Next(&hash, node);
+    return next != nullptr ? &PairOf(next)->key : nullptr;
+  }
+  return nullptr;
+}
+
+const RValue* CDS_Map::FindPrevious(const RValue* key) const {
+  const IntHashNode* previous = nullptr;
+  for (const IntHashNode* node = IntHash_First(&hash); node != nullptr;
+       node = IntHash_Next(&hash, node)) {
+    if (RValue_Compare(key, &PairOf(node)->key, DS_GetPrecision(), false) == 0) {
+      return previous != nullptr ? &PairOf(previous)->key : nullptr;
+    }
+    previous = node;
+  }
+  return nullptr;
+}
+
+void CDS_Map::FreePairs() {
+  for (int32_t b = hash.mask; b >= 0; --b) {
+    IntHashBucket& bucket = hash.buckets[b];
+    IntHashNode* node = bucket.first;
+    while (node != nullptr) {
+      IntHashNode* next = node->next;
+      CDS_MapPair* pair = PairOf(node);
+      RValue_Free(&pair->key);
+      RValue_Free(&pair->value);
+      delete pair;
+      MM_Free(node);
+      node = next;
+    }
+    bucket.first = nullptr;
+    bucket.last = nullptr;
+  }
+  hash.count = 0;
+}
+
+void CDS_Map::Clear() {
+  DsLock lock;
+  if (clearing) return;
+  clearing = true;
+  struct Done {
+    bool* flag;
+    ~Done() { *flag = false; }
+  } done{&clearing};
+  for (IntHashNode* node = IntHash_First(&hash); node != nullptr;
+       node = IntHash_Next(&hash, node)) {
+    DsNested_DestroyMarked(&PairOf(node)->value);
+  }
+  FreePairs();
+  DS_ReleaseProxy(&proxy);
+}
+
+void CDS_Map::Assign(const CDS_Map* source) {
+  if (source == this) return;
+  FreePairs();
+  if (proxy == nullptr && source->proxy != nullptr) DS_EnsureProxy(&proxy, DS_KIND_MAP, this);
+  if (proxy != nullptr) GCOwner_Push(proxy);
+  for (const IntHashNode* node = IntHash_First(&source->hash); node != nullptr;
+       node = IntHash_Next(&source->hash, node)) {
+    const CDS_MapPair* pair = PairOf(node);
+    Append(RValue_HashKey(&pair->key), &pair->key, &pair->value);
+  }
+  if (proxy != nullptr) GCOwner_PopOne();
+}
+
+void CDS_Map::Mark() const {
+  for (int32_t b = 0; b <= hash.mask; ++b) {
+    for (const IntHashNode* node = hash.buckets[b].first; node != nullptr; node = node->next) {
+      GC_QueueValue(&PairOf(node)->key);
+      GC_QueueValue(&PairOf(node)->value);
+    }
+  }
+}

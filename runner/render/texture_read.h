@@ -1,0 +1,13 @@
+// Reading a rectangle of a texture back from the graphics device into
+// memory: 32-bit pixels in the texture's byte order (R, G, B, A), rows
+// packed top first.
+#pragma once
+
+#include <cstdint>
+
+struct D3DTexture;
+
+// A new zero-filled block of w x h x 4 bytes (the caller frees it) holding
+// the part of the rectangle that lies inside the texture; null when none
+// of it does, or without a device or texture objects.
+uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);

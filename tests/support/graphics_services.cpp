@@ -1,0 +1,44 @@
+// Test programs of the graphics layer start with the world's services, the
+// loader's texture and sprite entries installed as start-up installs them,
+// and end each test with the graphics part of the reset (sprites, the draw
+// state, the user primitive, the back end) before the world's.
+#include <gtest/gtest.h>
+
+#include "runner/drawing/draw_primitive.h"
+#include "runner/drawing/draw_state.h"
+#include "runner/render/data_textures.h"
+#include "runner/sprites/sprite_table.h"
+#include "tests/render/render_test_support.h"
+#include "tests/support/runtime_reset.h"
+
+namespace {
+
+void (*g_world_reset)() = nullptr;
+
+void ResetGraphics() {
+  Sprite_Free();
+  UserPrimitive_Free();
+  DrawState_Reset();
+  render_test::ResetBackEnd();
+  if (g_world_reset != nullptr) g_world_reset();
+}
+
+// The world's services install their reset while the program starts, in an
+// order between files that nothing fixes: the graphics reset takes its place
+// (and calls it) once every file has started.
+class GraphicsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_world_reset = g_UpperLayersResetForTests;
+    g_UpperLayersResetForTests = ResetGraphics;
+  }
+};
+
+const bool g_installed = [] {
+  Render_InstallServices();
+  Sprites_InstallServices();
+  ::testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
+  return true;
+}();
+
+}  // namespace

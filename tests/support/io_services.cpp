@@ -1,0 +1,16 @@
+// Test programs of the io layer and above end each test with its part of
+// the reset: no buffer is left in the table.
+#include "runner/io/buffer.h"
+#include "tests/support/runtime_reset.h"
+
+void Io_ResetForTests() { Buffer_FreeAll(); }
+
+namespace {
+
+// The world's reset, when linked, takes the hook and calls this one itself.
+const bool g_installed = [] {
+  if (g_UpperLayersResetForTests == nullptr) g_UpperLayersResetForTests = Io_ResetForTests;
+  return true;
+}();
+
+}  // namespace

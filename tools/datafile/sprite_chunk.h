@@ -1,0 +1,55 @@
+// SPRT records as the writer lays them out: the plain layout (frame count
+// at +56) or the extended one of layout version 1, 2 or 3 (marker -1, the
+// kind, playback speed and, from version 3, nine-slice data), with a bitmap
+// body of page entries and packed masks, or a raw body for other kinds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/datafile/data_file_writer.h"
+
+namespace datafile {
+
+struct NineSliceRecord {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool enabled = true;
+  // Left, top, right, bottom edge, centre.
+  int32_t modes[5] = {};
+};
+
+struct SpriteRecord {
+  std::string name;
+  int32_t width = 0, height = 0;
+  // Stored in the record's order: left, right, bottom, top.
+  int32_t box_left = 0, box_right = 0, box_bottom = 0, box_top = 0;
+  bool transparent = true;
+  bool smooth = false;
+  bool preload = true;
+  int32_t box_mode = 0;
+  int32_t collision = 0;  // 1 precise, 2 rotated rectangle
+  int32_t x_origin = 0, y_origin = 0;
+  // 0: the plain layout; 1 to 3: the extended layout of that version.
+  int32_t layout_version = 0;
+  // Plain layout only: 0 at +56 and the frame count in the next word.
+  bool count_after_zero = false;
+  int32_t kind = 0;
+  float speed = 30.0f;
+  int32_t speed_kind = 0;
+  // Version 2 and later; a place in another chunk, or none.
+  Label sequence;
+  std::optional<NineSliceRecord> nine_slice;
+  // Bitmap body: one page entry per frame (Label{} for none) and the packed
+  // masks, each height rows of (width + 7) / 8 bytes.
+  std::vector<Label> frames;
+  std::vector<std::vector<uint8_t>> masks;
+  // Any other kind: these words are the body.
+  std::vector<uint32_t> body_words;
+};
+
+// The sprite chunk; an empty slot is written as offset 0.
+Body& WriteSprt(DataFileWriter& writer, const std::vector<std::optional<SpriteRecord>>& sprites);
+
+}  // namespace datafile
