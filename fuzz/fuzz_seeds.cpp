@@ -63,6 +63,24 @@ std::vector<uint8_t> Game(uint8_t version, bool old_options) {
   instance.creation_code = 0;
   first.instances = {instance};
   first.tiles = {RoomTileEntry{}};
+  if (first.version >= 2) {
+    // A layer of every kind, and one of a kind of its own.
+    for (int32_t kind = 1; kind <= 5; ++kind) {
+      RoomLayerRecord layer;
+      layer.name = "layer";
+      layer.id = kind;
+      layer.kind = kind;
+      layer.depth = 100 - kind * 10;
+      layer.instance_ids = {100001, 7};
+      layer.tiles = {RoomTileEntry{}};
+      layer.sprites = {RoomLayerSprite{"spr", 0}};
+      layer.sequences = {RoomLayerSequence{}};
+      layer.tilemap_width = 2;
+      layer.tilemap_height = 2;
+      layer.cells = {1, 2, 3, 0x10000004u};
+      first.layers.push_back(layer);
+    }
+  }
   RoomRecord second;
   second.name = "rm_second";
   w.Room({first, std::nullopt, second});

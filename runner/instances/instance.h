@@ -22,6 +22,8 @@ constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
 constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
 constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+// Its Destroy event has begun.
+constexpr uint32_t INSTANCE_FLAG_DESTROYING = 0x80;
 // Carried into the room, or took a carried instance's state: room start
 // skips its creation events once.
 constexpr uint32_t INSTANCE_FLAG_CARRIED = 0x100;
@@ -125,6 +127,9 @@ class CInstance : public KKObjectBase {
   void SetAlarm(int32_t index, int32_t value);
   // The flag only: the room moves the instance at the deferred step.
   void SetDeactivated(bool deactivated);
+  // Once only: the Destroy and Clean-up events, then marked deleted and
+  // counted for the room's purge, which removes it.
+  void Destroy();
 
   // Motion: writing direction and speed derives hspeed and vspeed and the
   // other way round, values within 0.0001 of a whole number snapping to it.

@@ -35,6 +35,13 @@ CInstance* Instance_FindByID(int32_t id) {
   return node != nullptr ? static_cast<CInstance*>(node->value) : nullptr;
 }
 
+void InstanceTable_ForEach(void (*visit)(CInstance* instance, void* context), void* context) {
+  for (IntHashNode* node = IntHash_First(&g_instance_ids); node != nullptr;
+       node = IntHash_Next(&g_instance_ids, node)) {
+    visit(static_cast<CInstance*>(node->value), context);
+  }
+}
+
 void Instance_FreeAll() { IntHash_Destroy(&g_instance_ids); }
 
 void IntHash_Destroy(IntHash* map) {

@@ -13,6 +13,9 @@ void InstanceTable_Insert(CInstance* instance);
 // Null for a negative id or an id without instance; the first registered
 // under the id otherwise.
 CInstance* Instance_FindByID(int32_t id);
+// Every registered instance, bucket by bucket and along each chain. The
+// visit must not change the table.
+void InstanceTable_ForEach(void (*visit)(CInstance* instance, void* context), void* context);
 // Deletes every registered instance and empties the table.
 void Instance_FreeAll();
 // For a map whose values are script objects: deletes each value through

@@ -36,7 +36,6 @@ constexpr FrameStages kWithoutSubsystems = {
     .collision_events = Nothing,
     .particles_update = Nothing,
     .draw_frame = NothingDrawn,
-    .apply_layer_depth = NothingOn,
 };
 
 }  // namespace

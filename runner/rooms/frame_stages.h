@@ -48,9 +48,6 @@ struct FrameStages {
   // The draw pass of the current room, or of none (views, layers, Draw and
   // Draw GUI events).
   void (*draw_frame)(const CRoom* room);
-  // A depth change in the layer mode: the instance moves to a layer of its
-  // new depth.
-  void (*apply_layer_depth)(CInstance* instance);
 };
 extern FrameStages g_FrameStages;
 

@@ -4,7 +4,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
-#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/layer_manager.h"
 
 namespace {
 
@@ -17,11 +17,14 @@ void ApplyObjectChanges(DeferredInstanceList* list) {
   list->count = 0;
 }
 
-// Every listed instance of the active list leaves it first, so the ones
-// that go back in see only the others' final places.
+// In the layer mode each instance moves to a layer of its new depth.
+// Otherwise every listed instance of the active list leaves it first, so
+// the ones that go back in see only the others' final places.
 void ApplyDepthChanges(DeferredInstanceList* list) {
   if (g_GameHeaderFlags.newer_runtime) {
-    for (int32_t k = 0; k < list->count; ++k) g_FrameStages.apply_layer_depth(list->items[k]);
+    for (int32_t k = 0; k < list->count; ++k) {
+      LayerManager_ApplyInstanceDepth(g_CurrentRoom, list->items[k]);
+    }
   } else if (g_CurrentRoom != nullptr) {
     RoomInstanceList* active = &g_CurrentRoom->active;
     int32_t moved = 0;

@@ -10,6 +10,7 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_lifecycle.h"
 
 namespace {
@@ -76,6 +77,7 @@ void CRoom::Reset() {
   DestroyActiveInstances();
   DestroyDeactivatedInstances();
   FreeRecordsAndTiles();
+  LayerManager_RemoveAllLayers(this);
   sequence_element_count = 0;
   CollisionTree_Rebuild(true);
   g_CollisionTreeHoldsAll = false;

@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "runner/rooms/layer.h"
+#include "runner/rooms/layer_index_map.h"
+
 class CCode;
 class CInstance;
 struct DataImage;
@@ -125,19 +128,23 @@ class CRoom {
 
   // The defaults (640 x 480, speed 30, colour 0xC0C0C0 shown, every slot
   // reset), no caption, code text, creation code or physics; destroys the
-  // instances of both lists and forgets the records, tiles and created ids.
+  // instances of both lists and forgets the records, tiles, created ids and
+  // layers.
   void Reset();
   // A copy of the text (null: none) as the room's name.
   void SetName(const char* text);
   // Builds the room from the ROOM record at image offset `at`: its fields,
-  // slots, instance records (their code ids made code-table entries) and
-  // tiles. Every list entry read takes one from the budget of entries the
-  // file can hold. Null, or the fault.
+  // slots, instance records (their code ids made code-table entries),
+  // tiles and (record version 2 and up) layers. Every list entry read, and
+  // every block copied, takes its words from the budget the file can hold.
+  // Null, or the fault.
   const char* LoadFromRecord(const DataImage& image, uint64_t at, int64_t* entry_budget);
   // Makes this room a copy of the source (none: nothing after the reset):
-  // fields and slots, the records, and with create_instances the instances
-  // and tiles of the source's records (an id waiting in the carry list is
-  // not made again); then copies of the source's own instances.
+  // fields and slots, copies of its layers, the records, and with
+  // create_instances the instances (each on the layer whose element waits
+  // for its id) and tiles of the source's records (an id waiting in the
+  // carry list is not made again); then copies of the source's own
+  // instances, on no layer.
   void CopyFrom(const CRoom* source, bool reset_first, bool create_instances);
   // An owned record of speed 30 without instance or tile records.
   void CreateOwnRecord();
@@ -156,14 +163,19 @@ class CRoom {
   void SortTilesByDepth();
 
   // A new instance with the next id at the depth: a collector root, in the
-  // active list by depth, in the id map; its class is kept in the collision
-  // tree when an ancestor is. The caller runs its Pre-Create and Create.
+  // active list by depth, in the id map, on a layer (layer mode: the one it
+  // records, else a dynamic layer at its depth); its class is kept in the
+  // collision tree when an ancestor is. The caller runs its Pre-Create and
+  // Create.
   CInstance* AddInstanceAtDepth(float x, float y, int32_t depth, int32_t object_index);
+  // As AddInstanceAtDepth at the layer's depth, on that layer; none
+  // without a layer.
+  CInstance* AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t object_index);
   // Links an instance the caller built, as above.
   void AddExistingInstance(CInstance* instance);
-  // Takes the instance out of the id map, its class and the pending lists,
-  // then (remove_from_collector) out of the collector's roots, then out of
-  // the list that holds it. The collector frees it once nothing refers to
+  // Takes the instance off its layer, out of the id map, its class and the
+  // pending lists, then (remove_from_collector) out of the collector's
+  // roots, then out of the list that holds it. The collector frees it once nothing refers to
   // it.
   void RemoveInstance(CInstance* instance, bool remove_from_collector);
   // As RemoveInstance, staying a collector root, with its class pointer put
@@ -177,8 +189,9 @@ class CRoom {
   void DestroyActiveInstances();
   void DestroyDeactivatedInstances();
   // Moves instances whose deactivated flag changed between the lists,
-  // re-activated ones first (back in their class's lists), then the
-  // deactivated ones (out of them).
+  // re-activated ones first (back in their class's lists, their elements
+  // to the head of their layers), then the deactivated ones (out of them,
+  // their elements to the tail).
   void ApplyActivationChanges();
   // Removes the instances marked deleted from both lists.
   void PurgeDeletedInstances();
@@ -229,7 +242,18 @@ class CRoom {
   int32_t sequence_element_count = 0;
   int32_t sequence_element_capacity = 0;
 
+  // The layers in ascending depth, and the index of them and their
+  // elements: by layer id, by element id (with the element the last
+  // look-up by id found), and by instance id for instance elements.
+  LayerList layers;
+  LayerIndexMap layer_map{kLayerMapCapacity};
+  LayerIndexMap element_map{kLayerMapCapacity};
+  CLayerElement* last_element = nullptr;
+  LayerIndexMap instance_element_map{kLayerMapCapacity};
+
  private:
+  static constexpr int32_t kLayerMapCapacity = 128;
+
   // The tile array becomes a tile of each record, or a copy of the tiles.
   void SetTilesFromRecords(const RoomTileRecord* records, int32_t count);
   void SetTiles(const RoomTile* from, int32_t count);

@@ -1,5 +1,5 @@
-// Copying a room: a running room is a copy of its template, with the
-// instances and tiles of the template's records made anew.
+// Copying a room: a running room is a copy of its template, with its
+// layers and the instances and tiles of the template's records made anew.
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
@@ -7,6 +7,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/script/code_object.h"
@@ -71,6 +72,8 @@ void CRoom::CopyFrom(const CRoom* source, bool reset_first, bool create_instance
     views[k].camera = camera;
   }
 
+  LayerManager_CopyRoomLayers(this, source);
+
   // A room of its own keeps copies of the records; any other room works
   // from its source's instance records.
   has_record = source->has_record;
@@ -97,6 +100,8 @@ void CRoom::CopyFrom(const CRoom* source, bool reset_first, bool create_instance
       const RoomInstanceRecord& r = source->instance_records[k];
       if (r.object_index < 0 || CarryList_HoldsId(r.id)) continue;
       CInstance* instance = CreateFromRecord(r);
+      CLayer* layer = LayerManager_GetLayerById(this, LayerManager_GetInstanceLayerId(this, r.id));
+      LayerManager_AddInstanceToLayer(this, layer, instance);
       GC_AddGlobalRoot(instance);
       InstanceDepthList_Insert(&active, instance);
       InstanceTable_Insert(instance);

@@ -8,6 +8,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_ids.h"
 
@@ -76,15 +77,29 @@ CInstance* CRoom::AddInstanceAtDepth(float x, float y, int32_t depth, int32_t ob
   return instance;
 }
 
+CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t object_index) {
+  if (layer == nullptr) return nullptr;
+  auto* instance = new CInstance(x, y, Room_NewInstanceId(), object_index, true);
+  instance->depth = float(layer->depth);
+  GC_AddGlobalRoot(instance);
+  InstanceDepthList_Insert(&active, instance);
+  InstanceTable_Insert(instance);
+  LayerManager_AddInstanceToLayer(this, layer, instance);
+  Instance_KeepClassInTreeForAncestors(instance);
+  return instance;
+}
+
 void CRoom::AddExistingInstance(CInstance* instance) {
   GC_AddGlobalRoot(instance);
   InstanceDepthList_Insert(&active, instance);
   InstanceTable_Insert(instance);
+  LayerManager_AddInstance(this, instance);
   Instance_KeepClassInTreeForAncestors(instance);
   CollisionTree_RegisterInstance(instance);
 }
 
 void CRoom::RemoveInstance(CInstance* instance, bool remove_from_collector) {
+  LayerManager_RemoveInstance(this, instance);
   instance->RemoveFromIDMap();
   instance->Detach();
   if (remove_from_collector) GCContainer_RemoveObject(instance);
@@ -108,9 +123,10 @@ void CRoom::UnlinkFromLists(CInstance* instance) {
 
 namespace {
 
-void DestroyAll(RoomInstanceList* list) {
+void DestroyAll(CRoom* room, RoomInstanceList* list) {
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
+    LayerManager_RemoveInstance(room, i);
     i->RemoveFromIDMap();
     i->Detach();
     GCContainer_RemoveObject(i);
@@ -120,9 +136,9 @@ void DestroyAll(RoomInstanceList* list) {
 
 }  // namespace
 
-void CRoom::DestroyActiveInstances() { DestroyAll(&active); }
+void CRoom::DestroyActiveInstances() { DestroyAll(this, &active); }
 
-void CRoom::DestroyDeactivatedInstances() { DestroyAll(&deactivated); }
+void CRoom::DestroyDeactivatedInstances() { DestroyAll(this, &deactivated); }
 
 void CRoom::ApplyActivationChanges() {
   for (CInstance *i = deactivated.head, *next; i != nullptr; i = next) {
@@ -132,6 +148,7 @@ void CRoom::ApplyActivationChanges() {
     InstanceDepthList_Insert(&active, i);
     i->instance_flags &= ~INSTANCE_FLAG_IN_DEACTIVATED_LIST;
     if (i->object_class != nullptr) i->object_class->AddInstance(i);
+    LayerManager_ReorderInstanceElement(this, i);
   }
   for (CInstance *i = active.head, *next; i != nullptr; i = next) {
     next = i->room_next;
@@ -140,6 +157,7 @@ void CRoom::ApplyActivationChanges() {
     InstanceList_Append(&deactivated, i);
     if (i->object_class != nullptr) i->object_class->RemoveInstance(i);
     i->instance_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+    LayerManager_ReorderInstanceElement(this, i);
   }
 }
 

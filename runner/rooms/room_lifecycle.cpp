@@ -11,6 +11,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
+#include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/instances/collision_tree.h"
@@ -25,6 +26,7 @@
 #include "runner/render/draw_states.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
@@ -47,28 +49,69 @@ constexpr int32_t kCarryGrowth = 5;
 constexpr uint32_t kGone = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED;
 
 // The persistent instances leaving a room for the next one, in the room's
-// list order. They stay collector roots while they wait.
+// list order, each with an owned copy of its named layer's name (null on a
+// dynamic layer or none). They stay collector roots while they wait.
 struct CarryList {
   CInstance** instances = nullptr;
+  char** layer_names = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
 };
 CarryList g_carry;
 
+void CarryList_FreeNames() {
+  for (int32_t k = 0; k < g_carry.count; ++k) {
+    MM_Free(g_carry.layer_names[k]);
+    g_carry.layer_names[k] = nullptr;
+  }
+}
+
 void CarryList_Free() {
+  CarryList_FreeNames();
   MM_Free(g_carry.instances);
+  MM_Free(g_carry.layer_names);
   g_carry = CarryList{};
 }
 
 void CarryList_Size(int32_t capacity) {
   g_carry.instances = static_cast<CInstance**>(
       MM_ReAlloc(g_carry.instances, uint64_t(capacity) * sizeof(CInstance*)));
+  g_carry.layer_names =
+      static_cast<char**>(MM_ReAlloc(g_carry.layer_names, uint64_t(capacity) * sizeof(char*)));
   g_carry.capacity = capacity;
 }
 
-void CarryList_Append(CInstance* instance) {
+void CarryList_Append(CInstance* instance, const char* layer_name) {
   if (g_carry.count == g_carry.capacity) CarryList_Size(g_carry.count + kCarryGrowth);
-  g_carry.instances[g_carry.count++] = instance;
+  g_carry.instances[g_carry.count] = instance;
+  g_carry.layer_names[g_carry.count] =
+      layer_name != nullptr ? String_Duplicate(layer_name) : nullptr;
+  ++g_carry.count;
+}
+
+// The name of the instance's layer when it is a named one of the room.
+const char* NamedLayerOf(CRoom* room, const CInstance* instance) {
+  if ((instance->instance_flags & INSTANCE_FLAG_ON_LAYER) == 0) return nullptr;
+  const CLayer* layer = LayerManager_GetLayerById(room, instance->layer);
+  return layer != nullptr && !layer->dynamic ? layer->name : nullptr;
+}
+
+// The layer a carried instance goes to: the room's layer of its old
+// layer's name, made at its depth when the room has none; -1 without one.
+int32_t CarriedLayerId(CRoom* room, const CInstance* carried, const char* name) {
+  if (name == nullptr) return -1;
+  CLayer* layer = LayerManager_GetLayerByName(room, name);
+  if (layer == nullptr) layer = LayerManager_CreateLayer(room, Room_TruncToInt32(carried->depth), name);
+  return layer != nullptr ? layer->id : -1;
+}
+
+// On its layer the instance takes that layer's depth.
+void PlaceCarried(CRoom* room, CInstance* instance, int32_t layer_id) {
+  instance->layer = layer_id;
+  LayerManager_AddInstance(room, instance);
+  if (const CLayer* layer = LayerManager_GetLayerById(room, instance->layer)) {
+    instance->depth = float(layer->depth);
+  }
 }
 
 // Instances that no room will take in are handed to the collector.
@@ -113,25 +156,33 @@ void ReenterKeptRoom(CRoom* room) {
 void BringInCarried(CRoom* room) {
   for (int32_t k = 0; k < g_carry.count; ++k) {
     CInstance* carried = g_carry.instances[k];
+    const int32_t layer_id = CarriedLayerId(room, carried, g_carry.layer_names[k]);
+    const CLayerInstanceElement* waiting = static_cast<const CLayerInstanceElement*>(
+        room->instance_element_map.Find(carried->id));
     if (CInstance* own = FindInList(room->active, carried->id)) {
-      if (g_GameHeaderFlags.newer_runtime) own->depth = carried->depth;
+      if (g_GameHeaderFlags.newer_runtime) {
+        own->depth = carried->depth;
+        if (waiting != nullptr && waiting->instance != nullptr) {
+          LayerManager_RemoveInstance(room, waiting->instance);
+        }
+      }
       own->CopyFrom(carried, true);
-      own->instance_flags =
-          (own->instance_flags & ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE)) |
-          INSTANCE_FLAG_CARRIED;
-      own->layer = -1;
+      own->instance_flags = (own->instance_flags & ~INSTANCE_FLAG_ON_LAYER) | INSTANCE_FLAG_CARRIED;
+      PlaceCarried(room, own, layer_id);
+      own->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
       GCContainer_RemoveObject(carried);
       continue;
     }
     if (carried->object_class != nullptr) carried->object_class->AddInstance(carried);
     carried->instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
     carried->QueueBBoxUpdate();
+    if (waiting != nullptr) LayerManager_RemoveElementById(room, waiting->id, true, false);
     InstanceDepthList_Insert(&room->active, carried);
     InstanceTable_Insert(carried);
-    carried->layer = -1;
+    carried->instance_flags &= ~INSTANCE_FLAG_ON_LAYER;
+    PlaceCarried(room, carried, layer_id);
     carried->instance_flags =
-        (carried->instance_flags & ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE)) |
-        INSTANCE_FLAG_CARRIED;
+        (carried->instance_flags & ~INSTANCE_FLAG_IN_COLLISION_TREE) | INSTANCE_FLAG_CARRIED;
     Instance_KeepClassInTreeForAncestors(carried);
   }
   CarryList_Free();
@@ -282,6 +333,7 @@ void StartRoom(int32_t index, bool first) {
     room->CopyFrom(Room_Get(index), false, true);
     Run_SetCurrentRoom(room);
   }
+  LayerManager_ResolveRoomLayers(room);
   if (CollisionTree_Get() == nullptr) CollisionTree_Rebuild(true);
   BringInCarried(room);
   if (!kept) RunCreationEvents(room);
@@ -312,11 +364,12 @@ void EndRoom(bool ending_game) {
   room->ApplyActivationChanges();
   g_DeferredInstanceLists.activation_changes.count = 0;
 
+  CarryList_FreeNames();
   g_carry.count = 0;
   CarryList_Size(kCarryStartCapacity);
   for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
     if ((i->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->instance_flags & kGone) == 0) {
-      CarryList_Append(i);
+      CarryList_Append(i, NamedLayerOf(room, i));
     }
   }
   if (room->persistent) {
@@ -328,10 +381,16 @@ void EndRoom(bool ending_game) {
     for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
       if ((i->instance_flags & (kGone | INSTANCE_FLAG_PERSISTENT)) != 0) continue;
       if (i->object_class != nullptr) i->object_class->RemoveInstance(i);
+      // It goes back to the layer it records when the room is entered again.
+      const int32_t layer = i->layer;
+      LayerManager_RemoveInstance(room, i);
+      i->layer = layer;
       i->RemoveFromIDMap();
     }
+    LayerManager_EndRoomLayers(room);
     CollisionTree_Reset();
   } else {
+    LayerManager_EndRoomLayers(room);
     const int32_t slot = LiveSlotOf(room);
     if (slot >= 0) {
       LiveRooms.items[slot] = nullptr;

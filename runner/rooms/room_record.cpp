@@ -3,6 +3,7 @@
 // to lie inside the image, lists together may not name more records than
 // the file can hold, and code ids must name entries of the code table. The
 // records are read into the room's own arrays; the image is not written.
+// Records of version 2 and up carry the room's layers.
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +13,8 @@
 #include "runner/data/game_header.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/rooms/layer_manager.h"
+#include "runner/rooms/record_reader.h"
 #include "runner/rooms/room.h"
 #include "runner/script/code_object.h"
 
@@ -34,57 +37,6 @@ constexpr uint64_t kTileRecord = 48;
 constexpr uint16_t kFlagViews = 0x1;
 constexpr uint16_t kFlagClearWindow = 0x2;
 constexpr uint16_t kFlagKeepDisplay = 0x4;
-
-class Reader {
- public:
-  Reader(const DataImage& image, uint64_t at) : image_(image), at_(at) {}
-
-  uint32_t U32(uint64_t offset) const {
-    uint32_t v = 0;
-    DataImage_ReadU32(image_, at_ + offset, &v);
-    return v;
-  }
-  int32_t I32(uint64_t offset) const { return int32_t(U32(offset)); }
-  bool Bool(uint64_t offset) const { return U32(offset) != 0; }
-  float F32(uint64_t offset) const {
-    const uint32_t bits = U32(offset);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-  }
-
- private:
-  DataImage image_;
-  uint64_t at_;
-};
-
-// A list: u32 count, then count u32 offsets of records of record_size
-// bytes; list offset 0 is an empty list. Checks the whole list and takes
-// its entries from the budget.
-const char* CheckList(const DataImage& image, uint32_t list, uint64_t record_size,
-                      int64_t* budget, uint32_t* count) {
-  *count = 0;
-  if (list == 0) return nullptr;
-  if (!DataImage_ReadU32(image, list, count) ||
-      !DataImage_Contains(image, uint64_t(list) + 4, uint64_t(*count) * 4)) {
-    return "list outside the data file";
-  }
-  *budget -= *count;
-  if (*budget < 0) return "more list entries than the data file holds";
-  for (uint32_t k = 0; k < *count; ++k) {
-    uint32_t record = 0;
-    DataImage_ReadU32(image, uint64_t(list) + 4 + uint64_t(k) * 4, &record);
-    if (record == 0) return "list entry offset 0";
-    if (!DataImage_Contains(image, record, record_size)) return "record outside the data file";
-  }
-  return nullptr;
-}
-
-Reader ListEntry(const DataImage& image, uint32_t list, uint32_t k) {
-  uint32_t record = 0;
-  DataImage_ReadU32(image, uint64_t(list) + 4 + uint64_t(k) * 4, &record);
-  return Reader(image, record);
-}
 
 bool HasCodeTable() {
   return g_GameHeaderFlags.has_code_chunk || g_GameHeaderFlags.compiled_mode;
@@ -111,7 +63,7 @@ uint32_t SlotsFilled(const char* room, const char* what, uint32_t count) {
   return uint32_t(ROOM_SLOT_COUNT);
 }
 
-void ReadBackground(const Reader& r, RoomBackground* b) {
+void ReadBackground(const RecordReader& r, RoomBackground* b) {
   b->visible = r.Bool(0);
   b->foreground = r.Bool(4);
   b->index = r.I32(8);
@@ -127,7 +79,7 @@ void ReadBackground(const Reader& r, RoomBackground* b) {
   // is loaded yet, so no index holds a background and the scales keep 1.
 }
 
-void ReadView(const Reader& r, RoomView* v) {
+void ReadView(const RecordReader& r, RoomView* v) {
   v->visible = r.Bool(0);
   v->xview = float(r.I32(4));
   v->yview = float(r.I32(8));
@@ -145,7 +97,7 @@ void ReadView(const Reader& r, RoomView* v) {
   v->object = r.I32(52);
 }
 
-const char* ReadInstance(const Reader& r, RoomInstanceRecord* out) {
+const char* ReadInstance(const RecordReader& r, RoomInstanceRecord* out) {
   out->x = r.I32(0);
   out->y = r.I32(4);
   out->object_index = r.I32(8);
@@ -163,7 +115,7 @@ const char* ReadInstance(const Reader& r, RoomInstanceRecord* out) {
   return nullptr;
 }
 
-void ReadTile(const Reader& r, RoomTileRecord* out) {
+void ReadTile(const RecordReader& r, RoomTileRecord* out) {
   out->x = r.I32(0);
   out->y = r.I32(4);
   out->background = r.I32(8);
@@ -194,7 +146,7 @@ bool CopyText(const DataImage& image, uint32_t offset, char** out) {
 const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* entry_budget) {
   Reset();
   if (!DataImage_Contains(image, at, kBaseRecord)) return "record outside the data file";
-  const Reader r(image, at);
+  const RecordReader r(image, at);
   const int32_t format = g_GameHeader.format_version;
   const int16_t version = int16_t(r.U32(36) >> 16);
   uint64_t record_size = format >= kPhysicsFormat ? kPhysicsRecord : kBaseRecord;
@@ -240,23 +192,27 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
 
   uint32_t count = 0;
   const uint32_t backgrounds_list = r.U32(40);
-  if (const char* fault = CheckList(image, backgrounds_list, kBackgroundRecord, entry_budget, &count)) {
+  if (const char* fault =
+          RecordList_Check(image, backgrounds_list, kBackgroundRecord, entry_budget, &count)) {
     return fault;
   }
   const uint32_t background_count = SlotsFilled(name, "background", count);
   for (uint32_t k = 0; k < background_count; ++k) {
-    ReadBackground(ListEntry(image, backgrounds_list, k), &backgrounds[k]);
+    ReadBackground(RecordList_Entry(image, backgrounds_list, k), &backgrounds[k]);
   }
 
   const uint32_t views_list = r.U32(44);
-  if (const char* fault = CheckList(image, views_list, kViewRecord, entry_budget, &count)) {
+  if (const char* fault = RecordList_Check(image, views_list, kViewRecord, entry_budget, &count)) {
     return fault;
   }
   const uint32_t view_count = SlotsFilled(name, "view", count);
-  for (uint32_t k = 0; k < view_count; ++k) ReadView(ListEntry(image, views_list, k), &views[k]);
+  for (uint32_t k = 0; k < view_count; ++k) {
+    ReadView(RecordList_Entry(image, views_list, k), &views[k]);
+  }
 
   const uint32_t instances_list = r.U32(48);
-  if (const char* fault = CheckList(image, instances_list, kInstanceRecord, entry_budget, &count)) {
+  if (const char* fault =
+          RecordList_Check(image, instances_list, kInstanceRecord, entry_budget, &count)) {
     return fault;
   }
   if (count > 0) {
@@ -264,21 +220,27 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
         static_cast<RoomInstanceRecord*>(MM_Alloc(uint64_t(count) * sizeof(RoomInstanceRecord)));
     instance_record_count = int32_t(count);
     for (uint32_t k = 0; k < count; ++k) {
-      if (const char* fault = ReadInstance(ListEntry(image, instances_list, k), &instance_records[k])) {
+      const RecordReader record = RecordList_Entry(image, instances_list, k);
+      if (const char* fault = ReadInstance(record, &instance_records[k])) {
         return fault;
       }
     }
   }
 
   const uint32_t tiles_list = r.U32(52);
-  if (const char* fault = CheckList(image, tiles_list, kTileRecord, entry_budget, &count)) {
+  if (const char* fault =
+          RecordList_Check(image, tiles_list, kTileRecord, entry_budget, &count)) {
     return fault;
   }
   if (count > 0) {
     tile_records = static_cast<RoomTileRecord*>(MM_Alloc(uint64_t(count) * sizeof(RoomTileRecord)));
     tile_record_count = int32_t(count);
-    for (uint32_t k = 0; k < count; ++k) ReadTile(ListEntry(image, tiles_list, k), &tile_records[k]);
+    for (uint32_t k = 0; k < count; ++k) {
+      ReadTile(RecordList_Entry(image, tiles_list, k), &tile_records[k]);
+    }
     SetTilesFromRecords(tile_records, tile_record_count);
   }
+
+  if (version >= 2) return LayerManager_BuildRoomLayers(this, image, r.U32(88), entry_budget);
   return nullptr;
 }

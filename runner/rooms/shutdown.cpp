@@ -27,6 +27,7 @@
 #include "runner/render/texture_table.h"
 #include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
@@ -40,6 +41,8 @@ void Shutdown_FreeAll() {
     Code_Function_Free();
     Room_Free();
     Instance_FreeAll();
+    // It leaves its class's lists while the classes exist.
+    LayerScript_ForgetInstance();
     CollisionTree_Free();
     CollisionEvents_Free();
     Run_FreeCarryList();

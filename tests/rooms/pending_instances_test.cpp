@@ -10,7 +10,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/instances/instance.h"
-#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/layer_manager.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
 
@@ -25,8 +25,6 @@ Instances Order(const RoomInstanceList& list) {
   return out;
 }
 
-Instances g_layered;
-
 class PendingTest : public CollectedTest {
  protected:
   void SetUp() override {
@@ -37,8 +35,6 @@ class PendingTest : public CollectedTest {
     g_pObjectContainer = new GCObjectContainer();
     Room_SetLastInstanceId(100000);
     g_CurrentRoom = &room;
-    g_layered.clear();
-    g_FrameStages.apply_layer_depth = [](CInstance* i) { g_layered.push_back(i); };
   }
   void TearDown() override {
     g_pObjectContainer = nullptr;  // the collector frees it
@@ -69,7 +65,12 @@ TEST_F(PendingTest, DepthChangesReorderTheListOrGoToTheLayers) {
     ProcessPendingInstances();
     if (newer) {
       EXPECT_EQ(Order(room.active), (Instances{a, b, c})) << "the layers order the drawing";
-      EXPECT_EQ(g_layered, (Instances{a, c, off}));
+      for (CInstance* i : {a, c, off}) {
+        const CLayer* layer = LayerManager_GetLayerById(&room, i->layer);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(float(layer->depth), i->depth) << "on a layer of its new depth";
+      }
+      EXPECT_EQ(LayerManager_GetLayerById(&room, b->layer)->depth, 0);
     } else {
       EXPECT_EQ(Order(room.active), (Instances{c, b, a}));
       EXPECT_EQ(Order(room.deactivated), Instances{off}) << "a deactivated instance stays";

@@ -7,6 +7,8 @@
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_table.h"
 
@@ -29,17 +31,22 @@ inline bool IsLiveRoom(const CRoom* room) {
   return false;
 }
 
-// Deletes every room, instance, object class and per-event list, leaves no
-// room current and puts the dispatch and frame state back. Live rooms
-// destroy their instances; a room of the test's own forgets them, and the
-// instance table deletes them.
+// Deletes every room, instance (the layer-script one too), object class and
+// per-event list, leaves no room current and puts the dispatch and frame
+// state back. Live rooms
+// destroy their instances; a room of the test's own gives back its layers
+// and forgets its instances, and the instance table deletes them.
 inline void FreeInstancesAndRoom() {
   if (g_CurrentRoom != nullptr && !IsLiveRoom(g_CurrentRoom)) {
+    // Its layers let go of its instances while they still exist.
+    LayerManager_RemoveAllLayers(g_CurrentRoom);
     g_CurrentRoom->active = RoomInstanceList{};
     g_CurrentRoom->deactivated = RoomInstanceList{};
   }
   Room_Free();
   g_CurrentRoom = nullptr;
+  // The layer-script instance leaves its class before the classes go.
+  LayerScript_ForgetInstance();
   DeferredInstanceLists_Clear();
   Instance_FreeAll();
   Object_Free();

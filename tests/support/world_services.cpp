@@ -1,7 +1,7 @@
 // Test programs of the instance world and above start with its services
 // installed, as start-up installs them, and end each test with the world's
-// part of the reset: no room, no instance, no object class, the frame
-// stages as start-up leaves them.
+// part of the reset: no room, no instance, no object class, no layer record
+// in the pools, the frame stages as start-up leaves them.
 #include "platform/joystick/legacy_joystick.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
@@ -13,6 +13,9 @@
 #include "runner/instances/timeline_table.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/layer_pools.h"
+#include "runner/rooms/layer_services.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/variables_game.h"
@@ -25,6 +28,9 @@ namespace {
 
 void ResetWorld() {
   test_support::FreeInstancesAndRoom();
+  LayerManager_FreePools();
+  LayerDrawDepth_Reset();
+  LayerServices_Reset();
   CollisionTree_Free();
   CollisionEvents_Free();
   JoystickEvents_Reset();

@@ -475,6 +475,87 @@ static void RecordList(Body& b, uint32_t placeholder, const std::vector<T>& reco
   }
 }
 
+static void RoomTile(Body& b, const RoomTileEntry& t) {
+  for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) {
+    b.I32(v);
+  }
+  b.F32(t.xscale);
+  b.F32(t.yscale);
+  b.U32(t.colour);
+}
+
+// An asset list, or offset 0 for an empty one.
+template <typename T, typename Write>
+static void AssetList(Body& b, uint32_t placeholder, const std::vector<T>& records, Write write) {
+  if (!records.empty()) RecordList(b, placeholder, records, write);
+}
+
+static void RoomLayer(Body& b, const RoomLayerRecord& l) {
+  b.Text(l.name);
+  b.I32(l.id);
+  b.I32(l.kind);
+  b.I32(l.depth);
+  b.F32(l.x_offset);
+  b.F32(l.y_offset);
+  b.F32(l.hspeed);
+  b.F32(l.vspeed);
+  b.U32(l.visible);
+  switch (l.kind) {
+    case 1: {
+      const RoomLayerBackground& g = l.background;
+      for (int32_t v : {int32_t(g.visible), int32_t(g.foreground), g.sprite, int32_t(g.htiled),
+                        int32_t(g.vtiled), int32_t(g.stretch)}) {
+        b.I32(v);
+      }
+      b.U32(g.colour);
+      b.F32(g.image_index);
+      b.F32(g.image_speed);
+      b.I32(g.speed_type);
+      break;
+    }
+    case 2:
+      b.U32(uint32_t(l.instance_ids.size()));
+      for (int32_t id : l.instance_ids) b.I32(id);
+      break;
+    case 3: {
+      const uint32_t tiles = b.Reserve();
+      const uint32_t sprites = b.Reserve();
+      const uint32_t sequences = b.Reserve();
+      AssetList(b, tiles, l.tiles, [&b](const RoomTileEntry& t) { RoomTile(b, t); });
+      AssetList(b, sprites, l.sprites, [&b](const RoomLayerSprite& s) {
+        b.Text(s.name);
+        for (int32_t v : {s.sprite, s.x, s.y}) b.I32(v);
+        b.F32(s.xscale);
+        b.F32(s.yscale);
+        b.U32(s.colour);
+        b.F32(s.image_speed);
+        b.I32(s.speed_type);
+        b.F32(s.image_index);
+        b.F32(s.angle);
+      });
+      AssetList(b, sequences, l.sequences, [&b](const RoomLayerSequence& s) {
+        b.Text(s.name);
+        for (int32_t v : {s.sequence, s.x, s.y}) b.I32(v);
+        b.F32(s.xscale);
+        b.F32(s.yscale);
+        b.U32(s.colour);
+        b.F32(s.speed_scale);
+        b.I32(s.speed_type);
+        b.F32(s.head_position);
+        b.F32(s.angle);
+      });
+      break;
+    }
+    case 4:
+      b.I32(l.tileset);
+      b.I32(l.tilemap_width);
+      b.I32(l.tilemap_height);
+      for (uint32_t cell : l.cells) b.U32(cell);
+      break;
+    default: break;
+  }
+}
+
 Body& DataFileWriter::Room(const std::vector<std::optional<RoomRecord>>& rooms) {
   Body& b = Chunk("ROOM");
   b.U32(uint32_t(rooms.size()));
@@ -506,8 +587,10 @@ Body& DataFileWriter::Room(const std::vector<std::optional<RoomRecord>>& rooms) 
       b.F32(r.gravity_x);
       b.F32(r.gravity_y);
       b.F32(r.pixels_to_metres);
+    } else if (r.version >= 2) {
+      b.Zeros(32);
     }
-    if (r.version >= 2) b.U32(0);
+    const uint32_t layers = r.version >= 2 ? b.Reserve() : 0;
     if (r.version >= 3) b.U32(0);
     RecordList(b, backgrounds, r.backgrounds, [&b](const RoomBackgroundRecord& g) {
       for (int32_t v : {int32_t(g.visible), int32_t(g.foreground), g.index, g.x, g.y,
@@ -536,14 +619,10 @@ Body& DataFileWriter::Room(const std::vector<std::optional<RoomRecord>>& rooms) 
       b.F32(n.angle);
       b.I32(n.precreate_code);
     });
-    RecordList(b, tiles, r.tiles, [&b](const RoomTileEntry& t) {
-      for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) {
-        b.I32(v);
-      }
-      b.F32(t.xscale);
-      b.F32(t.yscale);
-      b.U32(t.colour);
-    });
+    RecordList(b, tiles, r.tiles, [&b](const RoomTileEntry& t) { RoomTile(b, t); });
+    if (r.version >= 2) {
+      RecordList(b, layers, r.layers, [&b](const RoomLayerRecord& l) { RoomLayer(b, l); });
+    }
   }
   return b;
 }

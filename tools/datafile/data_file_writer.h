@@ -264,9 +264,69 @@ struct RoomTileEntry {
   uint32_t colour = 0xFFFFFFFFu;
 };
 
-// A room record. The physics fields are written from format version 6 on;
-// record version 2 adds the layer list offset and version 3 the sequence
-// list offset, both written as 0 (none).
+// Layer records of a room record of version 2 and up. The kind picks the
+// body written: 1 a background, 2 instance ids, 3 asset lists (an empty
+// list is written as offset 0), 4 a tilemap (width and height as given,
+// then the cells as given); any other kind has no body.
+struct RoomLayerBackground {
+  bool visible = true;
+  bool foreground = false;
+  int32_t sprite = -1;
+  bool htiled = false;
+  bool vtiled = false;
+  bool stretch = false;
+  uint32_t colour = 0xFFFFFFFFu;  // low 24 bits the blend, top byte the alpha times 255
+  float image_index = 0.0f;
+  float image_speed = 1.0f;
+  int32_t speed_type = 0;
+};
+
+struct RoomLayerSprite {
+  std::string name;  // empty: offset 0
+  int32_t sprite = -1;
+  int32_t x = 0, y = 0;
+  float xscale = 1.0f, yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;
+  float image_speed = 1.0f;
+  int32_t speed_type = 0;
+  float image_index = 0.0f;
+  float angle = 0.0f;
+};
+
+struct RoomLayerSequence {
+  std::string name;  // empty: offset 0
+  int32_t sequence = -1;
+  int32_t x = 0, y = 0;
+  float xscale = 1.0f, yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;
+  float speed_scale = 1.0f;
+  int32_t speed_type = 0;
+  float head_position = 0.0f;
+  float angle = 0.0f;
+};
+
+struct RoomLayerRecord {
+  std::string name;  // empty: offset 0
+  int32_t id = 0;
+  int32_t kind = 2;
+  int32_t depth = 0;
+  float x_offset = 0.0f, y_offset = 0.0f;
+  float hspeed = 0.0f, vspeed = 0.0f;
+  bool visible = true;
+  RoomLayerBackground background;
+  std::vector<int32_t> instance_ids;
+  std::vector<RoomTileEntry> tiles;
+  std::vector<RoomLayerSprite> sprites;
+  std::vector<RoomLayerSequence> sequences;
+  int32_t tileset = -1;
+  int32_t tilemap_width = 0, tilemap_height = 0;
+  std::vector<uint32_t> cells;
+};
+
+// A room record. The physics fields are written from format version 6 on
+// (a record of version 2 or more has their place zero-filled before); record
+// version 2 adds the layer list and version 3 the sequence list offset,
+// written as 0 (none).
 struct RoomRecord {
   std::string name;
   std::string caption;  // empty: offset 0
@@ -285,6 +345,7 @@ struct RoomRecord {
   std::vector<RoomViewRecord> views;
   std::vector<RoomInstanceEntry> instances;
   std::vector<RoomTileEntry> tiles;
+  std::vector<RoomLayerRecord> layers;  // written from record version 2 on
   bool physics = false;
   float gravity_x = 0.0f;
   float gravity_y = 10.0f;

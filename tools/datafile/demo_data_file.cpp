@@ -1,8 +1,9 @@
 // Writes the game's data file until the game's own assets exist: the
 // header (window size, frame rate, display name), the options (the window
 // colour), and two rooms of the window's size, honey and sky, each with an
-// instance of the demo object, whose compiled handlers (game/compiled_code)
-// move on to the other room every two seconds.
+// instance of the demo object on the room's "Instances" layer, drawn below
+// its "Instances_top", whose compiled handlers (game/compiled_code) move on
+// to the other room every two seconds.
 // Usage: demo_data_file OUTPUT
 #include <cstdio>
 #include <optional>
@@ -42,6 +43,7 @@ std::vector<uint8_t> BuildDemoFile() {
     uint32_t colour;
   } kRooms[] = {{"rm_honey", kHoneyColour}, {"rm_sky", kSkyColour}};
   int32_t id = kFirstInstanceId;
+  int32_t layer_id = 1;
   for (const auto& r : kRooms) {
     datafile::RoomRecord room;
     room.name = r.name;
@@ -53,6 +55,15 @@ std::vector<uint8_t> BuildDemoFile() {
     instance.object = 0;
     instance.id = id++;
     room.instances = {instance};
+    room.version = 2;
+    room.layers.resize(2);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = layer_id++;
+    room.layers[0].depth = 100;
+    room.layers[0].instance_ids = {instance.id};
+    room.layers[1].name = "Instances_top";
+    room.layers[1].id = layer_id++;
+    room.layers[1].depth = 0;
     rooms.push_back(room);
   }
   writer.Room(rooms);

@@ -1,0 +1,57 @@
+// The room's layer and element index maps.
+#include "runner/rooms/layer_index_map.h"
+
+#include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
+#include "runner/foundation/member_map.h"
+
+namespace {
+
+// The integer part of capacity x 0.6 in single precision (76 for 128).
+int32_t Threshold(int32_t capacity) { return int32_t(float(capacity) * 0.6f); }
+
+constexpr auto kSameKey = [](int32_t a, int32_t b) { return a == b; };
+
+}  // namespace
+
+LayerIndexMap::LayerIndexMap(int32_t capacity) { Rebuild(capacity); }
+
+LayerIndexMap::~LayerIndexMap() { MM_Free(entries_); }
+
+void* LayerIndexMap::Find(int32_t key) const {
+  const int32_t index = RobinHood_Find(entries_, mask_, Hash_Int(key), key, kSameKey);
+  return index >= 0 ? entries_[index].value : nullptr;
+}
+
+void LayerIndexMap::Insert(int32_t key, void* value) {
+  if (count_ > threshold_) Rebuild(capacity_ * 2);
+  if (RobinHood_Insert(entries_, mask_, Entry{value, key, Hash_Int(key)}, kSameKey)) ++count_;
+}
+
+void LayerIndexMap::Remove(int32_t key) {
+  const int32_t index = RobinHood_Find(entries_, mask_, Hash_Int(key), key, kSameKey);
+  if (index < 0) return;
+  RobinHood_RemoveAt(entries_, mask_, index);
+  --count_;
+}
+
+void LayerIndexMap::Clear() {
+  MM_Free(entries_);
+  entries_ = nullptr;
+  Rebuild(capacity_);
+}
+
+void LayerIndexMap::Rebuild(int32_t capacity) {
+  Entry* old = entries_;
+  const int32_t old_capacity = capacity_;
+  entries_ = static_cast<Entry*>(
+      MemoryManager::Alloc(uint64_t(capacity) * sizeof(Entry), __FILE__, __LINE__, true));
+  capacity_ = capacity;
+  mask_ = capacity - 1;
+  threshold_ = Threshold(capacity);
+  count_ = 0;
+  if (old != nullptr) {
+    RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Insert(e.key, e.value); });
+  }
+  MM_Free(old);
+}

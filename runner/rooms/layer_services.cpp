@@ -1,0 +1,27 @@
+// The layer system's services before their subsystems install them.
+#include "runner/rooms/layer_services.h"
+
+namespace {
+
+int32_t NoFrameKeys(int32_t) { return 0; }
+void NoFrameKey(int32_t, int32_t, float* frame, float* length) {
+  *frame = 0.0f;
+  *length = 0.0f;
+}
+int32_t NoSequenceInstance(const CLayerSequenceElement*) { return -1; }
+void NoEvent(int32_t, int32_t) {}
+void NoInstance(int32_t) {}
+
+constexpr LayerServices kWithoutSubsystems = {
+    .sprite_frame_key_count = NoFrameKeys,
+    .sprite_frame_key = NoFrameKey,
+    .create_sequence_instance = NoSequenceInstance,
+    .sequence_lifecycle_event = NoEvent,
+    .remove_sequence_instance = NoInstance,
+};
+
+}  // namespace
+
+LayerServices g_LayerServices = kWithoutSubsystems;
+
+void LayerServices_Reset() { g_LayerServices = kWithoutSubsystems; }

@@ -1,0 +1,28 @@
+// What the layer system needs of the subsystems above the world: the
+// frames tracks of sprites that carry a sequence, and the sequence
+// instances that sequence elements play. Those subsystems install their
+// entries at start-up; until then no sprite carries frames and no sequence
+// instance can be made.
+#pragma once
+
+#include <cstdint>
+
+struct CLayerSequenceElement;
+
+struct LayerServices {
+  // Keyframes of the sprite's sequence when its first track is a
+  // sprite-frames track; 0 when the sprite has none.
+  int32_t (*sprite_frame_key_count)(int32_t sprite);
+  // Frame (start) and length of keyframe k of that track.
+  void (*sprite_frame_key)(int32_t sprite, int32_t k, float* frame, float* length);
+  // A new sequence instance playing the element's sequence from its head
+  // position at its speed scale; its index, or -1 when none can be made.
+  int32_t (*create_sequence_instance)(const CLayerSequenceElement* element);
+  // The lifecycle event (0 create, 12 clean-up) to a sequence instance.
+  void (*sequence_lifecycle_event)(int32_t instance_index, int32_t event);
+  void (*remove_sequence_instance)(int32_t instance_index);
+};
+extern LayerServices g_LayerServices;
+
+// Every entry back to its default.
+void LayerServices_Reset();
