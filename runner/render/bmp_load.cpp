@@ -61,7 +61,9 @@ bool TBitmap::LoadFromStream(MemoryStream* stream) {
   // Files pad each row to a multiple of four bytes; the block does not.
   const int64_t pitch = width * (bits / 8);
   const int64_t stride = (width * bits + 31) / 32 * 4;
-  if (pitch * height + kBitmapHeaderSize > INT32_MAX ||
+  // Each factor is bounded first so the product cannot overflow.
+  if (pitch > INT32_MAX || height > INT32_MAX ||
+      pitch * height > INT32_MAX - int64_t(kBitmapHeaderSize) ||
       stride * (height - 1) + pitch > length - pixel_offset) {
     return false;
   }

@@ -2,6 +2,8 @@
 // Lock makes, copies, and bitmap files read from a memory stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -110,6 +112,10 @@ TEST(TBitmapTest, RefusedStreamsLeaveNoPixels) {
   compressed[30] = 1;  // run-length coded
   Bytes past_end = good;
   past_end[10] = 200;  // pixel offset beyond the file
+  // Width and height near 2^31: their product must not overflow the check.
+  Bytes huge = good;
+  const uint8_t big[8] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F};
+  std::copy(big, big + 8, huge.begin() + 18);
   struct Row {
     const char* name;
     Bytes file;
@@ -122,6 +128,7 @@ TEST(TBitmapTest, RefusedStreamsLeaveNoPixels) {
       {"pixels past the end", past_end},
       {"last row cut short", Bytes(good.begin(), good.end() - 4)},
       {"header cut short", Bytes(good.begin(), good.begin() + 40)},
+      {"huge width and height", huge},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
