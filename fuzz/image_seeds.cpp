@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = std::string(argv[1]) + "/";
   const Bytes palette = Ramp(8 * 3);
-  PngSpec interlaced{5, 4, kPngRgba, 8, Ramp(5 * 4 * 4), {}, {}, true};
+  PngImage interlaced{5, 4, kPngRgba, 8, Ramp(5 * 4 * 4), {}, {}, true};
   const struct {
     const char* name;
     Bytes bytes;

@@ -69,7 +69,7 @@ TEST_F(DeviceTest, FormatOfTheObtainedOutput) {
       {2, 24, false, 0},                       {2, 32, false, 0},
       {2, 64, true, 0},
   };
-  // An SDL spec of 48000 Hz float stereo (AUDIO_F32LSB) as the device's format.
+  // SDL's 48000 Hz float stereo (AUDIO_F32LSB) as the device's format.
   EXPECT_EQ(WASAPI_FormatFromWaveFormat(SdlAudio_FormatOf(0x8120, 48000, 2)),
             AL_FORMAT_STEREO_FLOAT32);
   for (const auto& c : cases) {

@@ -57,7 +57,7 @@ TEST_F(DrawPrimitiveTest, OnlyKnownTexturesAndPageEntriesAreAccepted) {
   record.name = "spr_tex";
   record.width = record.height = 8;
   ASSERT_TRUE(LoadSprites({Solid(4, 4, 0xFF00FF00), Solid(8, 8, 0xFF0000FF)},
-                          {graphics_test::SpriteSpec{record, {1}}}));
+                          {graphics_test::SpriteEntry{record, {1}}}));
   const TexturePageEntry* entry = Sprite_Get(0)->entries[0];
   Draw_PrimitiveBegin(PRIMITIVE_TRIANGLE_LIST, int64_t(reinterpret_cast<uintptr_t>(entry)));
   EXPECT_EQ(g_UserPrimitive.page_entry, entry);

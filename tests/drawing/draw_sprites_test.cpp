@@ -40,8 +40,8 @@ class DrawSpritesTest : public GraphicsTest {
     dot.width = dot.height = 6;
     dot.x_origin = dot.y_origin = 3;
     ASSERT_TRUE(LoadSprites({Solid(4, 4, kRed), Solid(4, 4, kBlue), Image(6, 6, kRed, 3, 1, 5, 3)},
-                            {graphics_test::SpriteSpec{pair, {0, 1}},
-                             graphics_test::SpriteSpec{dot, {2}}}))
+                            {graphics_test::SpriteEntry{pair, {0, 1}},
+                             graphics_test::SpriteEntry{dot, {2}}}))
         << output.text;
     instance = new CInstance(30, 20, 100001, -1, false);
     InstanceTable_Insert(instance);

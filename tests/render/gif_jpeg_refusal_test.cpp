@@ -17,7 +17,7 @@
 namespace {
 
 using test_support::Bytes;
-using test_support::GifSpec;
+using test_support::GifImage;
 
 const Bytes kFourColours = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
 

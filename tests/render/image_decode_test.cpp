@@ -83,7 +83,7 @@ Bytes Expand(const Bytes& samples, int components) {
 
 std::vector<DecodeCase> Cases() {
   using test_support::MakePng;
-  using test_support::PngSpec;
+  using test_support::PngImage;
   std::vector<DecodeCase> cases;
   cases.push_back({"grey PNG", Kind::kPng, MakePng({2, 2, test_support::kPngGrey, 8, {0, 90, 200, 255}, {}, {}}), 2, 2,
                    Rgba({{0, 0, 0, 255}, {90, 90, 90, 255}, {200, 200, 200, 255}, {255, 255, 255, 255}}), 0});
@@ -95,7 +95,7 @@ std::vector<DecodeCase> Cases() {
                    Rgba({{10, 10, 10, 20}, {30, 30, 30, 40}}), 0});
   cases.push_back({"RGB PNG", Kind::kPng, MakePng({2, 1, test_support::kPngRgb, 8, {1, 2, 3, 4, 5, 6}, {}, {}}), 2, 1,
                    Rgba({{1, 2, 3, 255}, {4, 5, 6, 255}}), 0});
-  PngSpec interlaced{3, 3, test_support::kPngRgb, 8, {}, {}, {}, true};
+  PngImage interlaced{3, 3, test_support::kPngRgb, 8, {}, {}, {}, true};
   Bytes interlaced_rgba;
   for (int i = 0; i < 9; ++i) {
     interlaced.rows.insert(interlaced.rows.end(), {uint8_t(i * 20), uint8_t(i), uint8_t(255 - i)});

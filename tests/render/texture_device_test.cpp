@@ -132,9 +132,9 @@ TEST_F(TextureDeviceTest, RefusedTexturesShowTheirBoxOnce) {
     return GR_Texture_CreateFromData(block, size, false);
   };
   auto broken_png = [] {
-    test_support::PngSpec spec = {8, 8, test_support::kPngRgba, 8, {}, {}, {}};
-    spec.rows.assign(8 * 8 * 4, 0x55);
-    test_support::Bytes png = test_support::MakePng(spec);
+    test_support::PngImage layout = {8, 8, test_support::kPngRgba, 8, {}, {}, {}};
+    layout.rows.assign(8 * 8 * 4, 0x55);
+    test_support::Bytes png = test_support::MakePng(layout);
     const size_t keep = png.size() - 20;  // the image data cut short
     uint8_t* block = static_cast<uint8_t*>(MM_Alloc(keep));
     std::memcpy(block, png.data(), keep);

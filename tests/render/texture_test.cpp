@@ -105,9 +105,9 @@ TEST_F(TextureTest, RawBlocksKeepTheirSizeAndMustHoldTheirPixels) {
 }
 
 TEST_F(TextureTest, PngBlocksReadTheirHeaderOnly) {
-  test_support::PngSpec spec = {100, 60, test_support::kPngRgba, 8, {}, {}, {}};
-  spec.rows.assign(size_t(100 * 4 + 0) * 60, 0x80);
-  const test_support::Bytes png = test_support::MakePng(spec);
+  test_support::PngImage layout = {100, 60, test_support::kPngRgba, 8, {}, {}, {}};
+  layout.rows.assign(size_t(100 * 4 + 0) * 60, 0x80);
+  const test_support::Bytes png = test_support::MakePng(layout);
   uint8_t* block = static_cast<uint8_t*>(MM_Alloc(png.size()));
   std::memcpy(block, png.data(), png.size());
   TextureDescription description = {};

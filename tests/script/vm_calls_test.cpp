@@ -218,7 +218,7 @@ TEST_F(CallsTest, NumbersAndCountsOutsideTheStackOrTablesAreFatal) {
 }
 
 TEST_F(CallsTest, ScriptSeesItsDeclaredArgumentsPaddedWithUndefined) {
-  ScriptSpec main{"main"}, callee{"callee"};
+  ScriptEntry main{"main"}, callee{"callee"};
   PushNumber(main.code, 5);
   EmitCall(main.code, ScriptNumber(1), 1);
   RetValue(main.code);
@@ -234,7 +234,7 @@ TEST_F(CallsTest, ScriptSeesItsDeclaredArgumentsPaddedWithUndefined) {
 }
 
 TEST_F(CallsTest, PaddingLargerThanTheStackBlockGrowsIt) {
-  ScriptSpec main("main"), callee("callee");
+  ScriptEntry main("main"), callee("callee");
   EmitCall(main.code, ScriptNumber(1), 0);
   RetValue(main.code);
   callee.args = 5000;  // 80000 bytes of undefined
@@ -248,7 +248,7 @@ TEST_F(CallsTest, PaddingLargerThanTheStackBlockGrowsIt) {
 }
 
 TEST_F(CallsTest, Number499999TakesTheScriptFromTheFirstArgument) {
-  ScriptSpec main{"main"}, callee{"callee"};
+  ScriptEntry main{"main"}, callee{"callee"};
   PushNumber(main.code, 20);  // b
   PushNumber(main.code, 10);  // a
   PushNumber(main.code, ScriptNumber(1) - 100000);
@@ -270,7 +270,7 @@ TEST_F(CallsTest, Number499999TakesTheScriptFromTheFirstArgument) {
 }
 
 TEST_F(CallsTest, ScriptWithoutBytecodeGivesUndefinedWithoutRunning) {
-  ScriptSpec main{"main"}, compiled{"compiled"};
+  ScriptEntry main{"main"}, compiled{"compiled"};
   PushNumber(main.code, 9);  // left below the call's result
   PushNumber(main.code, 5);
   PushNumber(main.code, 6);
@@ -287,7 +287,7 @@ TEST_F(CallsTest, ScriptWithoutBytecodeGivesUndefinedWithoutRunning) {
 
 TEST_F(CallsTest, ReturnAndExitLeaveOneValueOnTheCallersStack) {
   // main: 7, then inner(1, 2) -> 42; sum(42, 7); then leaf(): exit -> undefined.
-  ScriptSpec main{"main"}, inner{"inner"}, leaf{"leaf"}, deepest{"deepest"};
+  ScriptEntry main{"main"}, inner{"inner"}, leaf{"leaf"}, deepest{"deepest"};
   PushNumber(main.code, 7);
   PushNumber(main.code, 2);
   PushNumber(main.code, 1);
@@ -312,7 +312,7 @@ TEST_F(CallsTest, ReturnAndExitLeaveOneValueOnTheCallersStack) {
 }
 
 TEST_F(CallsTest, ExitAndRetAtTheOutermostLevelEndTheCode) {
-  ScriptSpec main{"main"};
+  ScriptEntry main{"main"};
   PushNumber(main.code, 3);
   main.code.Word(kExit);
   PushNumber(main.code, 4);
@@ -321,7 +321,7 @@ TEST_F(CallsTest, ExitAndRetAtTheOutermostLevelEndTheCode) {
 }
 
 TEST_F(CallsTest, TraceNamesEveryScriptCall) {
-  ScriptSpec main{"main"}, callee{"callee"};
+  ScriptEntry main{"main"}, callee{"callee"};
   EmitCall(main.code, ScriptNumber(1), 0);
   RetValue(main.code);
   PushNumber(callee.code, 1);
@@ -372,7 +372,7 @@ class CallValueTest : public CallsTest {
 };
 
 TEST_F(CallValueTest, ScriptMethodsAndBuiltinNumbersRunForTheNamedSelf) {
-  ScriptSpec main{"main"}, callee{"callee"};
+  ScriptEntry main{"main"}, callee{"callee"};
   // callee(4, 5) for the struct through its method value...
   PushNumber(main.code, 5);
   PushNumber(main.code, 4);
@@ -402,7 +402,7 @@ TEST_F(CallValueTest, ConstructorChangesOnlyTheCalleeSelfsPrototypeForTheCall) {
   KKObjectBase* caller = NewObject();
   KKObjectBase* caller_prototype = caller->prototype;
   KKObjectBase* callee_prototype = g_struct->prototype;
-  ScriptSpec main{"main"}, ctor{"ctor"};
+  ScriptEntry main{"main"}, ctor{"ctor"};
   EmitCall(main.code, kStruct, 0);
   EmitCall(main.code, kMethod, 0);
   main.code.Word(kCallValue, VM_TYPE_VARIABLE, 0, 0);

@@ -56,8 +56,8 @@ inline void EmitCall(BytecodeBuilder& b, int32_t function, int32_t argc) {
 }
 inline void RetValue(BytecodeBuilder& b) { b.Word(kRet, VM_TYPE_VARIABLE); }
 
-struct ScriptSpec {
-  explicit ScriptSpec(const char* name) : name(name) {}
+struct ScriptEntry {
+  explicit ScriptEntry(const char* name) : name(name) {}
   const char* name;
   BytecodeBuilder code;
   uint32_t args = 0;
@@ -76,11 +76,11 @@ class Program {
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
-  explicit Program(const std::vector<ScriptSpec>& scripts) {
+  explicit Program(const std::vector<ScriptEntry>& scripts) {
     script_test::ImageBuilder b;
     std::vector<uint32_t> names, blocks, entries;
-    for (const ScriptSpec& s : scripts) names.push_back(b.Text(s.name));
-    for (const ScriptSpec& s : scripts) {
+    for (const ScriptEntry& s : scripts) names.push_back(b.Text(s.name));
+    for (const ScriptEntry& s : scripts) {
       blocks.push_back(b.Offset());
       const std::vector<uint8_t>& bytes = s.code.Bytes();
       for (size_t i = 0; i < bytes.size(); i += 4) {

@@ -330,7 +330,7 @@ class LoopTest : public code_test::CodeTest {
 };
 
 TEST_F(LoopTest, LoopRunsUntilItsConditionFails) {
-  ScriptSpec main("main");
+  ScriptEntry main("main");
   BytecodeBuilder& b = main.code;
   PushNumber(b, 3);
   const int32_t loop = b.Offset();

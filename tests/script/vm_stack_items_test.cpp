@@ -99,7 +99,7 @@ void AddLocal0(BytecodeBuilder& b) {
 
 TEST_P(StackItemsTest, CallsAfterIntAndBoolItemsSeeAlignedValues) {
   // The callee pushes an int item of its own, then passes its argument on.
-  ScriptSpec callee("callee");
+  ScriptEntry callee("callee");
   callee.code.Word(kPushImmediate, VM_TYPE_INT, 0, 7);
   callee.code.Word(kPush, VM_TYPE_VARIABLE, 0, kScopeArgumentDepth).Int32(int32_t(kArgument0));
   EmitCall(callee.code, aligned_sum_, 1);
@@ -107,7 +107,7 @@ TEST_P(StackItemsTest, CallsAfterIntAndBoolItemsSeeAlignedValues) {
 
   // Three 4-byte items (int 3, bool true, int 2), then the calls with values
   // as arguments; the items below are read back afterwards.
-  ScriptSpec main("main");
+  ScriptEntry main("main");
   BytecodeBuilder& b = main.code;
   b.Word(kPushImmediate, VM_TYPE_INT, 0, 3);
   b.Word(kPush, VM_TYPE_BOOL).Int32(1);

@@ -32,7 +32,7 @@ class NineSliceTest : public GraphicsTest {
     record.layout_version = 3;
     record.nine_slice = datafile::NineSliceRecord{8, 8, 8, 8, true, {}};
     ASSERT_TRUE(LoadSprites({Solid(32, 32, 0xFF808080)},
-                            {graphics_test::SpriteSpec{record, {0}}}))
+                            {graphics_test::SpriteEntry{record, {0}}}))
         << output.text;
     sprite = Sprite_Get(0);
     ASSERT_NE(sprite, nullptr);

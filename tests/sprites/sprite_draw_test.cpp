@@ -22,7 +22,7 @@ class SpriteDrawTest : public GraphicsTest {
     record.width = record.height = 8;
     ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF), Solid(8, 8, 0xFF00FF00),
                              Solid(8, 8, 0xFFFF0000), Solid(8, 8, 0xFFFFFFFF)},
-                            {graphics_test::SpriteSpec{record, {0, 1, 2, 3}}}))
+                            {graphics_test::SpriteEntry{record, {0, 1, 2, 3}}}))
         << output.text;
     sprite = Sprite_Get(0);
     ASSERT_NE(sprite, nullptr);

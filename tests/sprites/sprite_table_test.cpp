@@ -20,7 +20,7 @@ namespace {
 
 using graphics_test::GraphicsTest;
 using graphics_test::Solid;
-using graphics_test::SpriteSpec;
+using graphics_test::SpriteEntry;
 
 datafile::SpriteRecord Record(const char* name, int32_t size, int32_t version = 0) {
   datafile::SpriteRecord record;
@@ -61,8 +61,8 @@ TEST_F(SpriteTableTest, RecordsOfEveryLayoutFillTheirSlotsAndEmptySlotsStayEmpty
   skeleton.kind = SPRITE_KIND_SKELETON;
   skeleton.body_words = {3};
   ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF), Solid(8, 8, 0xFF00FF00)},
-                          {SpriteSpec{plain, {0}}, std::nullopt, SpriteSpec{counted, {0, 1}},
-                           SpriteSpec{v2, {1}}, SpriteSpec{skeleton, {}}}))
+                          {SpriteEntry{plain, {0}}, std::nullopt, SpriteEntry{counted, {0, 1}},
+                           SpriteEntry{v2, {1}}, SpriteEntry{skeleton, {}}}))
       << output.text;
   EXPECT_EQ(Sprite_Count(), 5);
   EXPECT_EQ(Sprite_CountLoaded(), 4);
@@ -131,7 +131,7 @@ TEST_F(SpriteTableTest, RecordsReachingPastTheFileAreRefusedNamingTheChunk) {
 }
 
 TEST_F(SpriteTableTest, RunTimeSpritesComeFromFilesAndFailuresLeaveTheTableAsItWas) {
-  ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteSpec{Record("spr_a", 8), {0}}}));
+  ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record("spr_a", 8), {0}}}));
   SaveArea_SetProject("hexbees", false);
   const std::vector<uint8_t> png =
       datafile::EncodePng(30, 10, std::vector<uint8_t>(30 * 10 * 4, 0xFF));
@@ -189,7 +189,7 @@ TEST_F(SpriteTableTest, RunTimeSpritesComeFromFilesAndFailuresLeaveTheTableAsItW
 TEST_F(SpriteTableTest, CopiesOfDataFileSpritesShareTheEntriesDuplicatesGetFramesOfTheirOwn) {
   datafile::SpriteRecord record = Record("spr_big", 64, 3);
   record.nine_slice = datafile::NineSliceRecord{4, 4, 4, 4, true, {}};
-  ASSERT_TRUE(LoadSprites({Solid(32, 32, 0xFF0000FF)}, {SpriteSpec{record, {0}}}));
+  ASSERT_TRUE(LoadSprites({Solid(32, 32, 0xFF0000FF)}, {SpriteEntry{record, {0}}}));
   // The page holds the frame at half size: 32 stored pixels for 64.
   TexturePageEntry* entry = Sprite_Get(0)->entries[0];
   entry->target_width = entry->target_height = 64;
@@ -222,7 +222,7 @@ TEST_F(SpriteTableTest, CopiesOfDataFileSpritesShareTheEntriesDuplicatesGetFrame
 }
 
 TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) {
-  ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteSpec{Record("spr_a", 8), {0}}}));
+  ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record("spr_a", 8), {0}}}));
   const std::vector<uint8_t> png =
       datafile::EncodePng(12, 4, std::vector<uint8_t>(12 * 4 * 4, 0xFF));
   const int32_t slot = Sprite_AddEmpty();

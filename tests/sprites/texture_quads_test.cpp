@@ -31,7 +31,7 @@ class TextureQuadsTest : public GraphicsTest {
     red.width = red.height = 16;
     red.x_origin = red.y_origin = 8;
     ASSERT_TRUE(LoadSprites({Image(16, 16, kRed, 4, 2, 12, 12), Solid(8, 8, 0xFFFF0000)},
-                            {graphics_test::SpriteSpec{red, {0}}}))
+                            {graphics_test::SpriteEntry{red, {0}}}))
         << output.text;
     entry = Sprite_Get(0)->entries[0];
     ASSERT_NE(entry, nullptr);

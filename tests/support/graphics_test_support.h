@@ -42,7 +42,7 @@ inline datafile::PackerImage Solid(int32_t w, int32_t h, uint32_t colour) {
 }
 
 // A sprite record with the images (by index into the page) of its frames.
-struct SpriteSpec {
+struct SpriteEntry {
   datafile::SpriteRecord record;
   std::vector<int32_t> frames;
 };
@@ -141,20 +141,20 @@ class GraphicsTest : public data_test::LoaderTest {
   // A game of one texture page packed from the images and the sprites over
   // it, loaded through both passes with the sprites' textures made.
   bool LoadSprites(const std::vector<datafile::PackerImage>& images,
-                   const std::vector<std::optional<SpriteSpec>>& sprites) {
+                   const std::vector<std::optional<SpriteEntry>>& sprites) {
     page = datafile::PackTexturePage(images, 0);
     datafile::DataFileWriter writer;
     writer.Gen8(datafile::Header{});
     const std::vector<datafile::Label> entries = writer.Tpag(page.entries);
     writer.Txtr({{0, 0, page.png}});
     std::vector<std::optional<datafile::SpriteRecord>> records;
-    for (const auto& spec : sprites) {
-      if (!spec.has_value()) {
+    for (const auto& entry : sprites) {
+      if (!entry.has_value()) {
         records.emplace_back();
         continue;
       }
-      datafile::SpriteRecord record = spec->record;
-      for (int32_t frame : spec->frames) record.frames.push_back(entries[size_t(frame)]);
+      datafile::SpriteRecord record = entry->record;
+      for (int32_t frame : entry->frames) record.frames.push_back(entries[size_t(frame)]);
       records.push_back(record);
     }
     datafile::WriteSprt(writer, records);

@@ -38,27 +38,27 @@ void PutLE(Bytes* out, uint32_t v, int bytes) {
 
 }  // namespace
 
-Bytes MakePng(const PngSpec& spec) {
+Bytes MakePng(const PngImage& layout) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) Fail("libpng");
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.depth,
-               spec.colour, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.depth,
+               layout.colour, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(spec.palette.data()),
-                 int(spec.palette.size() / 3));
+  if (!layout.palette.empty()) {
+    png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(layout.palette.data()),
+                 int(layout.palette.size() / 3));
   }
-  if (!spec.alphas.empty()) {
-    png_set_tRNS(png, info, spec.alphas.data(), int(spec.alphas.size()), nullptr);
+  if (!layout.alphas.empty()) {
+    png_set_tRNS(png, info, layout.alphas.data(), int(layout.alphas.size()), nullptr);
   }
   png_write_info(png, info);
-  const size_t row_bytes = spec.rows.size() / size_t(spec.height);
-  std::vector<png_bytep> rows(size_t(spec.height));
-  for (int y = 0; y < spec.height; ++y) {
-    rows[size_t(y)] = const_cast<png_bytep>(spec.rows.data() + size_t(y) * row_bytes);
+  const size_t row_bytes = layout.rows.size() / size_t(layout.height);
+  std::vector<png_bytep> rows(size_t(layout.height));
+  for (int y = 0; y < layout.height; ++y) {
+    rows[size_t(y)] = const_cast<png_bytep>(layout.rows.data() + size_t(y) * row_bytes);
   }
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -66,30 +66,30 @@ Bytes MakePng(const PngSpec& spec) {
   return out;
 }
 
-Bytes MakeGif(const GifSpec& spec) {
+Bytes MakeGif(const GifImage& layout) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
   if (gif == nullptr) Fail("EGifOpen");
-  const int colours = int(spec.palette.size() / 3);
+  const int colours = int(layout.palette.size() / 3);
   ColorMapObject* map = colours > 0 ? GifMakeMapObject(colours, nullptr) : nullptr;
   for (int i = 0; i < colours; ++i) {
-    map->Colors[i] = {spec.palette[size_t(3 * i)], spec.palette[size_t(3 * i + 1)],
-                      spec.palette[size_t(3 * i + 2)]};
+    map->Colors[i] = {layout.palette[size_t(3 * i)], layout.palette[size_t(3 * i + 1)],
+                      layout.palette[size_t(3 * i + 2)]};
   }
-  const int iw = spec.image_width < 0 ? spec.width : spec.image_width;
-  const int ih = spec.image_height < 0 ? spec.height : spec.image_height;
+  const int iw = layout.image_width < 0 ? layout.width : layout.image_width;
+  const int ih = layout.image_height < 0 ? layout.height : layout.image_height;
   EGifSetGifVersion(gif, true);
-  bool ok = EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0,
-                              spec.local_palette ? nullptr : map) == GIF_OK;
-  if (ok && spec.transparent >= 0) {
-    const GifByteType control[4] = {GifByteType(spec.transparent_flag ? 1 : 0), 0, 0,
-                                    GifByteType(spec.transparent)};
+  bool ok = EGifPutScreenDesc(gif, layout.width, layout.height, 8, 0,
+                              layout.local_palette ? nullptr : map) == GIF_OK;
+  if (ok && layout.transparent >= 0) {
+    const GifByteType control[4] = {GifByteType(layout.transparent_flag ? 1 : 0), 0, 0,
+                                    GifByteType(layout.transparent)};
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, iw, ih, false, spec.local_palette ? map : nullptr) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, 0, 0, iw, ih, false, layout.local_palette ? map : nullptr) == GIF_OK;
   for (int y = 0; ok && y < ih; ++y) {
-    ok = EGifPutLine(gif, const_cast<GifPixelType*>(spec.indices.data() + size_t(y) * iw), iw) ==
+    ok = EGifPutLine(gif, const_cast<GifPixelType*>(layout.indices.data() + size_t(y) * iw), iw) ==
          GIF_OK;
   }
   if (!ok) Fail("giflib");

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 // PNG colour types as the format numbers them.
 enum PngColour { kPngGrey = 0, kPngRgb = 2, kPngPalette = 3, kPngGreyAlpha = 4, kPngRgba = 6 };
 
-struct PngSpec {
+struct PngImage {
   int width;
   int height;
   int colour;
@@ -25,9 +25,9 @@ struct PngSpec {
   Bytes alphas;   // tRNS entries of a palette image
   bool interlaced = false;
 };
-Bytes MakePng(const PngSpec& spec);
+Bytes MakePng(const PngImage& layout);
 
-struct GifSpec {
+struct GifImage {
   int width;  // logical screen
   int height;
   Bytes indices;  // the image's raster, image_width x image_height
@@ -39,7 +39,7 @@ struct GifSpec {
   int image_width = -1;  // -1: the screen's
   int image_height = -1;
 };
-Bytes MakeGif(const GifSpec& spec);
+Bytes MakeGif(const GifImage& layout);
 
 // components 1 (grey) or 3 (RGB); samples rows top first; no colour
 // subsampling.

@@ -1,4 +1,4 @@
-// The sample format of an SDL audio spec in the platform layer's terms.
+// The sample format of an SDL audio description in the platform layer's terms.
 #pragma once
 
 #include <cstdint>
