@@ -228,6 +228,9 @@ class CInstance : public KKObjectBase {
   CCode* precreate_code = nullptr;
   // The class before a pending object change.
   CObjectClass* old_class = nullptr;
+  // The class whose instance lists hold it, if any. A kept room's instances
+  // leave the lists but keep their class.
+  CObjectClass* listed_class = nullptr;
   int32_t layer = -1;
   int32_t mask_index = -1;
   // The room's list of active instances.

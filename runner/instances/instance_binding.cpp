@@ -148,14 +148,9 @@ void CInstance::CopyFrom(const CInstance* other, bool add_to_class) {
 void CInstance::Detach() {
   RemoveFromPendingLists(this);
   CollisionTree_RemoveInstance(this);
-  // An object change that will not be relinked now leaves the instance in
-  // its old class's lists.
-  if (old_class != nullptr) {
-    old_class->RemoveInstance(this);
-    old_class = nullptr;
-  }
-  if (object_class != nullptr) {
-    object_class->RemoveInstance(this);
-    object_class = nullptr;
-  }
+  // Only the lists that hold it are touched: the collector may free an
+  // instance after every class is gone.
+  if (listed_class != nullptr) listed_class->RemoveInstance(this);
+  old_class = nullptr;
+  object_class = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/instances/instance.h"
 #include "runner/instances/object_event.h"
 #include "runner/instances/object_table.h"
 
@@ -21,6 +22,14 @@ void List_Append(ObjectInstanceList* list, CInstance* instance) {
   }
   list->tail = node;
   ++list->count;
+}
+
+// The class's own list is the one the instance records: an instance the
+// collector frees after its class is gone must not reach into it.
+void List_Forget(ObjectInstanceList* list, const CObjectClass* owner) {
+  for (ObjectInstanceNode* node = list->head; node != nullptr; node = node->next) {
+    if (node->instance->listed_class == owner) node->instance->listed_class = nullptr;
+  }
 }
 
 void List_Remove(ObjectInstanceList* list, CInstance* instance) {
@@ -66,8 +75,7 @@ void CObjectClass::Reset() {
   parent = nullptr;
   MM_Free(name);
   name = nullptr;
-  List_Clear(&instances);
-  List_Clear(&all_instances);
+  ClearInstanceLists();
   events.Clear();
 }
 
@@ -164,16 +172,19 @@ bool CObjectClass::IsChildOf(int32_t object_index) const {
 }
 
 void CObjectClass::AddInstance(CInstance* instance) {
+  instance->listed_class = this;
   List_Append(&instances, instance);
   for (CObjectClass* c = this; c != nullptr; c = c->parent) List_Append(&c->all_instances, instance);
 }
 
 void CObjectClass::RemoveInstance(CInstance* instance) {
+  if (instance->listed_class == this) instance->listed_class = nullptr;
   List_Remove(&instances, instance);
   for (CObjectClass* c = this; c != nullptr; c = c->parent) List_Remove(&c->all_instances, instance);
 }
 
 void CObjectClass::ClearInstanceLists() {
+  List_Forget(&instances, this);
   List_Clear(&instances);
   List_Clear(&all_instances);
 }

@@ -152,6 +152,23 @@ TEST_F(InstanceTest, DestructionLeavesEveryList) {
   EXPECT_EQ(g_DeferredInstanceLists.activation_changes.items[0], b);
 }
 
+// A kept room's instance leaves its class's lists but keeps its class; the
+// collector may free it after every class is gone, in either state.
+TEST_F(InstanceTest, AnInstanceOutlivingItsClassIsFreedWithoutIt) {
+  test_support::AddObject(1, "obj", -1);
+  test_support::AddObject(2, "child", 1);
+  auto* kept = new CInstance(0, 0, 100001, 2, true);
+  auto* listed = new CInstance(0, 0, 100002, 2, true);
+  CObjectClass* own = kept->object_class;
+  own->RemoveInstance(kept);
+  kept->object_class = own;
+  listed->ChangeObject(1);
+  Object_Free();
+  delete kept;
+  delete listed;
+  EXPECT_EQ(Object_FindByIndex(1), nullptr);
+}
+
 TEST_F(InstanceTest, TheIdTable) {
   CInstance* a = Registered(100001, 0);
   CInstance* far = Registered(100001 + 512, 0);  // same bucket
