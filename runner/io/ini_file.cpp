@@ -54,9 +54,15 @@ size_t WrittenValueLength(const char* value) { return std::strcspn(value, "\"\r\
 // A name that would not read back as itself, or would let its rest start a
 // section or key of its own: "]" ends a section name, "=" a key name, CR and
 // LF end lines, and a key line that starts with "[" is read as a section.
+// A key's blanks at either end are skipped or cut by the reader, and a key
+// starting with "#" or ";" is read as a comment.
 bool IsWritableName(const char* name, bool is_key) {
   if (std::strpbrk(name, "]=\r\n") != nullptr) return false;
-  return !is_key || name[std::strspn(name, " \t")] != '[';
+  if (!is_key) return true;
+  const size_t length = std::strlen(name);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (length > 0 && (blank(name[0]) || blank(name[length - 1]))) return false;
+  return std::strchr("[#;", name[0]) == nullptr || name[0] == '\0';
 }
 
 }  // namespace

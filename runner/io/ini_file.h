@@ -42,8 +42,8 @@ class IniFile {
   int32_t ReadInt(const char* section, const char* key, int32_t default_value);
   // Section "SYSTEM_COMMAND" is a command: key "INI_FILE_FLUSH" with value
   // "NOW" writes the file. False, storing nothing, for a missing section or
-  // key name, a name holding "]", "=", CR or LF, or a key name whose first
-  // character after spaces and tabs is "[".
+  // key name, a name holding "]", "=", CR or LF, or a key name that starts
+  // or ends with a space or tab or starts with "[", "#" or ";".
   bool WriteString(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);

@@ -10,6 +10,7 @@
 #include "platform/os/file.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/io/allowed_paths.h"
 #include "runner/io/real_path.h"
 #include "runner/io/save_area.h"
 
@@ -92,14 +93,20 @@ int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* 
   if (name == nullptr || name[0] == '\0') return Store(destination, capacity, "", -1);
   const std::string full = FullPath(name);
   const std::string save = GetSavePrePend();
+  const bool allowed = LoadSave_IsPathAllowed(g_WriteAllowedPaths, full.c_str());
   const std::string mapped = IntoSaveArea(full, save);
   if (!mapped.empty()) {
     if (g_sandbox_off || StaysInSaveArea(mapped, save)) {
+      // The user chose this path, but it lies under a root: say where it went.
+      if (allowed) {
+        DebugOutputConsole->Output("Warning! Save location - redirected to: '%s'\n",
+                                   mapped.c_str());
+      }
       return Store(destination, capacity, mapped, 0);
     }
     return Refuse(destination, capacity, mapped);
   }
-  if (g_sandbox_off) return Store(destination, capacity, full, 0);
+  if (g_sandbox_off || allowed) return Store(destination, capacity, full, 0);
   return Refuse(destination, capacity, full);
 }
 
@@ -111,13 +118,16 @@ int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char
   const char* bundle = GetGameFileDirectory();
   const char* working = SaveArea_WorkingDirectory();
   if (Path_IsWithin(full, current)) {
-    if (Path_IsWithin(full, bundle)) return Store(destination, capacity, full, 0);
+    // Compared in full, so that a path mapped here once maps to itself again
+    // when the game file was named relative to the current directory.
+    if (Path_IsWithin(full, FullPath(bundle))) return Store(destination, capacity, full, 0);
     return Store(destination, capacity, bundle + BelowCurrent(full, current), 0);
   }
   if (Path_IsWithin(full, working)) {
     return Store(destination, capacity, bundle + full.substr(std::strlen(working)), 0);
   }
-  return Store(destination, capacity, g_sandbox_off ? full : std::string(), 0);
+  const bool allowed = g_sandbox_off || LoadSave_IsPathAllowed(g_ReadAllowedPaths, full.c_str());
+  return Store(destination, capacity, allowed ? full : std::string(), 0);
 }
 
 bool LoadSave_FileExistsUTF8(const char* path) {
@@ -182,6 +192,16 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) 
   const std::string target = Path_ResolveLinks(path);
   if (target.empty()) return false;
   return PlatFile_WriteAtomic(target.c_str(), bytes, count > 0 ? size_t(count) : 0) == 0;
+}
+
+bool LoadSave_DeleteSaveFile(const char* name) {
+  char path[2048];
+  LoadSave_MapToSavePath(path, sizeof path, name);
+  if (path[0] == '\0') return false;
+  // Files only: a folder, or a link to one, is not deleted here.
+  std::error_code error;
+  if (fs::is_directory(fs::path(path), error)) return false;
+  return fs::remove(fs::path(path), error) && !error;
 }
 
 void LoadSave_CreateFileDirectories(const char* path) {

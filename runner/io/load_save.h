@@ -13,6 +13,9 @@ void LoadSave_SetSandboxOff(bool off);
 // Both write the mapped path (at most capacity - 1 bytes and a terminator;
 // a path that does not fit is refused) or the empty text when refused.
 // Bundle: -1 for a null name, else 0. Save: -1 for a null or empty name.
+// A path outside the roots passes when the sandbox is off or the read list
+// (bundle) or write list (save) allows it; a save path the write list allows
+// that lies under a root is redirected there with a warning.
 // A path lies under a root only by whole folder names ("/a/bX" is not under
 // "/a/b"). With the sandbox on, a save path whose links, followed, lead out
 // of the save area is refused like a name outside the roots.
@@ -32,6 +35,9 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 // (a new file beside it, synced, renamed over it), so a failed or interrupted
 // write keeps the old file whole. False when any step fails.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count);
+// Deletes the file the name maps to in the save area (a link itself, not
+// what it names); false for a refused name, a folder or a failed delete.
+bool LoadSave_DeleteSaveFile(const char* name);
 // Creates the folder part of path (up to its last separator) with its parents.
 void LoadSave_CreateFileDirectories(const char* path);
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode);

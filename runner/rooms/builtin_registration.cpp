@@ -8,6 +8,7 @@
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
@@ -27,7 +28,7 @@ constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
     {"Math..", Function_Math_Register, nullptr},
     {"Graphic..", nullptr, nullptr},
     {"Action..", nullptr, nullptr},
-    {"File..", nullptr, nullptr},
+    {"File..", Function_File_Register, nullptr},
     {"Resource..", nullptr, nullptr},
     {"Interaction..", nullptr, nullptr},
     {"3D..", nullptr, nullptr},

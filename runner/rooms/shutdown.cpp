@@ -21,7 +21,9 @@
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
 #include "runner/io/request_context.h"
+#include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
 #include "runner/io/save_area.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
@@ -38,6 +40,9 @@
 
 void Shutdown_FreeAll() {
   try {
+    // Files still open are written back while the save area is known.
+    Function_File_Free();
+    LoadSave_FreeAllowedPaths();
     Code_Function_Free();
     Room_Free();
     Instance_FreeAll();

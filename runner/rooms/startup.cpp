@@ -24,6 +24,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/io/load_save.h"
+#include "runner/io/parameter_services.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/data_textures.h"
@@ -151,6 +152,7 @@ void StartUp_InstallServices() {
   ProcessMessages_SetHook(Run_PumpMessages);
   Timing_SetMessagePump(Run_PumpMessages);
   GameHeader_SetBuiltinRegistrar(InitVSLFunctions);
+  g_ParameterServices = {CommandLine_ParameterCount, CommandLine_Parameter};
 }
 
 void StartUp_InitSubsystems() {

@@ -153,6 +153,12 @@ TEST(IniFile, WrittenEntriesReadBackAsOneEntry) {
       {"s", "k\r", "v", nullptr},
       {"s", "[cheats", "v", nullptr},      // a line starting with "[" is a section
       {"s", " \t[cheats", "v", nullptr},
+      {"s", "#k", "v", nullptr},           // read as a comment
+      {"s", ";k", "v", nullptr},
+      {"s", " k", "v", nullptr},           // the reader skips the blank
+      {"s", "k\t", "v", nullptr},          // and cuts this one
+      {"s", "a #b;c", "v", "v"},
+      {"s", "", "v", "v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " / " + c.key + " / " + c.value);

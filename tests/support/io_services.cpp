@@ -1,9 +1,17 @@
 // Test programs of the io layer and above end each test with its part of
-// the reset: no buffer is left in the table.
+// the reset: no buffer is left in the table, no file open, no path allowed.
+#include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
+#include "runner/io/parameter_services.h"
 #include "tests/support/runtime_reset.h"
 
-void Io_ResetForTests() { Buffer_FreeAll(); }
+void Io_ResetForTests() {
+  Function_File_Clear();
+  LoadSave_FreeAllowedPaths();
+  ParameterServices_Reset();
+  Buffer_FreeAll();
+}
 
 namespace {
 

@@ -1,0 +1,28 @@
+// The registrar of the file and INI builtins and their release at exit.
+#include "runner/io/builtins_file.h"
+
+#include "runner/io/file_builtins_internal.h"
+#include "runner/io/ini_current.h"
+
+void Function_File_Clear() {
+  FileBin_Free(false);
+  FileText_Free(false);
+  FileSearch_Free();
+  Ini_Reset();
+}
+
+void Function_File_Register() {
+  FileBin_Free(false);
+  FileText_Free(false);
+  FileBin_Register();
+  FileText_Register();
+  FileOps_Register();
+  FileNames_Register();
+  IniBuiltins_Register();
+}
+
+void Function_File_Free() {
+  FileBin_Free(true);
+  FileText_Free(true);
+  FileSearch_Free();
+}
