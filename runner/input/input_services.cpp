@@ -5,12 +5,11 @@
 
 namespace {
 
-bool BoxHolds(CInstance* instance, float x, float y) {
-  return x >= float(instance->bbox_left) && x <= float(instance->bbox_right) &&
-         y >= float(instance->bbox_top) && y <= float(instance->bbox_bottom);
+bool ShapeHolds(CInstance* instance, float x, float y) {
+  return instance->CollisionPoint(x, y, true);
 }
 
-constexpr InputServices kDefaults = {BoxHolds};
+constexpr InputServices kDefaults = {ShapeHolds};
 
 }  // namespace
 

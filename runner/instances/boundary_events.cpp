@@ -8,6 +8,7 @@
 #include "runner/instances/event_list_walk.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/view_area.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/room.h"
@@ -20,9 +21,13 @@ constexpr int32_t kOutsideView = 40;
 constexpr int32_t kIntersectView = 50;
 constexpr int32_t kViews = 8;
 
-// No sprite table is loaded yet, so no sprite or mask exists: every
-// instance is tested by its position.
-bool HasShape(const CInstance*) { return false; }
+// Its sprite or its mask names a sprite; other instances are tested by
+// their position.
+bool HasShape(const CInstance* i) {
+  InstanceSprite s;
+  return g_InstanceSpriteServices.find(i->sprite_index, &s) ||
+         g_InstanceSpriteServices.find(i->mask_index, &s);
+}
 
 InstanceBox BoxOf(CInstance* i) {
   if ((i->instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) i->ComputeBoundingBox(true);

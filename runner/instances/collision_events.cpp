@@ -7,6 +7,7 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/object_class.h"
 #include "runner/instances/rtree.h"
 
@@ -41,6 +42,14 @@ bool CollectPair(CInstance* candidate, void* context) {
   }
   Append(instance, candidate);
   return true;
+}
+
+// Its box came from a precise mask (or a posed skeleton) of a sprite with
+// more than one frame.
+bool AnimatesPreciseMask(const CInstance* instance) {
+  InstanceSprite s;
+  return (instance->instance_flags & INSTANCE_FLAG_PRECISE_BOX) != 0 &&
+         instance->GetMaskSprite(&s) && s.frame_count > 1;
 }
 
 bool IsSolid(const CInstance* instance) {
@@ -89,12 +98,16 @@ void HandleCollisionEvents() {
   g_CollisionEventPairs.count = 0;
   RTree* tree = CollisionTree_Get();
   if (tree != nullptr) CollisionTree_UpdateQueued();
-  // Without a tree the queue is emptied unsearched.
+  // Without a tree the queue is emptied unsearched. What stays in it is
+  // checked again next frame: instances whose precise mask animates.
   for (CInstance *i = CollisionCheckQueue_Head(), *next; i != nullptr; i = next) {
     next = CollisionCheckQueue_Next(i);
-    CollisionCheckQueue_Unlink(i);
-    if (tree == nullptr || !i->IsActive()) continue;
+    if (tree == nullptr || !i->IsActive()) {
+      CollisionCheckQueue_Unlink(i);
+      continue;
+    }
     tree->Search(CollisionTree_OrderedBox(i), CollectPair, i);
+    if (!AnimatesPreciseMask(i)) CollisionCheckQueue_Unlink(i);
     i->collision_pass = g_CollisionPass;
   }
   ++g_CollisionPass;

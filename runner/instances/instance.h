@@ -11,6 +11,8 @@
 
 class CObjectClass;
 class CPhysicsObject;
+struct InstanceSprite;
+struct MaskQuad;
 class CSkeletonInstance;
 class CCode;
 
@@ -172,9 +174,30 @@ class CInstance : public KKObjectBase {
   // Recomputes the box and clears its out-of-date mark; with update_tree
   // the collision-tree entry follows the new box.
   void ComputeBoundingBox(bool update_tree);
+  // The mask sprite: mask_index when it is 0 or more, else sprite_index.
+  int32_t MaskSpriteIndex() const { return mask_index >= 0 ? mask_index : sprite_index; }
+  // False when the mask sprite does not exist.
+  bool GetMaskSprite(InstanceSprite* out) const;
+  // Whether the collision shape holds the point, meets the rectangle, the
+  // segment or the ellipse inscribed in the rectangle: the box first, then
+  // the rotated mask rectangle for sprites of that kind, then, with
+  // precise, the masks of a precise sprite. A deleted instance, or one
+  // whose mask sprite is missing or has no frames, meets nothing.
+  bool CollisionPoint(float px, float py, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
   // The boxes meet and, with precise, the masks; refresh recomputes
   // boxes that are out of date first.
   bool CollisionInstance(CInstance* other, bool precise, bool refresh);
+  // The mask sprite's box after scale and rotation (all corners 0 without
+  // a mask sprite), and the rotated-rectangle tests over it.
+  MaskQuad GetMaskQuad() const;
+  bool QuadOverlapsInstance(const CInstance* other) const;
+  bool QuadOverlapsRectangle(float x1, float y1, float x2, float y2) const;
+  bool QuadOverlapsEllipse(float x1, float y1, float x2, float y2) const;
+  bool QuadOverlapsLine(float x1, float y1, float x2, float y2) const;
+  bool QuadContainsPoint(float px, float py) const;
   // For instances that can collide or stay in the collision tree: the box
   // and the entry are brought up to date before the next search, and the
   // instance is checked in the next collision pass.

@@ -1,39 +1,69 @@
-// The bounding box of an instance and the instance-overlap test of the
-// collision ladder.
+// The bounding box of an instance: one pixel at its position without a
+// mask sprite, else the mask sprite's box placed, scaled and rotated.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
+#include "runner/instances/pixel_rounding.h"
+#include "runner/instances/rtree.h"
 
 namespace {
 
-// Toward zero; a NaN or a value outside the 32-bit range gives 0.
-int32_t Truncate(float v) {
-  if (!(v > -2147483649.0f && v < 2147483648.0f)) return 0;
-  return int32_t(v);
-}
+// A bound one less, wrapping rather than overflowing at the 32-bit edge.
+int32_t Before(int32_t v) { return int32_t(uint32_t(v) - 1u); }
 
 }  // namespace
 
-// No sprite table is loaded yet, so no mask sprite exists: the box is the
-// one pixel at the position, and the collision tree is not told.
-void CInstance::ComputeBoundingBox(bool /*update_tree*/) {
-  bbox_left = bbox_right = Truncate(x);
-  bbox_top = bbox_bottom = Truncate(y);
-  instance_flags &= ~(INSTANCE_FLAG_PRECISE_BOX | INSTANCE_FLAG_BBOX_DIRTY);
+bool CInstance::GetMaskSprite(InstanceSprite* out) const {
+  return g_InstanceSpriteServices.find(MaskSpriteIndex(), out);
 }
 
-// The bounds are inclusive pixels.
-bool CInstance::CollisionInstance(CInstance* other, bool /*precise*/, bool refresh) {
-  if (other == this || ((instance_flags | other->instance_flags) & INSTANCE_FLAG_DELETED) != 0) {
-    return false;
+void CInstance::ComputeBoundingBox(bool update_tree) {
+  const RTreeBox old{bbox_left, bbox_top, bbox_right, bbox_bottom};
+  InstanceSprite s;
+  if (!GetMaskSprite(&s)) {
+    bbox_left = bbox_right = Pixel_Truncate(x);
+    bbox_top = bbox_bottom = Pixel_Truncate(y);
+    instance_flags &= ~(INSTANCE_FLAG_PRECISE_BOX | INSTANCE_FLAG_BBOX_DIRTY);
+    return;
   }
-  if (refresh) {
-    if ((other->instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) other->ComputeBoundingBox(true);
-    if ((instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) ComputeBoundingBox(true);
+  // Sprite boxes come from the data file: differences in double cannot
+  // overflow.
+  const double xs = image_xscale;
+  const double ys = image_yscale;
+  if (image_angle == 0.0f) {
+    const double w = double(s.bbox_right) - s.bbox_left + 1.0;
+    const double h = double(s.bbox_bottom) - s.bbox_top + 1.0;
+    int32_t left = Pixel_Nearest((double(s.bbox_left) - s.x_origin) * xs + x);
+    int32_t right = Pixel_Nearest(w * xs + left);
+    if (left > right) std::swap(left, right);
+    int32_t top = Pixel_Nearest((double(s.bbox_top) - s.y_origin) * ys + y);
+    int32_t bottom = Pixel_Nearest(h * ys + top);
+    if (top > bottom) std::swap(top, bottom);
+    bbox_left = left;
+    bbox_right = Before(right);
+    bbox_top = top;
+    bbox_bottom = Before(bottom);
+  } else {
+    // A local point (u, v) lands at (x + c·u + s·v, y − s·u + c·v): the
+    // angle turns counter-clockwise on screen.
+    const double x0 = (double(std::min(s.bbox_left, s.bbox_right)) - s.x_origin) * xs;
+    const double x1 = (double(std::max(s.bbox_left, s.bbox_right)) - s.x_origin + 1.0) * xs;
+    const double y0 = (double(std::min(s.bbox_top, s.bbox_bottom)) - s.y_origin) * ys;
+    const double y1 = (double(std::max(s.bbox_top, s.bbox_bottom)) - s.y_origin + 1.0) * ys;
+    const double radians = double(image_angle) * 3.1415927 / 180.0;
+    const double c = std::cos(radians);
+    const double n = std::sin(radians);
+    bbox_left = Pixel_Nearest(x + std::min(c * x0, c * x1) + std::min(n * y0, n * y1));
+    bbox_right = Before(Pixel_Nearest(x + std::max(c * x0, c * x1) + std::max(n * y0, n * y1)));
+    bbox_top = Pixel_Nearest(y + std::min(c * y0, c * y1) - std::max(n * x0, n * x1));
+    bbox_bottom = Before(Pixel_Nearest(y + std::max(c * y0, c * y1) - std::min(n * x0, n * x1)));
   }
-  if (!(other->bbox_left < bbox_right + 1 && other->bbox_right >= bbox_left &&
-        other->bbox_top < bbox_bottom + 1 && other->bbox_bottom >= bbox_top)) {
-    return false;
-  }
-  // Both mask sprites must exist with frames. No sprite table is loaded
-  // yet, so no instance has one.
-  return false;
+  instance_flags = s.precise ? instance_flags | INSTANCE_FLAG_PRECISE_BOX
+                             : instance_flags & ~INSTANCE_FLAG_PRECISE_BOX;
+  instance_flags &= ~INSTANCE_FLAG_BBOX_DIRTY;
+  if (update_tree) CollisionTree_UpdateEntry(this, old);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 
 void CInstance::SetPosition(float new_x, float new_y) {
   if (skeleton == nullptr && new_x == x && new_y == y) return;
@@ -45,9 +46,10 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == sprite_index) return;
   last_frame_count = -1.0f;
   sprite_index = sprite;
-  // No sprite table is loaded yet, so no index names a sprite: a sprite
-  // that does not exist has no frames.
-  const float frame_count = 0.0f;
+  // A sprite that does not exist has no frames.
+  InstanceSprite s;
+  const float frame_count =
+      g_InstanceSpriteServices.find(sprite, &s) ? float(s.frame_count) : 0.0f;
   if (std::trunc(image_index) >= frame_count) SetImageIndex(0.0f);
   MarkBoundingBoxDirty();
 }

@@ -81,6 +81,7 @@ void CSprite::Clear() {
   if (nine_slice != nullptr && !GC_IsEnabled()) delete nine_slice;
   nine_slice = nullptr;
   FreeFrameTextures();
+  FreeMasks();
   bbox_left = bbox_top = bbox_right = bbox_bottom = 0;
   width = 1;
   height = 1;

@@ -15,6 +15,7 @@ class CNineSliceData;
 class CSprite;
 class IBitmapLoader;
 struct BitmapRect;
+struct MaskPlacement;
 struct DataImage;
 struct TexturePageEntry;
 
@@ -44,6 +45,13 @@ struct SpriteLoadOptions {
   int32_t y_origin = 0;
   // The strip is converted with neither background removal nor smoothing.
   bool plain = false;
+};
+
+// One collision mask: size bytes, one per pixel in rows of the sprite's
+// width, 1 solid.
+struct SpriteMask {
+  int32_t size;
+  uint8_t* bytes;
 };
 
 // Keeps a sprite's nine-slice data reachable for the collector: a permanent
@@ -115,6 +123,25 @@ class CSprite {
   void SetNineSliceData(CNineSliceData* data);
   void ComputeCullingRadius();
 
+  // The packed masks as built masks, once; a sprite whose packed masks do
+  // not fit its size, or would not fit in memory, keeps none.
+  void UnpackMasks();
+  void FreeMasks();
+  // The per-pixel tests of the frame placed by `at`, over the pixels of
+  // its box (the sprite's own pixels without masks count as solid; a
+  // sprite without frames meets nothing): the mask pixel at the point, any
+  // solid pixel in the rectangle (inclusive bounds), in the ellipse
+  // inscribed in it, on the segment (x1 <= x2).
+  bool CollisionPoint(const MaskPlacement& at, int32_t px, int32_t py);
+  bool CollisionRectangle(const MaskPlacement& at, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom);
+  bool CollisionEllipse(const MaskPlacement& at, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom);
+  bool CollisionLine(const MaskPlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // A pixel of both boxes solid in both placed frames; false when either
+  // has no frames or a scale is 0.
+  bool CollisionSprite(const MaskPlacement& at, CSprite* other, const MaskPlacement& other_at);
+
   // Drawing. Rotations in degrees; colours 0xBBGGRR; alpha 0..1.
   void Draw(int32_t frame, float x, float y);
   void DrawExt(float frame, float x, float y, float xscale, float yscale, float rotation,
@@ -151,6 +178,13 @@ class CSprite {
   // most significant bit the leftmost pixel, 1 solid. The pointer is into
   // the game data; the record's size was checked against it at load.
   const uint8_t* packed_masks = nullptr;
+  // The frame size the packed masks were checked for.
+  int32_t packed_mask_width = 0;
+  int32_t packed_mask_height = 0;
+  // Built masks (mask_count of them while masks_built is set): the packed
+  // masks unpacked on the first precise test.
+  int32_t mask_count = 0;
+  SpriteMask* masks = nullptr;
   const char* name = nullptr;  // the sprite table's text
   CNineSliceData* nine_slice = nullptr;
   Sprite_GCProxy* proxy = nullptr;
@@ -181,6 +215,7 @@ class CSprite {
   bool preload = true;
   bool separate_masks = true;
   bool entries_owned = false;
+  bool masks_built = false;
 
  private:
   void FreeOwnedEntries();
@@ -203,5 +238,7 @@ float Math_FModPositive(float value, float divisor);
 // A frame index (any number) reduced into 0 .. count - 1, negative indices
 // wrapping to the end; count must be at least 1.
 int32_t Sprite_WrapFrame(double frame, int32_t count);
+// The sprite facts and mask tests of the instances' sprite services.
+void SpriteCollision_InstallServices();
 // The shutdown step of the sprites; it does nothing.
 void Sprite_FreeAllHook();

@@ -85,6 +85,8 @@ bool CSprite::ReadBitmapBody(const DataImage& image, uint64_t at, int32_t frames
     }
     packed_masks = image.base + masks_at + 4;
     packed_mask_count = mask_count;
+    packed_mask_width = width;
+    packed_mask_height = height;
     separate_masks = mask_count == frames;
   } else {
     packed_masks = nullptr;

@@ -69,6 +69,13 @@ void CSprite::CopyFrom(const CSprite* source) {
   y_origin = source->y_origin;
   frame_count = source->frame_count;
   culling_radius = source->culling_radius;
+  // The source's masks, which lie in the game data as its entries do; the
+  // copy's own would not fit its new size.
+  packed_masks = source->packed_masks;
+  packed_mask_count = source->packed_mask_count;
+  packed_mask_width = source->packed_mask_width;
+  packed_mask_height = source->packed_mask_height;
+  separate_masks = source->separate_masks;
   if (source->EntriesFromData() && source->frame_count > 0) {
     // The data file's entries, in an array of the copy's own: the source
     // may be deleted first.

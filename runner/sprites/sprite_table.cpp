@@ -149,4 +149,5 @@ void Sprites_InstallServices() {
   g_DataTableServices.sprites_load = Sprite_Load;
   g_DataTableServices.sprites_free = Sprite_Free;
   Sprites_ProvideVariables();
+  SpriteCollision_InstallServices();
 }

@@ -75,5 +75,5 @@ void Sprite_MarkInstancesBBoxDirty(int32_t index);
 // Shutdown: names, textures, sprites, the arrays and the name map.
 void Sprite_Free();
 // The loader's sprite entries (emptying, "SPRT", the shutdown's release)
-// in its table services.
+// in its table services, and the instances' sprite services.
 void Sprites_InstallServices();

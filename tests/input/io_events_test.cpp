@@ -14,6 +14,7 @@
 #include "runner/input/input_services.h"
 #include "runner/input/io_main.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/object_event.h"
 #include "runner/render/display.h"
 #include "runner/script/code_object.h"
@@ -31,6 +32,8 @@ Events g_events;
 int32_t g_spawn_object = -1;
 CRoom* g_room = nullptr;
 
+constexpr int32_t kLargeSprite = 1;
+
 RValue& Record(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
   const CurrentEventContext& e = g_CurrentEventContext;
   g_events.push_back(std::to_string(e.event_type) + "," + std::to_string(e.event_number) + "@" +
@@ -38,11 +41,19 @@ RValue& Record(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
   if (g_spawn_object >= 0) {
     const int32_t object = g_spawn_object;
     g_spawn_object = -1;
-    CInstance* made = g_room->AddInstanceAtDepth(0, 0, 0, object);
-    made->bbox_right = 1000;
-    made->bbox_bottom = 1000;
+    g_room->AddInstanceAtDepth(0, 0, 0, object)->SetSpriteIndex(kLargeSprite);
   }
   return result;
+}
+
+// Two sprites of one frame at the origin: 21 and 1001 pixels square.
+constexpr int32_t kSmallSprite = 0;
+
+bool FindSprite(int32_t sprite, InstanceSprite* out) {
+  if (sprite != kSmallSprite && sprite != kLargeSprite) return false;
+  const int32_t last = sprite == kSmallSprite ? 20 : 1000;
+  *out = {1, 0, 0, 0, 0, last, last, false, false};
+  return true;
 }
 
 const CompiledCodeRow kRows[] = {{"vsl_Record", Record, nullptr}};
@@ -65,6 +76,7 @@ class IOEventsTest : public CollectedTest {
     g_D3DDisplay.back_buffer_height = 480;
     for (int32_t i = 0; i < 4; ++i) Object_AddInternal();  // objects 0..3
     g_events.clear();
+    g_InstanceSpriteServices.find = FindSprite;
     IO_StartStep();  // the first commit only takes the current state
   }
   void TearDown() override {
@@ -78,10 +90,10 @@ class IOEventsTest : public CollectedTest {
     CollectedTest::TearDown();
   }
 
-  // An object with handlers for the events, and one instance of it
-  // covering the box.
+  // An object with handlers for the events, and one instance of it at the
+  // origin, covering 21 pixels square or (without a sprite) nothing.
   CInstance* Handling(int32_t index, const std::vector<std::pair<int32_t, int32_t>>& events,
-                      int32_t right = 20, int32_t bottom = 20) {
+                      bool covering = true) {
     CObjectClass* object = Object_FindByIndex(index);
     for (const auto& [type, number] : events) {
       auto* handler = new ObjectEvent();
@@ -92,8 +104,7 @@ class IOEventsTest : public CollectedTest {
     }
     ObjectLists_Rebuild();
     CInstance* instance = room.AddInstanceAtDepth(0, 0, 0, index);
-    instance->bbox_right = right;
-    instance->bbox_bottom = bottom;
+    if (covering) instance->SetSpriteIndex(kSmallSprite);
     return instance;
   }
 
@@ -151,7 +162,7 @@ TEST_F(IOEventsTest, MouseStageOrderInBothRuntimes) {
     all.emplace_back(EVENT_MOUSE, n);
   }
   Handling(1, all);
-  Handling(2, {{EVENT_MOUSE, 4}, {EVENT_MOUSE, 53}}, -1, -1);  // never under the pointer
+  Handling(2, {{EVENT_MOUSE, 4}, {EVENT_MOUSE, 53}}, false);  // never under the pointer
   struct Case {
     const char* name;
     bool newer;
@@ -204,8 +215,8 @@ TEST_F(IOEventsTest, MouseStageOrderInBothRuntimes) {
 
 TEST_F(IOEventsTest, EnterAndLeaveTestEachInstanceOnce) {
   CInstance* both = Handling(1, {{EVENT_MOUSE, 10}, {EVENT_MOUSE, 11}});
-  CInstance* never = Handling(2, {{EVENT_MOUSE, 11}}, -1, -1);
-  CInstance* other = Handling(3, {{EVENT_MOUSE, 3}}, -1, -1);
+  CInstance* never = Handling(2, {{EVENT_MOUSE, 11}}, false);
+  CInstance* other = Handling(3, {{EVENT_MOUSE, 3}}, false);
   IO_OnMouseMove(5, 5);
   IO_StartStep();
   IO_PerformMouseEvents();
@@ -221,7 +232,7 @@ TEST_F(IOEventsTest, EnterAndLeaveTestEachInstanceOnce) {
 
 TEST_F(IOEventsTest, InstancesMadeByAPassWaitForTheNextPass) {
   Handling(1, {{EVENT_MOUSE, 4}, {EVENT_MOUSE, 12}});
-  Handling(2, {{EVENT_MOUSE, 4}, {EVENT_MOUSE, 12}}, -1, -1);
+  Handling(2, {{EVENT_MOUSE, 4}, {EVENT_MOUSE, 12}}, false);
   g_spawn_object = 2;  // the first handler makes an instance under the pointer
   IO_OnMouseButtonDown(1, 1, 1);
   IO_StartStep();
@@ -231,7 +242,7 @@ TEST_F(IOEventsTest, InstancesMadeByAPassWaitForTheNextPass) {
 }
 
 TEST_F(IOEventsTest, UnderCursorUsesTheInstalledHitTest) {
-  Handling(1, {{EVENT_MOUSE, 3}}, -1, -1);
+  Handling(1, {{EVENT_MOUSE, 3}}, false);
   g_InputServices.collision_point = [](CInstance*, float x, float y) {
     return x == 320.0f && y == 240.0f;
   };

@@ -9,6 +9,7 @@
 
 #include "object_file_fixture.h"
 #include "runner/foundation/game_header_flags.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/view_area.h"
 
 namespace {
@@ -157,6 +158,46 @@ TEST_F(BoundaryStageTest, OutsideViewForVisibleViewsOfARoomWithViews) {
     room.views[0].visible = c.visible;
     room.views[0].angle = c.angle;
     i->SetPosition(c.x, c.y);
+    Run_OtherEvents();
+    EXPECT_EQ(Take(), c.events);
+  }
+}
+
+// Sprite 3: 16 x 16 with origin (8, 8).
+bool FindSprite(int32_t sprite, InstanceSprite* out) {
+  if (sprite != 3) return false;
+  *out = {1, 8, 8, 0, 0, 15, 15, false, false};
+  return true;
+}
+
+TEST_F(BoundaryStageTest, AnInstanceWithASpriteOrMaskIsTestedByItsBox) {
+  g_InstanceSpriteServices.find = FindSprite;
+  g_GameHeaderFlags.newer_runtime = false;
+  room.views_enabled = true;
+  room.views[0] = View(0, 0, 320, 240, 0);
+  CInstance* i = room.AddInstanceAtDepth(0, 0, 0, kR);
+  struct Case {
+    const char* name;
+    int32_t sprite, mask;
+    float x;
+    std::vector<int32_t> events;
+  };
+  // The box 16 pixels wide about x: at 315 it crosses the view's right
+  // edge, at 635 the room's.
+  const Case cases[] = {
+      {"point inside the view", -1, -1, 315, {}},
+      {"sprite across the view's edge", 3, -1, 315, {50}},
+      {"mask across the view's edge", -1, 3, 315, {50}},
+      {"sprite across the room's edge", 3, -1, 635, {1, 40}},
+      {"point by the room's edge", -1, -1, 635, {40}},
+      {"sprite touching the room from outside", 3, -1, 648, {1, 40}},
+      {"sprite outside the room", 3, -1, 650, {0, 1, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    i->SetSpriteIndex(c.sprite);
+    i->SetMaskIndex(c.mask);
+    i->SetPosition(c.x, 100);
     Run_OtherEvents();
     EXPECT_EQ(Take(), c.events);
   }

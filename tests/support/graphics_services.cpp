@@ -7,6 +7,7 @@
 #include "runner/drawing/draw_primitive.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/render/data_textures.h"
+#include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/runtime_reset.h"
@@ -21,6 +22,8 @@ void ResetGraphics() {
   DrawState_Reset();
   render_test::ResetBackEnd();
   if (g_world_reset != nullptr) g_world_reset();
+  // The world's reset took the instances' sprite services back.
+  SpriteCollision_InstallServices();
 }
 
 // The world's services install their reset while the program starts, in an

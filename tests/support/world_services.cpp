@@ -6,6 +6,7 @@
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/joystick_events.h"
 #include "runner/instances/path_table.h"
@@ -31,6 +32,7 @@ void ResetWorld() {
   LayerManager_FreePools();
   LayerDrawDepth_Reset();
   LayerServices_Reset();
+  InstanceSpriteServices_Reset();
   CollisionTree_Free();
   CollisionEvents_Free();
   JoystickEvents_Reset();

@@ -1,0 +1,19 @@
+// The instances' sprite services and their defaults: no sprite exists, so
+// the mask tests are never reached; they answer solid.
+#include "runner/instances/instance_sprite_services.h"
+
+namespace {
+
+bool NoSprite(int32_t, InstanceSprite*) { return false; }
+bool SolidPoint(int32_t, const MaskPlacement&, int32_t, int32_t) { return true; }
+bool SolidArea(int32_t, const MaskPlacement&, int32_t, int32_t, int32_t, int32_t) { return true; }
+bool SolidOverlap(int32_t, const MaskPlacement&, int32_t, const MaskPlacement&) { return true; }
+
+constexpr InstanceSpriteServices kWithoutSprites = {NoSprite,  SolidPoint, SolidArea,
+                                                    SolidArea, SolidArea,  SolidOverlap};
+
+}  // namespace
+
+InstanceSpriteServices g_InstanceSpriteServices = kWithoutSprites;
+
+void InstanceSpriteServices_Reset() { g_InstanceSpriteServices = kWithoutSprites; }
