@@ -8,6 +8,7 @@
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/io/buffer.h"
+#include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
 
@@ -23,7 +24,7 @@ struct BuiltinGroup {
 constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
     {"HighScore..", nullptr, nullptr},
     {"Game..", nullptr, nullptr},
-    {"Math..", nullptr, nullptr},
+    {"Math..", Function_Math_Register, nullptr},
     {"Graphic..", nullptr, nullptr},
     {"Action..", nullptr, nullptr},
     {"File..", nullptr, nullptr},
