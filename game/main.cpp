@@ -7,12 +7,16 @@
 #include "runner/input/input_install.h"
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
 
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
   Extension_InstallServices();
   Sprites_InstallServices();
+  Fonts_InstallServices();
+  Backgrounds_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
   return WinMain(argc, argv);

@@ -97,6 +97,14 @@ bool SpritesChunk(const DataImage& image, uint64_t body, uint64_t length) {
   return g_DataTableServices.sprites_load(image, body, length);
 }
 
+bool FontsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.fonts_load(image, body, length);
+}
+
+bool BackgroundsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.backgrounds_load(image, body, length);
+}
+
 bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
   if (!TXTR_Load(image, body, length)) return false;
   g_DataTableServices.textures_create(image);
@@ -137,8 +145,8 @@ constexpr ChunkAction kSecondPass[] = {
     {"SPRT", SpritesChunk},
     {"PATH", PathsChunk},
     {"TMLN", TimeLinesChunk},
-    {"FONT", nullptr},
-    {"BGND", nullptr},
+    {"FONT", FontsChunk},
+    {"BGND", BackgroundsChunk},
     {"OBJT", ObjectsChunk},
     {"ROOM", RoomsChunk},
     {"EXTN", nullptr},
@@ -310,6 +318,8 @@ bool LoadGameData() {
 bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
   g_DataTableServices.sprites_init();
+  g_DataTableServices.fonts_init();
+  g_DataTableServices.backgrounds_init();
   g_DataTableServices.paths_init();
   Script_Init();
   g_DataTableServices.timelines_init();

@@ -27,6 +27,12 @@ constexpr DataTableServices kWithoutTables = {
     .sprites_init = NoTable,
     .sprites_load = SkipChunk,
     .sprites_free = NoTable,
+    .fonts_init = NoTable,
+    .fonts_load = SkipChunk,
+    .fonts_free = NoTable,
+    .backgrounds_init = NoTable,
+    .backgrounds_load = SkipChunk,
+    .backgrounds_free = NoTable,
     .textures_create = NoTextures,
 };
 

@@ -38,6 +38,16 @@ struct DataTableServices {
   void (*sprites_init)();
   bool (*sprites_load)(const DataImage& image, uint64_t body, uint64_t length);
   void (*sprites_free)();
+  // The font table: started (with FreeType) and emptied when the second
+  // pass starts; "FONT"; freed at shutdown with the sprites.
+  void (*fonts_init)();
+  bool (*fonts_load)(const DataImage& image, uint64_t body, uint64_t length);
+  void (*fonts_free)();
+  // The background table: emptied when the second pass starts; "BGND";
+  // freed at shutdown with the sprites.
+  void (*backgrounds_init)();
+  bool (*backgrounds_load)(const DataImage& image, uint64_t body, uint64_t length);
+  void (*backgrounds_free)();
   // After "TXTR" is kept: its textures made and the "TPAG" entries given
   // their texture ids.
   void (*textures_create)(const DataImage& image);

@@ -19,3 +19,12 @@ constexpr int32_t kDebugFontGlyphCount = 105;
 // The debug font's glyphs in entry 15, one record per code from 32 to 136:
 // x, y, width (the advance) and height in pixels.
 extern const uint8_t g_DebugFontGlyphs[kDebugFontGlyphCount][4];
+
+// The default font of newer games, codes 32 to 127: per glyph the code
+// point, x, y, width, height, advance, offset and kerning count (0), on a
+// PNG image.
+constexpr int32_t kDefaultFontFirstCode = 32;
+constexpr int32_t kDefaultFontGlyphCount = 96;
+extern const int16_t g_DefaultFontGlyphs[kDefaultFontGlyphCount][8];
+extern const int32_t g_DefaultFontPngSize;
+extern const uint8_t g_DefaultFontPng[];

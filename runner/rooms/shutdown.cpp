@@ -60,6 +60,8 @@ void Shutdown_FreeAll() {
     // Sprites and textures use the game data's blocks in place: they go
     // first.
     g_DataTableServices.sprites_free();
+    g_DataTableServices.fonts_free();
+    g_DataTableServices.backgrounds_free();
     GR_Texture_FreeAll();
     FreeGameData();
     GR_D3D_Release();

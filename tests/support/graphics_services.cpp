@@ -7,8 +7,11 @@
 #include "runner/drawing/draw_primitive.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/render/data_textures.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/sprites/text.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/runtime_reset.h"
 
@@ -18,6 +21,9 @@ void (*g_world_reset)() = nullptr;
 
 void ResetGraphics() {
   Sprite_Free();
+  GR_Text_Shutdown();
+  Font_Free();
+  Background_Free();
   UserPrimitive_Free();
   DrawState_Reset();
   render_test::ResetBackEnd();
@@ -40,6 +46,8 @@ class GraphicsEnvironment : public ::testing::Environment {
 const bool g_installed = [] {
   Render_InstallServices();
   Sprites_InstallServices();
+  Fonts_InstallServices();
+  Backgrounds_InstallServices();
   ::testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
   return true;
 }();

@@ -17,7 +17,10 @@
 #include "runner/drawing/draw_state.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/sprites/text.h"
 #include "tests/data/data_test_support.h"
 #include "tests/render/render_test_support.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -118,6 +121,9 @@ class GraphicsTest : public data_test::LoaderTest {
   // The textures over the game data, then the data.
   void FreeGame() {
     Sprite_Free();
+    GR_Text_Shutdown();
+    Font_Free();
+    Background_Free();
     GR_Texture_FreeAll();
     FreeGameData();
   }

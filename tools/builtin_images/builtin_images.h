@@ -24,6 +24,17 @@ struct DebugFont {
 };
 // Entry 15, rasterised from a monospaced font file.
 DebugFont MakeDebugFont(const std::string& mono_font);
+constexpr int kDefaultFontFirst = 32;
+constexpr int kDefaultFontGlyphs = 96;  // codes 32 to 127
+constexpr int kDefaultFontAdvance = 9;
+struct DefaultFont {
+  Canvas image;  // 256 x 256, white, alpha the glyph coverage
+  // code point, x, y, w, h, advance, offset, kerning pairs
+  int16_t glyphs[kDefaultFontGlyphs][8];
+};
+// The default font of newer games, from a bold monospaced font file; its
+// image is kept as a PNG file beside the table.
+DefaultFont MakeDefaultFont(const std::string& mono_bold_font);
 // Entry 17: 1920 x 1080, the title set in a bold font file.
 Canvas MakeSplash(const std::string& bold_font);
 

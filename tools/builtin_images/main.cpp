@@ -1,10 +1,11 @@
 // Draws the runner's 18 built-in images and writes them, laid out as the
 // built-in image table, into a C++ source file for the render layer:
-//   builtin_images_gen <monospaced font> <bold font> <output.cpp>
+//   builtin_images_gen <monospaced font> <bold font> <bold monospaced font> <output.cpp>
 // Table: int32 entry count, {size, offset} int32 pairs, the first entry at
 // offset 256, each entry starting on a 16-byte boundary. Entries: 0 white,
 // 1-14 particle shapes, 15 debug font ("RAW " blocks), 16 glow, 17 splash
-// (PNG files).
+// (PNG files). Beside the table: the debug font's glyphs, and the default
+// font of newer games (glyphs and PNG image).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,8 +53,10 @@ void WriteBytes(std::FILE* out, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <monospaced font> <bold font> <output.cpp>\n", argv[0]);
+  if (argc != 5) {
+    std::fprintf(stderr,
+                 "usage: %s <monospaced font> <bold font> <bold monospaced font> <output.cpp>\n",
+                 argv[0]);
     return 2;
   }
   std::vector<std::vector<uint8_t>> entries;
@@ -65,7 +68,10 @@ int main(int argc, char** argv) {
   entries.push_back(EncodePng(MakeSplash(argv[2])));
   const std::vector<uint8_t> table = BuildTable(entries);
 
-  const std::string path = argv[3];
+  const DefaultFont default_font = MakeDefaultFont(argv[3]);
+  const std::vector<uint8_t> default_png = EncodePng(default_font.image);
+
+  const std::string path = argv[4];
   const std::string temporary = path + ".part";
   std::FILE* out = std::fopen(temporary.c_str(), "wb");
   if (out == nullptr) {
@@ -84,7 +90,15 @@ int main(int argc, char** argv) {
     const uint8_t* g = font.glyphs[i];
     std::fprintf(out, "    {%u, %u, %u, %u},\n", g[0], g[1], g[2], g[3]);
   }
-  std::fputs("};\n", out);
+  std::fputs("};\n\nconst int16_t g_DefaultFontGlyphs[kDefaultFontGlyphCount][8] = {\n", out);
+  for (const auto& g : default_font.glyphs) {
+    std::fprintf(out, "    {%d, %d, %d, %d, %d, %d, %d, %d},\n", g[0], g[1], g[2], g[3], g[4], g[5],
+                 g[6], g[7]);
+  }
+  std::fprintf(out, "};\n\nconst int32_t g_DefaultFontPngSize = %zu;\n\n", default_png.size());
+  std::fprintf(out, "const uint8_t g_DefaultFontPng[%zu] =\n", default_png.size() + 1);
+  WriteBytes(out, default_png);
+  std::fputs(";\n", out);
   if (std::fclose(out) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::perror(path.c_str());
     return 1;

@@ -1,0 +1,6 @@
+// The text alignments as compiled code sets them.
+#include "runner/drawing/draw_state.h"
+#include "runner/sprites/text.h"
+
+void Draw_SetHAlign(int32_t align) { GR_Text_SetHAlign(align); }
+void Draw_SetVAlign(int32_t align) { GR_Text_SetVAlign(align); }

@@ -1,0 +1,129 @@
+// The background table: slots and names, reading "BGND", the textures at
+// graphics start and the release.
+#include "runner/sprites/background_table.h"
+
+#include <cstring>
+
+#include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/data/table_services.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/sprites/background.h"
+
+BackgroundTable g_BackgroundTable;
+
+namespace {
+
+void FreeNames() {
+  BackgroundTable& t = g_BackgroundTable;
+  for (int32_t i = 0; i < t.capacity && t.names != nullptr; ++i) MM_Free(t.names[i]);
+  MM_Free(t.names);
+  t.names = nullptr;
+  t.capacity = 0;
+}
+
+}  // namespace
+
+void Background_Init() {
+  Background_DeleteAll();
+  FreeNames();
+}
+
+bool Background_Load(const DataImage& image, uint64_t body, uint64_t length) {
+  uint32_t count = 0;
+  DataImage_ReadU32(image, body, &count);
+  if (length < 4 || count > (length - 4) / 4) {
+    return DataFile_Reject("BGND", "count larger than the chunk");
+  }
+  // The objects run to the count, the names (kept by Background_DeleteAll)
+  // to the capacity.
+  BackgroundTable& t = g_BackgroundTable;
+  for (int32_t i = int32_t(count); i < t.count; ++i) CBackground::Delete(t.items[i]);
+  for (int32_t i = int32_t(count); i < t.capacity; ++i) MM_Free(t.names[i]);
+  t.items = static_cast<CBackground**>(MM_ReAlloc(t.items, uint64_t(count) * sizeof(void*)));
+  t.names = static_cast<char**>(MM_ReAlloc(t.names, uint64_t(count) * sizeof(void*)));
+  for (int32_t i = t.count; i < int32_t(count); ++i) t.items[i] = nullptr;
+  for (int32_t i = t.capacity; i < int32_t(count); ++i) t.names[i] = nullptr;
+  t.count = t.capacity = int32_t(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = 0;
+    DataImage_ReadU32(image, body + 4 + 4 * uint64_t(i), &record);
+    if (record == 0) continue;
+    uint32_t name_offset = 0;
+    DataImage_ReadU32(image, record, &name_offset);
+    const char* text = name_offset != 0 ? DataImage_Text(image, name_offset) : "";
+    if (text == nullptr) {
+      return DataFile_Reject("BGND", "name of background %u lies outside the file", i);
+    }
+    auto* background = new CBackground();
+    if (!background->LoadFromRecord(image, record)) {
+      CBackground::Delete(background);
+      return false;
+    }
+    MM_Free(t.names[i]);
+    CBackground::Delete(t.items[i]);
+    t.names[i] = String_Duplicate(text);
+    t.items[i] = background;
+  }
+  return true;
+}
+
+void Background_InitTextures() {
+  for (int32_t i = 0; i < g_BackgroundTable.count; ++i) {
+    CBackground* background = g_BackgroundTable.items[i];
+    if (background == nullptr) continue;
+    background->CreateTexture();
+    background->MakePageEntry();
+  }
+}
+
+CBackground* Background_Get(int32_t index) {
+  return index >= 0 && index < g_BackgroundTable.count ? g_BackgroundTable.items[index] : nullptr;
+}
+
+bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
+
+const char* Background_GetName(int32_t index) {
+  if (Background_Get(index) == nullptr || g_BackgroundTable.names == nullptr ||
+      g_BackgroundTable.names[index] == nullptr) {
+    return "<undefined>";
+  }
+  return g_BackgroundTable.names[index];
+}
+
+int32_t Background_Find(const char* name) {
+  if (name == nullptr || g_BackgroundTable.names == nullptr) return -1;
+  for (int32_t i = 0; i < g_BackgroundTable.count; ++i) {
+    if (g_BackgroundTable.items[i] != nullptr && g_BackgroundTable.names[i] != nullptr &&
+        std::strcmp(g_BackgroundTable.names[i], name) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int32_t Background_Count() { return g_BackgroundTable.count; }
+
+void Background_DeleteAll() {
+  BackgroundTable& t = g_BackgroundTable;
+  for (int32_t i = 0; i < t.count; ++i) CBackground::Delete(t.items[i]);
+  MM_Free(t.items);
+  t.items = nullptr;
+  t.count = 0;
+}
+
+void Background_Free() {
+  FreeNames();
+  BackgroundTable& t = g_BackgroundTable;
+  for (int32_t i = 0; i < t.count; ++i) {
+    if (t.items[i] != nullptr) t.items[i]->FreeTexture();
+  }
+  Background_DeleteAll();
+}
+
+void Backgrounds_InstallServices() {
+  g_DataTableServices.backgrounds_init = Background_Init;
+  g_DataTableServices.backgrounds_load = Background_Load;
+  g_DataTableServices.backgrounds_free = Background_Free;
+}

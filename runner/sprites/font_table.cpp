@@ -1,0 +1,243 @@
+// The font table: slots and names, reading "FONT", fonts made at run time,
+// replacing and deleting, and the FreeType library.
+#include "runner/sprites/font_table.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "runner/base/console.h"
+#include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/utf8.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/data/game_header.h"
+#include "runner/data/table_services.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/sprites/font.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_table.h"
+#include "runner/sprites/text.h"
+
+FontTable g_FontTable;
+
+namespace {
+
+void Resize(int32_t capacity) {
+  FontTable& t = g_FontTable;
+  t.items = static_cast<CFontBL**>(MM_ReAlloc(t.items, uint64_t(capacity) * sizeof(CFontBL*)));
+  t.names = static_cast<char**>(MM_ReAlloc(t.names, uint64_t(capacity) * sizeof(char*)));
+  for (int32_t i = t.capacity; i < capacity; ++i) {
+    t.items[i] = nullptr;
+    t.names[i] = nullptr;
+  }
+  t.capacity = capacity;
+}
+
+void Empty() {
+  FontTable& t = g_FontTable;
+  for (int32_t i = 0; i < t.count; ++i) {
+    delete t.items[i];
+    MM_Free(t.names[i]);
+  }
+  MM_Free(t.items);
+  MM_Free(t.names);
+  t.items = nullptr;
+  t.names = nullptr;
+  t.count = 0;
+  t.capacity = 0;
+}
+
+// Appends a made font; a font that failed goes and gives -1.
+int32_t Append(CFontBL* font) {
+  FontTable& t = g_FontTable;
+  if (t.count == t.capacity) Resize(t.count + 5);
+  const int32_t index = t.count++;
+  t.items[index] = font;
+  if (!font->valid) {
+    delete font;
+    t.items[index] = nullptr;
+    --t.count;
+    return -1;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "__newfont%d", index);
+  t.names[index] = String_Duplicate(name);
+  return index;
+}
+
+// The UTF-8 text of the code points first, first + 1, ... one per frame.
+char* SpriteCharacters(int32_t sprite, int32_t first) {
+  const CSprite* s = Sprite_Get(sprite);
+  const int32_t n = s != nullptr ? std::max(s->frame_count, 0) : 0;
+  char* text = static_cast<char*>(MM_Alloc(uint64_t(n) * 4 + 1));
+  char* cursor = text;
+  for (int32_t i = 0; i < n; ++i) UTF8_EncodeChar(&cursor, uint32_t(first + i));
+  *cursor = 0;
+  return text;
+}
+
+CFontBL* SpriteFont(int32_t sprite, const char* characters, bool proportional,
+                    int32_t separation) {
+  auto* font = new CFontBL();
+  font->valid = font->InitFromSprite(sprite, characters, proportional, separation);
+  return font;
+}
+
+bool Replace(int32_t index, CFontBL* font) {
+  if (!font->valid) {
+    delete font;
+    return false;
+  }
+  delete g_FontTable.items[index];
+  g_FontTable.items[index] = font;
+  return true;
+}
+
+}  // namespace
+
+void Font_Init() {
+  if (g_FontTable.library == nullptr) {
+    FT_Library library = nullptr;
+    const FT_Error error = FT_Init_FreeType(&library);
+    if (error != 0) {
+      DebugOutputConsole->Output("Error while initialising FreeType %d\n", int(error));
+    } else {
+      g_FontTable.library = library;
+    }
+  }
+  Empty();
+}
+
+bool Font_Load(const DataImage& image, uint64_t body, uint64_t length) {
+  uint32_t count = 0;
+  DataImage_ReadU32(image, body, &count);
+  if (length < 4 || count > (length - 4) / 4) {
+    return DataFile_Reject("FONT", "count larger than the chunk");
+  }
+  FontTable& t = g_FontTable;
+  for (int32_t i = int32_t(count); i < t.count; ++i) {
+    delete t.items[i];
+    MM_Free(t.names[i]);
+    t.items[i] = nullptr;
+    t.names[i] = nullptr;
+  }
+  Resize(int32_t(count));
+  t.count = int32_t(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = 0;
+    DataImage_ReadU32(image, body + 4 + 4 * uint64_t(i), &record);
+    if (record == 0) continue;
+    uint32_t name_offset = 0;
+    DataImage_ReadU32(image, record, &name_offset);
+    const char* text = name_offset != 0 ? DataImage_Text(image, name_offset) : "";
+    if (text == nullptr) return DataFile_Reject("FONT", "name of font %u lies outside the file", i);
+    auto* font = new CFontBL();
+    if (!font->LoadFromResource(image, record, g_GameHeader.format_version)) {
+      delete font;
+      return false;
+    }
+    MM_Free(t.names[i]);
+    delete t.items[i];
+    t.names[i] = String_Duplicate(text);
+    t.items[i] = font;
+  }
+  return true;
+}
+
+CFontBL* Font_Get(int32_t index) {
+  return index >= 0 && index < g_FontTable.count ? g_FontTable.items[index] : nullptr;
+}
+
+bool Font_Exists(int32_t index) { return Font_Get(index) != nullptr; }
+
+const char* Font_GetName(int32_t index) {
+  if (Font_Get(index) == nullptr || g_FontTable.names[index] == nullptr) return "<undefined>";
+  return g_FontTable.names[index];
+}
+
+int32_t Font_Find(const char* name) {
+  if (name == nullptr) return -1;
+  for (int32_t i = 0; i < g_FontTable.count; ++i) {
+    if (g_FontTable.items[i] != nullptr && g_FontTable.names[i] != nullptr &&
+        std::strcmp(g_FontTable.names[i], name) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int32_t Font_Count() { return g_FontTable.count; }
+
+int32_t Font_CountLoaded() {
+  int32_t loaded = 0;
+  for (int32_t i = 0; i < g_FontTable.count; ++i) loaded += g_FontTable.items[i] != nullptr;
+  return loaded;
+}
+
+void* Font_FreeTypeLibrary() { return g_FontTable.library; }
+
+int32_t Font_AddFromFile(const char* file_name, float size, bool bold, bool italic,
+                         int32_t first, int32_t last) {
+  auto* font = new CFontBL();
+  font->InitFromFile(file_name, size, bold, italic, first, last);
+  return Append(font);
+}
+
+int32_t Font_AddFromSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  char* characters = SpriteCharacters(sprite, first);
+  const int32_t index = Append(SpriteFont(sprite, characters, proportional, separation));
+  MM_Free(characters);
+  return index;
+}
+
+int32_t Font_AddFromSpriteMap(int32_t sprite, const char* characters, bool proportional,
+                              int32_t separation) {
+  return Append(SpriteFont(sprite, characters, proportional, separation));
+}
+
+bool Font_ReplaceFromSprite(int32_t index, int32_t sprite, int32_t first, bool proportional,
+                            int32_t separation) {
+  if (index < 0 || index >= g_FontTable.count) return false;
+  char* characters = SpriteCharacters(sprite, first);
+  const bool ok = Replace(index, SpriteFont(sprite, characters, proportional, separation));
+  MM_Free(characters);
+  return ok;
+}
+
+bool Font_ReplaceFromSpriteMap(int32_t index, int32_t sprite, const char* characters,
+                               bool proportional, int32_t separation) {
+  if (index < 0 || index >= g_FontTable.count) return false;
+  return Replace(index, SpriteFont(sprite, characters, proportional, separation));
+}
+
+bool Font_Delete(int32_t index) {
+  if (!Font_Exists(index)) return false;
+  delete g_FontTable.items[index];
+  g_FontTable.items[index] = nullptr;
+  MM_Free(g_FontTable.names[index]);
+  g_FontTable.names[index] = nullptr;
+  return true;
+}
+
+void Font_Free() {
+  for (int32_t i = 0; i < g_FontTable.count; ++i) {
+    if (g_FontTable.items[i] != nullptr) g_FontTable.items[i]->FreeTexture();
+  }
+  Empty();
+  if (g_FontTable.library != nullptr) FT_Done_FreeType(static_cast<FT_Library>(g_FontTable.library));
+  g_FontTable.library = nullptr;
+  g_FontTable.antialias = true;
+}
+
+void Fonts_InstallServices() {
+  g_DataTableServices.fonts_init = Font_Init;
+  g_DataTableServices.fonts_load = Font_Load;
+  g_DataTableServices.fonts_free = [] {
+    GR_Text_Shutdown();
+    Font_Free();
+  };
+}
