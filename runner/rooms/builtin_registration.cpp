@@ -7,6 +7,7 @@
 
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
+#include "runner/instances/builtins_game.h"
 #include "runner/io/buffer.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
@@ -22,7 +23,7 @@ struct BuiltinGroup {
 
 constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
     {"HighScore..", nullptr, nullptr},
-    {"Game..", nullptr, nullptr},
+    {"Game..", Function_Game_Register, nullptr},
     {"Math..", nullptr, nullptr},
     {"Graphic..", nullptr, nullptr},
     {"Action..", nullptr, nullptr},

@@ -9,6 +9,7 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/instances/sprite_services.h"
 #include "runner/sprites/sprite.h"
 
 SpriteTable g_SpriteTable;
@@ -147,4 +148,5 @@ void Sprites_InstallServices() {
   g_DataTableServices.sprites_init = Sprite_Init;
   g_DataTableServices.sprites_load = Sprite_Load;
   g_DataTableServices.sprites_free = Sprite_Free;
+  g_SpriteServices.sprite_exists = Sprite_Exists;
 }

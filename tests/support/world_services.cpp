@@ -6,6 +6,7 @@
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/joystick_events.h"
 #include "runner/instances/path_table.h"
@@ -32,6 +33,7 @@ void ResetWorld() {
   LayerDrawDepth_Reset();
   LayerServices_Reset();
   CollisionTree_Free();
+  InstanceSnapshots_Reset();
   CollisionEvents_Free();
   JoystickEvents_Reset();
   LegacyJoystick_Shutdown();
