@@ -128,6 +128,14 @@ void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int32_
   Instance_ActivateTarget(self, other, Arg_GetInt32(args, 0));
 }
 
+void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const float left = Arg_GetFloat(args, 0);
+  const float top = Arg_GetFloat(args, 1);
+  const float width = Arg_GetFloat(args, 2);
+  const float height = Arg_GetFloat(args, 3);
+  Instance_ActivateRegion(left, top, width, height, Arg_GetBool(args, 4));
+}
+
 }  // namespace
 
 void Function_Instance_Register() {
@@ -147,4 +155,5 @@ void Function_Instance_Register() {
   Code_Function_Register("instance_deactivate_region", F_InstanceDeactivateRegion, 6, false);
   Code_Function_Register("instance_activate_all", F_InstanceActivateAll, 0, false);
   Code_Function_Register("instance_activate_object", F_InstanceActivateObject, 1, false);
+  Code_Function_Register("instance_activate_region", F_InstanceActivateRegion, 5, false);
 }

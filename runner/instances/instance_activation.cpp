@@ -8,6 +8,7 @@
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_class.h"
+#include "runner/instances/sprite_services.h"
 #include "runner/base/memory_manager.h"
 
 namespace {
@@ -41,6 +42,21 @@ void DeactivateInRegion(CInstance* instance) {
     instance->ComputeBoundingBox(true);
   }
   if (BoxOutsideRegion(instance) != g_region.inside) SetActivation(instance, false);
+}
+
+void ActivateInRegion(CInstance* instance) {
+  bool outside;
+  if (g_SpriteServices.sprite_exists(instance->sprite_index) ||
+      g_SpriteServices.sprite_exists(instance->mask_index)) {
+    if ((instance->instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) {
+      instance->ComputeBoundingBox(true);
+    }
+    outside = BoxOutsideRegion(instance);
+  } else {
+    outside = instance->x > g_region.right || instance->x < g_region.left ||
+              instance->y > g_region.bottom || instance->y < g_region.top;
+  }
+  if (IsDeactivatedOnly(instance) && outside != g_region.inside) SetActivation(instance, true);
 }
 
 void ActivateSelf(CInstance* self) {
@@ -106,6 +122,11 @@ void Instance_DeactivateRegion(CInstance* self, float left, float top, float wid
 }
 
 void Instance_ActivateAll() { ActivateSnapshot(-1); }
+
+void Instance_ActivateRegion(float left, float top, float width, float height, bool inside) {
+  g_region = Region{left, top, left + width, top + height, inside};
+  Instance_GetDeactivatedSnapshot(ActivateInRegion);
+}
 
 void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target) {
   if (target == TARGET_SELF) {

@@ -1,7 +1,7 @@
 // The instance commands behind the instance builtins: creating at a depth
 // or on a layer, copying, changing the object, destroying, counting,
 // finding, the nearest and furthest instance, and (de)activation by target,
-// whole room or (deactivation) region; and the two typed entries compiled code calls.
+// whole room or region; and the two typed entries compiled code calls.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,9 @@ void Instance_DeactivateRegion(CInstance* self, float left, float top, float wid
                                bool inside, bool not_me);
 void Instance_ActivateAll();
 void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target);
+// Decided on the box for instances with a sprite or mask, else on the
+// position.
+void Instance_ActivateRegion(float left, float top, float width, float height, bool inside);
 
 // Typed entries of compiled code.
 int32_t VSL_instance_exists(CInstance* self, CInstance* other, int32_t target);

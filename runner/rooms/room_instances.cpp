@@ -89,6 +89,7 @@ CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t ob
   InstanceTable_Insert(instance);
   LayerManager_AddInstanceToLayer(this, layer, instance);
   Instance_KeepClassInTreeForAncestors(instance);
+  CollisionTree_RegisterInstance(instance);
   return instance;
 }
 

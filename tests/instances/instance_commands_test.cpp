@@ -12,6 +12,7 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/builtins_game.h"
+#include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/object_event.h"
@@ -103,6 +104,7 @@ class InstanceCommandsTest : public CollectedTest {
 };
 
 TEST_F(InstanceCommandsTest, CreatingOnALayerByNameOrIdRunsCreateOrReportsTheMissingLayer) {
+  a->flags |= OBJECT_CLASS_IN_COLLISIONS;
   const double id = Call(nullptr, "instance_create_layer",
                          {Real(5), Real(6), String("instances_TOP"), Real(1)});
   CInstance* made = Instance_FindByID(int32_t(id));
@@ -111,6 +113,7 @@ TEST_F(InstanceCommandsTest, CreatingOnALayerByNameOrIdRunsCreateOrReportsTheMis
   EXPECT_EQ(made->x, 5.0f);
   EXPECT_NE(made->instance_flags & INSTANCE_FLAG_CREATE_DONE, 0u);
   EXPECT_EQ(g_events, (std::vector<Event>{{made->id, EVENT_CREATE}}));
+  EXPECT_EQ(CollisionCheckQueue_Head(), made) << "registered with the collision tree";
 
   EXPECT_EQ(Call(nullptr, "instance_create_layer", {Real(0), Real(0), Real(layer->id), Real(3)}),
             double(made->id + 1));
@@ -206,8 +209,11 @@ TEST_F(InstanceCommandsTest, DeactivationByRegionCountsTouchingEdgesAsInside) {
   EXPECT_TRUE(beyond->IsDeactivated());
   ProcessPendingInstances();
   EXPECT_EQ(room.active.count, 1);
-  Call(self, "instance_activate_object", {Real(1)});
+  // Without a sprite the position decides: (21, 5) lies right of 20.
+  Call(self, "instance_activate_region", {Real(10), Real(0), Real(10), Real(20), Bool(true)});
   EXPECT_FALSE(edge->IsDeactivated());
+  EXPECT_TRUE(beyond->IsDeactivated());
+  Call(self, "instance_activate_object", {Real(1)});
   EXPECT_FALSE(beyond->IsDeactivated());
   ProcessPendingInstances();
   EXPECT_EQ(room.active.count, 3);
