@@ -5,8 +5,8 @@
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/instances/builtins_game.h"
-#include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/script/code_function.h"
@@ -91,15 +91,11 @@ void F_InstanceFurthest(RValue& result, CInstance*, CInstance*, int32_t, RValue*
                                                 Arg_GetInt32(args, 2)));
 }
 
-// The n-th instance of the room's active list, whatever its flags.
-void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+// The builtin variable instance_id[n].
+void F_InstanceIdGet(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
   const int32_t n = Arg_GetInt32(args, 0);
-  const CInstance* found = nullptr;
-  if (g_CurrentRoom != nullptr && n >= 0) {
-    found = g_CurrentRoom->active.head;
-    for (int32_t k = 0; k < n && found != nullptr; ++k) found = found->room_next;
-  }
-  SetIdOrNoone(result, found);
+  const int32_t row = Variable_BuiltIn_Find("instance_id");
+  if (row < 0 || !Variable_BuiltIn_Get(self, row, n, &result)) RValue_SetReal(&result, kNoone);
 }
 
 void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {

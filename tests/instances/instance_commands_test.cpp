@@ -16,7 +16,9 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/object_event.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/rooms/pending_instances.h"
+#include "runner/rooms/variables_game.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/target_services.h"
@@ -192,6 +194,11 @@ TEST_F(InstanceCommandsTest, NumberCountsSameStepActivationsAndObjectChanges) {
   EXPECT_EQ(Command_InstanceNumber(TARGET_ALL), 3);
   EXPECT_EQ(Call(one, "instance_number", {Real(TARGET_SELF)}), 1.0);
   EXPECT_EQ(Command_InstanceNumber(55), 0);
+
+  Variable_BuiltIn_RegisterGame();
+  EXPECT_EQ(Call(nullptr, "instance_id_get", {Real(0)}), double(one->id));
+  EXPECT_EQ(Call(nullptr, "instance_id_get", {Real(3)}), -4.0);
+  Variable_BuiltIn_Clear();
 }
 
 TEST_F(InstanceCommandsTest, DeactivationByRegionCountsTouchingEdgesAsInside) {
