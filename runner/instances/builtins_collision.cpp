@@ -2,6 +2,7 @@
 // collision queries. Ids are reals, noone when nothing is found.
 #include <cmath>
 
+#include "runner/ds/ds_table.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/builtins_game.h"
@@ -30,6 +31,19 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValu
   const float y = Arg_GetFloat(args, 1);
   const CInstance* found = Command_InstancePlace(self, x, y, Arg_GetInt32(args, 2));
   RValue_SetReal(&result, found != nullptr ? double(found->id) : kNoone);
+}
+
+void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+  const float x = Arg_GetFloat(args, 0);
+  const float y = Arg_GetFloat(args, 1);
+  const int32_t target = Arg_GetInt32(args, 2);
+  CDS_List* list = DsList_Get(Arg_GetInt32(args, 3));
+  const bool ordered = Arg_GetBool(args, 4);
+  if (list == nullptr) return;
+  InstanceHits hits;
+  Command_InstancePlace(self, x, y, target, &hits);
+  Instance_FillListFromQuery(hits, list, x, y, ordered);
+  RValue_SetReal(&result, double(hits.size()));
 }
 
 void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
@@ -99,6 +113,7 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
 
 void Function_Collision_Register() {
   Code_Function_Register("instance_place", F_InstancePlace, 3, false);
+  Code_Function_Register("instance_place_list", F_InstancePlaceList, 5, false);
   Code_Function_Register("place_meeting", F_PlaceMeeting, 3, false);
   Code_Function_Register("place_empty", F_PlaceEmpty, 2, false);
   Code_Function_Register("place_free", F_PlaceFree, 2, false);

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "runner/ds/ds_list.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
@@ -28,7 +32,17 @@ struct PlaceQuery {
   CInstance* self;
   int32_t target;
   CInstance* found;
+  // Every hit when given; the search then goes on past the first.
+  InstanceHits* hits;
 };
+
+// The first hit ends the search unless every hit is collected.
+bool Hit(PlaceQuery* q, CInstance* candidate) {
+  if (q->found == nullptr) q->found = candidate;
+  if (q->hits == nullptr) return false;
+  q->hits->push_back(candidate);
+  return true;
+}
 
 bool SelfIsInstance(const CInstance* self) {
   if (self != nullptr && self->object_kind == OBJECT_KIND_INSTANCE) return true;
@@ -61,8 +75,7 @@ bool VisitPlace(CInstance* candidate, void* context) {
     return true;
   }
   if (!candidate->CollisionInstance(q->self, true, false)) return true;
-  q->found = candidate;
-  return false;
+  return Hit(q, candidate);
 }
 
 bool VisitSolid(CInstance* candidate, void* context) {
@@ -118,30 +131,31 @@ CInstance* SearchTreeAtSelf(PlaceQuery* q, bool (*visit)(CInstance*, void*)) {
   return q->found;
 }
 
-CInstance* WalkDirect(CInstance* self, int32_t target, const CObjectClass* object) {
-  auto hits = [self](CInstance* candidate) {
-    return Instance_IsLive(candidate) && candidate->CollisionInstance(self, true, true);
+CInstance* WalkDirect(PlaceQuery* q, const CObjectClass* object) {
+  auto hits = [q](CInstance* candidate) {
+    return Instance_IsLive(candidate) && candidate->CollisionInstance(q->self, true, true);
   };
-  if (target >= TARGET_INSTANCE_ID_BASE) {
-    CInstance* i = Instance_FindByID(target);
-    return i != nullptr && hits(i) ? i : nullptr;
+  if (q->target >= TARGET_INSTANCE_ID_BASE) {
+    CInstance* i = Instance_FindByID(q->target);
+    if (i != nullptr && hits(i)) Hit(q, i);
+    return q->found;
   }
   if (object == nullptr) return nullptr;
   for (const ObjectInstanceNode* n = object->all_instances.head; n != nullptr; n = n->next) {
-    if (hits(n->instance)) return n->instance;
+    if (hits(n->instance) && !Hit(q, n->instance)) break;
   }
-  return nullptr;
+  return q->found;
 }
 
 // The first hit at (x, y).
-CInstance* Place(CInstance* self, float x, float y, int32_t target) {
+CInstance* Place(CInstance* self, float x, float y, int32_t target, InstanceHits* hits) {
   CObjectClass* object = nullptr;
   const int32_t mode = CollisionTree_PrepareQuery(target, &object);
   if (mode == COLLISION_QUERY_NOTHING) return nullptr;
   const bool tree = mode == COLLISION_QUERY_TREE;
   MovedForQuery moved(self, x, y, tree);
-  if (!tree) return WalkDirect(self, target, object);
-  PlaceQuery q{self, target, nullptr};
+  PlaceQuery q{self, target, nullptr, hits};
+  if (!tree) return WalkDirect(&q, object);
   return SearchTreeAtSelf(&q, VisitPlace);
 }
 
@@ -187,9 +201,10 @@ bool CollisionQuery_MatchesTarget(const CInstance* instance, int32_t target) {
          (instance->object_class != nullptr && instance->object_class->IsChildOf(target));
 }
 
-CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target) {
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target,
+                                 InstanceHits* hits) {
   if (!SelfIsInstance(self)) return nullptr;
-  return Place(self, x, y, target);
+  return Place(self, x, y, target, hits);
 }
 
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y) {
@@ -199,14 +214,34 @@ bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y) {
 bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target) {
   if (g_CurrentRoom == nullptr) return true;
   if (!SelfIsInstance(self)) return true;
-  return Place(self, x, y, target) == nullptr;
+  return Place(self, x, y, target, nullptr) == nullptr;
 }
 
 bool Command_PlaceFree(CInstance* self, float x, float y) {
   if (!SelfIsInstance(self)) return true;
   MovedForQuery moved(self, x, y, true);
-  PlaceQuery q{self, TARGET_ALL, nullptr};
+  PlaceQuery q{self, TARGET_ALL, nullptr, nullptr};
   return SearchTreeAtSelf(&q, VisitSolid) == nullptr;
+}
+
+void Instance_FillListFromQuery(const InstanceHits& hits, CDS_List* list, float cx, float cy,
+                                bool ordered) {
+  std::vector<std::pair<float, int32_t>> found;
+  found.reserve(hits.size());
+  for (const CInstance* i : hits) {
+    const float dx = i->x - cx;
+    const float dy = i->y - cy;
+    found.push_back({dx * dx + dy * dy, i->id});
+  }
+  if (ordered) {
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  for (const auto& [distance, id] : found) {
+    RValue value;
+    RValue_SetReal(&value, id);
+    list->Add(&value);
+  }
 }
 
 float Instance_BoxDistance(CInstance* a, CInstance* b) {

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+class CDS_List;
 class CInstance;
 class CObjectClass;
+
+using InstanceHits = std::vector<CInstance*>;
 
 constexpr int32_t COLLISION_QUERY_NOTHING = -1;
 constexpr int32_t COLLISION_QUERY_TREE = 1;
@@ -23,9 +27,15 @@ void CollisionTree_InsertForQuery(CInstance* instance);
 bool CollisionQuery_MatchesTarget(const CInstance* instance, int32_t target);
 
 // The first instance of the target self would overlap at (x, y), never
-// self; self is back in place afterwards. A non-instance self raises
-// "current self is not an instance" and the query goes on.
-CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target);
+// self; with hits, every one is appended there. Self is back in place
+// afterwards. A non-instance self raises "current self is not an
+// instance" and the query goes on.
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target,
+                                 InstanceHits* hits = nullptr);
+// Appends the ids of the hits to the list: in found order, or ordered by
+// squared distance from (cx, cy), equal distances in no fixed order.
+void Instance_FillListFromQuery(const InstanceHits& hits, CDS_List* list, float cx, float cy,
+                                bool ordered);
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
 // No instance of the target overlapped at (x, y); true without a room.
 bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target);

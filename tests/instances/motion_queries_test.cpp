@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_list.h"
+#include "runner/ds/ds_table.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/builtins_game.h"
@@ -142,6 +146,31 @@ TEST_F(MotionQueriesTest, PlaceQueriesFindNothingWithoutMasksAndPutSelfBack) {
   BuiltinArgs args({Real(0), Real(0), Real(2)});
   EXPECT_EQ(RaisedMessage([&] { CallRowWith(nullptr, nullptr, "instance_place", args); }),
             "current self is not an instance");
+}
+
+TEST_F(MotionQueriesTest, ListFormsAppendIdsInFoundOrderOrByDistance) {
+  CInstance* far = room.AddInstanceAtDepth(30, 0, 0, 2);
+  CInstance* near = room.AddInstanceAtDepth(3, 4, 0, 2);
+  CInstance* middle = room.AddInstanceAtDepth(0, 10, 0, 2);
+  const int32_t handle = DsList_Create();
+  CDS_List* list = DsList_Get(handle);
+  RValue kept;
+  RValue_SetReal(&kept, -1);
+  list->Add(&kept);
+  Instance_FillListFromQuery({far, near, middle}, list, 0, 0, true);
+  Instance_FillListFromQuery({far, near}, list, 0, 0, false);
+  std::vector<double> ids;
+  for (int32_t k = 0; k < list->Size(); ++k) ids.push_back(list->At(k)->real);
+  EXPECT_EQ(ids, (std::vector<double>{-1, double(near->id), double(middle->id), double(far->id),
+                                      double(far->id), double(near->id)}));
+
+  EXPECT_EQ(Call("instance_place_list", {Real(0), Real(0), Real(2), Real(handle), Bool(true)}),
+            0.0);
+  EXPECT_EQ(list->Size(), 6);
+  EXPECT_EQ(RaisedMessage([&] {
+              Call("instance_place_list", {Real(0), Real(0), Real(2), Real(handle + 9), Bool(true)});
+            }),
+            "Data structure with index does not exist.");
 }
 
 TEST_F(MotionQueriesTest, QueriesPutTheInstancesTheyNameIntoTheTree) {
