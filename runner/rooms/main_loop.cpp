@@ -193,6 +193,8 @@ void Run_MainLoopEntry() {
   g_FramesPerSecond = 0;
   g_tick.frames_this_second = 0;
   g_tick.second_stamp = now;
+  // A loop (a new game file's too) starts pacing from the back end's own.
+  g_tick.swap_interval = 1;
   ProcessMessages();
   OutputConsole->Output("**********************************.\n");
   OutputConsole->Output("Entering main loop.\n");
