@@ -9,6 +9,7 @@
 #include "runner/ds/builtins_ds.h"
 #include "runner/instances/builtins_game.h"
 #include "runner/io/buffer.h"
+#include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/structs/js_builtins.h"
 
@@ -24,7 +25,7 @@ struct BuiltinGroup {
 constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
     {"HighScore..", nullptr, nullptr},
     {"Game..", Function_Game_Register, nullptr},
-    {"Math..", nullptr, nullptr},
+    {"Math..", Function_Math_Register, nullptr},
     {"Graphic..", nullptr, nullptr},
     {"Action..", nullptr, nullptr},
     {"File..", nullptr, nullptr},

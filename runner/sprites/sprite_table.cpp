@@ -11,6 +11,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/instances/sprite_services.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_variables.h"
 
 SpriteTable g_SpriteTable;
 
@@ -149,4 +150,5 @@ void Sprites_InstallServices() {
   g_DataTableServices.sprites_load = Sprite_Load;
   g_DataTableServices.sprites_free = Sprite_Free;
   g_SpriteServices.sprite_exists = Sprite_Exists;
+  Sprites_ProvideVariables();
 }

@@ -11,7 +11,8 @@ namespace {
 TEST(BuiltinRegistration, GroupsRegisterTheirFamilies) {
   Code_Function_Free();
   InitVSLFunctions();
-  for (const char* name : {"buffer_create", "buffer_decompress", "variable_global_get"}) {
+  for (const char* name : {"abs", "string_length", "buffer_create", "buffer_decompress",
+                           "variable_global_get"}) {
     int32_t row = -1;
     EXPECT_TRUE(Code_Function_Find(name, &row)) << name;
   }
