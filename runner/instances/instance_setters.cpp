@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_sprite_services.h"
 
 void CInstance::SetPosition(float new_x, float new_y) {
@@ -71,6 +72,7 @@ void CInstance::SetAlarm(int32_t index, int32_t value) {
 }
 
 void CInstance::SetDeactivated(bool deactivated) {
-  instance_flags = deactivated ? instance_flags | INSTANCE_FLAG_DEACTIVATED
-                               : instance_flags & ~INSTANCE_FLAG_DEACTIVATED;
+  if (deactivated == IsDeactivated()) return;
+  instance_flags ^= INSTANCE_FLAG_DEACTIVATED;
+  Instance_MarkSnapshotsStale();
 }

@@ -7,6 +7,7 @@
 
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
+#include "runner/instances/builtins_game.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_file.h"
 #include "runner/script/builtins_math.h"
@@ -24,7 +25,7 @@ struct BuiltinGroup {
 
 constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
     {"HighScore..", nullptr, nullptr},
-    {"Game..", nullptr, nullptr},
+    {"Game..", Function_Game_Register, nullptr},
     {"Math..", Function_Math_Register, nullptr},
     {"Graphic..", nullptr, nullptr},
     {"Action..", nullptr, nullptr},

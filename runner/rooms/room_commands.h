@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct RValue;
+
 // A room that does not exist raises "Unexisting room number: <room>" and,
 // when errors are suppressed, quits instead. The transition kind is not
 // used.
@@ -18,3 +20,10 @@ void Command_GameEnd();
 // Whether the game-end scripts are running.
 bool Command_GameEndRunning();
 void Command_GameRestart();
+
+// Typed entries of compiled code: game_end([exit code]) and game_restart().
+void VSL_game_end(int32_t argc, RValue* args);
+void VSL_game_restart();
+
+// The room and game control builtins.
+void Function_RoomControl_Register();

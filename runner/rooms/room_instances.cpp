@@ -5,6 +5,7 @@
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
 #include "runner/rooms/frame_state.h"
@@ -67,6 +68,8 @@ bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance) {
   instance->room_next = nullptr;
   instance->room_previous = nullptr;
   --list->count;
+  // The snapshots must never hand out an instance the collector may free.
+  Instance_MarkSnapshotsStale();
   return true;
 }
 
@@ -86,6 +89,7 @@ CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t ob
   InstanceTable_Insert(instance);
   LayerManager_AddInstanceToLayer(this, layer, instance);
   Instance_KeepClassInTreeForAncestors(instance);
+  CollisionTree_RegisterInstance(instance);
   return instance;
 }
 

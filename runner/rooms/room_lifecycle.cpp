@@ -19,6 +19,7 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_class.h"
 #include "runner/instances/object_lists.h"
@@ -398,6 +399,7 @@ void EndRoom(bool ending_game) {
     }
   }
   g_DeferredInstanceLists.activation_changes.count = 0;
+  Instance_MarkSnapshotsStale();
 }
 
 void SwitchRoom(int32_t index) {

@@ -17,6 +17,7 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
+#include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
@@ -49,6 +50,7 @@ void Shutdown_FreeAll() {
     // It leaves its class's lists while the classes exist.
     LayerScript_ForgetInstance();
     CollisionTree_Free();
+    InstanceSnapshots_Reset();
     CollisionEvents_Free();
     Run_FreeCarryList();
     ObjectLists_Free();

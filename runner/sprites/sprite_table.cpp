@@ -9,6 +9,7 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/instances/sprite_services.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_variables.h"
 
@@ -148,6 +149,7 @@ void Sprites_InstallServices() {
   g_DataTableServices.sprites_init = Sprite_Init;
   g_DataTableServices.sprites_load = Sprite_Load;
   g_DataTableServices.sprites_free = Sprite_Free;
+  g_SpriteServices.sprite_exists = Sprite_Exists;
   Sprites_ProvideVariables();
   SpriteCollision_InstallServices();
 }

@@ -16,6 +16,7 @@
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_commands.h"
 #include "tests/rooms/room_game_fixture.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -172,4 +173,24 @@ TEST_F(RunnerRoomsTest, PlaysTwoRoomsAndEnds) {
   EXPECT_TRUE(Near(g_shown[1], 0xFF000000u | kFirstColour)) << std::hex << g_shown[1];
   EXPECT_TRUE(Near(g_shown[2], 0xFF000000u | kSecondColour)) << std::hex << g_shown[2];
   EXPECT_TRUE(Near(g_shown[3], 0xFF000000u | kSecondColour)) << std::hex << g_shown[3];
+}
+
+// game_end(3) called by name from the first room's third Begin Step: the
+// frame ends, the game ends and the process code is 3.
+TEST_F(RunnerRoomsTest, GameEndByNameEndsWithItsExitCode) {
+  g_hooks[kBeginStep] = [](CInstance* self) {
+    if (self->id == kFirstLogger && ++g_first_begin_steps == 3) {
+      test_support::CallRow("game_end", {test_support::Real(3)});
+    }
+  };
+  const std::string game = WriteGame();
+  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out}), 3);
+  EXPECT_EQ(g_first_begin_steps, 3);
+  auto count = [](int32_t row) {
+    int32_t n = 0;
+    for (const Call& c : g_calls) n += c.row == row && c.self == kFirstLogger ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(count(kGameEnd), 1);
+  EXPECT_EQ(count(kStep), 2) << "the third frame stopped after its Begin Step";
 }

@@ -6,6 +6,7 @@
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/joystick_events.h"
@@ -34,6 +35,7 @@ void ResetWorld() {
   LayerServices_Reset();
   InstanceSpriteServices_Reset();
   CollisionTree_Free();
+  InstanceSnapshots_Reset();
   CollisionEvents_Free();
   JoystickEvents_Reset();
   LegacyJoystick_Shutdown();

@@ -1,0 +1,12 @@
+// The game family's registrar.
+#include "runner/instances/builtins_game.h"
+
+#include "runner/rooms/room_commands.h"
+
+void Function_Game_Register() {
+  Function_Instance_Register();
+  Function_Collision_Register();
+  Function_Motion_Register();
+  Function_RoomControl_Register();
+  Function_Geometry_Register();
+}
