@@ -76,7 +76,8 @@ RValue& Jsons_Rc4(CInstance* self, CInstance*, RValue& result, int32_t argc, RVa
     Local byte, ignored;
     Jsons_Call(jsons_fn::buffer_peek, self, byte.value, {buffer, &at, &type});
     scope.SetLine(31);
-    const RValue out = Number(double(int64_t(s[(s[i] + s[j]) % 256]) ^ RValue_ToInt64(&byte.value)));
+    const int64_t stream = s[(s[i] + s[j]) % 256];
+    const RValue out = Number(double(stream ^ RValue_ToInt64(&byte.value)));
     Jsons_Call(jsons_fn::buffer_write, self, ignored.value, {buffer, &type, &out});
   }
   scope.SetLine(33);

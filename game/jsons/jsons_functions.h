@@ -28,30 +28,31 @@ JSONS_FUNCTION(JsonStruct_Keys);
 JSONS_FUNCTION(JsonStruct_Size);
 JSONS_FUNCTION(JsonStruct_Construct);
 // The decoder.
-JSONS_FUNCTION(Jsons_DecodeArray);
-JSONS_FUNCTION(Jsons_DecodeBool);
-JSONS_FUNCTION(Jsons_DecodeReal);
-JSONS_FUNCTION(Jsons_DecodeSeek);
-JSONS_FUNCTION(Jsons_DecodeString);
-JSONS_FUNCTION(Jsons_DecodeStruct);
+JSONS_FUNCTION(Jsons_DecodeArray);  // __jsons_decode_array__ (state, ordered)
+JSONS_FUNCTION(Jsons_DecodeBool);  // __jsons_decode_bool__ (state)
+JSONS_FUNCTION(Jsons_DecodeReal);  // __jsons_decode_real__ (state)
+JSONS_FUNCTION(Jsons_DecodeSeek);  // __jsons_decode_seek__ (state)
+JSONS_FUNCTION(Jsons_DecodeString);  // __jsons_decode_string__ (state)
+JSONS_FUNCTION(Jsons_DecodeStruct);  // __jsons_decode_struct__ (state, ordered)
+// The empty struct literal ___struct___4 of __jsons_decode_struct__.
 JSONS_FUNCTION(Jsons_EmptyStructLiteral);
-JSONS_FUNCTION(Jsons_DecodeSubcontent);
-JSONS_FUNCTION(Jsons_DecodeUndefined);
-JSONS_FUNCTION(Jsons_HexToDecimal);
-JSONS_FUNCTION(Jsons_IsWhitespace);
+JSONS_FUNCTION(Jsons_DecodeSubcontent);  // __jsons_decode_subcontent__ (state, ordered)
+JSONS_FUNCTION(Jsons_DecodeUndefined);  // __jsons_decode_undefined__ (state)
+JSONS_FUNCTION(Jsons_HexToDecimal);  // __jsons_hex_to_decimal__ (text)
+JSONS_FUNCTION(Jsons_IsWhitespace);  // __jsons_is_whitespace__ (ch)
 // The cipher.
-JSONS_FUNCTION(Jsons_Decrypt);
-JSONS_FUNCTION(Jsons_Encrypt);
-JSONS_FUNCTION(Jsons_Rc4);
+JSONS_FUNCTION(Jsons_Decrypt);  // __jsons_decrypt__ (text, key)
+JSONS_FUNCTION(Jsons_Encrypt);  // __jsons_encrypt__ (text, key)
+JSONS_FUNCTION(Jsons_Rc4);  // __jsons_rc4__ (buffer, key, offset, length)
 // Entry points.
-JSONS_FUNCTION(Jsons_Decode);
-JSONS_FUNCTION(Jsons_DecodeStateLiteral);
-JSONS_FUNCTION(Jsons_DecodeSafe);
-JSONS_FUNCTION(Jsons_DecodeSafeStateLiteral);
-JSONS_FUNCTION(Jsons_DecryptEntry);
-JSONS_FUNCTION(Jsons_DefaultDecipher);
-JSONS_FUNCTION(Jsons_DecryptSafeEntry);
-JSONS_FUNCTION(Jsons_DefaultDecipherSafe);
+JSONS_FUNCTION(Jsons_Decode);  // jsons_decode (text)
+JSONS_FUNCTION(Jsons_DecodeStateLiteral);  // its parse state's struct literal ___struct___6
+JSONS_FUNCTION(Jsons_DecodeSafe);  // jsons_decode_safe (text)
+JSONS_FUNCTION(Jsons_DecodeSafeStateLiteral);  // its parse state's struct literal ___struct___7
+JSONS_FUNCTION(Jsons_DecryptEntry);  // jsons_decrypt (text [, key [, decfunc]])
+JSONS_FUNCTION(Jsons_DefaultDecipher);  // its default decipher function
+JSONS_FUNCTION(Jsons_DecryptSafeEntry);  // jsons_decrypt_safe (text [, key [, decfunc]])
+JSONS_FUNCTION(Jsons_DefaultDecipherSafe);  // its default decipher function
 
 #undef JSONS_FUNCTION
 
