@@ -190,6 +190,8 @@ TextRef Text_Ref(const char* text) { return {text, int64_t(std::strlen(text))}; 
 
 int32_t String_Length(TextRef s) { return Count(s); }
 
+const char* String_NextChar(const char* p) { return Next(p); }
+
 int32_t String_OrdAt(TextRef s, int32_t pos) {
   const char* p = Skip(s, (pos > 1 ? int64_t(pos) : 1) - 1);
   if (*p == '\0') return -1;

@@ -19,6 +19,8 @@ struct TextRef {
 TextRef Text_Ref(const char* text);
 
 int32_t String_Length(TextRef s);
+// The character after the one p points at, by the lead byte's length.
+const char* String_NextChar(const char* p);
 // The code point at pos (below 1: the first); -1 past the end.
 int32_t String_OrdAt(TextRef s, int32_t pos);
 // The byte at byte position pos, clamped to 1 .. length; 0 for length 0.

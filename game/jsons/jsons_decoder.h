@@ -1,0 +1,11 @@
+// What the decoder's functions share: the parse state's members and the
+// script `<=` of their loops.
+#pragma once
+
+struct RValue;
+
+const RValue* JsonsState_Text(const RValue* state);
+const RValue* JsonsState_Pos(const RValue* state);
+void JsonsState_SetPos(const RValue* state, const RValue* position);
+
+bool Jsons_LessOrEqual(const RValue* a, const RValue* b);
