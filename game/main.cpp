@@ -8,6 +8,7 @@
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/views/views_install.h"
 
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   Sprites_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
+  Views_InstallServices();
   return WinMain(argc, argv);
 }
