@@ -94,7 +94,9 @@ void PrepareApplicationSurface() {
       g_ApplicationSurface = SURFACE_NONE;
     }
   }
-  pass.app_in_use = pass.app_enabled;
+  // Without a device no surface can be made: the frame then goes to the
+  // window as with the surface off.
+  pass.app_in_use = pass.app_enabled && Surface_Exists(g_ApplicationSurface);
 }
 
 void DrawViews(CRoom* room, bool newer) {
@@ -117,8 +119,9 @@ void DrawViews(CRoom* room, bool newer) {
     } else {
       GR_D3D_FlushVerts();
       if (newer) CameraManager_SetActiveCamera(view.camera);
-      Surface_SetTarget(0, view.surface_id);
-      pass.view_surface_texture = GR_Texture_GetD3DTexture(surface->texture);
+      if (Surface_SetTarget(0, view.surface_id)) {
+        pass.view_surface_texture = GR_Texture_GetD3DTexture(surface->texture);
+      }
       port[0] = 0;
       port[1] = 0;
       port[2] = surface->width;
@@ -204,7 +207,8 @@ void View_DrawFrame() {
   const bool cleared = View_RunDrawEventClearing(window, EVENT_DRAW, DRAW_EVENT_PRE, clear);
   const bool clear_owed = clear && !cleared;
   if (newer) g_DrawStates.force_draw_depth = forced_before_pre_draw;
-  if (in_use) Surface_SetTarget(0, g_ApplicationSurface);
+  // Without a device nothing is pushed, and nothing is popped after.
+  const bool pushed = in_use && Surface_SetTarget(0, g_ApplicationSurface);
 
   View_UpdateAll();
   if (room != nullptr && room->layers.count == 0) room->SortTilesByDepth();
@@ -215,7 +219,7 @@ void View_DrawFrame() {
     DrawWholeRoom(room, newer);
   }
 
-  if (in_use) Surface_ResetTarget();
+  if (pushed) Surface_ResetTarget();
   const bool forced = g_DrawStates.force_draw_depth;
   g_DrawStates.force_draw_depth = false;
   window = {0, 0, WindowWidth(), WindowHeight()};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/input/view_services.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/render/display.h"
@@ -65,6 +66,11 @@ void FromBuffer(const uint8_t* bytes, int32_t texture, int32_t x, int32_t y, int
   Surface_FromBuffer(bytes, GR_Texture_GetD3DTexture(texture), x, y, width, height);
 }
 
+bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_ApplicationSurface);
+  return true;
+}
+
 void RoomsLoaded() { g_CameraManager.search_start = g_CameraManager.last_found; }
 
 void RoomStarted() {
@@ -91,6 +97,7 @@ void Views_InstallServices() {
   g_RoomViewServices = {View_InitDefaultCamera, CameraManager_CreateCameraFromView, RoomsLoaded,
                         CameraManager_CopyCamera, RoomStarted, RoomEnding};
   BuiltinGroup_SetRegistrar("Graphic..", Camera_RegisterFunctions);
+  Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }
 
 void Views_Reset() {
