@@ -10,6 +10,7 @@
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/views/views_install.h"
 
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   Backgrounds_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
+  Views_InstallServices();
   return WinMain(argc, argv);
 }

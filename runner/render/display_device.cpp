@@ -129,6 +129,10 @@ bool GR_D3D_InitDisplay(const GpuBackend& window, int32_t width, int32_t height,
   D3DDisplay& display = g_D3DDisplay;
   display.window = window;
   display.flags = flags;
+  // The window's size as it was made; the draw pass and the pointer's
+  // conversion read it before any display change.
+  display.window_width = width;
+  display.window_height = height;
   if ((flags & DISPLAY_FULLSCREEN) != 0) {
     display.fullscreen_wanted = display.fullscreen_active = true;
     display.saved_width = width;

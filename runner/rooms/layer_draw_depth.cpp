@@ -26,6 +26,7 @@ void Layer_SetCurrentDrawDepth(float depth) {
   } else {
     g_LayerDrawDepth.current = 0.0f;
   }
+  g_DrawStates.draw_depth = g_LayerDrawDepth.current;
 }
 
 bool Layer_SetForceDrawDepth(bool on) {

@@ -31,6 +31,7 @@
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
+#include "runner/rooms/room_view_services.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/run_state.h"
@@ -331,9 +332,16 @@ void StartRoom(int32_t index, bool first) {
   } else {
     room = new CRoom();
     LiveRooms.items[index] = room;
-    room->CopyFrom(Room_Get(index), false, true);
+    const CRoom* source = Room_Get(index);
+    room->CopyFrom(source, false, true);
+    if (g_GameHeaderFlags.newer_runtime && source != nullptr) {
+      for (int32_t k = 0; k < ROOM_SLOT_COUNT; ++k) {
+        room->views[k].camera = g_RoomViewServices.copy_camera(source->views[k].camera);
+      }
+    }
     Run_SetCurrentRoom(room);
   }
+  g_RoomViewServices.room_started();
   LayerManager_ResolveRoomLayers(room);
   if (CollisionTree_Get() == nullptr) CollisionTree_Rebuild(true);
   BringInCarried(room);
@@ -377,6 +385,7 @@ void EndRoom(bool ending_game) {
     for (int32_t k = 0; k < g_carry.count; ++k) room->RemoveInstanceKeepObject(g_carry.instances[k]);
   }
   DeferredStepAndPurge();
+  g_RoomViewServices.room_ending(room);
 
   if (room->persistent) {
     for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {

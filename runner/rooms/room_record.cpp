@@ -16,6 +16,7 @@
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/record_reader.h"
 #include "runner/rooms/room.h"
+#include "runner/rooms/room_view_services.h"
 #include "runner/script/code_object.h"
 
 namespace {
@@ -208,6 +209,9 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
   const uint32_t view_count = SlotsFilled(name, "view", count);
   for (uint32_t k = 0; k < view_count; ++k) {
     ReadView(RecordList_Entry(image, views_list, k), &views[k]);
+    if (g_GameHeaderFlags.newer_runtime) {
+      views[k].camera = g_RoomViewServices.camera_from_view(&views[k]);
+    }
   }
 
   const uint32_t instances_list = r.U32(48);

@@ -14,6 +14,8 @@
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/rooms/room_view_services.h"
 
 RoomSlots LiveRooms;
 
@@ -60,6 +62,7 @@ void FreeOrder() {
 void Room_Init() {
   SetLength(&g_rooms, 0);
   FreeOrder();
+  if (g_GameHeaderFlags.newer_runtime) g_RoomViewServices.rooms_loading();
 }
 
 bool Room_Load(const DataImage& image, uint64_t body, uint64_t length) {
@@ -82,6 +85,7 @@ bool Room_Load(const DataImage& image, uint64_t body, uint64_t length) {
       return DataFile_Reject("ROOM", "room %u: %s", k, fault);
     }
   }
+  if (g_GameHeaderFlags.newer_runtime) g_RoomViewServices.rooms_loaded();
   return true;
 }
 

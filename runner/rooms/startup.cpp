@@ -36,11 +36,9 @@
 #include "runner/rooms/command_line.h"
 #include "runner/rooms/entry.h"
 #include "runner/rooms/display_install.h"
-#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/main_window.h"
-#include "runner/rooms/room_clear.h"
 #include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
@@ -146,7 +144,6 @@ void StartUp_InstallServices() {
   Rooms_InstallServices();
   Render_InstallServices();
   StartUp_InstallDisplayServices();
-  g_FrameStages.draw_frame = Room_ClearFrame;
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
   g_ErrorServices.end_game = EndGameAtFrameEnd;
   ProcessMessages_SetHook(Run_PumpMessages);

@@ -1,8 +1,8 @@
 // The whole runner on a game of two rooms: SDL's dummy video driver, the
 // off-screen OpenGL device and a fake clock. The game starts in its first
 // room, changes room from a Begin Step event, carries its persistent
-// instance along, ends from the second room with exit code 0, and each
-// frame shows its room's background colour.
+// instance along and ends from the second room with exit code 0. (What the
+// frames show is the draw pass's, tested with the views.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +11,6 @@
 
 #include "runner/data/link_record.h"
 #include "runner/instances/event_dispatch.h"
-#include "runner/render/display.h"
 #include "runner/rooms/entry.h"
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_commands.h"
@@ -31,41 +30,15 @@ void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 int32_t g_first_begin_steps = 0;
 int32_t g_second_begin_steps = 0;
-std::vector<uint32_t> g_shown;  // the back buffer's first pixel, per look
-
-// The pixel the last presented frame left at the back buffer's corner.
-void LookAtTheScreen() {
-  uint32_t pixel = 0;
-  if (g_D3DDisplay.device == nullptr ||
-      g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel) != 0) {
-    pixel = 0;
-  }
-  g_shown.push_back(pixel);
-}
-
 // Begin Step of the loggers: the first room's goes to the second room in
 // its third frame; the second room's ends the game in its third.
 void OnBeginStep(CInstance* self) {
-  if (self->id == kFirstLogger && ++g_first_begin_steps == 3) {
-    LookAtTheScreen();
-    Command_RoomGoto(kSecond, 0);
-  }
-  if (self->id == kSecondLogger) {
-    LookAtTheScreen();
-    if (++g_second_begin_steps == 3) Command_GameEnd();
-  }
+  if (self->id == kFirstLogger && ++g_first_begin_steps == 3) Command_RoomGoto(kSecond, 0);
+  if (self->id == kSecondLogger && ++g_second_begin_steps == 3) Command_GameEnd();
 }
 
 // The step stages of this test: each step event to every instance.
 void StepEvent(int32_t number) { Event_PerformAll(EVENT_STEP, number); }
-
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
-    if (difference < -1 || difference > 1) return false;
-  }
-  return true;
-}
 
 class RunnerRoomsTest : public test_support::CollectedTest {
  protected:
@@ -73,7 +46,6 @@ class RunnerRoomsTest : public test_support::CollectedTest {
     CollectedTest::SetUp();
     g_now = 0;
     g_first_begin_steps = g_second_begin_steps = 0;
-    g_shown.clear();
     g_calls.clear();
     for (auto& hook : g_hooks) hook = nullptr;
     g_hooks[kBeginStep] = OnBeginStep;
@@ -165,14 +137,6 @@ TEST_F(RunnerRoomsTest, PlaysTwoRoomsAndEnds) {
   EXPECT_TRUE(called(kGameEnd, kSecondLogger, kSecond));
   EXPECT_FALSE(called(kGameStart, kSecondLogger, kSecond));
   EXPECT_EQ(g_second_begin_steps, 3);
-
-  // The screen: the first room's colour before the change, then the
-  // second room's once it drew a frame.
-  ASSERT_EQ(g_shown.size(), 4u);
-  EXPECT_TRUE(Near(g_shown[0], 0xFF000000u | kFirstColour)) << std::hex << g_shown[0];
-  EXPECT_TRUE(Near(g_shown[1], 0xFF000000u | kFirstColour)) << std::hex << g_shown[1];
-  EXPECT_TRUE(Near(g_shown[2], 0xFF000000u | kSecondColour)) << std::hex << g_shown[2];
-  EXPECT_TRUE(Near(g_shown[3], 0xFF000000u | kSecondColour)) << std::hex << g_shown[3];
 }
 
 // game_end(3) called by name from the first room's third Begin Step: the

@@ -1,0 +1,17 @@
+// The default room view services: no cameras.
+#include "runner/rooms/room_view_services.h"
+
+namespace {
+
+void Nothing() {}
+int32_t NoCamera(const RoomView*) { return -1; }
+int32_t NoCopy(int32_t) { return -1; }
+void NoRoomEnd(CRoom*) {}
+
+constexpr RoomViewServices kDefaults = {Nothing, NoCamera, Nothing, NoCopy, Nothing, NoRoomEnd};
+
+}  // namespace
+
+RoomViewServices g_RoomViewServices = kDefaults;
+
+void RoomViewServices_Reset() { g_RoomViewServices = kDefaults; }

@@ -1,0 +1,109 @@
+// The views layer's service entries.
+#include "runner/views/views_install.h"
+
+#include <cstring>
+
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/input/view_services.h"
+#include "runner/io/buffer_surface.h"
+#include "runner/render/display.h"
+#include "runner/render/texture_read.h"
+#include "runner/render/texture_table.h"
+#include "runner/rooms/builtin_registration.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_view_services.h"
+#include "runner/views/builtins_camera.h"
+#include "runner/views/camera.h"
+#include "runner/views/camera_manager.h"
+#include "runner/views/draw_frame.h"
+#include "runner/views/surface.h"
+#include "runner/views/view_update.h"
+
+namespace {
+
+void ApplicationSurface(int32_t* width, int32_t* height, bool* keep_aspect, bool* enabled) {
+  *width = g_FramePass.app_width;
+  *height = g_FramePass.app_height;
+  *keep_aspect = g_D3DDisplay.keep_aspect;
+  *enabled = g_FramePass.app_in_use;
+}
+
+void EnableApplicationSurface() { g_FramePass.app_enabled = true; }
+
+void PortScale(float* sx, float* sy) {
+  *sx = g_FramePass.port_scale_x;
+  *sy = g_FramePass.port_scale_y;
+}
+
+CCamera* CurrentCamera(int32_t id) {
+  CCamera* camera = CameraManager_GetCamera(id);
+  if (camera != nullptr && camera->dirty) camera->RebuildMatrices();
+  return camera;
+}
+
+bool InverseViewProjection(int32_t id, float matrix[16]) {
+  const CCamera* camera = CurrentCamera(id);
+  if (camera == nullptr) return false;
+  std::memcpy(matrix, camera->inverse_view_projection.m, sizeof camera->inverse_view_projection.m);
+  return true;
+}
+
+bool ViewProjection(int32_t id, float matrix[16]) {
+  const CCamera* camera = CurrentCamera(id);
+  if (camera == nullptr) return false;
+  std::memcpy(matrix, camera->view_projection.m, sizeof camera->view_projection.m);
+  return true;
+}
+
+uint8_t* ReadPixels(int32_t texture, int32_t x, int32_t y, int32_t width, int32_t height) {
+  return GR_Texture_ReadPixels(GR_Texture_GetD3DTexture(texture), x, y, width, height);
+}
+
+void FromBuffer(const uint8_t* bytes, int32_t texture, int32_t x, int32_t y, int32_t width,
+                int32_t height) {
+  Surface_FromBuffer(bytes, GR_Texture_GetD3DTexture(texture), x, y, width, height);
+}
+
+bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_ApplicationSurface);
+  return true;
+}
+
+void RoomsLoaded() { g_CameraManager.search_start = g_CameraManager.last_found; }
+
+void RoomStarted() {
+  CameraManager_StartRoom();
+  View_FitWindowToRoom();
+}
+
+void RoomEnding(CRoom* room) {
+  for (const RoomView& view : room->views) {
+    if (view.camera == -1) continue;
+    if (CCamera* camera = CameraManager_GetCamera(view.camera)) camera->keep = room->persistent;
+  }
+  CameraManager_EndRoom();
+}
+
+}  // namespace
+
+void Views_InstallServices() {
+  g_FrameStages.draw_frame = View_DrawFrameStage;
+  g_ViewServices = {ApplicationSurface, EnableApplicationSurface, PortScale,
+                    InverseViewProjection, ViewProjection};
+  g_BufferSurfaceServices = {Surface_Exists,   Surface_GetTexture, Surface_GetWidth,
+                             Surface_GetHeight, ReadPixels,         FromBuffer};
+  g_RoomViewServices = {View_InitDefaultCamera, CameraManager_CreateCameraFromView, RoomsLoaded,
+                        CameraManager_CopyCamera, RoomStarted, RoomEnding};
+  BuiltinGroup_SetRegistrar("Graphic..", Camera_RegisterFunctions);
+  Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
+}
+
+void Views_Reset() {
+  Surface_Reset();
+  CameraManager_Free();
+  FramePass_Reset();
+  ViewServices_Reset();
+  RoomViewServices_Reset();
+}

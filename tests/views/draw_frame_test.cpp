@@ -1,0 +1,236 @@
+// The frame drawing pass over a writer-built game: one object handles the
+// eight draw-type events; rm_draw puts one instance on "Back" (depth 100)
+// and one on "Front" (depth 0) and shows them through view 0. Each handler
+// logs what it saw: the viewport, the visible rectangle.
+#include "runner/views/draw_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "runner/data/data_file.h"
+#include "runner/data/link_record.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/event_types.h"
+#include "runner/instances/instance.h"
+#include "runner/render/view_projection.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_ids.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/script/code_object.h"
+#include "runner/script/compiled_link.h"
+#include "runner/views/surface.h"
+#include "tests/data/data_test_support.h"
+#include "tests/support/instance_test_support.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/views/views_test_support.h"
+
+namespace {
+
+constexpr int32_t kBackId = 100001, kFrontId = 100002;
+
+enum Row : int32_t { kPre, kBegin, kDraw, kEnd, kPost, kGuiBegin, kGui, kGuiEnd, kRowCount };
+constexpr int32_t kNumbers[kRowCount] = {76, 72, 0, 73, 77, 74, 64, 75};
+
+struct Seen {
+  int32_t row;
+  int32_t id;
+  int32_t area_width, area_height;
+  int32_t left, top, right, bottom;
+  bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> g_seen;
+void (*g_hook)(int32_t row) = nullptr;
+
+template <int32_t N>
+RValue& RowFunction(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  const ViewState& s = g_ViewState;
+  g_seen.push_back({N, self->id, s.area_width, s.area_height, s.visible_left, s.visible_top,
+                    s.visible_right, s.visible_bottom});
+  if (g_hook != nullptr) g_hook(N);
+  return result;
+}
+
+template <int32_t... N>
+constexpr std::array<CompiledCodeRow, sizeof...(N)> MakeRows(std::integer_sequence<int32_t, N...>) {
+  return {CompiledCodeRow{"vsl_Object_draw", RowFunction<N>, nullptr}...};
+}
+
+const std::array<CompiledCodeRow, kRowCount> kRows =
+    MakeRows(std::make_integer_sequence<int32_t, kRowCount>());
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = kRowCount;
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class DrawFrameTest : public data_test::LoaderTest {
+ protected:
+  static constexpr int32_t kWidth = 64, kHeight = 48;
+
+  void SetUp() override {
+    LoaderTest::SetUp();
+    g_seen.clear();
+    g_hook = nullptr;
+    GR_D3D_SetDeviceFactory(render_test::HeadlessFactory);
+    ASSERT_TRUE(GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, 0));
+    ASSERT_NE(nullptr, g_D3DDisplay.device) << "no OpenGL 3.3 device through EGL";
+    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_Load();
+  }
+  void TearDown() override {
+    g_hook = nullptr;
+    test_support::FreeInstancesAndRoom();
+    RoomLifecycle_Reset();
+    Code_Free();
+    LinkRecord_SetLinkFunction(nullptr);
+    LoaderTest::TearDown();
+  }
+
+  // The application surface is twice the window: the ports scale by 2.
+  bool Start(bool views) {
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.last_instance_id = kFrontId;
+    header.window_width = kWidth * 2;
+    header.window_height = kHeight * 2;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    datafile::Object drawer;
+    drawer.name = "obj_drawer";
+    for (int32_t row = 0; row < kRowCount; ++row) {
+      drawer.events[EVENT_DRAW].push_back({kNumbers[row], row});
+    }
+    w.Objt({drawer});
+    datafile::RoomRecord room;
+    room.name = "rm_draw";
+    room.width = 200;
+    room.height = 100;
+    room.version = 2;
+    room.views_enabled = views;
+    datafile::RoomViewRecord view;
+    view.visible = true;
+    view.wview = 100;
+    view.hview = 50;
+    view.wport = kWidth;
+    view.hport = kHeight;
+    room.views = {view};
+    datafile::RoomInstanceEntry back;
+    back.id = kBackId;
+    datafile::RoomInstanceEntry front;
+    front.id = kFrontId;
+    room.instances = {back, front};
+    room.layers.resize(2);
+    room.layers[0].name = "Front";
+    room.layers[0].id = 1;
+    room.layers[0].depth = 0;
+    room.layers[0].instance_ids = {kFrontId};
+    room.layers[1].name = "Back";
+    room.layers[1].id = 2;
+    room.layers[1].depth = 100;
+    room.layers[1].instance_ids = {kBackId};
+    w.Room({room});
+    image = w.Finish();
+    if (!BothPasses() || !PrepareGame()) return false;
+    Room_SetLastInstanceId(g_GameHeader.last_instance_id);
+    StartGame();
+    return g_CurrentRoom != nullptr;
+  }
+
+  static std::vector<Seen> Rows(int32_t row) {
+    std::vector<Seen> out;
+    for (const Seen& s : g_seen) {
+      if (s.row == row) out.push_back(s);
+    }
+    return out;
+  }
+};
+
+TEST_F(DrawFrameTest, EventsRunInTheirOrderLayersDeepestFirst) {
+  ASSERT_TRUE(Start(true));
+  View_DrawFrame();
+  std::vector<std::pair<int32_t, int32_t>> order;
+  for (const Seen& s : g_seen) order.emplace_back(s.row, s.id);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {kPre, kBackId},      {kPre, kFrontId},      {kBegin, kBackId}, {kBegin, kFrontId},
+      {kDraw, kBackId},     {kDraw, kFrontId},     {kEnd, kBackId},   {kEnd, kFrontId},
+      {kPost, kBackId},     {kPost, kFrontId},     {kGuiBegin, kBackId}, {kGuiBegin, kFrontId},
+      {kGui, kBackId},      {kGui, kFrontId},      {kGuiEnd, kBackId},   {kGuiEnd, kFrontId},
+  };
+  EXPECT_EQ(order, expected);
+  // Pre-Draw and Post-Draw see the window; the view's port is scaled onto
+  // the application surface (128 x 96) and shows the view's room area.
+  EXPECT_EQ(Rows(kPre)[0].area_width, kWidth);
+  const Seen draw = Rows(kDraw)[0];
+  EXPECT_EQ(draw.area_width, kWidth * 2);
+  EXPECT_EQ(draw.area_height, kHeight * 2);
+  EXPECT_EQ(draw.right - draw.left, 100);
+  EXPECT_EQ(Rows(kPost)[0].area_width, kWidth);
+  EXPECT_EQ(Surface_GetWidth(g_ApplicationSurface), kWidth * 2);
+  EXPECT_EQ(Surface_StackDepth(), 0);
+}
+
+TEST_F(DrawFrameTest, AViewDrawnIntoASurfaceIsNotPortScaled) {
+  ASSERT_TRUE(Start(true));
+  const int32_t surface = Surface_Create(30, 20, -1);
+  g_CurrentRoom->views[0].surface_id = surface;
+  View_DrawFrame();
+  const Seen draw = Rows(kDraw)[0];
+  EXPECT_EQ(draw.area_width, 30);
+  EXPECT_EQ(draw.area_height, 20);
+  EXPECT_FLOAT_EQ(g_FramePass.port_scale_x, 2.0f);
+  EXPECT_EQ(Surface_StackDepth(), 0);
+}
+
+TEST_F(DrawFrameTest, WithoutTheApplicationSurfaceEverythingGoesToTheWindow) {
+  ASSERT_TRUE(Start(false));
+  g_FramePass.app_enabled = false;
+  View_DrawFrame();
+  EXPECT_FALSE(Surface_Exists(g_ApplicationSurface));
+  // The whole room through the default camera, into the window.
+  const Seen draw = Rows(kDraw)[0];
+  EXPECT_EQ(draw.area_width, kWidth);
+  EXPECT_EQ(draw.area_height, kHeight);
+  EXPECT_EQ(draw.right, 200);
+}
+
+TEST_F(DrawFrameTest, GuiSizeScalesTheGuiArea) {
+  ASSERT_TRUE(Start(false));
+  g_FramePass.app_enabled = false;
+  g_FramePass.gui_width = kWidth / 2;
+  g_FramePass.gui_height = kHeight / 2;
+  View_DrawFrame();
+  const Seen gui = Rows(kGui)[0];
+  EXPECT_EQ(gui.left, 0);
+  EXPECT_EQ(gui.top, 0);
+  EXPECT_EQ(gui.right, kWidth / 2);
+  EXPECT_EQ(gui.bottom, kHeight / 2);
+  EXPECT_FLOAT_EQ(g_FramePass.window_to_gui.m[0], 0.5f);
+}
+
+TEST_F(DrawFrameTest, ATargetLeftSetInDrawGuiIsReportedNextFrame) {
+  ASSERT_TRUE(Start(true));
+  static int32_t surface;
+  surface = Surface_Create(8, 8, -1);
+  g_hook = [](int32_t row) {
+    if (row == kGui) {
+      g_hook = nullptr;
+      Surface_SetTarget(0, surface);
+    }
+  };
+  View_DrawFrame();
+  EXPECT_EQ(Surface_StackDepth(), 1);
+  EXPECT_EQ(test_support::RaisedMessage([] { View_DrawFrame(); }),
+            "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+}
+
+}  // namespace
