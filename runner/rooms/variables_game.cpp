@@ -212,10 +212,9 @@ bool SetShowScore(CInstance* self, int32_t index, RValue* v) {
   return true;
 }
 
-// The view being drawn is the draw pass's, above the rooms: its layer
-// provides the row. Without it view 0 is drawn whenever a room is.
+// The view the draw pass is drawing (0 outside it); -1 without a room.
 bool GetViewCurrent(CInstance*, int32_t, RValue* out) {
-  return Real(out, g_CurrentRoom != nullptr ? 0.0 : -1.0);
+  return Real(out, g_CurrentRoom != nullptr ? g_RunGlobals.view_current : -1);
 }
 
 // Mouse and keyboard state lives in the input layer, which provides these
@@ -309,7 +308,7 @@ void Variable_BuiltIn_RegisterGame() {
   VariableRows_AddBackgroundSlots();
   Variable_BuiltIn_Add("view_enabled", GetRoomFlag<&CRoom::views_enabled>,
                        SetRoomSwitch<&CRoom::views_enabled>, true);
-  Variable_BuiltIn_AddProvided("view_current", GetViewCurrent, nullptr);
+  Variable_BuiltIn_Add("view_current", GetViewCurrent, nullptr, false);
   VariableRows_AddViewSlots();
   Variable_BuiltIn_AddProvided("mouse_x", GetZero, nullptr);
   Variable_BuiltIn_AddProvided("mouse_y", GetZero, nullptr);

@@ -9,6 +9,10 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/instances/current_room.h"
+#include "runner/rooms/room.h"
 #include "runner/sprites/background.h"
 
 BackgroundTable g_BackgroundTable;
@@ -122,8 +126,32 @@ void Background_Free() {
   Background_DeleteAll();
 }
 
+namespace {
+
+// The size of the background resource a slot of the current room names; 0
+// without a room or a resource.
+const CBackground* SlotBackground(int32_t index) {
+  if (g_CurrentRoom == nullptr) return nullptr;
+  const int32_t slot = index >= 0 && index < ROOM_SLOT_COUNT ? index : 0;
+  return Background_Get(g_CurrentRoom->backgrounds[slot].index);
+}
+bool GetBackgroundWidth(CInstance*, int32_t index, RValue* out) {
+  const CBackground* background = SlotBackground(index);
+  RValue_SetReal(out, background != nullptr ? background->width : 0);
+  return true;
+}
+bool GetBackgroundHeight(CInstance*, int32_t index, RValue* out) {
+  const CBackground* background = SlotBackground(index);
+  RValue_SetReal(out, background != nullptr ? background->height : 0);
+  return true;
+}
+
+}  // namespace
+
 void Backgrounds_InstallServices() {
   g_DataTableServices.backgrounds_init = Background_Init;
   g_DataTableServices.backgrounds_load = Background_Load;
   g_DataTableServices.backgrounds_free = Background_Free;
+  Variable_BuiltIn_Provide("background_width", GetBackgroundWidth, nullptr);
+  Variable_BuiltIn_Provide("background_height", GetBackgroundHeight, nullptr);
 }
