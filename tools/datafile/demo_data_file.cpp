@@ -1,9 +1,7 @@
 // Writes the game's data file until the game's own assets exist: the
 // header (window size, frame rate, display name), the options (the window
-// colour), and two rooms of the window's size, honey and sky, each with an
-// instance of the demo object on the room's "Instances" layer, drawn below
-// its "Instances_top", whose compiled handlers (game/compiled_code) move on
-// to the other room every two seconds.
+// colour), and two rooms of the window's size, honey and sky, each with the
+// layers "Instances" and, drawn above it, "Instances_top".
 // Usage: demo_data_file OUTPUT
 #include <cstdio>
 #include <optional>
@@ -16,33 +14,22 @@ namespace {
 constexpr uint32_t kShowCursor = 0x20;
 constexpr int32_t kHoneyColour = 0x2AB5F2;  // 0xBBGGRR
 constexpr uint32_t kSkyColour = 0xEBCE87;
-constexpr int32_t kCreateEvent = 0, kAlarmEvent = 2;
-// Rows of the compiled game's link record.
-constexpr int32_t kDemoCreateRow = 0, kDemoAlarmRow = 1;
-constexpr int32_t kFirstInstanceId = 100001;
 
 std::vector<uint8_t> BuildDemoFile() {
   datafile::DataFileWriter writer;
   datafile::Header header;
   header.flag_word = kShowCursor;
   header.room_order = {0, 1};
-  header.last_instance_id = kFirstInstanceId + 1;
   writer.Gen8(header);
   datafile::Options options;
   options.window_colour = kHoneyColour;
   writer.Optn(options);
   writer.Strg();
-  datafile::Object demo;
-  demo.name = "obj_demo";
-  demo.events[kCreateEvent].push_back({0, kDemoCreateRow});
-  demo.events[kAlarmEvent].push_back({0, kDemoAlarmRow});
-  writer.Objt({demo});
   std::vector<std::optional<datafile::RoomRecord>> rooms;
   const struct {
     const char* name;
     uint32_t colour;
   } kRooms[] = {{"rm_honey", kHoneyColour}, {"rm_sky", kSkyColour}};
-  int32_t id = kFirstInstanceId;
   int32_t layer_id = 1;
   for (const auto& r : kRooms) {
     datafile::RoomRecord room;
@@ -51,16 +38,11 @@ std::vector<uint8_t> BuildDemoFile() {
     room.height = uint32_t(header.window_height);
     room.speed = 60;
     room.colour = r.colour;
-    datafile::RoomInstanceEntry instance;
-    instance.object = 0;
-    instance.id = id++;
-    room.instances = {instance};
     room.version = 2;
     room.layers.resize(2);
     room.layers[0].name = "Instances";
     room.layers[0].id = layer_id++;
     room.layers[0].depth = 100;
-    room.layers[0].instance_ids = {instance.id};
     room.layers[1].name = "Instances_top";
     room.layers[1].id = layer_id++;
     room.layers[1].depth = 0;
