@@ -10,6 +10,7 @@
 #include "runner/data/link_record.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
@@ -81,13 +82,17 @@ template <const char* Name>
 void Recorder(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
   Record(Name, argc, args);
 }
+void FileExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  Record("file_exists", argc, args);
+  RValue_SetReal(&result, g_stubs.file_exists ? 1 : 0);
+}
 void SeededRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(&result, Random_SetSeed(kSeed));
 }
 
 constexpr char kDestroy[] = "instance_destroy", kHAlign[] = "draw_set_halign",
                kVAlign[] = "draw_set_valign", kSound[] = "audio_play_sound",
-               kRoomGoto[] = "room_goto", kFileExists[] = "file_exists";
+               kRoomGoto[] = "room_goto";
 
 void RegisterStubs() {
   InitVSLFunctions();
@@ -100,7 +105,7 @@ void RegisterStubs() {
   Code_Function_Register("draw_set_valign", Recorder<kVAlign>, 1, true);
   Code_Function_Register("audio_play_sound", Recorder<kSound>, 3, true);
   Code_Function_Register("room_goto", Recorder<kRoomGoto>, 1, true);
-  Code_Function_Register("file_exists", Recorder<kFileExists>, 1, true);
+  Code_Function_Register("file_exists", FileExists, 1, true);
   Code_Function_Register("point_in_triangle", PointInTriangle, 8, true);
   Code_Function_Register("instance_create_layer", InstanceCreateLayer, 4, true);
   Code_Function_Replace("randomize", SeededRandomize);
@@ -117,12 +122,29 @@ RValue& SettingsCreate(CInstance* self, CInstance* other, RValue& result, int32_
   return result;
 }
 
+// The library's encrypted save and load: the save is recorded, the load
+// answers what the test put in g_stubs.loaded.
+RValue& SaveEncrypted(CInstance*, CInstance*, RValue& result, int32_t argc, RValue** args) {
+  g_stubs.calls.push_back({"jsons_save_encrypted", {double(argc)}});
+  RValue_Free(&g_stubs.saved);
+  RValue_CopyConstruct(&g_stubs.saved, args[1]);
+  return result;
+}
+RValue& LoadEncrypted(CInstance*, CInstance*, RValue& result, int32_t argc, RValue**) {
+  g_stubs.calls.push_back({"jsons_load_encrypted", {double(argc)}});
+  if (g_stubs.load_fails) VM_ReportError("jsons_load_encrypted :: not valid JSON");
+  RValue_Copy(&result, &g_stubs.loaded);
+  return result;
+}
+
 CompiledCodeRow g_test_rows[kGameCodeRowCount];
 
 void LinkTestGame(VSLLinkRecord* record) {
   LinkCompiledCode(record);
   for (int32_t row = 0; row < kGameCodeRowCount; ++row) g_test_rows[row] = record->rows[row];
   g_test_rows[GameCodeRow_Find("vsl_Object_obj_init_Create_0")].function = SettingsCreate;
+  g_test_rows[GameCodeRow_Find("vsl_Script_jsons_save_encrypted")].function = SaveEncrypted;
+  g_test_rows[GameCodeRow_Find("vsl_Script_jsons_load_encrypted")].function = LoadEncrypted;
   record->rows = g_test_rows;
 }
 
@@ -208,6 +230,8 @@ void BoardTest::TearDown() {
   LinkRecord_SetLinkFunction(nullptr);
   GameHeader_SetBuiltinRegistrar(nullptr);
   BuiltinGroups_Reset();
+  RValue_Free(&g_stubs.saved);
+  RValue_Free(&g_stubs.loaded);
   g_stubs = Stubs{};
   FrameTimer_SetFPS(&g_FrameTimer, 0);
   Variable_BuiltIn_Clear();

@@ -37,6 +37,12 @@ struct Stubs {
   double mouse_x = -100, mouse_y = -100;
   std::string size = "Med", difficulty = "norm";
   std::vector<std::string> created_layers;
+  // The best times last saved, and what a load answers (or raises).
+  RValue saved{};
+  RValue loaded{};
+  bool load_fails = false;
+  // file_exists answers this.
+  bool file_exists = false;
 };
 extern Stubs g_stubs;
 
