@@ -147,7 +147,7 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
   ValueGuard grid;
   Call(kFn_NewVSLArray, self, other, grid.value, {});
   Write(me, kVar_map, grid.value);
-  Write(me, kVar_hovering, RValue{});
+  Write(me, kVar_hovering, Undefined());
   Write(me, kVar_lives_left, Real(3));
   for (int32_t id : {kVar_display_hint, kVar_game_over, kVar_victory, kVar_high_score}) {
     Write(me, id, Real(0));

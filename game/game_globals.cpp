@@ -207,7 +207,7 @@ GAME_ROW(vsl_Script_init_grid_cell) {
     Write(Obj(self), id, Real(0));
   }
   scope.SetLine(4);
-  const RValue undefined = {};
+  const RValue undefined = Undefined();
   ValueGuard neighbors;
   NewLiteral(self, other, kRow_init_grid_cell, kVar_struct_1,
              vsl_Script_struct1_init_grid_cell,

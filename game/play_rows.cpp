@@ -213,7 +213,7 @@ bool WellShaped(CInstance* self, CInstance* other, const RValue& bests) {
 
 GAME_ROW(vsl_Object_obj_game_Step_1) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Step_1], self);
-  Write(Obj(self), kVar_hovering, RValue{});
+  Write(Obj(self), kVar_hovering, Undefined());
   ValueGuard hint_alarm;
   ReadBuiltin(self, kNamed_alarm, 0, &hint_alarm.value);
   Write(Obj(self), kVar_display_hint, Real(Equals(hint_alarm.value, -1) ? 1 : 0));

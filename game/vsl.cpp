@@ -17,7 +17,7 @@
 namespace vsl {
 namespace {
 
-const RValue kUndefined = {};
+const RValue kUndefined = Undefined();
 
 constexpr int32_t kMaxArguments = 16;
 

@@ -19,6 +19,12 @@ namespace vsl {
 // Argument i, or the shared undefined value past the count.
 const RValue& Arg(int32_t argc, RValue** args, int32_t i);
 
+inline RValue Undefined() {
+  RValue v;
+  RValue_SetUndefined(&v);
+  return v;
+}
+
 inline RValue Real(double x) {
   RValue v;
   RValue_SetReal(&v, x);

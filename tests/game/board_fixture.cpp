@@ -86,6 +86,16 @@ void FileExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
   Record("file_exists", argc, args);
   RValue_SetReal(&result, g_stubs.file_exists ? 1 : 0);
 }
+// Until the input layer serves them, the pointer's room position.
+bool MouseX(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_stubs.mouse_x);
+  return true;
+}
+bool MouseY(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_stubs.mouse_y);
+  return true;
+}
+
 void SeededRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(&result, Random_SetSeed(kSeed));
 }
@@ -217,6 +227,10 @@ void BoardTest::SetUp() {
   LoaderTest::SetUp();
   g_stubs = Stubs{};
   Variable_BuiltIn_Init();
+  if (Variable_BuiltIn_Find("mouse_x") < 0) {
+    Variable_BuiltIn_Add("mouse_x", MouseX, nullptr, false);
+    Variable_BuiltIn_Add("mouse_y", MouseY, nullptr, false);
+  }
   GameHeader_SetBuiltinRegistrar(RegisterStubs);
   LinkRecord_SetLinkFunction(LinkTestGame);
   LinkRecord_Load();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "runner/foundation/script_exception.h"
 #include "runner/instances/instance.h"
 #include "tests/support/runtime_test_support.h"
 
@@ -141,6 +142,26 @@ TEST_F(RulesTest, VictoryNeedsEveryBeeAccountedNoWrongFlagAndTheCounterAtZero) {
     SetBeesLeft(c.bees_left);
     EXPECT_EQ(Won(), c.won) << c.board[0] << "/" << c.board[1] << "/" << c.board[2];
   }
+}
+
+TEST_F(RulesTest, AnErrorInTheVictoryTestNamesItsRowAndLine) {
+  Lay(Rows(kRows, std::string(kColumns, '.')));
+  vsl::Write(vsl::Obj(Game()), kVar_map_width, vsl::Real(kColumns + 1));
+  std::string script = "<none>", stack;
+  double line = -2;
+  try {
+    Won();
+  } catch (KKVSLException& e) {
+    script = test_support::TextOf(*e.value.obj->FindMemberByName("script"));
+    line = e.value.obj->FindMemberByName("line")->real;
+    ValueGuard frames;
+    RValue_Copy(&frames.value, e.value.obj->FindMemberByName("stacktrace"));
+    stack = test_support::AppendedText(frames.value);
+    RValue_Free(&e.value);
+  }
+  EXPECT_EQ(script, "vsl_Script_check_victory");
+  EXPECT_EQ(line, 1);
+  EXPECT_NE(stack.find("vsl_Script_check_victory (line 1)"), std::string::npos) << stack;
 }
 
 TEST_F(RulesTest, ALeftReleaseUncoversPlaysAndRearmsTheHint) {
