@@ -24,6 +24,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save.h"
 #include "runner/io/save_area.h"
@@ -237,6 +238,7 @@ bool RareraLoadGame() {
     return false;
   }
   SaveArea_SetGameFile(g_game_path);
+  Variable_BuiltIn_InitWorkingDirectory(g_game_path);
   const bool from_bundle = LoadSave_BundleFileExists(g_game_path);
   SilentConsole->Output("RareraLoadGame() - %s\n", g_game_path);
   MM_Free(g_LoadedGameData.game_file);

@@ -126,6 +126,11 @@ void TErrStreamConsole::OutputV(const char* format, va_list args) {
 }
 
 RefCountedString* Error_LastText() { return g_last_error; }
+void Error_SetLastText(RefCountedString* text) {
+  if (text != nullptr) RefCountedString_AddRef(text);
+  g_last_error = RefCountedString_ReleaseNull(g_last_error);
+  g_last_error = text;
+}
 bool Error_Occurred() { return g_error_occurred; }
 void Error_SetOccurred(bool occurred) { g_error_occurred = occurred; }
 bool Error_FatalShown() { return g_fatal_shown; }

@@ -83,6 +83,8 @@ extern bool g_ErrorBreakOnError;
 
 // State read by the builtin variables error_last and error_occurred.
 RefCountedString* Error_LastText();
+// Shares text as the last error's (null forgets it).
+void Error_SetLastText(RefCountedString* text);
 bool Error_Occurred();
 void Error_SetOccurred(bool occurred);
 // Whether a fatal error has been shown (later ones are ignored).

@@ -1,6 +1,8 @@
 // The builtin-variable table, its name map and the global-variable marks.
 #include "runner/foundation/variable_builtin.h"
 
+#include <cstring>
+
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/name_index_map.h"
@@ -36,6 +38,84 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
   row.can_set = setter != nullptr;
   g_BuiltinVariableMap.Insert(row.name, g_BuiltinVariableCount);
   ++g_BuiltinVariableCount;
+}
+
+namespace {
+
+struct ProvidedRow {
+  const char* name;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;
+};
+constexpr int32_t kProvidedMax = 64;
+ProvidedRow g_provided[kProvidedMax];
+int32_t g_provided_count = 0;
+
+ProvidedRow* FindProvided(const char* name) {
+  for (int32_t i = 0; i < g_provided_count; ++i) {
+    if (std::strcmp(g_provided[i].name, name) == 0) return &g_provided[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Variable_BuiltIn_Provide(const char* name, BuiltinVariableGetter getter,
+                              BuiltinVariableSetter setter) {
+  ProvidedRow* row = FindProvided(name);
+  if (getter == nullptr) {
+    if (row != nullptr) *row = g_provided[--g_provided_count];
+    return;
+  }
+  if (row == nullptr) {
+    if (g_provided_count == kProvidedMax) {
+      OutputConsole->Output("%s\n", "INTERNAL ERROR: Providing too many variables");
+      return;
+    }
+    row = &g_provided[g_provided_count++];
+    row->name = name;
+  }
+  row->getter = getter;
+  row->setter = setter;
+}
+
+void Variable_BuiltIn_AddProvided(const char* name, BuiltinVariableGetter getter,
+                                  BuiltinVariableSetter setter) {
+  const ProvidedRow* row = FindProvided(name);
+  if (row == nullptr) {
+    Variable_BuiltIn_Add(name, getter, setter, false);
+    return;
+  }
+  Variable_BuiltIn_Add(name, row->getter, setter != nullptr ? row->setter : nullptr, false);
+}
+
+namespace {
+char* g_working_directory = nullptr;
+}  // namespace
+
+void Variable_BuiltIn_InitWorkingDirectory(const char* game_path) {
+  if (g_working_directory != nullptr) return;
+  const char* path = game_path != nullptr ? game_path : "";
+  const char* separator = std::strrchr(path, '/');
+  if (separator == nullptr) separator = std::strrchr(path, '\\');
+  const size_t length = separator != nullptr && separator > path ? size_t(separator - path) + 1 : 0;
+  g_working_directory = static_cast<char*>(
+      MemoryManager::Alloc(length + 1, "Files/Variable/Variable_BuiltIn", __LINE__, true));
+  if (length == 0) return;
+  std::memcpy(g_working_directory, path, length);
+  const char* rule = "#########################################################################\n";
+  SilentConsole->Output("%s", rule);
+  SilentConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_working_directory);
+  SilentConsole->Output("%s", rule);
+}
+
+const char* Variable_BuiltIn_WorkingDirectory() {
+  return g_working_directory != nullptr ? g_working_directory : "";
+}
+
+void Variable_BuiltIn_FreeWorkingDirectory() {
+  MM_Free(g_working_directory);
+  g_working_directory = nullptr;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name) {

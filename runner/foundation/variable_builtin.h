@@ -37,6 +37,18 @@ extern int32_t g_GlobalVariableMarkCount;
 // message. The flag is not stored.
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
                           bool flag);
+// Rows whose values live in layers above the one that registers them: such
+// a layer hands in the row's accessors before the table is filled, and the
+// row keeps its place in the registration order. A second call for a name
+// replaces the first, a null getter takes the provision back; at most 64
+// names.
+void Variable_BuiltIn_Provide(const char* name, BuiltinVariableGetter getter,
+                              BuiltinVariableSetter setter);
+// Appends the row with the accessors provided for its name, else with these.
+// can_set is the row's own: a provided setter cannot make a read-only row
+// writable.
+void Variable_BuiltIn_AddProvided(const char* name, BuiltinVariableGetter getter,
+                                  BuiltinVariableSetter setter);
 // Row of that name, or -1.
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" for a row outside the table.
@@ -46,6 +58,15 @@ const char* Variable_BuiltIn_GetName(int32_t row);
 bool Variable_BuiltIn_Get(CInstance* object, int32_t row, int32_t array_index, RValue* out);
 // Frees every row's name, the name map and the marks; count 0.
 void Variable_BuiltIn_Clear();
+
+// Fixes the working_directory text once a run, from the game file's path:
+// up to and including its last '/' (its last '\\' only when it has no '/'),
+// empty when there is no separator past the first character.
+void Variable_BuiltIn_InitWorkingDirectory(const char* game_path);
+// Empty before it is fixed.
+const char* Variable_BuiltIn_WorkingDirectory();
+// Forgets the text: the next game file fixes it again.
+void Variable_BuiltIn_FreeWorkingDirectory();
 
 // Makes the 10000 marks, all 0.
 void Variable_InitGlobalMarks();

@@ -5,6 +5,7 @@
 
 #include "platform/window/window_services.h"
 #include "runner/foundation/error_report.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/input/builtins_interaction.h"
 #include "runner/input/builtins_keyboard.h"
 #include "runner/input/builtins_window.h"
@@ -12,6 +13,7 @@
 #include "runner/input/event_names.h"
 #include "runner/input/input_services.h"
 #include "runner/input/io_events.h"
+#include "runner/input/input_variables.h"
 #include "runner/input/io_main.h"
 #include "runner/input/view_services.h"
 #include "runner/input/window_control.h"
@@ -71,6 +73,18 @@ void Input_InstallServices() {
   BuiltinGroup_SetRegistrar("Interaction..", Interaction_RegisterFunctions);
   g_MiscRowFamilies.window = Window_RegisterHandleFunctions;
   g_MiscRowFamilies.clipboard = Window_RegisterClipboardFunctions;
+  Variable_BuiltIn_Provide("mouse_x", Variable_GetMouseX, nullptr);
+  Variable_BuiltIn_Provide("mouse_y", Variable_GetMouseY, nullptr);
+  Variable_BuiltIn_Provide("mouse_button", Variable_GetMouseButton, Variable_SetMouseButton);
+  Variable_BuiltIn_Provide("mouse_lastbutton", Variable_GetMouseLastButton,
+                           Variable_SetMouseLastButton);
+  Variable_BuiltIn_Provide("keyboard_key", Variable_GetKeyboardKey, Variable_SetKeyboardKey);
+  Variable_BuiltIn_Provide("keyboard_lastkey", Variable_GetKeyboardLastKey,
+                           Variable_SetKeyboardLastKey);
+  Variable_BuiltIn_Provide("keyboard_lastchar", Variable_GetKeyboardLastChar,
+                           Variable_SetKeyboardLastChar);
+  Variable_BuiltIn_Provide("keyboard_string", Variable_GetKeyboardString,
+                           Variable_SetKeyboardString);
 }
 
 void Input_Reset() {

@@ -3,6 +3,9 @@
 // so a conversion error leaves it unchanged.
 #include "runner/instances/variables_instance.h"
 
+#include <initializer_list>
+
+
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/rvalue.h"
@@ -13,6 +16,11 @@
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_class.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/render/display.h"
+#include "runner/rooms/frame_step.h"
+#include "runner/rooms/layer.h"
+#include "runner/rooms/layer_manager.h"
 
 namespace {
 
@@ -257,6 +265,41 @@ bool GetTimeline(Instance* s, int32_t, RValue* out) {
 // Game-wide values that stand in the instance list.
 bool GetMinusOne(Instance*, int32_t, RValue* out) { return Real(out, -1.0); }
 bool GetOne(Instance*, int32_t, RValue* out) { return Real(out, 1.0); }
+bool GetAsyncLoad(Instance*, int32_t, RValue* out) { return Real(out, g_AsyncLoad); }
+bool GetDisplayAA(Instance*, int32_t, RValue* out) {
+  return Real(out, g_D3DDisplay.multisample_support);
+}
+bool GetDeltaTime(Instance*, int32_t, RValue* out) { return Real(out, double(g_DeltaTime)); }
+
+// The sprite rows read the sprite table, which lives above the instances:
+// its layer provides them. Without it no sprite exists.
+bool GetNoSprite(Instance*, int32_t, RValue* out) { return Real(out, 0.0); }
+
+// Layers the runtime made by itself for a depth are not the instance's to
+// name.
+bool GetLayer(Instance* s, int32_t, RValue* out) {
+  if (!Flag(s, INSTANCE_FLAG_ON_LAYER) || g_CurrentRoom == nullptr) return Real(out, -1.0);
+  const CLayer* layer = LayerManager_GetLayerById(g_CurrentRoom, s->layer);
+  return Real(out, layer != nullptr && !layer->dynamic ? double(s->layer) : -1.0);
+}
+bool SetLayer(Instance* s, int32_t, RValue* v) {
+  const int32_t id = VariableValue_Truncated(v);
+  LayerManager_RemoveInstance(g_CurrentRoom, s);
+  s->layer = id;
+  if (g_CurrentRoom == nullptr) return true;
+  if (CLayer* layer = LayerManager_GetLayerById(g_CurrentRoom, id)) {
+    LayerManager_AddInstanceToLayer(g_CurrentRoom, layer, s);
+  }
+  return true;
+}
+bool GetSequenceInstance(Instance* s, int32_t, RValue* out) {
+  if (s->sequence_instance == nullptr) {
+    RValue_SetUndefined(out);
+  } else {
+    RValue_SetObject(out, s->sequence_instance);
+  }
+  return true;
+}
 
 constexpr const char* kPhysicsSettable[] = {
     "phy_rotation",          "phy_position_x",        "phy_position_y",
@@ -310,6 +353,10 @@ void Variable_BuiltIn_RegisterInstance() {
   Variable_BuiltIn_Add("sprite_index", GetSpriteIndex, SetSpriteIndex, true);
   Variable_BuiltIn_Add("image_index", GetImageIndex, SetImageIndex, true);
   Variable_BuiltIn_Add("image_single", GetImageSingle, SetImageSingle, true);
+  for (const char* name : {"image_number", "sprite_width", "sprite_height", "sprite_xoffset",
+                           "sprite_yoffset"}) {
+    Variable_BuiltIn_AddProvided(name, GetNoSprite, nullptr);
+  }
   Variable_BuiltIn_Add("image_xscale", GetSingle<&I::image_xscale>, SetImageXScale, true);
   Variable_BuiltIn_Add("image_yscale", GetSingle<&I::image_yscale>, SetImageYScale, true);
   Variable_BuiltIn_Add("image_angle", GetSingle<&I::image_angle>, SetImageAngle, true);
@@ -341,6 +388,9 @@ void Variable_BuiltIn_RegisterInstance() {
                        SetFlagSwitch<INSTANCE_FLAG_TIMELINE_RUNNING>, true);
   Variable_BuiltIn_Add("timeline_loop", GetFlag<INSTANCE_FLAG_TIMELINE_LOOP>,
                        SetFlagSwitch<INSTANCE_FLAG_TIMELINE_LOOP>, true);
+  Variable_BuiltIn_Add("async_load", GetAsyncLoad, nullptr, false);
+  // No sequence or sprite broadcast event is ever performed here.
+  Variable_BuiltIn_Add("event_data", GetMinusOne, nullptr, false);
   Variable_BuiltIn_Add("iap_data", GetMinusOne, nullptr, false);
   for (const char* name : kPhysicsSettable) {
     Variable_BuiltIn_Add(name, GetPhysicsAbsent, SetPhysicsAbsent, true);
@@ -348,6 +398,10 @@ void Variable_BuiltIn_RegisterInstance() {
   for (const char* name : kPhysicsReadOnly) {
     Variable_BuiltIn_Add(name, GetPhysicsAbsent, nullptr, false);
   }
+  Variable_BuiltIn_Add("display_aa", GetDisplayAA, nullptr, false);
+  Variable_BuiltIn_Add("delta_time", GetDeltaTime, nullptr, false);
   Variable_BuiltIn_Add("webgl_enabled", GetOne, nullptr, false);
+  Variable_BuiltIn_Add("layer", GetLayer, SetLayer, true);
   Variable_BuiltIn_Add("in_sequence", GetFlag<INSTANCE_FLAG_IN_SEQUENCE>, nullptr, false);
+  Variable_BuiltIn_Add("sequence_instance", GetSequenceInstance, nullptr, false);
 }

@@ -25,6 +25,7 @@
 #include "runner/structs/js_exception.h"
 
 int32_t g_FramesPerSecond = 0;
+float g_FpsReal = 0.0f;
 bool g_MainLoopWaitEnabled = true;
 
 namespace {
@@ -110,6 +111,7 @@ bool RunFrame(int32_t swap_interval) {
   Run_Frame();
   g_DisplayTiming.vsync_interval = swap_interval;
   GR_D3D_PresentFrame(PendingRoom == ROOM_CHANGE_NONE && g_RunGlobals.draw_events_enabled);
+  g_FpsReal = float(1e6 / double(std::max<int64_t>(g_now() - now, 1)));
 
   if (StartUp_GameChangeRequested()) PendingRoom = ROOM_CHANGE_QUIT;
   switch (PendingRoom) {
@@ -191,8 +193,11 @@ void Run_MainLoopEntry() {
   const int64_t now = g_now();
   g_tick.last_frame_end = now;
   g_FramesPerSecond = 0;
+  g_FpsReal = 0.0f;
   g_tick.frames_this_second = 0;
   g_tick.second_stamp = now;
+  // A loop (a new game file's too) starts pacing from the back end's own.
+  g_tick.swap_interval = 1;
   ProcessMessages();
   OutputConsole->Output("**********************************.\n");
   OutputConsole->Output("Entering main loop.\n");

@@ -50,6 +50,7 @@ void Shutdown_FreeAll() {
     Object_Free();
     Code_Free();
     Variable_BuiltIn_Clear();
+    Variable_BuiltIn_FreeWorkingDirectory();
     Code_Constant_Free();
     // Sprites and textures use the game data's blocks in place: they go
     // first.

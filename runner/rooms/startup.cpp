@@ -7,6 +7,7 @@
 
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "runner/base/temp_directory.h"
 #include "runner/base/console.h"
 #include "runner/base/crc32.h"
 #include "runner/base/memory_manager.h"
@@ -155,6 +156,7 @@ void StartUp_InstallServices() {
 void StartUp_InitSubsystems() {
   try {
     MemoryManager::SetFailureCallback(ReportMemoryFailure);
+    Platform_InitTempDirectory();
     Code_Constant_RegisterBuiltins();
     InstallDialogs(g_CommandLine.headless);
     Timing_Init();

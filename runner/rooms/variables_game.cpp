@@ -4,9 +4,11 @@
 #include "runner/rooms/variables_game.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/frame_timer.h"
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
@@ -14,6 +16,7 @@
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/foundation/variable_convert.h"
@@ -26,6 +29,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
+#include "runner/rooms/variables_game_rows.h"
 #include "runner/script/date_time.h"
 
 int32_t g_FontTexturePageSize = 1024;
@@ -168,6 +172,21 @@ bool SetRoomSpeed(CInstance*, int32_t, RValue* v) {
   }
   return true;
 }
+bool GetRoomCaption(CInstance*, int32_t, RValue* out) {
+  const char* caption = g_CurrentRoom != nullptr ? g_CurrentRoom->caption : nullptr;
+  RValue_SetString(out, caption != nullptr ? caption : "");
+  return true;
+}
+// A string becomes a copy; any other value removes the caption.
+bool SetRoomCaption(CInstance*, int32_t, RValue* v) {
+  if (g_CurrentRoom == nullptr) return true;
+  char* caption = (v->kind & KIND_MASK) == KIND_STRING && v->str != nullptr
+                      ? String_Duplicate(v->str->text)
+                      : nullptr;
+  MM_Free(g_CurrentRoom->caption);
+  g_CurrentRoom->caption = caption;
+  return true;
+}
 bool GetBackgroundColour(CInstance*, int32_t, RValue* out) {
   return Real(out, g_CurrentRoom != nullptr ? double(g_CurrentRoom->background_colour) : -1.0);
 }
@@ -191,6 +210,33 @@ bool SetShowScore(CInstance* self, int32_t index, RValue* v) {
   SetShow<&RunGlobals::show_score>(self, index, v);
   g_RunGlobals.show_score_assigned = true;
   return true;
+}
+
+// The view being drawn is the draw pass's, above the rooms: its layer
+// provides the row. Without it view 0 is drawn whenever a room is.
+bool GetViewCurrent(CInstance*, int32_t, RValue* out) {
+  return Real(out, g_CurrentRoom != nullptr ? 0.0 : -1.0);
+}
+
+// Mouse and keyboard state lives in the input layer, which provides these
+// rows. Without it nothing is pressed or typed.
+bool GetNoInputString(CInstance*, int32_t, RValue* out) {
+  RValue_SetString(out, "");
+  return true;
+}
+
+bool GetCursorSprite(CInstance*, int32_t, RValue* out) {
+  return Real(out, g_RunGlobals.cursor_sprite);
+}
+bool SetCursorSprite(CInstance*, int32_t, RValue* v) {
+  g_RunGlobals.cursor_sprite = VariableValue_Nearest(v);
+  return true;
+}
+
+// The application surface is made by the draw pass, which provides the
+// row; until it exists the id is this marker.
+bool GetNoApplicationSurface(CInstance*, int32_t, RValue* out) {
+  return Real(out, int32_t(0xFEEEDEADu));
 }
 
 // Clocks.
@@ -227,6 +273,7 @@ bool SetFontTexturePageSize(CInstance*, int32_t, RValue* v) {
 void Variable_BuiltIn_RegisterGame() {
   g_FirstGlobalBuiltinVariable = g_BuiltinVariableCount;
   using C = CalendarFields;
+  VariableRows_AddScriptContext();
   Variable_BuiltIn_Add("debug_mode", GetDebugMode, nullptr, false);
   Variable_BuiltIn_Add("pointer_invalid", GetPointerInvalid, nullptr, false);
   Variable_BuiltIn_Add("pointer_null", GetPointerNull, nullptr, false);
@@ -242,12 +289,14 @@ void Variable_BuiltIn_RegisterGame() {
   Variable_BuiltIn_Add("lives", GetLives, SetLives, true);
   Variable_BuiltIn_Add("health", GetHealth, SetHealth, true);
   Variable_BuiltIn_Add("game_id", GetGameId, nullptr, false);
+  VariableRows_AddGameIdentity();
   Variable_BuiltIn_Add("instance_count", GetInstanceCount, nullptr, false);
   Variable_BuiltIn_Add("instance_id", GetInstanceId, nullptr, false);
   Variable_BuiltIn_Add("room_width", GetRoomInt<&CRoom::width>, SetRoomNearest<&CRoom::width>,
                        true);
   Variable_BuiltIn_Add("room_height", GetRoomInt<&CRoom::height>, SetRoomNearest<&CRoom::height>,
                        true);
+  Variable_BuiltIn_Add("room_caption", GetRoomCaption, SetRoomCaption, true);
   Variable_BuiltIn_Add("room_speed", GetRoomSpeed, SetRoomSpeed, true);
   Variable_BuiltIn_Add("room_persistent", GetRoomFlag<&CRoom::persistent>,
                        SetRoomSwitch<&CRoom::persistent>, true);
@@ -257,13 +306,26 @@ void Variable_BuiltIn_RegisterGame() {
   Variable_BuiltIn_Add("background_colour", GetBackgroundColour, SetBackgroundColour, true);
   Variable_BuiltIn_Add("background_showcolour", GetRoomFlag<&CRoom::show_background_colour>,
                        SetRoomSwitch<&CRoom::show_background_colour>, true);
+  VariableRows_AddBackgroundSlots();
   Variable_BuiltIn_Add("view_enabled", GetRoomFlag<&CRoom::views_enabled>,
                        SetRoomSwitch<&CRoom::views_enabled>, true);
+  Variable_BuiltIn_AddProvided("view_current", GetViewCurrent, nullptr);
+  VariableRows_AddViewSlots();
+  Variable_BuiltIn_AddProvided("mouse_x", GetZero, nullptr);
+  Variable_BuiltIn_AddProvided("mouse_y", GetZero, nullptr);
+  for (const char* name : {"mouse_button", "mouse_lastbutton", "keyboard_key", "keyboard_lastkey"}) {
+    Variable_BuiltIn_AddProvided(name, GetZero, SetIgnored);
+  }
+  Variable_BuiltIn_AddProvided("keyboard_lastchar", GetNoInputString, SetIgnored);
+  Variable_BuiltIn_AddProvided("keyboard_string", GetNoInputString, SetIgnored);
+  Variable_BuiltIn_Add("cursor_sprite", GetCursorSprite, SetCursorSprite, true);
   Variable_BuiltIn_Add("show_score", GetShow<&RunGlobals::show_score>, SetShowScore, true);
   Variable_BuiltIn_Add("show_lives", GetShow<&RunGlobals::show_lives>,
                        SetShow<&RunGlobals::show_lives>, true);
   Variable_BuiltIn_Add("show_health", GetShow<&RunGlobals::show_health>,
                        SetShow<&RunGlobals::show_health>, true);
+  VariableRows_AddCaptions();
+  VariableRows_AddFrameRates();
   Variable_BuiltIn_Add("current_time", GetCurrentTime, nullptr, false);
   Variable_BuiltIn_Add("current_year", GetCalendar<&C::year, 1900>, nullptr, false);
   Variable_BuiltIn_Add("current_month", GetCalendar<&C::month, 1>, nullptr, false);
@@ -276,8 +338,11 @@ void Variable_BuiltIn_RegisterGame() {
   Variable_BuiltIn_Add("event_number", GetEventNumber, nullptr, false);
   Variable_BuiltIn_Add("event_object", GetEventObject, nullptr, false);
   Variable_BuiltIn_Add("event_action", GetZero, nullptr, false);
+  VariableRows_AddErrors();
+  Variable_BuiltIn_AddProvided("application_surface", GetNoApplicationSurface, nullptr);
   Variable_BuiltIn_Add("font_texture_page_size", GetFontTexturePageSize, SetFontTexturePageSize,
                        true);
+  Platform_RegisterVariables();
 }
 
 void Variable_BuiltIn_Init() {

@@ -10,6 +10,7 @@
 #include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_variables.h"
 
 SpriteTable g_SpriteTable;
 
@@ -147,4 +148,5 @@ void Sprites_InstallServices() {
   g_DataTableServices.sprites_init = Sprite_Init;
   g_DataTableServices.sprites_load = Sprite_Load;
   g_DataTableServices.sprites_free = Sprite_Free;
+  Sprites_ProvideVariables();
 }

@@ -105,6 +105,8 @@ class RunnerTest : public test_support::CollectedTest {
     std::string t;
     t += "Create Error Form\n";
     t += "RareraLoadGame: " + path + "\n";
+    const std::string rule(73, '#');
+    t += rule + "\n####!!!!$$$$$$ pwd - " + folder_path + "/\n" + rule + "\n";
     t += "RareraLoadGame() - " + path + "\n";
     t += "ZAV Game launching. Game file: " + path + "\n";
     t += "Checking if INIFile exists at " + folder_path + "/options.ini\n";

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "runner/base/frame_timer.h"
@@ -15,6 +18,8 @@
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/script/variable_access.h"
+#include "runner/script/vm_arguments.h"
+#include "runner/foundation/ref_string.h"
 #include "runner/foundation/gc_container.h"
 #include "tests/instances/object_file_fixture.h"
 #include "tests/support/runtime_test_support.h"
@@ -73,13 +78,80 @@ class BuiltinVariablesTest : public ObjectFileTest {
   CRoom room;
 };
 
-TEST_F(BuiltinVariablesTest, InstanceRowsComeBeforeTheGameRows) {
-  const int32_t boundary = g_FirstGlobalBuiltinVariable;
-  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
-  EXPECT_LT(Variable_BuiltIn_Find("in_sequence"), boundary);
-  EXPECT_EQ(Variable_BuiltIn_Find("debug_mode"), boundary);
-  EXPECT_GE(Variable_BuiltIn_Find("font_texture_page_size"), boundary);
-  EXPECT_EQ(Variable_BuiltIn_Find("font_texture_page_size"), g_BuiltinVariableCount - 1);
+// Every row in its place, with the rows that take no assignment.
+TEST_F(BuiltinVariablesTest, RowsStandInTheirOrder) {
+  static const char* const kInstanceRows[] = {
+    "x", "y", "xprevious", "yprevious", "xstart", "ystart", "hspeed", "vspeed", "direction",
+    "speed", "friction", "gravity", "gravity_direction", "in_collision_tree", "object_index",
+    "id", "alarm", "solid", "visible", "persistent", "depth", "bbox_left", "bbox_right",
+    "bbox_top", "bbox_bottom", "sprite_index", "image_index", "image_single", "image_number",
+    "sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "image_xscale",
+    "image_yscale", "image_angle", "image_alpha", "image_blend", "image_speed", "mask_index",
+    "path_index", "path_position", "path_positionprevious", "path_speed", "path_scale",
+    "path_orientation", "path_endaction", "timeline_index", "timeline_position", "timeline_speed",
+    "timeline_running", "timeline_loop", "async_load", "event_data", "iap_data", "phy_rotation",
+    "phy_position_x", "phy_position_y", "phy_angular_velocity", "phy_linear_velocity_x",
+    "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y", "phy_angular_damping",
+    "phy_linear_damping", "phy_bullet", "phy_fixed_rotation", "phy_active", "phy_mass",
+    "phy_inertia", "phy_com_x", "phy_com_y", "phy_speed", "phy_dynamic", "phy_kinematic",
+    "phy_sleeping", "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points",
+    "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y", "display_aa",
+    "delta_time", "webgl_enabled", "layer", "in_sequence", "sequence_instance",
+  };
+  static const char* const kGameRows[] = {
+    "argument_relative", "argument", "argument0", "argument1", "argument2", "argument3",
+    "argument4", "argument5", "argument6", "argument7", "argument8", "argument9", "argument10",
+    "argument11", "argument12", "argument13", "argument14", "argument15", "argument_count",
+    "debug_mode", "pointer_invalid", "pointer_null", "undefined", "NaN", "infinity", "room",
+    "room_first", "room_last", "transition_kind", "transition_steps", "score", "lives", "health",
+    "game_id", "game_display_name", "game_project_name", "game_save_id", "working_directory",
+    "temp_directory", "program_directory", "instance_count", "instance_id", "room_width",
+    "room_height", "room_caption", "room_speed", "room_persistent", "background_color",
+    "background_showcolor", "background_colour", "background_showcolour", "background_visible",
+    "background_foreground", "background_index", "background_x", "background_y",
+    "background_width", "background_height", "background_htiled", "background_vtiled",
+    "background_xscale", "background_yscale", "background_hspeed", "background_vspeed",
+    "background_blend", "background_alpha", "view_enabled", "view_current", "view_visible",
+    "view_xview", "view_yview", "view_wview", "view_hview", "view_xport", "view_yport",
+    "view_wport", "view_hport", "view_angle", "view_hborder", "view_vborder", "view_hspeed",
+    "view_vspeed", "view_object", "view_surface_id", "view_camera", "mouse_x", "mouse_y",
+    "mouse_button", "mouse_lastbutton", "keyboard_key", "keyboard_lastkey", "keyboard_lastchar",
+    "keyboard_string", "cursor_sprite", "show_score", "show_lives", "show_health",
+    "caption_score", "caption_lives", "caption_health", "fps", "fps_real", "current_time",
+    "current_year", "current_month", "current_day", "current_weekday", "current_hour",
+    "current_minute", "current_second", "event_type", "event_number", "event_object",
+    "event_action", "error_occurred", "error_last", "application_surface",
+    "font_texture_page_size", "os_type", "os_device", "os_version", "os_browser", "browser_width",
+    "browser_height",
+  };
+  static const char* const kReadOnly[] = {
+    "in_collision_tree", "object_index", "id", "bbox_left", "bbox_right", "bbox_top",
+    "bbox_bottom", "image_number", "sprite_width", "sprite_height", "sprite_xoffset",
+    "sprite_yoffset", "path_index", "async_load", "event_data", "iap_data", "phy_mass",
+    "phy_inertia", "phy_com_x", "phy_com_y", "phy_speed", "phy_dynamic", "phy_kinematic",
+    "phy_sleeping", "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points",
+    "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y", "display_aa",
+    "delta_time", "webgl_enabled", "in_sequence", "sequence_instance", "argument_relative",
+    "argument_count", "debug_mode", "pointer_invalid", "pointer_null", "undefined", "NaN",
+    "infinity", "room_first", "room_last", "game_id", "game_display_name", "game_project_name",
+    "game_save_id", "working_directory", "temp_directory", "program_directory", "instance_count",
+    "instance_id", "background_width", "background_height", "view_current", "mouse_x", "mouse_y",
+    "fps", "fps_real", "current_time", "current_year", "current_month", "current_day",
+    "current_weekday", "current_hour", "current_minute", "current_second", "event_type",
+    "event_number", "event_object", "event_action", "application_surface", "os_type", "os_device",
+    "os_version", "os_browser", "browser_width", "browser_height",
+  };
+  ASSERT_EQ(g_FirstGlobalBuiltinVariable, 89);
+  ASSERT_EQ(g_BuiltinVariableCount, 213);
+  std::set<std::string> read_only(std::begin(kReadOnly), std::end(kReadOnly));
+  int32_t row = 0;
+  for (const char* const* list : {kInstanceRows, kGameRows}) {
+    const int32_t count = list == kInstanceRows ? 89 : 124;
+    for (int32_t i = 0; i < count; ++i, ++row) {
+      EXPECT_STREQ(Variable_BuiltIn_GetName(row), list[i]) << row;
+      EXPECT_EQ(g_BuiltinVariables[row].can_set, read_only.count(list[i]) == 0) << list[i];
+    }
+  }
 }
 
 TEST_F(BuiltinVariablesTest, PositionAlarmsAndFlags) {
@@ -272,6 +344,134 @@ TEST_F(BuiltinVariablesTest, FixedValues) {
                           false);
   EXPECT_EQ(RValue_Kind(&out), KIND_PTR);
   EXPECT_EQ(out.i64, -1);
+}
+
+// Reads a row into a value the caller frees.
+RValue Read(const char* name, int32_t index = kWhole) {
+  RValue out;
+  RValue_SetUndefined(&out);
+  Variable_GetValueDirect(g_JSGlobalObject, Variable_BuiltIn_Find(name), index, &out, false,
+                          false);
+  return out;
+}
+
+std::string Text(const char* name) {
+  RValue out = Read(name);
+  std::string text = RValue_Kind(&out) == KIND_STRING ? out.str->text : "<not a string>";
+  RValue_Free(&out);
+  return text;
+}
+
+void SetText(const char* name, const char* text) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetString(&v, text);
+  Variable_SetValueDirect(g_JSGlobalObject, Variable_BuiltIn_Find(name), kWhole, &v);
+  RValue_Free(&v);
+}
+
+TEST_F(BuiltinVariablesTest, ArgumentsOfTheRunningScript) {
+  RValue args[2];
+  RValue_SetReal(&args[0], 10);
+  RValue_SetReal(&args[1], 20);
+  CurrentArgsScope current(args, 2);
+  EXPECT_EQ(Get(nullptr, "argument_count"), 2);
+  EXPECT_EQ(Get(nullptr, "argument1"), 20);
+  RValue beyond = Read("argument2");
+  EXPECT_EQ(RValue_Kind(&beyond), KIND_UNDEFINED);
+  EXPECT_EQ(Get(nullptr, "argument", 1), 20);
+  EXPECT_TRUE(test_support::ReportsError([&] { RValue v = Read("argument", 2); RValue_Free(&v); }));
+  Set(nullptr, "argument", 7, 20);
+  EXPECT_EQ(args[0].real, 7) << "an index past 15 writes slot 0";
+  Set(nullptr, "argument5", 9);
+  Set(nullptr, "argument", 9, 5);
+  EXPECT_EQ(args[1].real, 20) << "slots past the count are not written";
+}
+
+TEST_F(BuiltinVariablesTest, TheWorkingDirectoryIsFixedOnceFromTheGamePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/games/hive/data.win", "/games/hive/"},
+      {"C:\\games\\hive\\data.win", "C:\\games\\hive\\"},
+      {"games/a\\b.win", "games/"},
+      {"data.win", ""},
+      {"/data.win", ""},
+  };
+  for (const auto& [path, directory] : cases) {
+    Variable_BuiltIn_FreeWorkingDirectory();
+    Variable_BuiltIn_InitWorkingDirectory(path);
+    EXPECT_EQ(Text("working_directory"), directory) << path;
+  }
+  Variable_BuiltIn_InitWorkingDirectory("/elsewhere/data.win");
+  EXPECT_EQ(Text("working_directory"), "") << "fixed once";
+  const std::string temp = Text("temp_directory");
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), '/');
+}
+
+TEST_F(BuiltinVariablesTest, SlotRowsTakeSlotZeroOutsideTheirRange) {
+  Set(nullptr, "background_visible", 1, 9);
+  EXPECT_TRUE(room.backgrounds[0].visible);
+  Set(nullptr, "view_xview", 10.7, 2);
+  EXPECT_FLOAT_EQ(room.views[2].xview, 10.7f);
+  Set(nullptr, "view_xport", 10.7, 2);
+  EXPECT_EQ(room.views[2].xport, 11);
+  Set(nullptr, "view_xport", 10.5, 2);
+  EXPECT_EQ(room.views[2].xport, 10);
+  EXPECT_EQ(Get(nullptr, "view_xport"), room.views[0].xport);
+  EXPECT_EQ(Get(nullptr, "background_width", 3), 0) << "no background resource";
+  g_CurrentRoom = nullptr;
+  EXPECT_EQ(Get(nullptr, "view_camera", 1), -1);
+  EXPECT_TRUE(Set(nullptr, "view_surface_id", 4, 1));
+  EXPECT_EQ(Get(nullptr, "background_width"), 0);
+  EXPECT_EQ(Get(nullptr, "view_current"), -1);
+  g_CurrentRoom = &room;
+  EXPECT_EQ(room.views[1].surface_id, -1);
+}
+
+TEST_F(BuiltinVariablesTest, CaptionsAndTheLastErrorShareTheAssignedString) {
+  EXPECT_EQ(Text("caption_score"), "");
+  SetText("caption_score", "Score: ");
+  EXPECT_EQ(Text("caption_score"), "Score: ");
+  Set(nullptr, "caption_score", 5);
+  EXPECT_EQ(Text("caption_score"), "Score: ") << "only a string becomes a caption";
+  SetText("room_caption", "Hive");
+  EXPECT_STREQ(room.caption, "Hive");
+  Set(nullptr, "room_caption", 5);
+  EXPECT_EQ(room.caption, nullptr);
+  EXPECT_EQ(Text("room_caption"), "");
+  SetText("error_last", "stung");
+  EXPECT_EQ(Text("error_last"), "stung");
+  Set(nullptr, "error_occurred", 0.6);
+  EXPECT_EQ(Get(nullptr, "error_occurred"), 1);
+  g_RunGlobals.caption_score = RefCountedString_ReleaseNull(g_RunGlobals.caption_score);
+}
+
+TEST_F(BuiltinVariablesTest, ALayerTheRoomLacksLeavesTheInstanceOnNone) {
+  CInstance* self = Add(kR);
+  EXPECT_TRUE(Set(self, "layer", 5));
+  EXPECT_EQ(Get(self, "layer"), -1);
+  RValue surface = Read("application_surface");
+  EXPECT_EQ(surface.real, double(int32_t(0xFEEEDEADu))) << "no application surface yet";
+}
+
+bool GetSeven(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, 7);
+  return true;
+}
+bool SetAnything(CInstance*, int32_t, RValue*) { return true; }
+
+// A provided row keeps its place; a provided setter cannot make a read-only
+// row writable.
+TEST_F(BuiltinVariablesTest, ProvidedAccessorsTakeTheRowsPlace) {
+  const int32_t row = Variable_BuiltIn_Find("mouse_x");
+  Variable_BuiltIn_Provide("mouse_x", GetSeven, SetAnything);
+  Variable_BuiltIn_Init();
+  Variable_BuiltIn_Provide("mouse_x", nullptr, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("mouse_x"), row);
+  EXPECT_EQ(Get(nullptr, "mouse_x"), 7);
+  EXPECT_FALSE(g_BuiltinVariables[row].can_set);
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Get(nullptr, "mouse_x"), 0);
 }
 
 }  // namespace

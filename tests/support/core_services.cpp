@@ -6,6 +6,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/script/code_constant.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
@@ -27,6 +28,7 @@ void Runtime_ResetForTests() {
   GameHeaderFlags_Reset();
   Code_Constant_Free();
   Code_Constant_SetAssetLookup(nullptr);
+  Variable_BuiltIn_FreeWorkingDirectory();
 }
 
 namespace {

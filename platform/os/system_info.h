@@ -1,0 +1,14 @@
+// Facts about the machine the game runs on, for the platform's builtin
+// variables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The directory for temporary files as the environment names it ("temp",
+// else "tmp", else the system's own TMPDIR), else /tmp. No separator is
+// added.
+std::string PlatSystem_TempDirectory();
+// The kernel release as major << 16 | minor ("6.1.0-13" gives 0x60001);
+// -1 when it cannot be read.
+int32_t PlatSystem_OSVersion();

@@ -1,0 +1,41 @@
+// The platform's six read-only builtin variables.
+#include <cstdint>
+
+#include "platform/os/system_info.h"
+#include "platform/window/window.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/rooms/variables_game_rows.h"
+
+namespace {
+
+constexpr double kOsWindows = 0;
+constexpr double kDeviceUnknown = -1;
+constexpr double kNotABrowser = -1;
+
+bool Real(RValue* out, double x) {
+  RValue_SetReal(out, x);
+  return true;
+}
+
+bool GetOsType(CInstance*, int32_t, RValue* out) { return Real(out, kOsWindows); }
+bool GetOsDevice(CInstance*, int32_t, RValue* out) { return Real(out, kDeviceUnknown); }
+bool GetOsVersion(CInstance*, int32_t, RValue* out) { return Real(out, PlatSystem_OSVersion()); }
+bool GetOsBrowser(CInstance*, int32_t, RValue* out) { return Real(out, kNotABrowser); }
+bool GetBrowserWidth(CInstance*, int32_t, RValue* out) {
+  return Real(out, g_MainWindow.client_width);
+}
+bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
+  return Real(out, g_MainWindow.client_height);
+}
+
+}  // namespace
+
+void Platform_RegisterVariables() {
+  Variable_BuiltIn_Add("os_type", GetOsType, nullptr, false);
+  Variable_BuiltIn_Add("os_device", GetOsDevice, nullptr, false);
+  Variable_BuiltIn_Add("os_version", GetOsVersion, nullptr, false);
+  Variable_BuiltIn_Add("os_browser", GetOsBrowser, nullptr, false);
+  Variable_BuiltIn_Add("browser_width", GetBrowserWidth, nullptr, false);
+  Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr, false);
+}
