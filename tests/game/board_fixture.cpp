@@ -86,7 +86,7 @@ void FileExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
   Record("file_exists", argc, args);
   RValue_SetReal(&result, g_stubs.file_exists ? 1 : 0);
 }
-// Until the input layer serves them, the pointer's room position.
+// The pointer's room position, as the test puts it.
 bool MouseX(CInstance*, int32_t, RValue* out) {
   RValue_SetReal(out, g_stubs.mouse_x);
   return true;
@@ -226,11 +226,9 @@ std::vector<uint8_t> FixtureImage() {
 void BoardTest::SetUp() {
   LoaderTest::SetUp();
   g_stubs = Stubs{};
+  Variable_BuiltIn_Provide("mouse_x", MouseX, nullptr);
+  Variable_BuiltIn_Provide("mouse_y", MouseY, nullptr);
   Variable_BuiltIn_Init();
-  if (Variable_BuiltIn_Find("mouse_x") < 0) {
-    Variable_BuiltIn_Add("mouse_x", MouseX, nullptr, false);
-    Variable_BuiltIn_Add("mouse_y", MouseY, nullptr, false);
-  }
   GameHeader_SetBuiltinRegistrar(RegisterStubs);
   LinkRecord_SetLinkFunction(LinkTestGame);
   LinkRecord_Load();
