@@ -1,51 +1,85 @@
-// The compiled game's link record. Until the game's own code exists it
-// holds the demo's two event handlers: the demo object sets its first
-// alarm as it is created, and the alarm sends the game to the next room,
-// from the last one back to the first.
+// The compiled game's link record. Every code entry has its row; the rows
+// whose code is not part of the game yet (the JSON-struct library and the
+// menu screens) raise a runtime error naming themselves when run.
 #include "game/compiled_code.h"
 
-#include "runner/data/link_record.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/instances/instance.h"
-#include "runner/rooms/room_commands.h"
-#include "runner/rooms/room_table.h"
+#include <array>
+#include <utility>
+
+#include "game/link_names.h"
+#include "runner/foundation/compiled_call.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/script/compiled_link.h"
-#include "runner/instances/current_room.h"
+
+VSLFunctionRecord g_row_records[kGameCodeRowCount];
 
 namespace {
 
-constexpr int32_t kDemoRoomSeconds = 2;
-constexpr int32_t kDemoSpeed = 60;
-
-RValue& DemoCreate(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
-  self->alarm[0] = kDemoRoomSeconds * kDemoSpeed;
+template <int32_t N>
+RValue& NotBuilt(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  CompiledCallScope scope(kGameCodeRowNames[N], self);
+  VM_ReportError("%s is not built yet", kGameCodeRowNames[N]);
   return result;
 }
 
-RValue& DemoAlarm(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
-  if (g_CurrentRoomIndex == Room_Last()) {
-    Command_RoomGoto(Room_First(), 0);
-  } else {
-    Command_RoomGotoNext(0);
-  }
-  return result;
+template <int32_t... N>
+constexpr std::array<CompiledScriptFunction, sizeof...(N)> NotBuiltRows(
+    std::integer_sequence<int32_t, N...>) {
+  return {NotBuilt<N>...};
 }
 
-const CompiledCodeRow kRows[] = {
-    {"vsl_Object_obj_demo_Create_0", DemoCreate, nullptr},
-    {"vsl_Object_obj_demo_Alarm_0", DemoAlarm, nullptr},
+constexpr std::pair<int32_t, CompiledScriptFunction> kBuilt[] = {
+    {kRow_GlobalScript_Functions, vsl_GlobalScript_Functions},
+    {kRow_save_highscore, vsl_Script_save_highscore},
+    {kRow_load_highscore, vsl_Script_load_highscore},
+    {kRow_check_victory, vsl_Script_check_victory},
+    {kRow_mine_map, vsl_Script_mine_map},
+    {kRow_check_empty_neighbors, vsl_Script_check_empty_neighbors},
+    {kRow_check_highscore, vsl_Script_check_highscore},
+    {kRow_GlobalScript_Constructors, vsl_GlobalScript_Constructors},
+    {kRow_struct0_init_menu_button, vsl_Script_struct0_init_menu_button},
+    {kRow_init_menu_button, vsl_Script_init_menu_button},
+    {kRow_struct1_init_grid_cell, vsl_Script_struct1_init_grid_cell},
+    {kRow_struct2_init_grid_cell, vsl_Script_struct2_init_grid_cell},
+    {kRow_init_grid_cell, vsl_Script_init_grid_cell},
+    {kRow_init_time, vsl_Script_init_time},
+    {kRow_init_highscore, vsl_Script_init_highscore},
+    {kRow_GlobalScript_Macros_and_Globals, vsl_GlobalScript_Macros_and_Globals},
+    {kRow_GlobalScript_Debug_Functions, vsl_GlobalScript_Debug_Functions},
+    {kRow_key_combo, vsl_Script_key_combo},
+    {kRow_draw_debug, vsl_Script_draw_debug},
+    {kRow_debug_commands, vsl_Script_debug_commands},
+    {kRow_obj_game_Create_0, vsl_Object_obj_game_Create_0},
+    {kRow_obj_game_Alarm_0, vsl_Object_obj_game_Alarm_0},
+    {kRow_obj_game_Alarm_1, vsl_Object_obj_game_Alarm_1},
+    {kRow_obj_game_Step_1, vsl_Object_obj_game_Step_1},
+    {kRow_obj_game_Mouse_56, vsl_Object_obj_game_Mouse_56},
+    {kRow_obj_game_Mouse_57, vsl_Object_obj_game_Mouse_57},
+    {kRow_obj_game_Draw_0, vsl_Object_obj_game_Draw_0},
+    {kRow_obj_game_KeyPress_27, vsl_Object_obj_game_KeyPress_27},
+    {kRow_obj_game_KeyPress_83, vsl_Object_obj_game_KeyPress_83},
+    {kRow_obj_game_KeyPress_76, vsl_Object_obj_game_KeyPress_76},
+    {kRow_obj_game_KeyPress_1, vsl_Object_obj_game_KeyPress_1},
+    {kRow_obj_game_PreCreate_0, vsl_Object_obj_game_PreCreate_0},
 };
 
-VSLVariableRecord* g_variables[] = {nullptr};
-VSLFunctionRecord* g_functions[] = {nullptr};
+std::array<CompiledCodeRow, kGameCodeRowCount> g_rows;
 
 }  // namespace
 
 void LinkCompiledCode(VSLLinkRecord* record) {
-  record->global_count = 0;
-  record->instance_count = 0;
-  record->code_count = int32_t(sizeof kRows / sizeof kRows[0]);
-  record->variables = g_variables;
-  record->functions = g_functions;
-  record->rows = kRows;
+  static constexpr auto kNotBuilt =
+      NotBuiltRows(std::make_integer_sequence<int32_t, kGameCodeRowCount>());
+  for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
+    g_row_records[row] = {kGameCodeRowNames[row], 100000 + row};
+    g_rows[row] = {kGameCodeRowNames[row], kNotBuilt[row], &g_row_records[row]};
+  }
+  for (const auto& [row, function] : kBuilt) g_rows[row].function = function;
+  LinkNames_Reset();
+  record->global_count = kGameVariableCount;
+  record->instance_count = kGameVariableCount;
+  record->code_count = kGameCodeRowCount;
+  record->variables = LinkNames_Variables();
+  record->functions = LinkNames_Functions();
+  record->rows = g_rows.data();
 }

@@ -2,6 +2,52 @@
 // struct constructors with the variable and function names they use.
 #pragma once
 
-struct VSLLinkRecord;
+#include <cstdint>
+
+#include "game/code_rows.h"
+#include "runner/data/link_record.h"
+#include "runner/foundation/rvalue.h"
+
+class CInstance;
 
 void LinkCompiledCode(VSLLinkRecord* record);
+
+// Each row's own record: its name and, once loaded, its script id.
+extern VSLFunctionRecord g_row_records[kGameCodeRowCount];
+
+#define GAME_ROW(name) \
+  RValue& name(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args)
+
+// The rows built so far.
+GAME_ROW(vsl_GlobalScript_Functions);
+GAME_ROW(vsl_Script_save_highscore);
+GAME_ROW(vsl_Script_load_highscore);
+GAME_ROW(vsl_Script_check_victory);
+GAME_ROW(vsl_Script_mine_map);
+GAME_ROW(vsl_Script_check_empty_neighbors);
+GAME_ROW(vsl_Script_check_highscore);
+GAME_ROW(vsl_GlobalScript_Constructors);
+GAME_ROW(vsl_Script_struct0_init_menu_button);
+GAME_ROW(vsl_Script_init_menu_button);
+GAME_ROW(vsl_Script_struct1_init_grid_cell);
+GAME_ROW(vsl_Script_struct2_init_grid_cell);
+GAME_ROW(vsl_Script_init_grid_cell);
+GAME_ROW(vsl_Script_init_time);
+GAME_ROW(vsl_Script_init_highscore);
+GAME_ROW(vsl_GlobalScript_Macros_and_Globals);
+GAME_ROW(vsl_GlobalScript_Debug_Functions);
+GAME_ROW(vsl_Script_key_combo);
+GAME_ROW(vsl_Script_draw_debug);
+GAME_ROW(vsl_Script_debug_commands);
+GAME_ROW(vsl_Object_obj_game_Create_0);
+GAME_ROW(vsl_Object_obj_game_Alarm_0);
+GAME_ROW(vsl_Object_obj_game_Alarm_1);
+GAME_ROW(vsl_Object_obj_game_Step_1);
+GAME_ROW(vsl_Object_obj_game_Mouse_56);
+GAME_ROW(vsl_Object_obj_game_Mouse_57);
+GAME_ROW(vsl_Object_obj_game_Draw_0);
+GAME_ROW(vsl_Object_obj_game_KeyPress_27);
+GAME_ROW(vsl_Object_obj_game_KeyPress_83);
+GAME_ROW(vsl_Object_obj_game_KeyPress_76);
+GAME_ROW(vsl_Object_obj_game_KeyPress_1);
+GAME_ROW(vsl_Object_obj_game_PreCreate_0);

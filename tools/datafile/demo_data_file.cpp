@@ -3,9 +3,7 @@
 // colour), one texture page of pictures drawn here (a hexagon cell, a bee,
 // a flag) with their sprites, and two rooms of the window's size, honey and
 // sky. Each room tiles the cell over its colour on a "Background" layer and
-// holds a bee of the demo object on its "Instances" layer, whose compiled
-// handlers (game/compiled_code) move on to the other room every two
-// seconds, below a flag on "Instances_top".
+// holds a bee on its "Instances" layer below a flag on "Instances_top".
 // Usage: demo_data_file OUTPUT
 #include <cstdio>
 #include <optional>
@@ -22,9 +20,6 @@ namespace {
 constexpr uint32_t kShowCursor = 0x20;
 constexpr int32_t kHoneyColour = 0x2AB5F2;  // 0xBBGGRR
 constexpr uint32_t kSkyColour = 0xEBCE87;
-constexpr int32_t kCreateEvent = 0, kAlarmEvent = 2;
-// Rows of the compiled game's link record.
-constexpr int32_t kDemoCreateRow = 0, kDemoAlarmRow = 1;
 constexpr int32_t kFirstInstanceId = 100001;
 constexpr int32_t kCellSprite = 0, kBeeSprite = 1, kFlagSprite = 2;
 
@@ -128,8 +123,6 @@ std::vector<uint8_t> BuildDemoFile() {
   datafile::Object demo;
   demo.name = "obj_demo";
   demo.sprite = kBeeSprite;
-  demo.events[kCreateEvent].push_back({0, kDemoCreateRow});
-  demo.events[kAlarmEvent].push_back({0, kDemoAlarmRow});
   datafile::Object flag;
   flag.name = "obj_flag";
   flag.sprite = kFlagSprite;
@@ -139,7 +132,6 @@ std::vector<uint8_t> BuildDemoFile() {
     const char* name;
     uint32_t colour;
   } kRooms[] = {{"rm_honey", kHoneyColour}, {"rm_sky", kSkyColour}};
-  int32_t id = kFirstInstanceId;
   int32_t layer_id = 1;
   for (const auto& r : kRooms) {
     datafile::RoomRecord room;

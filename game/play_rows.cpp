@@ -1,0 +1,625 @@
+// The playing object in play: the hover test, the left and right releases,
+// the clock, best times, the board's drawing and the keys; the debug
+// scripts beside them.
+#include <cmath>
+
+#include "game/compiled_code.h"
+#include "game/vsl.h"
+#include "runner/base/console.h"
+#include "runner/drawing/draw_sprites.h"
+#include "runner/drawing/draw_state.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/value_compare.h"
+#include "runner/foundation/value_ops.h"
+#include "runner/instances/builtins_event.h"
+#include "runner/script/builtins_array.h"
+#include "runner/script/compiled_link.h"
+#include "runner/script/vm_with.h"
+
+using namespace vsl;
+
+namespace {
+
+constexpr int32_t kEndgameObject = 1;
+constexpr int32_t kMenuObject = 9;
+constexpr int32_t kMenuRoom = 2;
+constexpr int32_t kUncoverSound = 5, kBeeSound = 4, kFlagSound = 3;
+constexpr double kMoveHintSeconds = 5;
+constexpr int32_t kJsonsSaveEncryptedRow = 135;
+constexpr int32_t kJsonsLoadEncryptedRow = 128;
+constexpr const char* kBestTimesFile = "hs.sav";
+
+bool Exists(CInstance* self, CInstance* other, int32_t object) {
+  ValueGuard answer;
+  RValue target = Real(object);
+  CallNamed("instance_exists", self, other, answer.value, {&target});
+  return IsTrue(answer.value);
+}
+
+bool Own(CInstance* self, int32_t id, int32_t n) {
+  ValueGuard v;
+  Read(Obj(self), id, &v.value);
+  return Equals(v.value, n);
+}
+
+bool OwnTrue(CInstance* self, int32_t id) {
+  ValueGuard v;
+  Read(Obj(self), id, &v.value);
+  return IsTrue(v.value);
+}
+
+double GameSpeed(CInstance* self, CInstance* other) {
+  ValueGuard speed;
+  RValue zero = Real(0);
+  Call(kFn_game_get_speed, self, other, speed.value, {&zero});
+  return RValue_ToReal(&speed.value);
+}
+
+void PlaySound(CInstance* self, CInstance* other, int32_t sound) {
+  ValueGuard voice;
+  RValue index = Real(sound), priority = Real(1), loop = Real(0);
+  Call(kFn_audio_play_sound, self, other, voice.value, {&index, &priority, &loop});
+}
+
+void ArmHint(CInstance* self, CInstance* other) {
+  WriteBuiltin(self, kNamed_alarm, 0, Real(kMoveHintSeconds * GameSpeed(self, other)));
+}
+
+bool Victory(CInstance* self, CInstance* other) {
+  ValueGuard won;
+  vsl_Script_check_victory(self, other, won.value, 0, nullptr);
+  return IsTrue(won.value);
+}
+
+void Win(CInstance* self, CInstance* other) {
+  ValueGuard best;
+  vsl_Script_check_highscore(self, other, best.value, 0, nullptr);
+  Write(Obj(self), kVar_high_score, best.value);
+  Debug("victory");
+  Write(Obj(self), kVar_game_over, Real(1));
+  Write(Obj(self), kVar_victory, Real(1));
+}
+
+// The bee counter as the board stands: bees less flags on covered cells
+// and bees hit, never below 0. Counting it afresh keeps it at 0 whenever
+// every bee is accounted for, however flags were set and removed.
+void CountBeesLeft(CInstance* self, CInstance* other) {
+  ValueGuard map, total;
+  Read(Obj(self), kVar_map, &map.value);
+  Read(Obj(self), kVar_mines_qty, &total.value);
+  double left = RValue_ToReal(&total.value);
+  ValueGuard columns;
+  Call(kFn_array_length, self, other, columns.value, {&map.value});
+  for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
+    ValueGuard column, rows;
+    Array_GetChecked(column.value, &map.value, i, false);
+    Call(kFn_array_length, self, other, rows.value, {&column.value});
+    for (int32_t j = 0; j < RValue_ToReal(&rows.value); ++j) {
+      ValueGuard cell, mined, flagged, uncovered;
+      Array_GetChecked(cell.value, &column.value, j, false);
+      StructGet(self, other, cell.value, "mined", &mined.value);
+      StructGet(self, other, cell.value, "flagged", &flagged.value);
+      StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+      const bool covered = Equals(uncovered.value, 0);
+      if (covered && Equals(flagged.value, 1)) left -= 1;
+      if (!covered && Equals(mined.value, 1)) left -= 1;
+    }
+  }
+  Write(Obj(self), kVar_bees_left, Real(left > 0 ? left : 0));
+}
+
+void EndScreen(CInstance* self, CInstance* other) {
+  if (!OwnTrue(self, kVar_game_over) || Exists(self, other, kEndgameObject)) return;
+  ValueGuard created;
+  RValue x = Real(0), y = Real(0), object = Real(kEndgameObject);
+  Text layer("Instances_top");
+  Call(kFn_instance_create_layer, self, other, created.value, {&x, &y, &layer.value, &object});
+  ValueGuard victory, high_score;
+  Read(Obj(self), kVar_victory, &victory.value);
+  Read(Obj(self), kVar_high_score, &high_score.value);
+  CInstance* with_self = self;
+  CInstance* with_other = other;
+  WithIterator it;
+  if (VM_WithBegin(&it, &with_self, &with_other, &created.value) > 0) {
+    do {
+      Write(Obj(with_self), kVar_victory, victory.value);
+      Write(Obj(with_self), kVar_high_score, high_score.value);
+    } while (VM_WithNext(&it, &with_self));
+  }
+  VM_WithEnd(&it, &with_self, &with_other);
+}
+
+// Corners as summits member names, in the order of the triangle tests.
+struct Triangle {
+  const char *ax, *ay, *bx, *by;
+};
+constexpr Triangle kTriangles[6] = {
+    {"x_center_left", "y_top", "x_left", "y_center"},
+    {"x_center_left", "y_top", "x_center_right", "y_top"},
+    {"x_center_right", "y_top", "x_right", "y_center"},
+    {"x_left", "y_center", "x_center_left", "y_bottom"},
+    {"x_center_left", "y_bottom", "x_center_right", "y_bottom"},
+    {"x_center_right", "y_bottom", "x_right", "y_center"},
+};
+
+bool UnderPointer(CInstance* self, CInstance* other, const RValue& cell) {
+  ValueGuard x, y, summits;
+  StructGet(self, other, cell, "x", &x.value);
+  StructGet(self, other, cell, "y", &y.value);
+  StructGet(self, other, cell, "summits", &summits.value);
+  for (const Triangle& t : kTriangles) {
+    ValueGuard ax, ay, bx, by, mx, my, inside;
+    StructGet(self, other, summits.value, t.ax, &ax.value);
+    StructGet(self, other, summits.value, t.ay, &ay.value);
+    StructGet(self, other, summits.value, t.bx, &bx.value);
+    StructGet(self, other, summits.value, t.by, &by.value);
+    ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
+    ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
+    Call(kFn_point_in_triangle, self, other, inside.value,
+         {&mx.value, &my.value, &x.value, &y.value, &ax.value, &ay.value, &bx.value, &by.value});
+    if (IsTrue(inside.value)) return true;
+  }
+  return false;
+}
+
+// Tens and units of a clock or counter value.
+void Digits(const RValue& v, int32_t* tens, int32_t* units) {
+  *tens = int32_t(RValue_ToInt64(&v) / 10);
+  *units = int32_t(std::fmod(RValue_ToReal(&v), 10.0));
+}
+
+void Sprite(CInstance* self, int32_t sprite, double frame, double x, double y) {
+  Draw_Sprite(self, sprite, int32_t(frame), float(x), float(y));
+}
+
+void CallRow(int32_t row, CInstance* self, CInstance* other, RValue& result,
+             std::initializer_list<const RValue*> values) {
+  RValue* args[4];
+  int32_t n = 0;
+  for (const RValue* v : values) args[n++] = const_cast<RValue*>(v);
+  CompiledCode_GetRow(row)->function(self, other, result, n, args);
+}
+
+// The key of the best-times file, one character made at run time.
+constexpr int32_t kKeyCode = 0x68;
+
+bool WholeInRange(CInstance* self, CInstance* other, const RValue& time, const char* member,
+                  double limit) {
+  ValueGuard v;
+  StructGet(self, other, time, member, &v.value);
+  const uint32_t kind = RValue_Kind(&v.value);
+  if (kind != KIND_NUMBER && kind != KIND_INT32 && kind != KIND_INT64) return false;
+  const double n = RValue_ToReal(&v.value);
+  return n >= 0 && n < limit && n == std::floor(n);
+}
+
+bool WellShaped(CInstance* self, CInstance* other, const RValue& bests) {
+  if (RValue_Kind(&bests) != KIND_OBJECT) return false;
+  for (const char* difficulty : {"easy", "norm", "hard"}) {
+    ValueGuard time;
+    StructGet(self, other, bests, difficulty, &time.value);
+    if (RValue_Kind(&time.value) != KIND_OBJECT) return false;
+    if (!WholeInRange(self, other, time.value, "hours", 1e9) ||
+        !WholeInRange(self, other, time.value, "minutes", 60) ||
+        !WholeInRange(self, other, time.value, "seconds", 60)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+GAME_ROW(vsl_Object_obj_game_Step_1) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Step_1], self);
+  Write(Obj(self), kVar_hovering, Undefined());
+  ValueGuard hint_alarm;
+  ReadBuiltin(self, kNamed_alarm, 0, &hint_alarm.value);
+  Write(Obj(self), kVar_display_hint, Real(Equals(hint_alarm.value, -1) ? 1 : 0));
+  scope.SetLine(1);
+  if (Exists(self, other, kMenuObject)) {
+    ValueGuard clock, raised;
+    ReadBuiltin(self, kNamed_alarm, 1, &clock.value);
+    RValue_Add_VI(&raised.value, &clock.value, 1);
+    WriteBuiltin(self, kNamed_alarm, 1, raised.value);
+    return result;
+  }
+  scope.SetLine(2);
+  ValueGuard map, columns;
+  Read(Obj(self), kVar_map, &map.value);
+  Call(kFn_array_length, self, other, columns.value, {&map.value});
+  for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
+    ValueGuard column, rows;
+    Array_GetChecked(column.value, &map.value, i, false);
+    Call(kFn_array_length, self, other, rows.value, {&column.value});
+    for (int32_t j = 0; j < RValue_ToReal(&rows.value); ++j) {
+      scope.SetLine(3);
+      ValueGuard cell;
+      Array_GetChecked(cell.value, &column.value, j, false);
+      if (UnderPointer(self, other, cell.value)) {
+        Write(Obj(self), kVar_hovering, cell.value);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_Mouse_56) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Mouse_56], self);
+  if (Exists(self, other, kMenuObject)) return result;
+  scope.SetLine(1);
+  ValueGuard cell, uncovered;
+  Read(Obj(self), kVar_hovering, &cell.value);
+  if (!vsl::IsUndefined(cell.value)) StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+  if (!vsl::IsUndefined(cell.value) && Equals(uncovered.value, 0)) {
+    scope.SetLine(2);
+    StructSet(self, other, cell.value, "uncovered", Real(1));
+    PlaySound(self, other, kUncoverSound);
+    ValueGuard count, mined, scratch;
+    StructGet(self, other, cell.value, "mined_neighbors", &count.value);
+    if (Equals(count.value, 0)) {
+      RValue* flood[1] = {&cell.value};
+      vsl_Script_check_empty_neighbors(self, other, scratch.value, 1, flood);
+    }
+    ArmHint(self, other);
+    scope.SetLine(3);
+    if (Victory(self, other)) Win(self, other);
+    scope.SetLine(4);
+    StructGet(self, other, cell.value, "mined", &mined.value);
+    if (Equals(mined.value, 1)) {
+      Debug("Hit a bee");
+      PlaySound(self, other, kBeeSound);
+      ValueGuard lives, lowered;
+      Read(Obj(self), kVar_lives_left, &lives.value);
+      RValue_Sub_VI(&lowered.value, &lives.value, 1);
+      const double left = RValue_ToReal(&lowered.value);
+      Write(Obj(self), kVar_lives_left, Real(left > 0 ? left : 0));
+      CountBeesLeft(self, other);
+      ArmHint(self, other);
+      scope.SetLine(5);
+      if (Victory(self, other)) Win(self, other);
+      if (Own(self, kVar_lives_left, 0)) {
+        Write(Obj(self), kVar_game_over, Real(1));
+        Write(Obj(self), kVar_victory, Real(0));
+      }
+    }
+  }
+  scope.SetLine(6);
+  EndScreen(self, other);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_Mouse_57) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Mouse_57], self);
+  if (OwnTrue(self, kVar_game_over)) {
+    ValueGuard ignored;
+    RValue room = Real(kMenuRoom);
+    Call(kFn_room_goto, self, other, ignored.value, {&room});
+    return result;
+  }
+  if (Exists(self, other, kMenuObject)) return result;
+  scope.SetLine(1);
+  ValueGuard cell;
+  Read(Obj(self), kVar_hovering, &cell.value);
+  if (!vsl::IsUndefined(cell.value)) {
+    ValueGuard uncovered, flagged;
+    StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+    if (Equals(uncovered.value, 0)) {
+      scope.SetLine(2);
+      StructGet(self, other, cell.value, "flagged", &flagged.value);
+      StructSet(self, other, cell.value, "flagged", Real(IsTrue(flagged.value) ? 0 : 1));
+      CountBeesLeft(self, other);
+      ArmHint(self, other);
+      PlaySound(self, other, kFlagSound);
+    }
+    scope.SetLine(3);
+    if (Victory(self, other)) Win(self, other);
+  }
+  scope.SetLine(4);
+  EndScreen(self, other);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_Alarm_0) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Alarm_0], self);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_Alarm_1) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Alarm_1], self);
+  if (OwnTrue(self, kVar_game_over) || OwnTrue(self, kVar_victory)) return result;
+  scope.SetLine(1);
+  ValueGuard time, seconds, minutes;
+  Read(Global(), kVar_time, &time.value);
+  StructIncrement(self, other, time.value, "seconds");
+  StructGet(self, other, time.value, "seconds", &seconds.value);
+  if (RValue_ToReal(&seconds.value) >= 60 - g_MathEpsilon) {
+    scope.SetLine(2);
+    StructSet(self, other, time.value, "seconds", Real(0));
+    StructIncrement(self, other, time.value, "minutes");
+    StructGet(self, other, time.value, "minutes", &minutes.value);
+    if (RValue_ToReal(&minutes.value) >= 60 - g_MathEpsilon) {
+      StructSet(self, other, time.value, "minutes", Real(0));
+      StructIncrement(self, other, time.value, "hours");
+    }
+  }
+  scope.SetLine(3);
+  WriteBuiltin(self, kNamed_alarm, 1, Real(GameSpeed(self, other)));
+  return result;
+}
+
+GAME_ROW(vsl_Script_check_highscore) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_check_highscore], self);
+  RValue_Free(&result);
+  RValue_SetReal(&result, 0);
+  ValueGuard settings, difficulty, bests, best, time;
+  Read(Global(), kVar_map, &settings.value);
+  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  Read(Global(), kVar_highscore, &bests.value);
+  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
+  Read(Global(), kVar_time, &time.value);
+  scope.SetLine(1);
+  auto member = [&](const RValue& of, const char* name) {
+    ValueGuard v;
+    StructGet(self, other, of, name, &v.value);
+    return vsl::IsUndefined(v.value) ? NAN : RValue_ToReal(&v.value);
+  };
+  const double eps = g_MathEpsilon;
+  if (member(time.value, "hours") > member(best.value, "hours") + eps) return result;
+  const double minutes = member(time.value, "minutes"), best_minutes = member(best.value, "minutes");
+  const bool better = minutes < best_minutes - eps ||
+                      (std::fabs(minutes - best_minutes) <= eps &&
+                       member(time.value, "seconds") < member(best.value, "seconds") - eps);
+  if (!better) {
+    Debug("No Highscore :(");
+    return result;
+  }
+  scope.SetLine(2);
+  RValue_SetReal(&result, 1);
+  Debug("Highscore!!!");
+  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  for (const char* name : {"easy", "norm", "hard"}) {
+    if (!CaseEquals(difficulty.value, name)) continue;
+    ValueGuard stored;
+    StructGet(self, other, bests.value, name, &stored.value);
+    for (const char* part : {"hours", "minutes", "seconds"}) {
+      ValueGuard v;
+      StructGet(self, other, time.value, part, &v.value);
+      StructSet(self, other, stored.value, part, v.value);
+    }
+    break;
+  }
+  scope.SetLine(3);
+  ValueGuard ignored;
+  vsl_Script_save_highscore(self, other, ignored.value, 0, nullptr);
+  return result;
+}
+
+GAME_ROW(vsl_Script_save_highscore) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_save_highscore], self);
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  ValueGuard bests, ignored;
+  Read(Global(), kVar_highscore, &bests.value);
+  Text file(kBestTimesFile);
+  const char key_text[2] = {char(kKeyCode), '\0'};
+  Text key(key_text);
+  CallRow(kJsonsSaveEncryptedRow, self, other, ignored.value, {&file.value, &bests.value, &key.value});
+  return result;
+}
+
+GAME_ROW(vsl_Script_load_highscore) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_load_highscore], self);
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  // A damaged or ill-shaped file keeps the bests made at start-up, so it
+  // can stop neither the start nor the menu that shows them.
+  try {
+    ValueGuard exists, loaded;
+    Text file(kBestTimesFile);
+    Call(kFn_file_exists, self, other, exists.value, {&file.value});
+    if (!IsTrue(exists.value)) return result;
+    scope.SetLine(1);
+    const char key_text[2] = {char(kKeyCode), '\0'};
+    Text key(key_text);
+    CallRow(kJsonsLoadEncryptedRow, self, other, loaded.value, {&file.value, &key.value});
+    if (!WellShaped(self, other, loaded.value)) {
+      OutputConsole->Output("load_highscore: \"%s\" is not a table of best times, kept the defaults\n",
+                            kBestTimesFile);
+      return result;
+    }
+    scope.SetLine(2);
+    Write(Global(), kVar_highscore, loaded.value);
+  } catch (KKVSLException& e) {
+    RValue_Free(&e.value);
+    OutputConsole->Output("load_highscore: \"%s\" could not be read, kept the defaults\n",
+                          kBestTimesFile);
+  }
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_Draw_0) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Draw_0], self);
+  ValueGuard lives;
+  Read(Obj(self), kVar_lives_left, &lives.value);
+  for (int32_t i = 1; i <= RValue_ToReal(&lives.value) + g_MathEpsilon; ++i) {
+    Sprite(self, 1, 0, 110 + 20 * (i - 1), 9);
+  }
+  scope.SetLine(1);
+  ValueGuard time, seconds, minutes, width;
+  Read(Global(), kVar_time, &time.value);
+  StructGet(self, other, time.value, "seconds", &seconds.value);
+  StructGet(self, other, time.value, "minutes", &minutes.value);
+  RValue digits = Real(0);
+  Call(kFn_sprite_get_width, self, other, width.value, {&digits});
+  const double w = RValue_ToReal(&width.value);
+  int32_t tens, units;
+  Digits(minutes.value, &tens, &units);
+  Sprite(self, 0, tens, 263 + 0 * w, 19);
+  Sprite(self, 0, units, 263 + 1 * w, 19);
+  Sprite(self, 10, 0, 263 + 2 * w - 3, 19);
+  Digits(seconds.value, &tens, &units);
+  Sprite(self, 0, tens, 263 + 3 * w - 6, 19);
+  Sprite(self, 0, units, 263 + 4 * w - 6, 19);
+  scope.SetLine(2);
+  ValueGuard bees;
+  Read(Obj(self), kVar_bees_left, &bees.value);
+  Digits(bees.value, &tens, &units);
+  Sprite(self, 0, tens, 420, 19);
+  Sprite(self, 0, units, 420 + w, 19);
+  scope.SetLine(3);
+  const bool over = OwnTrue(self, kVar_game_over);
+  ValueGuard map, columns;
+  Read(Obj(self), kVar_map, &map.value);
+  Call(kFn_array_length, self, other, columns.value, {&map.value});
+  for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
+    ValueGuard column, rows;
+    Array_GetChecked(column.value, &map.value, i, false);
+    Call(kFn_array_length, self, other, rows.value, {&column.value});
+    for (int32_t j = 0; j < RValue_ToReal(&rows.value); ++j) {
+      scope.SetLine(4);
+      ValueGuard cell, x, y, uncovered, flagged;
+      Array_GetChecked(cell.value, &column.value, j, false);
+      StructGet(self, other, cell.value, "x", &x.value);
+      StructGet(self, other, cell.value, "y", &y.value);
+      if (over) {
+        Draw_SetAlpha(0.5f);
+        StructSet(self, other, cell.value, "uncovered", Real(1));
+      }
+      StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+      StructGet(self, other, cell.value, "flagged", &flagged.value);
+      const double cx = RValue_ToReal(&x.value), cy = RValue_ToReal(&y.value);
+      const bool open = Equals(uncovered.value, 1);
+      Sprite(self, 16, open ? 1 : 0, cx, cy);
+      if (Equals(flagged.value, 1) && Equals(uncovered.value, 0)) Sprite(self, 9, 0, cx, cy);
+      if (open) {
+        CInstance* with_self = self;
+        CInstance* with_other = other;
+        WithIterator it;
+        if (VM_WithBegin(&it, &with_self, &with_other, &cell.value) > 0) {
+          do {
+            ValueGuard wx, wy, count, mined;
+            ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
+            ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
+            Read(Obj(with_self), kVar_mined_neighbors, &count.value);
+            Read(Obj(with_self), kVar_mined, &mined.value);
+            Sprite(with_self, 0, RValue_ToReal(&count.value), RValue_ToReal(&wx.value),
+                   RValue_ToReal(&wy.value));
+            if (Equals(mined.value, 1)) {
+              Sprite(with_self, 3, 0, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
+            }
+          } while (VM_WithNext(&it, &with_self));
+        }
+        VM_WithEnd(&it, &with_self, &with_other);
+      }
+    }
+  }
+  scope.SetLine(5);
+  if (over) Draw_SetAlpha(1.0f);
+  scope.SetLine(6);
+  ValueGuard hovering;
+  Read(Obj(self), kVar_hovering, &hovering.value);
+  if (vsl::IsUndefined(hovering.value)) return result;
+  ValueGuard uncovered, flagged;
+  StructGet(self, other, hovering.value, "uncovered", &uncovered.value);
+  StructGet(self, other, hovering.value, "flagged", &flagged.value);
+  if (!Equals(uncovered.value, 0) || !Equals(flagged.value, 0)) return result;
+  CInstance* with_self = self;
+  CInstance* with_other = other;
+  WithIterator it;
+  if (VM_WithBegin(&it, &with_self, &with_other, &hovering.value) > 0) {
+    do {
+      ValueGuard wx, wy;
+      ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
+      ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
+      Sprite(with_self, 16, 3, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
+    } while (VM_WithNext(&it, &with_self));
+  }
+  VM_WithEnd(&it, &with_self, &with_other);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_KeyPress_27) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_27], self);
+  ValueGuard ignored;
+  RValue room = Real(kMenuRoom);
+  Call(kFn_room_goto, self, other, ignored.value, {&room});
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_KeyPress_83) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_83], self);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_KeyPress_76) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_76], self);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_KeyPress_1) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_1], self);
+  if (!OwnTrue(self, kVar_game_over)) return result;
+  ValueGuard ignored;
+  RValue room = Real(kMenuRoom);
+  Call(kFn_room_goto, self, other, ignored.value, {&room});
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_game_PreCreate_0) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_PreCreate_0], self);
+  Event_PerformInherited(self, other);
+  return result;
+}
+
+GAME_ROW(vsl_Script_key_combo) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_key_combo], self);
+  RValue_Free(&result);
+  RValue_SetReal(&result, 0);
+  ValueGuard answer;
+  Call(kFn_keyboard_check_pressed, self, other, answer.value, {&Arg(argc, args, 0)});
+  if (!IsTrue(answer.value)) return result;
+  scope.SetLine(1);
+  RValue first = Real(double(RValue_ToInt64(&Arg(argc, args, 1))));
+  CallNamed("keyboard_check", self, other, answer.value, {&first});
+  if (!IsTrue(answer.value)) return result;
+  scope.SetLine(2);
+  if (vsl::IsUndefined(Arg(argc, args, 2))) {
+    RValue_SetReal(&result, 1);
+    return result;
+  }
+  RValue second = Real(double(RValue_ToInt64(&Arg(argc, args, 2))));
+  CallNamed("keyboard_check", self, other, answer.value, {&second});
+  RValue_SetReal(&result, IsTrue(answer.value) ? 1 : 0);
+  return result;
+}
+
+GAME_ROW(vsl_Script_draw_debug) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_draw_debug], self);
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  int32_t line = 0;
+  ++line;
+  RValue x = Real(32), y = Real(32 + line * 16);
+  Text hint("Ctrl+Shift+R to restart game");
+  ValueGuard ignored;
+  Call(kFn_draw_text, self, other, ignored.value, {&x, &y, &hint.value});
+  return result;
+}
+
+GAME_ROW(vsl_Script_debug_commands) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_debug_commands], self);
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  ValueGuard pressed;
+  RValue r = Real(82), shift = Real(16), control = Real(17);
+  RValue* keys[3] = {&r, &shift, &control};
+  vsl_Script_key_combo(self, other, pressed.value, 3, keys);
+  if (!IsTrue(pressed.value)) return result;
+  scope.SetLine(1);
+  ValueGuard ignored;
+  CallNamed("game_restart", self, other, ignored.value, {});
+  return result;
+}

@@ -1,0 +1,139 @@
+// The compiled game's access to the runner.
+#include "game/vsl.h"
+
+#include "game/code_rows.h"
+#include "game/compiled_code.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/value_compare.h"
+#include "runner/foundation/value_ops.h"
+#include "runner/script/code_function.h"
+#include "runner/script/debug_output.h"
+#include "runner/script/method.h"
+#include "runner/script/variable_access.h"
+
+namespace vsl {
+namespace {
+
+const RValue kUndefined = Undefined();
+
+constexpr int32_t kMaxArguments = 16;
+
+RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other,
+                RValue& result, std::initializer_list<const RValue*> args) {
+  RValue* pointers[kMaxArguments];
+  int32_t argc = 0;
+  for (const RValue* a : args) pointers[argc++] = const_cast<RValue*>(a);
+  if (row < 0 || row >= g_BuiltinFunctionCount) {
+    VM_ReportError("%s is not a builtin function", name);
+    RValue_Free(&result);
+    RValue_SetUndefined(&result);
+    return result;
+  }
+  return VM_CallBuiltin(self, other, result, argc, row, pointers);
+}
+
+}  // namespace
+
+const RValue& Arg(int32_t argc, RValue** args, int32_t i) {
+  return i < argc && args != nullptr && args[i] != nullptr ? *args[i] : kUndefined;
+}
+
+KKObjectBase* Global() { return g_JSGlobalObject; }
+
+void Read(KKObjectBase* object, int32_t id, RValue* out) {
+  RValue_Copy(out, object->GetMemberSlot(id));
+}
+
+void Write(KKObjectBase* object, int32_t id, const RValue& value) {
+  RValue* slot = object->GetMemberSlotForWrite(id);
+  GCOwner_Push(object);
+  RValue_Copy(slot, &value);
+  GCOwner_Pop(1);
+}
+
+void ReadBuiltin(CInstance* self, GameNamedVariable variable, int32_t index, RValue* out) {
+  RValue_Free(out);
+  RValue_SetUndefined(out);
+  Variable_GetValueDirect(Obj(self), g_variable_records[variable].id, index, out, false, false);
+}
+
+void WriteBuiltin(CInstance* self, GameNamedVariable variable, int32_t index,
+                  const RValue& value) {
+  Variable_SetValueDirect(Obj(self), g_variable_records[variable].id, index, &value);
+}
+
+RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& result,
+             std::initializer_list<const RValue*> args) {
+  const VSLFunctionRecord& record = g_function_records[function];
+  return CallRow(record.index, record.name, self, other, result, args);
+}
+
+RValue& CallNamed(const char* name, CInstance* self, CInstance* other, RValue& result,
+                  std::initializer_list<const RValue*> args) {
+  int32_t row = -1;
+  Code_Function_Find(name, &row);
+  return CallRow(row, name, self, other, result, args);
+}
+
+void StructGet(CInstance* self, CInstance* other, const RValue& target, const char* name,
+               RValue* out) {
+  Text key(name);
+  Call(kFn_variable_struct_get, self, other, *out, {&target, &key.value});
+}
+
+void StructSet(CInstance* self, CInstance* other, const RValue& target, const char* name,
+               const RValue& value) {
+  Text key(name);
+  ValueGuard ignored;
+  Call(kFn_variable_struct_set, self, other, ignored.value, {&target, &key.value, &value});
+}
+
+void StructIncrement(CInstance* self, CInstance* other, const RValue& target, const char* name) {
+  ValueGuard old;
+  StructGet(self, other, target, name, &old.value);
+  ValueGuard raised;
+  RValue_Add_VI(&raised.value, &old.value, 1);
+  Text key(name);
+  ValueGuard ignored;
+  Call(kFn_variable_struct_set_post, self, other, ignored.value,
+       {&target, &key.value, &raised.value});
+}
+
+bool IsUndefined(const RValue& value) {
+  const uint32_t kind = RValue_Kind(&value);
+  return kind == KIND_UNDEFINED || kind == KIND_UNSET;
+}
+
+bool IsTrue(const RValue& value) {
+  if (IsUndefined(value)) return false;
+  return RValue_ToReal(&value) > 0.5;
+}
+
+bool Equals(const RValue& value, int32_t n) { return RValue_EqualsInt(&value, n); }
+
+bool CaseEquals(const RValue& value, const char* label) {
+  Text text(label);
+  return RValue_Compare(&value, &text.value, g_MathEpsilon, false) == 0;
+}
+
+void Debug(const char* text) {
+  Text value(text);
+  Debug_ShowMessageValue(&value.value);
+}
+
+ConstructorScope::ConstructorScope(CInstance* self, int32_t row)
+    : self_(Obj(self)), saved_(nullptr) {
+  KKObjectBase::SetClassNameOnce(self_, kGameCodeRowNames[row]);
+  KKObjectBase* statics = StaticOf(row);
+  saved_ = self_->GetPrototype() != nullptr ? self_->GetPrototype() : statics;
+  self_->SetPrototype(statics);
+}
+
+KKObjectBase* StaticOf(int32_t row) { return Script_GetStaticObject(g_row_records[row].index); }
+
+void ConstructorScope::RestorePrototype() { self_->SetPrototype(saved_); }
+
+}  // namespace vsl

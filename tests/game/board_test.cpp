@@ -1,0 +1,236 @@
+// The compiled game on a writer-built board: the link record, the globals
+// and constructors, the Med board the playing object builds with its bees,
+// links and counts, and the unbuilt rows.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "board_fixture.h"
+#include "game/code_rows.h"
+#include "game/link_names.h"
+#include "runner/data/link_record.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/instances/instance.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/runtime_test_support.h"
+
+namespace board_test {
+namespace {
+
+using test_support::RaisedMessage;
+
+TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
+  const VSLLinkRecord* record = LinkRecord_Get();
+  ASSERT_NE(record, nullptr);
+  int32_t variables = 0, functions = 0;
+  while (record->variables[variables] != nullptr) ++variables;
+  while (record->functions[functions] != nullptr) ++functions;
+  EXPECT_EQ(variables, 99);
+  EXPECT_EQ(functions, 78);
+  EXPECT_EQ(record->code_count, 137);
+  EXPECT_EQ(record->global_count, 82);
+  EXPECT_EQ(record->instance_count, 82);
+  // Five names are neither builtin variables nor the game's own.
+  int32_t unresolved = 0;
+  for (int32_t i = 0; i < variables; ++i) unresolved += record->variables[i]->id == -1;
+  EXPECT_EQ(unresolved, 17);
+
+  ASSERT_TRUE(Start()) << output.text;
+  EXPECT_EQ(g_variable_records[kVar_bees_left - 100000].id, 100010);
+  EXPECT_EQ(std::string(g_variable_records[kVar_bees_left - 100000].name), "bees_left");
+  EXPECT_EQ(std::string(g_variable_records[kVar_y_top - 100000].name), "y_top");
+  EXPECT_EQ(g_variable_records[kVar_y_top - 100000].id, 100081);
+  EXPECT_GE(g_function_records[kFn_variable_struct_get].index, 0);
+  EXPECT_GE(g_function_records[kFn_script_init_grid_cell].index, 100000);
+  for (const char* unknown : {"set", "keys", "get", "decfunc", "encfunc"}) {
+    for (const VSLFunctionRecord& f : g_function_records) {
+      if (std::string(f.name) == unknown) EXPECT_EQ(f.index, -1) << unknown;
+    }
+  }
+}
+
+TEST_F(BoardTest, RowsNotBuiltYetRaiseTheirNameAndLeaveNoFrame) {
+  ASSERT_TRUE(Start()) << output.text;
+  CallTraceRecord* head = g_CallTraceHead;
+  for (int32_t row : {15, 33, 55, 68, 98, 99, 136}) {
+    const CompiledCodeRow* entry = CompiledCode_GetRow(row);
+    ASSERT_NE(entry, nullptr);
+    ValueGuard result;
+    EXPECT_EQ(RaisedMessage([&] { entry->function(Game(), Game(), result.value, 0, nullptr); }),
+              std::string(kGameCodeRowNames[row]) + " is not built yet");
+    EXPECT_EQ(g_CallTraceHead, head);
+  }
+}
+
+TEST_F(BoardTest, TheGlobalsHoldFreshBestTimesAClockAndTheFunctions) {
+  ASSERT_TRUE(Start()) << output.text;
+  ValueGuard bests, time, mute;
+  vsl::Read(vsl::Global(), kVar_highscore, &bests.value);
+  vsl::Read(vsl::Global(), kVar_time, &time.value);
+  vsl::Read(vsl::Global(), kVar_mute, &mute.value);
+  std::set<KKObjectBase*> distinct;
+  for (const char* difficulty : {"easy", "norm", "hard"}) {
+    ValueGuard best;
+    vsl::StructGet(Game(), Game(), bests.value, difficulty, &best.value);
+    ASSERT_EQ(RValue_Kind(&best.value), KIND_OBJECT) << difficulty;
+    distinct.insert(best.value.obj);
+    EXPECT_EQ(Member(best.value, "hours"), 0);
+    EXPECT_EQ(Member(best.value, "minutes"), 59);
+    EXPECT_EQ(Member(best.value, "seconds"), 59);
+  }
+  EXPECT_EQ(distinct.size(), 3u);
+  EXPECT_EQ(RValue_ToReal(&mute.value), 0);
+  for (int32_t id : {kVar_mine_map, kVar_check_victory, kVar_init_grid_cell, kVar_key_combo}) {
+    ValueGuard f;
+    vsl::Read(vsl::Global(), id, &f.value);
+    EXPECT_EQ(RValue_Kind(&f.value), KIND_OBJECT) << id;
+  }
+}
+
+TEST_F(BoardTest, CellsTakeTheirPlaceAndCornersFromTheHexagonSprite) {
+  ASSERT_TRUE(Start()) << output.text;
+  // Sprite 16 is 66 x 38: columns 44 px apart, odd ones 19 px higher.
+  const struct {
+    int32_t i, j;
+    double x, y, x_left, x_right, y_top, y_bottom;
+  } kCases[] = {
+      {0, 0, 50, 90, 16, 83, 71, 108},
+      {1, 0, 94, 71, 60, 127, 52, 89},
+      {9, 4, 446, 223, 412, 479, 204, 241},
+  };
+  for (const auto& c : kCases) {
+    RValue cell = Cell(c.i, c.j);
+    ValueGuard keep;
+    keep.value = cell;
+    ValueGuard summits;
+    vsl::StructGet(Game(), Game(), cell, "summits", &summits.value);
+    EXPECT_EQ(Member(cell, "grid_x"), c.i);
+    EXPECT_EQ(Member(cell, "x"), c.x) << c.i << "," << c.j;
+    EXPECT_EQ(Member(cell, "y"), c.y) << c.i << "," << c.j;
+    EXPECT_EQ(Member(summits.value, "x_left"), c.x_left);
+    EXPECT_EQ(Member(summits.value, "x_right"), c.x_right);
+    EXPECT_EQ(Member(summits.value, "x_center_left"), c.x - 13);
+    EXPECT_EQ(Member(summits.value, "x_center_right"), c.x + 12);
+    EXPECT_EQ(Member(summits.value, "y_top"), c.y_top);
+    EXPECT_EQ(Member(summits.value, "y_center"), c.y - 1);
+    EXPECT_EQ(Member(summits.value, "y_bottom"), c.y_bottom);
+  }
+}
+
+struct SizeCase {
+  const char* size;
+  const char* difficulty;
+  int32_t columns, rows, bees;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.size << "/" << c.difficulty; }
+
+class BoardSizeTest : public BoardTest, public ::testing::WithParamInterface<SizeCase> {};
+
+KKObjectBase* Link(BoardTest& t, const RValue& cell, const char* name) {
+  ValueGuard neighbors, neighbour;
+  vsl::StructGet(nullptr, nullptr, cell, "neighbors", &neighbors.value);
+  vsl::StructGet(nullptr, nullptr, neighbors.value, name, &neighbour.value);
+  (void)t;
+  return RValue_Kind(&neighbour.value) == KIND_OBJECT ? neighbour.value.obj : nullptr;
+}
+
+TEST_P(BoardSizeTest, TheBoardIsLinkedBothWaysCountedAndHoldsItsBees) {
+  const SizeCase& c = GetParam();
+  g_stubs.size = c.size;
+  g_stubs.difficulty = c.difficulty;
+  ASSERT_TRUE(Start()) << output.text;
+  EXPECT_EQ(Own(kVar_map_width), c.columns);
+  EXPECT_EQ(Own(kVar_map_height), c.rows);
+  EXPECT_EQ(Own(kVar_mines_qty), c.bees);
+  EXPECT_EQ(Own(kVar_bees_left), c.bees);
+  EXPECT_EQ(Own(kVar_lives_left), 3);
+  const char* kOpposite[3][2] = {
+      {"upper_left", "bottom_right"}, {"upper_right", "bottom_left"}, {"upper_center", "bottom_center"}};
+  int32_t bees = 0, zero_lines = 0;
+  for (int32_t i = 0; i < c.columns; ++i) {
+    for (int32_t j = 0; j < c.rows; ++j) {
+      ValueGuard cell;
+      cell.value = Cell(i, j);
+      bees += Member(cell.value, "mined") == 1;
+      int32_t mined_around = 0, links = 0;
+      for (const auto& pair : kOpposite) {
+        for (int32_t side = 0; side < 2; ++side) {
+          KKObjectBase* n = Link(*this, cell.value, pair[side]);
+          if (n == nullptr) continue;
+          ++links;
+          RValue neighbour;
+          RValue_SetUndefined(&neighbour);
+          RValue_SetObject(&neighbour, n);
+          EXPECT_EQ(Link(*this, neighbour, pair[1 - side]), cell.value.obj)
+              << i << "," << j << " " << pair[side];
+          mined_around += Member(neighbour, "mined") == 1;
+        }
+      }
+      const bool inner = i > 0 && i < c.columns - 1 && j > 0 && j < c.rows - 1;
+      if (inner) EXPECT_EQ(links, 6) << i << "," << j;
+      EXPECT_EQ(Member(cell.value, "mined_neighbors"), mined_around) << i << "," << j;
+      zero_lines += mined_around == 0;
+      EXPECT_EQ(Member(cell.value, "uncovered"), 0);
+      EXPECT_EQ(Member(cell.value, "flagged"), 0);
+    }
+  }
+  EXPECT_EQ(bees, c.bees);
+  EXPECT_EQ(int32_t(DebugLines("mined cell #").size()), c.bees);
+  EXPECT_EQ(int32_t(DebugLines("cell ").size()), zero_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BoardSizeTest,
+                         ::testing::Values(SizeCase{"Small", "easy", 10, 10, 10},
+                                           SizeCase{"Med", "norm", 10, 5, 15},
+                                           SizeCase{"Big", "hard", 20, 20, 20},
+                                           // Unknown settings fall back to Med and norm.
+                                           SizeCase{"Huge", "insane", 10, 5, 15}),
+                         [](const auto& info) { return std::string(info.param.size); });
+
+TEST_F(BoardTest, TheCornerCellHasThreeNeighbours) {
+  ASSERT_TRUE(Start()) << output.text;
+  ValueGuard corner, right, lower_right, below;
+  corner.value = Cell(0, 0);
+  right.value = Cell(1, 0);
+  lower_right.value = Cell(1, 1);
+  below.value = Cell(0, 1);
+  EXPECT_EQ(Link(*this, corner.value, "upper_right"), right.value.obj);
+  EXPECT_EQ(Link(*this, corner.value, "bottom_right"), lower_right.value.obj);
+  EXPECT_EQ(Link(*this, corner.value, "bottom_center"), below.value.obj);
+  for (const char* none : {"upper_left", "upper_center", "bottom_left"}) {
+    EXPECT_EQ(Link(*this, corner.value, none), nullptr) << none;
+  }
+}
+
+TEST_F(BoardTest, AFixedSeedPlacesTheSameBees) {
+  ASSERT_TRUE(Start()) << output.text;
+  EXPECT_EQ(DebugLines("mined cell #"), (std::vector<std::string>{
+      "mined cell #2,0", "mined cell #1,4", "mined cell #6,0", "mined cell #2,1",
+      "mined cell #9,1", "mined cell #2,3", "mined cell #1,3", "mined cell #7,0",
+      "mined cell #9,2", "mined cell #0,2", "mined cell #4,0", "mined cell #7,3",
+      "mined cell #2,4", "mined cell #4,2", "mined cell #7,2",
+  }));
+}
+
+TEST_F(BoardTest, UnknownSettingsAreLoggedOnceEach) {
+  g_stubs.size = "Huge";
+  g_stubs.difficulty = "insane";
+  ASSERT_TRUE(Start()) << output.text;
+  EXPECT_NE(output.text.find("unknown board size"), std::string::npos) << output.text;
+  EXPECT_NE(output.text.find("unknown difficulty"), std::string::npos) << output.text;
+  EXPECT_EQ(output.text.find("unknown board size"), output.text.rfind("unknown board size"));
+}
+
+TEST_F(BoardTest, CreateClearsTheClockAndSetsItsAlarmsAndDrawingState) {
+  ASSERT_TRUE(Start()) << output.text;
+  EXPECT_EQ(Game()->alarm[0], 15 * 60);
+  EXPECT_EQ(Game()->alarm[1], 60);
+  const std::vector<Recorded> expected = {{"draw_set_halign", {1}}, {"draw_set_valign", {1}}};
+  EXPECT_EQ(g_stubs.calls, expected);
+}
+
+}  // namespace
+}  // namespace board_test

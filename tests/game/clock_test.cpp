@@ -1,0 +1,211 @@
+// The clock, the best times with their file, and the keys of the playing
+// object.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "runner/instances/instance.h"
+#include "runner/structs/js_object.h"
+
+namespace board_test {
+namespace {
+
+class ClockTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    ASSERT_TRUE(Start()) << output.text;
+    g_stubs.calls.clear();
+  }
+
+  RValue Global(int32_t id) {
+    RValue v{};
+    vsl::Read(vsl::Global(), id, &v);
+    return v;
+  }
+
+  void SetTime(double h, double m, double s) {
+    ValueGuard time;
+    time.value = Global(kVar_time);
+    SetMember(time.value, "hours", h);
+    SetMember(time.value, "minutes", m);
+    SetMember(time.value, "seconds", s);
+  }
+
+  std::vector<double> Time(int32_t holder_id, const char* member = nullptr) {
+    ValueGuard holder, time;
+    holder.value = Global(holder_id);
+    if (member != nullptr) {
+      vsl::StructGet(Game(), Game(), holder.value, member, &time.value);
+    } else {
+      RValue_Copy(&time.value, &holder.value);
+    }
+    return {Member(time.value, "hours"), Member(time.value, "minutes"),
+            Member(time.value, "seconds")};
+  }
+
+  void SetDifficulty(const char* name) {
+    ValueGuard settings;
+    settings.value = Global(kVar_map);
+    vsl::Text text(name);
+    vsl::StructSet(Game(), Game(), settings.value, "difficulty", text.value);
+  }
+
+  bool CheckHighscore() {
+    ValueGuard result;
+    vsl_Script_check_highscore(Game(), Game(), result.value, 0, nullptr);
+    return RValue_ToReal(&result.value) == 1;
+  }
+
+  // A plain struct of three times as the library decodes one.
+  void Loaded(double hours) {
+    JS_NewPlainObject(&g_stubs.loaded);
+    for (const char* name : {"easy", "norm", "hard"}) {
+      ValueGuard time;
+      JS_NewPlainObject(&time.value);
+      SetMember(time.value, "hours", hours);
+      SetMember(time.value, "minutes", 1);
+      SetMember(time.value, "seconds", 2);
+      vsl::StructSet(Game(), Game(), g_stubs.loaded, name, time.value);
+    }
+  }
+};
+
+TEST_F(ClockTest, TheClockCarriesSecondsIntoMinutesAndHours) {
+  const struct {
+    std::vector<double> before, after;
+  } kCases[] = {
+      {{0, 0, 0}, {0, 0, 1}},
+      {{0, 0, 59}, {0, 1, 0}},
+      {{0, 59, 59}, {1, 0, 0}},
+  };
+  for (const auto& c : kCases) {
+    SetTime(c.before[0], c.before[1], c.before[2]);
+    Run(vsl_Object_obj_game_Alarm_1);
+    EXPECT_EQ(Time(kVar_time), c.after);
+    EXPECT_EQ(Game()->alarm[1], 60);
+  }
+  // A finished game's clock stands and is not set again.
+  SetTime(0, 3, 12);
+  Game()->alarm[1] = -1;
+  vsl::Write(vsl::Obj(Game()), kVar_game_over, vsl::Real(1));
+  Run(vsl_Object_obj_game_Alarm_1);
+  EXPECT_EQ(Time(kVar_time), (std::vector<double>{0, 3, 12}));
+  EXPECT_EQ(Game()->alarm[1], -1);
+}
+
+TEST_F(ClockTest, TheMenuHoldsTheClockAndTheHintFollowsAlarmZero) {
+  g_stubs.existing = {9};
+  Game()->alarm[1] = 30;
+  Game()->alarm[0] = -1;
+  Run(vsl_Object_obj_game_Step_1);
+  EXPECT_EQ(Game()->alarm[1], 31);
+  EXPECT_EQ(Own(kVar_display_hint), 1);
+  g_stubs.existing.clear();
+  Game()->alarm[0] = 10;
+  Run(vsl_Object_obj_game_Step_1);
+  EXPECT_EQ(Game()->alarm[1], 31);
+  EXPECT_EQ(Own(kVar_display_hint), 0);
+}
+
+TEST_F(ClockTest, OnlyAShorterTimeIsANewBestAndIsSaved) {
+  const struct {
+    std::vector<double> best, time;
+    bool better;
+  } kCases[] = {
+      {{0, 59, 59}, {0, 2, 5}, true},   {{0, 2, 5}, {0, 2, 5}, false},
+      {{0, 10, 30}, {0, 10, 29}, true}, {{0, 10, 30}, {0, 10, 31}, false},
+      {{0, 10, 30}, {0, 9, 45}, true},  {{0, 59, 59}, {1, 0, 0}, false},
+      {{0, 0, 0}, {0, 0, 0}, false},
+  };
+  for (const auto& c : kCases) {
+    ValueGuard bests, norm;
+    bests.value = Global(kVar_highscore);
+    vsl::StructGet(Game(), Game(), bests.value, "norm", &norm.value);
+    SetMember(norm.value, "hours", c.best[0]);
+    SetMember(norm.value, "minutes", c.best[1]);
+    SetMember(norm.value, "seconds", c.best[2]);
+    SetTime(c.time[0], c.time[1], c.time[2]);
+    g_stubs.calls.clear();
+    EXPECT_EQ(CheckHighscore(), c.better) << c.time[1] << ":" << c.time[2];
+    EXPECT_EQ(Time(kVar_highscore, "norm"), c.better ? c.time : c.best);
+    EXPECT_EQ(g_stubs.calls.size(), c.better ? 1u : 0u);
+  }
+  EXPECT_EQ(Time(kVar_highscore, "easy"), (std::vector<double>{0, 59, 59}));
+  EXPECT_EQ(DebugLines("Highscore!!!").size(), 3u);
+  // An hour or more says nothing.
+  EXPECT_EQ(DebugLines("No Highscore :(").size(), 3u);
+}
+
+TEST_F(ClockTest, ALoadTakesOnlyAWellShapedTableOfBestTimes) {
+  const struct {
+    bool exists, fails;
+    double hours;  // -1: a value that is no table
+    bool taken;
+  } kCases[] = {
+      {false, false, 0, false},  // no file: the defaults stay, no load
+      {true, false, 0, true},
+      {true, true, 0, false},     // damaged: the load raises
+      {true, false, 0.5, false},  // not whole
+      {true, false, -1, false},   // not a table at all
+  };
+  for (const auto& c : kCases) {
+    vsl::Write(vsl::Global(), kVar_highscore, vsl::Undefined());
+    RValue_Free(&g_stubs.loaded);
+    g_stubs.loaded = vsl::Undefined();
+    if (c.hours >= 0) Loaded(c.hours);
+    g_stubs.file_exists = c.exists;
+    g_stubs.load_fails = c.fails;
+    Run(vsl_Script_load_highscore);
+    ValueGuard bests;
+    bests.value = Global(kVar_highscore);
+    const bool taken = RValue_Kind(&bests.value) == KIND_OBJECT;
+    EXPECT_EQ(taken, c.taken) << c.exists << c.fails << c.hours;
+  }
+  EXPECT_EQ(DebugLines("load_highscore:").size(), 3u) << output.text;
+}
+
+TEST_F(ClockTest, EscapeAndAnyKeyAfterTheEndLeaveForTheMenu) {
+  Run(vsl_Object_obj_game_KeyPress_83);
+  Run(vsl_Object_obj_game_KeyPress_76);
+  Run(vsl_Object_obj_game_KeyPress_1);
+  EXPECT_TRUE(g_stubs.calls.empty());
+  Run(vsl_Object_obj_game_KeyPress_27);
+  vsl::Write(vsl::Obj(Game()), kVar_game_over, vsl::Real(1));
+  Run(vsl_Object_obj_game_KeyPress_1);
+  EXPECT_EQ(g_stubs.calls, (std::vector<Recorded>{{"room_goto", {2}}, {"room_goto", {2}}}));
+}
+
+TEST_F(ClockTest, TheHoverFindsTheCellUnderThePointer) {
+  const struct {
+    double x, y;
+    int32_t i, j;  // -1: none
+  } kCases[] = {
+      {50, 90, 0, 0},     // a cell's position
+      {50, 75, 0, 0},     // on its spoke towards the upper corners
+      {94, 71, 1, 0},     // an odd column's cell, half a cell higher
+      {446, 223, 9, 4},   // the last cell
+      {5, 5, -1, -1},     // above the board
+      {-100, -100, -1, -1},
+  };
+  for (const auto& c : kCases) {
+    g_stubs.mouse_x = c.x;
+    g_stubs.mouse_y = c.y;
+    Run(vsl_Object_obj_game_Step_1);
+    ValueGuard hovering;
+    vsl::Read(vsl::Obj(Game()), kVar_hovering, &hovering.value);
+    if (c.i < 0) {
+      EXPECT_TRUE(vsl::IsUndefined(hovering.value)) << c.x << "," << c.y;
+      continue;
+    }
+    ValueGuard expected;
+    expected.value = Cell(c.i, c.j);
+    ASSERT_EQ(RValue_Kind(&hovering.value), KIND_OBJECT) << c.x << "," << c.y;
+    EXPECT_EQ(hovering.value.obj, expected.value.obj) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+}  // namespace board_test
