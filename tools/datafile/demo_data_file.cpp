@@ -132,6 +132,7 @@ std::vector<uint8_t> BuildDemoFile() {
     const char* name;
     uint32_t colour;
   } kRooms[] = {{"rm_honey", kHoneyColour}, {"rm_sky", kSkyColour}};
+  int32_t id = kFirstInstanceId;
   int32_t layer_id = 1;
   for (const auto& r : kRooms) {
     datafile::RoomRecord room;
