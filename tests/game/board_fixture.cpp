@@ -104,20 +104,30 @@ constexpr char kDestroy[] = "instance_destroy", kHAlign[] = "draw_set_halign",
                kVAlign[] = "draw_set_valign", kSound[] = "audio_play_sound",
                kRoomGoto[] = "room_goto";
 
+// The runner's own row where it has one, else a new row: either way the
+// game's call reaches the stand-in.
+void Stub(const char* name, BuiltinRoutine function, int32_t argument_count) {
+  int32_t row = -1;
+  if (Code_Function_Find(name, &row)) {
+    Code_Function_Replace(name, function);
+  } else {
+    Code_Function_Register(name, function, argument_count, true);
+  }
+}
+
 void RegisterStubs() {
   InitVSLFunctions();
-  Function_Math_Register();
-  Code_Function_Register("sprite_get_width", SpriteWidth, 1, true);
-  Code_Function_Register("sprite_get_height", SpriteHeight, 1, true);
-  Code_Function_Register("instance_exists", InstanceExists, 1, true);
-  Code_Function_Register("instance_destroy", Recorder<kDestroy>, -1, true);
-  Code_Function_Register("draw_set_halign", Recorder<kHAlign>, 1, true);
-  Code_Function_Register("draw_set_valign", Recorder<kVAlign>, 1, true);
-  Code_Function_Register("audio_play_sound", Recorder<kSound>, 3, true);
-  Code_Function_Register("room_goto", Recorder<kRoomGoto>, 1, true);
-  Code_Function_Register("file_exists", FileExists, 1, true);
-  Code_Function_Register("point_in_triangle", PointInTriangle, 8, true);
-  Code_Function_Register("instance_create_layer", InstanceCreateLayer, 4, true);
+  Stub("sprite_get_width", SpriteWidth, 1);
+  Stub("sprite_get_height", SpriteHeight, 1);
+  Stub("instance_exists", InstanceExists, 1);
+  Stub("instance_destroy", Recorder<kDestroy>, -1);
+  Stub("draw_set_halign", Recorder<kHAlign>, 1);
+  Stub("draw_set_valign", Recorder<kVAlign>, 1);
+  Stub("audio_play_sound", Recorder<kSound>, 3);
+  Stub("room_goto", Recorder<kRoomGoto>, 1);
+  Stub("file_exists", FileExists, 1);
+  Stub("point_in_triangle", PointInTriangle, 8);
+  Stub("instance_create_layer", InstanceCreateLayer, 4);
   Code_Function_Replace("randomize", SeededRandomize);
 }
 
