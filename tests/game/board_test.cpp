@@ -46,7 +46,9 @@ TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
   EXPECT_GE(g_function_records[kFn_script_init_grid_cell].index, 100000);
   for (const char* unknown : {"set", "keys", "get", "decfunc", "encfunc"}) {
     for (const VSLFunctionRecord& f : g_function_records) {
-      if (std::string(f.name) == unknown) EXPECT_EQ(f.index, -1) << unknown;
+      if (std::string(f.name) == unknown) {
+        EXPECT_EQ(f.index, -1) << unknown;
+      }
     }
   }
 }
@@ -170,7 +172,9 @@ TEST_P(BoardSizeTest, TheBoardIsLinkedBothWaysCountedAndHoldsItsBees) {
         }
       }
       const bool inner = i > 0 && i < c.columns - 1 && j > 0 && j < c.rows - 1;
-      if (inner) EXPECT_EQ(links, 6) << i << "," << j;
+      if (inner) {
+        EXPECT_EQ(links, 6) << i << "," << j;
+      }
       EXPECT_EQ(Member(cell.value, "mined_neighbors"), mined_around) << i << "," << j;
       zero_lines += mined_around == 0;
       EXPECT_EQ(Member(cell.value, "uncovered"), 0);
