@@ -17,6 +17,11 @@ class CInstance;
 struct DataImage;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
+// The slot an index names for the slot variables: outside 0..7 (no index
+// included), slot 0.
+inline int32_t Room_SlotIndex(int32_t index) {
+  return index >= 0 && index < ROOM_SLOT_COUNT ? index : 0;
+}
 
 // A legacy background slot.
 struct RoomBackground {

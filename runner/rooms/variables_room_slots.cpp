@@ -14,18 +14,16 @@
 
 namespace {
 
-int32_t Slot(int32_t index) { return index >= 0 && index < ROOM_SLOT_COUNT ? index : 0; }
-
 bool Real(RValue* out, double x) {
   RValue_SetReal(out, x);
   return true;
 }
 
 RoomBackground* Background(int32_t index) {
-  return g_CurrentRoom != nullptr ? &g_CurrentRoom->backgrounds[Slot(index)] : nullptr;
+  return g_CurrentRoom != nullptr ? &g_CurrentRoom->backgrounds[Room_SlotIndex(index)] : nullptr;
 }
 RoomView* View(int32_t index) {
-  return g_CurrentRoom != nullptr ? &g_CurrentRoom->views[Slot(index)] : nullptr;
+  return g_CurrentRoom != nullptr ? &g_CurrentRoom->views[Room_SlotIndex(index)] : nullptr;
 }
 
 // Each field type has its read and its assignment rule: flags switch,

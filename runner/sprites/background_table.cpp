@@ -132,8 +132,7 @@ namespace {
 // without a room or a resource.
 const CBackground* SlotBackground(int32_t index) {
   if (g_CurrentRoom == nullptr) return nullptr;
-  const int32_t slot = index >= 0 && index < ROOM_SLOT_COUNT ? index : 0;
-  return Background_Get(g_CurrentRoom->backgrounds[slot].index);
+  return Background_Get(g_CurrentRoom->backgrounds[Room_SlotIndex(index)].index);
 }
 bool GetBackgroundWidth(CInstance*, int32_t index, RValue* out) {
   const CBackground* background = SlotBackground(index);
