@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "runner/base/memory_manager.h"
+#include "runner/drawing/draw_state.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/drawing/draw_state.h"
 #include "runner/instances/current_room.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/image_codec.h"
