@@ -1,11 +1,13 @@
 // Writes the seed corpus of the loader's fuzz target into a folder: data
 // files of several layouts built with the data-file writer, with objects,
-// paths, timelines and rooms, a debug file and an "options.ini" text.
+// paths, timelines, rooms and sounds, a debug file and an "options.ini"
+// text.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sound_chunk.h"
 
 namespace {
 
@@ -84,6 +86,18 @@ std::vector<uint8_t> Game(uint8_t version, bool old_options) {
   RoomRecord second;
   second.name = "rm_second";
   w.Room({first, std::nullopt, second});
+  SoundRecord wav;
+  wav.name = "snd_click";
+  wav.audio = WavImage(1, 16, 22050, std::vector<uint8_t>(64, 0x10));
+  SoundRecord stereo = wav;
+  stereo.name = "snd_grouped";
+  stereo.group = 1;
+  stereo.audio = WavImage(2, 8, 8000, std::vector<uint8_t>(32, 0x80));
+  SoundRecord ogg;
+  ogg.name = "snd_music";
+  ogg.kind = kSoundOggCompressed;
+  ogg.audio = {'O', 'g', 'g', 'S', 0, 2};
+  WriteSounds(w, {wav, stereo, ogg}, {"audiogroup_default", "audiogroup_one"});
   w.Strg({"hello"});
   return w.Finish();
 }

@@ -1,10 +1,15 @@
 // Fuzz target of the game data loader: each input is taken as a data file
 // (both loading passes), as a debug companion file and as an "options.ini"
-// text. Nothing may read outside the input, crash or leak.
+// text. Nothing may read outside the input, crash or leak. The sounds it
+// reads are prepared on a context that is never mixed.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "runner/audio/alc_device.h"
+#include "runner/audio/audio_install.h"
+#include "runner/audio/audio_main.h"
+#include "runner/audio/kkopenal.h"
 #include "runner/data/data_file.h"
 #include "runner/data/debug_file.h"
 #include "runner/data/options.h"
@@ -48,6 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Instances_InstallServices();
   Rooms_InstallServices();
   Code_Function_Register("fuzz_builtin", FuzzBuiltin, 0, false);
+  Audio_InstallServices();
+  alcMakeContextCurrent(alcCreateContext(new ALCdevice_struct()));
   return 0;
 }
 
@@ -58,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // FreeGameData frees.
   g_LoadedGameData.image = LoadedBlock(data, size);
   g_LoadedGameData.size = int32_t(size);
-  if (ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size)) LoadGameData();
+  if (ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size) && LoadGameData()) {
+    g_Audio.enabled = true;
+    Audio_Prepare();
+  }
+  // The sample buffers refer to the image: they go first.
+  Audio_Reset();
   Room_FreeAll();
   Code_Free();
   Object_Free();

@@ -2,6 +2,7 @@
 // services of the layers above the world are installed here, where every
 // layer is in reach; the entry installs those of the layers below.
 #include "game/compiled_code.h"
+#include "runner/audio/audio_install.h"
 #include "runner/data/link_record.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
   Extension_InstallServices();
+  Audio_InstallServices();
   Sprites_InstallServices();
   Fonts_InstallServices();
   Backgrounds_InstallServices();

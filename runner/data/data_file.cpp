@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/data/audio_services.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/data/code_link.h"
 #include "runner/data/debug_file.h"
@@ -119,6 +120,20 @@ bool TagsChunk(const DataImage& image, uint64_t body, uint64_t length) {
   return Tags_Load(image, body, length, &malformed) || !malformed;
 }
 
+bool SoundsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_AudioServices.sounds_load(image, body, length);
+}
+
+// Audio groups exist only for a game that enables audio in its options.
+bool AudioGroupsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  if (!g_GameOptions.audio_enabled) return true;
+  return g_AudioServices.groups_load(image, body, length);
+}
+
+bool AudioEntriesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_AudioServices.entries_load(image, body, length);
+}
+
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
@@ -158,9 +173,9 @@ constexpr ChunkAction kSecondPass[] = {
     {"OBJT", ObjectsChunk},
     {"ROOM", RoomsChunk},
     {"EXTN", nullptr},
-    {"SOND", nullptr},
-    {"AGRP", nullptr},
-    {"AUDO", nullptr},
+    {"SOND", SoundsChunk},
+    {"AGRP", AudioGroupsChunk},
+    {"AUDO", AudioEntriesChunk},
     {"SHDR", nullptr},
     {"TGIN", nullptr},
     {"EMBI", nullptr},
@@ -398,6 +413,9 @@ bool PrepareGame() {
       return false;
     }
   }
+  // No sequences yet: the audio's preparation follows its start directly.
+  g_AudioServices.init();
+  g_AudioServices.prepare();
   SilentConsole->Output("Finished PrepareGame() \n");
   return true;
 }

@@ -8,6 +8,7 @@
 #include "runner/base/console.h"
 #include "runner/base/frame_timer.h"
 #include "runner/base/timing.h"
+#include "runner/data/audio_services.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/script_exception.h"
@@ -108,6 +109,7 @@ bool RunFrame(int32_t swap_interval) {
 
   ApplyResize();
   GR_D3D_BeginFrame();
+  g_AudioServices.tick();
   Run_Frame();
   g_DisplayTiming.vsync_interval = swap_interval;
   GR_D3D_PresentFrame(PendingRoom == ROOM_CHANGE_NONE && g_RunGlobals.draw_events_enabled);

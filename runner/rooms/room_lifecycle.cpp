@@ -4,6 +4,7 @@
 #include "runner/base/console.h"
 #include "runner/base/frame_timer.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/audio_services.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
 #include "runner/foundation/error_report.h"
@@ -424,6 +425,7 @@ void EndGame() {
     CarryList_Drop();
     LiveRooms_SetLength(0);
     Run_SetCurrentRoom(nullptr);
+    g_AudioServices.stop_all(true);
     CollisionTree_Reset();
     GC_CollectGenerations(4);
   } catch (KKVSLException& e) {

@@ -14,6 +14,7 @@
 #include "runner/base/message_box.h"
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
+#include "runner/data/audio_services.h"
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
@@ -188,6 +189,7 @@ bool StartUp_DoTheWork() {
   Room_SetLastTileId(g_GameHeader.last_tile_id);
   g_MainWindow.alt_enter_switch = g_GameOptions.alt_enter;
   Variable_InitGlobalMarks();
+  g_NoAudio = g_CommandLine.no_audio;
   SilentConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return false;
   SilentConsole->Output("Run_Start\n");

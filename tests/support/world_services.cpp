@@ -3,6 +3,7 @@
 // part of the reset: no room, no instance, no object class, no layer record
 // in the pools, the frame stages as start-up leaves them.
 #include "platform/joystick/legacy_joystick.h"
+#include "runner/data/audio_services.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
@@ -46,6 +47,7 @@ void ResetWorld() {
   FrameStages_Reset();
   Instances_InstallFrameStages();
   FrameStep_Reset();
+  AudioServices_Reset();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
   g_RunGlobals.health = 100.0;

@@ -1,0 +1,29 @@
+// The loader's defaults for the audio above it: chunks accepted unread,
+// calls that do nothing.
+#include "runner/data/audio_services.h"
+
+namespace {
+
+bool SkipChunk(const DataImage&, uint64_t, uint64_t) { return true; }
+void Nothing() {}
+void NoStop(bool) {}
+
+constexpr AudioServices kWithoutAudio = {
+    .sounds_load = SkipChunk,
+    .groups_load = SkipChunk,
+    .entries_load = SkipChunk,
+    .init = Nothing,
+    .prepare = Nothing,
+    .tick = Nothing,
+    .stop_all = NoStop,
+};
+
+}  // namespace
+
+AudioServices g_AudioServices = kWithoutAudio;
+bool g_NoAudio = false;
+
+void AudioServices_Reset() {
+  g_AudioServices = kWithoutAudio;
+  g_NoAudio = false;
+}

@@ -1,0 +1,32 @@
+// The audio layer sits above the loader. The loader's second pass reaches
+// the readers of the sound chunks, the prepare step the audio's start and
+// preparation, and the main loop and game end its tick and stop, through
+// this table, which Audio_InstallServices fills. Without the audio the
+// chunks are accepted unread and the calls do nothing.
+#pragma once
+
+#include <cstdint>
+
+struct DataImage;
+
+struct AudioServices {
+  // "SOND" (false, reported naming the chunk, for a malformed sound
+  // record), "AGRP" (read only while the options enable audio) and "AUDO".
+  bool (*sounds_load)(const DataImage& image, uint64_t body, uint64_t length);
+  bool (*groups_load)(const DataImage& image, uint64_t body, uint64_t length);
+  bool (*entries_load)(const DataImage& image, uint64_t body, uint64_t length);
+  // The prepare step: after the rooms; prepare runs once init succeeded.
+  void (*init)();
+  void (*prepare)();
+  // Once per frame tick, before the frame step.
+  void (*tick)();
+  // Game end stops every voice at once (true).
+  void (*stop_all)(bool immediate);
+};
+extern AudioServices g_AudioServices;
+
+// "-noaudio": nothing of the audio is opened, prepared or played.
+extern bool g_NoAudio;
+
+// Back to a loader without audio (the switch cleared too).
+void AudioServices_Reset();
