@@ -20,6 +20,8 @@
 #include "runner/instances/object_table.h"
 #include "runner/instances/path.h"
 #include "runner/instances/path_table.h"
+#include "runner/rooms/layer.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
 #include "runner/script/code_chunk.h"
@@ -229,6 +231,36 @@ TEST_F(AssetPackLoadTest, RoomsHaveTheirViewsAndInstances) {
         ASSERT_NE(code, nullptr);
         EXPECT_EQ(code->index, p.precreate);
       }
+    }
+  }
+}
+
+// Instances go on "Instances"; the board's "Instances_top" lies above it,
+// empty, for the in-game menu; each backdrop is a background layer below.
+TEST_F(AssetPackLoadTest, RoomLayersHoldTheirInstancesAndBackdrops) {
+  ASSERT_TRUE(Load());
+  const struct {
+    int32_t room;
+    const char* layer;
+    int32_t depth, elements, backdrop;
+  } rows[] = {
+      {0, "Instances_top", 0, 0, -1}, {0, "Instances", 100, 3, -1}, {0, "Backdrop", 200, 1, 20},
+      {1, "Instances", 100, 6, -1},   {1, "Backdrop", 200, 1, 19},  {2, "Instances", 100, 1, -1},
+      {3, "Instances", 100, 1, -1},
+  };
+  const int32_t layer_counts[] = {3, 2, 1, 1};
+  for (int32_t room = 0; room < 4; ++room) EXPECT_EQ(Room_Get(room)->layers.count, layer_counts[room]);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "room " << row.room << " " << row.layer);
+    CLayer* layer = LayerManager_GetLayerByName(Room_Get(row.room), row.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->depth, row.depth);
+    EXPECT_EQ(layer->elements.count, row.elements);
+    if (row.backdrop >= 0) {
+      ASSERT_NE(layer->elements.head, nullptr);
+      ASSERT_EQ(layer->elements.head->kind, LAYER_ELEMENT_BACKGROUND);
+      const auto* back = static_cast<const CLayerBackgroundElement*>(layer->elements.head);
+      EXPECT_EQ(back->data->sprite_index, row.backdrop);
     }
   }
 }
