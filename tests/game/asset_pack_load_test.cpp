@@ -85,23 +85,24 @@ TEST_F(AssetPackLoadTest, HeaderIsTheGames) {
 struct SpriteRow {
   int32_t index, width, height, frames, x_origin, y_origin;
   float speed;
-  bool precise;
+  // The collision box: the whole frame for box-masked sprites.
+  int32_t box_left, box_top, box_right, box_bottom;
 };
 
-TEST_F(AssetPackLoadTest, SpritesHaveTheirSizesFramesOriginsSpeedsAndMasks) {
+TEST_F(AssetPackLoadTest, SpritesHaveTheirSizesFramesOriginsSpeedsAndBoxes) {
   ASSERT_TRUE(Load());
   ASSERT_EQ(Sprite_Count(), 23);
   const SpriteRow rows[] = {
-      {0, 16, 24, 10, 8, 12, 30, true},      {1, 16, 16, 1, 8, 8, 30, true},
-      {2, 32, 24, 3, 16, 12, 12, false},     {3, 24, 24, 1, 12, 12, 30, true},
-      {4, 20, 24, 2, 10, 12, 0, false},      {5, 28, 28, 2, 14, 14, 0, false},
-      {6, 32, 24, 6, 16, 12, 15, false},     {7, 28, 28, 2, 14, 14, 0, false},
-      {8, 200, 200, 1, 100, 20, 30, true},   {9, 20, 24, 1, 10, 12, 30, true},
-      {10, 6, 24, 1, 3, 12, 30, true},       {11, 4, 4, 1, 2, 2, 30, false},
-      {15, 66, 38, 15, 33, 19, 0, false},    {16, 66, 38, 4, 33, 19, 30, true},
-      {17, 66, 38, 15, 33, 19, 0, false},    {18, 200, 40, 4, 100, 20, 0, true},
-      {19, 484, 300, 1, 0, 0, 30, true},     {20, 484, 300, 1, 0, 0, 30, true},
-      {22, 240, 60, 2, 120, 30, 0, true},
+      {0, 16, 24, 10, 8, 12, 30, -1, -1, -1, -1},  {1, 16, 16, 1, 8, 8, 30, -1, -1, -1, -1},
+      {2, 32, 24, 3, 16, 12, 12, 0, 0, 31, 23},     {3, 24, 24, 1, 12, 12, 30, -1, -1, -1, -1},
+      {4, 20, 24, 2, 10, 12, 0, 0, 0, 19, 23},      {5, 28, 28, 2, 14, 14, 0, 0, 0, 27, 27},
+      {6, 32, 24, 6, 16, 12, 15, 0, 0, 31, 23},     {7, 28, 28, 2, 14, 14, 0, 0, 0, 27, 27},
+      {8, 200, 200, 1, 100, 20, 30, 0, 0, 199, 199}, {9, 20, 24, 1, 10, 12, 30, -1, -1, -1, -1},
+      {10, 6, 24, 1, 3, 12, 30, -1, -1, -1, -1},    {11, 4, 4, 1, 2, 2, 30, 0, 0, 3, 3},
+      {15, 66, 38, 15, 33, 19, 0, 0, 0, 65, 37},    {16, 66, 38, 4, 33, 19, 30, -1, -1, -1, -1},
+      {17, 66, 38, 15, 33, 19, 0, 0, 0, 65, 37},    {18, 200, 40, 4, 100, 20, 0, 0, 0, 199, 39},
+      {19, 484, 300, 1, 0, 0, 30, 0, 0, 483, 299},  {20, 484, 300, 1, 0, 0, 30, 0, 0, 483, 299},
+      {22, 240, 60, 2, 120, 30, 0, 0, 0, 239, 59},
   };
   for (const SpriteRow& r : rows) {
     SCOPED_TRACE(r.index);
@@ -113,7 +114,18 @@ TEST_F(AssetPackLoadTest, SpritesHaveTheirSizesFramesOriginsSpeedsAndMasks) {
     EXPECT_EQ(s->x_origin, r.x_origin);
     EXPECT_EQ(s->y_origin, r.y_origin);
     EXPECT_FLOAT_EQ(s->playback_speed, r.speed);
-    EXPECT_EQ(s->precise, r.precise);
+    EXPECT_FALSE(s->precise);
+    if (r.box_left < 0) {
+      // Drawn shapes: the box lies inside the frame, around the ink.
+      EXPECT_GE(s->bbox_left, 0);
+      EXPECT_LE(s->bbox_right, r.width - 1);
+      EXPECT_LT(s->bbox_left, s->bbox_right);
+    } else {
+      EXPECT_EQ(s->bbox_left, r.box_left);
+      EXPECT_EQ(s->bbox_top, r.box_top);
+      EXPECT_EQ(s->bbox_right, r.box_right);
+      EXPECT_EQ(s->bbox_bottom, r.box_bottom);
+    }
   }
   for (int32_t blank : {12, 13, 14, 21}) EXPECT_NE(Sprite_Get(blank), nullptr) << blank;
 }

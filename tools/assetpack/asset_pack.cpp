@@ -3,6 +3,7 @@
 // 31) and the global scripts by row.
 #include "tools/assetpack/asset_pack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -32,8 +33,9 @@ const char* const kForbiddenReferences[] = {"set", "keys", "get", "decfunc", "en
 int32_t OriginX(const SpriteSpec& s) { return s.x_origin >= 0 ? s.x_origin : s.width / 2; }
 int32_t OriginY(const SpriteSpec& s) { return s.y_origin >= 0 ? s.y_origin : s.height / 2; }
 
-// Box-masked sprites collide with their whole frame; the others precisely,
-// with a mask per frame and a box around every opaque pixel.
+// Box-masked sprites collide with their whole frame; the others, which
+// nothing tests for collisions, with the box around their opaque pixels.
+// No sprite carries per-pixel masks.
 datafile::SpriteRecord SpriteRecordOf(const SpriteSpec& s,
                                       const std::vector<datafile::PackerImage>& frames,
                                       const std::vector<datafile::Label>& entries) {
@@ -47,30 +49,25 @@ datafile::SpriteRecord SpriteRecordOf(const SpriteSpec& s,
   r.speed = s.speed;
   r.speed_kind = 0;
   r.frames = entries;
+  r.collision = 0;
   if (s.box_mask) {
     r.box_mode = 1;
-    r.collision = 0;
     r.box_right = s.width - 1;
     r.box_bottom = s.height - 1;
     return r;
   }
   r.box_mode = 0;
-  r.collision = 1;
   int32_t left = s.width, top = s.height, right = -1, bottom = -1;
-  const int32_t row_bytes = (s.width + 7) / 8;
   for (const datafile::PackerImage& image : frames) {
-    std::vector<uint8_t> mask(size_t(row_bytes) * s.height, 0);
     for (int32_t y = 0; y < s.height; ++y) {
       for (int32_t x = 0; x < s.width; ++x) {
         if (image.rgba[(size_t(y) * s.width + x) * 4 + 3] == 0) continue;
-        mask[size_t(y) * row_bytes + x / 8] |= uint8_t(0x80 >> (x % 8));
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
     }
-    r.masks.push_back(std::move(mask));
   }
   if (right < 0) left = top = right = bottom = 0;
   r.box_left = left;
