@@ -111,8 +111,10 @@ TrackedBlockHeader* HeaderOf(void* p) {
 
 // The header checks read words in front of any pointer they are given, which for a
 // pool cell is the tail of its neighbour (a free, poisoned cell under ASan).
+// The pointer may be any address (a texture inside the data file), so the
+// words are read byte by byte.
 __attribute__((no_sanitize("address"))) uint32_t ReadWord(const uint8_t* at) {
-  return *reinterpret_cast<const uint32_t*>(at);
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 bool HasIntactHeader(void* p) {

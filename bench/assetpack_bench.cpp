@@ -1,0 +1,57 @@
+// The asset tool: the time to draw, pack and write the game's data file,
+// and the data file's size against its pictures and font as separate PNG
+// files (the baseline), reported as counters.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/assets/inventory.h"
+#include "tools/assetpack/asset_pack.h"
+#include "tools/assetpack/font_sheet.h"
+#include "tools/assetpack/pictures.h"
+#include "tools/assetpack/typeface.h"
+#include "tools/datafile/texture_packer.h"
+
+namespace {
+
+const assetpack::FontFiles kFonts{DEJAVU_SANS_BOLD, DEJAVU_SANS};
+
+// Every frame and the font sheet, each encoded as a PNG file of its own.
+double SeparateFileBytes(const assets::Inventory& inventory) {
+  std::string error;
+  const auto bold = assetpack::Typeface::Open(kFonts.bold, &error);
+  const auto regular = assetpack::Typeface::Open(kFonts.regular, &error);
+  if (!bold || !regular) return 0;
+  double bytes = 0;
+  for (const assets::SpriteSpec& sprite : inventory.sprites) {
+    std::vector<datafile::PackerImage> frames;
+    if (!assetpack::Pictures_Draw(sprite, *bold, &frames, &error)) return 0;
+    for (const auto& f : frames) bytes += double(datafile::EncodePng(f.width, f.height, f.rgba).size());
+  }
+  const assetpack::FontSheet sheet = assetpack::FontSheet_Build(
+      *regular, inventory.font.pixels, inventory.font.first, inventory.font.last);
+  bytes += double(datafile::EncodePng(sheet.sheet.width, sheet.sheet.height, sheet.sheet.rgba).size());
+  return bytes;
+}
+
+void BM_AssetPackBuild(benchmark::State& state) {
+  const assets::Inventory inventory = assets::Inventory_Game();
+  assetpack::AssetPackOutput out;
+  std::string error;
+  for (auto _ : state) {
+    if (!assetpack::AssetPack_Build(inventory, kFonts, &out, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(out.data_file.data());
+  }
+  const double separate = SeparateFileBytes(inventory);
+  state.counters["data_file_bytes"] = double(out.data_file.size());
+  state.counters["separate_png_bytes"] = separate;
+  state.counters["size_ratio"] = separate > 0 ? double(out.data_file.size()) / separate : 0;
+}
+BENCHMARK(BM_AssetPackBuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The game's data file as the build writes it, read back through the
+// loader: it loads without a message, and every table holds the game's
+// inventory (sprites, font, path, objects and their events, rooms with
+// their views, layers and instances, scripts, global scripts, header).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/code_rows.h"
+#include "runner/base/memory_manager.h"
+#include "runner/data/data_file.h"
+#include "runner/data/game_header.h"
+#include "runner/instances/object_class.h"
+#include "runner/render/texture_table.h"
+#include "runner/instances/object_table.h"
+#include "runner/instances/path.h"
+#include "runner/instances/path_table.h"
+#include "runner/rooms/layer.h"
+#include "runner/rooms/layer_manager.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_table.h"
+#include "runner/script/code_chunk.h"
+#include "runner/script/code_object.h"
+#include "runner/script/script_table.h"
+#include "runner/sprites/font.h"
+#include "runner/sprites/font_table.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_table.h"
+#include "tests/game/board_fixture.h"
+
+namespace {
+
+// The board tests' set-up: the game's link record and the runner's tables.
+class AssetPackLoadTest : public board_test::BoardTest {
+ protected:
+  // The pages' textures go while the image they lie in is still the game's.
+  void TearDown() override {
+    GR_Texture_FreeAll();
+    BoardTest::TearDown();
+  }
+
+  bool Load() {
+    std::ifstream in(GAME_PACK_DATA_FILE, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (image.empty()) return false;
+    // The loader's own block, as the runner reads the file: the textures
+    // over it know it as the game's.
+    const auto size = int32_t(image.size());
+    auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
+    std::memcpy(block, image.data(), size_t(size));
+    block[size] = 0;
+    g_LoadedGameData.image = block;
+    g_LoadedGameData.size = size;
+    return ReadGameHeader(block, size) && ProcessGameChunks(block, size);
+  }
+};
+
+TEST_F(AssetPackLoadTest, LoadsWithoutAMessage) {
+  const bool loaded = Load();
+  // The loader's one routine line is its timing of the collision events.
+  std::string messages = output.text;
+  const size_t timing = messages.find("Collision Event time(microsecs)=");
+  if (timing != std::string::npos) messages.erase(timing, messages.find('\n', timing) + 1 - timing);
+  EXPECT_EQ(messages, "");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(debug_output.text, "");
+}
+
+TEST_F(AssetPackLoadTest, HeaderIsTheGames) {
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(g_GameHeader.debug_byte, 0);
+  EXPECT_STREQ(g_GameHeader.display_name, "Hex Bees");
+  EXPECT_EQ(g_GameHeader.feature_mask, 4u);
+  EXPECT_FLOAT_EQ(g_GameHeader.frames_per_second, 60.0f);
+  EXPECT_TRUE(g_GameHeader.format15);
+  ASSERT_GE(g_GameHeader.room_order_count, 1);
+  EXPECT_EQ(g_GameHeader.room_order[0], 3);
+}
+
+struct SpriteRow {
+  int32_t index, width, height, frames, x_origin, y_origin;
+  float speed;
+  // The collision box: the whole frame for box-masked sprites.
+  int32_t box_left, box_top, box_right, box_bottom;
+};
+
+TEST_F(AssetPackLoadTest, SpritesHaveTheirSizesFramesOriginsSpeedsAndBoxes) {
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(Sprite_Count(), 23);
+  const SpriteRow rows[] = {
+      {0, 16, 24, 10, 8, 12, 30, -1, -1, -1, -1},  {1, 16, 16, 1, 8, 8, 30, -1, -1, -1, -1},
+      {2, 32, 24, 3, 16, 12, 12, 0, 0, 31, 23},     {3, 24, 24, 1, 12, 12, 30, -1, -1, -1, -1},
+      {4, 20, 24, 2, 10, 12, 0, 0, 0, 19, 23},      {5, 28, 28, 2, 14, 14, 0, 0, 0, 27, 27},
+      {6, 32, 24, 6, 16, 12, 15, 0, 0, 31, 23},     {7, 28, 28, 2, 14, 14, 0, 0, 0, 27, 27},
+      {8, 200, 200, 1, 100, 20, 30, 0, 0, 199, 199}, {9, 20, 24, 1, 10, 12, 30, -1, -1, -1, -1},
+      {10, 6, 24, 1, 3, 12, 30, -1, -1, -1, -1},    {11, 4, 4, 1, 2, 2, 30, 0, 0, 3, 3},
+      {15, 66, 38, 15, 33, 19, 0, 0, 0, 65, 37},    {16, 66, 38, 4, 33, 19, 30, -1, -1, -1, -1},
+      {17, 66, 38, 15, 33, 19, 0, 0, 0, 65, 37},    {18, 200, 40, 4, 100, 20, 0, 0, 0, 199, 39},
+      {19, 484, 300, 1, 0, 0, 30, 0, 0, 483, 299},  {20, 484, 300, 1, 0, 0, 30, 0, 0, 483, 299},
+      {22, 240, 60, 2, 120, 30, 0, 0, 0, 239, 59},
+  };
+  for (const SpriteRow& r : rows) {
+    SCOPED_TRACE(r.index);
+    const CSprite* s = Sprite_Get(r.index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, r.width);
+    EXPECT_EQ(s->height, r.height);
+    EXPECT_EQ(s->frame_count, r.frames);
+    EXPECT_EQ(s->x_origin, r.x_origin);
+    EXPECT_EQ(s->y_origin, r.y_origin);
+    EXPECT_FLOAT_EQ(s->playback_speed, r.speed);
+    EXPECT_FALSE(s->precise);
+    if (r.box_left < 0) {
+      // Drawn shapes: the box lies inside the frame, around the ink.
+      EXPECT_GE(s->bbox_left, 0);
+      EXPECT_LE(s->bbox_right, r.width - 1);
+      EXPECT_LT(s->bbox_left, s->bbox_right);
+    } else {
+      EXPECT_EQ(s->bbox_left, r.box_left);
+      EXPECT_EQ(s->bbox_top, r.box_top);
+      EXPECT_EQ(s->bbox_right, r.box_right);
+      EXPECT_EQ(s->bbox_bottom, r.box_bottom);
+    }
+  }
+  for (int32_t blank : {12, 13, 14, 21}) EXPECT_NE(Sprite_Get(blank), nullptr) << blank;
+}
+
+TEST_F(AssetPackLoadTest, FontIsDejaVuSansTwelvePixels) {
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(Font_Count(), 1);
+  const CFontBL* f = Font_Get(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FLOAT_EQ(f->GetSize(), 12.0f);
+  EXPECT_EQ(f->GetFirst(), 32);
+  EXPECT_EQ(f->GetLast(), 126);
+  EXPECT_FALSE(f->GetBold());
+}
+
+TEST_F(AssetPackLoadTest, PathZeroIsAClosedEllipseAboveTheButtons) {
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(Path_Count(), 1);
+  const CPath* p = Path_Get(0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->GetClosed());
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (int32_t i = 0; i < p->GetPointCount(); ++i) {
+    left = std::min(left, p->GetPoint(i).x);
+    right = std::max(right, p->GetPoint(i).x);
+    top = std::min(top, p->GetPoint(i).y);
+    bottom = std::max(bottom, p->GetPoint(i).y);
+  }
+  EXPECT_FLOAT_EQ(left, 42.0f);
+  EXPECT_FLOAT_EQ(right, 442.0f);
+  EXPECT_FLOAT_EQ(top, 35.0f);
+  EXPECT_FLOAT_EQ(bottom, 105.0f);
+}
+
+TEST_F(AssetPackLoadTest, ObjectsHaveTheirSpritesAndEveryEventRow) {
+  ASSERT_TRUE(Load());
+  const char* const names[] = {"obj_trans",       "obj_endgame", "obj_ingame_menu_button",
+                               "obj_menu_bee",    "obj_game",    "obj_difficulty",
+                               "obj_game_config", "obj_init",    "obj_mute",
+                               "obj_ingame_menu_mgr", "obj_menu"};
+  const int32_t sprites[] = {-1, -1, 17, 2, -1, 4, 5, -1, 7, 8, 11};
+  for (int32_t i = 0; i < 11; ++i) {
+    SCOPED_TRACE(names[i]);
+    const CObjectClass* o = Object_FindByIndex(i);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->name, names[i]);
+    EXPECT_EQ(o->sprite_index, sprites[i]);
+    EXPECT_EQ(o->parent_index, -1);
+  }
+  const struct {
+    int32_t object, type, number;
+    const char* row;
+  } events[] = {
+      {7, 0, 0, "vsl_Object_obj_init_Create_0"},
+      {7, 3, 0, "vsl_Object_obj_init_Step_0"},
+      {3, 7, 7, "vsl_Object_obj_menu_bee_Other_7"},
+      {4, 9, 27, "vsl_Object_obj_game_KeyPress_27"},
+      {1, 10, 1, "vsl_Object_obj_endgame_KeyRelease_1"},
+      {9, 12, 0, "vsl_Object_obj_ingame_menu_mgr_CleanUp_0"},
+      {10, 6, 56, "vsl_Object_obj_menu_Mouse_56"},
+      {5, 14, 0, "vsl_Object_obj_difficulty_PreCreate_0"},
+  };
+  for (const auto& e : events) {
+    SCOPED_TRACE(e.row);
+    EXPECT_TRUE(Object_FindByIndex(e.object)->HasEvent(e.type, e.number));
+  }
+  EXPECT_FALSE(Object_FindByIndex(0)->HasEvent(3, 0));
+}
+
+TEST_F(AssetPackLoadTest, RoomsHaveTheirViewsAndInstances) {
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(Room_Count(), 4);
+  const char* const names[] = {"rm_game", "rm_menu", "rm_trans", "rm_init"};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CRoom* room = Room_Get(i);
+    ASSERT_NE(room, nullptr);
+    EXPECT_STREQ(room->name, names[i]);
+    EXPECT_EQ(room->width, 484);
+    EXPECT_EQ(room->height, 300);
+    EXPECT_EQ(room->speed, 60);
+    EXPECT_TRUE(room->views_enabled);
+    EXPECT_TRUE(room->views[0].visible);
+    EXPECT_EQ(room->views[0].wport, 968);
+    EXPECT_EQ(room->views[0].hport, 600);
+    EXPECT_FLOAT_EQ(room->views[0].wview, 484.0f);
+  }
+  struct Placed {
+    int32_t object, x, y;
+    float xscale;
+    int32_t precreate;
+  };
+  const std::vector<Placed> board = {{4, 0, 0, 1, -1}, {6, 24, 18, 1, -1}, {8, 60, 18, 1, -1}};
+  const std::vector<Placed> menu = {{10, 0, 0, 1, -1}, {5, 217, 256, 1, 33},
+                                    {5, 129, 256, -1, 34}, {8, 460, 24, 1, -1},
+                                    {3, 442, 70, 1, -1},   {3, 42, 70, 1, -1}};
+  const std::vector<Placed> trans = {{0, 0, 0, 1, -1}};
+  const std::vector<Placed> init = {{7, 0, 0, 1, -1}};
+  const std::vector<Placed>* placed[] = {&board, &menu, &trans, &init};
+  for (int32_t i = 0; i < 4; ++i) {
+    const CRoom* room = Room_Get(i);
+    ASSERT_EQ(room->instance_record_count, int32_t(placed[i]->size())) << i;
+    for (int32_t k = 0; k < room->instance_record_count; ++k) {
+      SCOPED_TRACE(testing::Message() << "room " << i << " instance " << k);
+      const RoomInstanceRecord& r = room->instance_records[k];
+      const Placed& p = (*placed[i])[size_t(k)];
+      EXPECT_EQ(r.object_index, p.object);
+      EXPECT_EQ(r.x, p.x);
+      EXPECT_EQ(r.y, p.y);
+      EXPECT_FLOAT_EQ(r.xscale, p.xscale);
+      if (p.precreate < 0) {
+        EXPECT_EQ(r.precreate_code, -1);
+      } else {
+        const CCode* code = Code_GetByIndex(r.precreate_code);
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->index, p.precreate);
+      }
+    }
+  }
+}
+
+// Instances go on "Instances"; the board's "Instances_top" lies above it,
+// empty, for the in-game menu; each backdrop is a background layer below.
+TEST_F(AssetPackLoadTest, RoomLayersHoldTheirInstancesAndBackdrops) {
+  ASSERT_TRUE(Load());
+  const struct {
+    int32_t room;
+    const char* layer;
+    int32_t depth, elements, backdrop;
+  } rows[] = {
+      {0, "Instances_top", 0, 0, -1}, {0, "Instances", 100, 3, -1}, {0, "Backdrop", 200, 1, 20},
+      {1, "Instances", 100, 6, -1},   {1, "Backdrop", 200, 1, 19},  {2, "Instances", 100, 1, -1},
+      {3, "Instances", 100, 1, -1},
+  };
+  const int32_t layer_counts[] = {3, 2, 1, 1};
+  for (int32_t room = 0; room < 4; ++room) EXPECT_EQ(Room_Get(room)->layers.count, layer_counts[room]);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "room " << row.room << " " << row.layer);
+    CLayer* layer = LayerManager_GetLayerByName(Room_Get(row.room), row.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->depth, row.depth);
+    EXPECT_EQ(layer->elements.count, row.elements);
+    if (row.backdrop >= 0) {
+      ASSERT_NE(layer->elements.head, nullptr);
+      ASSERT_EQ(layer->elements.head->kind, LAYER_ELEMENT_BACKGROUND);
+      const auto* back = static_cast<const CLayerBackgroundElement*>(layer->elements.head);
+      EXPECT_EQ(back->data->sprite_index, row.backdrop);
+    }
+  }
+}
+
+TEST_F(AssetPackLoadTest, ScriptsMarkConstructorsAndGlobalScriptsAreListed) {
+  ASSERT_TRUE(Load());
+  int32_t scripts = 0;
+  for (int32_t row = 0; row < kGameCodeRowCount; ++row) scripts += GameCodeRow_IsScript(row);
+  ASSERT_EQ(Script_Count(), scripts);
+  const std::vector<int32_t> constructors = {8, 9, 10, 11, 12, 13, 14, 79, 17, 20, 27, 105, 114, 116, 118};
+  int32_t marked = 0;
+  for (int32_t i = 0; i < Script_Count(); ++i) {
+    const CScript* s = Script_Get(i);
+    ASSERT_NE(s, nullptr);
+    const int32_t row = s->code_index & 0x7FFFFFFF;
+    EXPECT_STREQ(s->name, kGameCodeRowNames[row]);
+    const bool constructor = (uint32_t(s->code_index) & 0x80000000u) != 0;
+    EXPECT_EQ(constructor, std::find(constructors.begin(), constructors.end(), row) !=
+                               constructors.end())
+        << s->name;
+    marked += constructor;
+  }
+  EXPECT_EQ(marked, int32_t(constructors.size()));
+  const int32_t globals[] = {0, 7, 15, 18, 21, 22, 28, 29};
+  ASSERT_EQ(g_GlobChunk.count, 8);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(GlobChunk_Entry(i), globals[i]);
+}
+
+}  // namespace
