@@ -119,7 +119,10 @@ TEST_F(JsonsFilesTest, SaveWritesOneLineWithoutALineEndAndKeepsTheOldFileWhenEnc
 }
 
 TEST_F(JsonsFilesTest, TheBestTimesFileIsOneBase64LineAndLoadsBackByName) {
-  RValue bests = Decode(kBestTimes);
+  // Plain structs give their members in slot order: the table in the
+  // order of its text, as a JsonStruct, pins the bytes.
+  RValue bests = Call(Jsons_DecodeSafe, {Str(kBestTimes)});
+  ASSERT_EQ(Encode(bests), kBestTimes);
   ASSERT_EQ(Encode(bests).size(), 136u);
   RValue ignored = Call(Jsons_SaveEncrypted, {Str("hs.sav"), Share(bests), Str(kGameKey)});
   const std::string file = *files_.ReadSave("hs.sav");
@@ -128,10 +131,13 @@ TEST_F(JsonsFilesTest, TheBestTimesFileIsOneBase64LineAndLoadsBackByName) {
   EXPECT_EQ(file.find_first_not_of(
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
             std::string::npos);
-  // The same bytes as the cipher text of the JSON text.
-  RValue expected = Call(Jsons_Encrypt, {Str(Encode(bests).c_str()), Str(kGameKey)});
-  EXPECT_EQ(file, TextOf(expected));
+  // An independent RC4 and Base64 over the 136 JSON bytes.
+  EXPECT_EQ(file,
+            "2m/N7CSQ8muCuC4ipNnHXe6ZEnocm9iZR1B6SMQC0BCRWfc111H0uRtrPBTH0fllVJmikfIPkOmzLCn8/Dltx8HhzcwMbz35GN0Ld5L74HF6daG2L4XsfgXWlwoI6knsxq2oZJ3IMY9TKzK0KBoeov7khe1kJ4Hahn5ZXcNrpLbzbMNyrT9qlw==");
 
+  RValue plain = Decode(kBestTimes);
+  ignored = Call(Jsons_SaveEncrypted, {Str("hs.sav"), Share(plain), Str(kGameKey)});
+  EXPECT_EQ(files_.ReadSave("hs.sav")->size(), 184u);
   RValue loaded = Call(Jsons_LoadEncrypted, {Str("hs.sav"), Str(kGameKey)});
   for (const char* level : {"easy", "norm", "hard"}) {
     EXPECT_EQ(Member(loaded, level, "hours"), 0);
@@ -142,7 +148,7 @@ TEST_F(JsonsFilesTest, TheBestTimesFileIsOneBase64LineAndLoadsBackByName) {
   ignored = Call(Jsons_SaveEncrypted, {Str("o.sav"), Call(Jsons_DecodeSafe, {Str("{\"b\":1,\"a\":2}")})});
   RValue safe = Call(Jsons_LoadEncryptedSafe, {Str("o.sav")});
   EXPECT_EQ(Encode(safe), "{\"b\":1,\"a\":2}");
-  for (RValue* v : {&bests, &expected, &loaded, &safe}) RValue_Free(v);
+  for (RValue* v : {&bests, &plain, &loaded, &safe}) RValue_Free(v);
   EXPECT_TRUE(NoFileOpen());
 }
 
