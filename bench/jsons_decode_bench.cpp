@@ -1,8 +1,11 @@
 // jsons_decode on texts the size of the best-times file (136 bytes), 8 KB
 // and 64 KB: through the entry point, which remembers the reading position
 // of its text, and with the decoder driven directly, where every character
-// is fetched by string_char_at from the start of the text.
+// is fetched by string_char_at from the start of the text; json-c's
+// json_tokener_parse on the same texts as the baseline.
 #include <benchmark/benchmark.h>
+#include <json-c/json_tokener.h>
+#include <json-c/json_object.h>
 
 #include <string>
 #include <vector>
@@ -89,5 +92,16 @@ void BM_JsonsDecodeFromTheStart(benchmark::State& state) {
   RValue_Free(&text);
 }
 BENCHMARK(BM_JsonsDecodeFromTheStart)->Arg(136)->Arg(8 << 10)->Arg(64 << 10);
+
+void BM_JsonCParse(benchmark::State& state) {
+  const std::string text = Text(size_t(state.range(0)));
+  for (auto _ : state) {
+    json_object* parsed = json_tokener_parse(text.c_str());
+    if (parsed == nullptr) state.SkipWithError("json-c refused the text");
+    json_object_put(parsed);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_JsonCParse)->Arg(136)->Arg(8 << 10)->Arg(64 << 10);
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Fuzz target of the JSON-struct library: the input, as a text, goes
 // through jsons_decode, jsons_decode_safe and jsons_decrypt (a fixed key),
-// each inside a try as a script would call them. Parse exceptions and
-// runtime errors are the only outcomes besides a value: nothing may crash
-// or overflow the stack, and no work buffer may be left behind.
+// and, as the content of the best-times file "hs.sav", through
+// jsons_load_encrypted with the game's key and jsons_load, each inside a
+// try as a script would call them. Parse exceptions and runtime errors are
+// the only outcomes besides a value: nothing may crash or overflow the
+// stack, and no work buffer or open text file may be left behind.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/io/buffer.h"
+#include "runner/io/save_area.h"
+#include "runner/script/code_function.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_services.h"
@@ -25,11 +32,32 @@ namespace {
 
 DummyConsole g_quiet;
 std::vector<uint8_t> g_image;
+std::filesystem::path g_best_times;
 
-void Run(CompiledScriptFunction function, const std::string& text, bool with_key) {
+// Every text-file slot is free when the next open gets the first.
+bool NoFileOpen() {
+  int32_t open = -1, close = -1;
+  Code_Function_Find("file_text_open_from_string", &open);
+  Code_Function_Find("file_text_close", &close);
+  RValue text, slot, ignored;
+  RValue_InitString(&text, "");
+  RValue_SetUndefined(&slot);
+  RValue_SetUndefined(&ignored);
+  RValue* args[1] = {&text};
+  CInstance* self = JS_AsSelf(g_JSGlobalObject);
+  VM_CallBuiltin(self, self, slot, 1, open, args);
+  args[0] = &slot;
+  VM_CallBuiltin(self, self, ignored, 1, close, args);
+  const bool first = slot.real == 1;
+  RValue_Free(&text);
+  return first;
+}
+
+void Run(CompiledScriptFunction function, const std::string& text, bool with_key,
+         const char* key = "fuzz key") {
   RValue args[2];
   RValue_InitString(&args[0], text.c_str());
-  RValue_InitString(&args[1], "fuzz key");
+  RValue_InitString(&args[1], key);
   RValue* pointers[2] = {&args[0], &args[1]};
   RValue result;
   RValue_SetUndefined(&result);
@@ -54,6 +82,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   JS_InstallServices();
   VM_InstallServices();
   if (!JsonsGame_Load(g_image)) std::abort();
+  // A save area of the fuzzer's own for the best-times file.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("jsons_fuzz_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(root / "hexbees");
+  setenv("XDG_DATA_HOME", root.c_str(), 1);
+  SaveArea_SetProject("hexbees", false);
+  SaveArea_SetGameFile((root / "data.win").c_str());
+  g_best_times = root / "hexbees" / "hs.sav";
   return 0;
 }
 
@@ -63,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run(Jsons_Decode, text.c_str(), false);
   Run(Jsons_DecodeSafe, text.c_str(), false);
   Run(Jsons_DecryptEntry, text.c_str(), true);
+  std::ofstream(g_best_times, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+  Run(Jsons_LoadEncrypted, "hs.sav", true, "h");
+  Run(Jsons_Load, "hs.sav", false);
+  if (!NoFileOpen()) std::abort();
   // What the calls made is garbage now.
   GC_CollectCore(4, 0, true);
   return 0;

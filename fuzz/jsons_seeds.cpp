@@ -1,5 +1,6 @@
 // Writes the seed corpus of the JSON-struct library's fuzz target: valid
-// and broken JSON texts of each kind, and a cipher text.
+// and broken JSON texts of each kind, a cipher text, and the best-times
+// file with its default table under the game's key.
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
       "1e400",
       "\xC2\xA0\xE3\x80\x80[\"\xC3\xA9\", x]",
       "9Ewq8w==",
+      "2m/N7CSQ8muCuC4ipNnHXe6ZEnocm9iZR1B6SMQC0BCRWfc111H0uRtrPBTH0fllVJmikfIPkOmzLCn8/Dltx8HhzcwMbz35GN0Ld5L74HF6daG2L4XsfgXWlwoI6knsxq2oZJ3IMY9TKzK0KBoeov7khe1kJ4Hahn5ZXcNrpLbzbMNyrT9qlw==",
   };
   int n = 0;
   for (const char* seed : seeds) {

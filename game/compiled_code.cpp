@@ -1,11 +1,15 @@
-// The compiled game's link record. Every code entry has its row; the rows
-// whose code is not part of the game yet (the JSON-struct library and the
-// menu screens) raise a runtime error naming themselves when run.
+// The compiled game's link record. Every code entry has its row; the
+// JSON-struct library brings its own rows and the records they call
+// through. Rows whose code is not part of the game yet (the menu screens)
+// raise a runtime error naming themselves when run.
 #include "game/compiled_code.h"
 
 #include <array>
 #include <utility>
+#include <vector>
 
+#include "game/jsons/jsons_link.h"
+#include "game/jsons/jsons_reset.h"
 #include "game/link_names.h"
 #include "runner/foundation/compiled_call.h"
 #include "runner/foundation/runtime_error.h"
@@ -64,6 +68,8 @@ constexpr std::pair<int32_t, CompiledScriptFunction> kBuilt[] = {
 };
 
 std::array<CompiledCodeRow, kGameCodeRowCount> g_rows;
+// The game's function records followed by the library's, null-terminated.
+std::vector<VSLFunctionRecord*> g_functions;
 
 }  // namespace
 
@@ -75,11 +81,23 @@ void LinkCompiledCode(VSLLinkRecord* record) {
     g_rows[row] = {kGameCodeRowNames[row], kNotBuilt[row], &g_row_records[row]};
   }
   for (const auto& [row, function] : kBuilt) g_rows[row].function = function;
+  for (int32_t i = 0; i < Jsons_RowCount(); ++i) {
+    const JsonsRow& jsons = Jsons_Rows()[i];
+    if (jsons.entry >= 0 && jsons.entry < kGameCodeRowCount) g_rows[jsons.entry] = *jsons.row;
+  }
+  // Each load brings new static structs: the library's once-flags start over.
+  Jsons_Reset();
   LinkNames_Reset();
+  g_functions.clear();
+  for (VSLFunctionRecord** f = LinkNames_Functions(); *f != nullptr; ++f) g_functions.push_back(*f);
+  for (VSLFunctionRecord** f = Jsons_FunctionRecords(); *f != nullptr; ++f) {
+    g_functions.push_back(*f);
+  }
+  g_functions.push_back(nullptr);
   record->global_count = kGameVariableCount;
   record->instance_count = kGameVariableCount;
   record->code_count = kGameCodeRowCount;
   record->variables = LinkNames_Variables();
-  record->functions = LinkNames_Functions();
+  record->functions = g_functions.data();
   record->rows = g_rows.data();
 }

@@ -10,13 +10,10 @@
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/value_ops.h"
 #include "runner/script/code_function.h"
 #include "runner/script/method.h"
 
 namespace {
-
-const char kDefaultKey[] = "plumQuartzVelvetBox";
 
 // The parse state's struct literal { str: text, pos: 0 }.
 void StateLiteral(CInstance* self, const VSLFunctionRecord& own, int32_t argc, RValue** args) {
@@ -64,7 +61,7 @@ RValue& Decrypt(CInstance* self, CInstance* other, RValue& result, int32_t argc,
   CompiledCallScope scope(name, self, 6);
   RValue_Free(&result);
   Local key, decfunc, plain;
-  RValue_SetString(&key.value, kDefaultKey);
+  RValue_SetString(&key.value, kJsonsDefaultKey);
   RValue_SetMethod(&decfunc.value, decipher, self);
   scope.SetLine(8);
   switch (argc) {
@@ -78,18 +75,9 @@ RValue& Decrypt(CInstance* self, CInstance* other, RValue& result, int32_t argc,
       break;
     case 1:
       break;
-    default: {
+    default:
       scope.SetLine(16);
-      Local count, digits, head, joined, message, stop, flag, ignored;
-      RValue_SetReal(&count.value, argc);
-      Jsons_Call(jsons_fn::string, self, digits.value, {&count.value});
-      RValue_SetString(&head.value, "Expected 1-3 arguments, got ");
-      RValue_SetString(&stop.value, ".");
-      RValue_Add_VV(&joined.value, &head.value, &digits.value);
-      RValue_Add_VV(&message.value, &joined.value, &stop.value);
-      RValue_SetBool(&flag.value, true);
-      Jsons_Call(jsons_fn::show_error, self, ignored.value, {&message.value, &flag.value});
-    }
+      Jsons_ArgumentCountError(self, "Expected 1-3 arguments, got ", argc);
   }
   scope.SetLine(19);
   Local is_method;

@@ -54,10 +54,28 @@ JSONS_FUNCTION(Jsons_DefaultDecipher);  // its default decipher function
 JSONS_FUNCTION(Jsons_DecryptSafeEntry);  // jsons_decrypt_safe (text [, key [, decfunc]])
 JSONS_FUNCTION(Jsons_DefaultDecipherSafe);  // its default decipher function
 
+// Deep copy.
+JSONS_FUNCTION(Jsons_Clone);  // jsons_clone (value)
+JSONS_FUNCTION(Jsons_CloneStructLiteral);  // its empty struct literal ___struct___5
+// The encoder and enciphered text.
+JSONS_FUNCTION(Jsons_Encode);  // jsons_encode (value)
+JSONS_FUNCTION(Jsons_EncryptEntry);  // jsons_encrypt (value [, key [, encfunc]])
+JSONS_FUNCTION(Jsons_DefaultCipher);  // its default cipher function
+// Files.
+JSONS_FUNCTION(Jsons_Load);  // jsons_load (name)
+JSONS_FUNCTION(Jsons_LoadSafe);  // jsons_load_safe (name)
+JSONS_FUNCTION(Jsons_Save);  // jsons_save (name, value)
+JSONS_FUNCTION(Jsons_LoadEncrypted);  // jsons_load_encrypted (name [, key [, decfunc]])
+JSONS_FUNCTION(Jsons_LoadDecipher);  // its default decipher function
+JSONS_FUNCTION(Jsons_LoadEncryptedSafe);  // jsons_load_encrypted_safe (name [, key [, decfunc]])
+JSONS_FUNCTION(Jsons_LoadDecipherSafe);  // its default decipher function
+JSONS_FUNCTION(Jsons_SaveEncrypted);  // jsons_save_encrypted (name, value [, key [, encfunc]])
+JSONS_FUNCTION(Jsons_SaveCipher);  // its default cipher function
+
 #undef JSONS_FUNCTION
 
 // Own records of the functions that reach their static struct.
 namespace jsons_self {
 extern VSLFunctionRecord parse_exception, type_exception, json_struct, decode_struct, struct4,
-    decode, state6, decode_safe, state7;
+    decode, state6, decode_safe, state7, clone, struct5;
 }  // namespace jsons_self

@@ -7,6 +7,7 @@
 
 namespace jsons_id {
 constexpr int32_t kStruct4 = 100004;  // ___struct___4
+constexpr int32_t kStruct5 = 100005;  // ___struct___5
 constexpr int32_t kStruct6 = 100006;  // ___struct___6
 constexpr int32_t kStruct7 = 100007;  // ___struct___7
 constexpr int32_t kData = 100008;     // _data

@@ -15,6 +15,9 @@
 class CInstance;
 class KKObjectBase;
 
+// The library's built-in key: obfuscation only, never logged.
+inline constexpr char kJsonsDefaultKey[] = "plumQuartzVelvetBox";
+
 // A local of compiled code: undefined at entry, released on every exit.
 using Local = ValueGuard;
 
@@ -25,7 +28,9 @@ extern VSLFunctionRecord string, typeof_, new_object, new_array, this_, array_le
     parse_exception, type_exception, json_struct, string_copy, bool_, string_length,
     string_char_at, string_pos, real, buffer_create, buffer_write, buffer_seek, buffer_read,
     buffer_delete, buffer_peek, buffer_tell, buffer_get_size, buffer_base64_encode,
-    buffer_base64_decode, string_byte_length, string_lower, chr, ord, is_method, script_execute;
+    buffer_base64_decode, string_byte_length, string_lower, chr, ord, is_method, script_execute,
+    instanceof, file_text_open_read, file_text_read_string, file_text_eof, file_text_readln,
+    file_text_close, file_text_open_write, file_text_write_string;
 }  // namespace jsons_fn
 
 // Calls the function the record names (a builtin row or a script id) with
@@ -68,6 +73,11 @@ bool Jsons_Equal(const RValue* a, const RValue* b);
 // record is `self_record`; returns that static struct.
 KKObjectBase* Jsons_StoreStaticMethod(const VSLFunctionRecord& self_record, int32_t id,
                                       CompiledScriptFunction function);
+
+// The entry points' count check: show_error (abort flag set) of the head,
+// the count as `string` writes it and "."; returns only while errors are
+// suppressed.
+void Jsons_ArgumentCountError(CInstance* self, const char* head, int32_t argc);
 
 // Makes a JsonStructParseException of (position, description) and throws it.
 [[noreturn]] void Jsons_ThrowParse(CInstance* self, const RValue* position,

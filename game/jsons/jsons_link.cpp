@@ -12,6 +12,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
+#include "runner/foundation/value_ops.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "runner/script/method.h"
@@ -34,7 +35,12 @@ VSLFunctionRecord string{"string", 0}, typeof_{"typeof", 0}, new_object{"@@NewVS
     buffer_base64_decode{"buffer_base64_decode", 0},
     string_byte_length{"string_byte_length", 0}, string_lower{"string_lower", 0},
     chr{"chr", 0}, ord{"ord", 0}, is_method{"is_method", 0},
-    script_execute{"script_execute", 0};
+    script_execute{"script_execute", 0}, instanceof{"instanceof", 0},
+    file_text_open_read{"file_text_open_read", 0},
+    file_text_read_string{"file_text_read_string", 0}, file_text_eof{"file_text_eof", 0},
+    file_text_readln{"file_text_readln", 0}, file_text_close{"file_text_close", 0},
+    file_text_open_write{"file_text_open_write", 0},
+    file_text_write_string{"file_text_write_string", 0};
 }  // namespace jsons_fn
 
 namespace {
@@ -48,7 +54,9 @@ VSLFunctionRecord* g_records[] = {
     &string_char_at, &string_pos, &real, &buffer_create, &buffer_write, &buffer_seek,
     &buffer_read, &buffer_delete, &buffer_peek, &buffer_tell, &buffer_get_size,
     &buffer_base64_encode, &buffer_base64_decode, &string_byte_length, &string_lower, &chr,
-    &ord, &is_method, &script_execute, nullptr};
+    &ord, &is_method, &script_execute, &instanceof, &file_text_open_read,
+    &file_text_read_string, &file_text_eof, &file_text_readln, &file_text_close,
+    &file_text_open_write, &file_text_write_string, nullptr};
 
 }  // namespace
 
@@ -107,6 +115,8 @@ JSONS_ROW(109, encrypt, "vsl_Script___jsons_encrypt__", Jsons_Encrypt);
 JSONS_ROW(110, hex_to_decimal, "vsl_Script___jsons_hex_to_decimal__", Jsons_HexToDecimal);
 JSONS_ROW(111, is_whitespace, "vsl_Script___jsons_is_whitespace__", Jsons_IsWhitespace);
 JSONS_ROW(112, rc4, "vsl_Script___jsons_rc4__", Jsons_Rc4);
+JSONS_ROW(113, clone, "vsl_Script_jsons_clone", Jsons_Clone);
+JSONS_ROW(114, struct5, "vsl_Script____struct___5", Jsons_CloneStructLiteral);
 JSONS_ROW(115, decode, "vsl_Script_jsons_decode", Jsons_Decode);
 JSONS_ROW(116, state6, "vsl_Script____struct___6", Jsons_DecodeStateLiteral);
 JSONS_ROW(117, decode_safe, "vsl_Script_jsons_decode_safe", Jsons_DecodeSafe);
@@ -115,6 +125,19 @@ JSONS_ROW(119, decrypt_entry, "vsl_Script_jsons_decrypt", Jsons_DecryptEntry);
 JSONS_ROW(120, default_decipher, "vsl_Script_anon__1736", Jsons_DefaultDecipher);
 JSONS_ROW(121, decrypt_safe_entry, "vsl_Script_jsons_decrypt_safe", Jsons_DecryptSafeEntry);
 JSONS_ROW(122, default_decipher_safe, "vsl_Script_anon__1787", Jsons_DefaultDecipherSafe);
+JSONS_ROW(123, encode, "vsl_Script_jsons_encode", Jsons_Encode);
+JSONS_ROW(124, encrypt_entry, "vsl_Script_jsons_encrypt", Jsons_EncryptEntry);
+JSONS_ROW(125, default_cipher, "vsl_Script_anon__1638", Jsons_DefaultCipher);
+JSONS_ROW(126, load, "vsl_Script_jsons_load", Jsons_Load);
+JSONS_ROW(127, load_safe, "vsl_Script_jsons_load_safe", Jsons_LoadSafe);
+JSONS_ROW(128, load_encrypted, "vsl_Script_jsons_load_encrypted", Jsons_LoadEncrypted);
+JSONS_ROW(129, load_decipher, "vsl_Script_anon__1709", Jsons_LoadDecipher);
+JSONS_ROW(130, load_encrypted_safe, "vsl_Script_jsons_load_encrypted_safe",
+          Jsons_LoadEncryptedSafe);
+JSONS_ROW(131, load_decipher_safe, "vsl_Script_anon__17510", Jsons_LoadDecipherSafe);
+JSONS_ROW(134, save, "vsl_Script_jsons_save", Jsons_Save);
+JSONS_ROW(135, save_encrypted, "vsl_Script_jsons_save_encrypted", Jsons_SaveEncrypted);
+JSONS_ROW(136, save_cipher, "vsl_Script_anon__19411", Jsons_SaveCipher);
 }  // namespace jsons_self
 
 #undef JSONS_ROW
@@ -137,11 +160,18 @@ const JsonsRow kRows[] = {
     {106, &decode_subcontent_row},    {107, &decode_undefined_row},
     {108, &decrypt_row},              {109, &encrypt_row},
     {110, &hex_to_decimal_row},       {111, &is_whitespace_row},
-    {112, &rc4_row},                  {115, &decode_row},
+    {112, &rc4_row},                  {113, &clone_row},
+    {114, &struct5_row},              {115, &decode_row},
     {116, &state6_row},               {117, &decode_safe_row},
     {118, &state7_row},               {119, &decrypt_entry_row},
     {120, &default_decipher_row},     {121, &decrypt_safe_entry_row},
-    {122, &default_decipher_safe_row},
+    {122, &default_decipher_safe_row}, {123, &encode_row},
+    {124, &encrypt_entry_row},        {125, &default_cipher_row},
+    {126, &load_row},                 {127, &load_safe_row},
+    {128, &load_encrypted_row},       {129, &load_decipher_row},
+    {130, &load_encrypted_safe_row},  {131, &load_decipher_safe_row},
+    {134, &save_row},                 {135, &save_encrypted_row},
+    {136, &save_cipher_row},
 };
 
 RValue g_undefined = {{.i64 = 0}, 0, KIND_UNDEFINED};
@@ -230,6 +260,18 @@ void Jsons_ThrowParse(CInstance* self, const RValue* position, const char* descr
   Jsons_Call(jsons_fn::new_object, self, exception.value,
              {&constructor.value, position, &text.value});
   JS_ThrowValue(&exception.value);
+}
+
+void Jsons_ArgumentCountError(CInstance* self, const char* head, int32_t argc) {
+  Local count, digits, start, joined, message, stop, flag, ignored;
+  RValue_SetReal(&count.value, argc);
+  Jsons_Call(jsons_fn::string, self, digits.value, {&count.value});
+  RValue_SetString(&start.value, head);
+  RValue_SetString(&stop.value, ".");
+  RValue_Add_VV(&joined.value, &start.value, &digits.value);
+  RValue_Add_VV(&message.value, &joined.value, &stop.value);
+  RValue_SetBool(&flag.value, true);
+  Jsons_Call(jsons_fn::show_error, self, ignored.value, {&message.value, &flag.value});
 }
 
 void Jsons_ThrowParseAt(CInstance* self, double position, const char* description) {

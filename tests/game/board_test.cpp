@@ -8,11 +8,13 @@
 
 #include "board_fixture.h"
 #include "game/code_rows.h"
+#include "game/jsons/jsons_link.h"
 #include "game/link_names.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/instances/instance.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/runtime_test_support.h"
 
@@ -28,7 +30,10 @@ TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
   while (record->variables[variables] != nullptr) ++variables;
   while (record->functions[functions] != nullptr) ++functions;
   EXPECT_EQ(variables, 99);
-  EXPECT_EQ(functions, 78);
+  // The game's 78 records and those the JSON-struct library calls through.
+  int32_t library = 0;
+  while (Jsons_FunctionRecords()[library] != nullptr) ++library;
+  EXPECT_EQ(functions, 78 + library);
   EXPECT_EQ(record->code_count, 137);
   EXPECT_EQ(record->global_count, 82);
   EXPECT_EQ(record->instance_count, 82);
@@ -56,7 +61,7 @@ TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
 TEST_F(BoardTest, RowsNotBuiltYetRaiseTheirNameAndLeaveNoFrame) {
   ASSERT_TRUE(Start()) << output.text;
   CallTraceRecord* head = g_CallTraceHead;
-  for (int32_t row : {15, 33, 55, 68, 98, 99, 136}) {
+  for (int32_t row : {33, 55, 68, 98, 132, 133}) {
     const CompiledCodeRow* entry = CompiledCode_GetRow(row);
     ASSERT_NE(entry, nullptr);
     ValueGuard result;
@@ -64,6 +69,47 @@ TEST_F(BoardTest, RowsNotBuiltYetRaiseTheirNameAndLeaveNoFrame) {
               std::string(kGameCodeRowNames[row]) + " is not built yet");
     EXPECT_EQ(g_CallTraceHead, head);
   }
+}
+
+TEST_F(BoardTest, TheJsonStructRowsSitAtTheirEntriesAndResolveByName) {
+  // The game's own record, before the fixture stands in for the two
+  // best-times rows.
+  VSLLinkRecord linked{};
+  LinkCompiledCode(&linked);
+  ASSERT_GT(Jsons_RowCount(), 0);
+  for (int32_t i = 0; i < Jsons_RowCount(); ++i) {
+    const JsonsRow& jsons = Jsons_Rows()[i];
+    EXPECT_STREQ(linked.rows[jsons.entry].name, kGameCodeRowNames[jsons.entry]);
+    EXPECT_EQ(linked.rows[jsons.entry].function, jsons.row->function) << jsons.row->name;
+  }
+
+  ASSERT_TRUE(Start()) << output.text;
+  for (int32_t i = 0; i < Jsons_RowCount(); ++i) {
+    const JsonsRow& jsons = Jsons_Rows()[i];
+    const CompiledCodeRow* entry = CompiledCode_GetRow(jsons.entry);
+    ASSERT_NE(entry, nullptr);
+    if (!GameCodeRow_IsScript(jsons.entry)) continue;
+    int32_t index = -1;
+    Code_Function_Find(entry->name, &index);
+    EXPECT_GE(index, 100000) << entry->name;
+    EXPECT_EQ(static_cast<const VSLFunctionRecord*>(entry->record)->index, index) << entry->name;
+  }
+  // The library's records and the game's name the same scripts alike.
+  int32_t constructor = -1;
+  Code_Function_Find("vsl_Script_JsonStruct", &constructor);
+  EXPECT_EQ(g_function_records[kFn_script_JsonStruct].index, constructor);
+  for (VSLFunctionRecord** f = Jsons_FunctionRecords(); *f != nullptr; ++f) {
+    if (std::string((*f)->name) == "vsl_Script_JsonStruct") EXPECT_EQ((*f)->index, constructor);
+  }
+
+  // Called through the game's table, the decoder runs.
+  ValueGuard decoded, key;
+  RValue text = test_support::String("{\"a\":[1,2]}");
+  RValue* args[] = {&text};
+  CompiledCode_GetRow(GameCodeRow_Find("vsl_Script_jsons_decode"))
+      ->function(Game(), Game(), decoded.value, 1, args);
+  RValue_Free(&text);
+  EXPECT_EQ(test_support::AppendedText(decoded.value), "{ a : [ 1,2 ] }");
 }
 
 TEST_F(BoardTest, TheGlobalsHoldFreshBestTimesAClockAndTheFunctions) {

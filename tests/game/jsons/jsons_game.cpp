@@ -10,6 +10,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_variable.h"
 #include "runner/script/code_function.h"
@@ -43,7 +44,8 @@ std::vector<CompiledCodeRow> g_rows;
 bool IsConstructor(const char* name) {
   for (const char* constructor :
        {"vsl_Script_JsonStructParseException", "vsl_Script_JsonStructTypeException",
-        "vsl_Script_JsonStruct", "vsl_Script____struct___4", "vsl_Script____struct___6",
+        "vsl_Script_JsonStruct", "vsl_Script____struct___4", "vsl_Script____struct___5",
+        "vsl_Script____struct___6",
         "vsl_Script____struct___7"}) {
     if (std::string(name) == constructor) return true;
   }
@@ -90,6 +92,7 @@ bool JsonsGame_Load(std::vector<uint8_t>& image) {
   Function_Math_Register();
   Function_Variable_Register();
   Buffer_Manager_Register();
+  Function_File_Register();
   JS_RegisterLanguageBuiltins();
   Code_Function_Register("show_error", ShowError, 2, false);
   LinkRecord_SetLinkFunction(LinkTestGame);
@@ -113,6 +116,7 @@ bool JsonsGame_Load(std::vector<uint8_t>& image) {
 
 void JsonsGame_Free() {
   FreeGameData();
+  Function_File_Clear();
   LinkRecord_SetLinkFunction(nullptr);
   Code_Function_Free();
   Jsons_Reset();

@@ -1,0 +1,11 @@
+// The nesting bound's error.
+#include "game/jsons/jsons_nesting.h"
+
+#include "runner/foundation/runtime_error.h"
+
+bool JsonsNesting::TooDeep(const char* function) const {
+  if (depth_ <= kMaxDepth) return false;
+  VM_ReportError("%s: the value nests deeper than %d levels (does it contain itself?)", function,
+                 int(kMaxDepth));
+  return true;
+}
