@@ -10,6 +10,7 @@
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/sprites/texture_group.h"
 #include "runner/views/views_install.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   Sprites_InstallServices();
   Fonts_InstallServices();
   Backgrounds_InstallServices();
+  TextureGroups_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
   Views_InstallServices();

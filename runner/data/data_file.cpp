@@ -108,7 +108,16 @@ bool BackgroundsChunk(const DataImage& image, uint64_t body, uint64_t length) {
 bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
   if (!TXTR_Load(image, body, length)) return false;
   g_DataTableServices.textures_create(image);
+  g_DataTableServices.texture_groups_remap();
   return true;
+}
+
+bool TextureGroupsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.texture_groups_load(image, body, length);
+}
+
+bool EmbeddedImagesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.embedded_images_load(image, body, length);
 }
 
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
@@ -154,8 +163,8 @@ constexpr ChunkAction kSecondPass[] = {
     {"AGRP", nullptr},
     {"AUDO", nullptr},
     {"SHDR", nullptr},
-    {"TGIN", nullptr},
-    {"EMBI", nullptr},
+    {"TGIN", TextureGroupsChunk},
+    {"EMBI", EmbeddedImagesChunk},
     {"ACRV", nullptr},
     {"SEQN", nullptr},
     {"DAFL", nullptr},
@@ -397,6 +406,7 @@ bool PrepareGame() {
 void FreeGameData() {
   g_DataTableServices.paths_free();
   g_DataTableServices.timelines_free();
+  g_DataTableServices.texture_groups_free();
   LinkRecord_Free();
   DebugFile_Free();
   Script_Free();
