@@ -424,6 +424,7 @@ void EndGame() {
     CarryList_Drop();
     LiveRooms_SetLength(0);
     Run_SetCurrentRoom(nullptr);
+    g_RoomViewServices.game_ended();
     CollisionTree_Reset();
     GC_CollectGenerations(4);
   } catch (KKVSLException& e) {
