@@ -12,6 +12,7 @@
 #include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/sprites/texture_group.h"
 #include "runner/views/views_install.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   Fonts_InstallServices();
   Backgrounds_InstallServices();
   Resource_InstallServices();
+  TextureGroups_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
   Views_InstallServices();

@@ -110,6 +110,7 @@ bool BackgroundsChunk(const DataImage& image, uint64_t body, uint64_t length) {
 bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
   if (!TXTR_Load(image, body, length)) return false;
   g_DataTableServices.textures_create(image);
+  g_DataTableServices.texture_groups_remap();
   return true;
 }
 
@@ -132,6 +133,14 @@ bool AudioGroupsChunk(const DataImage& image, uint64_t body, uint64_t length) {
 
 bool AudioEntriesChunk(const DataImage& image, uint64_t body, uint64_t length) {
   return g_AudioServices.entries_load(image, body, length);
+}
+
+bool TextureGroupsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.texture_groups_load(image, body, length);
+}
+
+bool EmbeddedImagesChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  return g_DataTableServices.embedded_images_load(image, body, length);
 }
 
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
@@ -177,8 +186,8 @@ constexpr ChunkAction kSecondPass[] = {
     {"AGRP", AudioGroupsChunk},
     {"AUDO", AudioEntriesChunk},
     {"SHDR", nullptr},
-    {"TGIN", nullptr},
-    {"EMBI", nullptr},
+    {"TGIN", TextureGroupsChunk},
+    {"EMBI", EmbeddedImagesChunk},
     {"ACRV", nullptr},
     {"SEQN", nullptr},
     {"DAFL", nullptr},
@@ -423,6 +432,7 @@ bool PrepareGame() {
 void FreeGameData() {
   g_DataTableServices.paths_free();
   g_DataTableServices.timelines_free();
+  g_DataTableServices.texture_groups_free();
   LinkRecord_Free();
   DebugFile_Free();
   Script_Free();

@@ -39,6 +39,9 @@ extern GameOptions g_GameOptions;
 
 // The reset defaults; error display on and abort-on-error off.
 void Option_Reset();
+// Where "OPTN" hands its window colour (the window control above the
+// loader installs it); null: nowhere.
+extern void (*g_OptionsWindowColour)(uint32_t rgb);
 // Both forms; the new form also sets the file sandbox's switch. A new form
 // whose version is not 2 sets nothing and is not a fault (true); a body too
 // short for its form or its constants is reported (false).

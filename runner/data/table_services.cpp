@@ -27,6 +27,8 @@ constexpr DataTableServices kWithoutTables = {
     .sprites_init = NoTable,
     .sprites_load = SkipChunk,
     .sprites_free = NoTable,
+    .backgrounds_init_textures = NoTable,
+    .sprites_init_textures = NoTable,
     .fonts_init = NoTable,
     .fonts_load = SkipChunk,
     .fonts_free = NoTable,
@@ -34,6 +36,10 @@ constexpr DataTableServices kWithoutTables = {
     .backgrounds_load = SkipChunk,
     .backgrounds_free = NoTable,
     .textures_create = NoTextures,
+    .texture_groups_load = SkipChunk,
+    .embedded_images_load = SkipChunk,
+    .texture_groups_remap = NoTable,
+    .texture_groups_free = NoTable,
 };
 
 }  // namespace

@@ -38,6 +38,10 @@ struct DataTableServices {
   void (*sprites_init)();
   bool (*sprites_load)(const DataImage& image, uint64_t body, uint64_t length);
   void (*sprites_free)();
+  // Once the graphics device exists ("Init Graphics"): the textures of the
+  // backgrounds, then of the sprites, in the tables then.
+  void (*backgrounds_init_textures)();
+  void (*sprites_init_textures)();
   // The font table: started (with FreeType) and emptied when the second
   // pass starts; "FONT"; freed at shutdown with the sprites.
   void (*fonts_init)();
@@ -51,6 +55,13 @@ struct DataTableServices {
   // After "TXTR" is kept: its textures made and the "TPAG" entries given
   // their texture ids.
   void (*textures_create)(const DataImage& image);
+  // "TGIN" and "EMBI", read into tables that point into the image; after
+  // the textures are made, the groups read so far get their texture ids;
+  // both tables go with the game data.
+  bool (*texture_groups_load)(const DataImage& image, uint64_t body, uint64_t length);
+  bool (*embedded_images_load)(const DataImage& image, uint64_t body, uint64_t length);
+  void (*texture_groups_remap)();
+  void (*texture_groups_free)();
 };
 extern DataTableServices g_DataTableServices;
 

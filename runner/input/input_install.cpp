@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/window/window_services.h"
+#include "runner/data/options.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/input/builtins_interaction.h"
@@ -65,6 +66,7 @@ void Input_InstallServices() {
   window.clear_keyboard = IO_ClearKeyboard;
   window.clear_mouse = IO_ClearMouseDevice;
   g_FrameStages.input_start_step = StartStep;
+  g_OptionsWindowColour = Window_SetColour;
   g_FrameStages.keyboard_events = IO_PerformKeyboardEvents;
   g_FrameStages.mouse_events = IO_PerformMouseEvents;
   g_ErrorServices.event_name = Event_GetName;

@@ -146,9 +146,12 @@ void GR_Texture_FlushAll(bool all) {
   }
 }
 
+void (*g_TextureTableEmptied)() = nullptr;
+
 void GR_Texture_FreeAll() {
   for (int32_t id = 0; id < g_TextureTable.count; ++id) GR_Texture_Free(id);
   GR_Texture_ResetTable();
+  if (g_TextureTableEmptied != nullptr) g_TextureTableEmptied();
 }
 
 void GR_Texture_ResetTable() {

@@ -426,6 +426,7 @@ void EndGame() {
     LiveRooms_SetLength(0);
     Run_SetCurrentRoom(nullptr);
     g_AudioServices.stop_all(true);
+    g_RoomViewServices.game_ended();
     CollisionTree_Reset();
     GC_CollectGenerations(4);
   } catch (KKVSLException& e) {

@@ -8,7 +8,8 @@ int32_t NoCamera(const RoomView*) { return -1; }
 int32_t NoCopy(int32_t) { return -1; }
 void NoRoomEnd(CRoom*) {}
 
-constexpr RoomViewServices kDefaults = {Nothing, NoCamera, Nothing, NoCopy, Nothing, NoRoomEnd};
+constexpr RoomViewServices kDefaults = {Nothing, NoCamera, Nothing, NoCopy,
+                                        Nothing, NoRoomEnd, Nothing};
 
 }  // namespace
 

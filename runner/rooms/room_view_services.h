@@ -24,6 +24,8 @@ struct RoomViewServices {
   // The views' cameras take the room's persistence, then the cameras'
   // room end.
   void (*room_ending)(CRoom* room);
+  // The game has ended: the text and draw state back to their start.
+  void (*game_ended)();
 };
 extern RoomViewServices g_RoomViewServices;
 

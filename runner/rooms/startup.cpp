@@ -18,6 +18,7 @@
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
+#include "runner/data/table_services.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
@@ -243,6 +244,10 @@ bool InitGraphicsResources() {
                    g_GameHeader.flag_word)) {
     return false;
   }
+  SilentConsole->Output("Background_InitTextures()\n");
+  g_DataTableServices.backgrounds_init_textures();
+  SilentConsole->Output("Sprite_InitTextures()\n");
+  g_DataTableServices.sprites_init_textures();
   GR_D3D_PostTextureInitHook();
   return true;
 }

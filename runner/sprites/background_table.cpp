@@ -151,6 +151,7 @@ void Backgrounds_InstallServices() {
   g_DataTableServices.backgrounds_init = Background_Init;
   g_DataTableServices.backgrounds_load = Background_Load;
   g_DataTableServices.backgrounds_free = Background_Free;
+  g_DataTableServices.backgrounds_init_textures = Background_InitTextures;
   Variable_BuiltIn_Provide("background_width", GetBackgroundWidth, nullptr);
   Variable_BuiltIn_Provide("background_height", GetBackgroundHeight, nullptr);
 }

@@ -149,6 +149,7 @@ void Sprites_InstallServices() {
   g_DataTableServices.sprites_init = Sprite_Init;
   g_DataTableServices.sprites_load = Sprite_Load;
   g_DataTableServices.sprites_free = Sprite_Free;
+  g_DataTableServices.sprites_init_textures = Sprite_InitTextures;
   g_SpriteServices.sprite_exists = Sprite_Exists;
   Sprites_ProvideVariables();
   SpriteCollision_InstallServices();

@@ -32,7 +32,7 @@ CCamera* CameraArg(RValue& result, int32_t argc, RValue* args, int32_t expected,
     ReportCount(name);
     return nullptr;
   }
-  return CameraManager_GetCamera(Arg_GetInt32(args, 0));
+  return g_CameraManager.GetCamera(Arg_GetInt32(args, 0));
 }
 
 void F_CameraCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*) {
@@ -41,7 +41,7 @@ void F_CameraCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     VM_ReportError("camera_create() - doesn't take any arguments");
     return;
   }
-  Real(result, CameraManager_CreateCamera()->id);
+  Real(result, g_CameraManager.CreateCamera()->id);
 }
 
 void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -50,7 +50,7 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     VM_ReportError("camera_create_view() - must have at least 4 arguments");
     return;
   }
-  CCamera* camera = CameraManager_CreateCamera();
+  CCamera* camera = g_CameraManager.CreateCamera();
   camera->x = Arg_GetFloat(args, 0);
   camera->y = Arg_GetFloat(args, 1);
   camera->width = Arg_GetFloat(args, 2);
@@ -71,7 +71,7 @@ void F_CameraDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     ReportCount("camera_destroy");
     return;
   }
-  CameraManager_DestroyCamera(Arg_GetInt32(args, 0));
+  g_CameraManager.DestroyCamera(Arg_GetInt32(args, 0));
 }
 
 void F_CameraApply(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -79,18 +79,18 @@ void F_CameraApply(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
 }
 
 void F_CameraGetActive(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  const CCamera* camera = CameraManager_GetActiveCamera();
+  const CCamera* camera = g_CameraManager.GetActiveCamera();
   Real(result, camera != nullptr ? camera->id : -1);
 }
 
 void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  Real(result, CameraManager_GetCamera(g_DefaultCameraId) != nullptr ? g_DefaultCameraId : -1);
+  Real(result, g_CameraManager.GetCamera(g_DefaultCameraId) != nullptr ? g_DefaultCameraId : -1);
 }
 
 void F_CameraSetDefault(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   Real(result, -1.0);
   const int32_t id = Arg_GetInt32(args, 0);
-  if (CameraManager_GetCamera(id) != nullptr) g_DefaultCameraId = id;
+  if (g_CameraManager.GetCamera(id) != nullptr) g_DefaultCameraId = id;
 }
 
 // 16 entries of an array argument as a matrix; reports what is wrong.

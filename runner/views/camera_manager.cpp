@@ -12,20 +12,20 @@
 #include "runner/rooms/room.h"
 #include "runner/views/camera.h"
 
-CameraManager g_CameraManager;
+CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
 
 namespace {
 
 void EnsureTable() {
-  CameraManager& m = g_CameraManager;
+  CCameraManager& m = g_CameraManager;
   if (m.table != nullptr) return;
   m.capacity = 1;
   m.table = static_cast<CCamera**>(MM_Alloc(sizeof(CCamera*)));
 }
 
 void Grow(int32_t capacity) {
-  CameraManager& m = g_CameraManager;
+  CCameraManager& m = g_CameraManager;
   auto* table = static_cast<CCamera**>(MM_Alloc(uint64_t(capacity) * sizeof(CCamera*)));
   std::memcpy(table, m.table, size_t(m.capacity) * sizeof(CCamera*));
   MM_Free(m.table);
@@ -48,144 +48,137 @@ void ForgetScriptSelf() {
 
 }  // namespace
 
-CCamera* CameraManager_CreateCamera() {
+CCamera* CCameraManager::CreateCamera() {
   auto* camera = static_cast<CCamera*>(MM_Alloc(sizeof(CCamera)));
   camera->Init();
-  CameraManager_AddCamera(camera, -1);
+  AddCamera(camera, -1);
   return camera;
 }
 
-void CameraManager_AddCamera(CCamera* camera, int32_t id) {
+void CCameraManager::AddCamera(CCamera* camera, int32_t id) {
   if (camera == nullptr) return;
   EnsureTable();
-  CameraManager& m = g_CameraManager;
   if (id == -1) {
     int32_t slot = -1;
-    for (int32_t k = m.search_start < 0 ? 0 : m.search_start; k < m.capacity; ++k) {
-      if (m.table[k] == nullptr) {
+    for (int32_t k = search_start < 0 ? 0 : search_start; k < capacity; ++k) {
+      if (table[k] == nullptr) {
         slot = k;
         break;
       }
     }
     if (slot < 0) {
-      slot = m.capacity;
-      Grow(m.capacity * 2);
+      slot = capacity;
+      Grow(capacity * 2);
     }
-    m.table[slot] = camera;
+    table[slot] = camera;
     camera->id = slot;
-    m.last_found = slot;
+    last_found = slot;
     return;
   }
   if (id < 0) return;
-  if (id >= m.capacity) {
-    int64_t capacity = int64_t(m.capacity) * 2;
-    if (capacity <= id) capacity = int64_t(id) + 16;
-    if (capacity > INT32_MAX) return;
-    Grow(int32_t(capacity));
+  if (id >= capacity) {
+    int64_t grown = int64_t(capacity) * 2;
+    if (grown <= id) grown = int64_t(id) + 16;
+    if (grown > INT32_MAX) return;
+    Grow(int32_t(grown));
   }
-  if (m.table[id] != nullptr) CameraManager_DestroyCamera(id);
-  m.table[id] = camera;
+  if (table[id] != nullptr) DestroyCamera(id);
+  table[id] = camera;
   camera->id = id;
 }
 
-int32_t CameraManager_FindIndex(int32_t id) {
-  CameraManager& m = g_CameraManager;
-  if (id == -1 || m.table == nullptr) return -1;
-  if (m.last_found >= 0 && m.last_found < m.capacity && m.table[m.last_found] != nullptr &&
-      m.table[m.last_found]->id == id) {
-    return m.last_found;
+int32_t CCameraManager::FindIndex(int32_t id) {
+  if (id == -1 || table == nullptr) return -1;
+  if (last_found >= 0 && last_found < capacity && table[last_found] != nullptr &&
+      table[last_found]->id == id) {
+    return last_found;
   }
-  for (int32_t k = 0; k < m.capacity; ++k) {
-    if (m.table[k] != nullptr && m.table[k]->id == id) {
-      m.last_found = k;
+  for (int32_t k = 0; k < capacity; ++k) {
+    if (table[k] != nullptr && table[k]->id == id) {
+      last_found = k;
       return k;
     }
   }
   return -1;
 }
 
-CCamera* CameraManager_GetCamera(int32_t id) {
-  CameraManager& m = g_CameraManager;
-  if (m.table == nullptr) return nullptr;
-  if (m.last_found >= 0 && m.last_found < m.capacity && m.table[m.last_found] != nullptr &&
-      m.table[m.last_found]->id == id) {
-    return m.table[m.last_found];
+CCamera* CCameraManager::GetCamera(int32_t id) {
+  if (table == nullptr) return nullptr;
+  if (last_found >= 0 && last_found < capacity && table[last_found] != nullptr &&
+      table[last_found]->id == id) {
+    return table[last_found];
   }
-  for (CCamera* camera : m.view_slots) {
+  for (CCamera* camera : view_slots) {
     if (camera != nullptr && camera->id == id) return camera;
   }
-  const int32_t index = CameraManager_FindIndex(id);
-  return index >= 0 ? m.table[index] : nullptr;
+  const int32_t index = FindIndex(id);
+  return index >= 0 ? table[index] : nullptr;
 }
 
-void CameraManager_DestroyCamera(int32_t id) {
-  CameraManager& m = g_CameraManager;
-  const int32_t index = CameraManager_FindIndex(id);
+void CCameraManager::DestroyCamera(int32_t id) {
+  const int32_t index = FindIndex(id);
   if (index < 0) return;
-  CCamera* camera = m.table[index];
-  if (camera == m.active) m.active = nullptr;
+  CCamera* camera = table[index];
+  if (camera == active) active = nullptr;
   FreeCamera(camera);
-  m.table[index] = nullptr;
-  if (m.last_found == index) m.last_found = -1;
-  CameraManager_RefreshViewSlots();
+  table[index] = nullptr;
+  if (last_found == index) last_found = -1;
+  RefreshViewSlots();
 }
 
-CCamera* CameraManager_GetActiveCamera() { return g_CameraManager.active; }
+CCamera* CCameraManager::GetActiveCamera() { return active; }
 
-CCamera* CameraManager_SetActiveCamera(int32_t id) {
-  g_CameraManager.active = id == -1 ? nullptr : CameraManager_GetCamera(id);
-  return g_CameraManager.active;
+CCamera* CCameraManager::SetActiveCamera(int32_t id) {
+  active = id == -1 ? nullptr : GetCamera(id);
+  return active;
 }
 
-void CameraManager_RefreshViewSlots() {
-  CameraManager& m = g_CameraManager;
+void CCameraManager::RefreshViewSlots() {
   if (g_CurrentRoom == nullptr) return;
-  const int32_t index = CameraManager_FindIndex(g_DefaultCameraId);
-  m.view_slots[0] = index >= 0 ? m.table[index] : nullptr;
+  const int32_t index = FindIndex(g_DefaultCameraId);
+  view_slots[0] = index >= 0 ? table[index] : nullptr;
   for (int32_t i = 0; i < ROOM_SLOT_COUNT; ++i) {
     const int32_t camera = g_CurrentRoom->views[i].camera;
-    const int32_t at = CameraManager_FindIndex(camera);
-    m.view_slots[1 + i] = at >= 0 ? m.table[at] : nullptr;
+    const int32_t at = FindIndex(camera);
+    view_slots[1 + i] = at >= 0 ? table[at] : nullptr;
   }
 }
 
-void CameraManager_Clear() {
-  CameraManager& m = g_CameraManager;
-  for (int32_t k = 0; k < m.capacity; ++k) {
-    if (m.table[k] == nullptr) continue;
-    FreeCamera(m.table[k]);
-    m.table[k] = nullptr;
+void CCameraManager::Clear() {
+  for (int32_t k = 0; k < capacity; ++k) {
+    if (table[k] == nullptr) continue;
+    FreeCamera(table[k]);
+    table[k] = nullptr;
   }
-  m.active = nullptr;
-  m.script_self = nullptr;
-  m.last_found = -1;
-  for (CCamera*& slot : m.view_slots) slot = nullptr;
+  active = nullptr;
+  script_self = nullptr;
+  last_found = -1;
+  for (CCamera*& slot : view_slots) slot = nullptr;
 }
 
-void CameraManager_StartRoom() {
-  if (g_CameraManager.script_self == nullptr) {
-    g_CameraManager.script_self = new CInstance(0.0f, 0.0f, 0, Object_InternalIndex(), false);
-    GC_AddGlobalRoot(g_CameraManager.script_self);
+void CCameraManager::StartRoom() {
+  if (script_self == nullptr) {
+    script_self = new CInstance(0.0f, 0.0f, 0, Object_InternalIndex(), false);
+    GC_AddGlobalRoot(script_self);
   }
-  CameraManager_RefreshViewSlots();
+  RefreshViewSlots();
 }
 
-void CameraManager_EndRoom() {
-  CameraManager& m = g_CameraManager;
+void CCameraManager::EndRoom() {
   ForgetScriptSelf();
-  for (int32_t k = m.search_start < 0 ? 0 : m.search_start; k < m.capacity; ++k) {
-    CCamera* camera = m.table[k];
+  for (int32_t k = search_start < 0 ? 0 : search_start; k < capacity; ++k) {
+    CCamera* camera = table[k];
     if (camera != nullptr && camera->room_copy && !camera->keep) {
-      CameraManager_DestroyCamera(camera->id);
+      DestroyCamera(camera->id);
     }
   }
-  for (CCamera*& slot : m.view_slots) slot = nullptr;
+  for (CCamera*& slot : view_slots) slot = nullptr;
 }
 
-int32_t CameraManager_CopyCamera(int32_t id) {
-  const CCamera* source = CameraManager_GetCamera(id);
+int32_t CCameraManager::CopyCamera(int32_t id) {
+  const CCamera* source = GetCamera(id);
   if (source == nullptr) return -1;
-  CCamera* camera = CameraManager_CreateCamera();
+  CCamera* camera = CreateCamera();
   camera->x = source->x;
   camera->y = source->y;
   camera->width = source->width;
@@ -206,9 +199,9 @@ int32_t CameraManager_CopyCamera(int32_t id) {
   return camera->id;
 }
 
-int32_t CameraManager_CreateCameraFromView(const RoomView* view) {
+int32_t CCameraManager::CreateCameraFromView(const RoomView* view) {
   if (view == nullptr) return -1;
-  CCamera* camera = CameraManager_CreateCamera();
+  CCamera* camera = CreateCamera();
   camera->x = view->xview;
   camera->y = view->yview;
   camera->width = view->wview;
@@ -224,24 +217,24 @@ int32_t CameraManager_CreateCameraFromView(const RoomView* view) {
 }
 
 void View_InitDefaultCamera() {
-  CameraManager_Clear();
-  g_DefaultCameraId = CameraManager_CreateCamera()->id;
+  g_CameraManager.Clear();
+  g_DefaultCameraId = g_CameraManager.CreateCamera()->id;
 }
 
 void View_SetDefaultCameraRegion(float x, float y, float w, float h, float angle) {
-  CCamera* camera = CameraManager_GetCamera(g_DefaultCameraId);
+  CCamera* camera = g_CameraManager.GetCamera(g_DefaultCameraId);
   if (camera != nullptr) camera->SetViewRegion(x, y, w, h, angle);
-  CameraManager_SetActiveCamera(g_DefaultCameraId);
+  g_CameraManager.SetActiveCamera(g_DefaultCameraId);
 }
 
 void CameraManager_Free() {
-  CameraManager& m = g_CameraManager;
+  CCameraManager& m = g_CameraManager;
   ForgetScriptSelf();
   if (m.table != nullptr) {
-    CameraManager_Clear();
+    g_CameraManager.Clear();
     MM_Free(m.table);
   }
-  m = CameraManager{};
+  m = CCameraManager{};
   g_DefaultCameraId = -1;
   CameraCache_Reset();
 }

@@ -10,7 +10,37 @@ class CCamera;
 class CInstance;
 struct RoomView;
 
-struct CameraManager {
+class IBuffer;
+
+struct CCameraManager {
+  CCamera* CreateCamera();
+  // id -1: the first free slot from the search start (the table doubles when
+  // none is free); id >= 0: that slot, replacing its camera. Null: nothing.
+  void AddCamera(CCamera* camera, int32_t id);
+  CCamera* GetCamera(int32_t id);
+  int32_t FindIndex(int32_t id);
+  void DestroyCamera(int32_t id);
+  CCamera* GetActiveCamera();
+  CCamera* SetActiveCamera(int32_t id);
+  void RefreshViewSlots();
+  // Every camera destroyed, nothing active, no script instance held.
+  void Clear();
+  void StartRoom();
+  // Lets the script instance go and destroys the room copies not kept.
+  void EndRoom();
+  // A room-copy camera with the source's region, follow values, scripts and
+  // matrices; -1 when the source does not exist.
+  int32_t CopyCamera(int32_t id);
+  // A camera over a room record's view; its id.
+  int32_t CreateCameraFromView(const RoomView* view);
+  // Saved games: the table with every camera's id, matrices, region, follow
+  // values, target, scripts (a method as -1) and flags. Reading replaces
+  // every camera; it stops at the first entry the stream does not hold
+  // whole or whose id is not its slot, keeping the cameras read before it
+  // (false).
+  void WriteState(IBuffer* buffer);
+  bool ReadState(IBuffer* buffer);
+
   CCamera* active = nullptr;
   CInstance* script_self = nullptr;
   CCamera** table = nullptr;
@@ -20,29 +50,9 @@ struct CameraManager {
   int32_t search_start = 0;
   int32_t last_found = -1;
 };
-extern CameraManager g_CameraManager;
+extern CCameraManager g_CameraManager;
 extern int32_t g_DefaultCameraId;
 
-CCamera* CameraManager_CreateCamera();
-// id -1: the first free slot from the search start (the table doubles when
-// none is free); id >= 0: that slot, replacing its camera. Null: nothing.
-void CameraManager_AddCamera(CCamera* camera, int32_t id);
-CCamera* CameraManager_GetCamera(int32_t id);
-int32_t CameraManager_FindIndex(int32_t id);
-void CameraManager_DestroyCamera(int32_t id);
-CCamera* CameraManager_GetActiveCamera();
-CCamera* CameraManager_SetActiveCamera(int32_t id);
-void CameraManager_RefreshViewSlots();
-// Every camera destroyed, nothing active, no script instance held.
-void CameraManager_Clear();
-void CameraManager_StartRoom();
-// Lets the script instance go and destroys the room copies not kept.
-void CameraManager_EndRoom();
-// A room-copy camera with the source's region, follow values, scripts and
-// matrices; -1 when the source does not exist.
-int32_t CameraManager_CopyCamera(int32_t id);
-// A camera over a room record's view; its id.
-int32_t CameraManager_CreateCameraFromView(const RoomView* view);
 // Game data preparation: Clear, then the default camera.
 void View_InitDefaultCamera();
 // SetViewRegion on the default camera, which becomes the active one.

@@ -2,6 +2,8 @@
 // scripts.
 #include "runner/views/draw_event.h"
 
+#include <cstring>
+
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/error_report.h"
@@ -20,6 +22,7 @@
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room.h"
+#include "runner/script/code_function.h"
 #include "runner/script/script_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
@@ -84,6 +87,7 @@ bool FindSingleCandidate(int32_t type, int32_t number, CInstance** candidate) {
 }
 
 void RunOnLayer(CLayer* layer, EventRun* run) {
+  Layer_SetShader(layer->shader);
   Layer_RunScript(layer->id, &layer->begin_script, run->type, run->number);
   if (run->set_depth) Layer_ApplyDrawDepth(layer);
   for (CLayerElement* e = layer->elements.head;
@@ -97,6 +101,18 @@ void RunOnLayer(CLayer* layer, EventRun* run) {
     }
   }
   Layer_RunScript(layer->id, &layer->end_script, run->type, run->number);
+  Layer_ResetShader(layer->shader);
+}
+
+// Calls the builtin row of that name (scripts of the name do not count);
+// without the row nothing happens.
+void CallBuiltinByName(const char* name, int32_t argc, RValue** args) {
+  for (int32_t index = 0; index < g_BuiltinFunctionCount; ++index) {
+    if (std::strcmp(g_BuiltinFunctions[index].name, name) != 0) continue;
+    ValueGuard result;
+    VM_CallBuiltin(nullptr, nullptr, result.value, argc, index, args);
+    return;
+  }
 }
 
 void Walk(const DrawRect& rect, EventRun* run) {
@@ -116,12 +132,14 @@ void Walk(const DrawRect& rect, EventRun* run) {
       if (candidate == nullptr) return;
       CLayer* layer = LayerManager_GetLayerById(room, candidate->layer);
       if (layer == nullptr || !layer->visible) return;
+      Layer_SetShader(layer->shader);
       Layer_RunScript(layer->id, &layer->begin_script, run->type, run->number);
       if (View_InstanceDrawable(candidate) && HasEvent(candidate, run->type, run->number)) {
         if (run->set_depth) Layer_ApplyDrawDepth(layer);
         run->Perform(candidate);
       }
       Layer_RunScript(layer->id, &layer->end_script, run->type, run->number);
+      Layer_ResetShader(layer->shader);
       return;
     }
   }
@@ -132,6 +150,18 @@ void Walk(const DrawRect& rect, EventRun* run) {
 }
 
 }  // namespace
+
+void Layer_SetShader(int32_t shader) {
+  if (shader == -1) return;
+  RValue id;
+  RValue_SetReal(&id, shader);
+  RValue* args[] = {&id};
+  CallBuiltinByName("shader_set", 1, args);
+}
+
+void Layer_ResetShader(int32_t shader) {
+  if (shader != -1) CallBuiltinByName("shader_reset", 0, nullptr);
+}
 
 uint32_t WindowClearColour() { return g_WindowControl.colour; }
 

@@ -33,6 +33,10 @@ bool View_RunDrawEventClearing(const DrawRect& rect, int32_t type, int32_t numbe
 // Runs a layer's begin or end script (a script index or a method) with the
 // event globals naming the layer and the event.
 void Layer_RunScript(int32_t layer_id, const RValue* script, int32_t type, int32_t number);
+// A layer's shader (-1 none) set through the shader_set builtin and put
+// back through shader_reset; nothing while no such builtin is registered.
+void Layer_SetShader(int32_t shader);
+void Layer_ResetShader(int32_t shader);
 // The layer's depth (or the forced one) as the draw depth.
 void Layer_ApplyDrawDepth(const CLayer* layer);
 // The instance's Draw event, or its sprite when its object has none.

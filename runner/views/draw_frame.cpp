@@ -118,7 +118,7 @@ void DrawViews(CRoom* room, bool newer) {
       port[3] = Trunc(float(view.hport) * sy);
     } else {
       GR_D3D_FlushVerts();
-      if (newer) CameraManager_SetActiveCamera(view.camera);
+      if (newer) g_CameraManager.SetActiveCamera(view.camera);
       if (Surface_SetTarget(0, view.surface_id)) {
         pass.view_surface_texture = GR_Texture_GetD3DTexture(surface->texture);
       }
@@ -129,7 +129,7 @@ void DrawViews(CRoom* room, bool newer) {
     }
     GR_D3D_SetViewArea(port[0], port[1], port[2], port[3]);
     if (newer) {
-      if (CCamera* camera = CameraManager_SetActiveCamera(view.camera)) {
+      if (CCamera* camera = g_CameraManager.SetActiveCamera(view.camera)) {
         camera->RunBeginScript();
         camera->Apply();
       }
@@ -146,8 +146,8 @@ void DrawViews(CRoom* room, bool newer) {
     pass.port_scale_x = sx;
     pass.port_scale_y = sy;
     if (newer) {
-      if (CCamera* camera = CameraManager_SetActiveCamera(view.camera)) camera->RunEndScript();
-      CameraManager_SetActiveCamera(-1);
+      if (CCamera* camera = g_CameraManager.SetActiveCamera(view.camera)) camera->RunEndScript();
+      g_CameraManager.SetActiveCamera(-1);
     }
   }
   g_RunGlobals.view_current = 0;

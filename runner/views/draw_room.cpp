@@ -14,6 +14,8 @@
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/room.h"
+#include "runner/sprites/background.h"
+#include "runner/sprites/background_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 
@@ -62,6 +64,19 @@ void FillViewport(uint32_t colour) {
   GPUStateStack_Pop(&g_RenderState);
 }
 
+// The room's background slots of one plane, tiled over the visible
+// rectangle.
+void DrawBackgroundSlots(const DrawRect& rect, const CRoom* room, bool foreground) {
+  for (const RoomBackground& slot : room->backgrounds) {
+    if (!slot.visible || slot.foreground != foreground) continue;
+    CBackground* background = Background_Get(slot.index);
+    if (background == nullptr) continue;
+    background->DrawTiled(slot.x, slot.y, slot.xscale, slot.yscale, slot.htiled, slot.vtiled,
+                          float(rect.left), float(rect.top), float(rect.right - rect.left),
+                          float(rect.bottom - rect.top), slot.blend, slot.alpha);
+  }
+}
+
 }  // namespace
 
 void View_DrawRoom(const DrawRect& rect) {
@@ -84,7 +99,17 @@ void View_DrawRoom(const DrawRect& rect) {
   if (room->layers.count > 0) {
     View_DrawRoomLayers(rect);
   } else {
-    View_DrawLegacyInstances();
+    Layer_SetCurrentDrawDepth(12000.0f);
+    DrawBackgroundSlots(rect, room, false);
+    // Particle systems merge in here once they exist; until then the
+    // instances alone need no merge.
+    if (room->tile_count > 0) {
+      View_DrawLegacyAll(rect);
+    } else {
+      View_DrawLegacyInstances();
+    }
+    Layer_SetCurrentDrawDepth(-12000.0f);
+    DrawBackgroundSlots(rect, room, true);
     Layer_SetCurrentDrawDepth(-13000.0f);
   }
   View_RunDrawEvent(rect, EVENT_DRAW, DRAW_EVENT_END);
@@ -98,6 +123,7 @@ void View_DrawRoomLayers(const DrawRect& rect) {
     previous = layer->previous;
     if (!layer->visible) continue;
     Layer_ApplyDrawDepth(layer);
+    Layer_SetShader(layer->shader);
     Layer_RunScript(layer->id, &layer->begin_script, EVENT_DRAW, DRAW_EVENT_DRAW);
     for (const CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
       bool stop = false;
@@ -121,6 +147,7 @@ void View_DrawRoomLayers(const DrawRect& rect) {
       if (stop) break;
     }
     Layer_RunScript(layer->id, &layer->end_script, EVENT_DRAW, DRAW_EVENT_DRAW);
+    Layer_ResetShader(layer->shader);
   }
   GR_D3D_FlushVerts();
 }
@@ -198,6 +225,38 @@ void Layer_DrawTile(const DrawRect& rect, const CLayer* layer, const CLayerEleme
   sprite->DrawPart(0, float(e->left), float(e->top), float(e->width), float(e->height),
                    layer->x_offset + e->x, layer->y_offset + e->y, e->xscale, e->yscale,
                    uint32_t(e->blend), e->alpha);
+}
+
+void View_DrawLegacyAll(const DrawRect& rect) {
+  const CRoom* room = g_CurrentRoom;
+  if (room == nullptr) return;
+  // Both streams run deepest first; at equal depths the instance goes first.
+  CInstance* instance = room->active.tail;
+  int32_t tile = 0;
+  for (;;) {
+    while (instance != nullptr && !View_InstanceDrawable(instance)) {
+      instance = instance->room_previous;
+    }
+    while (tile < room->tile_count && !room->tiles[tile].visible) ++tile;
+    if (instance == nullptr && tile >= room->tile_count) break;
+    if (instance != nullptr &&
+        (tile >= room->tile_count || room->tiles[tile].depth <= instance->depth)) {
+      CInstance* previous = instance->room_previous;
+      Layer_SetCurrentDrawDepth(std::min(instance->depth, kLegacyDepthLimit));
+      View_DefaultDraw(instance);
+      instance = previous;
+      continue;
+    }
+    const RoomTile& t = room->tiles[tile++];
+    Layer_SetCurrentDrawDepth(std::min(kLegacyDepthLimit, t.depth));
+    CBackground* background = Background_Get(t.background);
+    if (background != nullptr &&
+        Touches(rect, t.x, t.y, float(t.width) * t.xscale, float(t.height) * t.yscale)) {
+      background->DrawPart(float(t.left), float(t.top), float(t.width), float(t.height), t.x, t.y,
+                           t.xscale, t.yscale, t.blend, t.alpha);
+    }
+  }
+  GR_D3D_FlushVerts();
 }
 
 void View_DrawLegacyInstances() {

@@ -16,5 +16,9 @@ void Layer_DrawInstance(const DrawRect& rect, const CLayer* layer, const CLayerE
 void Layer_DrawOldTiles(const DrawRect& rect, const CLayer* layer, const CLayerElement* element);
 void Layer_DrawSprite(const DrawRect& rect, const CLayer* layer, const CLayerElement* element);
 void Layer_DrawTile(const DrawRect& rect, const CLayer* layer, const CLayerElement* element);
+// A room without layers: its live, visible instances and its old-style
+// tiles merged by depth, deepest first (an instance before a tile of equal
+// depth).
+void View_DrawLegacyAll(const DrawRect& rect);
 // A room without layers: its live, visible instances from the deepest.
 void View_DrawLegacyInstances();

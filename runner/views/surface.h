@@ -41,6 +41,10 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 void Surface_Free(int32_t id, bool force);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 void Surface_FreeAll();
+// Every surface record dropped without touching its texture (the whole
+// texture table is gone); the application surface's id and the id counter
+// stay.
+void Surface_ForgetAll();
 
 // Targets: index 0 pushes the stack; 1-3 bind extra targets.
 bool Surface_SetTarget(int32_t index, int32_t id);
@@ -87,7 +91,3 @@ void GR_Texture_CopyRect(D3DTexture* destination, int32_t x, int32_t y, D3DTextu
 void Surface_Reset();
 // The stack empty, no current target.
 void SurfaceStack_Reset();
-
-// A plain 2-D view and projection of the region (y downwards), the visible
-// rectangle out of date, and culling off.
-void View_SetPlainProjection(float x, float y, float width, float height, float angle);

@@ -1,7 +1,6 @@
 // Pixels between surfaces, textures and memory: read-back with the part
 // outside the texture zero-filled, upload from memory, and the 1:1 copy of
 // a texture rectangle into the current target.
-#include <cmath>
 #include <cstring>
 
 #include "runner/base/console.h"
@@ -15,12 +14,12 @@
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
+#include "runner/rooms/layer_draw_depth.h"
 #include "runner/sprites/texture_quads.h"
 #include "runner/views/surface.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 const char kSource[] = "Files\\Graphics_API\\WinMetro\\Graphics_FunctionsM";
 
 // The rectangle clipped to a texture of w x h: the source origin, the
@@ -131,23 +130,6 @@ void Surface_FromBuffer(const uint8_t* pixels, D3DTexture* texture, int32_t x, i
   }
 }
 
-void View_SetPlainProjection(float x, float y, float width, float height, float angle) {
-  const float r = -angle * kDegreesToRadians;
-  const float cx = x + width / 2.0f;
-  const float cy = y + height / 2.0f;
-  const float eye[3] = {cx, cy, -16000.0f};
-  const float at[3] = {cx, cy, 0.0f};
-  const float up[3] = {std::sin(r), std::cos(r), 0.0f};
-  Matrix view;
-  Matrix projection;
-  Matrix_BuildLookAt(&view, eye, at, up);
-  Matrix_BuildOrtho(&projection, width, -height, 1.0f, 32000.0f);
-  GR_D3D_SetMatrix(MATRIX_VIEW, &view);
-  GR_D3D_SetMatrix(MATRIX_PROJECTION, &projection);
-  GR_D3D_InvalidateViewBounds();
-  ViewCullingOff = true;
-}
-
 void GR_Texture_CopyRect(D3DTexture* destination, int32_t x, int32_t y, D3DTexture* source,
                          int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
   if (destination == nullptr || source == nullptr || source->width <= 0 ||
@@ -161,8 +143,8 @@ void GR_Texture_CopyRect(D3DTexture* destination, int32_t x, int32_t y, D3DTextu
   GR_D3D_GetMatrix(MATRIX_WORLD, &world);
   GR_D3D_GetMatrix(MATRIX_VIEW, &view);
   GR_D3D_GetMatrix(MATRIX_PROJECTION, &projection);
-  View_SetPlainProjection(0.0f, 0.0f, float(destination->width), float(destination->height),
-                          0.0f);
+  GR_SetViewProjection2D(0.0f, 0.0f, float(destination->width), float(destination->height),
+                         0.0f);
   const float fx = float(x);
   const float fy = float(y);
   const float tw = float(source->width);

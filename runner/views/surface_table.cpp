@@ -186,6 +186,8 @@ void Surface_FreeAll() {
   g_ApplicationSurface = SURFACE_NONE;
 }
 
+void Surface_ForgetAll() { EmptyBuckets(); }
+
 void Surface_Reset() {
   SurfaceStack_Reset();
   EmptyBuckets();

@@ -34,7 +34,7 @@ int32_t g_depth = 0;
 int32_t g_targets[kTargets] = {-1, -1, -1, -1};
 
 CCamera* NewerActiveCamera() {
-  return g_GameHeaderFlags.newer_runtime ? CameraManager_GetActiveCamera() : nullptr;
+  return g_GameHeaderFlags.newer_runtime ? g_CameraManager.GetActiveCamera() : nullptr;
 }
 
 void PushEntry() {
@@ -69,7 +69,7 @@ void RestoreView(const SurfaceStackEntry& e) {
     GR_D3D_SetViewProjection(e.view_x, e.view_y, e.view_width, e.view_height, e.view_angle);
     return;
   }
-  CCamera* camera = CameraManager_GetActiveCamera();
+  CCamera* camera = g_CameraManager.GetActiveCamera();
   if (camera == nullptr) return;
   camera->SetViewRegion(e.view_x, e.view_y, e.view_width, e.view_height, e.view_angle);
   camera->SetViewMat(e.view);

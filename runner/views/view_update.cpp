@@ -52,7 +52,7 @@ void View_UpdateAll() {
     if (g_GameHeaderFlags.newer_runtime) {
       g_RunGlobals.view_current = i;
       if (view.camera != -1) {
-        if (CCamera* camera = CameraManager_GetCamera(view.camera)) camera->Update();
+        if (CCamera* camera = g_CameraManager.GetCamera(view.camera)) camera->Update();
       }
       g_RunGlobals.view_current = 0;
     } else {

@@ -14,6 +14,7 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
+#include "runner/sprites/text.h"
 #include "runner/views/builtins_camera.h"
 #include "runner/views/builtins_graphics.h"
 #include "runner/views/camera.h"
@@ -39,7 +40,7 @@ void PortScale(float* sx, float* sy) {
 }
 
 CCamera* CurrentCamera(int32_t id) {
-  CCamera* camera = CameraManager_GetCamera(id);
+  CCamera* camera = g_CameraManager.GetCamera(id);
   if (camera != nullptr && camera->dirty) camera->RebuildMatrices();
   return camera;
 }
@@ -80,17 +81,20 @@ void RegisterGraphicGroup() {
 
 void RoomsLoaded() { g_CameraManager.search_start = g_CameraManager.last_found; }
 
+int32_t CameraFromView(const RoomView* view) { return g_CameraManager.CreateCameraFromView(view); }
+int32_t CopyCamera(int32_t id) { return g_CameraManager.CopyCamera(id); }
+
 void RoomStarted() {
-  CameraManager_StartRoom();
+  g_CameraManager.StartRoom();
   View_FitWindowToRoom();
 }
 
 void RoomEnding(CRoom* room) {
   for (const RoomView& view : room->views) {
     if (view.camera == -1) continue;
-    if (CCamera* camera = CameraManager_GetCamera(view.camera)) camera->keep = room->persistent;
+    if (CCamera* camera = g_CameraManager.GetCamera(view.camera)) camera->keep = room->persistent;
   }
-  CameraManager_EndRoom();
+  g_CameraManager.EndRoom();
 }
 
 }  // namespace
@@ -101,8 +105,9 @@ void Views_InstallServices() {
                     InverseViewProjection, ViewProjection};
   g_BufferSurfaceServices = {Surface_Exists,   Surface_GetTexture, Surface_GetWidth,
                              Surface_GetHeight, ReadPixels,         FromBuffer};
-  g_RoomViewServices = {View_InitDefaultCamera, CameraManager_CreateCameraFromView, RoomsLoaded,
-                        CameraManager_CopyCamera, RoomStarted, RoomEnding};
+  g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,
+                        RoomStarted, RoomEnding, GR_Text_Reset};
+  g_TextureTableEmptied = Surface_ForgetAll;
   BuiltinGroup_SetRegistrar("Graphic..", RegisterGraphicGroup);
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }

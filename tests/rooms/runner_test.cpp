@@ -120,7 +120,7 @@ class RunnerTest : public test_support::CollectedTest {
          "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Vael..Fini\n";
     t += "ID_STRG\n";
     t += "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n";
-    t += "Init Graphics\nGR_D3D_Init()\n";
+    t += "Init Graphics\nGR_D3D_Init()\nBackground_InitTextures()\nSprite_InitTextures()\n";
     t += "IO Init\nProcess Messages\nSplash!\nStart Frame\nPart Create Textures\n";
     t += "Debug Init Remote Interface\nVM Init\nCreate Load Form\nDo The Work\n";
     t += "LoadGameData()\ninitialise everything!\n";

@@ -9,10 +9,12 @@
 #include "runner/render/data_textures.h"
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/builtins_resource.h"
+#include "runner/sprites/embedded_image.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/sprites/text.h"
+#include "runner/sprites/texture_group.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/runtime_reset.h"
 
@@ -25,14 +27,17 @@ void ResetGraphics() {
   GR_Text_Shutdown();
   Font_Free();
   Background_Free();
+  GR_TextureGroup_Free();
+  GR_EmbeddedImage_Free();
   UserPrimitive_Free();
   DrawState_Reset();
   render_test::ResetBackEnd();
   if (g_world_reset != nullptr) g_world_reset();
   // The world's reset took the instances' sprite services and the
-  // constants' asset look-up back.
+  // constants' asset look-up back, the back end's the texture groups' names.
   SpriteCollision_InstallServices();
   Resource_InstallServices();
+  TextureGroups_InstallServices();
 }
 
 // The world's services install their reset while the program starts, in an
@@ -52,6 +57,7 @@ const bool g_installed = [] {
   Fonts_InstallServices();
   Backgrounds_InstallServices();
   Resource_InstallServices();
+  TextureGroups_InstallServices();
   ::testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
   return true;
 }();

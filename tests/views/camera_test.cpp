@@ -4,14 +4,51 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "runner/base/memory_manager.h"
+#include "runner/io/buffer.h"
 #include "runner/render/view_projection.h"
 #include "runner/views/camera_manager.h"
+#include "runner/structs/js_function.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
 
 namespace {
 
 class CameraTest : public test_support::CollectedTest {};
+
+void Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+// The saved table of three slots: a camera with every field set, an empty
+// slot, a camera whose update script is a method.
+void SaveThreeSlots(Buffer_Standard* buffer) {
+  CCamera* full = g_CameraManager.CreateCamera();
+  const int32_t gap = g_CameraManager.CreateCamera()->id;
+  CCamera* method = g_CameraManager.CreateCamera();
+  g_CameraManager.DestroyCamera(gap);
+  full->x = 10;
+  full->y = 20;
+  full->width = 320;
+  full->height = 240;
+  full->speed_x = -1;
+  full->speed_y = 4;
+  full->border_x = 32;
+  full->border_y = 7;
+  full->angle = 30;
+  full->target = 100005;
+  full->BuildPerspectiveMatrices(170, 140);
+  full->dirty = true;
+  RValue five = test_support::Real(5);
+  full->SetBeginScript(&five);
+  RValue function = test_support::ObjectValue(JS_NewNativeFunction(Nothing, 0, false));
+  method->SetUpdateScript(&function);
+  g_CameraManager.WriteState(buffer);
+}
+
+double Script(const RValue& script) {
+  return RValue_Kind(&script) == KIND_NUMBER ? RValue_ToReal(&script) : 1e9;
+}
 
 TEST_F(CameraTest, FollowAxis) {
   const struct {
@@ -40,32 +77,32 @@ TEST_F(CameraTest, FollowAxis) {
 }
 
 TEST_F(CameraTest, FreedSlotIsReusedOnlyAtOrAboveTheSearchStart) {
-  const int32_t first = CameraManager_CreateCamera()->id;
-  const int32_t second = CameraManager_CreateCamera()->id;
+  const int32_t first = g_CameraManager.CreateCamera()->id;
+  const int32_t second = g_CameraManager.CreateCamera()->id;
   EXPECT_EQ(second, first + 1);
-  CameraManager_DestroyCamera(first);
-  EXPECT_EQ(CameraManager_GetCamera(first), nullptr);
+  g_CameraManager.DestroyCamera(first);
+  EXPECT_EQ(g_CameraManager.GetCamera(first), nullptr);
   // The search starts above the freed slot: the table grows instead.
   g_CameraManager.search_start = second;
-  const int32_t third = CameraManager_CreateCamera()->id;
+  const int32_t third = g_CameraManager.CreateCamera()->id;
   EXPECT_GT(third, second);
   // From the bottom the freed slot is found again.
   g_CameraManager.search_start = 0;
-  EXPECT_EQ(CameraManager_CreateCamera()->id, first);
+  EXPECT_EQ(g_CameraManager.CreateCamera()->id, first);
 }
 
 TEST_F(CameraTest, AddingAtAnIdReplacesAndGrows) {
-  const int32_t id = CameraManager_CreateCamera()->id;
+  const int32_t id = g_CameraManager.CreateCamera()->id;
   auto* replacement = static_cast<CCamera*>(MM_Alloc(sizeof(CCamera)));
   replacement->Init();
   // The camera in the slot is destroyed.
-  CameraManager_AddCamera(replacement, id);
-  EXPECT_EQ(CameraManager_GetCamera(id), replacement);
+  g_CameraManager.AddCamera(replacement, id);
+  EXPECT_EQ(g_CameraManager.GetCamera(id), replacement);
   EXPECT_EQ(replacement->id, id);
   CCamera* far = static_cast<CCamera*>(MM_Alloc(sizeof(CCamera)));
   far->Init();
-  CameraManager_AddCamera(far, 40);
-  EXPECT_EQ(CameraManager_GetCamera(40), far);
+  g_CameraManager.AddCamera(far, 40);
+  EXPECT_EQ(g_CameraManager.GetCamera(40), far);
   EXPECT_GE(g_CameraManager.capacity, 41);
 }
 
@@ -74,7 +111,7 @@ TEST_F(CameraTest, ApplyDerivesTheRegionFromTheMatrices) {
     float angle, expected_angle;
   } cases[] = {{0.0f, 0.0f}, {30.0f, 330.0f}};
   for (const auto& c : cases) {
-    CCamera* camera = CameraManager_CreateCamera();
+    CCamera* camera = g_CameraManager.CreateCamera();
     camera->x = 100;
     camera->y = 50;
     camera->width = 320;
@@ -96,7 +133,7 @@ TEST_F(CameraTest, ApplyDerivesTheRegionFromTheMatrices) {
 TEST_F(CameraTest, ViewRegionComesBackFromTheCache) {
   View_InitDefaultCamera();
   View_SetDefaultCameraRegion(0, 0, 640, 480, 0);
-  CCamera* camera = CameraManager_GetActiveCamera();
+  CCamera* camera = g_CameraManager.GetActiveCamera();
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->id, g_DefaultCameraId);
   const Matrix first = camera->view_projection;
@@ -106,6 +143,69 @@ TEST_F(CameraTest, ViewRegionComesBackFromTheCache) {
   EXPECT_FLOAT_EQ(camera->width, 640.0f);
   for (int32_t k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(camera->view_projection.m[k], first.m[k]);
   EXPECT_FLOAT_EQ(g_ViewState.region_width, 640.0f);
+}
+
+TEST_F(CameraTest, SavedCamerasComeBackAtTheirIdsAndMethodsAreLost) {
+  Buffer_Standard buffer(64, BUFFER_GROW, 1);
+  SaveThreeSlots(&buffer);
+  const CCamera saved = *g_CameraManager.GetCamera(0);
+  g_CameraManager.Clear();
+  g_CameraManager.CreateCamera();  // replaced by the saved one
+  buffer.Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(g_CameraManager.ReadState(&buffer));
+
+  const CCamera* full = g_CameraManager.GetCamera(0);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->id, 0);
+  EXPECT_FLOAT_EQ(full->x, saved.x);
+  EXPECT_FLOAT_EQ(full->height, saved.height);
+  EXPECT_FLOAT_EQ(full->speed_x, -1);
+  EXPECT_FLOAT_EQ(full->border_y, 7);
+  EXPECT_FLOAT_EQ(full->angle, 30);
+  EXPECT_EQ(full->target, 100005);
+  for (int32_t k = 0; k < 16; ++k) {
+    EXPECT_FLOAT_EQ(full->view_projection.m[k], saved.view_projection.m[k]);
+    EXPECT_FLOAT_EQ(full->inverse_view_projection.m[k], saved.inverse_view_projection.m[k]);
+  }
+  EXPECT_FALSE(full->is_2d);
+  EXPECT_TRUE(full->dirty);
+  EXPECT_EQ(Script(full->begin_script), 5);
+  EXPECT_EQ(Script(full->end_script), -1);
+  EXPECT_EQ(g_CameraManager.GetCamera(1), nullptr);
+  const CCamera* method = g_CameraManager.GetCamera(2);
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(Script(method->update_script), -1);
+}
+
+// The stream is untrusted: a cut stream or a camera whose id is not its
+// slot stops the read, keeping the cameras read before.
+TEST_F(CameraTest, ABrokenSaveStopsAtTheFault) {
+  Buffer_Standard whole(64, BUFFER_GROW, 1);
+  SaveThreeSlots(&whole);
+  const int32_t size = whole.position;
+  const struct {
+    const char* what;
+    int32_t keep;      // bytes of the stream kept
+    int32_t id_at;     // offset of a word set to 9, -1 none
+  } cases[] = {
+      {"cut inside the last camera", size - 8, -1},
+      {"first camera's id not its slot", size, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_CameraManager.Clear();
+    Buffer_Standard broken(c.keep, BUFFER_FIXED, 1);
+    std::memcpy(broken.data, whole.data, size_t(c.keep));
+    if (c.id_at >= 0) {
+      RValue nine = test_support::Real(9);
+      broken.Poke(c.id_at, BUFFER_S32, &nine);
+    }
+    broken.Seek(BUFFER_SEEK_START, 0);
+    EXPECT_FALSE(g_CameraManager.ReadState(&broken));
+    EXPECT_EQ(g_CameraManager.GetCamera(0) != nullptr, c.id_at < 0) << "the cameras before stay";
+    EXPECT_EQ(g_CameraManager.GetCamera(2), nullptr);
+    EXPECT_EQ(g_CameraManager.GetCamera(9), nullptr);
+  }
 }
 
 }  // namespace

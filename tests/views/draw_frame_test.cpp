@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/render/texture_table.h"
+#include "runner/render/vertex_batch.h"
+#include "runner/sprites/background_table.h"
 #include "runner/render/view_projection.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_ids.h"
@@ -27,6 +32,8 @@
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/views/views_test_support.h"
+#include "tools/datafile/background_chunk.h"
+#include "tools/datafile/texture_packer.h"
 
 namespace {
 
@@ -90,21 +97,42 @@ class DrawFrameTest : public data_test::LoaderTest {
     g_hook = nullptr;
     test_support::FreeInstancesAndRoom();
     RoomLifecycle_Reset();
+    // Textures over the game data's blocks go before the data does.
+    if (textures_) {
+      Background_Free();
+      GR_Texture_FreeAll();
+    }
     Code_Free();
     LinkRecord_SetLinkFunction(nullptr);
     LoaderTest::TearDown();
   }
 
   // The application surface is twice the window: the ports scale by 2.
-  bool Start(bool views) {
+  // With tile depths the room has no layers: version 1, both instances at
+  // depth 0 and a 16 x 16 old-style tile of background 0 per depth.
+  bool Start(bool views, const std::vector<int32_t>& tile_depths = {}) {
     datafile::DataFileWriter w;
     datafile::Header header;
     header.last_instance_id = kFrontId;
     header.window_width = kWidth * 2;
     header.window_height = kHeight * 2;
     header.room_order = {0};
+    // Rooms without layers belong to games before the layer mode.
+    if (!tile_depths.empty()) header.runtime_generation = 1;
+    textures_ = !tile_depths.empty();
     w.Gen8(header);
     w.Strg();
+    if (!tile_depths.empty()) {
+      const datafile::PackedPage page =
+          datafile::PackTexturePage({{16, 16, std::vector<uint8_t>(16 * 16 * 4, 0xFF)}}, 0);
+      const std::vector<datafile::Label> entries = w.Tpag(page.entries);
+      w.Txtr({{0, 0, page.png}});
+      datafile::BackgroundRecord background;
+      background.name = "bg_tiles";
+      background.page_entry = entries[0];
+      background.tileset_version = 1;
+      datafile::WriteBgnd(w, {background});
+    }
     datafile::Object drawer;
     drawer.name = "obj_drawer";
     for (int32_t row = 0; row < kRowCount; ++row) {
@@ -129,7 +157,17 @@ class DrawFrameTest : public data_test::LoaderTest {
     datafile::RoomInstanceEntry front;
     front.id = kFrontId;
     room.instances = {back, front};
-    room.layers.resize(2);
+    for (int32_t depth : tile_depths) {
+      datafile::RoomTileEntry tile;
+      tile.depth = depth;
+      tile.id = 10000000 + int32_t(room.tiles.size());
+      room.tiles.push_back(tile);
+    }
+    if (!tile_depths.empty()) {
+      room.version = 1;
+      room.views_enabled = false;
+    } else {
+      room.layers.resize(2);
     room.layers[0].name = "Front";
     room.layers[0].id = 1;
     room.layers[0].depth = 0;
@@ -138,13 +176,25 @@ class DrawFrameTest : public data_test::LoaderTest {
     room.layers[1].id = 2;
     room.layers[1].depth = 100;
     room.layers[1].instance_ids = {kBackId};
+    }
     w.Room({room});
     image = w.Finish();
-    if (!BothPasses() || !PrepareGame()) return false;
+    // The loader's own block, which the game data then owns: textures over
+    // it know it as the game's.
+    const auto size = int32_t(image.size());
+    auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
+    std::memcpy(block, image.data(), size_t(size));
+    g_LoadedGameData.image = block;
+    g_LoadedGameData.size = size;
+    if (!ReadGameHeader(block, size) || !ProcessGameChunks(block, size) || !PrepareGame()) {
+      return false;
+    }
     Room_SetLastInstanceId(g_GameHeader.last_instance_id);
     StartGame();
     return g_CurrentRoom != nullptr;
   }
+
+  bool textures_ = false;
 
   static std::vector<Seen> Rows(int32_t row) {
     std::vector<Seen> out;
@@ -215,6 +265,25 @@ TEST_F(DrawFrameTest, GuiSizeScalesTheGuiArea) {
   EXPECT_EQ(gui.right, kWidth / 2);
   EXPECT_EQ(gui.bottom, kHeight / 2);
   EXPECT_FLOAT_EQ(g_FramePass.window_to_gui.m[0], 0.5f);
+}
+
+// Without layers instances and old-style tiles merge deepest first, an
+// instance before a tile of equal depth: each Draw sees the vertices of the
+// deeper tile alone in the batch.
+TEST_F(DrawFrameTest, WithoutLayersAnInstanceDrawsBeforeATileOfItsDepth) {
+  static std::vector<int32_t> batched;
+  batched.clear();
+  g_hook = [](int32_t row) {
+    if (row == kDraw) batched.push_back(g_VertexBatch.count);
+  };
+  ASSERT_TRUE(Start(false, {10, 0})) << output.text;
+  ASSERT_EQ(g_CurrentRoom->layers.count, 0);
+  ASSERT_EQ(g_CurrentRoom->tile_count, 2);
+  g_FramePass.app_enabled = false;
+  View_DrawFrame();
+  ASSERT_EQ(batched.size(), 2u);
+  EXPECT_GT(batched[0], 0) << "the deeper tile first";
+  EXPECT_EQ(batched[1], batched[0]) << "the tile of equal depth after both instances";
 }
 
 TEST_F(DrawFrameTest, ATargetLeftSetInDrawGuiIsReportedNextFrame) {
