@@ -15,6 +15,7 @@
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
 #include "runner/views/builtins_camera.h"
+#include "runner/views/builtins_layer.h"
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
 #include "runner/views/draw_frame.h"
@@ -97,6 +98,7 @@ void Views_InstallServices() {
   g_RoomViewServices = {View_InitDefaultCamera, CameraManager_CreateCameraFromView, RoomsLoaded,
                         CameraManager_CopyCamera, RoomStarted, RoomEnding};
   BuiltinGroup_SetRegistrar("Graphic..", Camera_RegisterFunctions);
+  BuiltinGroup_SetRegistrar("Vael..", Layer_RegisterFunctions);
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }
 
