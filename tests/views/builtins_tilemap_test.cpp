@@ -140,6 +140,7 @@ TEST_F(TilesetBuiltinsTest, TextureValuesAndCoordinates) {
               "Trying to get texture from non-existing background.")
         << name;
   }
+  tileset.background->texture_id = -1;  // not a texture of the table
 }
 
 }  // namespace
