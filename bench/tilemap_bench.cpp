@@ -39,7 +39,7 @@ struct Scene {
     GR_D3D_SetDeviceFactory(HeadlessDevice);
     GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, 1280, 720, 0);
     if (g_D3DDisplay.device == nullptr) return;
-    GR_D3D_SetViewProjection(0, 0, float(kSide), float(kSide), 0);
+    GR_D3D_SetViewProjection(0, 0, float(kSide) * 20.0f, float(kSide) * 20.0f, 0);
     std::vector<uint32_t> pixels(64 * 64);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u);
     for (int32_t i = 0; i <= kTiles; ++i) frames.push_back(i);
