@@ -1,4 +1,5 @@
-// Small-block allocate + free through the memory manager against the C heap.
+// Small-block allocate + free through the memory manager against the C heap,
+// on one thread and on four at once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -40,3 +41,6 @@ void BM_Malloc_SmallBlocks(benchmark::State& state) {
 
 BENCHMARK(BM_MemoryManager_SmallBlocks)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_Malloc_SmallBlocks)->Arg(16)->Arg(64)->Arg(256);
+// Four threads allocating at once: the pools' lock must not serialise them.
+BENCHMARK(BM_MemoryManager_SmallBlocks)->Arg(16)->Arg(64)->Arg(256)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Malloc_SmallBlocks)->Arg(16)->Arg(64)->Arg(256)->Threads(4)->UseRealTime();

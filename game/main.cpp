@@ -8,6 +8,7 @@
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
 #include "runner/sprites/background_table.h"
+#include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/views/views_install.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   Sprites_InstallServices();
   Fonts_InstallServices();
   Backgrounds_InstallServices();
+  Resource_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
   Views_InstallServices();

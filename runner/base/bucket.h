@@ -44,6 +44,15 @@ class CBucketBase {
   int32_t in_use = 0;
   int32_t free_count = 0;
 
+  // Gives back a chain of n cells (head to tail, linked through their first
+  // words) that TakeCells handed out.
+  void PutCells(void* head, void* tail, int n) {
+    *static_cast<void**>(tail) = free_list;
+    free_list = head;
+    free_count += n;
+    in_use -= n;
+  }
+
  protected:
   void PushFree(void* cell, int cell_size) {
     *static_cast<void**>(cell) = free_list;
@@ -99,6 +108,26 @@ class CBucket : public CBucketBase {
     ++in_use;
     if (zero) std::memset(cell, 0, kCellSize);
     return cell;
+  }
+
+  // Up to n free cells as one null-terminated chain in free-list order, so
+  // they are handed out in the order Alloc would have; a page is added when
+  // none is free. Null only when a new page could not be had.
+  void* TakeCells(int n, int* taken) {
+    if (free_list == nullptr && !AddPage()) return nullptr;
+    void* head = free_list;
+    void* tail = head;
+    int count = 1;
+    while (count < n && *static_cast<void**>(tail) != nullptr) {
+      tail = *static_cast<void**>(tail);
+      ++count;
+    }
+    free_list = *static_cast<void**>(tail);
+    *static_cast<void**>(tail) = nullptr;
+    free_count -= count;
+    in_use += count;
+    *taken = count;
+    return head;
   }
 
   // Hands a cell back; false when it is none of this pool's.

@@ -1,6 +1,7 @@
 // The memory manager: size-class pools, tracked blocks with guard words, the
-// aligned-block marker, the page table that finds a cell's pool, and the
-// global operator new and delete routed through it all.
+// aligned-block marker, the page map that finds a cell's pool, per-thread
+// caches of free cells in front of the pools, and the global operator new
+// and delete routed through it all.
 #include "runner/base/memory_manager.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "runner/base/bucket.h"
 #include "runner/base/console.h"
 #include "runner/base/mutex.h"
+#include "runner/base/page_map.h"
 
 bool g_BucketBadPointerSeen = false;
 
@@ -25,6 +27,7 @@ constexpr uint32_t kAlignedMarker = 0x1234ABCD;
 constexpr uint64_t kHeaderBytes = 32;
 constexpr uint64_t kLargestClass = 512;
 constexpr uint64_t kPageClass = 16384;
+constexpr int kClassCount = 8;
 
 struct TrackedBlockHeader {
   uint64_t link;
@@ -34,11 +37,6 @@ struct TrackedBlockHeader {
   uint8_t rest[12];
 };
 static_assert(sizeof(TrackedBlockHeader) == kHeaderBytes);
-
-struct PageRange {
-  uintptr_t first;
-  uintptr_t last;
-};
 
 // Everything below is constant-initialised, so allocations made by static
 // constructors of other files find a consistent (disabled) state.
@@ -51,23 +49,45 @@ CBucket<256, 1048576, true> g_pool256;
 CBucket<512, 2097152, true> g_pool512;
 CBucket<16384, 262144, true> g_pool16384;
 
-CBucketBase* const g_size_classes[] = {&g_pool8,   &g_pool16,  &g_pool32,  &g_pool64,
-                                       &g_pool128, &g_pool256, &g_pool512, &g_pool16384};
+CBucketBase* const g_size_classes[kClassCount] = {&g_pool8,   &g_pool16,  &g_pool32,  &g_pool64,
+                                                  &g_pool128, &g_pool256, &g_pool512, &g_pool16384};
+constexpr int kCellSizes[kClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+// Cells a thread takes from a pool at once (about 2 KB, fewer for big cells);
+// it keeps at most twice as many parked before it gives a batch back.
+constexpr int kCacheBatch[kClassCount] = {64, 64, 64, 32, 16, 8, 4, 2};
 
 bool g_pools_enabled = false;
 bool g_pools_initialised = false;
+// Set once the pools are initialised; read without the lock by the caches.
+std::atomic<bool> g_pools_ready{false};
 bool g_oom_handler_installed = false;
 bool g_headless = false;
 int64_t g_tracked_bytes = 0;
 MemoryManager::FailureCallback g_failure_callback = nullptr;
 
-PageRange* g_page_table = nullptr;
-int g_page_count = 0;
-int g_page_capacity = 0;
-
 // Made by whichever operation needs it first, before or after main.
 Mutex g_memory_manager_mutex;
 std::atomic<bool> g_memory_manager_mutex_made{false};
+
+// Free cells parked with one thread, so that its allocations and frees take
+// no lock. The counts are read by other threads only for the totals.
+struct ThreadCache {
+  void* head[kClassCount] = {};
+  std::atomic<int32_t> count[kClassCount] = {};
+  bool live = false;  // listed, and flushed when its thread ends
+  bool dead = false;  // flushed: this thread's later calls take the lock
+  ThreadCache* next = nullptr;
+};
+
+thread_local ThreadCache t_cache;
+ThreadCache* g_live_caches = nullptr;  // under the mutex
+
+// Its destructor runs when the thread ends and returns the parked cells.
+struct ThreadCacheReaper {
+  bool armed = false;
+  ~ThreadCacheReaper();
+};
+thread_local ThreadCacheReaper t_reaper;
 
 }  // namespace
 
@@ -110,11 +130,41 @@ void* AlignedUnderlying(void* p) {
 }
 
 void InitialisePools() {
-  g_page_capacity = 16;
-  g_page_table = static_cast<PageRange*>(std::malloc(sizeof(PageRange) * g_page_capacity));
-  g_page_count = 0;
   for (CBucketBase* pool : g_size_classes) pool->Reset();
   g_pools_initialised = true;
+  g_pools_ready.store(true, std::memory_order_release);
+}
+
+// Size class by size in 8-byte steps, for sizes up to 512.
+constexpr auto kClassBySteps = [] {
+  struct {
+    int8_t of[65];
+  } table{};
+  for (int steps = 0; steps <= 64; ++steps) {
+    int size_class = 0;
+    while (kCellSizes[size_class] < steps * 8) ++size_class;
+    table.of[steps] = int8_t(size_class);
+  }
+  return table;
+}();
+
+int ClassOf(uint64_t size) {
+  if (size <= kLargestClass) return kClassBySteps.of[(size + 7) >> 3];
+  return size == kPageClass ? 7 : -1;
+}
+
+// Under the mutex.
+void* TakeCells(int size_class, int n, int* taken) {
+  switch (size_class) {
+    case 0: return g_pool8.TakeCells(n, taken);
+    case 1: return g_pool16.TakeCells(n, taken);
+    case 2: return g_pool32.TakeCells(n, taken);
+    case 3: return g_pool64.TakeCells(n, taken);
+    case 4: return g_pool128.TakeCells(n, taken);
+    case 5: return g_pool256.TakeCells(n, taken);
+    case 6: return g_pool512.TakeCells(n, taken);
+    default: return g_pool16384.TakeCells(n, taken);
+  }
 }
 
 void* AllocSmall(uint64_t size, bool zero) {
@@ -156,15 +206,17 @@ void ReleaseTracked(void* p) {
   std::free(HeaderOf(p));
 }
 
+// The pool owning the page that holds p, with the pool's class index in the
+// low bits, or 0.
+uintptr_t FindOwner(void* p) { return PageMap_Find(reinterpret_cast<uintptr_t>(p)); }
+
+CBucketBase* PoolOf(uintptr_t owner) {
+  return reinterpret_cast<CBucketBase*>(owner & ~uintptr_t(kClassCount - 1));
+}
+
 CBucketBase* FindBucket(void* p) {
-  if (g_page_count == 0) return nullptr;
-  auto at = reinterpret_cast<uintptr_t>(p);
-  // The table read as one sorted run first0, last0, first1, last1, ...
-  const auto* run = reinterpret_cast<const uintptr_t*>(g_page_table);
-  const uintptr_t* end = run + 2 * g_page_count;
-  ptrdiff_t position = std::lower_bound(run, end, at) - run;
-  if ((position & 1) == 0) return nullptr;
-  return reinterpret_cast<CBucketBase::PageHead*>(g_page_table[position / 2].first)->owner;
+  uintptr_t owner = FindOwner(p);
+  return owner != 0 ? PoolOf(owner) : nullptr;
 }
 
 // Largest power of two dividing the address, kept within useful bounds.
@@ -173,12 +225,105 @@ uint64_t AlignmentOf(void* p) {
   return std::clamp<uint64_t>(at & (~at + 1), 16, 4096);
 }
 
+// --- per-thread caches --------------------------------------------------
+
+// The calling thread's cache, listed on first use; null once it was flushed
+// at thread exit (static destructors of the main thread still free).
+ThreadCache* LiveCache() {
+  ThreadCache* cache = &t_cache;
+  if (cache->live) return cache;
+  MutexGuard lock(MemoryManagerMutex());
+  if (cache->dead) return nullptr;
+  cache->live = true;
+  cache->next = g_live_caches;
+  g_live_caches = cache;
+  t_reaper.armed = true;
+  return cache;
+}
+
+void AddCount(ThreadCache& cache, int size_class, int32_t delta) {
+  cache.count[size_class].store(cache.count[size_class].load(std::memory_order_relaxed) + delta,
+                                std::memory_order_relaxed);
+}
+
+void* CacheAlloc(ThreadCache& cache, int size_class, bool zero) {
+  void* cell = cache.head[size_class];
+  if (cell == nullptr) {
+    MutexGuard lock(MemoryManagerMutex());
+    int taken = 0;
+    cell = TakeCells(size_class, kCacheBatch[size_class], &taken);
+    if (cell == nullptr) return nullptr;
+    AddCount(cache, size_class, taken);
+  }
+  const int cell_size = kCellSizes[size_class];
+  BUCKET_UNPOISON(cell, cell_size);
+  cache.head[size_class] = *static_cast<void**>(cell);
+  AddCount(cache, size_class, -1);
+  if (zero) std::memset(cell, 0, size_t(cell_size));
+  return cell;
+}
+
+// Returns the older half of an overfull list to its pool.
+__attribute__((noinline)) void CacheTrim(ThreadCache& cache, int size_class) {
+  const int keep = kCacheBatch[size_class];
+  void* last_kept = cache.head[size_class];
+  for (int i = 1; i < keep; ++i) last_kept = *static_cast<void**>(last_kept);
+  void* head = *static_cast<void**>(last_kept);
+  *static_cast<void**>(last_kept) = nullptr;
+  const int32_t count = cache.count[size_class].load(std::memory_order_relaxed);
+  void* tail = head;
+  while (*static_cast<void**>(tail) != nullptr) tail = *static_cast<void**>(tail);
+  MutexGuard lock(MemoryManagerMutex());
+  g_size_classes[size_class]->PutCells(head, tail, count - keep);
+  AddCount(cache, size_class, keep - count);
+}
+
+void CacheFree(ThreadCache& cache, int size_class, void* cell) {
+  *static_cast<void**>(cell) = cache.head[size_class];
+  cache.head[size_class] = cell;
+  BUCKET_POISON(static_cast<char*>(cell) + sizeof(void*), kCellSizes[size_class] - sizeof(void*));
+  AddCount(cache, size_class, 1);
+  if (cache.count[size_class].load(std::memory_order_relaxed) > 2 * kCacheBatch[size_class]) {
+    CacheTrim(cache, size_class);
+  }
+}
+
+ThreadCacheReaper::~ThreadCacheReaper() {
+  ThreadCache& cache = t_cache;
+  MutexGuard lock(MemoryManagerMutex());
+  for (int c = 0; c < kClassCount; ++c) {
+    void* head = cache.head[c];
+    if (head == nullptr) continue;
+    void* tail = head;
+    while (*static_cast<void**>(tail) != nullptr) tail = *static_cast<void**>(tail);
+    g_size_classes[c]->PutCells(head, tail, cache.count[c].load(std::memory_order_relaxed));
+    cache.head[c] = nullptr;
+    cache.count[c].store(0, std::memory_order_relaxed);
+  }
+  for (ThreadCache** link = &g_live_caches; *link != nullptr; link = &(*link)->next) {
+    if (*link == &cache) {
+      *link = cache.next;
+      break;
+    }
+  }
+  cache.live = false;
+  cache.dead = true;
+}
+
 }  // namespace
 
 namespace MemoryManager {
 
-void* Alloc(uint64_t size, const char* file, int line, bool zero) {
+// Past the thread's parked cells: refills, first use, tracked blocks and the
+// failure report.
+static __attribute__((noinline)) void* AllocSlow(uint64_t size, bool zero) {
   if (size == 0) return nullptr;
+  if (int size_class = ClassOf(size);
+      size_class >= 0 && g_pools_ready.load(std::memory_order_acquire)) {
+    if (ThreadCache* cache = LiveCache()) {
+      if (void* cell = CacheAlloc(*cache, size_class, zero)) return cell;
+    }
+  }
   void* p = AllocTracked(size, zero);
   if (p == nullptr && g_failure_callback != nullptr) {
     DumpMemory();
@@ -189,6 +334,23 @@ void* Alloc(uint64_t size, const char* file, int line, bool zero) {
   }
   if (zero && p != nullptr) std::memset(p, 0, size);
   return p;
+}
+
+void* Alloc(uint64_t size, const char* file, int line, bool zero) {
+  // Only a live cache holds cells, so a parked cell needs no other check. A
+  // cell comes whole-zeroed when asked, which covers the size bytes.
+  if (size - 1 < kLargestClass || size == kPageClass) {
+    const int size_class = ClassOf(size);
+    ThreadCache& cache = t_cache;
+    if (void* cell = cache.head[size_class]) {
+      BUCKET_UNPOISON(cell, kCellSizes[size_class]);
+      cache.head[size_class] = *static_cast<void**>(cell);
+      AddCount(cache, size_class, -1);
+      if (zero) std::memset(cell, 0, size_t(kCellSizes[size_class]));
+      return cell;
+    }
+  }
+  return AllocSlow(size, zero);
 }
 
 void* AllocAligned(uint64_t size, uint64_t alignment, const char* file, int line, bool zero) {
@@ -210,10 +372,18 @@ void* AllocAligned(uint64_t size, uint64_t alignment, const char* file, int line
   return p;
 }
 
-void Free(void* p) {
-  if (p == nullptr) return;
+// Frees that the thread's cache does not take: first use, exit, tracked blocks.
+static __attribute__((noinline)) void FreeSlow(void* p, uintptr_t owner) {
+  if (owner != 0) {
+    if (ThreadCache* cache = LiveCache()) {
+      CacheFree(*cache, int(owner & (kClassCount - 1)), p);
+      return;
+    }
+    MutexGuard lock(MemoryManagerMutex());
+    PoolOf(owner)->FreeCell(p);
+    return;
+  }
   MutexGuard lock(MemoryManagerMutex());
-  if (CBucketBase* pool = FindBucket(p); pool != nullptr && pool->FreeCell(p)) return;
   if (HasIntactHeader(p)) {
     ReleaseTracked(p);
   } else if (void* block = AlignedUnderlying(p)) {
@@ -221,6 +391,17 @@ void Free(void* p) {
   } else {
     std::free(p);
   }
+}
+
+void Free(void* p) {
+  if (p == nullptr) return;
+  const uintptr_t owner = FindOwner(p);
+  ThreadCache& cache = t_cache;
+  if (owner != 0 && cache.live) {
+    CacheFree(cache, int(owner & (kClassCount - 1)), p);
+    return;
+  }
+  FreeSlow(p, owner);
 }
 
 void* ReAlloc(void* p, uint64_t size, const char* file, int line) {
@@ -272,8 +453,12 @@ void DumpMemory() {
 uint64_t BucketBytes() {
   MutexGuard lock(MemoryManagerMutex());
   uint64_t bytes = 0;
-  for (CBucketBase* pool : g_size_classes) {
-    bytes += uint64_t(pool->free_count) * uint64_t(pool->CellSize());
+  for (int c = 0; c < kClassCount; ++c) {
+    uint64_t cells = uint64_t(g_size_classes[c]->free_count);
+    for (const ThreadCache* cache = g_live_caches; cache != nullptr; cache = cache->next) {
+      cells += uint64_t(cache->count[c].load(std::memory_order_relaxed));
+    }
+    bytes += cells * uint64_t(kCellSizes[c]);
   }
   return bytes;
 }
@@ -296,19 +481,14 @@ void SetFailureCallback(FailureCallback callback) { g_failure_callback = callbac
 
 void RegisterPage(void* first, void* last) {
   MutexGuard lock(MemoryManagerMutex());
-  if (g_page_count + 1 >= g_page_capacity) {
-    int capacity = g_page_capacity * 3 / 2;
-    auto* table = static_cast<PageRange*>(std::realloc(g_page_table, sizeof(PageRange) * capacity));
-    if (table == nullptr) OutOfMemoryHandler(sizeof(PageRange) * capacity);
-    g_page_table = table;
-    g_page_capacity = capacity;
+  CBucketBase* owner = static_cast<CBucketBase::PageHead*>(first)->owner;
+  int size_class = 0;
+  while (size_class < kClassCount && g_size_classes[size_class] != owner) ++size_class;
+  if (size_class == kClassCount ||
+      !PageMap_Register(reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(last),
+                        reinterpret_cast<uintptr_t>(owner) | uintptr_t(size_class))) {
+    OutOfMemoryHandler(size_t(static_cast<uint8_t*>(last) - static_cast<uint8_t*>(first)) + 1);
   }
-  PageRange entry{reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(last)};
-  int at = 0;
-  while (at < g_page_count && g_page_table[at].first <= entry.first) ++at;
-  std::memmove(g_page_table + at + 1, g_page_table + at, sizeof(PageRange) * (g_page_count - at));
-  g_page_table[at] = entry;
-  ++g_page_count;
 }
 
 }  // namespace MemoryManager

@@ -15,6 +15,7 @@
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
 #include "runner/data/table_services.h"
+#include "runner/data/tag_manager.h"
 #include "runner/data/texture_chunks.h"
 #include "runner/base/console.h"
 #include "runner/base/message_box.h"
@@ -111,6 +112,13 @@ bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
   return true;
 }
 
+// A version the store does not know leaves the game without tags; only a
+// chunk that does not fit the image refuses the game.
+bool TagsChunk(const DataImage& image, uint64_t body, uint64_t length) {
+  bool malformed = false;
+  return Tags_Load(image, body, length, &malformed) || !malformed;
+}
+
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
@@ -141,7 +149,7 @@ constexpr ChunkAction kSecondPass[] = {
     {"SCPT", Script_Load},
     {"NINE", NineSlice},
     {"LANG", nullptr},
-    {"TAGS", nullptr},
+    {"TAGS", TagsChunk},
     {"SPRT", SpritesChunk},
     {"PATH", PathsChunk},
     {"TMLN", TimeLinesChunk},
@@ -404,6 +412,7 @@ void FreeGameData() {
   GlobChunk_Clear();
   STRG_Free();
   TextureChunks_Free();
+  Tags_Free();
   Options_Free();
   GameHeader_Reset();
   delete g_LoadedGameData.options_ini;

@@ -87,6 +87,15 @@ bool MarkSlice(int32_t min_slice, bool forced) {
   int32_t bit_count = g_bit_words * 32;
   int32_t processed = 0;
   while (list.read < list.count) {
+    // Objects are scattered over the heap: fetch the member tables of the
+    // entries a little ahead while this one is marked (their objects were
+    // touched when they were queued).
+    if (list.read + 8 < list.count) {
+      if (const MemberMap* map = list.entries[list.read + 8].object->member_map) {
+        __builtin_prefetch(map->entries);
+      }
+      if (list.read + 16 < list.count) __builtin_prefetch(list.entries[list.read + 16].object->member_map);
+    }
     // Marking may grow (and move) the list: take the entry first.
     GCMarkEntry entry = list.entries[list.read++];
     g_GC.force_mark = entry.forced;

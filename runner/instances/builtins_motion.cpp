@@ -79,6 +79,18 @@ void F_PathEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*) {
   if (CInstance* i = AsInstance(self)) i->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 
+void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const float x = Arg_GetFloat(args, 0);
+  const float y = Arg_GetFloat(args, 1);
+  const int32_t object = Arg_GetInt32(args, 2);
+  Command_PositionChange(x, y, object, Arg_GetBool(args, 3));
+}
+
+void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const float x = Arg_GetFloat(args, 0);
+  Command_PositionDestroy(x, Arg_GetFloat(args, 1));
+}
+
 }  // namespace
 
 void Function_Motion_Register() {
@@ -96,4 +108,6 @@ void Function_Motion_Register() {
   Code_Function_Register("move_bounce_solid", F_MoveBounce<false>, 1, false);
   Code_Function_Register("path_start", F_PathStart, 4, false);
   Code_Function_Register("path_end", F_PathEnd, 0, false);
+  Code_Function_Register("position_change", F_PositionChange, 4, false);
+  Code_Function_Register("position_destroy", F_PositionDestroy, 2, false);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/base/bounded_sort.h"
 #include "runner/ds/ds_list.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -233,9 +234,12 @@ void Instance_FillListFromQuery(const InstanceHits& hits, CDS_List* list, float 
     const float dy = i->y - cy;
     found.push_back({dx * dx + dy * dy, i->id});
   }
+  // A position may be NaN, which no strict ordering takes: the sort stays
+  // in its range whatever the comparison answers.
   if (ordered) {
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    bounded_sort::Sort(found.data(), int64_t(found.size()), [](const auto& a, const auto& b) {
+      return a.first < b.first ? -1 : b.first < a.first ? 1 : 0;
+    });
   }
   for (const auto& [distance, id] : found) {
     RValue value;

@@ -26,6 +26,33 @@ void CollisionTree_InsertForQuery(CInstance* instance);
 // descendants.
 bool CollisionQuery_MatchesTarget(const CInstance* instance, int32_t target);
 
+// The shape queries: the first live instance of the target (-3 all, an
+// id, an object with its descendants; -1 and -2 name nothing) whose
+// collision shape holds the point or meets the rectangle, the ellipse
+// inscribed in it or the segment, skipping self when not_me; noone without
+// a room. With hits, every hit is appended there: in list order when the
+// target's instances are walked, in the tree's order when it is searched.
+// Points and ellipses always walk; rectangles and segments search the
+// tree when the target's instances are there.
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise,
+                                  bool not_me, InstanceHits* hits = nullptr);
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2,
+                                    int32_t target, bool precise, bool not_me,
+                                    InstanceHits* hits = nullptr);
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2,
+                                      int32_t target, bool precise, bool not_me,
+                                      InstanceHits* hits = nullptr);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2,
+                                 int32_t target, bool precise, bool not_me,
+                                 InstanceHits* hits = nullptr);
+// The point query with precise masks, for no calling instance.
+CInstance* Command_InstancePosition(float x, float y, int32_t target, InstanceHits* hits = nullptr);
+// True when an instance of the target holds the point (position_empty
+// gives the opposite).
+bool Command_PositionEmpty(float x, float y, int32_t target);
+// Through the tree the point is taken in whole pixels, truncated.
+bool Command_PositionMeeting(float x, float y, int32_t target);
+
 // The first instance of the target self would overlap at (x, y), never
 // self; with hits, every one is appended there. Self is back in place
 // afterwards. A non-instance self raises "current self is not an

@@ -20,3 +20,9 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Instance_MoveWrap(CInstance* self, bool horizontal, bool vertical, float margin);
 // Up to 100 random places in the room; the first free one is taken.
 void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap);
+
+// Every instance of the room's active list whose shape (with precise
+// masks) holds the point is changed into the object, or destroyed with its
+// events. A missing object is a runtime error and changes nothing.
+void Command_PositionChange(float x, float y, int32_t object, bool perform_events);
+void Command_PositionDestroy(float x, float y);

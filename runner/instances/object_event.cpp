@@ -4,6 +4,7 @@
 #include "runner/base/data_image.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/instances/object_table.h"
 #include "runner/script/code_object.h"
 
 namespace {
@@ -22,6 +23,14 @@ struct ResultValue {
 }  // namespace
 
 ObjectEvent::~ObjectEvent() { delete code; }
+
+void ObjectEvent::Clear() {
+  if (code == nullptr) return;
+  auto* kept = new ObjectEvent();
+  kept->code = code;
+  code = nullptr;
+  Object_KeepEvent(kept);
+}
 
 const char* ObjectEvent::LoadFromChunk(const DataImage& image, uint64_t at) {
   uint32_t action = 0;

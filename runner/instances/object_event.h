@@ -22,6 +22,10 @@ class ObjectEvent {
   // compiled code. Null, or the fault (a place outside the image, or a code
   // entry outside the code table).
   const char* LoadFromChunk(const DataImage& image, uint64_t at);
+  // The handler (and every heir sharing it) runs nothing from now on; the
+  // code, which may be running, moves to a handler the object table keeps
+  // until it is freed.
+  void Clear();
   // Runs the code with self and other; true when there was code and it ran.
   bool Execute(CInstance* self, CInstance* other);
 

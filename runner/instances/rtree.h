@@ -49,6 +49,13 @@ class RTree {
   // returns false.
   bool Search(const RTreeBox& box, bool (*visit)(CInstance* instance, void* context),
               void* context) const;
+  // Calls visit with each entry whose box the segment may cross, in the
+  // same order; the endpoints are truncated to whole pixels first. The
+  // test leans: boxes just below a horizontal segment may be visited, but
+  // none the segment crosses is missed. Returns the number of entries
+  // visited; a visit that returns false ends the search.
+  int32_t SearchSegment(float x1, float y1, float x2, float y2,
+                        bool (*visit)(CInstance* instance, void* context), void* context) const;
 
   const Node* Root() const { return root_; }
 

@@ -5,6 +5,7 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
+#include "runner/io/buffer.h"
 #include "runner/io/request_context.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 struct AsyncEventRecord {
   int32_t map;
   int32_t kind;
+  int32_t buffer;  // -1 for none
 };
 
 int32_t Async_EventCompletion(HTTP_REQ_CONTEXT* /*context*/, void* user_data, int32_t* map) {
@@ -31,18 +33,26 @@ void Async_EventCleanup(HTTP_REQ_CONTEXT* context) {
       DsMap_DestroyIndex(record->map);
     }
   }
+  if (record->buffer >= 0) Buffer_Free(record->buffer);
   delete record;
   context->user_data = nullptr;
 }
 
-}  // namespace
-
-HTTP_REQ_CONTEXT* Async_CreateEventWithMap(int32_t map, int32_t kind) {
-  auto* record = new AsyncEventRecord{map, kind};
+HTTP_REQ_CONTEXT* Post(AsyncEventRecord* record) {
   // Finished before the pass can see it: the pass holds this lock.
   MutexGuard http(HttpMutex_Get());
   auto* context = new HTTP_REQ_CONTEXT(nullptr, 0, Async_EventCompletion, Async_EventCleanup,
                                        record, true);
   context->state = REQUEST_FINISHED;
   return context;
+}
+
+}  // namespace
+
+HTTP_REQ_CONTEXT* Async_CreateEventWithMap(int32_t map, int32_t kind) {
+  return Post(new AsyncEventRecord{map, kind, -1});
+}
+
+HTTP_REQ_CONTEXT* Async_CreateEventWithMapAndBuffer(int32_t map, int32_t buffer, int32_t kind) {
+  return Post(new AsyncEventRecord{map, kind, buffer});
 }

@@ -9,3 +9,5 @@
 struct HTTP_REQ_CONTEXT;
 
 HTTP_REQ_CONTEXT* Async_CreateEventWithMap(int32_t map, int32_t kind);
+// The same, and the buffer (which the map names) is freed after the event.
+HTTP_REQ_CONTEXT* Async_CreateEventWithMapAndBuffer(int32_t map, int32_t buffer, int32_t kind);

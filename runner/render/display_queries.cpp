@@ -50,6 +50,17 @@ bool GR_D3D_TestDisplayMode(int32_t width, int32_t height, int32_t frequency, in
   return g_DisplayServices.test_mode(mode);
 }
 
-int32_t GR_D3D_GetDisplayWidth() { return g_D3DDisplay.display_width; }
+// An off-screen device knows no outputs: the desktop mode answers then.
+int32_t GR_D3D_GetDisplayWidth() {
+  DisplayMode mode;
+  if (g_D3DDisplay.display_width <= 0 && g_DisplayServices.desktop_mode(&mode)) return mode.width;
+  return g_D3DDisplay.display_width;
+}
 
-int32_t GR_D3D_GetDisplayHeight() { return g_D3DDisplay.display_height; }
+int32_t GR_D3D_GetDisplayHeight() {
+  DisplayMode mode;
+  if (g_D3DDisplay.display_height <= 0 && g_DisplayServices.desktop_mode(&mode)) {
+    return mode.height;
+  }
+  return g_D3DDisplay.display_height;
+}

@@ -132,6 +132,26 @@ void ScriptRef_ToString(RValue* result, KKObjectBase* self) {
   text.Free();
 }
 
+int32_t Method_GetFunctionId(const RValue* value) {
+  if (RValue_Kind(value) != KIND_OBJECT || value->obj == nullptr ||
+      value->obj->object_kind != OBJECT_KIND_SCRIPTREF) {
+    return -1;
+  }
+  const auto* method = static_cast<const CScriptRef*>(value->obj);
+  const CScript* script = ScriptRef_GetScript(method);
+  if (script == nullptr && method->compiled_function != nullptr) {
+    script = Script_FindByCode(ScriptRef_GetCompiled(method));
+  }
+  for (int32_t i = 0; script != nullptr && i < Script_Count(); ++i) {
+    if (Script_Get(i) == script) return SCRIPT_ID_BASE + i;
+  }
+  const BuiltinRoutine builtin = ScriptRef_GetBuiltin(method);
+  for (int32_t row = 0; builtin != nullptr && row < g_BuiltinFunctionCount; ++row) {
+    if (g_BuiltinFunctions[row].function == builtin) return row;
+  }
+  return -1;
+}
+
 KKObjectBase* StaticObject_Create() { return NewMethodClassStruct(Struct_ToStringBuiltin); }
 
 KKObjectBase* Script_GetStaticObject(int32_t index) {

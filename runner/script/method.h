@@ -33,6 +33,9 @@ void Method_CreateForIndex(RValue* value, int32_t index, KKObjectBase* bound_sel
 // The value (its old content released) becomes a method of class "method"
 // over the script, bound to bound_self when it is not null.
 void Method_CreateForScript(RValue* value, CScript* script, KKObjectBase* bound_self);
+// The function number a method value stands for: 100000 + index for a
+// script, the row index for a builtin, -1 for anything else.
+int32_t Method_GetFunctionId(const RValue* value);
 // "function", or "function <name>" for a named method, as a new string in
 // result (its old content released).
 void ScriptRef_ToString(RValue* result, KKObjectBase* self);

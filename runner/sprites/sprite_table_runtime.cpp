@@ -202,7 +202,9 @@ void Sprite_MarkInstancesBBoxDirty(int32_t index) {
   if (g_CurrentRoom == nullptr) return;
   for (const RoomInstanceList* list : {&g_CurrentRoom->active, &g_CurrentRoom->deactivated}) {
     for (CInstance* instance = list->head; instance != nullptr; instance = instance->room_next) {
-      if (instance->sprite_index == index) instance->instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+      if (instance->sprite_index != index) continue;
+      instance->instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+      instance->QueueBBoxUpdate();
     }
   }
 }

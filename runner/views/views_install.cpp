@@ -15,6 +15,7 @@
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
 #include "runner/views/builtins_camera.h"
+#include "runner/views/builtins_graphics.h"
 #include "runner/views/builtins_layer.h"
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
@@ -72,6 +73,12 @@ bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
+// The graphics rows, then the camera rows.
+void RegisterGraphicGroup() {
+  Graphics_RegisterFunctions();
+  Camera_RegisterFunctions();
+}
+
 void RoomsLoaded() { g_CameraManager.search_start = g_CameraManager.last_found; }
 
 void RoomStarted() {
@@ -97,7 +104,7 @@ void Views_InstallServices() {
                              Surface_GetHeight, ReadPixels,         FromBuffer};
   g_RoomViewServices = {View_InitDefaultCamera, CameraManager_CreateCameraFromView, RoomsLoaded,
                         CameraManager_CopyCamera, RoomStarted, RoomEnding};
-  BuiltinGroup_SetRegistrar("Graphic..", Camera_RegisterFunctions);
+  BuiltinGroup_SetRegistrar("Graphic..", RegisterGraphicGroup);
   BuiltinGroup_SetRegistrar("Vael..", Layer_RegisterFunctions);
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -202,6 +203,52 @@ TEST(MemoryManager, ThreadsShareThePoolsSafely) {
   std::vector<std::thread> threads;
   for (unsigned t = 1; t <= 4; ++t) threads.emplace_back(work, t);
   for (auto& thread : threads) thread.join();
+}
+
+// Cells a thread has parked count as free while it runs, and go back to the
+// pools when it ends, wherever they were allocated.
+TEST(MemoryManager, ParkedCellsCountAsFreeAndReturnWhenTheirThreadEnds) {
+  WarmPools();
+  const uint64_t before = MemoryManager::BucketBytes();
+  std::vector<void*> cells;
+  for (int i = 0; i < 1000; ++i) cells.push_back(Alloc(i % 2 == 0 ? 24 : 200));
+  const uint64_t taken = 500 * 32 + 500 * 256;
+  EXPECT_EQ(MemoryManager::BucketBytes(), before - taken);
+
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&cells, t] {
+        for (size_t i = size_t(t); i < cells.size(); i += 4) MemoryManager::Free(cells[i]);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  EXPECT_EQ(MemoryManager::BucketBytes(), before);
+
+  // The holder thread's own start-up state is live while it runs: measure
+  // against a total taken once it has started.
+  std::atomic<int> step{0};
+  auto wait_for = [&step](int value) {
+    while (step != value) std::this_thread::yield();
+  };
+  std::thread holder([&step, &wait_for] {
+    step = 1;
+    wait_for(2);
+    void* held[5];
+    for (void*& p : held) p = Alloc(64);
+    step = 3;
+    wait_for(4);
+    for (void* p : held) MemoryManager::Free(p);
+  });
+  wait_for(1);
+  const uint64_t running = MemoryManager::BucketBytes();
+  step = 2;
+  wait_for(3);
+  EXPECT_EQ(MemoryManager::BucketBytes(), running - 5 * 64);
+  step = 4;
+  holder.join();
+  EXPECT_EQ(MemoryManager::BucketBytes(), before);
 }
 
 // A private pool shows the page layout every pool shares.

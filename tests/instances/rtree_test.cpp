@@ -143,4 +143,49 @@ TEST(RTreeTest, SearchesMatchAPlainListThroughInsertsAndRemovals) {
   EXPECT_TRUE(tree.RemoveAnywhere(Entry(1)));
 }
 
+// The segment search against boxes placed round a few segments: which it
+// visits, in either direction, and that it counts its visits.
+TEST(RTreeTest, SegmentSearchVisitsTheBoxesTheSegmentMayCross) {
+  RTree tree(8);
+  const RTreeBox boxes[] = {
+      {40, 10, 50, 20},  // 0: on row 10
+      {40, 0, 50, 9},    // 1: above row 10
+      {40, 11, 50, 30},  // 2: below row 10
+      {120, 5, 130, 15}, // 3: past the end of the row's segment
+      {80, 0, 100, 10},  // 4: far above the diagonal; its last row is row 10
+      {0, 90, 10, 100},  // 5: inside the diagonal's rectangle, far below it
+      {10, 95, 10, 100}, // 6: only its last column meets the steep segment
+      {45, 45, 55, 55},  // 7: on the diagonal
+  };
+  for (int32_t k = 0; k < 8; ++k) tree.Insert(boxes[k], Entry(k));
+  struct Case {
+    float x1, y1, x2, y2;
+    std::vector<int32_t> visited;
+  } cases[] = {
+      {0, 10, 100, 10, {0, 4}},
+      {100.9f, 10.7f, 0, 10, {0, 4}},  // truncated, then taken left to right
+      {0, 0, 100, 100, {7}},
+      {100, 100, 0, 0, {7}},
+      {0, 0, 11, 100, {5, 6}},
+      {60, 0, 60, 40, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CInstance*> found;
+    const int32_t count = tree.SearchSegment(
+        c.x1, c.y1, c.x2, c.y2,
+        [](CInstance* i, void* context) {
+          static_cast<std::vector<CInstance*>*>(context)->push_back(i);
+          return true;
+        },
+        &found);
+    std::vector<int32_t> visited;
+    for (CInstance* i : found) visited.push_back(int32_t(reinterpret_cast<char*>(i) - g_entries));
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(visited, c.visited) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+    EXPECT_EQ(count, int32_t(c.visited.size()));
+  }
+  // A visitor that answers false ends the search at the first entry.
+  EXPECT_EQ(tree.SearchSegment(0, 0, 11, 100, [](CInstance*, void*) { return false; }, nullptr), 1);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/io/async_event.h"
+#include "runner/io/buffer.h"
 #include "runner/io/request_context.h"
 #include "tests/support/collected_test.h"
 
@@ -162,6 +163,37 @@ TEST_F(RequestPumpTest, ProgressMapsCarryTheTransfer) {
   const std::string id = "id=" + std::to_string(running->id);
   EXPECT_EQ(keys, (std::vector<std::string>{"contentLength=100", id, "sizeDownloaded=40",
                                             "status=1", "url=http://x/"}));
+}
+
+// The buffer a map names is the handler's during the event and gone after
+// it; an event left undelivered at shutdown frees its buffer too.
+TEST_F(RequestPumpTest, AnEventWithABufferFreesItAfterTheEvent) {
+  static int32_t g_buffer;
+  static bool g_held;
+  g_buffer = Buffer_Create(16, 1, 1);
+  g_held = false;
+  const int32_t buffer = g_buffer;
+  const int32_t kept = Buffer_Create(16, 1, 1);
+  Async_CreateEventWithMapAndBuffer(DsMap_CreateWithPairs(1, "text", 0.0, "recorded"), buffer,
+                                    73);
+  g_AsyncEventServices.perform_event = [](int32_t number) {
+    Record(number);
+    g_held = Buffer_Get(g_buffer) != nullptr;
+  };
+  EXPECT_NE(Buffer_Get(buffer), nullptr) << "kept until the event ran";
+  HttpRequests_Process();
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].number, 73);
+  EXPECT_EQ(g_delivered[0].text, "recorded");
+  EXPECT_TRUE(g_held);
+  EXPECT_EQ(Buffer_Get(buffer), nullptr);
+  EXPECT_NE(Buffer_Get(kept), nullptr);
+
+  const int32_t waiting = Buffer_Create(16, 1, 1);
+  Async_CreateEventWithMapAndBuffer(DsMap_Create(), waiting, 73);
+  HttpRequests_FreeAll();
+  EXPECT_EQ(Buffer_Get(waiting), nullptr);
+  EXPECT_EQ(Buffer_CountInUse(), 1);
 }
 
 TEST_F(RequestPumpTest, IdsComeFromOneCounter) {

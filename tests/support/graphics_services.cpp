@@ -8,6 +8,7 @@
 #include "runner/drawing/draw_state.h"
 #include "runner/render/data_textures.h"
 #include "runner/sprites/background_table.h"
+#include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
@@ -28,8 +29,10 @@ void ResetGraphics() {
   DrawState_Reset();
   render_test::ResetBackEnd();
   if (g_world_reset != nullptr) g_world_reset();
-  // The world's reset took the instances' sprite services back.
+  // The world's reset took the instances' sprite services and the
+  // constants' asset look-up back.
   SpriteCollision_InstallServices();
+  Resource_InstallServices();
 }
 
 // The world's services install their reset while the program starts, in an
@@ -48,6 +51,7 @@ const bool g_installed = [] {
   Sprites_InstallServices();
   Fonts_InstallServices();
   Backgrounds_InstallServices();
+  Resource_InstallServices();
   ::testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
   return true;
 }();

@@ -3,6 +3,9 @@
 // to their start each test, the views do too and install them again.
 #include <gtest/gtest.h>
 
+#include "runner/base/timing.h"
+#include "runner/render/image_codec.h"
+#include "runner/render/texture_table.h"
 #include "runner/views/views_install.h"
 #include "tests/support/runtime_reset.h"
 
@@ -13,6 +16,10 @@ void (*g_below_reset)() = nullptr;
 void ResetViews() {
   if (g_below_reset != nullptr) g_below_reset();
   Views_Reset();
+  // What the graphics builtins set below the views.
+  g_TextureGlobalScale = 1;
+  g_SurfaceDepthEnabled = true;
+  Timing_SetSleepMargin(10);
   Views_InstallServices();
 }
 

@@ -296,6 +296,24 @@ Body& DataFileWriter::Scpt(const std::vector<Script>& scripts) {
   return b;
 }
 
+Body& DataFileWriter::Tags(const std::vector<std::string>& tags,
+                           const std::vector<AssetTags>& assets, uint32_t version) {
+  Body& b = Chunk("TAGS");
+  b.U32(version);
+  b.U32(uint32_t(tags.size()));
+  for (const std::string& tag : tags) b.Text(tag);
+  b.U32(uint32_t(assets.size()));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < assets.size(); ++i) slots.push_back(b.Reserve());
+  for (size_t i = 0; i < assets.size(); ++i) {
+    b.Point(slots[i], b.Here());
+    b.I32(assets[i].key);
+    b.U32(uint32_t(assets[i].tags.size()));
+    for (const std::string& tag : assets[i].tags) b.Text(tag);
+  }
+  return b;
+}
+
 Body& DataFileWriter::Glob(const std::vector<int32_t>& code_indices) {
   Body& b = Chunk("GLOB");
   b.U32(uint32_t(code_indices.size()));

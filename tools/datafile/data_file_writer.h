@@ -188,6 +188,12 @@ struct Object {
   std::vector<ObjectEventEntry> events[15];
 };
 
+// The tags of one asset: its key (type << 24 | index) and tag texts.
+struct AssetTags {
+  int32_t key = 0;
+  std::vector<std::string> tags;
+};
+
 // A path record: control points of x, y and speed factor.
 struct PathPointRecord {
   float x = 0.0f;
@@ -393,6 +399,10 @@ class DataFileWriter {
   // Room records by index; an empty slot is written as offset 0. Every list
   // is written, empty ones included.
   Body& Room(const std::vector<std::optional<RoomRecord>>& rooms);
+  // The tag texts (each written once, through the string table) and the
+  // tagged assets.
+  Body& Tags(const std::vector<std::string>& tags, const std::vector<AssetTags>& assets,
+             uint32_t version = 1);
 
   // Debug companion file chunks: per code index an entry number into the
   // record list, records of 32-bit words; source texts; instance names.

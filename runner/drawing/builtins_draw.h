@@ -1,0 +1,26 @@
+// The drawing families of the graphics builtin group, each registering its
+// rows in its place of the group's order (the group's registrar calls them).
+#pragma once
+
+// draw_set_colour, draw_get_colour, draw_set_alpha, draw_get_alpha.
+void DrawState_RegisterColourFunctions();
+// make_colour_rgb ... merge_colour.
+void Colour_RegisterFunctions();
+// draw_clear ... draw_path, then the coloured shapes.
+void Draw_RegisterShapeFunctions();
+void Draw_RegisterCircleFunctions();
+// draw_primitive_begin ... draw_primitive_end.
+void Draw_RegisterPrimitiveFunctions();
+// draw_set_font ... draw_get_valign.
+void Text_RegisterFontFunctions();
+// string_width ... string_height_ext.
+void Text_RegisterSizeFunctions();
+// draw_text ... draw_text_ext_transformed_colour.
+void Text_RegisterDrawFunctions();
+// draw_self ... draw_sprite_tiled_ext.
+void Draw_RegisterSpriteFunctions();
+void Draw_RegisterCornerIdFunction();
+// draw_enable_skeleton_blendmodes, draw_get_enable_skeleton_blendmodes.
+void Draw_RegisterSkeletonFlagFunctions();
+// draw_enable_swf_aa, draw_set_swf_aa_level, draw_get_swf_aa_level.
+void Draw_RegisterVectorFunctions();

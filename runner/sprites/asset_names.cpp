@@ -1,0 +1,64 @@
+// Asset identity over the asset tables of the world and the graphics layer.
+#include "runner/sprites/asset_names.h"
+
+#include "runner/instances/object_table.h"
+#include "runner/instances/path_table.h"
+#include "runner/instances/timeline_table.h"
+#include "runner/rooms/room_table.h"
+#include "runner/script/script_table.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/font_table.h"
+#include "runner/sprites/sprite_table.h"
+
+namespace {
+
+struct NameTable {
+  int32_t type;
+  int32_t (*find)(const char* name);
+};
+
+// Search order decides which asset wins a shared name: objects first.
+constexpr NameTable kSearchOrder[] = {
+    {ASSET_OBJECT, Object_FindByName},   {ASSET_SPRITE, Sprite_Find},
+    {ASSET_BACKGROUND, Background_Find}, {ASSET_PATH, Path_Find},
+    {ASSET_FONT, Font_Find},             {ASSET_TIMELINE, TimeLine_Find},
+    {ASSET_SCRIPT, Script_FindPrefixed}, {ASSET_ROOM, Room_Find},
+};
+
+}  // namespace
+
+int32_t Asset_FindByName(const char* name, int32_t* type) {
+  *type = ASSET_UNKNOWN;
+  if (name == nullptr) return -1;
+  for (const NameTable& table : kSearchOrder) {
+    const int32_t index = table.find(name);
+    if (index >= 0) {
+      *type = table.type;
+      return index;
+    }
+  }
+  return -1;
+}
+
+const char* Asset_GetName(int32_t index, int32_t type) {
+  switch (type) {
+    case ASSET_OBJECT:
+      return Object_Exists(index) ? Object_GetName(index) : nullptr;
+    case ASSET_SPRITE:
+      return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
+    case ASSET_ROOM:
+      return Room_Exists(index) ? Room_GetName(index) : nullptr;
+    case ASSET_BACKGROUND:
+      return Background_Exists(index) ? Background_GetName(index) : nullptr;
+    case ASSET_PATH:
+      return Path_Exists(index) ? Path_GetName(index) : nullptr;
+    case ASSET_SCRIPT:
+      return Script_Exists(index) ? Script_GetName(index) : nullptr;
+    case ASSET_FONT:
+      return Font_Exists(index) ? Font_GetName(index) : nullptr;
+    case ASSET_TIMELINE:
+      return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
+    default:
+      return nullptr;
+  }
+}

@@ -1,0 +1,37 @@
+// The resource family's registrar: sprites, fonts, scripts, paths,
+// timelines, objects, rooms, asset identity, tags, in the order compiled code
+// numbers the rows by.
+#include "runner/sprites/builtins_resource.h"
+
+#include "runner/instances/builtins_assets.h"
+#include "runner/rooms/builtin_registration.h"
+#include "runner/rooms/builtins_room.h"
+#include "runner/script/builtins_script.h"
+#include "runner/script/code_constant.h"
+#include "runner/sprites/asset_names.h"
+
+namespace {
+
+int32_t AssetIndexByName(const char* name) {
+  int32_t type = ASSET_UNKNOWN;
+  return Asset_FindByName(name, &type);
+}
+
+}  // namespace
+
+void Function_Resource_Register() {
+  Function_Sprite_Register();
+  Function_Font_Register();
+  Function_Script_Register();
+  Function_Path_Register();
+  Function_TimeLine_Register();
+  Function_Object_Register();
+  Function_Room_Register();
+  Function_Asset_Register();
+  Function_Tag_Register();
+}
+
+void Resource_InstallServices() {
+  BuiltinGroup_SetRegistrar("Resource..", Function_Resource_Register);
+  Code_Constant_SetAssetLookup(AssetIndexByName);
+}

@@ -1,0 +1,185 @@
+// The sprite family: queries, setters, playback speed and nine-slice data,
+// with the registrar of every sprite row in the group's order.
+#include "runner/base/console.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/script/code_function.h"
+#include "runner/sprites/builtins_resource.h"
+#include "runner/sprites/builtins_sprite_rows.h"
+#include "runner/sprites/nine_slice.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_table.h"
+
+namespace {
+
+CSprite* SpriteArg(const RValue* args) { return Sprite_Get(Arg_GetInt32(args, 0)); }
+
+// A number field of the sprite, -1 for a missing sprite.
+template <int32_t CSprite::*Field>
+void F_SpriteField(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const CSprite* sprite = SpriteArg(args);
+  RValue_SetReal(&result, sprite != nullptr ? sprite->*Field : -1);
+}
+
+void F_SpriteExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(&result, SpriteArg(args) != nullptr ? 1 : 0);
+}
+
+void F_SpriteGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetString(&result, Sprite_GetName(Arg_GetInt32(args, 0)));
+}
+
+// The cache-size and page-entry rows answer 0 and change nothing.
+void F_Zero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, 0);
+}
+
+void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) return;
+  sprite->x_origin = Arg_GetInt32(args, 1);
+  sprite->y_origin = Arg_GetInt32(args, 2);
+  Sprite_MarkInstancesBBoxDirty(index);
+}
+
+void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) return;
+  sprite->SetBoundingBoxMode(Arg_GetInt32(args, 1));
+  Sprite_MarkInstancesBBoxDirty(index);
+}
+
+void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) return;
+  sprite->SetBoundingBox(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                         Arg_GetInt32(args, 4));
+  Sprite_MarkInstancesBBoxDirty(index);
+}
+
+void ReportNotFound(int32_t index) {
+  DebugOutputConsole->Output("Sprite id %d not found\n", index);
+}
+
+void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) {
+    ReportNotFound(index);
+    return;
+  }
+  sprite->playback_speed = Arg_GetFloat(args, 1);
+  sprite->playback_speed_kind = Arg_GetInt32(args, 2);
+}
+
+void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  const CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) ReportNotFound(index);
+  RValue_SetReal(&result, sprite != nullptr ? sprite->playback_speed_kind : -1);
+}
+
+void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  const CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) ReportNotFound(index);
+  RValue_SetReal(&result, sprite != nullptr ? sprite->playback_speed : -1);
+}
+
+void F_SpriteGetNineSlice(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc != 1) {
+    VM_ReportErrorText("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    return;
+  }
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) {
+    ReportNotFound(index);
+    RValue_SetReal(&result, -1);
+    return;
+  }
+  if (sprite->nine_slice == nullptr) sprite->SetNineSliceData(new CNineSliceData());
+  RValue_SetObject(&result, sprite->nine_slice);
+}
+
+void F_SpriteSetNineSlice(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  RValue_SetReal(&result, -1);
+  if (argc != 2) {
+    VM_ReportErrorText(
+        "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+    return;
+  }
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) {
+    ReportNotFound(index);
+    return;
+  }
+  const RValue& data = args[1];
+  if (RValue_Kind(&data) == KIND_OBJECT) {
+    if (data.obj != nullptr && data.obj->object_kind == OBJECT_KIND_NINESLICE) {
+      sprite->SetNineSliceData(static_cast<CNineSliceData*>(data.obj));
+      return;
+    }
+  } else if (RValue_ToReal(&data) == -1) {
+    sprite->SetNineSliceData(nullptr);
+    return;
+  }
+  DebugOutputConsole->Output(
+      "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+}
+
+void F_SpriteNineSliceCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetObject(&result, new CNineSliceData());
+}
+
+}  // namespace
+
+void Function_Sprite_Register() {
+  const bool newer = g_GameHeaderFlags.newer_runtime;
+  Code_Function_Register("sprite_name", F_SpriteGetName, 1, false);
+  Code_Function_Register("sprite_exists", F_SpriteExists, 1, false);
+  Code_Function_Register("sprite_get_name", F_SpriteGetName, 1, false);
+  Code_Function_Register("sprite_get_number", F_SpriteField<&CSprite::frame_count>, 1, false);
+  Code_Function_Register("sprite_get_width", F_SpriteField<&CSprite::width>, 1, false);
+  Code_Function_Register("sprite_get_height", F_SpriteField<&CSprite::height>, 1, false);
+  Code_Function_Register("sprite_get_xoffset", F_SpriteField<&CSprite::x_origin>, 1, false);
+  Code_Function_Register("sprite_get_yoffset", F_SpriteField<&CSprite::y_origin>, 1, false);
+  Code_Function_Register("sprite_get_bbox_mode", F_SpriteField<&CSprite::box_mode>, 1, false);
+  Code_Function_Register("sprite_get_bbox_left", F_SpriteField<&CSprite::bbox_left>, 1, false);
+  Code_Function_Register("sprite_get_bbox_right", F_SpriteField<&CSprite::bbox_right>, 1, false);
+  Code_Function_Register("sprite_get_bbox_top", F_SpriteField<&CSprite::bbox_top>, 1, false);
+  Code_Function_Register("sprite_get_bbox_bottom", F_SpriteField<&CSprite::bbox_bottom>, 1,
+                         false);
+  Code_Function_Register("sprite_set_cache_size", F_Zero, 2, false);
+  Code_Function_Register("sprite_set_cache_size_ext", F_Zero, 3, false);
+  Code_Function_Register("font_set_cache_size", F_Zero, 2, false);
+  Code_Function_Register("sprite_get_tpe", F_Zero, 2, false);
+  Code_Function_Register("sprite_set_offset", F_SpriteSetOffset, 3, false);
+  Code_Function_Register("sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, false);
+  Code_Function_Register("sprite_set_bbox", F_SpriteSetBBox, 5, false);
+  Code_Function_Register("sprite_add", F_SpriteAdd, 6, false);
+  Code_Function_Register("sprite_replace", F_SpriteReplace, 7, false);
+  Code_Function_Register("sprite_save_strip", F_SpriteSaveStrip, 2, false);
+  Code_Function_Register("sprite_delete", F_SpriteDelete, 1, false);
+  Code_Function_Register("sprite_duplicate", F_SpriteDuplicate, 1, false);
+  Code_Function_Register("sprite_assign", F_SpriteAssign, 2, false);
+  Code_Function_Register("sprite_save", F_SpriteSave, 3, false);
+  Code_Function_Register("sprite_prefetch", F_SpritePrefetch, 1, false);
+  Code_Function_Register("sprite_prefetch_multi", F_SpritePrefetchMulti, 1, false);
+  Code_Function_Register("sprite_flush", F_SpriteFlush, 1, false);
+  Code_Function_Register("sprite_flush_multi", F_SpriteFlushMulti, 1, false);
+  if (newer) {
+    Code_Function_Register("sprite_set_speed", F_SpriteSetSpeed, 3, false);
+    Code_Function_Register("sprite_get_speed_type", F_SpriteGetSpeedType, 1, false);
+    Code_Function_Register("sprite_get_speed", F_SpriteGetSpeed, 1, false);
+  }
+  Code_Function_Register("sprite_get_nineslice", F_SpriteGetNineSlice, 1, false);
+  Code_Function_Register("sprite_set_nineslice", F_SpriteSetNineSlice, 2, false);
+  Code_Function_Register("sprite_nineslice_create", F_SpriteNineSliceCreate, 0, false);
+}

@@ -1,0 +1,13 @@
+// The graphics builtin group: its registrar (every family in the group's
+// order) and the families of this folder.
+#pragma once
+
+void Graphics_RegisterFunctions();
+
+// screen_save, screen_save_part, draw_getpixel, draw_getpixel_ext.
+void Screen_RegisterFunctions();
+// sprite_get_texture ... texture_global_scale.
+void Texture_RegisterQueryFunctions();
+// surface_create ... surface_copy_part, then draw_surface ...
+// draw_surface_tiled_ext.
+void Surface_RegisterFunctions();
