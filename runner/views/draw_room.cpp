@@ -18,6 +18,7 @@
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/views/draw_tilemap.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ void View_DrawRoomLayers(const DrawRect& rect) {
         }
         case LAYER_ELEMENT_OLD_TILES: Layer_DrawOldTiles(rect, layer, e); break;
         case LAYER_ELEMENT_SPRITE: Layer_DrawSprite(rect, layer, e); break;
+        case LAYER_ELEMENT_TILEMAP:
+          View_DrawTilemap(rect, layer, static_cast<const CLayerTilemapElement*>(e), 0.0f, 0.0f,
+                           0.0f);
+          break;
         case LAYER_ELEMENT_TILE: Layer_DrawTile(rect, layer, e); break;
         default: break;
       }

@@ -17,6 +17,7 @@
 #include "runner/sprites/text.h"
 #include "runner/views/builtins_camera.h"
 #include "runner/views/builtins_graphics.h"
+#include "runner/views/builtins_layer.h"
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
 #include "runner/views/draw_frame.h"
@@ -109,6 +110,7 @@ void Views_InstallServices() {
                         RoomStarted, RoomEnding, GR_Text_Reset};
   g_TextureTableEmptied = Surface_ForgetAll;
   BuiltinGroup_SetRegistrar("Graphic..", RegisterGraphicGroup);
+  BuiltinGroup_SetRegistrar("Vael..", Layer_RegisterFunctions);
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }
 

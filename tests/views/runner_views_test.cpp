@@ -2,7 +2,7 @@
 // device, on a writer-built game: the frames show the room's colour, an
 // instance's sprite at its pixel position, and, with the aspect kept, a
 // 4:3 application surface in a 16:9 window between equal bars in the
-// window's colour.
+// window's colour; and a tilemap layer over a tileset.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,6 +25,7 @@
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
+#include "tools/datafile/background_chunk.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
@@ -35,6 +36,7 @@ constexpr int32_t kWidth = 160, kHeight = 90;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
 constexpr uint32_t kWindowColour = 0x102030;
 constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
+constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr int32_t kSpriteX = 40, kSpriteY = 30;
 constexpr uint32_t kKeepAspect = 0x10;
 
@@ -112,14 +114,25 @@ class RunnerViewsTest : public test_support::CollectedTest {
   }
 
   // One room of the window's size with the box on "Instances" above an
-  // empty "Background" layer.
-  std::string WriteGame(uint32_t flags) {
+  // empty "Background" layer; with tiles, a "Tiles" layer between them
+  // holding a 3 x 1 map at layer offset (16, 48): tile 1 (green), empty,
+  // tile 1 mirrored.
+  std::string WriteGame(uint32_t flags, bool tiles = false) {
     datafile::PackerImage box{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0)};
     for (size_t k = 0; k < 64; ++k) {
       box.rgba[k * 4] = 0xFF;
       box.rgba[k * 4 + 3] = 0xFF;
     }
-    const datafile::PackedPage page = datafile::PackTexturePage({box}, 0);
+    // Two 16 x 16 tiles side by side: texture tile 0 black, tile 1 green.
+    datafile::PackerImage tileset_image{32, 16, std::vector<uint8_t>(32 * 16 * 4, 0)};
+    for (size_t y = 0; y < 16; ++y) {
+      for (size_t x = 0; x < 32; ++x) {
+        uint8_t* p = &tileset_image.rgba[(y * 32 + x) * 4];
+        p[1] = x >= 16 ? 0xFF : 0;
+        p[3] = 0xFF;
+      }
+    }
+    const datafile::PackedPage page = datafile::PackTexturePage({box, tileset_image}, 0);
     datafile::DataFileWriter w;
     datafile::Header header;
     header.window_width = kWidth;
@@ -139,6 +152,15 @@ class RunnerViewsTest : public test_support::CollectedTest {
     sprite.box_bottom = 7;
     sprite.frames = {entries[0]};
     datafile::WriteSprt(w, {sprite});
+    datafile::BackgroundRecord tileset;
+    tileset.name = "ts_green";
+    tileset.page_entry = entries[1];
+    tileset.tile_width = tileset.tile_height = 16;
+    tileset.columns = 2;
+    tileset.frames_per_tile = 1;
+    tileset.tile_count = 2;
+    tileset.tile_frames = {0, 1};
+    datafile::WriteBgnd(w, {tileset});
     datafile::Object object;
     object.name = "obj_box";
     object.sprite = 0;
@@ -167,6 +189,20 @@ class RunnerViewsTest : public test_support::CollectedTest {
     room.layers[1].kind = 1;
     room.layers[1].depth = 100;
     room.layers[1].background.visible = false;
+    if (tiles) {
+      datafile::RoomLayerRecord map;
+      map.name = "Tiles";
+      map.id = 3;
+      map.kind = 4;
+      map.depth = 50;
+      map.x_offset = 16;
+      map.y_offset = 48;
+      map.tileset = 0;
+      map.tilemap_width = 3;
+      map.tilemap_height = 1;
+      map.cells = {1, 0, 1 | 0x10000000u};
+      room.layers.push_back(map);
+    }
     w.Room({room});
     const std::vector<uint8_t> image = w.Finish();
     const std::string path = (folder.path() / "views.win").string();
@@ -213,6 +249,22 @@ TEST_F(RunnerViewsTest, KeptAspectLeavesEqualBars) {
     EXPECT_TRUE(Near(At(139, y), 0xFF000000u | kRoomColour)) << std::hex << At(139, y);
     EXPECT_TRUE(Near(At(140, y), 0xFF000000u | kWindowColour)) << std::hex << At(140, y);
     EXPECT_TRUE(Near(At(kWidth - 1, y), 0xFF000000u | kWindowColour));
+  }
+}
+
+TEST_F(RunnerViewsTest, DrawsTheTilesOfATilemapLayer) {
+  ASSERT_EQ(Run(WriteGame(0, true)), 0);
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  const uint32_t room = 0xFF000000u | kRoomColour;
+  const struct {
+    int32_t x, y;
+    uint32_t colour;
+  } cases[] = {{16, 48, kGreen}, {31, 63, kGreen}, {32, 48, room}, {47, 63, room},
+               {48, 48, kGreen}, {63, 63, kGreen}, {64, 48, room}, {16, 64, room},
+               {15, 48, room}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(At(c.x, c.y), c.colour)) << c.x << ", " << c.y << ": " << std::hex
+                                              << At(c.x, c.y);
   }
 }
 

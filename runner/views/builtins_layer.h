@@ -1,0 +1,14 @@
+// The layer family of builtins: layers, background, sprite and tile
+// elements, tilemaps and tile words, and the tileset queries registered
+// with them.
+#pragma once
+
+// Every row of the family, in its registration order.
+void Layer_RegisterFunctions();
+
+// The families' own rows, which Layer_RegisterFunctions registers in turn.
+void LayerBackground_RegisterFunctions();
+void LayerSprite_RegisterFunctions();
+void LayerTile_RegisterFunctions();
+void Tilemap_RegisterFunctions();
+void Tileset_RegisterFunctions();
