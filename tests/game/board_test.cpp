@@ -99,7 +99,9 @@ TEST_F(BoardTest, TheJsonStructRowsSitAtTheirEntriesAndResolveByName) {
   Code_Function_Find("vsl_Script_JsonStruct", &constructor);
   EXPECT_EQ(g_function_records[kFn_script_JsonStruct].index, constructor);
   for (VSLFunctionRecord** f = Jsons_FunctionRecords(); *f != nullptr; ++f) {
-    if (std::string((*f)->name) == "vsl_Script_JsonStruct") EXPECT_EQ((*f)->index, constructor);
+    if (std::string((*f)->name) == "vsl_Script_JsonStruct") {
+      EXPECT_EQ((*f)->index, constructor);
+    }
   }
 
   // Called through the game's table, the decoder runs.

@@ -70,10 +70,10 @@ TEST_F(AssetRowsTest, PathPointsOutsideTheListAndInsertBounds) {
       {"path_assign", path, 9, "Error assigning a path."},
   };
   for (const auto& e : errors) {
-    EXPECT_EQ(RaisedMessage([&] { RValue x = CallRow(e.row, {Real(e.target), Real(e.source)}); }),
+    EXPECT_EQ(RaisedMessage([&] { [[maybe_unused]] RValue x = CallRow(e.row, {Real(e.target), Real(e.source)}); }),
               e.message);
   }
-  EXPECT_EQ(RaisedMessage([] { RValue x = CallRow("path_delete", {Real(9)}); }),
+  EXPECT_EQ(RaisedMessage([] { [[maybe_unused]] RValue x = CallRow("path_delete", {Real(9)}); }),
             "Trying to delete non-existing path.");
 }
 
@@ -97,7 +97,7 @@ TEST_F(AssetRowsTest, TimelineMomentsByTime) {
   EXPECT_EQ(CallReal("timeline_size", {Real(7)}), -1);
   EXPECT_EQ(CallReal("timeline_max_moment", {Real(7)}), -1);
   EXPECT_EQ(CallReal("timeline_delete", {Real(timeline)}), 1);
-  EXPECT_EQ(RaisedMessage([&] { RValue x = CallRow("timeline_delete", {Real(timeline)}); }),
+  EXPECT_EQ(RaisedMessage([&] { [[maybe_unused]] RValue x = CallRow("timeline_delete", {Real(timeline)}); }),
             "Trying to delete non-existing timeline.");
 }
 
@@ -127,9 +127,9 @@ TEST_F(ObjectRowsTest, AncestorsFollowParentIndices) {
 TEST_F(ObjectRowsTest, ParentChangesRefuseCyclesAndKeepTheClassWhole) {
   const int32_t handlers = Object(kB3)->events.Count();
   // kB is kB3's grandparent: making kB3 its parent would close a cycle.
-  EXPECT_EQ(RaisedMessage([] { RValue r = CallRow("object_set_parent", {Real(kB), Real(kB3)}); }),
+  EXPECT_EQ(RaisedMessage([] { [[maybe_unused]] RValue r = CallRow("object_set_parent", {Real(kB), Real(kB3)}); }),
             "Creating a cycle in the parent relation.");
-  EXPECT_EQ(RaisedMessage([] { RValue r = CallRow("object_set_parent", {Real(kB), Real(kHole)}); }),
+  EXPECT_EQ(RaisedMessage([] { [[maybe_unused]] RValue r = CallRow("object_set_parent", {Real(kB), Real(kHole)}); }),
             "Setting a non-existing parent.");
   EXPECT_EQ(Object(kB)->parent_index, kA);
   EXPECT_EQ(Object(kB3)->events.Count(), handlers);
@@ -158,7 +158,7 @@ TEST_F(ObjectRowsTest, FieldsOfMissingAndDeletedClasses) {
   EXPECT_EQ(CallReal("object_delete", {Real(kR)}), 1);
   EXPECT_EQ(CallReal("object_get_sprite", {Real(kR)}), -1);
   EXPECT_EQ(CallReal("object_get_solid", {Real(kR)}), 0);
-  EXPECT_EQ(RaisedMessage([] { RValue x = CallRow("object_delete", {Real(kR)}); }),
+  EXPECT_EQ(RaisedMessage([] { [[maybe_unused]] RValue x = CallRow("object_delete", {Real(kR)}); }),
             "Trying to delete non-existing object.");
   const double added = CallReal("object_add");
   RValue name = CallRow("object_get_name", {Real(added)});

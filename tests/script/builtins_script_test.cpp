@@ -76,7 +76,7 @@ TEST_F(ScriptBuiltinsTest, ExecuteCallsBuiltinRowsDirectly) {
   // A script id that names no script, and numbers between the builtin rows
   // and the scripts.
   for (double id : {100004.0, 99999.0, -1.0}) {
-    EXPECT_EQ(RaisedMessage([&] { RValue r = CallRow("script_execute", {Real(id)}); }),
+    EXPECT_EQ(RaisedMessage([&] { [[maybe_unused]] RValue r = CallRow("script_execute", {Real(id)}); }),
               "Trying to execute non-existing script.")
         << id;
   }
@@ -84,7 +84,7 @@ TEST_F(ScriptBuiltinsTest, ExecuteCallsBuiltinRowsDirectly) {
 
 TEST_F(ScriptBuiltinsTest, ExecuteWithoutCalleeIsRefused) {
   for (const char* row : {"script_execute", "script_execute_ext"}) {
-    EXPECT_NE(RaisedMessage([&] { RValue r = CallRow(row, {}); }), "") << row;
+    EXPECT_NE(RaisedMessage([&] { [[maybe_unused]] RValue r = CallRow(row, {}); }), "") << row;
   }
   EXPECT_EQ(g_call.count, 0);
 }
@@ -120,12 +120,12 @@ TEST_F(ScriptBuiltinsTest, ExecuteExtSelectsArrayItems) {
 
 TEST_F(ScriptBuiltinsTest, ExecuteExtRefusesOffsetsOutsideTheArray) {
   EXPECT_EQ(RaisedMessage([] {
-              RValue r = CallRow("script_execute_ext",
+              [[maybe_unused]] RValue r = CallRow("script_execute_ext",
                                  {Real(100003), Array({10, 20, 30, 40}), Real(5)});
             }),
             "array base offset 5 is out of range 0..4");
   EXPECT_NE(RaisedMessage([] {
-              RValue r = CallRow("script_execute_ext",
+              [[maybe_unused]] RValue r = CallRow("script_execute_ext",
                                  {Real(100003), Array({10, 20}), Real(0), Real(-1)});
             }),
             "");

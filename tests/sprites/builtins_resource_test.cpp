@@ -265,9 +265,9 @@ TEST_F(ResourceBuiltinsTest, AssignAndMergeChecksComeInOrder) {
   Register();
   Sprite_Get(0)->kind = SPRITE_KIND_SKELETON;
   Sprite_Get(1)->kind = SPRITE_KIND_VECTOR;
-  EXPECT_EQ(RaisedMessage([] { RValue r = CallRow("sprite_assign", {Real(0), Real(1)}); }),
+  EXPECT_EQ(RaisedMessage([] { [[maybe_unused]] RValue r = CallRow("sprite_assign", {Real(0), Real(1)}); }),
             "sprite_assign: not supported for vector sprites - source sprite is a vector sprite");
-  EXPECT_EQ(RaisedMessage([] { RValue r = CallRow("sprite_assign", {Real(0), Real(5)}); }),
+  EXPECT_EQ(RaisedMessage([] { [[maybe_unused]] RValue r = CallRow("sprite_assign", {Real(0), Real(5)}); }),
             "Cannot assign to or from non-existing sprite");
   Sprite_Get(0)->kind = SPRITE_KIND_BITMAP;
   Sprite_Get(1)->kind = SPRITE_KIND_BITMAP;
@@ -297,12 +297,12 @@ TEST_F(ResourceBuiltinsTest, FontAddOfAFontFileGivesAFontOfThatFace) {
   EXPECT_EQ(CallReal("font_get_last", {Real(font)}), 127);
   EXPECT_EQ(CallReal("font_get_first", {Real(99)}), -1);
   EXPECT_EQ(RaisedMessage([&] {
-              RValue r = CallRow("font_replace_sprite",
+              [[maybe_unused]] RValue r = CallRow("font_replace_sprite",
                                  {Real(font), Real(7), Real(32), Real(1), Real(1)});
             }),
             "Trying to replace font from non-existing sprite.");
   EXPECT_EQ(CallReal("font_delete", {Real(font)}), 1);
-  EXPECT_EQ(RaisedMessage([&] { RValue r = CallRow("font_delete", {Real(font)}); }),
+  EXPECT_EQ(RaisedMessage([&] { [[maybe_unused]] RValue r = CallRow("font_delete", {Real(font)}); }),
             "Trying to delete non-existing font.");
 }
 
