@@ -25,7 +25,7 @@ double SeparateFileBytes(const assets::Inventory& inventory) {
   const auto regular = assetpack::Typeface::Open(kFonts.regular, &error);
   if (!bold || !regular) return 0;
   double bytes = 0;
-  for (const assets::SpriteSpec& sprite : inventory.sprites) {
+  for (const assets::SpriteAsset& sprite : inventory.sprites) {
     std::vector<datafile::PackerImage> frames;
     if (!assetpack::Pictures_Draw(sprite, *bold, &frames, &error)) return 0;
     for (const auto& f : frames) bytes += double(datafile::EncodePng(f.width, f.height, f.rgba).size());

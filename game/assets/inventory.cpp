@@ -13,9 +13,9 @@ namespace {
 
 constexpr uint32_t kHoney = 0x2AB5F2;  // 0xBBGGRR
 
-SpriteSpec Sprite(int32_t index, const char* name, Picture picture, int32_t w, int32_t h,
+SpriteAsset Sprite(int32_t index, const char* name, Picture picture, int32_t w, int32_t h,
                   int32_t frames = 1) {
-  SpriteSpec s;
+  SpriteAsset s;
   s.index = index;
   s.name = name;
   s.picture = picture;
@@ -25,13 +25,13 @@ SpriteSpec Sprite(int32_t index, const char* name, Picture picture, int32_t w, i
   return s;
 }
 
-SpriteSpec States(SpriteSpec s) {
+SpriteAsset States(SpriteAsset s) {
   s.states = true;
   s.speed = 0.0f;
   return s;
 }
 
-SpriteSpec Masked(SpriteSpec s) {
+SpriteAsset Masked(SpriteAsset s) {
   s.box_mask = true;
   return s;
 }
@@ -48,23 +48,23 @@ std::vector<std::string> FaceLabels() {
   return labels;
 }
 
-std::vector<SpriteSpec> Sprites() {
-  std::vector<SpriteSpec> s;
-  SpriteSpec digits = Sprite(0, "spr_digits", Picture::kDigits, 16, 24, 10);
+std::vector<SpriteAsset> Sprites() {
+  std::vector<SpriteAsset> s;
+  SpriteAsset digits = Sprite(0, "spr_digits", Picture::kDigits, 16, 24, 10);
   for (char c = '0'; c <= '9'; ++c) digits.labels.push_back(std::string(1, c));
   s.push_back(digits);
   s.push_back(Sprite(1, "spr_life", Picture::kLife, 16, 16));
-  SpriteSpec flying = Masked(Sprite(2, "spr_bee_flying", Picture::kBeeFlying, 32, 24, 3));
+  SpriteAsset flying = Masked(Sprite(2, "spr_bee_flying", Picture::kBeeFlying, 32, 24, 3));
   flying.speed = 12.0f;
   s.push_back(flying);
   s.push_back(Sprite(3, "spr_bee", Picture::kBee, 24, 24));
   s.push_back(States(Masked(Sprite(4, "spr_arrow", Picture::kArrow, 20, 24, 2))));
   s.push_back(States(Masked(Sprite(5, "spr_toggle", Picture::kToggle, 28, 28, 2))));
-  SpriteSpec hit = Masked(Sprite(6, "spr_bee_hit", Picture::kBeeHit, 32, 24, 6));
+  SpriteAsset hit = Masked(Sprite(6, "spr_bee_hit", Picture::kBeeHit, 32, 24, 6));
   hit.speed = 15.0f;
   s.push_back(hit);
   s.push_back(States(Masked(Sprite(7, "spr_mute", Picture::kMute, 28, 28, 2))));
-  SpriteSpec panel = Sprite(8, "spr_ingame_panel", Picture::kPanel, 200, 200);
+  SpriteAsset panel = Sprite(8, "spr_ingame_panel", Picture::kPanel, 200, 200);
   panel.x_origin = 100;
   panel.y_origin = 20;
   s.push_back(panel);
@@ -74,18 +74,18 @@ std::vector<SpriteSpec> Sprites() {
   s.push_back(Sprite(12, "spr_blank_12", Picture::kBlank, 1, 1));
   s.push_back(Sprite(13, "spr_blank_13", Picture::kBlank, 1, 1));
   s.push_back(Sprite(14, "spr_blank_14", Picture::kBlank, 1, 1));
-  SpriteSpec lit = States(Masked(Sprite(15, "spr_button_lit", Picture::kFacesLit, 66, 38, 15)));
+  SpriteAsset lit = States(Masked(Sprite(15, "spr_button_lit", Picture::kFacesLit, 66, 38, 15)));
   lit.labels = FaceLabels();
   s.push_back(lit);
   s.push_back(Sprite(16, "spr_cell", Picture::kCell, 66, 38, 4));
-  SpriteSpec faces = States(Masked(Sprite(17, "spr_button", Picture::kFaces, 66, 38, 15)));
+  SpriteAsset faces = States(Masked(Sprite(17, "spr_button", Picture::kFaces, 66, 38, 15)));
   faces.labels = FaceLabels();
   s.push_back(faces);
-  SpriteSpec captions = States(Sprite(18, "spr_captions", Picture::kCaptions, 200, 40, 4));
+  SpriteAsset captions = States(Sprite(18, "spr_captions", Picture::kCaptions, 200, 40, 4));
   captions.labels = {"New best time!", "easy", "norm", "hard"};
   s.push_back(captions);
   for (int32_t index : {19, 20}) {
-    SpriteSpec back = Sprite(index, index == 19 ? "spr_menu_backdrop" : "spr_board_backdrop",
+    SpriteAsset back = Sprite(index, index == 19 ? "spr_menu_backdrop" : "spr_board_backdrop",
                              index == 19 ? Picture::kMenuBackdrop : Picture::kBoardBackdrop, 484,
                              300);
     back.x_origin = 0;
@@ -93,7 +93,7 @@ std::vector<SpriteSpec> Sprites() {
     s.push_back(back);
   }
   s.push_back(Sprite(21, "spr_blank_21", Picture::kBlank, 1, 1));
-  SpriteSpec banner = States(Sprite(22, "spr_banner", Picture::kBanner, 240, 60, 2));
+  SpriteAsset banner = States(Sprite(22, "spr_banner", Picture::kBanner, 240, 60, 2));
   banner.labels = {"Game over", "You won!"};
   s.push_back(banner);
   return s;
@@ -110,9 +110,9 @@ constexpr EventName kEventNames[] = {
 };
 
 // The events of the rows named "vsl_Object_<object>_<event>_<number>".
-std::vector<EventSpec> EventsOf(const std::string& object) {
+std::vector<EventAsset> EventsOf(const std::string& object) {
   const std::string prefix = "vsl_Object_" + object + "_";
-  std::vector<EventSpec> events;
+  std::vector<EventAsset> events;
   for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
     const std::string name = kGameCodeRowNames[row];
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -128,7 +128,7 @@ std::vector<EventSpec> EventsOf(const std::string& object) {
   return events;
 }
 
-std::vector<ObjectSpec> Objects() {
+std::vector<ObjectAsset> Objects() {
   const struct {
     const char* name;
     int32_t sprite;
@@ -138,7 +138,7 @@ std::vector<ObjectSpec> Objects() {
       {"obj_game_config", 5}, {"obj_init", -1},            {"obj_mute", 7},
       {"obj_ingame_menu_mgr", 8}, {"obj_menu", 11},
   };
-  std::vector<ObjectSpec> objects;
+  std::vector<ObjectAsset> objects;
   for (const auto& o : kObjects) objects.push_back({o.name, o.sprite, EventsOf(o.name)});
   return objects;
 }
@@ -154,16 +154,16 @@ enum : int32_t {
   kMenuBee = 3,
 };
 
-std::vector<RoomSpec> Rooms(const PathSpec& path) {
-  RoomSpec board{0, "rm_game", kHoney, {}};
+std::vector<RoomAsset> Rooms(const PathAsset& path) {
+  RoomAsset board{0, "rm_game", kHoney, {}};
   board.layers.push_back({"Instances_top", 0, -1, {}});
   board.layers.push_back({"Instances", 100, -1,
                           {{kGame, 0, 0}, {kGameConfig, 24, 18}, {kMute, 60, 18}}});
   board.layers.push_back({"Backdrop", 200, 20, {}});
 
-  RoomSpec menu{1, "rm_menu", kHoney, {}};
-  InstanceSpec up{kDifficulty, 217, 256, 1.0f, 33};
-  InstanceSpec down{kDifficulty, 129, 256, -1.0f, 34};
+  RoomAsset menu{1, "rm_menu", kHoney, {}};
+  InstanceAsset up{kDifficulty, 217, 256, 1.0f, 33};
+  InstanceAsset down{kDifficulty, 129, 256, -1.0f, 34};
   const float left = path.centre_x - path.radius_x, right = path.centre_x + path.radius_x;
   menu.layers.push_back({"Instances", 100, -1,
                          {{kMenu, 0, 0},
@@ -174,14 +174,14 @@ std::vector<RoomSpec> Rooms(const PathSpec& path) {
                           {kMenuBee, left, path.centre_y}}});
   menu.layers.push_back({"Backdrop", 200, 19, {}});
 
-  RoomSpec trans{2, "rm_trans", kHoney, {}};
+  RoomAsset trans{2, "rm_trans", kHoney, {}};
   trans.layers.push_back({"Instances", 100, -1, {{kTrans, 0, 0}}});
-  RoomSpec init{3, "rm_init", kHoney, {}};
+  RoomAsset init{3, "rm_init", kHoney, {}};
   init.layers.push_back({"Instances", 100, -1, {{kInit, 0, 0}}});
   return {board, menu, trans, init};
 }
 
-std::vector<SoundSpec> Sounds() {
+std::vector<SoundAsset> Sounds() {
   return {
       {0, "snd_arpeggio", Sound::kArpeggio, 2, true, 0.8f},
       {1, "snd_chime", Sound::kChime, 0, true, 0.6f},

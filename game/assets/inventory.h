@@ -33,7 +33,7 @@ enum class Picture {
   kBanner,
 };
 
-struct SpriteSpec {
+struct SpriteAsset {
   int32_t index = 0;
   std::string name;
   Picture picture = Picture::kBlank;
@@ -48,40 +48,40 @@ struct SpriteSpec {
   std::vector<std::string> labels;  // one per frame; empty: no label
 };
 
-struct EventSpec {
+struct EventAsset {
   int32_t type = 0;
   int32_t number = 0;
   int32_t row = 0;
 };
 
-struct ObjectSpec {
+struct ObjectAsset {
   std::string name;
   int32_t sprite = -1;
-  std::vector<EventSpec> events;
+  std::vector<EventAsset> events;
 };
 
-struct InstanceSpec {
+struct InstanceAsset {
   int32_t object = 0;
   float x = 0, y = 0;
   float xscale = 1.0f;
   int32_t precreate_row = -1;
 };
 
-struct LayerSpec {
+struct LayerAsset {
   std::string name;
   int32_t depth = 0;
   int32_t backdrop = -1;  // a sprite: a background layer
-  std::vector<InstanceSpec> instances;
+  std::vector<InstanceAsset> instances;
 };
 
-struct RoomSpec {
+struct RoomAsset {
   int32_t index = 0;
   std::string name;
   uint32_t colour = 0;  // 0xBBGGRR
-  std::vector<LayerSpec> layers;  // top first
+  std::vector<LayerAsset> layers;  // top first
 };
 
-struct PathSpec {
+struct PathAsset {
   std::string name;
   float centre_x = 0, centre_y = 0, radius_x = 0, radius_y = 0;
   int32_t points = 16;
@@ -97,7 +97,7 @@ enum class Sound {
   kChord,
 };
 
-struct SoundSpec {
+struct SoundAsset {
   int32_t index = 0;
   std::string name;
   Sound kind = Sound::kPop;
@@ -106,7 +106,7 @@ struct SoundSpec {
   float seconds = 0.1f;
 };
 
-struct HeaderSpec {
+struct HeaderAsset {
   std::string game_name;
   std::string display_name;
   uint8_t debug_byte = 0;
@@ -117,7 +117,7 @@ struct HeaderSpec {
   std::vector<int32_t> room_order;
 };
 
-struct FontSpec {
+struct FontAsset {
   std::string name;
   std::string face;  // the family the record names
   int32_t pixels = 12;
@@ -125,13 +125,13 @@ struct FontSpec {
 };
 
 struct Inventory {
-  HeaderSpec header;
-  std::vector<SpriteSpec> sprites;  // by index, no gaps
-  FontSpec font;
-  std::vector<ObjectSpec> objects;  // by index
-  std::vector<RoomSpec> rooms;      // by index
-  PathSpec path;
-  std::vector<SoundSpec> sounds;  // by index
+  HeaderAsset header;
+  std::vector<SpriteAsset> sprites;  // by index, no gaps
+  FontAsset font;
+  std::vector<ObjectAsset> objects;  // by index
+  std::vector<RoomAsset> rooms;      // by index
+  PathAsset path;
+  std::vector<SoundAsset> sounds;  // by index
   std::vector<int32_t> global_scripts;
   std::vector<std::string> function_references;
   int32_t room_width = 0, room_height = 0, room_speed = 0;

@@ -22,7 +22,7 @@ namespace assetpack {
 namespace {
 
 using assets::Inventory;
-using assets::SpriteSpec;
+using assets::SpriteAsset;
 
 constexpr uint32_t kConstructorMark = 0x80000000u;
 constexpr uint32_t kShowCursor = 0x20;
@@ -30,13 +30,13 @@ constexpr int32_t kPageWidth = 1024;
 // Names the loader refuses in the function-reference chunk.
 const char* const kForbiddenReferences[] = {"set", "keys", "get", "decfunc", "encfunc"};
 
-int32_t OriginX(const SpriteSpec& s) { return s.x_origin >= 0 ? s.x_origin : s.width / 2; }
-int32_t OriginY(const SpriteSpec& s) { return s.y_origin >= 0 ? s.y_origin : s.height / 2; }
+int32_t OriginX(const SpriteAsset& s) { return s.x_origin >= 0 ? s.x_origin : s.width / 2; }
+int32_t OriginY(const SpriteAsset& s) { return s.y_origin >= 0 ? s.y_origin : s.height / 2; }
 
 // Box-masked sprites collide with their whole frame; the others, which
 // nothing tests for collisions, with the box around their opaque pixels.
 // No sprite carries per-pixel masks.
-datafile::SpriteRecord SpriteRecordOf(const SpriteSpec& s,
+datafile::SpriteRecord SpriteRecordOf(const SpriteAsset& s,
                                       const std::vector<datafile::PackerImage>& frames,
                                       const std::vector<datafile::Label>& entries) {
   datafile::SpriteRecord r;
@@ -77,7 +77,7 @@ datafile::SpriteRecord SpriteRecordOf(const SpriteSpec& s,
   return r;
 }
 
-datafile::PathRecord PathOf(const assets::PathSpec& p) {
+datafile::PathRecord PathOf(const assets::PathAsset& p) {
   datafile::PathRecord r;
   r.name = p.name;
   r.kind = 1;  // smooth
@@ -98,13 +98,13 @@ std::vector<std::optional<datafile::RoomRecord>> RoomsOf(const Inventory& inv,
   std::vector<std::optional<datafile::RoomRecord>> rooms;
   int32_t id = inv.first_instance_id;
   int32_t layer_id = 1;
-  for (const assets::RoomSpec& spec : inv.rooms) {
+  for (const assets::RoomAsset& asset : inv.rooms) {
     datafile::RoomRecord room;
-    room.name = spec.name;
+    room.name = asset.name;
     room.width = uint32_t(inv.room_width);
     room.height = uint32_t(inv.room_height);
     room.speed = uint32_t(inv.room_speed);
-    room.colour = spec.colour;
+    room.colour = asset.colour;
     room.version = 2;
     room.views_enabled = true;
     datafile::RoomViewRecord view;
@@ -114,7 +114,7 @@ std::vector<std::optional<datafile::RoomRecord>> RoomsOf(const Inventory& inv,
     view.wport = inv.port_width;
     view.hport = inv.port_height;
     room.views = {view};
-    for (const assets::LayerSpec& l : spec.layers) {
+    for (const assets::LayerAsset& l : asset.layers) {
       datafile::RoomLayerRecord layer;
       layer.name = l.name;
       layer.id = layer_id++;
@@ -123,7 +123,7 @@ std::vector<std::optional<datafile::RoomRecord>> RoomsOf(const Inventory& inv,
         layer.kind = 1;
         layer.background.sprite = l.backdrop;
       }
-      for (const assets::InstanceSpec& i : l.instances) {
+      for (const assets::InstanceAsset& i : l.instances) {
         datafile::RoomInstanceEntry e;
         e.x = int32_t(i.x);
         e.y = int32_t(i.y);
@@ -145,7 +145,7 @@ std::vector<std::optional<datafile::RoomRecord>> RoomsOf(const Inventory& inv,
 }  // namespace
 
 bool AssetPack_Check(const Inventory& inv, std::string* error) {
-  for (const SpriteSpec& s : inv.sprites) {
+  for (const SpriteAsset& s : inv.sprites) {
     if (s.states && s.speed > 0.0f) {
       *error = "sprite " + s.name + " shows states in its frames but animates at speed " +
                std::to_string(s.speed);
@@ -154,7 +154,7 @@ bool AssetPack_Check(const Inventory& inv, std::string* error) {
   }
   for (int32_t group : {1, 2}) {
     bool any = false;
-    for (const assets::SoundSpec& sound : inv.sounds) any |= sound.group == group;
+    for (const assets::SoundAsset& sound : inv.sounds) any |= sound.group == group;
     if (!any) {
       *error = "audio group " + std::to_string(group) +
                " holds no sound: start-up would wait for it for ever";
@@ -248,11 +248,11 @@ bool AssetPack_Build(const Inventory& inv, const FontFiles& fonts, AssetPackOutp
 
   writer.Path({PathOf(inv.path)});
   std::vector<std::optional<datafile::Object>> objects;
-  for (const assets::ObjectSpec& o : inv.objects) {
+  for (const assets::ObjectAsset& o : inv.objects) {
     datafile::Object object;
     object.name = o.name;
     object.sprite = o.sprite;
-    for (const assets::EventSpec& e : o.events) {
+    for (const assets::EventAsset& e : o.events) {
       object.events[e.type].push_back({e.number, e.row});
     }
     objects.push_back(object);

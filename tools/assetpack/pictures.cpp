@@ -16,7 +16,7 @@ const Point2 kPanelCutouts[4] = {{-44, 50}, {45, 50}, {0, 99.4}, {0, 148.8}};
 namespace {
 
 using assets::Picture;
-using assets::SpriteSpec;
+using assets::SpriteAsset;
 
 struct Rgb {
   double r, g, b;
@@ -111,7 +111,7 @@ void Bee(cairo_t* cr, double cx, double cy, double rx, double ry, double wing_an
 }
 
 bool Label(Canvas& c, const Typeface& bold, const std::string& text, int32_t pixels, Rgb colour,
-           double cx, double cy, const SpriteSpec& s, std::string* error) {
+           double cx, double cy, const SpriteAsset& s, std::string* error) {
   if (text.empty()) return true;
   const TextBox box = bold.Measure(text, pixels);
   if (box.Width() > c.Width() - 2 || box.Height() > c.Height()) {
@@ -149,7 +149,7 @@ void Honeycomb(cairo_t* cr, int32_t w, int32_t h, Rgb line, double alpha) {
   cairo_stroke(cr);
 }
 
-bool DrawFrame(Canvas& c, const SpriteSpec& s, int32_t frame, const Typeface& bold,
+bool DrawFrame(Canvas& c, const SpriteAsset& s, int32_t frame, const Typeface& bold,
                std::string* error) {
   cairo_t* cr = c.Cr();
   const double w = c.Width(), h = c.Height();
@@ -340,7 +340,7 @@ void Pictures_CellHexagon(int32_t width, int32_t height, Point2 corners[6]) {
   corners[5] = {ox - 13, oy + y_bottom};
 }
 
-bool Pictures_Draw(const SpriteSpec& sprite, const Typeface& bold,
+bool Pictures_Draw(const SpriteAsset& sprite, const Typeface& bold,
                    std::vector<datafile::PackerImage>* frames, std::string* error) {
   frames->clear();
   for (int32_t f = 0; f < sprite.frames; ++f) {

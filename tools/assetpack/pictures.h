@@ -27,7 +27,7 @@ void Pictures_CellHexagon(int32_t width, int32_t height, Point2 corners[6]);
 extern const Point2 kPanelCutouts[4];
 
 // The frames of a sprite; false when a label does not fit its frame.
-bool Pictures_Draw(const assets::SpriteSpec& sprite, const Typeface& bold,
+bool Pictures_Draw(const assets::SpriteAsset& sprite, const Typeface& bold,
                    std::vector<datafile::PackerImage>* frames, std::string* error);
 
 }  // namespace assetpack

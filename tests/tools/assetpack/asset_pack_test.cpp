@@ -51,7 +51,7 @@ TEST(AssetPackTest, StateSpriteThatWouldAnimateIsRefused) {
 TEST(AssetPackTest, EmptyAudioGroupIsRefused) {
   for (int32_t group : {1, 2}) {
     assets::Inventory inventory = assets::Inventory_Game();
-    for (assets::SoundSpec& s : inventory.sounds) {
+    for (assets::SoundAsset& s : inventory.sounds) {
       if (s.group == group) s.group = 0;
     }
     EXPECT_NE(Refusal(inventory).find("group " + std::to_string(group)), std::string::npos);

@@ -142,11 +142,11 @@ TEST_F(PicturesTest, EveryLabelLeavesInk) {
   };
   for (const auto& row : rows) {
     const auto frames = Frames(row.sprite);
-    const assets::SpriteSpec& spec = inventory.sprites[size_t(row.sprite)];
+    const assets::SpriteAsset& asset = inventory.sprites[size_t(row.sprite)];
     for (size_t f = 0; f < frames.size(); ++f) {
-      if (f >= spec.labels.size() || spec.labels[f].empty()) continue;
+      if (f >= asset.labels.size() || asset.labels[f].empty()) continue;
       EXPECT_GE(InkPixels(frames[f], row.r, row.g, row.b), 12)
-          << "sprite " << row.sprite << " frame " << f << " \"" << spec.labels[f] << "\"";
+          << "sprite " << row.sprite << " frame " << f << " \"" << asset.labels[f] << "\"";
     }
   }
 }

@@ -18,10 +18,10 @@ using assetpack::kSoundRate;
 
 TEST(SoundSynthTest, EverySoundHasItsLengthAPeakBelowFullScaleAndSilentEnds) {
   const double minus_one_db = 32767.0 * std::pow(10.0, -1.0 / 20.0);
-  for (const assets::SoundSpec& spec : assets::Inventory_Game().sounds) {
-    SCOPED_TRACE(spec.name);
-    const std::vector<int16_t> s = assetpack::Sound_Synthesise(spec.kind, spec.seconds);
-    const double expected = double(spec.seconds) * kSoundRate;
+  for (const assets::SoundAsset& asset : assets::Inventory_Game().sounds) {
+    SCOPED_TRACE(asset.name);
+    const std::vector<int16_t> s = assetpack::Sound_Synthesise(asset.kind, asset.seconds);
+    const double expected = double(asset.seconds) * kSoundRate;
     EXPECT_NEAR(double(s.size()), expected, expected * 0.05);
     int32_t peak = 0;
     for (int16_t v : s) peak = std::max(peak, std::abs(int32_t(v)));
@@ -83,10 +83,10 @@ size_t Read(void* to, size_t size, size_t count, void* source) {
 }
 
 TEST(SoundSynthTest, OggDecodesToTheSameSamplesCountAndIsReproducible) {
-  for (const assets::SoundSpec& spec : assets::Inventory_Game().sounds) {
-    if (!spec.ogg) continue;
-    SCOPED_TRACE(spec.name);
-    const std::vector<int16_t> s = assetpack::Sound_Synthesise(spec.kind, spec.seconds);
+  for (const assets::SoundAsset& asset : assets::Inventory_Game().sounds) {
+    if (!asset.ogg) continue;
+    SCOPED_TRACE(asset.name);
+    const std::vector<int16_t> s = assetpack::Sound_Synthesise(asset.kind, asset.seconds);
     std::string error;
     const std::vector<uint8_t> ogg = assetpack::Sound_OggFile(s, 1, &error);
     ASSERT_FALSE(ogg.empty()) << error;
