@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <tuple>
 #include <vector>
 
 #include "runner/drawing/draw_state.h"
+#include "runner/instances/current_room.h"
+#include "runner/script/compiled_link.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/views/draw_room.h"
+#include "runner/views/draw_event.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/instances/instance_table.h"
@@ -204,6 +210,89 @@ TEST_F(ScreensDrawTest, TheMouseOverAButtonLightsItWithItsFrameKept) {
   Run(vsl_Object_obj_ingame_menu_button_Mouse_11, back);
   EXPECT_EQ(back->sprite_index, 17);
   EXPECT_FLOAT_EQ(back->image_index, 14);
+}
+
+RValue& Nothing(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { return result; }
+
+CompiledCodeRow g_pack_rows[kGameCodeRowCount];
+
+// The game's own link record with only the in-game menu's objects acting:
+// the other objects' events and the rooms' creation codes do nothing.
+void MenuOnlyLink(VSLLinkRecord* record) {
+  LinkCompiledCode(record);
+  for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
+    g_pack_rows[row] = record->rows[row];
+    const std::string name = kGameCodeRowNames[row];
+    const bool object = name.rfind("vsl_Object_", 0) == 0;
+    const bool menu = name.find("obj_ingame_menu_") != std::string::npos;
+    if ((object && !menu) || name.rfind("vsl_RoomCC_", 0) == 0) g_pack_rows[row].function = Nothing;
+  }
+  record->rows = g_pack_rows;
+}
+
+class PackMenuTest : public ScreensDrawTest {
+ protected:
+  void SetUp() override {
+    link = MenuOnlyLink;
+    ScreensDrawTest::SetUp();
+    with_sprites = false;
+    pack_file = GAME_PACK_DATA_FILE;
+  }
+
+  // The room's layers drawn once, deepest first, room pixels one to one.
+  std::vector<uint32_t> DrawLayers() {
+    EXPECT_TRUE(GR_D3D_BeginFrame());
+    GR_D3D_SetViewProjection(0, 0, float(kWidth), float(kHeight), 0);
+    GR_D3D_InvalidateViewBounds();
+    GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+    const std::string raised =
+        test_support::RaisedMessage([] { View_DrawRoomLayers({0, 0, kWidth, kHeight}); });
+    EXPECT_EQ(raised, "");
+    EXPECT_TRUE(GR_D3D_PresentFrame(true));
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    EXPECT_EQ(GPU_OK, g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer,
+                                                       {0, 0, kWidth, kHeight}, pixels.data()));
+    return pixels;
+  }
+};
+
+// Pixels of the box within 40 of the colour (R, G, B) in each channel sum.
+int32_t Near(const std::vector<uint32_t>& pixels, int32_t left, int32_t top, int32_t right,
+             int32_t bottom, int32_t r, int32_t g, int32_t b) {
+  int32_t count = 0;
+  for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t x = left; x < right; ++x) {
+      const uint32_t c = pixels[size_t(y) * kWidth + size_t(x)];
+      const int32_t d = std::abs(int32_t(c & 0xFF) - r) + std::abs(int32_t(c >> 8 & 0xFF) - g) +
+                        std::abs(int32_t(c >> 16 & 0xFF) - b);
+      count += d < 40;
+    }
+  }
+  return count;
+}
+
+// The manager's controls are created after it, so their elements stand
+// before its own in the layer and are drawn first: the panel's cut-outs
+// let the "Reset" button, face and label, show through.
+TEST_F(PackMenuTest, TheResetLabelShowsThroughThePanel) {
+  ASSERT_TRUE(Start(0)) << output.text;
+  EXPECT_EQ(test_support::RaisedMessage([] { SwitchRoom(0); }), "");
+  ASSERT_EQ(g_CurrentRoomIndex, 0);
+  CInstance* manager = Create(kManagerObject);
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager->sprite_index, 8);
+  const std::vector<CInstance*> buttons = Live(kButtonObject);
+  ASSERT_EQ(buttons.size(), 2u);
+  const auto cx = int32_t(buttons[0]->x), cy = int32_t(buttons[0]->y);
+  EXPECT_EQ(cx, 242);
+  EXPECT_EQ(cy, 199);
+  const std::vector<uint32_t> pixels = DrawLayers();
+  // Around the label's centre: the button's brown face and the label's wax
+  // ink; the panel alone would be wax with no face at all.
+  const int32_t face = Near(pixels, cx - 20, cy - 6, cx + 20, cy + 7, 140, 89, 43);
+  const int32_t ink = Near(pixels, cx - 20, cy - 6, cx + 20, cy + 7, 255, 242, 199);
+  EXPECT_GT(face, 40);
+  EXPECT_GT(ink, 20);
 }
 
 }  // namespace

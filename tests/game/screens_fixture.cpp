@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "game/assets/inventory.h"
@@ -174,7 +176,7 @@ void ScreensTest::SetUp() {
   Variable_BuiltIn_Provide("mouse_y", MouseY, nullptr);
   Variable_BuiltIn_Init();
   GameHeader_SetBuiltinRegistrar(RegisterStubs);
-  LinkRecord_SetLinkFunction(LinkCompiledCode);
+  LinkRecord_SetLinkFunction(link);
   LinkRecord_Load();
 }
 
@@ -193,8 +195,14 @@ void ScreensTest::TearDown() {
 }
 
 bool ScreensTest::Start(int32_t room, const char* difficulty) {
-  image = FixtureImage(room, with_sprites);
-  if (with_sprites) {
+  if (pack_file.empty()) {
+    image = FixtureImage(room, with_sprites);
+  } else {
+    std::ifstream in(pack_file, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (image.empty()) return false;
+  }
+  if (with_sprites || !pack_file.empty()) {
     // Textures over the game data know its block as the game's own.
     const auto size = int32_t(image.size());
     auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));

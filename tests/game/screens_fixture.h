@@ -51,6 +51,10 @@ class ScreensTest : public data_test::LoaderTest {
   // Set before Start: the game also carries sprites 0 to 22, each frame a
   // 2 x 2 square of the colour Colour(sprite, frame) with origin (0, 0).
   bool with_sprites = false;
+  // Set before Start: the game is this data file instead, sprites and all.
+  std::string pack_file;
+  // Set before SetUp: the link record the game loads.
+  void (*link)(VSLLinkRecord* record) = LinkCompiledCode;
 };
 
 // 0xAABBGGRR of a sprite's frame in the game with sprites.
