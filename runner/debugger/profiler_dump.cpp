@@ -15,7 +15,6 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/ibuffer.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
 #include "runner/io/load_save.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
@@ -109,24 +108,6 @@ double PerFrame(double value) {
   return frames > 0 ? value / frames : 0.0;
 }
 
-void WriteS32(IBuffer* reply, int32_t v) {
-  RValue value;
-  RValue_SetReal(&value, v);
-  reply->Write(BUFFER_S32, &value);
-}
-
-void WriteU32(IBuffer* reply, uint32_t v) {
-  RValue value;
-  RValue_SetReal(&value, v);
-  reply->Write(BUFFER_U32, &value);
-}
-
-void WriteF32(IBuffer* reply, double v) {
-  RValue value;
-  RValue_SetReal(&value, float(v));
-  reply->Write(BUFFER_F32, &value);
-}
-
 void DumpNow() { Profiler_Dump(); }
 
 }  // namespace
@@ -176,8 +157,10 @@ void Profiler_Dump() {
   Profiler_PrintLine("%s (%s)\n", game, platform);
   Profiler_PrintLine("%-30s %d", "Frame Count:", p.frameCount);
   Profiler_PrintLine("%-30s %d", "Frame total ms:", int32_t(p.frameTotal / 1000));
-  Profiler_PrintLine("%-30s %.2f", "Average frame time(ms):", PerFrame(double(p.frameTotal) / 1000));
-  Profiler_PrintLine("%-30s %.2f", "Average step time(ms):", PerFrame(double(p.stepTotal) / 1000));
+  Profiler_PrintLine("%-30s %.2f", "Average frame time(ms):",
+                     PerFrame(double(p.frameTotal) / 1000));
+  Profiler_PrintLine("%-30s %.2f", "Average step time(ms):",
+                     PerFrame(double(p.stepTotal) / 1000));
   Profiler_PrintLine("%s", "");
   Profiler_PrintLine("%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
   char marker[64];
@@ -194,31 +177,31 @@ void Profiler_Dump() {
 void Profiler_SendToDebugger(IBuffer* reply) {
   Profiler& p = g_Profiler;
   if (p.inFrame || p.frameCount == 0) {
-    WriteS32(reply, 0);
+    reply->WriteNumber(BUFFER_S32, 0);
     return;
   }
-  WriteS32(reply, p.frameCount);
-  WriteF32(reply, double(p.frameTotal) / 1000);
-  WriteF32(reply, double(p.stepTotal) / 1000);
-  WriteF32(reply, double(p.wallTotal) / 1000);
+  reply->WriteNumber(BUFFER_S32, p.frameCount);
+  reply->WriteNumber(BUFFER_F32, double(p.frameTotal) / 1000);
+  reply->WriteNumber(BUFFER_F32, double(p.stepTotal) / 1000);
+  reply->WriteNumber(BUFFER_F32, double(p.wallTotal) / 1000);
   const int32_t n = p.nodeCount;
-  WriteS32(reply, n);
+  reply->WriteNumber(BUFFER_S32, n);
   if (n > 1) {
     for (int32_t i = 0; i < n; ++i) {
       const ProfilerNode& node = p.nodes[i];
-      WriteU32(reply, (node.key & 0x0FFFFFFF) + (node.key >> 28) * 100000);
-      WriteU32(reply, uint32_t(node.calls));
-      WriteU32(reply, uint32_t(node.total));
-      WriteS32(reply, node.first_child);
-      WriteS32(reply, node.next_sibling);
+      reply->WriteNumber(BUFFER_U32, (node.key & 0x0FFFFFFF) + (node.key >> 28) * 100000);
+      reply->WriteNumber(BUFFER_U32, uint32_t(node.calls));
+      reply->WriteNumber(BUFFER_U32, uint32_t(node.total));
+      reply->WriteNumber(BUFFER_S32, node.first_child);
+      reply->WriteNumber(BUFFER_S32, node.next_sibling);
     }
   }
   if (p.captureMode) {
-    WriteU32(reply, 1);
+    reply->WriteNumber(BUFFER_U32, 1);
     reply->WriteRawData(p.captureBuffer, 4, p.captureCount);
     p.captureCount = 0;
   } else {
-    WriteU32(reply, 0);
+    reply->WriteNumber(BUFFER_U32, 0);
   }
   Profiler_Reset();
 }
