@@ -108,7 +108,8 @@ void BM_PackFirstFrameQuit_Runner(benchmark::State& state) {
 }
 
 // The page drawn, every sound decoded whole before the first frame, as the
-// pack's jingles are when their groups load.
+// pack's jingles are when their groups load (decoded apart from the audio
+// device, which a machine without sound lacks).
 void BM_PackFirstFrameQuit_Love(benchmark::State& state) {
   if (!fs::exists("/usr/bin/love")) {
     state.SkipWithError("love is not installed (scripts/bench_startup installs it)");
@@ -126,7 +127,7 @@ void BM_PackFirstFrameQuit_Love(benchmark::State& state) {
          "  page = love.graphics.newImage(\"page0.png\")\n"
          "  for _, name in ipairs(love.filesystem.getDirectoryItems(\"\")) do\n"
          "    if name:match(\"%.wav$\") or name:match(\"%.ogg$\") then\n"
-         "      sounds[#sounds + 1] = love.audio.newSource(name, \"static\")\n"
+         "      sounds[#sounds + 1] = love.sound.newSoundData(name)\n"
          "    end\n"
          "  end\n"
          "end\n"
