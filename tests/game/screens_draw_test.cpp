@@ -236,7 +236,7 @@ class PackMenuTest : public ScreensDrawTest {
     link = MenuOnlyLink;
     ScreensDrawTest::SetUp();
     with_sprites = false;
-    pack_file = GAME_PACK_DATA_FILE;
+    pack_file = GAME_PACK_DIR "/data.win";
   }
 
   // The room's layers drawn once, deepest first, room pixels one to one.
