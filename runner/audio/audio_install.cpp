@@ -22,4 +22,5 @@ void Audio_InstallServices() {
   g_AudioServices.prepare = Audio_Prepare;
   g_AudioServices.tick = Audio_Tick;
   g_AudioServices.stop_all = Audio_StopAll;
+  g_AudioServices.find_sound = Audio_FindByName;
 }

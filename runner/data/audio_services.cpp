@@ -1,5 +1,5 @@
 // The loader's defaults for the audio above it: chunks accepted unread,
-// calls that do nothing.
+// calls that do nothing, no sound names.
 #include "runner/data/audio_services.h"
 
 namespace {
@@ -7,6 +7,7 @@ namespace {
 bool SkipChunk(const DataImage&, uint64_t, uint64_t) { return true; }
 void Nothing() {}
 void NoStop(bool) {}
+int32_t NoSound(const char*) { return -1; }
 
 constexpr AudioServices kWithoutAudio = {
     .sounds_load = SkipChunk,
@@ -16,6 +17,7 @@ constexpr AudioServices kWithoutAudio = {
     .prepare = Nothing,
     .tick = Nothing,
     .stop_all = NoStop,
+    .find_sound = NoSound,
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The audio layer sits above the loader. The loader's second pass reaches
 // the readers of the sound chunks, the prepare step the audio's start and
 // preparation, and the main loop and game end its tick and stop, through
-// this table, which Audio_InstallServices fills. Without the audio the
+// this table, which Audio_InstallServices fills; so does the asset look-up
+// by name. Without the audio the
 // chunks are accepted unread and the calls do nothing.
 #pragma once
 
@@ -22,6 +23,8 @@ struct AudioServices {
   void (*tick)();
   // Game end stops every voice at once (true).
   void (*stop_all)(bool immediate);
+  // The asset look-up by name: the sound's index, -1 for none.
+  int32_t (*find_sound)(const char* name);
 };
 extern AudioServices g_AudioServices;
 

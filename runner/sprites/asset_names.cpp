@@ -1,6 +1,7 @@
 // Asset identity over the asset tables of the world and the graphics layer.
 #include "runner/sprites/asset_names.h"
 
+#include "runner/data/audio_services.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
@@ -17,12 +18,16 @@ struct NameTable {
   int32_t (*find)(const char* name);
 };
 
+// The sound table lies above this layer.
+int32_t Sound_Find(const char* name) { return g_AudioServices.find_sound(name); }
+
 // Search order decides which asset wins a shared name: objects first.
 constexpr NameTable kSearchOrder[] = {
     {ASSET_OBJECT, Object_FindByName},   {ASSET_SPRITE, Sprite_Find},
-    {ASSET_BACKGROUND, Background_Find}, {ASSET_PATH, Path_Find},
-    {ASSET_FONT, Font_Find},             {ASSET_TIMELINE, TimeLine_Find},
-    {ASSET_SCRIPT, Script_FindPrefixed}, {ASSET_ROOM, Room_Find},
+    {ASSET_SOUND, Sound_Find},           {ASSET_BACKGROUND, Background_Find},
+    {ASSET_PATH, Path_Find},             {ASSET_FONT, Font_Find},
+    {ASSET_TIMELINE, TimeLine_Find},     {ASSET_SCRIPT, Script_FindPrefixed},
+    {ASSET_ROOM, Room_Find},
 };
 
 }  // namespace

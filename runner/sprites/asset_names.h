@@ -1,6 +1,7 @@
 // Asset identity: which table an asset name belongs to, and the name of an
-// asset of a given type. Tables the runner does not have yet (sounds,
-// shaders, sequences, animation curves) answer nothing.
+// asset of a given type. Tables the runner does not have yet (shaders,
+// sequences, animation curves) answer nothing; sounds are found by name
+// but have no name by index.
 #pragma once
 
 #include <cstdint>

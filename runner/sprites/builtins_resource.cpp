@@ -1,8 +1,9 @@
-// The resource family's registrar: sprites, fonts, scripts, paths,
-// timelines, objects, rooms, asset identity, tags, in the order compiled code
-// numbers the rows by.
+// The resource family's registrar: sprites, textures and texture groups,
+// fonts, scripts, paths, timelines, objects, rooms, asset identity, tags, in
+// the order compiled code numbers the rows by.
 #include "runner/sprites/builtins_resource.h"
 
+#include "runner/foundation/game_header_flags.h"
 #include "runner/instances/builtins_assets.h"
 #include "runner/rooms/builtin_registration.h"
 #include "runner/rooms/builtins_room.h"
@@ -21,6 +22,7 @@ int32_t AssetIndexByName(const char* name) {
 
 void Function_Resource_Register() {
   Function_Sprite_Register();
+  if (g_GameHeaderFlags.newer_runtime) Function_TextureGroup_Register();
   Function_Font_Register();
   Function_Script_Register();
   Function_Path_Register();

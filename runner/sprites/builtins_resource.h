@@ -1,10 +1,12 @@
 // The resource family's builtins: the registrar that adds every family of
 // the "Resource.." group in its fixed order, and the families kept in the
-// graphics layer (sprites, fonts, asset identity, tags).
+// graphics layer (sprites, textures and texture groups, fonts, asset
+// identity, tags).
 #pragma once
 
 void Function_Resource_Register();
 void Function_Sprite_Register();
+void Function_TextureGroup_Register();
 void Function_Font_Register();
 void Function_Asset_Register();
 void Function_Tag_Register();

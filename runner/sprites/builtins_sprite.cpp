@@ -62,6 +62,21 @@ void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   Sprite_MarkInstancesBBoxDirty(index);
 }
 
+void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  CSprite* sprite = Sprite_Get(Arg_GetInt32(args, 0));
+  if (sprite == nullptr || sprite->frame_count < 1) return;
+  if (sprite->kind == SPRITE_KIND_VECTOR) {
+    VM_ReportErrorText("sprite_collision_mask: not supported for vector sprites");
+    return;
+  }
+  sprite->precise = true;
+  // The tolerance is compared with the alpha byte in place.
+  sprite->BuildCollisionMasks(Arg_GetReal(args, 1) > 0, Arg_GetInt32(args, 2),
+                              Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
+                              Arg_GetInt32(args, 5), Arg_GetInt32(args, 6),
+                              Arg_GetInt32(args, 7), uint32_t(Arg_GetInt32(args, 8)) << 24);
+}
+
 void ReportNotFound(int32_t index) {
   DebugOutputConsole->Output("Sprite id %d not found\n", index);
 }
@@ -156,6 +171,7 @@ void Function_Sprite_Register() {
   Code_Function_Register("sprite_get_bbox_top", F_SpriteField<&CSprite::bbox_top>, 1, false);
   Code_Function_Register("sprite_get_bbox_bottom", F_SpriteField<&CSprite::bbox_bottom>, 1,
                          false);
+  Code_Function_Register("sprite_collision_mask", F_SpriteCollisionMask, 9, false);
   Code_Function_Register("sprite_set_cache_size", F_Zero, 2, false);
   Code_Function_Register("sprite_set_cache_size_ext", F_Zero, 3, false);
   Code_Function_Register("font_set_cache_size", F_Zero, 2, false);
@@ -163,12 +179,16 @@ void Function_Sprite_Register() {
   Code_Function_Register("sprite_set_offset", F_SpriteSetOffset, 3, false);
   Code_Function_Register("sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, false);
   Code_Function_Register("sprite_set_bbox", F_SpriteSetBBox, 5, false);
+  Code_Function_Register("sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, false);
   Code_Function_Register("sprite_add", F_SpriteAdd, 6, false);
+  Code_Function_Register("sprite_create_from_surface", F_SpriteCreateFromSurface, 9, false);
+  Code_Function_Register("sprite_add_from_surface", F_SpriteAddFromSurface, 8, false);
   Code_Function_Register("sprite_replace", F_SpriteReplace, 7, false);
   Code_Function_Register("sprite_save_strip", F_SpriteSaveStrip, 2, false);
   Code_Function_Register("sprite_delete", F_SpriteDelete, 1, false);
   Code_Function_Register("sprite_duplicate", F_SpriteDuplicate, 1, false);
   Code_Function_Register("sprite_assign", F_SpriteAssign, 2, false);
+  Code_Function_Register("sprite_merge", F_SpriteMerge, 2, false);
   Code_Function_Register("sprite_save", F_SpriteSave, 3, false);
   Code_Function_Register("sprite_prefetch", F_SpritePrefetch, 1, false);
   Code_Function_Register("sprite_prefetch_multi", F_SpritePrefetchMulti, 1, false);

@@ -125,6 +125,15 @@ void F_SpriteAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   if (!Sprite_Assign(target, source)) VM_ReportErrorText("Error assigning a sprite.");
 }
 
+void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  CSprite* target = Sprite_Get(Arg_GetInt32(args, 0));
+  const CSprite* source = Sprite_Get(Arg_GetInt32(args, 1));
+  if (!CheckCopyPair(target, source, "sprite_merge", "Cannot merge to or from non-existing sprite")) {
+    return;
+  }
+  target->Merge(source);
+}
+
 void F_SpriteSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   const CSprite* sprite = Sprite_Get(Arg_GetInt32(args, 0));
   if (sprite == nullptr) return;

@@ -73,19 +73,26 @@ struct AssetRow {
   int32_t least, most;  // accepted argument counts; the type is the last
 };
 
-// The asset's index and type from its arguments; false after the error.
-bool AssetOf(const AssetRow& row, RValue* args, int32_t argc, int32_t* index, int32_t* type) {
+// The argument count, and a type argument for an asset given by index;
+// false after the error.
+bool ArgumentsFit(const AssetRow& row, RValue* args, int32_t argc) {
   if (argc < row.least || argc > row.most) {
     VM_ReportError("%s() - wrong number of arguments", row.name);
     return false;
   }
+  if (RValue_Kind(&args[0]) != KIND_STRING && argc < row.most) {
+    VM_ReportError("%s() - asset type argument is required", row.name);
+    return false;
+  }
+  return true;
+}
+
+// The asset's index and type from its arguments; false after the error.
+bool AssetOf(const AssetRow& row, RValue* args, int32_t argc, int32_t* index, int32_t* type) {
+  if (!ArgumentsFit(row, args, argc)) return false;
   if (RValue_Kind(&args[0]) == KIND_STRING) {
     *index = Asset_FindByName(Arg_GetString(args, 0), type);
     return true;
-  }
-  if (argc < row.most) {
-    VM_ReportError("%s() - asset type argument is required", row.name);
-    return false;
   }
   *index = Arg_GetInt32(args, 0);
   *type = Arg_GetInt32(args, row.most - 1);
@@ -106,12 +113,29 @@ void WithTags(RValue& result, RValue* args, int32_t argc, const AssetRow& row,
   RValue_SetReal(&result, done ? 1 : 0);
 }
 
-bool HasAll(int32_t index, int32_t type, const char** texts, int32_t n) {
-  return TagManager::HasTags(index, type, texts, n, true);
+// The body of asset_has_tags (all) and asset_has_any_tag once their
+// arguments fit.
+bool Asset_HasTagsCommon(RValue* args, bool all) {
+  int32_t index = -1;
+  int32_t type = -1;
+  if (RValue_Kind(&args[0]) == KIND_STRING) {
+    index = Asset_FindByName(Arg_GetString(args, 0), &type);
+  } else {
+    index = Arg_GetInt32(args, 0);
+    type = Arg_GetInt32(args, 2);
+  }
+  int32_t count = 0;
+  const char** list = Arg_GetStringList(args, 1, "asset_has_tag", &count);
+  if (list == nullptr) return false;
+  const bool has = TagManager::HasTags(index, type, list, count, all);
+  MM_Free(list);
+  return has;
 }
 
-bool HasAny(int32_t index, int32_t type, const char** texts, int32_t n) {
-  return TagManager::HasTags(index, type, texts, n, false);
+void HasTags(RValue& result, RValue* args, int32_t argc, const char* row, bool all) {
+  RValue_SetReal(&result, 0);
+  if (!ArgumentsFit({row, nullptr, 2, 3}, args, argc)) return;
+  RValue_SetReal(&result, Asset_HasTagsCommon(args, all) ? 1 : 0);
 }
 
 void F_AssetAddTags(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -124,11 +148,11 @@ void F_AssetRemoveTags(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 }
 
 void F_AssetHasTags(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  WithTags(result, args, argc, {"asset_has_tag", "asset_has_tag", 2, 3}, HasAll);
+  HasTags(result, args, argc, "asset_has_tag", true);
 }
 
 void F_AssetHasAnyTag(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  WithTags(result, args, argc, {"asset_has_any_tag", "asset_has_tag", 2, 3}, HasAny);
+  HasTags(result, args, argc, "asset_has_any_tag", false);
 }
 
 void F_AssetClearTags(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

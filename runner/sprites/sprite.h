@@ -13,6 +13,7 @@ class CBitmap32;
 class CInstance;
 class CNineSliceData;
 class CSprite;
+class IBitmap;
 class IBitmapLoader;
 struct BitmapRect;
 struct MaskPlacement;
@@ -23,6 +24,14 @@ enum SpriteKind : int32_t {
   SPRITE_KIND_BITMAP = 0,
   SPRITE_KIND_VECTOR = 1,
   SPRITE_KIND_SKELETON = 2,
+};
+
+// The shapes of sprite_collision_mask.
+enum MaskKind : int32_t {
+  MASK_KIND_PRECISE = 0,
+  MASK_KIND_RECTANGLE = 1,
+  MASK_KIND_ELLIPSE = 2,
+  MASK_KIND_DIAMOND = 3,
 };
 
 enum BoundingBoxMode : int32_t {
@@ -100,6 +109,24 @@ class CSprite {
 
   // A copy of a bitmap sprite; other kinds are ignored.
   void CopyFrom(const CSprite* source);
+  // Editing sprites made at run time: a frame from an image (32-bit rows
+  // kept as they are when plain), resized to the sprite (an empty sprite
+  // takes the image's size); the whole sprite made again as one frame of
+  // the image, keeping its name; the source's frames appended, resized;
+  // each frame's alpha from the source's frame (index modulo its count).
+  // Merge and SetAlphaFromSprite raise their errors for frames that are
+  // not the sprite's own.
+  void AddFrameFromBitmap(IBitmap* image, bool remove_background, bool smooth_edges, bool plain);
+  void CreateFromBitmap(IBitmap* image, bool precise_collision, bool remove_background,
+                        bool smooth_edges, bool preload_texture, int32_t x, int32_t y,
+                        bool plain);
+  void Merge(const CSprite* source);
+  void SetAlphaFromSprite(const CSprite* source);
+  // Frames that can be edited: a bitmap for every frame, none on the data
+  // file's pages (an empty sprite has them).
+  bool HasOwnFrames() const {
+    return !EntriesFromData() && frame_bitmap_count >= frame_count;
+  }
   // Textures of the frame bitmaps (none for sprites on the data file's
   // pages), then one owned page entry per frame bitmap.
   void InitTextures();
@@ -126,6 +153,21 @@ class CSprite {
   // The packed masks as built masks, once; a sprite whose packed masks do
   // not fit its size, or would not fit in memory, keeps none.
   void UnpackMasks();
+  // One mask per frame, solid where alpha is above 0, for a precise and
+  // transparent sprite made at run time (frames of its own); none else.
+  void BuildPreciseMasks();
+  // Masks shaped by kind over the box that the box mode gives (manual: the
+  // rectangle clamped into the frame), each frame's own or, not separate,
+  // each OR-ed with frame 0's; tolerance is compared with a pixel's alpha
+  // in the top byte. Sprites on the data file's pages keep their packed
+  // masks.
+  void BuildCollisionMasks(bool separate, int32_t mode, int32_t left, int32_t top,
+                           int32_t right, int32_t bottom, int32_t mask_kind,
+                           uint32_t tolerance);
+  // The frame's mask from its bitmap (none: only the shape kinds and the
+  // shared mask set anything), then the shared mask OR-ed in.
+  void BuildFrameMask(const SpriteMask* shared, SpriteMask* mask, const CBitmap32* bitmap,
+                      int32_t mask_kind, uint32_t tolerance) const;
   void FreeMasks();
   // The per-pixel tests of the frame placed by `at`, over the pixels of
   // its box (the sprite's own pixels without masks count as solid; a
@@ -218,6 +260,8 @@ class CSprite {
   bool masks_built = false;
 
  private:
+  // Sets the pixels of the rectangle, ellipse or diamond over the box.
+  void FillShape(uint8_t* bytes, int32_t mask_kind) const;
   void FreeOwnedEntries();
   void FreeFrameBitmaps();
   void FreeFrameTextures();

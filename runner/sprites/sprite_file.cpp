@@ -110,6 +110,7 @@ bool CSprite::LoadFromImage(const void* pixels, int32_t w, int32_t h,
   InitTextures();
   InitTexturePageEntries();
   ComputeBoundingBox();
+  BuildPreciseMasks();
   return true;
 }
 

@@ -96,6 +96,7 @@ void CSprite::CopyFrom(const CSprite* source) {
   }
   InitTextures();
   if (source->entries == nullptr || source->entries_owned) InitTexturePageEntries();
+  BuildPreciseMasks();
   if (source->nine_slice != nullptr) {
     auto* copy = new CNineSliceData();
     const CNineSliceData* from = source->nine_slice;

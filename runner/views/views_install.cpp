@@ -14,6 +14,7 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
+#include "runner/sprites/sprite_surface.h"
 #include "runner/sprites/text.h"
 #include "runner/views/builtins_camera.h"
 #include "runner/views/builtins_graphics.h"
@@ -104,6 +105,7 @@ void Views_InstallServices() {
   g_FrameStages.draw_frame = View_DrawFrameStage;
   g_ViewServices = {ApplicationSurface, EnableApplicationSurface, PortScale,
                     InverseViewProjection, ViewProjection};
+  g_SpriteSurfaceRead = Surface_ReadRect;
   g_BufferSurfaceServices = {Surface_Exists,   Surface_GetTexture, Surface_GetWidth,
                              Surface_GetHeight, ReadPixels,         FromBuffer};
   g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,

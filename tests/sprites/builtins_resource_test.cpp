@@ -9,19 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "runner/data/audio_services.h"
 #include "runner/foundation/array.h"
 #include "runner/io/load_save.h"
 #include "runner/io/save_area.h"
+#include "runner/render/d3d_texture.h"
 #include "runner/render/image_codec.h"
+#include "runner/render/texture_table.h"
 #include "runner/script/code_constant.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/sprites/texture_group.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/graphics_test_support.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
+#include "tools/datafile/texture_group_chunk.h"
 
 namespace {
 
@@ -40,13 +45,17 @@ const char* const kRows[] = {
     "sprite_name", "sprite_exists", "sprite_get_name", "sprite_get_number", "sprite_get_width",
     "sprite_get_height", "sprite_get_xoffset", "sprite_get_yoffset", "sprite_get_bbox_mode",
     "sprite_get_bbox_left", "sprite_get_bbox_right", "sprite_get_bbox_top",
-    "sprite_get_bbox_bottom", "sprite_set_cache_size", "sprite_set_cache_size_ext",
-    "font_set_cache_size", "sprite_get_tpe", "sprite_set_offset", "sprite_set_bbox_mode",
-    "sprite_set_bbox", "sprite_add", "sprite_replace", "sprite_save_strip", "sprite_delete",
-    "sprite_duplicate", "sprite_assign", "sprite_save", "sprite_prefetch",
-    "sprite_prefetch_multi", "sprite_flush", "sprite_flush_multi", "+sprite_set_speed",
-    "+sprite_get_speed_type", "+sprite_get_speed", "sprite_get_nineslice",
-    "sprite_set_nineslice", "sprite_nineslice_create", "font_name", "font_exists",
+    "sprite_get_bbox_bottom", "sprite_collision_mask", "sprite_set_cache_size",
+    "sprite_set_cache_size_ext", "font_set_cache_size", "sprite_get_tpe", "sprite_set_offset",
+    "sprite_set_bbox_mode", "sprite_set_bbox", "sprite_set_alpha_from_sprite", "sprite_add",
+    "sprite_create_from_surface", "sprite_add_from_surface", "sprite_replace",
+    "sprite_save_strip", "sprite_delete", "sprite_duplicate", "sprite_assign", "sprite_merge",
+    "sprite_save", "sprite_prefetch", "sprite_prefetch_multi", "sprite_flush",
+    "sprite_flush_multi", "+sprite_set_speed", "+sprite_get_speed_type", "+sprite_get_speed",
+    "sprite_get_nineslice", "sprite_set_nineslice", "sprite_nineslice_create",
+    "+texture_is_ready", "+texture_prefetch", "+texture_flush", "+texturegroup_get_textures",
+    "+texturegroup_get_sprites", "+texturegroup_get_fonts", "+texturegroup_get_tilesets",
+    "+texture_debug_messages", "font_name", "font_exists",
     "font_get_name", "font_get_fontname", "font_get_size", "font_get_bold", "font_get_italic",
     "font_get_first", "font_get_last", "font_add_enable_aa", "font_add_get_enable_aa",
     "font_add", "font_add_sprite", "font_add_sprite_ext", "font_replace_sprite",
@@ -74,6 +83,15 @@ const char* const kRows[] = {
     "+room_set_camera", "asset_get_index", "asset_get_type", "tag_get_asset_ids",
     "tag_get_assets", "asset_get_tags", "asset_add_tags", "asset_remove_tags", "asset_has_tags",
     "asset_has_any_tag", "asset_clear_tags"};
+
+// The reals of an array result.
+std::vector<double> RealItems(const RValue& array) {
+  std::vector<double> out;
+  EXPECT_EQ(RValue_Kind(&array), KIND_ARRAY);
+  if (RValue_Kind(&array) != KIND_ARRAY) return out;
+  for (int32_t i = 0; i < array.arr->length; ++i) out.push_back(array.arr->items[i].real);
+  return out;
+}
 
 datafile::SpriteRecord Record(const char* name = "spr_square") {
   datafile::SpriteRecord record;
@@ -138,6 +156,11 @@ TEST_F(ResourceBuiltinsTest, AssetNamesResolveInSearchOrderThenConstants) {
   ASSERT_TRUE(Load(writer)) << output.text;
   Register();
   if (Code_Constant_Count() == 0) Code_Constant_RegisterBuiltins();
+  // The sound table (above this layer) knows every name but the script's:
+  // it answers after objects and sprites, before scripts.
+  g_AudioServices.find_sound = [](const char* name) {
+    return std::string(name) == "mover" || std::string(name) == "no_such_thing" ? -1 : 4;
+  };
 
   const struct {
     const char* name;
@@ -145,12 +168,83 @@ TEST_F(ResourceBuiltinsTest, AssetNamesResolveInSearchOrderThenConstants) {
     double type;
   } cases[] = {
       {"thing", 0, 0},       {"spr_lone", 1, 1},         {"mover", 100003, 6},
-      {"vsl_Script_mover", 100003, 6}, {"c_white", 0xFFFFFF, -1}, {"no_such_thing", -1, -1},
+      {"snd_beep", 4, 2},    {"vsl_Script_mover", 4, 2}, {"no_such_thing", -1, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CallReal("asset_get_index", {String(c.name)}), c.index) << c.name;
     EXPECT_EQ(CallReal("asset_get_type", {String(c.name)}), c.type) << c.name;
   }
+  AudioServices_Reset();
+  EXPECT_EQ(CallReal("asset_get_index", {String("vsl_Script_mover")}), 100003);
+  EXPECT_EQ(CallReal("asset_get_index", {String("c_white")}), 0xFFFFFF);
+  EXPECT_EQ(CallReal("asset_get_type", {String("c_white")}), -1);
+}
+
+TEST_F(ResourceBuiltinsTest, TextureRowsByGroupNameOrTextureId) {
+  page = datafile::PackTexturePage({Solid(8, 8, 0xFF0000FF)}, 0);
+  datafile::DataFileWriter writer;
+  writer.Gen8(datafile::Header{});
+  // Ahead of the 22-byte page entries: the lists are read in place.
+  datafile::WriteTgin(writer, {{"tg_empty", {}, {}, {}, {}, {}},
+                               {"tg_level", {0}, {3, 1}, {}, {2}, {5}}});
+  writer.Tpag(page.entries);
+  writer.Txtr({{0, 0, page.png}});
+  ASSERT_TRUE(Load(writer)) << output.text;
+  g_GameHeaderFlags.newer_runtime = true;
+  Register();
+  const double texture = g_TextureGroups.groups[1].textures[0];
+
+  // A group without textures is ready; an unknown one is not, with a notice.
+  EXPECT_EQ(CallReal("texture_is_ready", {String("tg_empty")}), 1);
+  debug_output.text.clear();
+  EXPECT_EQ(CallReal("texture_is_ready", {String("tg_none")}), 0);
+  EXPECT_EQ(debug_output.text, "texture_is_ready(): Texture group tg_none not found\n");
+  EXPECT_EQ(CallReal("texture_flush", {String("tg_level")}), -1);
+  EXPECT_EQ(CallReal("texture_is_ready", {String("tg_level")}), 0);
+  EXPECT_EQ(CallReal("texture_is_ready", {Real(texture)}), 0);
+  EXPECT_EQ(CallReal("texture_prefetch", {String("tg_level")}), -1);
+  EXPECT_EQ(CallReal("texture_is_ready", {String("tg_level")}), 1);
+  EXPECT_EQ(CallReal("texture_is_ready", {Real(texture)}), 1);
+  EXPECT_EQ(CallReal("texture_flush", {Real(texture)}), -1);
+  EXPECT_EQ(CallReal("texture_is_ready", {Real(texture)}), 0);
+  EXPECT_EQ(CallReal("texture_is_ready", {Real(999)}), 0);
+
+  // The lists in their stored order; an unknown group gives an empty array.
+  const struct {
+    const char* row;
+    std::vector<double> items;
+  } lists[] = {{"texturegroup_get_textures", {texture}},
+               {"texturegroup_get_sprites", {3, 1}},
+               {"texturegroup_get_fonts", {2}},
+               {"texturegroup_get_tilesets", {5}}};
+  for (const auto& list : lists) {
+    RValue r = CallRow(list.row, {String("tg_level")});
+    EXPECT_EQ(RealItems(r), list.items) << list.row;
+    RValue_Free(&r);
+    r = CallRow(list.row, {String("tg_none")});
+    EXPECT_EQ(RealItems(r), std::vector<double>{}) << list.row;
+    RValue_Free(&r);
+    const std::string row = list.row;
+    EXPECT_EQ(RaisedMessage([&] { RValue q = CallRow(list.row, {}); RValue_Free(&q); }),
+              row + "() - needs the name of the texture group");
+  }
+
+  // A texture of no group shows its lines only from level 2 on.
+  const int32_t plain = GR_Texture_CreateBlank(4, 4, false, false, 0);
+  for (int32_t level : {1, 2}) {
+    EXPECT_EQ(CallReal("texture_debug_messages", {Real(level)}), -1);
+    output.text.clear();
+    EXPECT_EQ(CallReal("texture_prefetch", {Real(plain)}), -1);
+    EXPECT_EQ(CallReal("texture_flush", {Real(plain)}), -1);
+    const std::string id = std::to_string(plain);
+    EXPECT_EQ(output.text,
+              level == 1 ? ""
+                         : "Texture unpacked - Group: None, Texture ID: " + id +
+                               ", Width: 4, Height 4\nTexture flushed - Group: None, Texture ID: " +
+                               id + ", Width: 4, Height 4\n")
+        << level;
+  }
+  g_TextureDebugMessages = 0;
 }
 
 TEST_F(ResourceBuiltinsTest, SpriteQueriesAnswerMinusOneForMissingSprites) {

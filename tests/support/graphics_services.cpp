@@ -12,6 +12,7 @@
 #include "runner/sprites/embedded_image.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_surface.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/sprites/text.h"
 #include "runner/sprites/texture_group.h"
@@ -24,6 +25,7 @@ void (*g_world_reset)() = nullptr;
 
 void ResetGraphics() {
   Sprite_Free();
+  SpriteSurface_Reset();
   GR_Text_Shutdown();
   Font_Free();
   Background_Free();

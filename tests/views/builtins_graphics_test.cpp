@@ -1,7 +1,7 @@
 // The graphics builtin group: its registration order with the colour
 // twins, the builtins' own rules (unmasked colours, float outlines, short
 // calls refused, texture values, timing, sizes), and on the headless
-// device what they draw, read back and save.
+// device what they draw, read back (also into sprites) and save.
 #include "runner/views/builtins_graphics.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,15 @@
 #include "runner/input/window_control.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
+#include "runner/render/bitmap32.h"
 #include "runner/render/frame.h"
 #include "runner/render/image_codec.h"
 #include "runner/render/texture_table.h"
 #include "runner/rooms/display_install.h"
 #include "runner/script/code_function.h"
+#include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_table.h"
 #include "runner/views/surface.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/graphics_test_support.h"
@@ -394,6 +397,38 @@ TEST_F(GraphicsDrawTest, SurfaceSaveRoundTrips) {
   // A path outside the save area is never written.
   r = Call("surface_save", {R(id), S("/tmp/../etc/escaped.png")});
   EXPECT_FALSE(files.ReadSave("escaped.png").has_value());
+}
+
+TEST_F(GraphicsDrawTest, SpritesFromSurfacesTakeTheReadBackPixels) {
+  Function_Resource_Register();
+  const double id = CallReal("surface_create", {R(6), R(4)});
+  CallReal("surface_set_target", {R(id)});
+  RValue r = Call("draw_clear", {R(0x00FF00)});
+  r = Call("draw_sprite", {R(0), R(0), R(1), R(1)});
+  CallReal("surface_reset_target");
+  const double made = CallReal("sprite_create_from_surface",
+                               {R(id), R(0), R(0), R(6), R(4), R(0), R(0), R(0), R(0)});
+  const CSprite* sprite = Sprite_Get(int32_t(made));
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_EQ(sprite->frame_bitmap_count, 1);
+  EXPECT_EQ(sprite->width, 6);
+  const uint32_t* pixels = sprite->frame_bitmaps[0]->Pixels();
+  EXPECT_EQ(pixels[0], 0xFF00FF00u);
+  EXPECT_EQ(pixels[1 * 6 + 1], kRed);
+  EXPECT_EQ(pixels[3 * 6 + 4], kRed);
+  // A smaller rectangle is stretched to the sprite's size.
+  r = Call("sprite_add_from_surface", {R(made), R(id), R(0), R(0), R(3), R(2), R(0), R(0)});
+  ASSERT_EQ(sprite->frame_bitmap_count, 2);
+  const uint32_t* added = sprite->frame_bitmaps[1]->Pixels();
+  EXPECT_EQ(added[0], 0xFF00FF00u);
+  EXPECT_EQ(added[2 * 6 + 2], kRed);
+  // Hanging over the edge: the rest reads as transparent black.
+  const double over = CallReal("sprite_create_from_surface",
+                               {R(id), R(4), R(1), R(4), R(1), R(0), R(0), R(0), R(0)});
+  const uint32_t* edge = Sprite_Get(int32_t(over))->frame_bitmaps[0]->Pixels();
+  EXPECT_EQ(edge[0], kRed);
+  EXPECT_EQ(edge[1], 0xFF00FF00u);
+  EXPECT_EQ(edge[2], 0u);
 }
 
 TEST_F(GraphicsDrawTest, ScreenSaveWritesWhatWasDrawn) {
