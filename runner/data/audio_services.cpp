@@ -16,6 +16,8 @@ constexpr AudioServices kWithoutAudio = {
     .prepare = Nothing,
     .tick = Nothing,
     .stop_all = NoStop,
+    .register_builtins = Nothing,
+    .post_system_status = Nothing,
 };
 
 }  // namespace
