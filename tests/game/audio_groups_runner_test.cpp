@@ -22,6 +22,7 @@
 #include "runner/audio/kkopenal_records.h"
 #include "runner/data/link_record.h"
 #include "runner/ds/ds_entry.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/instances/event_types.h"
@@ -124,6 +125,9 @@ class AudioGroupsRunnerTest : public test_support::CollectedTest {
     g_now = 0;
     g_seen = Seen{};
     g_frame_limit = 600;
+    // The board tests of this program leave the game's variable counts.
+    g_GlobalVariableCount = 0;
+    g_InstanceVariableCount = 0;
     LinkRecord_SetLinkFunction(Link);
     MainLoop_SetClock(FakeNow, FakeSleep);
     Audio_InstallServices();
