@@ -1,8 +1,11 @@
-// The audio-group table and the lists of the sounds of each group.
+// The audio-group table, the lists of the sounds of each group and the
+// queries on a group's state and progress.
 #include "runner/audio/audio_groups.h"
 
 #include "runner/audio/sound_asset.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/mutex.h"
+#include "runner/base/thread.h"
 #include "runner/foundation/ref_string.h"
 
 namespace {
@@ -10,10 +13,23 @@ namespace {
 AudioGroup** g_groups = nullptr;
 int32_t g_count = 0;
 
+void FreeThread(ThreadObject* thread) {
+  if (thread == nullptr) return;
+  Thread_Join(thread);
+  if (thread->term_mutex != nullptr) {
+    Mutex_Destroy(thread->term_mutex);
+    delete thread->term_mutex;
+  }
+  delete thread;
+}
+
 }  // namespace
 
 void AudioGroups_Free() {
   for (int32_t i = 0; i < g_count; ++i) {
+    // The load thread prepares the group's sounds: it goes first.
+    FreeThread(g_groups[i]->thread);
+    MemoryManager::Free(g_groups[i]->image);
     MemoryManager::Free(g_groups[i]->name);
     MemoryManager::Free(g_groups[i]->sounds);
     delete g_groups[i];
@@ -48,7 +64,33 @@ bool AudioGroups_Exist() { return g_count > 0; }
 bool AudioGroup_IsLoaded(int32_t group) {
   if (group == 0) return true;
   const AudioGroup* g = AudioGroups_Get(group);
-  return g != nullptr && g->state == 2;
+  return g != nullptr && g->state == AUDIO_GROUP_LOADED;
+}
+
+double AudioGroups_LoadProgress(int32_t group) {
+  if (group == 0) return 100.0;
+  const AudioGroup* g = AudioGroups_Get(group);
+  if (g == nullptr) return 0.0;
+  if (g->state == AUDIO_GROUP_LOADED) return 100.0;
+  if (g->state != AUDIO_GROUP_LOADING || g->thread == nullptr) return 0.0;
+  MutexGuard lock(g->thread->term_mutex);
+  return double(g->progress);
+}
+
+const char* AudioGroups_GetName(int32_t group) {
+  const AudioGroup* g = AudioGroups_Get(group);
+  return g != nullptr && g->name != nullptr ? g->name : "<undefined>";
+}
+
+void AudioGroup_CountPrepared(AudioGroup* group) {
+  ++group->prepared;
+  const int32_t progress = group->sound_count > 0 ? group->prepared * 100 / group->sound_count : 0;
+  if (group->thread == nullptr) {
+    group->progress = progress;
+    return;
+  }
+  MutexGuard lock(group->thread->term_mutex);
+  group->progress = progress;
 }
 
 void AudioGroups_AssignSounds(SoundAsset* const* sounds, int32_t count) {

@@ -4,6 +4,7 @@
 #include "runner/audio/audio_chunks.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
+#include "runner/audio/builtins_audio.h"
 
 namespace {
 
@@ -23,4 +24,6 @@ void Audio_InstallServices() {
   g_AudioServices.tick = Audio_Tick;
   g_AudioServices.stop_all = Audio_StopAll;
   g_AudioServices.find_sound = Audio_FindByName;
+  g_AudioServices.register_builtins = Audio_Register;
+  g_AudioServices.post_system_status = Audio_PostSystemStatusEvent;
 }

@@ -210,6 +210,8 @@ int32_t Audio_CheckALError(const char* label) {
 }
 
 void Audio_Reset() {
+  // Load threads prepare sounds of the table: they end first.
+  AudioGroups_Free();
   AudioTable_SetLength(&g_Audio.sounds, 0);
   AudioTable_SetLength(&g_Audio.names, 0);
   AudioTable_SetLength(&g_Audio.buffer_sounds, 0);
@@ -217,6 +219,5 @@ void Audio_Reset() {
   AudioTable_SetLength(&g_Audio.streams, 0);
   AudioTable_SetLength(&g_Audio.voices, 0);
   MemoryManager::Free(g_Audio.sources);
-  AudioGroups_Free();
   g_Audio = kFreshState;
 }

@@ -77,6 +77,9 @@ void Audio_Start();
 void Audio_CreateSources(int32_t n);
 void Audio_Prepare();
 void Sound_Prepare(SoundAsset* sound, int32_t group);
+// The sounds of one group, each counted on the group once prepared; runs on
+// the group's load thread.
+void Audio_PrepareGroup(int32_t group);
 void Audio_Tick();
 
 // Everything back to a fresh process: tables freed, sources forgotten.

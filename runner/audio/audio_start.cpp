@@ -74,6 +74,16 @@ void Sound_Prepare(SoundAsset* s, int32_t group) {
   if (alGetError() == AL_NO_ERROR && buffer != 0) s->sample_buffer = buffer;
 }
 
+void Audio_PrepareGroup(int32_t group) {
+  AudioGroup* record = AudioGroups_Get(group);
+  for (int32_t i = 0; i < g_Audio.sounds.length; ++i) {
+    SoundAsset* s = g_Audio.sounds.items[i];
+    if (s == nullptr || s->group != group) continue;
+    Sound_Prepare(s, group);
+    if (record != nullptr) AudioGroup_CountPrepared(record);
+  }
+}
+
 void Audio_Prepare() {
   if (Audio_Off()) return;
   AudioGroups_AssignSounds(g_Audio.sounds.items, g_Audio.sounds.length);

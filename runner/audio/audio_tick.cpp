@@ -1,6 +1,7 @@
 // The audio tick, once per frame before the frame step: the clocks, the
 // listener, the fades of sounds and voices, soft stops, and the gain that
 // reaches each source (sound x voice x emitter).
+#include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_records.h"
@@ -40,6 +41,7 @@ void Audio_Tick() {
   if (Audio_Off()) return;
   if (ALu_LastMixTime == 0) ALu_LastMixTime = Audio_Now();
   Audio_TickTime = Audio_Now();
+  AudioGroup_Update();
   AudioListener_Apply();
   Audio_CheckALError("Audio_Tick Start");
   FadeSounds(g_Audio.sounds);

@@ -1,5 +1,7 @@
 // The audio interface's context: creation with the listener's defaults, the
 // current context, the distance model and the recorded errors.
+#include <atomic>
+
 #include "runner/audio/alu_mix.h"
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/kkopenal_records.h"
@@ -13,7 +15,9 @@ namespace {
 
 // Set once at start-up, before any mixing thread runs; read without a lock.
 KKOpenALContext* g_CurrentContext = nullptr;
-int32_t g_LastError = AL_NO_ERROR;
+// Audio-group load threads make buffers while the main thread reads and
+// clears the word.
+std::atomic<int32_t> g_LastError{AL_NO_ERROR};
 
 }  // namespace
 
@@ -97,9 +101,7 @@ void alDistanceModel(int32_t model) {
 }
 
 int32_t alGetError() {
-  const int32_t code = g_LastError;
-  g_LastError = AL_NO_ERROR;
-  return code;
+  return g_LastError.exchange(AL_NO_ERROR);
 }
 
 void KKOpenAL_DeleteBufferRecord(KKOpenALBuffer* buffer) {

@@ -18,6 +18,8 @@ constexpr AudioServices kWithoutAudio = {
     .tick = Nothing,
     .stop_all = NoStop,
     .find_sound = NoSound,
+    .register_builtins = Nothing,
+    .post_system_status = Nothing,
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The audio layer sits above the loader. The loader's second pass reaches
 // the readers of the sound chunks, the prepare step the audio's start and
-// preparation, and the main loop and game end its tick and stop, through
-// this table, which Audio_InstallServices fills; so does the asset look-up
-// by name. Without the audio the
-// chunks are accepted unread and the calls do nothing.
+// preparation, the main loop and game end its tick and stop, start-up its
+// builtins and its status event, and the asset look-up by name its sounds,
+// through this table, which Audio_InstallServices fills. Without the audio
+// the chunks are accepted unread, the calls do nothing and no audio builtin
+// is registered.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct AudioServices {
   void (*stop_all)(bool immediate);
   // The asset look-up by name: the sound's index, -1 for none.
   int32_t (*find_sound)(const char* name);
+  // The audio builtins, in the "Sound.." group of the builtin registration.
+  void (*register_builtins)();
+  // Once, after the game has been prepared and started.
+  void (*post_system_status)();
 };
 extern AudioServices g_AudioServices;
 

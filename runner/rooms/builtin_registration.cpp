@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/data/audio_services.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/instances/builtins_game.h"
 #include "runner/io/buffer.h"
@@ -15,6 +16,8 @@
 #include "runner/structs/js_builtins.h"
 
 namespace {
+
+void Function_Sound_Register() { g_AudioServices.register_builtins(); }
 
 struct BuiltinGroup {
   const char* label;
@@ -36,7 +39,7 @@ constexpr std::array<BuiltinGroup, 19> kDefaultGroups = {{
     {"Particle..", nullptr, nullptr},
     {"Misc..", Function_Misc_Register, nullptr},
     {"DS..", Function_Data_Structures_Register, nullptr},
-    {"Sound..", nullptr, nullptr},
+    {"Sound..", Function_Sound_Register, nullptr},
     {"Physics..", nullptr, nullptr},
     {"Gamepad..", nullptr, nullptr},
     {"Buffers..", Buffer_Manager_Register, nullptr},

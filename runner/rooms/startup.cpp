@@ -195,6 +195,7 @@ bool StartUp_DoTheWork() {
   if (!PrepareGame()) return false;
   SilentConsole->Output("Run_Start\n");
   Run_Start();
+  g_AudioServices.post_system_status();
   return true;
 }
 

@@ -1,0 +1,8 @@
+// The audio builtins' registrar (the "Sound.." group of start-up) and the
+// audio's system-status event.
+#pragma once
+
+void Audio_Register();
+// Kind 75 {"event_type": "audio_system_status", "status": "available"},
+// once at start, whatever the state of the audio.
+void Audio_PostSystemStatusEvent();
