@@ -11,6 +11,7 @@
 #include "game/jsons/jsons_link.h"
 #include "game/jsons/jsons_reset.h"
 #include "game/link_names.h"
+#include "game/start_rows.h"
 #include "runner/foundation/compiled_call.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/compiled_link.h"
@@ -91,6 +92,34 @@ constexpr std::pair<int32_t, CompiledScriptFunction> kBuilt[] = {
     {kRow_obj_menu_Other_11, vsl_Object_obj_menu_Other_11},
     {kRow_obj_menu_Draw_0, vsl_Object_obj_menu_Draw_0},
     {kRow_obj_menu_PreCreate_0, vsl_Object_obj_menu_PreCreate_0},
+    {kRow_rm_menu_0_PreCreate, vsl_RoomCC_rm_menu_0_PreCreate},
+    {kRow_rm_menu_1_PreCreate, vsl_RoomCC_rm_menu_1_PreCreate},
+    {kRow_obj_trans_Create_0, vsl_Object_obj_trans_Create_0},
+    {kRow_obj_trans_Alarm_0, vsl_Object_obj_trans_Alarm_0},
+    {kRow_obj_trans_PreCreate_0, vsl_Object_obj_trans_PreCreate_0},
+    {kRow_obj_menu_bee_Create_0, vsl_Object_obj_menu_bee_Create_0},
+    {kRow_obj_menu_bee_Mouse_4, vsl_Object_obj_menu_bee_Mouse_4},
+    {kRow_obj_menu_bee_Other_7, vsl_Object_obj_menu_bee_Other_7},
+    {kRow_obj_menu_bee_PreCreate_0, vsl_Object_obj_menu_bee_PreCreate_0},
+    {kRow_obj_difficulty_Step_2, vsl_Object_obj_difficulty_Step_2},
+    {kRow_obj_difficulty_Mouse_10, vsl_Object_obj_difficulty_Mouse_10},
+    {kRow_obj_difficulty_Mouse_11, vsl_Object_obj_difficulty_Mouse_11},
+    {kRow_obj_difficulty_Mouse_7, vsl_Object_obj_difficulty_Mouse_7},
+    {kRow_obj_difficulty_PreCreate_0, vsl_Object_obj_difficulty_PreCreate_0},
+    {kRow_obj_game_config_Step_2, vsl_Object_obj_game_config_Step_2},
+    {kRow_obj_game_config_Mouse_11, vsl_Object_obj_game_config_Mouse_11},
+    {kRow_obj_game_config_Mouse_10, vsl_Object_obj_game_config_Mouse_10},
+    {kRow_obj_game_config_Mouse_7, vsl_Object_obj_game_config_Mouse_7},
+    {kRow_obj_game_config_PreCreate_0, vsl_Object_obj_game_config_PreCreate_0},
+    {kRow_obj_init_Create_0, vsl_Object_obj_init_Create_0},
+    {kRow_struct3_obj_init_Create_0, vsl_Script____struct___3_vsl_Object_obj_init_Create_0},
+    {kRow_obj_init_Step_0, vsl_Object_obj_init_Step_0},
+    {kRow_obj_init_PreCreate_0, vsl_Object_obj_init_PreCreate_0},
+    {kRow_obj_mute_Step_1, vsl_Object_obj_mute_Step_1},
+    {kRow_obj_mute_Mouse_11, vsl_Object_obj_mute_Mouse_11},
+    {kRow_obj_mute_Mouse_10, vsl_Object_obj_mute_Mouse_10},
+    {kRow_obj_mute_Mouse_7, vsl_Object_obj_mute_Mouse_7},
+    {kRow_obj_mute_PreCreate_0, vsl_Object_obj_mute_PreCreate_0},
 };
 
 std::array<CompiledCodeRow, kGameCodeRowCount> g_rows;
@@ -114,6 +143,7 @@ void LinkCompiledCode(VSLLinkRecord* record) {
   // Each load brings new static structs: the library's once-flags start over.
   Jsons_Reset();
   LinkNames_Reset();
+  StartRows_Reset();
   g_functions.clear();
   for (VSLFunctionRecord** f = LinkNames_Functions(); *f != nullptr; ++f) g_functions.push_back(*f);
   for (VSLFunctionRecord** f = Jsons_FunctionRecords(); *f != nullptr; ++f) {

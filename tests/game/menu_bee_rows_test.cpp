@@ -1,0 +1,68 @@
+// The menu bee: its flight along path 0, a press that stops it and starts
+// the hit animation from its first frame, repeated presses, and which
+// animation ends remove it.
+#include <gtest/gtest.h>
+
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_commands.h"
+#include "screens_fixture.h"
+
+namespace start_screens {
+namespace {
+
+constexpr int32_t kLeftPressed = 4;
+
+class MenuBeeRowsTest : public ScreensTest {
+ protected:
+  bool BeeLives() { return VSL_instance_exists(nullptr, nullptr, kBeeId) != 0; }
+  CInstance* Bee() { return Instance(kBeeId); }
+  void AnimationEnds() { Perform(kBeeId, 7, 7); }
+};
+
+TEST_F(MenuBeeRowsTest, AnUntouchedBeeFliesItsPathThroughItsAnimationEnds) {
+  ASSERT_TRUE(Start(kMenuRoom)) << output.text;
+  EXPECT_EQ(Bee()->x, kPathStartX);
+  EXPECT_EQ(Bee()->y, kPathStartY);
+  for (int32_t lap = 0; lap < 3; ++lap) {
+    for (int32_t step = 0; step < kFlightFrames; ++step) Step();
+    AnimationEnds();
+    ASSERT_TRUE(BeeLives()) << "lap " << lap;
+  }
+  EXPECT_EQ(Bee()->sprite_index, kFlightSprite);
+  EXPECT_NE(Bee()->x, kPathStartX);
+}
+
+// Pressed on a later flight frame, the hit animation still starts at 0; the
+// bee stays put and is gone at the end of the hit animation.
+TEST_F(MenuBeeRowsTest, APressStopsTheBeeAndItsAnimationEndRemovesIt) {
+  ASSERT_TRUE(Start(kMenuRoom)) << output.text;
+  Step();
+  Step();
+  ASSERT_EQ(Bee()->image_index, 2.0f);
+  Perform(kBeeId, 6, kLeftPressed);
+  EXPECT_EQ(Bee()->sprite_index, kHitSprite);
+  EXPECT_EQ(Bee()->image_index, 0.0f);
+  const float x = Bee()->x, y = Bee()->y;
+  for (int32_t step = 1; step < kHitFrames; ++step) Step();
+  EXPECT_EQ(Bee()->x, x);
+  EXPECT_EQ(Bee()->y, y);
+  ASSERT_TRUE(BeeLives());
+  AnimationEnds();
+  EXPECT_FALSE(BeeLives());
+}
+
+TEST_F(MenuBeeRowsTest, ASecondPressRestartsTheHitAnimation) {
+  ASSERT_TRUE(Start(kMenuRoom)) << output.text;
+  Perform(kBeeId, 6, kLeftPressed);
+  Step();
+  Step();
+  ASSERT_EQ(Bee()->image_index, 2.0f);
+  Perform(kBeeId, 6, kLeftPressed);
+  EXPECT_EQ(Bee()->sprite_index, kHitSprite);
+  EXPECT_EQ(Bee()->image_index, 0.0f);
+  AnimationEnds();
+  EXPECT_FALSE(BeeLives());
+}
+
+}  // namespace
+}  // namespace start_screens
