@@ -117,6 +117,12 @@ int32_t OggChannel_Open(SOggChannel* c, bool report) {
     }
     return 0;
   }
+  return OggChannel_OpenMemory(c, report);
+}
+
+int32_t OggChannel_OpenMemory(SOggChannel* c, bool report) {
+  std::memset(static_cast<void*>(&c->decoder), 0, sizeof(c->decoder));
+  if (c->current_sound == nullptr) return -1;
   c->memory_position = 0;
   const int code = ov_open_callbacks(c, &c->decoder, nullptr, 0, kOggMemorySource);
   if (code != 0) {

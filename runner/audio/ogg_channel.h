@@ -82,6 +82,8 @@ void OggChannel_Free(SOggChannel* channel);
 // length) or from its stream path; reports go to the channel's worker when
 // report is set. 0 on success, else the decoder's or -1.
 int32_t OggChannel_Open(SOggChannel* channel, bool report);
+// The same over the sound's bytes in memory, whatever its kind.
+int32_t OggChannel_OpenMemory(SOggChannel* channel, bool report);
 void OggChannel_Close(SOggChannel* channel);
 // The memory data source over the channel's current sound.
 extern const ov_callbacks kOggMemorySource;

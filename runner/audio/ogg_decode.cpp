@@ -36,11 +36,7 @@ int32_t COggAudio::DecompressOgg(SoundAsset* s) {
   SOggChannel channel;
   OggChannel_Init(&channel);
   channel.current_sound = s;
-  // Only the memory source: a streamed sound's bytes are not in memory.
-  const uint8_t streamed = s->streamed;
-  s->streamed = 0;
-  const int32_t code = OggChannel_Open(&channel, false);
-  s->streamed = streamed;
+  const int32_t code = OggChannel_OpenMemory(&channel, false);
   if (code != 0) {
     OutputConsole->Output("Error %d opening ogg stream for %s\n", code, NameOf(s));
     return 0;
