@@ -83,6 +83,15 @@ int32_t COggAudio::DecompressOgg(SoundAsset* s) {
                int32_t(done), int32_t(info->rate));
   Audio_CheckALError("DecompressOgg: alBufferData");
   OggChannel_Close(&channel);
+  // A refused block (nothing decoded, or a part frame of a stream of more
+  // than two channels) is not the buffer's, so it would never be freed.
+  int32_t held = 0;
+  alGetBufferi(buffer, AL_SIZE, &held);
+  if (done == 0 || held != int32_t(done)) {
+    MemoryManager::Free(block);
+    alDeleteBuffers(1, &buffer);
+    return 0;
+  }
   return buffer;
 }
 
