@@ -5,6 +5,7 @@
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_records.h"
 #include "runner/audio/kkopenal.h"
+#include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -212,6 +213,7 @@ int32_t Audio_CheckALError(const char* label) {
 void Audio_Reset() {
   // Load threads prepare sounds of the table: they end first.
   AudioGroups_Free();
+  OggAudio_Reset();
   AudioTable_SetLength(&g_Audio.sounds, 0);
   AudioTable_SetLength(&g_Audio.names, 0);
   AudioTable_SetLength(&g_Audio.buffer_sounds, 0);

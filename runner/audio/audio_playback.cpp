@@ -1,18 +1,34 @@
 // Starting, stopping, pausing and resuming sounds and voices.
 #include "runner/audio/audio_playback.h"
 
+#include <cstring>
+
 #include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_records.h"
 #include "runner/audio/kkopenal.h"
+#include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/io/load_save.h"
 
 namespace {
 
 void DropEmitter(AudioVoice* v) {
   if (v->emitter != nullptr) AudioEmitter_RemoveVoice(v->emitter, v);
   v->emitter = nullptr;
+}
+
+// A streamed sound's file in the game's folder, found at its first play.
+void FindStreamPath(SoundAsset* s) {
+  if (!s->streamed || s->stream_path != nullptr || s->file_name == nullptr) return;
+  char path[1024];
+  LoadSave_MapToBundlePath(path, sizeof(path), s->file_name);
+  if (path[0] == '\0' || !LoadSave_BundleFileExists(s->file_name)) return;
+  const size_t n = std::strlen(path) + 1;
+  s->stream_path = static_cast<char*>(MM_Alloc(n));
+  std::memcpy(s->stream_path, path, n);
 }
 
 template <typename Visit>
@@ -72,8 +88,9 @@ bool Sound_PlayOnVoice(SoundAsset* s, AudioVoice* v) {
     alSourcePlay(src);
     started = true;
   } else if (Sound_IsCompressed(s)) {
-    // Compressed sounds play through the Ogg player, which has no channels
-    // yet: they never start.
+    FindStreamPath(s);
+    started = g_OggAudio.PlaySound(v->source_index, s, v->loop != 0, s->start_position,
+                                   v->listener_mask, -1) != -1;
   } else if (s->sample_buffer > 0) {
     alSourcei(src, AL_BUFFER, s->sample_buffer);
     alBufferSetLabel(s->sample_buffer, s->file_name);
@@ -112,7 +129,10 @@ void Voice_Stop(AudioVoice* v, bool immediate) {
   v->stopped = 1;
   const SoundAsset* s = Audio_GetSoundRecord(v->sound_id);
   // A compressed voice stays active until its Ogg channel ends.
-  if (s != nullptr && Sound_IsCompressed(s)) return;
+  if (s != nullptr && Sound_IsCompressed(s)) {
+    g_OggAudio.StopChannel(v->source_index);
+    return;
+  }
   alSourceStop(src);
   if (const int32_t code = alGetError()) {
     OutputConsole->Output("Error stopping sound %d error code %d\n", v->sound_id, code);
@@ -148,7 +168,11 @@ void Audio_GroupStopAll(int32_t group) {
 void Voice_Pause(AudioVoice* v) {
   if (g_NoAudio || v == nullptr || !v->active) return;
   const SoundAsset* s = Audio_GetSoundRecord(v->sound_id);
-  if (s == nullptr || Sound_IsCompressed(s)) return;
+  if (s == nullptr) return;
+  if (Sound_IsCompressed(s)) {
+    g_OggAudio.PauseChannel(v->source_index);
+    return;
+  }
   const int32_t src = Voice_Source(v);
   int32_t state = 0;
   alGetSourcei(src, AL_SOURCE_STATE, &state);
@@ -162,7 +186,11 @@ void Voice_Pause(AudioVoice* v) {
 void Voice_Resume(AudioVoice* v) {
   if (g_NoAudio || v == nullptr || !v->active) return;
   const SoundAsset* s = Audio_GetSoundRecord(v->sound_id);
-  if (s == nullptr || Sound_IsCompressed(s)) return;
+  if (s == nullptr) return;
+  if (Sound_IsCompressed(s)) {
+    g_OggAudio.ResumeChannel(v->source_index);
+    return;
+  }
   const int32_t src = Voice_Source(v);
   int32_t state = 0;
   alGetSourcei(src, AL_SOURCE_STATE, &state);

@@ -1,12 +1,15 @@
 // Sound and voice parameters (gain and fades, pitch, listener masks, track
 // position), the queries and names, the channel count and the debug flag.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_records.h"
 #include "runner/audio/kkopenal.h"
+#include "runner/audio/ogg_audio.h"
+#include "runner/audio/ogg_channel.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -15,6 +18,26 @@ namespace {
 
 constexpr float kMinPitch = 0.0039f;
 constexpr float kMaxPitch = 256.0f;
+
+// Blocks the channel has finished plus the source's place in its current
+// block, from the position the stream was started or sought at.
+float OggTrackPosition(const AudioVoice* v, SoundAsset* s) {
+  if (v->stopped) return 0.0f;
+  if (s->sample_rate <= 0) g_OggAudio.ReadInfo(s);
+  int32_t offset = 0;
+  alGetSourcei(Voice_Source(v), AL_SAMPLE_OFFSET, &offset);
+  Audio_CheckALError("Audio_GetTrackPos");
+  const SOggChannel* c = g_OggAudio.FindChannel(v->source_index, v->sync_group);
+  if (c == nullptr || s->sample_rate <= 0) return 0.0f;
+  int32_t processed = 0;
+  alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);
+  const int64_t frames_per_block = kOggBlockBytes / (2 * std::max(s->channel_count, 1));
+  const int64_t samples = frames_per_block * (int64_t(c->blocks_requeued) + processed) + offset;
+  float position = float(samples) / float(s->sample_rate) + c->position_seconds;
+  if (position > s->length) position = v->loop && s->length > 0.0f ? std::fmod(position, s->length)
+                                                                     : s->length;
+  return position;
+}
 
 template <typename Visit>
 void ForEachVoice(Visit visit) {
@@ -149,8 +172,10 @@ void Audio_SetTrackPosition(int32_t id, float seconds) {
     AudioVoice* v = Audio_FindVoiceById(id);
     if (v == nullptr) return;
     const SoundAsset* s = Audio_GetSoundRecord(v->sound_id);
-    // Compressed voices seek in the Ogg player, which has none yet.
-    if (s != nullptr && Sound_IsCompressed(s)) return;
+    if (s != nullptr && Sound_IsCompressed(s)) {
+      g_OggAudio.SeekChannel(v->source_index, seconds);
+      return;
+    }
     if (Voice_IsPlaying(v)) {
       alSourcef(Voice_Source(v), AL_SEC_OFFSET, seconds);
       Audio_CheckALError("Set track position failed");
@@ -177,9 +202,9 @@ float Audio_GetTrackPos(int32_t id) {
     const SoundAsset* s = Audio_GetSoundRecord(id);
     return s != nullptr ? s->start_position : 0.0f;
   }
-  const SoundAsset* s = v != nullptr ? Audio_GetSoundRecord(v->sound_id) : nullptr;
-  // Compressed voices keep their place in the Ogg player, which has none yet.
-  if (s == nullptr || Sound_IsCompressed(s)) return 0.0f;
+  SoundAsset* s = v != nullptr ? Audio_GetSoundRecord(v->sound_id) : nullptr;
+  if (s == nullptr) return 0.0f;
+  if (Sound_IsCompressed(s)) return OggTrackPosition(v, s);
   float offset = 0.0f;
   alGetSourcef(Voice_Source(v), AL_SEC_OFFSET, &offset);
   return offset;
@@ -193,7 +218,12 @@ float Audio_SoundLength(int32_t id) {
   }
   SoundAsset* s = Audio_GetSoundRecord(id);
   if (s == nullptr) return -1.0f;
-  if (s->length > 0.0f || Sound_IsCompressed(s) || s->sample_buffer <= 0) return s->length;
+  if (s->length > 0.0f) return s->length;
+  if (Sound_IsCompressed(s)) {
+    g_OggAudio.ReadInfo(s);
+    return s->length;
+  }
+  if (s->sample_buffer <= 0) return s->length;
   int32_t size = 0, bits = 0, channels = 0, frequency = 0;
   alGetBufferi(s->sample_buffer, AL_SIZE, &size);
   alGetBufferi(s->sample_buffer, AL_BITS, &bits);
@@ -272,6 +302,7 @@ void Audio_SetChannelCount(int32_t n) {
   if (count == g_Audio.source_count) return;
   OutputConsole->Output("Audio setting channel count to %d\n", count);
   Audio_StopAll(true);
+  g_OggAudio.ReleaseChannels();
   if (g_Audio.sources != nullptr) {
     for (int32_t i = 0; i < g_Audio.source_count; ++i) alSourcei(g_Audio.sources[i], AL_BUFFER, 0);
     alDeleteSources(g_Audio.source_count, g_Audio.sources);

@@ -1,10 +1,11 @@
 // The front end's start-up (sources, listener) and the preparation of the
-// sounds' data: sample buffers for WAV sounds; compressed sounds keep their
-// bytes for the Ogg player.
+// sounds' data: sample buffers for WAV sounds and for Ogg sounds decoded on
+// load; compressed sounds keep their bytes for the Ogg manager.
 #include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_records.h"
 #include "runner/audio/kkopenal.h"
+#include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/audio/sound_hardware.h"
 #include "runner/base/console.h"
@@ -45,6 +46,7 @@ void Audio_CreateSources(int32_t n) {
   if (const int32_t code = alGetError()) {
     OutputConsole->Output("Error creating audio sources %d\n", code);
   }
+  g_OggAudio.CreateChannels(4, n);
   g_Audio.voice_limit = n;
   Audio_CheckALError("Audio_CreateSources");
 }
@@ -64,8 +66,14 @@ void Sound_Prepare(SoundAsset* s, int32_t group) {
   uint32_t length = 0;
   for (int i = 0; i < 4; ++i) length |= uint32_t(s->data[i]) << (8 * i);
   const uint8_t* bytes = s->data + 4;
-  if (s->compressed || s->decompress_on_load) {
-    // Decoded by the Ogg player; without it such sounds have no samples.
+  if (s->decompress_on_load) {
+    s->compressed_data = bytes;
+    s->compressed_length = int32_t(length);
+    s->sample_buffer = g_OggAudio.DecompressOgg(s);
+    alBufferMarkDecoded(s->sample_buffer);
+    return;
+  }
+  if (s->compressed) {
     s->compressed_data = bytes;
     s->compressed_length = int32_t(length);
     return;

@@ -8,6 +8,7 @@
 #include "runner/audio/alu_mix.h"
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/kkopenal_records.h"
+#include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
 
 namespace {
@@ -44,6 +45,7 @@ void Audio_Tick() {
   AudioGroup_Update();
   AudioListener_Apply();
   Audio_CheckALError("Audio_Tick Start");
+  g_OggAudio.Update(&g_Audio.voices);
   FadeSounds(g_Audio.sounds);
   FadeSounds(g_Audio.buffer_sounds);
   FadeSounds(g_Audio.queues);
