@@ -8,6 +8,7 @@
 #include "runner/input/input_install.h"
 #include "runner/rooms/entry.h"
 #include "runner/services/extension.h"
+#include "runner/services/services_install.h"
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/font_table.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv) {
   LinkRecord_SetLinkFunction(LinkCompiledCode);
   Extension_InstallServices();
+  Services_InstallServices();
   Audio_InstallServices();
   Sprites_InstallServices();
   Fonts_InstallServices();

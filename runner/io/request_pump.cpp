@@ -60,9 +60,12 @@ void Complete(HTTP_REQ_CONTEXT* context) {
 
 }  // namespace
 
-AsyncEventServices g_AsyncEventServices = {NoEvent};
+AsyncEventServices g_AsyncEventServices = {NoEvent, nullptr};
 
 void HttpRequests_Process() {
+  if (g_AsyncEventServices.run_queued_callbacks != nullptr) {
+    g_AsyncEventServices.run_queued_callbacks();
+  }
   // Both locks are held while handlers run and released on every way out.
   MutexGuard http(HttpMutex_Get());
   DsLock ds;

@@ -10,6 +10,8 @@
 // the instance world; by default no event runs (the maps still go).
 struct AsyncEventServices {
   void (*perform_event)(int32_t number);
+  // The script callbacks platform code queued, run first; null: none.
+  void (*run_queued_callbacks)();
 };
 extern AsyncEventServices g_AsyncEventServices;
 

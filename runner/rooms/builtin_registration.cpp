@@ -59,6 +59,12 @@ void BuiltinGroup_SetRegistrar(const char* label, void (*registrars)()) {
   }
 }
 
+void BuiltinGroup_SetOwnRegistrar(const char* label, void (*registrars)()) {
+  for (BuiltinGroup& group : g_groups) {
+    if (std::strcmp(group.label, label) == 0) group.registrars = registrars;
+  }
+}
+
 void BuiltinGroups_Reset() {
   g_groups = kDefaultGroups;
 }

@@ -32,6 +32,7 @@
 #include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/platform_hooks.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
@@ -42,6 +43,8 @@
 
 void Shutdown_FreeAll() {
   try {
+    g_PlatformHooks.flush_achievements();
+    g_PlatformHooks.steam_shutdown();
     // Files still open are written back while the save area is known.
     Function_File_Free();
     LoadSave_FreeAllowedPaths();
@@ -56,6 +59,7 @@ void Shutdown_FreeAll() {
     Run_FreeCarryList();
     ObjectLists_Free();
     Object_Free();
+    g_PlatformHooks.push_free_all();
     Code_Free();
     Variable_BuiltIn_Clear();
     Variable_BuiltIn_FreeWorkingDirectory();

@@ -41,6 +41,7 @@
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/main_window.h"
+#include "runner/rooms/platform_hooks.h"
 #include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
@@ -159,6 +160,7 @@ void StartUp_InitSubsystems() {
     MemoryManager::SetFailureCallback(ReportMemoryFailure);
     Platform_InitTempDirectory();
     Code_Constant_RegisterBuiltins();
+    g_PlatformHooks.register_constants();
     InstallDialogs(g_CommandLine.headless);
     Timing_Init();
     Crc32_InitTable();

@@ -121,6 +121,10 @@ const RValue* Code_Constant_FindNoCase(const char* name) {
 
 int32_t Code_Constant_Count() { return g_count; }
 
+const char* Code_Constant_Name(int32_t row) {
+  return row >= 0 && row < g_count ? g_names[row] : nullptr;
+}
+
 void Code_Constant_Free() {
   if (g_names == nullptr) return;
   for (int32_t row = 0; row < g_count; ++row) {

@@ -29,6 +29,8 @@ bool Code_Constant_FindValue(const char* name, RValue* out);
 // case, or null.
 const RValue* Code_Constant_FindNoCase(const char* name);
 int32_t Code_Constant_Count();
+// The name of a row in registration order; null outside 0 .. count - 1.
+const char* Code_Constant_Name(int32_t row);
 // Releases every row; the count becomes 0.
 void Code_Constant_Free();
 

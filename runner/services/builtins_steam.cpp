@@ -1,0 +1,135 @@
+// The steam_* builtins. Each answers its not-initialised value while Steam
+// is off, without reading its arguments; the stats, cloud and Workshop
+// cores behind them are not part of this runner yet, so with Steam on they
+// answer the same. steam_initialised is the wrapper's own.
+#include <cstdint>
+
+#include "runner/foundation/rvalue.h"
+#include "runner/script/code_function.h"
+#include "runner/services/steam.h"
+
+namespace {
+
+void F_MinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, -1);
+}
+
+// Steam ids and query handles.
+void F_Int64MinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetInt64(&result, -1);
+}
+
+void F_EmptyText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetString(&result, "");
+}
+
+void F_Zero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, 0);
+}
+
+// The resets and the item update start set no result.
+void F_NoResult(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+void F_SteamInitialised(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(&result, Steam_IsInitialised() ? 1 : 0);
+}
+
+struct SteamRow {
+  const char* name;
+  BuiltinRoutine function;
+  int32_t argument_count;
+};
+
+constexpr SteamRow kRows[] = {
+    {"steam_activate_overlay", F_MinusOne, 1},
+    {"steam_is_overlay_enabled", F_MinusOne, 0},
+    {"steam_is_overlay_activated", F_MinusOne, 0},
+    {"steam_get_persona_name", F_EmptyText, 0},
+    {"steam_initialised", F_SteamInitialised, 0},
+    {"steam_is_cloud_enabled_for_app", F_MinusOne, 0},
+    {"steam_is_cloud_enabled_for_account", F_MinusOne, 0},
+    {"steam_file_persisted", F_MinusOne, 1},
+    {"steam_get_quota_total", F_MinusOne, 0},
+    {"steam_get_quota_free", F_MinusOne, 0},
+    {"steam_file_write", F_MinusOne, 3},
+    {"steam_file_write_file", F_MinusOne, 2},
+    {"steam_file_read", F_EmptyText, 1},
+    {"steam_file_delete", F_MinusOne, 1},
+    {"steam_file_exists", F_MinusOne, 1},
+    {"steam_file_size", F_MinusOne, 1},
+    {"steam_file_share", F_MinusOne, 1},
+    {"steam_is_screenshot_requested", F_MinusOne, 0},
+    {"steam_send_screenshot", F_MinusOne, 3},
+    {"steam_is_user_logged_on", F_MinusOne, 0},
+    {"steam_get_user_steam_id", F_Int64MinusOne, 0},
+    {"steam_current_game_language", F_EmptyText, 1},
+    {"steam_available_languages", F_EmptyText, 1},
+    {"steam_activate_overlay_browser", F_Zero, 1},
+    {"steam_activate_overlay_user", F_Zero, 2},
+    {"steam_activate_overlay_store", F_Zero, 1},
+    {"steam_get_user_persona_name", F_Zero, 1},
+    {"steam_set_achievement", F_MinusOne, 1},
+    {"steam_get_achievement", F_MinusOne, 1},
+    {"steam_clear_achievement", F_MinusOne, 1},
+    {"steam_set_stat_int", F_MinusOne, 2},
+    {"steam_set_stat_float", F_MinusOne, 2},
+    {"steam_set_stat_avg_rate", F_MinusOne, 3},
+    {"steam_get_stat_int", F_MinusOne, 1},
+    {"steam_get_stat_float", F_MinusOne, 1},
+    {"steam_get_stat_avg_rate", F_MinusOne, 1},
+    {"steam_reset_all_stats", F_NoResult, 0},
+    {"steam_reset_all_stats_achievements", F_NoResult, 0},
+    {"steam_stats_ready", F_MinusOne, 0},
+    {"steam_create_leaderboard", F_MinusOne, 3},
+    {"steam_upload_score", F_MinusOne, 2},
+    {"steam_download_scores_around_user", F_MinusOne, 3},
+    {"steam_download_scores", F_MinusOne, 3},
+    {"steam_download_friends_scores", F_MinusOne, 1},
+    {"steam_upload_score_buffer", F_MinusOne, 3},
+    {"steam_upload_score_ext", F_MinusOne, 3},
+    {"steam_upload_score_buffer_ext", F_MinusOne, 4},
+    {"steam_get_app_id", F_MinusOne, 0},
+    {"steam_get_user_account_id", F_MinusOne, 0},
+    {"steam_ugc_download", F_MinusOne, 2},
+    {"steam_ugc_create_item", F_MinusOne, 2},
+    {"steam_ugc_start_item_update", F_NoResult, 2},
+    {"steam_ugc_set_item_title", F_MinusOne, 2},
+    {"steam_ugc_set_item_description", F_MinusOne, 2},
+    {"steam_ugc_set_item_visibility", F_MinusOne, 2},
+    {"steam_ugc_set_item_tags", F_MinusOne, 2},
+    {"steam_ugc_set_item_content", F_MinusOne, 2},
+    {"steam_ugc_set_item_preview", F_MinusOne, 2},
+    {"steam_ugc_submit_item_update", F_MinusOne, 2},
+    {"steam_ugc_get_item_update_progress", F_MinusOne, 2},
+    {"steam_ugc_subscribe_item", F_MinusOne, 1},
+    {"steam_ugc_unsubscribe_item", F_MinusOne, 1},
+    {"steam_ugc_num_subscribed_items", F_MinusOne, 0},
+    {"steam_ugc_get_subscribed_items", F_MinusOne, 1},
+    {"steam_ugc_get_item_install_info", F_MinusOne, 2},
+    {"steam_ugc_get_item_update_info", F_MinusOne, 2},
+    {"steam_ugc_request_item_details", F_MinusOne, 2},
+    {"steam_ugc_create_query_user", F_Int64MinusOne, 4},
+    {"steam_ugc_create_query_user_ex", F_Int64MinusOne, 7},
+    {"steam_ugc_create_query_all", F_Int64MinusOne, 3},
+    {"steam_ugc_create_query_all_ex", F_Int64MinusOne, 5},
+    {"steam_ugc_query_set_cloud_filename_filter", F_MinusOne, 2},
+    {"steam_ugc_query_set_match_any_tag", F_MinusOne, 2},
+    {"steam_ugc_query_set_search_text", F_MinusOne, 2},
+    {"steam_ugc_query_set_ranked_by_trend_days", F_MinusOne, 2},
+    {"steam_ugc_query_add_required_tag", F_MinusOne, 2},
+    {"steam_ugc_query_add_excluded_tag", F_MinusOne, 2},
+    {"steam_ugc_query_set_return_long_description", F_MinusOne, 2},
+    {"steam_ugc_query_set_return_total_only", F_MinusOne, 2},
+    {"steam_ugc_query_set_allow_cached_response", F_MinusOne, 2},
+    {"steam_ugc_send_query", F_MinusOne, 1},
+};
+static_assert(sizeof kRows / sizeof kRows[0] == 81);
+
+}  // namespace
+
+void InitSteamFunctions() {
+  Steam_Init();
+  for (const SteamRow& row : kRows) {
+    Code_Function_Register(row.name, row.function, row.argument_count, false);
+  }
+}

@@ -1,0 +1,65 @@
+// Pause flags, the script-callback lock and the GUI mapping of points.
+#include "runner/services/platform_state.h"
+
+#include "runner/base/console.h"
+#include "runner/base/mutex.h"
+#include "runner/input/io_main.h"
+#include "runner/services/achievements.h"
+#include "runner/views/draw_frame.h"
+
+namespace {
+
+bool g_pause_pending = false;
+bool g_paused = false;
+Mutex* g_callbacks_mutex = nullptr;
+
+}  // namespace
+
+void Platform_CreateMutexes() {
+  if (g_callbacks_mutex == nullptr) g_callbacks_mutex = Mutex_CreateNamed("comsvslcallbacks");
+}
+
+void Platform_SetPauseEvent() { g_pause_pending = true; }
+
+void Platform_Tick() {
+  Achievement_ProcessQueue();
+  if (g_pause_pending) {
+    DebugOutputConsole->Output("Pause event has been registered for this frame\n");
+    g_paused = true;
+    g_pause_pending = false;
+  } else if (g_paused) {
+    DebugOutputConsole->Output("Pause event has been unregistered\n");
+    g_paused = false;
+  }
+}
+
+bool Platform_IsPaused() { return g_paused; }
+
+void Platform_RunScriptCallbacks() {
+  if (g_callbacks_mutex == nullptr) return;
+  Mutex_Lock(g_callbacks_mutex);
+  Mutex_Unlock(g_callbacks_mutex);
+}
+
+void Platform_RunQueuedCallbacks() { Platform_RunScriptCallbacks(); }
+
+int32_t IO_GetMouseRawX(int32_t device) { return IO_GetMouseX(device); }
+int32_t IO_GetMouseRawY(int32_t device) { return IO_GetMouseY(device); }
+
+void GUI_TransformPoint(float x, float y, float* gui_x, float* gui_y) {
+  const float* m = g_FramePass.window_to_gui.m;
+  *gui_x = m[0] * x + m[4] * y + m[12];
+  *gui_y = m[1] * x + m[5] * y + m[13];
+}
+
+double ReturnZeroValue() { return 0.0; }
+
+void Platform_Reset() {
+  g_pause_pending = false;
+  g_paused = false;
+  if (g_callbacks_mutex != nullptr) {
+    Mutex_Destroy(g_callbacks_mutex);
+    delete g_callbacks_mutex;
+  }
+  g_callbacks_mutex = nullptr;
+}

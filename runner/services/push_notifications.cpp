@@ -1,0 +1,3 @@
+#include "runner/services/push_notifications.h"
+
+void Push_FreeAll() {}

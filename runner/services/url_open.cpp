@@ -1,0 +1,83 @@
+#include "runner/services/url_open.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "platform/os/url_launch.h"
+#include "runner/base/console.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/io/load_save.h"
+#include "runner/services/mapped_path.h"
+
+namespace {
+
+bool HasScheme(const std::string& url, const char* scheme) {
+  const size_t n = std::strlen(scheme);
+  return url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0;
+}
+
+// Back slashes become slashes and doubled slashes one, except the run right
+// after the scheme's colon.
+std::string Normalise(const char* url) {
+  std::string out;
+  bool after_colon = false;
+  for (const char* p = url; *p != '\0'; ++p) {
+    const char c = *p == '\\' ? '/' : *p;
+    if (c == '/') {
+      if (!after_colon && !out.empty() && out.back() == '/') continue;
+      if (!out.empty() && out.back() == ':') after_colon = true;
+    } else {
+      after_colon = false;
+    }
+    out += c;
+  }
+  return out;
+}
+
+int32_t Fail(const char* reason) {
+  DebugOutputConsole->Output("OpenURL: %s\n", reason);
+  DebugOutputConsole->Output("Could not launch openUrl\n");
+  return 1;
+}
+
+int32_t Launch(const std::string& url) {
+  std::string reason;
+  if (PlatUrl_Launch(url.c_str(), &reason) == 0) return 0;
+  return Fail(reason.c_str());
+}
+
+}  // namespace
+
+int32_t OpenURL(const char* url) {
+  const std::string normal = Normalise(url);
+  if (!HasScheme(normal, "http:") && !HasScheme(normal, "https:") &&
+      !HasScheme(normal, "mailto:")) {
+    return Fail("only http, https and mailto addresses are opened.");
+  }
+  return Launch(normal);
+}
+
+int32_t Platform_UrlOpen(const char* text) {
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr || colon == text + 1) {
+    std::string path;
+    if (LoadSave_SaveFileExists(text)) {
+      path = MappedPath_Save(text);
+    } else if (LoadSave_BundleFileExists(text)) {
+      path = MappedPath_Bundle(text);
+    } else {
+      VM_ReportError(
+          "Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+          "saved or included file.");
+      return 0;
+    }
+    // Mapped paths are absolute: "file://" and the path make the file URI.
+    if (!path.empty()) return Launch("file://" + Normalise(path.c_str()));
+  }
+  if (strncasecmp(text, "file:/", 6) == 0) {
+    VM_ReportError("file URI protocol not support.");
+    return 0;
+  }
+  return OpenURL(text);
+}
