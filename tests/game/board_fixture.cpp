@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "runner/base/frame_timer.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
+#include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/gc_container.h"
@@ -27,6 +29,7 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/rooms/variables_game.h"
 #include "runner/structs/js_object.h"
+#include "tools/datafile/sprite_chunk.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 
@@ -50,10 +53,10 @@ void Record(const char* name, int32_t argc, RValue* args) {
 }
 
 void SpriteWidth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? 66 : 16);
+  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? g_stubs.cell_width : 16);
 }
 void SpriteHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? 38 : 24);
+  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? g_stubs.cell_height : 24);
 }
 void InstanceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const auto object = int32_t(RValue_ToReal(&args[0]));
@@ -168,13 +171,48 @@ void LinkTestGame(VSLLinkRecord* record) {
   record->rows = g_test_rows;
 }
 
-std::vector<uint8_t> FixtureImage() {
+// Every frame a solid image of its own, packed untrimmed on one page.
+void WriteSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
+                  std::vector<std::pair<int32_t, int32_t>>* page_frames) {
+  std::vector<datafile::PackerImage> images;
+  page_frames->clear();
+  for (const FixtureSprite& s : kFixtureSprites) {
+    for (int32_t f = 0; f < s.frames; ++f) {
+      datafile::PackerImage image{s.width, s.height,
+                                  std::vector<uint8_t>(size_t(s.width) * s.height * 4, 0xFF)};
+      images.push_back(image);
+      page_frames->emplace_back(s.index, f);
+    }
+  }
+  *page = datafile::PackTexturePage(images, 0, 256, false);
+  const std::vector<datafile::Label> entries = w.Tpag(page->entries);
+  w.Txtr({{0, 0, page->png}});
+  std::vector<std::optional<datafile::SpriteRecord>> records(17);
+  size_t at = 0;
+  for (const FixtureSprite& s : kFixtureSprites) {
+    datafile::SpriteRecord record;
+    record.name = "spr_" + std::to_string(s.index);
+    record.width = s.width;
+    record.height = s.height;
+    record.box_right = s.width - 1;
+    record.box_bottom = s.height - 1;
+    record.x_origin = s.x_origin;
+    record.y_origin = s.y_origin;
+    for (int32_t f = 0; f < s.frames; ++f) record.frames.push_back(entries[at++]);
+    records[size_t(s.index)] = record;
+  }
+  datafile::WriteSprt(w, records);
+}
+
+std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
+                                  std::vector<std::pair<int32_t, int32_t>>* page_frames) {
   datafile::DataFileWriter w;
   datafile::Header header;
   header.room_order = {0};
   header.last_instance_id = kGameInstance;
   w.Gen8(header);
   w.Strg();
+  if (page != nullptr) WriteSprites(w, page, page_frames);
   std::vector<datafile::Script> scripts;
   for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
     if (!GameCodeRow_IsScript(row)) continue;
@@ -261,13 +299,24 @@ void BoardTest::TearDown() {
 }
 
 bool BoardTest::Start() {
-  image = FixtureImage();
-  if (!BothPasses() || !PrepareGame()) return false;
+  image = FixtureImage(with_sprites ? &page : nullptr, &page_frames);
+  if (!(with_sprites ? BothPassesOwned() : BothPasses()) || !PrepareGame()) return false;
   Room_SetLastInstanceId(g_GameHeader.last_instance_id);
   FrameTimer_SetFPS(&g_FrameTimer, kGameSpeed);
   const std::string raised = test_support::RaisedMessage([] { StartGame(); });
   if (!raised.empty()) ADD_FAILURE() << "starting the game raised: " << raised;
   return Game() != nullptr;
+}
+
+// Textures over the game data's blocks leave them alone when freed only
+// when the game data owns the block.
+bool BoardTest::BothPassesOwned() {
+  const auto size = int32_t(image.size());
+  auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
+  std::memcpy(block, image.data(), size_t(size));
+  g_LoadedGameData.image = block;
+  g_LoadedGameData.size = size;
+  return ReadGameHeader(block, size) && ProcessGameChunks(block, size);
 }
 
 CInstance* BoardTest::Game() {

@@ -4,7 +4,9 @@
 // the playing object (object 4); objects 1 and 9 have test rows that log
 // their creation. Builtins that are not part of the runner yet are
 // recorded stubs: the sprite sizes, instance tests, alignment, sounds,
-// rooms, instance creation and a seeded randomize.
+// rooms, instance creation and a seeded randomize. On request the data
+// file also holds the sprites the board draws, each frame an image of its
+// own on one texture page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "game/vsl.h"
 #include "runner/foundation/rvalue.h"
 #include "tests/data/data_test_support.h"
+#include "tools/datafile/texture_packer.h"
 
 namespace board_test {
 
@@ -27,6 +30,15 @@ struct Recorded {
   std::string name;
   std::vector<double> args;
   bool operator==(const Recorded&) const = default;
+};
+
+// The sprites the board draws: digits, life, bee, flag, colon, cell.
+struct FixtureSprite {
+  int32_t index, width, height, x_origin, y_origin, frames;
+};
+inline constexpr FixtureSprite kFixtureSprites[] = {
+    {0, 16, 24, 8, 12, 10}, {1, 16, 16, 0, 0, 1},  {3, 20, 20, 10, 10, 1},
+    {9, 20, 20, 10, 10, 1}, {10, 6, 24, 3, 12, 1}, {16, 66, 38, 33, 19, 4},
 };
 
 struct Stubs {
@@ -43,6 +55,8 @@ struct Stubs {
   bool load_fails = false;
   // file_exists answers this.
   bool file_exists = false;
+  // What sprite_get_width and _height answer for the hexagon sprite 16.
+  double cell_width = 66, cell_height = 38;
 };
 extern Stubs g_stubs;
 
@@ -61,6 +75,15 @@ class BoardTest : public data_test::LoaderTest {
   void SetMember(const RValue& of, const char* name, double value);
   std::vector<std::string> DebugLines(const char* prefix);
   void Run(CompiledScriptFunction row);
+
+  // Set before Start: the data file holds kFixtureSprites on `page`, whose
+  // image k is frame page_frames[k].second of sprite page_frames[k].first.
+  bool with_sprites = false;
+  datafile::PackedPage page;
+  std::vector<std::pair<int32_t, int32_t>> page_frames;
+
+ private:
+  bool BothPassesOwned();
 };
 
 }  // namespace board_test
