@@ -171,8 +171,10 @@ void LinkTestGame(VSLLinkRecord* record) {
   record->rows = g_test_rows;
 }
 
+}  // namespace
+
 // Every frame a solid image of its own, packed untrimmed on one page.
-void WriteSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
+void WriteFixtureSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
                   std::vector<std::pair<int32_t, int32_t>>* page_frames) {
   std::vector<datafile::PackerImage> images;
   page_frames->clear();
@@ -204,6 +206,8 @@ void WriteSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
   datafile::WriteSprt(w, records);
 }
 
+namespace {
+
 std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
                                   std::vector<std::pair<int32_t, int32_t>>* page_frames) {
   datafile::DataFileWriter w;
@@ -212,7 +216,7 @@ std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
   header.last_instance_id = kGameInstance;
   w.Gen8(header);
   w.Strg();
-  if (page != nullptr) WriteSprites(w, page, page_frames);
+  if (page != nullptr) WriteFixtureSprites(w, page, page_frames);
   std::vector<datafile::Script> scripts;
   for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
     if (!GameCodeRow_IsScript(row)) continue;

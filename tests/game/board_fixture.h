@@ -41,6 +41,12 @@ inline constexpr FixtureSprite kFixtureSprites[] = {
     {9, 20, 20, 10, 10, 1}, {10, 6, 24, 3, 12, 1}, {16, 66, 38, 33, 19, 4},
 };
 
+// The sprites written into a data file, each frame a solid image of its
+// own packed untrimmed on `page`; image k is frame page_frames[k].second of
+// sprite page_frames[k].first.
+void WriteFixtureSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
+                         std::vector<std::pair<int32_t, int32_t>>* page_frames);
+
 struct Stubs {
   std::vector<Recorded> calls;
   // Objects that instance_exists answers true for.
