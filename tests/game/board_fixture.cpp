@@ -29,7 +29,6 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/rooms/variables_game.h"
 #include "runner/structs/js_object.h"
-#include "tools/datafile/sprite_chunk.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 
@@ -171,42 +170,6 @@ void LinkTestGame(VSLLinkRecord* record) {
   record->rows = g_test_rows;
 }
 
-}  // namespace
-
-// Every frame a solid image of its own, packed untrimmed on one page.
-void WriteFixtureSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
-                  std::vector<std::pair<int32_t, int32_t>>* page_frames) {
-  std::vector<datafile::PackerImage> images;
-  page_frames->clear();
-  for (const FixtureSprite& s : kFixtureSprites) {
-    for (int32_t f = 0; f < s.frames; ++f) {
-      datafile::PackerImage image{s.width, s.height,
-                                  std::vector<uint8_t>(size_t(s.width) * s.height * 4, 0xFF)};
-      images.push_back(image);
-      page_frames->emplace_back(s.index, f);
-    }
-  }
-  *page = datafile::PackTexturePage(images, 0, 256, false);
-  const std::vector<datafile::Label> entries = w.Tpag(page->entries);
-  w.Txtr({{0, 0, page->png}});
-  std::vector<std::optional<datafile::SpriteRecord>> records(17);
-  size_t at = 0;
-  for (const FixtureSprite& s : kFixtureSprites) {
-    datafile::SpriteRecord record;
-    record.name = "spr_" + std::to_string(s.index);
-    record.width = s.width;
-    record.height = s.height;
-    record.box_right = s.width - 1;
-    record.box_bottom = s.height - 1;
-    record.x_origin = s.x_origin;
-    record.y_origin = s.y_origin;
-    for (int32_t f = 0; f < s.frames; ++f) record.frames.push_back(entries[at++]);
-    records[size_t(s.index)] = record;
-  }
-  datafile::WriteSprt(w, records);
-}
-
-namespace {
 
 std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
                                   std::vector<std::pair<int32_t, int32_t>>* page_frames) {

@@ -18,7 +18,7 @@
 #include "game/vsl.h"
 #include "runner/foundation/rvalue.h"
 #include "tests/data/data_test_support.h"
-#include "tools/datafile/texture_packer.h"
+#include "tests/game/play_game.h"
 
 namespace board_test {
 
@@ -31,21 +31,6 @@ struct Recorded {
   std::vector<double> args;
   bool operator==(const Recorded&) const = default;
 };
-
-// The sprites the board draws: digits, life, bee, flag, colon, cell.
-struct FixtureSprite {
-  int32_t index, width, height, x_origin, y_origin, frames;
-};
-inline constexpr FixtureSprite kFixtureSprites[] = {
-    {0, 16, 24, 8, 12, 10}, {1, 16, 16, 0, 0, 1},  {3, 20, 20, 10, 10, 1},
-    {9, 20, 20, 10, 10, 1}, {10, 6, 24, 3, 12, 1}, {16, 66, 38, 33, 19, 4},
-};
-
-// The sprites written into a data file, each frame a solid image of its
-// own packed untrimmed on `page`; image k is frame page_frames[k].second of
-// sprite page_frames[k].first.
-void WriteFixtureSprites(datafile::DataFileWriter& w, datafile::PackedPage* page,
-                         std::vector<std::pair<int32_t, int32_t>>* page_frames);
 
 struct Stubs {
   std::vector<Recorded> calls;

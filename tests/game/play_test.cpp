@@ -1,34 +1,26 @@
 // The game played frame by frame in this process: the whole runner on SDL's
 // dummy video driver with a fake clock, the board room shown twice its size
 // through view 0, and the player's pointer and keys pushed into SDL's queue
-// as window events. A driver object's Begin Step (before the board's) plays
-// a script: it pushes the events of a frame, which the pump hands on after
-// the frame and the next frame's step commits, and reads the board back.
+// as window events. The driver's script pushes the events of a frame, which
+// the pump hands on after the frame and the next frame's step commits, and
+// reads the board back.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
+#include "game/vsl.h"
 #include "platform/window/window_feed.h"
 #include "platform/window/window_input.h"
-#include "runner/base/random.h"
-#include "runner/data/link_record.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/entry.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_manager.h"
-#include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_commands.h"
-#include "runner/script/code_function.h"
-#include "runner/script/compiled_link.h"
-#include "runner/structs/js_object.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -36,172 +28,14 @@
 namespace board_test {
 namespace {
 
-constexpr int32_t kDriverObject = 2;
-constexpr int32_t kSettingsId = 100001, kDriverId = 100002, kGameId = 100003;
-constexpr int32_t kScale = 2;  // view 0 shows the 484 x 300 room at 968 x 600
-constexpr int32_t kDriverRow = kGameCodeRowCount;
-constexpr int32_t kLastFrame = 2000;
+using play_game::Game;
+using play_game::g_run;
+using play_game::kGameId;
+using play_game::kScale;
+
 constexpr int32_t kEscape = 27, kShift = 16, kControl = 17, kR = 82;
 
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
-
-// The script of the running test: called with the frame's number from 1 on.
-std::function<void(int32_t frame)> g_script;
-int32_t g_frame = 0;
-int32_t g_starts = 0;
-std::vector<Recorded> g_sounds;
-int32_t g_saves = 0;
-
-RValue& DriverBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
-  ++g_frame;
-  if (g_script) g_script(g_frame);
-  if (g_frame >= kLastFrame) Command_GameEnd();
-  return result;
-}
-
-RValue& SettingsCreate(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**) {
-  ++g_starts;
-  ValueGuard settings;
-  JS_NewPlainObject(&settings.value);
-  vsl::Text size("Med"), difficulty("norm");
-  vsl::StructSet(self, other, settings.value, "size", size.value);
-  vsl::StructSet(self, other, settings.value, "difficulty", difficulty.value);
-  vsl::Write(vsl::Global(), kVar_map, settings.value);
-  return result;
-}
-
-RValue& SaveEncrypted(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
-  ++g_saves;
-  return result;
-}
-
-CompiledCodeRow g_rows[kGameCodeRowCount + 1];
-
-void Link(VSLLinkRecord* record) {
-  LinkCompiledCode(record);
-  for (int32_t row = 0; row < kGameCodeRowCount; ++row) g_rows[row] = record->rows[row];
-  g_rows[GameCodeRow_Find("vsl_Object_obj_init_Create_0")].function = SettingsCreate;
-  g_rows[GameCodeRow_Find("vsl_Script_jsons_save_encrypted")].function = SaveEncrypted;
-  g_rows[kDriverRow] = {"vsl_Object_obj_driver_Step_1", DriverBeginStep, nullptr};
-  record->code_count = kGameCodeRowCount + 1;
-  record->rows = g_rows;
-}
-
-// Sounds are recorded (the data file holds none); the bees fall where a
-// fixed seed puts them.
-void Sound(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  Recorded call{"audio_play_sound", {}};
-  for (int32_t i = 0; i < argc; ++i) call.args.push_back(RValue_ToReal(&args[i]));
-  g_sounds.push_back(call);
-}
-void SeededRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetReal(&result, Random_SetSeed(kSeed));
-}
-// Start-up installs its own registrar of every group: the stand-ins join
-// as the rows a layer above adds to the sound group.
-void RegisterRows() {
-  int32_t row = -1;
-  if (Code_Function_Find("audio_play_sound", &row)) {
-    Code_Function_Replace("audio_play_sound", Sound);
-  } else {
-    Code_Function_Register("audio_play_sound", Sound, 3, true);
-  }
-  Code_Function_Replace("randomize", SeededRandomize);
-}
-
-datafile::RoomRecord Room(const char* name, std::vector<datafile::RoomInstanceEntry> instances) {
-  datafile::RoomRecord room;
-  room.name = name;
-  room.width = 484;
-  room.height = 300;
-  room.speed = 60;
-  room.version = 2;
-  room.views_enabled = true;
-  datafile::RoomViewRecord view;
-  view.visible = true;
-  view.wview = 484;
-  view.hview = 300;
-  view.wport = 484 * kScale;
-  view.hport = 300 * kScale;
-  room.views = {view};
-  room.instances = instances;
-  room.layers.resize(2);
-  room.layers[0].name = "Instances";
-  room.layers[0].id = 1;
-  room.layers[0].depth = 100;
-  for (const auto& instance : instances) room.layers[0].instance_ids.push_back(instance.id);
-  room.layers[1].name = "Instances_top";
-  room.layers[1].id = 2;
-  room.layers[1].depth = 0;
-  return room;
-}
-
-std::vector<uint8_t> GameImage() {
-  datafile::DataFileWriter w;
-  datafile::Header header;
-  header.room_order = {0, 1, 2};
-  header.last_instance_id = kGameId + 1;
-  header.window_width = 484 * kScale;
-  header.window_height = 300 * kScale;
-  w.Gen8(header);
-  w.Strg();
-  datafile::PackedPage page;
-  std::vector<std::pair<int32_t, int32_t>> page_frames;
-  WriteFixtureSprites(w, &page, &page_frames);
-  std::vector<datafile::Script> scripts;
-  for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
-    if (!GameCodeRow_IsScript(row)) continue;
-    scripts.push_back({kGameCodeRowNames[row],
-                       GameCodeRow_IsConstructor(row) ? (row | int32_t(0x80000000u)) : row});
-  }
-  w.Scpt(scripts);
-  w.Glob({kRow_GlobalScript_Functions, kRow_GlobalScript_Constructors,
-          kRow_GlobalScript_Macros_and_Globals, kRow_GlobalScript_Debug_Functions});
-  std::vector<std::optional<datafile::Object>> objects(10);
-  for (int32_t i = 0; i < 10; ++i) {
-    objects[i] = datafile::Object{};
-    objects[i]->name = "obj_" + std::to_string(i);
-  }
-  objects[kSettingsObject]->name = "obj_init";
-  objects[kSettingsObject]->events[0].push_back(
-      {0, GameCodeRow_Find("vsl_Object_obj_init_Create_0")});
-  objects[kEndgameObject]->name = "obj_endgame";
-  objects[kMenuObject]->name = "obj_ingame_menu_mgr";
-  objects[kDriverObject]->name = "obj_driver";
-  objects[kDriverObject]->events[3].push_back({1, kDriverRow});
-  datafile::Object& game = *objects[kGameObject];
-  game.name = "obj_game";
-  game.events[0].push_back({0, kRow_obj_game_Create_0});
-  game.events[2].push_back({0, kRow_obj_game_Alarm_0});
-  game.events[2].push_back({1, kRow_obj_game_Alarm_1});
-  game.events[3].push_back({1, kRow_obj_game_Step_1});
-  game.events[6].push_back({56, kRow_obj_game_Mouse_56});
-  game.events[6].push_back({57, kRow_obj_game_Mouse_57});
-  game.events[8].push_back({0, kRow_obj_game_Draw_0});
-  game.events[9].push_back({27, kRow_obj_game_KeyPress_27});
-  game.events[9].push_back({83, kRow_obj_game_KeyPress_83});
-  game.events[9].push_back({76, kRow_obj_game_KeyPress_76});
-  game.events[9].push_back({1, kRow_obj_game_KeyPress_1});
-  w.Objt(objects);
-  datafile::RoomInstanceEntry settings, driver, player, leaver;
-  settings.object = kSettingsObject;
-  settings.id = kSettingsId;
-  driver.object = kDriverObject;
-  driver.id = kDriverId;
-  player.object = kGameObject;
-  player.id = kGameId;
-  leaver.object = kDriverObject;
-  leaver.id = kGameId + 1;
-  w.Room({Room("rm_game", {settings, driver, player}), Room("rm_menu", {}),
-          Room("rm_transition", {leaver})});
-  return w.Finish();
-}
-
 // The board as the driver reads it.
-CInstance* Game() { return Instance_FindByID(kGameId); }
-
 double Own(int32_t id) {
   ValueGuard v;
   vsl::Read(vsl::Obj(Game()), id, &v.value);
@@ -279,37 +113,14 @@ class PlayTest : public test_support::CollectedTest {
  protected:
   void SetUp() override {
     CollectedTest::SetUp();
-    g_now = 0;
-    g_frame = 0;
-    g_starts = 0;
-    g_saves = 0;
-    g_sounds.clear();
-    LinkRecord_SetLinkFunction(Link);
-    BuiltinGroup_SetRegistrar("Sound..", RegisterRows);
-    MainLoop_SetClock(FakeNow, FakeSleep);
+    play_game::Install();
   }
   void TearDown() override {
-    g_script = nullptr;
-    MainLoop_SetClock(nullptr, nullptr);
-    BuiltinGroup_SetRegistrar("Sound..", nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
+    play_game::Uninstall();
     CollectedTest::TearDown();
   }
 
-  int Play() {
-    const std::vector<uint8_t> image = GameImage();
-    const std::string game = (folder.path() / "game.win").string();
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    const std::string out = (folder.path() / "out.log").string();
-    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out, "-noaudio"};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    const int code = WinMain(int(argv.size()), argv.data());
-    std::ifstream in(out);
-    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return code;
-  }
+  int Play() { return play_game::Play(folder.path().string(), &log); }
 
   test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   test_support::ScratchFolder folder;
@@ -327,7 +138,7 @@ TEST_F(PlayTest, ReleasesUncoverAndFlagCellsAndThreeBeesLose) {
     double end_victory = -1, end_high_score = -1;
     int32_t room = -1;
   } seen;
-  g_script = [&](int32_t frame) {
+  g_run.script = [&](int32_t frame) {
     if (g_CurrentRoomIndex == 2) {
       seen.room = 2;
       Command_GameEnd();
@@ -403,7 +214,7 @@ TEST_F(PlayTest, ReleasesUncoverAndFlagCellsAndThreeBeesLose) {
   EXPECT_EQ(seen.room, 2) << "Escape leaves for room 2";
   // Uncovering plays 5, a flag 3, each bee 5 then 4.
   std::vector<double> sounds;
-  for (const Recorded& s : g_sounds) sounds.push_back(s.args[0]);
+  for (const play_game::Sound& s : g_run.sounds) sounds.push_back(s.args[0]);
   EXPECT_EQ(sounds, (std::vector<double>{5, 3, 5, 4, 5, 4, 5, 4}));
 }
 
@@ -414,7 +225,7 @@ TEST_F(PlayTest, FlagsOnEveryBeeWin) {
     bool end_screen = false, on_top = false;
     double end_victory = -1, end_high_score = -1;
   } seen;
-  g_script = [&](int32_t frame) {
+  g_run.script = [&](int32_t frame) {
     if (frame == 1) {
       for (const CellState& c : Board()) {
         if (c.mined) bees.push_back(c);
@@ -443,7 +254,7 @@ TEST_F(PlayTest, FlagsOnEveryBeeWin) {
   EXPECT_EQ(seen.game_over, 1);
   EXPECT_EQ(seen.victory, 1);
   EXPECT_EQ(seen.high_score, 1) << "a game of seconds beats 0:59:59";
-  EXPECT_EQ(g_saves, 1);
+  EXPECT_EQ(g_run.saves, 1);
   EXPECT_TRUE(seen.end_screen);
   EXPECT_TRUE(seen.on_top);
   EXPECT_EQ(seen.end_victory, 1);
@@ -454,7 +265,7 @@ TEST_F(PlayTest, TheClockGainsASecondEverySixtyStepsAndStandsWithTheMenu) {
   constexpr int32_t kOpen = 80, kClose = 110;
   std::vector<int32_t> ticks;  // the frames on which the seconds changed
   double last = 0;
-  g_script = [&](int32_t frame) {
+  g_run.script = [&](int32_t frame) {
     const double now = Seconds();
     if (now != last) ticks.push_back(frame);
     last = now;
@@ -492,8 +303,8 @@ TEST_F(PlayTest, KeyCombinationsAndTheRestartKeys) {
     vsl_Script_key_combo(Game(), Game(), result.value, mod2 < 0 ? 2 : 3, args);
     return RValue_ToReal(&result.value) == 1;
   };
-  g_script = [&](int32_t frame) {
-    if (g_starts == 2) {
+  g_run.script = [&](int32_t frame) {
+    if (g_run.starts == 2) {
       seen.combos.push_back("restarted at " + std::to_string(frame));
       Command_GameEnd();
       return;
@@ -517,7 +328,7 @@ TEST_F(PlayTest, KeyCombinationsAndTheRestartKeys) {
   EXPECT_EQ(seen.combos,
             (std::vector<std::string>{"00", "00", "01", "00", "00", "01", "00", "00", "00", "11",
                                       "restarted at 11"}));
-  EXPECT_EQ(g_starts, 2);
+  EXPECT_EQ(g_run.starts, 2);
 }
 
 }  // namespace
