@@ -1,6 +1,7 @@
-// The asset tool: the time to draw, pack and write the game's data file,
-// and the data file's size against its pictures and font as separate PNG
-// files (the baseline), reported as counters.
+// The asset tool: the time to draw, pack and write the game's data file and
+// its audio-group files, and their size against the raw assets as separate
+// files (the baseline: every frame and the font sheet as a PNG file of its
+// own, every sound as its WAV or Ogg file), reported as counters.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,8 +19,10 @@ namespace {
 
 const assetpack::FontFiles kFonts{DEJAVU_SANS_BOLD, DEJAVU_SANS};
 
-// Every frame and the font sheet, each encoded as a PNG file of its own.
-double SeparateFileBytes(const assets::Inventory& inventory) {
+// Every frame and the font sheet, each encoded as a PNG file of its own,
+// and the sounds' files.
+double SeparateFileBytes(const assets::Inventory& inventory,
+                         const assetpack::AssetPackOutput& out) {
   std::string error;
   const auto bold = assetpack::Typeface::Open(kFonts.bold, &error);
   const auto regular = assetpack::Typeface::Open(kFonts.regular, &error);
@@ -33,6 +36,9 @@ double SeparateFileBytes(const assets::Inventory& inventory) {
   const assetpack::FontSheet sheet = assetpack::FontSheet_Build(
       *regular, inventory.font.pixels, inventory.font.first, inventory.font.last);
   bytes += double(datafile::EncodePng(sheet.sheet.width, sheet.sheet.height, sheet.sheet.rgba).size());
+  for (const assetpack::NamedFile& f : out.plain_files) {
+    if (f.name != "page0.png") bytes += double(f.bytes.size());
+  }
   return bytes;
 }
 
@@ -47,10 +53,13 @@ void BM_AssetPackBuild(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data_file.data());
   }
-  const double separate = SeparateFileBytes(inventory);
+  double pack = double(out.data_file.size());
+  for (const assetpack::NamedFile& f : out.group_files) pack += double(f.bytes.size());
+  const double separate = SeparateFileBytes(inventory, out);
   state.counters["data_file_bytes"] = double(out.data_file.size());
-  state.counters["separate_png_bytes"] = separate;
-  state.counters["size_ratio"] = separate > 0 ? double(out.data_file.size()) / separate : 0;
+  state.counters["pack_bytes"] = pack;
+  state.counters["separate_file_bytes"] = separate;
+  state.counters["size_ratio"] = separate > 0 ? pack / separate : 0;
 }
 BENCHMARK(BM_AssetPackBuild)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,8 @@
 // both on a private Xvfb display with software OpenGL and a 1024 x 768
 // window. A preloaded library asks each program to quit once it presented
 // its first frame. Counter peak_rss_MiB: the largest resident size a run
-// reached.
+// reached. The same for the game's own data file to its first room beside
+// LÖVE loading that data file's texture page and sounds as plain files.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -102,7 +103,44 @@ void BM_StartFirstFrameQuit_Love(benchmark::State& state) {
   fs::remove_all(game);
 }
 
+void BM_PackFirstFrameQuit_Runner(benchmark::State& state) {
+  Measure(state, {HEXBEES_EXECUTABLE, "-game", GAME_PACK_DIR "/data.win"});
+}
+
+// The page drawn, every sound decoded whole before the first frame, as the
+// pack's jingles are when their groups load (decoded apart from the audio
+// device, which a machine without sound lacks).
+void BM_PackFirstFrameQuit_Love(benchmark::State& state) {
+  if (!fs::exists("/usr/bin/love")) {
+    state.SkipWithError("love is not installed (scripts/bench_startup installs it)");
+    return;
+  }
+  const fs::path game = fs::temp_directory_path() / "startup_bench_pack_love_game";
+  fs::remove_all(game);
+  fs::create_directories(game);
+  for (const fs::directory_entry& file : fs::directory_iterator(GAME_PACK_DIR "/plain")) {
+    fs::copy_file(file.path(), game / file.path().filename());
+  }
+  std::ofstream(game / "main.lua")
+      << "local page\nlocal sounds = {}\n"
+         "function love.load()\n"
+         "  page = love.graphics.newImage(\"page0.png\")\n"
+         "  for _, name in ipairs(love.filesystem.getDirectoryItems(\"\")) do\n"
+         "    if name:match(\"%.wav$\") or name:match(\"%.ogg$\") then\n"
+         "      sounds[#sounds + 1] = love.sound.newSoundData(name)\n"
+         "    end\n"
+         "  end\n"
+         "end\n"
+         "function love.draw() love.graphics.draw(page, 0, 0) end\n";
+  std::ofstream(game / "conf.lua")
+      << "function love.conf(t)\n  t.window.width = 968\n  t.window.height = 600\nend\n";
+  Measure(state, {"/usr/bin/love", game.string()});
+  fs::remove_all(game);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StartFirstFrameQuit_Runner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PackFirstFrameQuit_Runner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PackFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

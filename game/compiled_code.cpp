@@ -1,7 +1,7 @@
 // The compiled game's link record. Every code entry has its row; the
 // JSON-struct library brings its own rows and the records they call
-// through. Rows whose code is not part of the game yet (the menu screens)
-// raise a runtime error naming themselves when run.
+// through. Rows whose code is not part of the game yet raise a runtime
+// error naming themselves when run.
 #include "game/compiled_code.h"
 
 #include <array>
@@ -65,6 +65,32 @@ constexpr std::pair<int32_t, CompiledScriptFunction> kBuilt[] = {
     {kRow_obj_game_KeyPress_76, vsl_Object_obj_game_KeyPress_76},
     {kRow_obj_game_KeyPress_1, vsl_Object_obj_game_KeyPress_1},
     {kRow_obj_game_PreCreate_0, vsl_Object_obj_game_PreCreate_0},
+    {kRow_obj_endgame_Create_0, vsl_Object_obj_endgame_Create_0},
+    {kRow_obj_endgame_Alarm_0, vsl_Object_obj_endgame_Alarm_0},
+    {kRow_obj_endgame_Alarm_1, vsl_Object_obj_endgame_Alarm_1},
+    {kRow_obj_endgame_Mouse_56, vsl_Object_obj_endgame_Mouse_56},
+    {kRow_obj_endgame_Mouse_57, vsl_Object_obj_endgame_Mouse_57},
+    {kRow_obj_endgame_Mouse_58, vsl_Object_obj_endgame_Mouse_58},
+    {kRow_obj_endgame_Draw_0, vsl_Object_obj_endgame_Draw_0},
+    {kRow_obj_endgame_KeyRelease_1, vsl_Object_obj_endgame_KeyRelease_1},
+    {kRow_obj_endgame_PreCreate_0, vsl_Object_obj_endgame_PreCreate_0},
+    {kRow_obj_ingame_menu_button_Create_0, vsl_Object_obj_ingame_menu_button_Create_0},
+    {kRow_obj_ingame_menu_button_Mouse_7, vsl_Object_obj_ingame_menu_button_Mouse_7},
+    {kRow_obj_ingame_menu_button_Mouse_10, vsl_Object_obj_ingame_menu_button_Mouse_10},
+    {kRow_obj_ingame_menu_button_Mouse_11, vsl_Object_obj_ingame_menu_button_Mouse_11},
+    {kRow_obj_ingame_menu_button_PreCreate_0, vsl_Object_obj_ingame_menu_button_PreCreate_0},
+    {kRow_obj_ingame_menu_mgr_Create_0, vsl_Object_obj_ingame_menu_mgr_Create_0},
+    {kRow_obj_ingame_menu_mgr_Destroy_0, vsl_Object_obj_ingame_menu_mgr_Destroy_0},
+    {kRow_obj_ingame_menu_mgr_Draw_0, vsl_Object_obj_ingame_menu_mgr_Draw_0},
+    {kRow_obj_ingame_menu_mgr_CleanUp_0, vsl_Object_obj_ingame_menu_mgr_CleanUp_0},
+    {kRow_obj_ingame_menu_mgr_PreCreate_0, vsl_Object_obj_ingame_menu_mgr_PreCreate_0},
+    {kRow_obj_menu_Create_0, vsl_Object_obj_menu_Create_0},
+    {kRow_obj_menu_Step_1, vsl_Object_obj_menu_Step_1},
+    {kRow_obj_menu_Mouse_56, vsl_Object_obj_menu_Mouse_56},
+    {kRow_obj_menu_Other_10, vsl_Object_obj_menu_Other_10},
+    {kRow_obj_menu_Other_11, vsl_Object_obj_menu_Other_11},
+    {kRow_obj_menu_Draw_0, vsl_Object_obj_menu_Draw_0},
+    {kRow_obj_menu_PreCreate_0, vsl_Object_obj_menu_PreCreate_0},
 };
 
 std::array<CompiledCodeRow, kGameCodeRowCount> g_rows;

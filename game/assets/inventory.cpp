@@ -218,6 +218,7 @@ Inventory Inventory_Game() {
   inv.path = {"path_menu_bee", 242.0f, 70.0f, 200.0f, 35.0f, 16};
   inv.rooms = Rooms(inv.path);
   inv.sounds = Sounds();
+  inv.audio_groups = {"audiogroup_default", "ag_clicks", "ag_jingles"};
   inv.global_scripts = {0, 7, 15, 18, 21, 22, 28, 29};
   return inv;
 }

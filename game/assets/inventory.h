@@ -132,6 +132,9 @@ struct Inventory {
   std::vector<RoomAsset> rooms;      // by index
   PathAsset path;
   std::vector<SoundAsset> sounds;  // by index
+  // Audio-group names by group, the default group 0 first; the sounds of
+  // every other group go into that group's own file.
+  std::vector<std::string> audio_groups;
   std::vector<int32_t> global_scripts;
   std::vector<std::string> function_references;
   int32_t room_width = 0, room_height = 0, room_speed = 0;

@@ -86,6 +86,8 @@ class IBuffer {
   // The text as a buffer string; a null text is written as the one-character
   // text "\x04".
   int32_t WriteCString(const char* text);
+  // A number written as the data type (s32, f32, f64 …) through Write.
+  int32_t WriteNumber(int32_t type, double x);
   // A new copy of the string read (the caller frees it with MM_Free), or
   // null when what was read is not a string.
   char* ReadCString();

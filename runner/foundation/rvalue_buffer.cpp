@@ -11,6 +11,12 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 
+int32_t IBuffer::WriteNumber(int32_t type, double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  return Write(type, &v);
+}
+
 int32_t IBuffer::WriteCString(const char* text) {
   RValue_SetString(&scratch, text != nullptr ? text : "\x04");
   int32_t status = Write(BUFFER_STRING, &scratch);
@@ -41,12 +47,6 @@ struct WritePath {
 // Items are reserved in steps, never by the count a buffer claims.
 constexpr int32_t kFirstItemReserve = 64;
 
-void WriteNumber(IBuffer* buffer, int32_t type, double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  buffer->Write(type, &v);
-}
-
 void WriteInt64(IBuffer* buffer, int64_t x) {
   RValue v;
   RValue_SetInt64(&v, x);
@@ -63,13 +63,13 @@ bool OnPath(const WritePath* path, const RefDynamicArrayOfRValue* array) {
 void WriteValue(const RValue* v, IBuffer* buffer, const WritePath* path) {
   uint32_t kind = v->kind;
   if (kind == KIND_ARRAY && OnPath(path, v->arr)) kind = KIND_UNDEFINED;
-  WriteNumber(buffer, BUFFER_S32, double(int32_t(kind)));
+  buffer->WriteNumber(BUFFER_S32, double(int32_t(kind)));
   // Chosen by the whole kind word: marks in the high bits leave the payload
   // out, and the reader takes such a word for a value without one.
   switch (kind) {
     case KIND_NUMBER:
     case KIND_BOOL:
-      WriteNumber(buffer, BUFFER_F64, v->real);
+      buffer->WriteNumber(BUFFER_F64, v->real);
       break;
     case KIND_STRING:
       buffer->WriteCString(v->str != nullptr ? v->str->text : nullptr);
@@ -77,7 +77,7 @@ void WriteValue(const RValue* v, IBuffer* buffer, const WritePath* path) {
     case KIND_ARRAY: {
       const RefDynamicArrayOfRValue* array = v->arr;
       if (array == nullptr) break;
-      WriteNumber(buffer, BUFFER_S32, double(array->length));
+      buffer->WriteNumber(BUFFER_S32, double(array->length));
       const WritePath here = {array, path};
       for (int32_t i = 0; i < array->length; ++i) WriteValue(&array->items[i], buffer, &here);
       break;
@@ -87,7 +87,7 @@ void WriteValue(const RValue* v, IBuffer* buffer, const WritePath* path) {
       WriteInt64(buffer, v->i64);
       break;
     case KIND_INT32:
-      WriteNumber(buffer, BUFFER_S32, double(v->i32));
+      buffer->WriteNumber(BUFFER_S32, double(v->i32));
       break;
     default:
       break;

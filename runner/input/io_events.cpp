@@ -1,5 +1,6 @@
 // The input stages. Each pass takes a creation stamp, so instances made by
 // the pass's own handlers wait for the next pass.
+#include "runner/base/profiler.h"
 #include "runner/input/io_events.h"
 
 #include <initializer_list>
@@ -139,6 +140,7 @@ void IO_PerformKeyboardEvents() {
 }
 
 void IO_PerformMouseEvents() {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_MOUSE);
   g_RoomMouseX = Window_GetDeviceMouseRoomX(0);
   g_RoomMouseY = Window_GetDeviceMouseRoomY(0);
   if (g_GameHeaderFlags.newer_runtime) {

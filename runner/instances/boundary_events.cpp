@@ -1,5 +1,6 @@
 // The boundary stage: four sub-stages, each with its own stamp, over the
 // per-event lists; the view areas worked out once per stage.
+#include "runner/base/profiler.h"
 #include "runner/instances/boundary_events.h"
 
 #include "runner/foundation/game_header_flags.h"
@@ -104,6 +105,7 @@ void ViewSubStage(StageState* s, int32_t first_event,
 }  // namespace
 
 void Run_OtherEvents() {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_OTHER);
   if (g_CurrentRoom == nullptr) return;
   StageState s;
   s.room = g_CurrentRoom;

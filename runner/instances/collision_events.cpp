@@ -1,5 +1,6 @@
 // The collision-event pass: candidate pairs from the collision tree, their
 // events, and the solid rule.
+#include "runner/base/profiler.h"
 #include "runner/instances/collision_events.h"
 
 #include "runner/base/memory_manager.h"
@@ -95,6 +96,7 @@ void PerformPair(CInstance* instance, CInstance* other) {
 }  // namespace
 
 void HandleCollisionEvents() {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_COLLISION);
   g_CollisionEventPairs.count = 0;
   RTree* tree = CollisionTree_Get();
   if (tree != nullptr) CollisionTree_UpdateQueued();

@@ -1,4 +1,5 @@
 // The alarm, step, timeline and asynchronous-event stages.
+#include "runner/base/profiler.h"
 #include "runner/instances/event_stages.h"
 
 #include "runner/instances/current_room.h"
@@ -83,6 +84,7 @@ void StepTimeLine(CInstance* instance) {
 // One stamp for all twelve alarms: an instance made by an alarm handler
 // counts down from the next stage on.
 void Run_AlarmEvents() {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_ALARM);
   const int64_t stamp = CreationStamp_Take();
   for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
     EventList_Walk(EVENT_ALARM, alarm, stamp, true, CountDownAlarm, &alarm);
@@ -90,6 +92,7 @@ void Run_AlarmEvents() {
 }
 
 void Run_StepEvent(int32_t number) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_STEP);
   EventList_Walk(EVENT_STEP, number, CreationStamp_Take(), false, PerformStep, &number);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "runner/base/profiler.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
@@ -22,6 +23,7 @@ bool CInstance::GetMaskSprite(InstanceSprite* out) const {
 }
 
 void CInstance::ComputeBoundingBox(bool update_tree) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_COMPUTE_BOUNDING_BOX);
   const RTreeBox old{bbox_left, bbox_top, bbox_right, bbox_bottom};
   InstanceSprite s;
   if (!GetMaskSprite(&s)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "runner/base/profiler.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/mask_quad.h"
@@ -155,6 +156,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise, bool refresh) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_COLLISION_INSTANCE);
   if (other == this || Deleted(this) || Deleted(other)) return false;
   if (refresh) {
     Refresh(other);

@@ -2,6 +2,7 @@
 // reset the main loop and the display builtins ask for.
 #include "runner/render/frame.h"
 
+#include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/d3d_texture.h"
@@ -17,6 +18,7 @@ void DisplayTiming_Reset() { g_DisplayTiming = DisplayTiming{}; }
 
 bool GR_D3D_BeginFrame() {
   if (g_D3DDisplay.device == nullptr) return false;
+  ProfilerScope section(PROFILER_KIND_STAGE, PROFILER_START_FRAME);
   GR_D3D_BeginScene();
   return true;
 }
@@ -43,6 +45,7 @@ void GR_D3D_EndScene() {
 
 bool GR_D3D_PresentFrame(bool present) {
   if (g_D3DDisplay.device == nullptr) return false;
+  ProfilerScope section(PROFILER_KIND_STAGE, PROFILER_END_FRAME);
   GR_D3D_EndScene();
   DisplayTiming& timing = g_DisplayTiming;
   if (present) {

@@ -173,7 +173,7 @@ const SwitchRow kSwitches[] = {
     {"-profiledump",
      [](const CommandLine& line, int32_t* p) {
        TextArgument(line, p, &S().profile_dump_file);
-       return ReadDecimal("-profiledump", NextArgument(line, p), &S().profile_dump_frames);
+       return ReadDecimal("-profiledump", NextArgument(line, p), &S().profile_dump_seconds);
      }},
     {"-sleepmargin",
      [](const CommandLine& line, int32_t* p) {

@@ -36,7 +36,7 @@ struct CommandLineSettings {
   bool vanilla_graphics = false;
   bool headless = false;
   char* profile_dump_file = nullptr;
-  int32_t profile_dump_frames = 0;
+  int32_t profile_dump_seconds = 0;
   bool sleep_margin_set = false;
   bool multiple_vertex_buffers = false;  // "-multivb"
   bool no_vertex_buffers = false;        // "-novb"

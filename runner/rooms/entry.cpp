@@ -15,6 +15,7 @@
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
 #include "runner/data/data_file.h"
+#include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/at_paths.h"
 #include "runner/rooms/command_line.h"
@@ -97,6 +98,7 @@ int RunPass() {
       ProcessMessages();
     }
   }
+  Profiler_Finish();
   if (g_RunState == RUN_STATE_STOPPED) EndGame();
   Shutdown_FreeAll();
   StartUp_GameChange();

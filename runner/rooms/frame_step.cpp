@@ -1,4 +1,5 @@
 // The frame step, motion and image animation.
+#include "runner/base/profiler.h"
 #include "runner/rooms/frame_step.h"
 
 #include "runner/base/timing.h"
@@ -117,6 +118,7 @@ void Run_Frame() {
 // The physics world would be stepped with the path flag; without one every
 // instance moves itself.
 bool Run_Motion(bool any_path) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_INSTANCE_MOVEMENT);
   if (g_CurrentRoom == nullptr) return false;
   const int64_t stamp = CreationStamp_Take();
   for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {

@@ -7,6 +7,7 @@
 #include "platform/window/window.h"
 #include "runner/base/console.h"
 #include "runner/base/frame_timer.h"
+#include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/data/audio_services.h"
 #include "runner/foundation/builtin_args.h"
@@ -105,12 +106,18 @@ bool RunFrame(int32_t swap_interval) {
   }
   ++g_tick.frames_this_second;
   // The debugger link holds the game: no frame steps meanwhile.
-  if (g_DebuggerHold) return true;
+  if (g_DebuggerHold) {
+    Profiler_FrameEnd();
+    return true;
+  }
 
   ApplyResize();
   GR_D3D_BeginFrame();
   g_AudioServices.tick();
+  const bool profiled = profilingActive;
+  if (profiled) Profiler_StepStart();
   Run_Frame();
+  if (profiled && profilingActive) Profiler_StepEnd();
   g_DisplayTiming.vsync_interval = swap_interval;
   GR_D3D_PresentFrame(PendingRoom == ROOM_CHANGE_NONE && g_RunGlobals.draw_events_enabled);
   g_FpsReal = float(1e6 / double(std::max<int64_t>(g_now() - now, 1)));
@@ -122,6 +129,7 @@ bool RunFrame(int32_t swap_interval) {
     case ROOM_CHANGE_NONE: break;
     default: ChangeRoom(PendingRoom); break;
   }
+  Profiler_FrameEnd();
   return true;
 }
 
@@ -157,6 +165,7 @@ FramePacing MainLoop_Pace(int32_t speed, bool pace_by_speed, int64_t elapsed, fl
 int32_t MainLoop_Tick() {
   try {
     ArgTextArena_Reset();
+    Profiler_FrameStart();
     const int64_t tick_start = g_now();
     g_tick.last_frame_end = std::min(g_tick.last_frame_end, tick_start);
     bool pace_by_speed = true;
@@ -165,7 +174,9 @@ int32_t MainLoop_Tick() {
       pace_by_speed = g_FrameTimer.rate.load(std::memory_order_relaxed) > 0.0;
     }
     const int32_t speed = CurrentSpeed();
-    const int64_t elapsed = tick_start - g_tick.last_frame_end;
+    int64_t elapsed = tick_start - g_tick.last_frame_end;
+    // The profiler's own time is not the game's.
+    if (profilingActive) elapsed -= g_Profiler.lastOverhead;
     g_DisplayTiming.game_speed = speed;
     if (g_MainLoopWaitEnabled) {
       const DisplayTiming& timing = g_DisplayTiming;
@@ -180,9 +191,13 @@ int32_t MainLoop_Tick() {
           MainLoop_Pace(speed, pace_by_speed, elapsed, choose_interval ? timing.refresh_rate : 0.0f,
                         g_D3DDisplay.vsync);
       if (choose_interval) g_tick.swap_interval = pacing.swap_interval;
+      ProfilerScope wait(PROFILER_KIND_STAGE, PROFILER_ROOM_SPEED_SYNC);
       g_sleep(pacing.sleep);
     }
-    if (g_RunState != RUN_STATE_RUNNING) return kDefaultSpeed;
+    if (g_RunState != RUN_STATE_RUNNING) {
+      Profiler_FrameEnd();
+      return kDefaultSpeed;
+    }
     if (!RunFrame(g_tick.swap_interval)) return kDefaultSpeed;
   } catch (KKVSLException& e) {
     VM_HandleUncaughtException(&e.value);

@@ -1,4 +1,5 @@
 // Applying the deferred instance lists.
+#include "runner/base/profiler.h"
 #include "runner/rooms/pending_instances.h"
 
 #include "runner/foundation/game_header_flags.h"
@@ -43,6 +44,7 @@ void ApplyDepthChanges(DeferredInstanceList* list) {
 }  // namespace
 
 void ProcessPendingInstances() {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_UPDATE_ACTIVE_LISTS);
   DeferredInstanceLists& lists = g_DeferredInstanceLists;
   if (lists.activation_changes.count != 0) {
     if (g_CurrentRoom != nullptr) g_CurrentRoom->ApplyActivationChanges();

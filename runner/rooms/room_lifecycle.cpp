@@ -7,6 +7,7 @@
 #include "runner/data/audio_services.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
+#include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/game_header_flags.h"
@@ -27,6 +28,7 @@
 #include "runner/instances/object_table.h"
 #include "runner/render/draw_states.h"
 #include "runner/rooms/frame_state.h"
+#include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/main_loop.h"
@@ -299,6 +301,10 @@ void Run_Start() {
   g_RunState = RUN_STATE_RUNNING;
   g_DebuggerHold = false;
   Run_MainLoopEntry();
+  // A game built without debugging is never profiled.
+  if (g_GameHeaderFlags.debug_byte == 0) {
+    Profiler_Init(g_CommandLine.profile_dump_file, g_CommandLine.profile_dump_seconds);
+  }
 }
 
 void StartGame() {

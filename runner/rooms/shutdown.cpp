@@ -8,6 +8,7 @@
 #include "platform/window/window.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/profiler.h"
 #include "runner/data/data_file.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/data/table_services.h"
@@ -66,6 +67,7 @@ void Shutdown_FreeAll() {
     g_DataTableServices.backgrounds_free();
     GR_Texture_FreeAll();
     FreeGameData();
+    Profiler_Free();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();
     Window_Destroy();

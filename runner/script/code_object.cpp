@@ -1,5 +1,6 @@
 // Code objects: construction from a compiled entry or a CODE entry, the
 // code list and code array, and the execute call.
+#include "runner/base/profiler.h"
 #include "runner/script/code_object.h"
 
 #include <climits>
@@ -167,6 +168,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->compiled_entry != nullptr) {
       code->compiled_entry->function(self, other, *result, 0, nullptr);
     } else if (code->bytecode != nullptr && code->bytecode->size != 0) {
+      ProfilerScope profiled(PROFILER_KIND_CODE, uint32_t(code->index));
       VM_ExecuteCode(code, self, other, result, nullptr, g_CurrentArgCount, g_CurrentArgs,
                      nullptr);
     }

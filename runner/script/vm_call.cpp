@@ -2,6 +2,7 @@
 // and VM_CallScript, which enters a script's bytecode with a new frame
 // record. The arguments on the stack are the builtins' argument arrays,
 // moved to alignment where a 4-byte item below them left them off it.
+#include "runner/base/profiler.h"
 #include "runner/script/vm_call.h"
 #include "runner/script/vm_variable_ref.h"
 
@@ -240,6 +241,7 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
     context->locals_supplied = 0;
   }
   ++context->call_depth;
+  if (profilingActive) Profiler_Push(PROFILER_KIND_CODE, uint32_t(code->index));
   *entered = true;
   return frame_at;
 }
@@ -262,6 +264,7 @@ uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContex
   RValue* values = VMCall_NativeArguments(context, &args, argc);
   // Before the scope: released after its bookkeeping is undone.
   VMCallArguments arguments(context, args, argc);
+  ProfilerScope profiled(PROFILER_KIND_BUILTIN, uint32_t(function));
   BuiltinCallScope scope(row.name, context);
   const int32_t slots = Code_Function_ArgumentSlots(row, argc);
   if (slots > argc) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/base/profiler.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/kk_object.h"
@@ -37,6 +38,7 @@ void VM_FreeTryRecords(TryRecord* record) {
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) {
   if (context->frame == nullptr) std::abort();
+  Profiler_EndScope();
   // Read once: the context moves to the caller's frame below.
   const VMFrameRecord frame = *context->frame;
   // A damaged frame means the interpreter stack is corrupt.

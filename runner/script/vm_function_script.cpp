@@ -1,4 +1,5 @@
 // Function objects' scripts run through VM_ExecuteCode.
+#include "runner/base/profiler.h"
 #include "runner/script/vm_function_script.h"
 #include "runner/foundation/code_variable.h"
 
@@ -77,7 +78,10 @@ void VM_RunFunctionScript(CScriptRef* function, CCode* code, CInstance* self, CI
   if (reads_arguments) JS_CreateArgumentsObject(&arguments, function, count, values, false);
   KKObjectBase* bound = RValue_Kind(&arguments) == KIND_OBJECT ? arguments.obj : nullptr;
 
-  VM_ExecuteCode(code, self, other, result, locals, count, values, bound);
+  {
+    ProfilerScope profiled(PROFILER_KIND_CODE, uint32_t(code->index));
+    VM_ExecuteCode(code, self, other, result, locals, count, values, bound);
+  }
 
   bool keep = (code->flags & CODE_FLAG_KEEPS_LOCALS) != 0;
   if (call == VMFunctionCall::kCall && reads_arguments) keep = true;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runner/base/profiler.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
@@ -205,6 +206,7 @@ struct Overlapped {
 
 bool CSprite::CollisionSprite(const MaskPlacement& at, CSprite* other,
                               const MaskPlacement& other_at) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_PRECISE_COLLISION);
   if (other == nullptr || frame_count <= 0 || other->frame_count <= 0 || at.xscale == 0.0f ||
       at.yscale == 0.0f || other_at.xscale == 0.0f || other_at.yscale == 0.0f) {
     return false;

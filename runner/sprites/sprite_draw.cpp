@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runner/base/console.h"
+#include "runner/base/profiler.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/instance.h"
 #include "runner/render/draw_states.h"
@@ -54,6 +55,7 @@ bool CSprite::DrawFrameTransformed(int32_t frame, float xorigin, float yorigin, 
 }
 
 void CSprite::Draw(int32_t frame, float x, float y) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW_SIMPLE);
   if (frame_count < 1) return;
   frame = Sprite_WrapFrame(frame, frame_count);
   if (Culled(x, y, float(culling_radius))) return;
@@ -73,6 +75,7 @@ void CSprite::Draw(int32_t frame, float x, float y) {
 
 void CSprite::DrawExt(float frame, float x, float y, float xscale, float yscale, float rotation,
                       uint32_t colour, float alpha) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW);
   if (frame_count < 1) return;
   const int32_t index = Sprite_WrapFrame(std::floor(double(frame)), frame_count);
   const float radius =
@@ -89,6 +92,7 @@ void CSprite::DrawExt(float frame, float x, float y, float xscale, float yscale,
 }
 
 void CSprite::DrawInstance(const CInstance* instance) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW);
   const float xscale = instance->image_xscale;
   const float yscale = instance->image_yscale;
   const float radius =
@@ -109,6 +113,7 @@ void CSprite::DrawInstance(const CInstance* instance) {
 
 // Draw's culling is the simple road's: the instance's place, unscaled.
 void CSprite::DrawInstanceSimple(const CInstance* instance) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW_SIMPLE);
   if (frame_count < 1) return;
   Draw(Sprite_WrapFrame(std::trunc(double(instance->image_index)), frame_count), instance->x,
        instance->y);

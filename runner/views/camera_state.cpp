@@ -8,18 +8,6 @@
 
 namespace {
 
-void WriteS32(IBuffer* buffer, int32_t v) {
-  RValue value;
-  RValue_SetReal(&value, v);
-  buffer->Write(BUFFER_S32, &value);
-}
-
-void WriteF32(IBuffer* buffer, float v) {
-  RValue value;
-  RValue_SetReal(&value, v);
-  buffer->Write(BUFFER_F32, &value);
-}
-
 // A method cannot be saved: it goes as no script.
 int32_t ScriptNumber(const RValue* script) {
   return RValue_Kind(script) == KIND_OBJECT ? -1 : RValue_ToInt32(script);
@@ -67,22 +55,22 @@ constexpr int32_t kFieldCount = 9;
 }  // namespace
 
 void CCameraManager::WriteState(IBuffer* buffer) {
-  WriteS32(buffer, capacity);
+  buffer->WriteNumber(BUFFER_S32, capacity);
   for (int32_t k = 0; k < capacity; ++k) {
     CCamera* camera = table[k];
-    WriteS32(buffer, camera != nullptr ? 1 : 0);
+    buffer->WriteNumber(BUFFER_S32, camera != nullptr ? 1 : 0);
     if (camera == nullptr) continue;
-    WriteS32(buffer, camera->id);
+    buffer->WriteNumber(BUFFER_S32, camera->id);
     for (int32_t m = 0; m < kMatrixCount; ++m) {
-      for (float v : Matrices(camera, m)->m) WriteF32(buffer, v);
+      for (float v : Matrices(camera, m)->m) buffer->WriteNumber(BUFFER_F32, v);
     }
-    for (int32_t f = 0; f < kFieldCount; ++f) WriteF32(buffer, *Fields(camera, f));
-    WriteS32(buffer, camera->target);
-    WriteS32(buffer, ScriptNumber(&camera->begin_script));
-    WriteS32(buffer, ScriptNumber(&camera->end_script));
-    WriteS32(buffer, ScriptNumber(&camera->update_script));
-    WriteS32(buffer, camera->is_2d ? 1 : 0);
-    WriteS32(buffer, camera->dirty ? 1 : 0);
+    for (int32_t f = 0; f < kFieldCount; ++f) buffer->WriteNumber(BUFFER_F32, *Fields(camera, f));
+    buffer->WriteNumber(BUFFER_S32, camera->target);
+    buffer->WriteNumber(BUFFER_S32, ScriptNumber(&camera->begin_script));
+    buffer->WriteNumber(BUFFER_S32, ScriptNumber(&camera->end_script));
+    buffer->WriteNumber(BUFFER_S32, ScriptNumber(&camera->update_script));
+    buffer->WriteNumber(BUFFER_S32, camera->is_2d ? 1 : 0);
+    buffer->WriteNumber(BUFFER_S32, camera->dirty ? 1 : 0);
   }
 }
 

@@ -1,4 +1,5 @@
 // The frame drawing pass.
+#include "runner/base/profiler.h"
 #include "runner/views/draw_frame.h"
 
 #include <cmath>
@@ -191,6 +192,7 @@ void DrawCursor() {
 }  // namespace
 
 void View_DrawFrame() {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_DRAW_ROOM);
   FramePassState& pass = g_FramePass;
   const bool newer = g_GameHeaderFlags.newer_runtime;
   CRoom* room = g_CurrentRoom;

@@ -1,4 +1,5 @@
 // The room's content for one view.
+#include "runner/base/profiler.h"
 #include "runner/views/draw_room.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ void DrawBackgroundSlots(const DrawRect& rect, const CRoom* room, bool foregroun
 }  // namespace
 
 void View_DrawRoom(const DrawRect& rect) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_DRAW_THE_ROOM);
   ViewState& state = g_ViewState;
   state.visible_left = rect.left;
   state.visible_top = rect.top;

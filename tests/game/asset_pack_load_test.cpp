@@ -1,7 +1,9 @@
 // The game's data file as the build writes it, read back through the
 // loader: it loads without a message, and every table holds the game's
 // inventory (sprites, font, path, objects and their events, rooms with
-// their views, layers and instances, scripts, global scripts, header).
+// their views, layers and instances, scripts, global scripts, header,
+// sounds and audio groups); the audio-group files beside it bind the
+// sounds of their groups.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,12 @@
 #include <vector>
 
 #include "game/code_rows.h"
+#include "runner/audio/audio_chunks.h"
+#include "runner/audio/audio_groups.h"
+#include "runner/audio/audio_install.h"
+#include "runner/audio/audio_main.h"
+#include "runner/audio/sound_asset.h"
+#include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
@@ -35,18 +43,31 @@
 
 namespace {
 
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
 // The board tests' set-up: the game's link record and the runner's tables.
 class AssetPackLoadTest : public board_test::BoardTest {
  protected:
   // The pages' textures go while the image they lie in is still the game's.
   void TearDown() override {
     GR_Texture_FreeAll();
+    Audio_Reset();
     BoardTest::TearDown();
   }
 
+  // The audio reads the sound chunks, as in the game's program.
   bool Load() {
-    std::ifstream in(GAME_PACK_DATA_FILE, std::ios::binary);
-    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Audio_InstallServices();
+    image = ReadFile(GAME_PACK_DIR "/data.win");
     if (image.empty()) return false;
     // The loader's own block, as the runner reads the file: the textures
     // over it know it as the game's.
@@ -68,7 +89,8 @@ TEST_F(AssetPackLoadTest, LoadsWithoutAMessage) {
   if (timing != std::string::npos) messages.erase(timing, messages.find('\n', timing) + 1 - timing);
   EXPECT_EQ(messages, "");
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(debug_output.text, "");
+  // The debug console holds only the audio chunk readers' progress lines.
+  EXPECT_EQ(debug_output.text, "Audio_Load()\nAudioGroup_Load()\nAudio_WAVs()\n");
 }
 
 TEST_F(AssetPackLoadTest, HeaderIsTheGames) {
@@ -299,6 +321,89 @@ TEST_F(AssetPackLoadTest, ScriptsMarkConstructorsAndGlobalScriptsAreListed) {
   const int32_t globals[] = {0, 7, 15, 18, 21, 22, 28, 29};
   ASSERT_EQ(g_GlobChunk.count, 8);
   for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(GlobChunk_Entry(i), globals[i]);
+}
+
+struct SoundRow {
+  const char* name;
+  int32_t group;
+  bool ogg;  // decoded whole when its group loads; else WAV
+};
+constexpr SoundRow kSounds[] = {
+    {"snd_arpeggio", 2, true}, {"snd_chime", 0, true}, {"snd_minor_figure", 2, true},
+    {"snd_pop", 1, false},     {"snd_buzz", 1, false}, {"snd_tick", 1, false},
+    {"snd_chord", 2, true},
+};
+
+// An entry's bytes lie within the image that holds it and begin with their
+// file's own magic.
+void ExpectEntry(const uint8_t* data, const uint8_t* image, size_t size, bool ogg) {
+  ASSERT_GE(data, image);
+  const auto at = size_t(data - image);
+  ASSERT_LE(at + 8, size);
+  uint32_t length = 0;
+  std::memcpy(&length, data, 4);
+  EXPECT_LE(uint64_t(at) + 4 + length, size);
+  EXPECT_EQ(std::memcmp(data + 4, ogg ? "OggS" : "RIFF", 4), 0);
+}
+
+// Only the default group's sound has data in the data file; the others wait
+// for their group files.
+TEST_F(AssetPackLoadTest, SoundsAndAudioGroupsAreTheGames) {
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(g_Audio.sounds.length, int32_t(std::size(kSounds)));
+  for (int32_t i = 0; i < g_Audio.sounds.length; ++i) {
+    const SoundRow& row = kSounds[i];
+    SCOPED_TRACE(row.name);
+    const SoundAsset* s = Audio_GetSoundRecord(i);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(g_Audio.names.items[i], row.name);
+    EXPECT_EQ(s->group, row.group);
+    EXPECT_EQ(s->streamed, 0);
+    EXPECT_EQ(s->compressed, 0);
+    EXPECT_EQ(s->decompress_on_load, row.ogg ? 1 : 0);
+    EXPECT_FLOAT_EQ(s->gain, 1.0f);
+    if (row.group == 0) {
+      ASSERT_NE(s->data, nullptr);
+      ExpectEntry(s->data, g_LoadedGameData.image, size_t(g_LoadedGameData.size), row.ogg);
+    } else {
+      EXPECT_EQ(s->data, nullptr);
+    }
+  }
+  const char* const groups[] = {"audiogroup_default", "ag_clicks", "ag_jingles"};
+  for (int32_t g = 0; g < 3; ++g) {
+    ASSERT_NE(AudioGroups_Get(g), nullptr) << g;
+    EXPECT_STREQ(AudioGroups_Get(g)->name, groups[g]);
+  }
+  EXPECT_EQ(AudioGroups_Get(3), nullptr);
+}
+
+// Each group file has the form the runner checks before it reads one (the
+// chunk tag at 8, a length at 12 that is not 0) and an entry table within
+// the file; read as the runner reads it, it binds every sound of its group.
+TEST_F(AssetPackLoadTest, GroupFilesBindEverySoundOfTheirGroup) {
+  ASSERT_TRUE(Load());
+  for (int32_t g : {1, 2}) {
+    SCOPED_TRACE(g);
+    const std::vector<uint8_t> file =
+        ReadFile(std::string(GAME_PACK_DIR) + "/audiogroup" + std::to_string(g) + ".dat");
+    ASSERT_GE(file.size(), 20u);
+    EXPECT_EQ(std::memcmp(file.data() + 8, "AUDO", 4), 0);
+    const uint32_t length = U32(file, 12);
+    EXPECT_EQ(length, file.size() - 16);
+    uint32_t members = 0;
+    for (const SoundRow& row : kSounds) members += row.group == g;
+    ASSERT_EQ(U32(file, 16), members);
+    ASSERT_LE(20 + 4 * size_t(members), file.size());
+
+    ASSERT_TRUE(Audio_WAVs(DataImage{file.data(), file.size()}, 16, length, g));
+    for (int32_t i = 0; i < g_Audio.sounds.length; ++i) {
+      if (kSounds[i].group != g) continue;
+      SCOPED_TRACE(kSounds[i].name);
+      const SoundAsset* s = Audio_GetSoundRecord(i);
+      ASSERT_NE(s->data, nullptr);
+      ExpectEntry(s->data, file.data(), file.size(), kSounds[i].ogg);
+    }
+  }
 }
 
 }  // namespace

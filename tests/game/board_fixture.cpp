@@ -104,7 +104,7 @@ void SeededRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 
 constexpr char kDestroy[] = "instance_destroy", kHAlign[] = "draw_set_halign",
                kVAlign[] = "draw_set_valign", kSound[] = "audio_play_sound",
-               kRoomGoto[] = "room_goto";
+               kRoomGoto[] = "room_goto", kDrawText[] = "draw_text";
 
 // The runner's own row where it has one, else a new row: either way the
 // game's call reaches the stand-in.
@@ -127,6 +127,7 @@ void RegisterStubs() {
   Stub("draw_set_valign", Recorder<kVAlign>, 1);
   Stub("audio_play_sound", Recorder<kSound>, 3);
   Stub("room_goto", Recorder<kRoomGoto>, 1);
+  Stub("draw_text", Recorder<kDrawText>, 3);
   Stub("file_exists", FileExists, 1);
   Stub("point_in_triangle", PointInTriangle, 8);
   Stub("instance_create_layer", InstanceCreateLayer, 4);

@@ -61,7 +61,7 @@ TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
 TEST_F(BoardTest, RowsNotBuiltYetRaiseTheirNameAndLeaveNoFrame) {
   ASSERT_TRUE(Start()) << output.text;
   CallTraceRecord* head = g_CallTraceHead;
-  for (int32_t row : {33, 55, 68, 98, 132, 133}) {
+  for (int32_t row : {33, 55, 68, 132, 133}) {
     const CompiledCodeRow* entry = CompiledCode_GetRow(row);
     ASSERT_NE(entry, nullptr);
     ValueGuard result;

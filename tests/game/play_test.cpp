@@ -21,6 +21,7 @@
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_commands.h"
+#include "runner/views/views_install.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -113,10 +114,14 @@ class PlayTest : public test_support::CollectedTest {
  protected:
   void SetUp() override {
     CollectedTest::SetUp();
+    // As the game's program: the draw pass, which leaves the view ports the
+    // pointer is converted through, and the graphics builtins.
+    Views_InstallServices();
     play_game::Install();
   }
   void TearDown() override {
     play_game::Uninstall();
+    Views_Reset();
     CollectedTest::TearDown();
   }
 

@@ -77,7 +77,7 @@ TEST_F(CommandLineTest, EveryTokenIsAParameter) {
   ASSERT_TRUE(Parse(args));
   EXPECT_EQ(Parameters(), args);
   EXPECT_STREQ(g_CommandLine.profile_dump_file, "profile.txt");
-  EXPECT_EQ(g_CommandLine.profile_dump_frames, 100);
+  EXPECT_EQ(g_CommandLine.profile_dump_seconds, 100);
   EXPECT_STREQ(g_CommandLine.game_file, "\"My Game\"/d\xC3\xA4ta.win");
   EXPECT_EQ(CommandLine_Parameter(-1), nullptr);
   EXPECT_EQ(CommandLine_Parameter(8), nullptr);

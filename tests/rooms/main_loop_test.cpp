@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "runner/base/frame_timer.h"
+#include "runner/base/profiler.h"
+#include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/current_room.h"
 #include "runner/rooms/frame_state.h"
@@ -17,6 +19,7 @@
 #include "runner/rooms/room.h"
 #include "runner/rooms/run_state.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/save_area_fixture.h"
 
 namespace {
 
@@ -203,4 +206,23 @@ TEST_F(MainLoopTest, NoFrameOnceTheRunStateStopped) {
   EXPECT_EQ(MainLoop_Tick(), 60);
   EXPECT_EQ(MainLoop_TickCount(), ticks);
   EXPECT_EQ(g_sleeps.size(), 1u);
+}
+
+// Under "-profiledump" every tick is a profiled frame with the step and the
+// wait in it, and the dump is rewritten once more than its interval passed.
+TEST_F(MainLoopTest, ProfiledTicksDumpTheStepAndTheWait) {
+  test_support::SaveAreaFixture files;
+  Profiler_SetClock(FakeNow);
+  Profiler_Init("prof.txt", 5);
+  const int64_t start = g_now;
+  int32_t ticks = 0;
+  for (; g_now < start + 4000000; ++ticks) MainLoop_Tick();
+  EXPECT_EQ(g_Profiler.frameCount, ticks);
+  EXPECT_FALSE(files.ReadSave("prof.txt").has_value());
+  while (g_now < start + 6000000) MainLoop_Tick();
+  const std::string dump = files.ReadSave("prof.txt").value_or("");
+  EXPECT_NE(dump.find("[DoAStep]"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[RoomSpeedSync]"), std::string::npos) << dump;
+  Profiler_Free();
+  Profiler_SetClock(nullptr);
 }

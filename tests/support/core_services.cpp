@@ -1,6 +1,7 @@
 // Test programs of the script runtime and above start as the runner does:
 // the struct runtime and the interpreter have installed their services.
 // They also share the core's part of the reset every test ends with.
+#include "runner/base/profiler.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
@@ -29,6 +30,7 @@ void Runtime_ResetForTests() {
   Code_Constant_Free();
   Code_Constant_SetAssetLookup(nullptr);
   Variable_BuiltIn_FreeWorkingDirectory();
+  Profiler_Free();
 }
 
 namespace {

@@ -11,9 +11,11 @@
 #include "game/code_rows.h"
 #include "tools/assetpack/font_sheet.h"
 #include "tools/assetpack/pictures.h"
+#include "tools/assetpack/sound_records.h"
 #include "tools/assetpack/typeface.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/font_chunk.h"
+#include "tools/datafile/sound_chunk.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
 
@@ -155,6 +157,11 @@ bool AssetPack_Check(const Inventory& inv, std::string* error) {
   for (int32_t group : {1, 2}) {
     bool any = false;
     for (const assets::SoundAsset& sound : inv.sounds) any |= sound.group == group;
+    if (size_t(group) >= inv.audio_groups.size()) {
+      *error = "audio group " + std::to_string(group) +
+               " is not named: start-up would wait for it for ever";
+      return false;
+    }
     if (!any) {
       *error = "audio group " + std::to_string(group) +
                " holds no sound: start-up would wait for it for ever";
@@ -191,6 +198,8 @@ bool AssetPack_Build(const Inventory& inv, const FontFiles& fonts, AssetPackOutp
       FontSheet_Build(*regular, inv.font.pixels, inv.font.first, inv.font.last);
   images.push_back(sheet.sheet);
   const datafile::PackedPage page = datafile::PackTexturePage(images, 0, kPageWidth, false);
+  std::vector<datafile::SoundRecord> sounds;
+  if (!SoundRecords_Build(inv.sounds, &sounds, error)) return false;
 
   datafile::DataFileWriter writer;
   int32_t last_instance_id = 0;
@@ -259,7 +268,15 @@ bool AssetPack_Build(const Inventory& inv, const FontFiles& fonts, AssetPackOutp
   }
   writer.Objt(objects);
   writer.Room(rooms);
+  datafile::WriteSounds(writer, sounds, inv.audio_groups);
   out->data_file = writer.Finish();
+  out->group_files.clear();
+  for (size_t g = 1; g < inv.audio_groups.size(); ++g) {
+    out->group_files.push_back({"audiogroup" + std::to_string(g) + ".dat",
+                                datafile::AudioGroupFile(sounds, int32_t(g))});
+  }
+  out->plain_files = {{"page0.png", page.png}};
+  for (const datafile::SoundRecord& s : sounds) out->plain_files.push_back({s.file_name, s.audio});
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The game's data file from its asset description: pictures drawn and
 // packed on one texture page, the font rasterised, objects, rooms, the
-// path, scripts and the header, every byte the same on every run.
+// path, scripts, the header and the sounds of the default audio group; the
+// other groups' sounds in files of their own. Every byte the same on every
+// run.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,18 @@ struct FontFiles {
   std::string regular;  // the game's font
 };
 
+struct NamedFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
 struct AssetPackOutput {
   std::vector<uint8_t> data_file;
+  // "audiogroup<g>.dat" for every group but the default one, by group.
+  std::vector<NamedFile> group_files;
+  // The texture page and every sound as plain files: what the benchmarks
+  // weigh and load beside the data file.
+  std::vector<NamedFile> plain_files;
 };
 
 // The description's own faults the tool refuses to write: a state sprite

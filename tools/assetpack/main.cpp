@@ -1,5 +1,7 @@
-// The asset tool: writes the game's data file into a folder.
-// Usage: assetpack OUTPUT_FOLDER BOLD_TTF REGULAR_TTF
+// The asset tool: writes the game's data file and its audio-group files
+// into a folder, and with a second folder also the texture page and the
+// sounds as plain files there.
+// Usage: assetpack OUTPUT_FOLDER BOLD_TTF REGULAR_TTF [PLAIN_FOLDER]
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,8 +28,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: assetpack OUTPUT_FOLDER BOLD_TTF REGULAR_TTF\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: assetpack OUTPUT_FOLDER BOLD_TTF REGULAR_TTF [PLAIN_FOLDER]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -37,5 +39,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "assetpack: %s\n", error.c_str());
     return 1;
   }
-  return WriteFile(folder + "/data.win", out.data_file) ? 0 : 1;
+  bool written = WriteFile(folder + "/data.win", out.data_file);
+  for (const assetpack::NamedFile& f : out.group_files) {
+    written = written && WriteFile(folder + "/" + f.name, f.bytes);
+  }
+  if (argc == 5) {
+    for (const assetpack::NamedFile& f : out.plain_files) {
+      written = written && WriteFile(std::string(argv[4]) + "/" + f.name, f.bytes);
+    }
+  }
+  return written ? 0 : 1;
 }

@@ -1,0 +1,71 @@
+// The cost of a profiled section: a call site with the profiler off (one
+// flag test), the same with a push and a pop into a live frame, and an
+// empty call of the same shape as the baseline; then recording the frame
+// step's eight stage bars in one frame.
+#include <benchmark/benchmark.h>
+
+#include "runner/base/profiler.h"
+
+namespace {
+
+__attribute__((noinline)) void EmptyCall(uint32_t kind, uint32_t id) {
+  benchmark::DoNotOptimize(kind);
+  benchmark::DoNotOptimize(id);
+}
+
+void BM_EmptyCallPair(benchmark::State& state) {
+  for (auto _ : state) {
+    EmptyCall(PROFILER_KIND_BUILTIN, 3);
+    EmptyCall(PROFILER_KIND_BUILTIN, 3);
+  }
+}
+BENCHMARK(BM_EmptyCallPair);
+
+void BM_SectionProfilerOff(benchmark::State& state) {
+  Profiler_Setup(nullptr, 0, false, 0, 0);
+  for (auto _ : state) {
+    ProfilerScope section(PROFILER_KIND_BUILTIN, 3);
+    benchmark::ClobberMemory();
+  }
+  Profiler_Free();
+}
+BENCHMARK(BM_SectionProfilerOff);
+
+void BM_SectionProfilerOn(benchmark::State& state) {
+  Profiler_Setup(nullptr, 0, false, 0, 0);
+  Profiler_SetEnabled(true);
+  Profiler_FrameStart();
+  for (auto _ : state) {
+    ProfilerScope section(PROFILER_KIND_BUILTIN, 3);
+    benchmark::ClobberMemory();
+  }
+  Profiler_FrameEnd();
+  Profiler_Free();
+}
+BENCHMARK(BM_SectionProfilerOn);
+
+// The stages a frame step opens, one frame per iteration.
+void BM_FrameOfEightStages(benchmark::State& state) {
+  constexpr ProfilerStage kStages[] = {
+      PROFILER_UPDATE_ACTIVE_LISTS, PROFILER_HANDLE_STEP, PROFILER_HANDLE_ALARM,
+      PROFILER_HANDLE_MOUSE,        PROFILER_HANDLE_INSTANCE_MOVEMENT, PROFILER_HANDLE_OTHER,
+      PROFILER_HANDLE_COLLISION,    PROFILER_DRAW_ROOM};
+  Profiler_Setup(nullptr, 0, true, 0, 0);
+  Profiler_SetEnabled(true);
+  for (auto _ : state) {
+    Profiler_FrameStart();
+    Profiler_StepStart();
+    for (ProfilerStage stage : kStages) {
+      Profiler_Push(PROFILER_KIND_STAGE, stage);
+      Profiler_Pop();
+    }
+    Profiler_StepEnd();
+    Profiler_FrameEnd();
+    // The debugger takes the captured frames away; here they are dropped.
+    g_Profiler.captureCount = 0;
+  }
+  Profiler_Free();
+}
+BENCHMARK(BM_FrameOfEightStages);
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The main menu: two hexagonal buttons with an exact hover test, their
+// release (after the menu bee's, which takes the click first), the play and
+// quit actions as user events, and the drawing of the buttons, the
+// difficulty badge and the best time as MM:SS.
+#include <cmath>
+
+#include "game/compiled_code.h"
+#include "game/screen_calls.h"
+#include "game/vsl.h"
+#include "runner/foundation/array.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/value_compare.h"
+#include "runner/instances/builtins_event.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/builtins_array.h"
+
+using namespace vsl;
+
+namespace {
+
+constexpr int32_t kMenuBeeObject = 3;
+constexpr int32_t kPlayRoom = 0;
+constexpr int32_t kNoone = -4;
+constexpr int32_t kButtonSound = 5, kBeeSound = 4;
+constexpr int32_t kFaceSprite = 17, kLitSprite = 15, kDigitSprite = 0, kColonSprite = 10;
+constexpr double kBadgeX = 173, kBadgeY = 256;
+constexpr double kTimeX = 375, kTimeY = 255;
+
+struct ButtonPlace {
+  double x, y, spr_index;
+};
+constexpr ButtonPlace kButtons[2] = {{242, 153, 0}, {242, 190, 1}};
+
+// The triangles' outer corners as summits members: (ax, ay), (bx, by).
+struct Triangle {
+  int32_t ax, ay, bx, by;
+};
+constexpr Triangle kTriangles[6] = {
+    {0, 5, 2, 4}, {2, 4, 3, 4}, {3, 4, 1, 5}, {0, 5, 2, 6}, {2, 6, 3, 6}, {3, 6, 1, 5},
+};
+// Read in this order into the locals the triangles name.
+constexpr const char* kSummits[7] = {"x_left",  "x_right",  "x_center_left", "x_center_right",
+                                     "y_top",   "y_center", "y_bottom"};
+constexpr int32_t kSummitReadOrder[7] = {0, 1, 2, 3, 4, 6, 5};
+
+bool Below(const RValue& counter, const RValue& bound) {
+  return RValue_Compare(&counter, &bound, g_MathEpsilon, false) == -1;
+}
+
+bool Differs(const RValue& a, const RValue& b) {
+  return RValue_Compare(&a, &b, g_MathEpsilon, false) != 0;
+}
+
+void Length(CInstance* self, CInstance* other, RValue* out) {
+  ValueGuard buttons;
+  Read(Obj(self), kVar_button, &buttons.value);
+  Call(kFn_array_length, self, other, *out, {&buttons.value});
+}
+
+void Button(CInstance* self, int32_t index, RValue* out) {
+  ValueGuard buttons;
+  Read(Obj(self), kVar_button, &buttons.value);
+  Array_GetChecked(*out, &buttons.value, index, false);
+}
+
+void NewButton(CInstance* self, CInstance* other, int32_t index, CompiledCallScope& scope) {
+  scope.SetLine(5 + index);
+  const ButtonPlace& place = kButtons[index];
+  RValue constructor = Real(g_function_records[kFn_script_init_menu_button].index);
+  RValue x = Real(place.x), y = Real(place.y), spr = Real(place.spr_index);
+  ValueGuard made;
+  Call(kFn_NewVSLObject, self, other, made.value, {&constructor, &x, &y, &spr});
+  KKObjectBase* me = Obj(self);
+  RValue* slot = me->GetMemberSlotForWrite(kVar_button);
+  GCOwner_Push(me);
+  RValue* item = RValue_GetWritableElement(slot, index);
+  if (item != nullptr) RValue_Copy(item, &made.value);
+  GCOwner_Pop(1);
+}
+
+// The hexagon test of one button struct, run with the struct as self.
+bool Hovered(CInstance* button, CInstance* menu) {
+  ValueGuard summits, corner[7];
+  Read(Obj(button), kVar_summits, &summits.value);
+  for (int32_t k : kSummitReadOrder) StructGet(button, menu, summits.value, kSummits[k], &corner[k].value);
+  ValueGuard mx, my, cx, cy;
+  ReadBuiltin(button, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
+  ReadBuiltin(button, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
+  ReadBuiltin(button, kNamed_x, WHOLE_VALUE_INDEX, &cx.value);
+  ReadBuiltin(button, kNamed_y, WHOLE_VALUE_INDEX, &cy.value);
+  for (const Triangle& t : kTriangles) {
+    ValueGuard inside;
+    Call(kFn_point_in_triangle, button, menu, inside.value,
+         {&mx.value, &my.value, &cx.value, &cy.value, &corner[t.ax].value, &corner[t.ay].value,
+          &corner[t.bx].value, &corner[t.by].value});
+    if (IsTrue(inside.value)) return true;
+  }
+  return false;
+}
+
+// Tens by integer division, units by the floating remainder.
+void Digits(const RValue& value, double* tens, double* units) {
+  *tens = double(RValue_ToInt64(&value) / 10);
+  *units = std::fmod(RValue_ToReal(&value), 10.0);
+}
+
+}  // namespace
+
+GAME_ROW(vsl_Object_obj_menu_PreCreate_0) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_PreCreate_0], self);
+  scope.SetLine(1);
+  Event_PerformInherited(self, other);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_menu_Create_0) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_Create_0], self);
+  scope.SetLine(2);
+  ValueGuard nothing;
+  ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
+  Write(Obj(self), kVar_hovering, nothing.value);
+  NewButton(self, other, 0, scope);
+  NewButton(self, other, 1, scope);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_menu_Step_1) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_Step_1], self);
+  scope.SetLine(2);
+  ValueGuard nothing;
+  ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
+  Write(Obj(self), kVar_hovering, nothing.value);
+  scope.SetLine(5);
+  // Every button is tested: where hexagons overlap the later one wins.
+  for (RValue counter = Real(0);; counter = Real(RValue_ToReal(&counter) + 1)) {
+    scope.SetLine(5);
+    ValueGuard length;
+    Length(self, other, &length.value);
+    if (!Below(counter, length.value)) break;
+    scope.SetLine(6);
+    ValueGuard button;
+    Button(self, int32_t(RValue_ToReal(&counter)), &button.value);
+    scope.SetLine(8);
+    screen::With(self, other, button.value, [&](CInstance* with_self, CInstance* with_other) {
+      scope.SetLine(17);
+      if (!Hovered(with_self, with_other)) return;
+      scope.SetLine(31);
+      ValueGuard me;
+      Call(kFn_This, with_self, with_other, me.value, {});
+      Write(Obj(with_other), kVar_hovering, me.value);
+    });
+  }
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_menu_Mouse_56) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_Mouse_56], self);
+  scope.SetLine(2);
+  ValueGuard mx, my, hit;
+  ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
+  ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
+  RValue bee = Real(kMenuBeeObject);
+  Call(kFn_instance_place, self, other, hit.value, {&mx.value, &my.value, &bee});
+  if (Differs(hit.value, Real(kNoone))) {
+    scope.SetLine(3);
+    screen::Sound(self, other, kBeeSound);
+    scope.SetLine(4);
+    return result;
+  }
+  scope.SetLine(7);
+  ValueGuard hovering, nothing;
+  Read(Obj(self), kVar_hovering, &hovering.value);
+  ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
+  if (!Differs(hovering.value, nothing.value)) return result;
+  scope.SetLine(8);
+  screen::Sound(self, other, kButtonSound);
+  scope.SetLine(9);
+  ValueGuard spr;
+  StructGet(self, other, hovering.value, "spr_index", &spr.value);
+  scope.SetLine(10);
+  const double n = std::trunc(RValue_ToReal(&spr.value));
+  Event_PerformUser(self, other, std::isfinite(n) && std::fabs(n) < 2147483647.0 ? int32_t(n) : 0);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_menu_Other_10) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_Other_10], self);
+  scope.SetLine(2);
+  Debug("play");
+  scope.SetLine(3);
+  screen::RoomGoto(self, other, kPlayRoom);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_menu_Other_11) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_Other_11], self);
+  scope.SetLine(2);
+  Debug("Quit");
+  scope.SetLine(4);
+  VSL_game_end(0, nullptr);
+  return result;
+}
+
+GAME_ROW(vsl_Object_obj_menu_Draw_0) {
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_Draw_0], self);
+  for (RValue counter = Real(0);; counter = Real(RValue_ToReal(&counter) + 1)) {
+    scope.SetLine(1);
+    ValueGuard length;
+    Length(self, other, &length.value);
+    if (!Below(counter, length.value)) break;
+    scope.SetLine(2);
+    ValueGuard button, x, y, spr, hovering;
+    Button(self, int32_t(RValue_ToReal(&counter)), &button.value);
+    scope.SetLine(3);
+    StructGet(self, other, button.value, "x", &x.value);
+    scope.SetLine(4);
+    StructGet(self, other, button.value, "y", &y.value);
+    scope.SetLine(5);
+    StructGet(self, other, button.value, "spr_index", &spr.value);
+    scope.SetLine(7);
+    Read(Obj(self), kVar_hovering, &hovering.value);
+    if (Differs(hovering.value, button.value)) {
+      scope.SetLine(8);
+      screen::Sprite(self, kFaceSprite, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
+                     RValue_ToReal(&y.value));
+    } else {
+      scope.SetLine(10);
+      screen::Sprite(self, kLitSprite, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
+                     RValue_ToReal(&y.value) - 2);
+    }
+  }
+
+  scope.SetLine(14);
+  ValueGuard settings, difficulty;
+  Read(Global(), kVar_map, &settings.value);
+  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  static const char* const kCases[] = {"easy", "norm", "hard"};
+  for (int32_t c = 0; c < 3; ++c) {
+    if (!CaseEquals(difficulty.value, kCases[c])) continue;
+    scope.SetLine(16 + 5 * c);
+    const double badge = 2 + c;
+    scope.SetLine(17 + 5 * c);
+    screen::Sprite(self, kFaceSprite, badge, kBadgeX, kBadgeY);
+    break;
+  }
+
+  scope.SetLine(38);
+  Read(Global(), kVar_map, &settings.value);
+  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  ValueGuard bests, best, seconds, minutes;
+  Read(Global(), kVar_highscore, &bests.value);
+  scope.SetLine(42);
+  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
+  StructGet(self, other, best.value, "seconds", &seconds.value);
+  scope.SetLine(44);
+  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
+  StructGet(self, other, best.value, "minutes", &minutes.value);
+  double seconds_tens, seconds_units, minutes_tens, minutes_units;
+  Digits(seconds.value, &seconds_tens, &seconds_units);
+  Digits(minutes.value, &minutes_tens, &minutes_units);
+  scope.SetLine(49);
+  ValueGuard width;
+  RValue digits = Real(kDigitSprite);
+  Call(kFn_sprite_get_width, self, other, width.value, {&digits});
+  const double w = RValue_ToReal(&width.value);
+  const struct {
+    int32_t sprite;
+    double frame, shift;
+  } kTime[5] = {{kDigitSprite, minutes_tens, 0},
+                {kDigitSprite, minutes_units, 0},
+                {kColonSprite, 0, -3},
+                {kDigitSprite, seconds_tens, -6},
+                {kDigitSprite, seconds_units, -6}};
+  for (int32_t k = 0; k < 5; ++k) {
+    scope.SetLine(51 + k);
+    screen::Sprite(self, kTime[k].sprite, kTime[k].frame, kTimeX + k * w + kTime[k].shift, kTimeY);
+  }
+  return result;
+}

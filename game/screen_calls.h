@@ -1,0 +1,40 @@
+// The calls the game's screens share: instance tests and `with` over
+// targets, sounds, room requests and sprite draws at their direct entries.
+#pragma once
+
+#include <cstdint>
+
+#include "game/vsl.h"
+#include "runner/script/vm_with.h"
+
+class CInstance;
+
+namespace screen {
+
+// instance_exists at its direct entry.
+bool Exists(CInstance* self, CInstance* other, int32_t object);
+// audio_play_sound(sound, 1, 0); the voice is dropped.
+void Sound(CInstance* self, CInstance* other, int32_t sound);
+void RoomGoto(CInstance* self, CInstance* other, int32_t room);
+// draw_sprite: the frame truncated toward zero, the place in single precision.
+void Sprite(CInstance* self, int32_t sprite, double frame, double x, double y);
+// alarm[n] = value, after the array-owner stamp compiled alarm writes carry.
+void SetAlarm(CInstance* self, int32_t n, double value);
+// If any instance of the object exists, each destroys itself.
+void DestroyEvery(CInstance* self, CInstance* other, int32_t object);
+
+// `with (target) body`: body(self, other) once per instance the target names.
+template <typename Body>
+void With(CInstance* self, CInstance* other, const RValue& target, Body body) {
+  CInstance* with_self = self;
+  CInstance* with_other = other;
+  WithIterator it;
+  if (VM_WithBegin(&it, &with_self, &with_other, &target) > 0) {
+    do {
+      body(with_self, with_other);
+    } while (VM_WithNext(&it, &with_self));
+  }
+  VM_WithEnd(&it, &with_self, &with_other);
+}
+
+}  // namespace screen

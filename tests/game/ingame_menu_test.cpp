@@ -1,0 +1,130 @@
+// The in-game menu in a 640 x 480 playing room: the manager's layout, its
+// buttons' actions, closing and opening again, and the buttons' pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_commands.h"
+#include "runner/rooms/frame_state.h"
+#include "screens_fixture.h"
+
+namespace screens_test {
+namespace {
+
+class InGameMenuTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    ASSERT_TRUE(Start(0)) << output.text;
+  }
+  void TearDown() override {
+    PendingRoom = ROOM_CHANGE_NONE;
+    ScreensTest::TearDown();
+  }
+
+  std::string Own(CInstance* self, int32_t id) {
+    ValueGuard v;
+    vsl::Read(vsl::Obj(self), id, &v.value);
+    return Text(v.value);
+  }
+  double Number(CInstance* self, int32_t id) {
+    ValueGuard v;
+    vsl::Read(vsl::Obj(self), id, &v.value);
+    return RValue_ToReal(&v.value);
+  }
+  // The button labelled so, or null.
+  CInstance* Button(const char* label) {
+    for (CInstance* b : Live(kButtonObject)) {
+      if (Own(b, kVar_label) == label) return b;
+    }
+    return nullptr;
+  }
+  void ExpectClosed() {
+    EXPECT_TRUE(Live(kButtonObject).empty());
+    EXPECT_TRUE(Live(kArrowObject).empty());
+    EXPECT_TRUE(Live(kManagerObject).empty());
+  }
+};
+
+TEST_F(InGameMenuTest, TheManagerLaysOutItsControlsAroundItself) {
+  CInstance* manager = Create(kManagerObject);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_FLOAT_EQ(manager->x, 320);
+  EXPECT_FLOAT_EQ(manager->y, 160);
+  EXPECT_EQ(Own(manager, kVar_diff_temp), "norm");
+  const double r = 1.3 * 38;
+  const std::vector<CInstance*> arrows = Live(kArrowObject);
+  ASSERT_EQ(arrows.size(), 2u);
+  EXPECT_FLOAT_EQ(arrows[0]->x, 320 - 44);
+  EXPECT_FLOAT_EQ(arrows[0]->y, 160 + 50);
+  EXPECT_EQ(Number(arrows[0], kVar_is_add), 0);
+  EXPECT_FLOAT_EQ(arrows[0]->image_xscale, -1);
+  EXPECT_FLOAT_EQ(arrows[1]->x, 320 + 45);
+  EXPECT_FLOAT_EQ(arrows[1]->y, 160 + 50);
+  EXPECT_EQ(Number(arrows[1], kVar_is_add), 1);
+  EXPECT_FLOAT_EQ(arrows[1]->image_xscale, 1);
+  const std::vector<CInstance*> buttons = Live(kButtonObject);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(Own(buttons[0], kVar_label), "Reset");
+  EXPECT_FLOAT_EQ(buttons[0]->x, 320);
+  EXPECT_FLOAT_EQ(buttons[0]->y, float(160 + r + 50));
+  EXPECT_FLOAT_EQ(buttons[0]->image_index, 8);
+  EXPECT_EQ(Own(buttons[1], kVar_label), "Back");
+  EXPECT_FLOAT_EQ(buttons[1]->x, 320);
+  EXPECT_FLOAT_EQ(buttons[1]->y, float(160 + 2 * r + 50));
+  EXPECT_FLOAT_EQ(buttons[1]->image_index, 14);
+}
+
+TEST_F(InGameMenuTest, ResetCommitsThePendingChoiceBackDropsIt) {
+  const struct {
+    const char* label;
+    std::string difficulty, line;
+    int32_t pending;
+  } kCases[] = {
+      {"Reset", "hard", "cliked reset button", 0},
+      {"Back", "norm", "cliked back button", ROOM_CHANGE_NONE},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    PendingRoom = ROOM_CHANGE_NONE;
+    output.text.clear();
+    CInstance* manager = Create(kManagerObject);
+    ASSERT_NE(manager, nullptr);
+    SetText(manager, kVar_diff_temp, "hard");
+    CInstance* button = Button(c.label);
+    ASSERT_NE(button, nullptr);
+    Run(vsl_Object_obj_ingame_menu_button_Mouse_7, button);
+    EXPECT_EQ(Difficulty(), c.difficulty);
+    EXPECT_EQ(output.text, c.line + "\n");
+    EXPECT_EQ(PendingRoom, c.pending);
+    ExpectClosed();
+    Run(vsl_Object_obj_ingame_menu_button_Mouse_7, button);  // already gone: nothing
+    EXPECT_EQ(Difficulty(), c.difficulty);
+    ValueGuard settings;
+    vsl::Read(vsl::Global(), kVar_map, &settings.value);
+    vsl::Text norm("norm");
+    vsl::StructSet(JS_AsSelf(vsl::Global()), JS_AsSelf(vsl::Global()), settings.value, "difficulty", norm.value);
+  }
+}
+
+TEST_F(InGameMenuTest, ClosingDropsTheChoiceAndOpeningAgainShowsTheStoredOne) {
+  for (int32_t toggle = 0; toggle < 2; ++toggle) {
+    CInstance* manager = Create(kManagerObject);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(Own(manager, kVar_diff_temp), "norm");
+    SetText(manager, kVar_diff_temp, "easy");
+    VSL_instance_destroy(manager, manager, 0, nullptr);
+    ExpectClosed();
+    EXPECT_EQ(Difficulty(), "norm");
+  }
+}
+
+TEST_F(InGameMenuTest, AButtonWithoutAManagerDestroysItself) {
+  Create(kButtonObject);
+  EXPECT_TRUE(Live(kButtonObject).empty());
+}
+
+}  // namespace
+}  // namespace screens_test
