@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "runner/base/frame_timer.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
+#include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/gc_container.h"
@@ -50,10 +52,10 @@ void Record(const char* name, int32_t argc, RValue* args) {
 }
 
 void SpriteWidth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? 66 : 16);
+  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? g_stubs.cell_width : 16);
 }
 void SpriteHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? 38 : 24);
+  RValue_SetReal(&result, RValue_ToReal(&args[0]) == 16 ? g_stubs.cell_height : 24);
 }
 void InstanceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const auto object = int32_t(RValue_ToReal(&args[0]));
@@ -102,7 +104,7 @@ void SeededRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 
 constexpr char kDestroy[] = "instance_destroy", kHAlign[] = "draw_set_halign",
                kVAlign[] = "draw_set_valign", kSound[] = "audio_play_sound",
-               kRoomGoto[] = "room_goto";
+               kRoomGoto[] = "room_goto", kDrawText[] = "draw_text";
 
 // The runner's own row where it has one, else a new row: either way the
 // game's call reaches the stand-in.
@@ -125,6 +127,7 @@ void RegisterStubs() {
   Stub("draw_set_valign", Recorder<kVAlign>, 1);
   Stub("audio_play_sound", Recorder<kSound>, 3);
   Stub("room_goto", Recorder<kRoomGoto>, 1);
+  Stub("draw_text", Recorder<kDrawText>, 3);
   Stub("file_exists", FileExists, 1);
   Stub("point_in_triangle", PointInTriangle, 8);
   Stub("instance_create_layer", InstanceCreateLayer, 4);
@@ -168,13 +171,16 @@ void LinkTestGame(VSLLinkRecord* record) {
   record->rows = g_test_rows;
 }
 
-std::vector<uint8_t> FixtureImage() {
+
+std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
+                                  std::vector<std::pair<int32_t, int32_t>>* page_frames) {
   datafile::DataFileWriter w;
   datafile::Header header;
   header.room_order = {0};
   header.last_instance_id = kGameInstance;
   w.Gen8(header);
   w.Strg();
+  if (page != nullptr) WriteFixtureSprites(w, page, page_frames);
   std::vector<datafile::Script> scripts;
   for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
     if (!GameCodeRow_IsScript(row)) continue;
@@ -261,13 +267,24 @@ void BoardTest::TearDown() {
 }
 
 bool BoardTest::Start() {
-  image = FixtureImage();
-  if (!BothPasses() || !PrepareGame()) return false;
+  image = FixtureImage(with_sprites ? &page : nullptr, &page_frames);
+  if (!(with_sprites ? BothPassesOwned() : BothPasses()) || !PrepareGame()) return false;
   Room_SetLastInstanceId(g_GameHeader.last_instance_id);
   FrameTimer_SetFPS(&g_FrameTimer, kGameSpeed);
   const std::string raised = test_support::RaisedMessage([] { StartGame(); });
   if (!raised.empty()) ADD_FAILURE() << "starting the game raised: " << raised;
   return Game() != nullptr;
+}
+
+// Textures over the game data's blocks leave them alone when freed only
+// when the game data owns the block.
+bool BoardTest::BothPassesOwned() {
+  const auto size = int32_t(image.size());
+  auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
+  std::memcpy(block, image.data(), size_t(size));
+  g_LoadedGameData.image = block;
+  g_LoadedGameData.size = size;
+  return ReadGameHeader(block, size) && ProcessGameChunks(block, size);
 }
 
 CInstance* BoardTest::Game() {

@@ -4,7 +4,9 @@
 // the playing object (object 4); objects 1 and 9 have test rows that log
 // their creation. Builtins that are not part of the runner yet are
 // recorded stubs: the sprite sizes, instance tests, alignment, sounds,
-// rooms, instance creation and a seeded randomize.
+// rooms, instance creation and a seeded randomize. On request the data
+// file also holds the sprites the board draws, each frame an image of its
+// own on one texture page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "game/vsl.h"
 #include "runner/foundation/rvalue.h"
 #include "tests/data/data_test_support.h"
+#include "tests/game/play_game.h"
 
 namespace board_test {
 
@@ -43,6 +46,8 @@ struct Stubs {
   bool load_fails = false;
   // file_exists answers this.
   bool file_exists = false;
+  // What sprite_get_width and _height answer for the hexagon sprite 16.
+  double cell_width = 66, cell_height = 38;
 };
 extern Stubs g_stubs;
 
@@ -61,6 +66,15 @@ class BoardTest : public data_test::LoaderTest {
   void SetMember(const RValue& of, const char* name, double value);
   std::vector<std::string> DebugLines(const char* prefix);
   void Run(CompiledScriptFunction row);
+
+  // Set before Start: the data file holds kFixtureSprites on `page`, whose
+  // image k is frame page_frames[k].second of sprite page_frames[k].first.
+  bool with_sprites = false;
+  datafile::PackedPage page;
+  std::vector<std::pair<int32_t, int32_t>> page_frames;
+
+ private:
+  bool BothPassesOwned();
 };
 
 }  // namespace board_test

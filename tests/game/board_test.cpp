@@ -140,17 +140,28 @@ TEST_F(BoardTest, TheGlobalsHoldFreshBestTimesAClockAndTheFunctions) {
 }
 
 TEST_F(BoardTest, CellsTakeTheirPlaceAndCornersFromTheHexagonSprite) {
-  ASSERT_TRUE(Start()) << output.text;
-  // Sprite 16 is 66 x 38: columns 44 px apart, odd ones 19 px higher.
+  // Sprite 16 of 66 x 38: columns 44 px apart, odd ones 19 px higher; of
+  // 45 x 52: 30 px apart, odd ones 26 px higher, corners on half pixels.
   const struct {
+    double width, height;
     int32_t i, j;
     double x, y, x_left, x_right, y_top, y_bottom;
   } kCases[] = {
-      {0, 0, 50, 90, 16, 83, 71, 108},
-      {1, 0, 94, 71, 60, 127, 52, 89},
-      {9, 4, 446, 223, 412, 479, 204, 241},
+      {66, 38, 0, 0, 50, 90, 16, 83, 71, 108},
+      {66, 38, 1, 0, 94, 71, 60, 127, 52, 89},
+      {66, 38, 9, 4, 446, 223, 412, 479, 204, 241},
+      {45, 52, 0, 0, 50, 90, 26.5, 72.5, 64, 115},
+      {45, 52, 1, 0, 80, 64, 56.5, 102.5, 38, 89},
+      {45, 52, 2, 1, 110, 142, 86.5, 132.5, 116, 167},
   };
+  ASSERT_TRUE(Start()) << output.text;
   for (const auto& c : kCases) {
+    if (g_stubs.cell_width != c.width) {
+      // The sizes are read at each construction: a new board takes them.
+      g_stubs.cell_width = c.width;
+      g_stubs.cell_height = c.height;
+      Run(vsl_Object_obj_game_Create_0);
+    }
     RValue cell = Cell(c.i, c.j);
     ValueGuard keep;
     keep.value = cell;
