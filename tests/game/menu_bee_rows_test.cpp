@@ -5,7 +5,7 @@
 
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
-#include "screens_fixture.h"
+#include "tests/game/start_fixture.h"
 
 namespace start_screens {
 namespace {

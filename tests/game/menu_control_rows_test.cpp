@@ -10,7 +10,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/instances/instance_iterator.h"
-#include "screens_fixture.h"
+#include "tests/game/start_fixture.h"
 
 namespace start_screens {
 namespace {

@@ -7,7 +7,7 @@
 #include "game/vsl.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/instance.h"
-#include "screens_fixture.h"
+#include "tests/game/start_fixture.h"
 
 namespace start_screens {
 namespace {

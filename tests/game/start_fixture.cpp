@@ -1,6 +1,6 @@
 // The screens tests' game: data file, the game's own link rows, and the
 // recorded audio fakes.
-#include "screens_fixture.h"
+#include "tests/game/start_fixture.h"
 
 #include <optional>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/rooms/room_lifecycle.h"
-#include "screens_fixture.h"
+#include "tests/game/start_fixture.h"
 
 namespace start_screens {
 namespace {
