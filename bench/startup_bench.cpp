@@ -4,8 +4,9 @@
 // both on a private Xvfb display with software OpenGL and a 1024 x 768
 // window. A preloaded library asks each program to quit once it presented
 // its first frame. Counter peak_rss_MiB: the largest resident size a run
-// reached. The same for the game's own data file to its first room beside
-// LÖVE loading that data file's texture page and sounds as plain files.
+// reached. The game runs its own data file (the asset pack); beside the
+// empty game, LÖVE also loads the pack's texture page and sounds as plain
+// files.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -103,10 +104,6 @@ void BM_StartFirstFrameQuit_Love(benchmark::State& state) {
   fs::remove_all(game);
 }
 
-void BM_PackFirstFrameQuit_Runner(benchmark::State& state) {
-  Measure(state, {HEXBEES_EXECUTABLE, "-game", GAME_PACK_DIR "/data.win"});
-}
-
 // The page drawn, every sound decoded whole before the first frame, as the
 // pack's jingles are when their groups load (decoded apart from the audio
 // device, which a machine without sound lacks).
@@ -142,5 +139,4 @@ void BM_PackFirstFrameQuit_Love(benchmark::State& state) {
 
 BENCHMARK(BM_StartFirstFrameQuit_Runner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PackFirstFrameQuit_Runner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PackFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
