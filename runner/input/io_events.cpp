@@ -1,10 +1,10 @@
 // The input stages. Each pass takes a creation stamp, so instances made by
 // the pass's own handlers wait for the next pass.
-#include "runner/base/profiler.h"
 #include "runner/input/io_events.h"
 
 #include <initializer_list>
 
+#include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/input/input_services.h"
 #include "runner/input/io_main.h"

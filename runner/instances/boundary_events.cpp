@@ -1,8 +1,8 @@
 // The boundary stage: four sub-stages, each with its own stamp, over the
 // per-event lists; the view areas worked out once per stage.
-#include "runner/base/profiler.h"
 #include "runner/instances/boundary_events.h"
 
+#include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"

@@ -1,9 +1,9 @@
 // The collision-event pass: candidate pairs from the collision tree, their
 // events, and the solid rule.
-#include "runner/base/profiler.h"
 #include "runner/instances/collision_events.h"
 
 #include "runner/base/memory_manager.h"
+#include "runner/base/profiler.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"

@@ -1,7 +1,7 @@
 // The alarm, step, timeline and asynchronous-event stages.
-#include "runner/base/profiler.h"
 #include "runner/instances/event_stages.h"
 
+#include "runner/base/profiler.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_list_walk.h"

@@ -8,9 +8,10 @@ bool NoSprite(int32_t, InstanceSprite*) { return false; }
 bool SolidPoint(int32_t, const MaskPlacement&, int32_t, int32_t) { return true; }
 bool SolidArea(int32_t, const MaskPlacement&, int32_t, int32_t, int32_t, int32_t) { return true; }
 bool SolidOverlap(int32_t, const MaskPlacement&, int32_t, const MaskPlacement&) { return true; }
+bool NoPlayback(int32_t, float*, int32_t*) { return false; }
 
-constexpr InstanceSpriteServices kWithoutSprites = {NoSprite,  SolidPoint, SolidArea,
-                                                    SolidArea, SolidArea,  SolidOverlap};
+constexpr InstanceSpriteServices kWithoutSprites = {NoSprite,  SolidPoint, SolidArea,   SolidArea,
+                                                    SolidArea, SolidOverlap, NoPlayback};
 
 }  // namespace
 

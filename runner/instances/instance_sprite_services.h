@@ -41,6 +41,9 @@ struct InstanceSpriteServices {
                int32_t y2);
   // A pixel solid in both placed masks.
   bool (*overlap)(int32_t a, const MaskPlacement& at_a, int32_t b, const MaskPlacement& at_b);
+  // The sprite's playback speed and its kind (0 frames per second, 1
+  // frames per game frame); false when the index names no sprite.
+  bool (*playback)(int32_t sprite, float* speed, int32_t* kind);
 };
 extern InstanceSpriteServices g_InstanceSpriteServices;
 

@@ -1,14 +1,17 @@
 // The frame step, motion and image animation.
-#include "runner/base/profiler.h"
 #include "runner/rooms/frame_step.h"
 
+#include "runner/base/frame_timer.h"
+#include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/data/options.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/pending_instances.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr int32_t kBeginStep = 1;
 constexpr int32_t kStep = 0;
 constexpr int32_t kEndStep = 2;
+constexpr int32_t kAnimationEnd = 7;
 constexpr int32_t kEndOfPath = 8;
 
 // The deferred step after a stage that can run script code; true when a
@@ -132,9 +136,34 @@ bool Run_Motion(bool any_path) {
   return false;
 }
 
-// No sprite table is loaded yet, so no instance's sprite exists: the image
-// advances by its speed and has no frames to wrap by.
-void Run_AdvanceImages(CInstance* instance) { instance->image_index += instance->image_speed; }
+// The newer runtime plays a sprite at its own speed, per game frame or per
+// second of the frame timer's rate. An instance without a sprite has no
+// frames to wrap by, so it never ends an animation.
+void Run_AdvanceImages(CInstance* instance) {
+  InstanceSprite sprite;
+  const bool exists = g_InstanceSpriteServices.find(instance->sprite_index, &sprite);
+  float speed = 0.0f;
+  int32_t kind = 0;
+  if (!g_GameHeaderFlags.newer_runtime || !exists ||
+      !g_InstanceSpriteServices.playback(instance->sprite_index, &speed, &kind)) {
+    instance->image_index += instance->image_speed;
+  } else if (kind == 1) {
+    instance->image_index += instance->image_speed * speed;
+  } else {
+    const double rate = FrameTimer_GetFPS(&g_FrameTimer);
+    if (rate > 0.0) instance->image_index += float(speed / rate) * instance->image_speed;
+  }
+  if (!exists || sprite.frame_count <= 0) return;
+  const float count = float(sprite.frame_count);
+  if (instance->image_index >= count) {
+    instance->image_index -= count;
+  } else if (instance->image_index < 0.0f) {
+    instance->image_index += count;
+  } else {
+    return;
+  }
+  Event_Perform(instance, instance, EVENT_OTHER, kAnimationEnd);
+}
 
 void FrameStep_Reset() {
   g_FrameStartTime = 0;

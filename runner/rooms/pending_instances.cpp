@@ -1,7 +1,7 @@
 // Applying the deferred instance lists.
-#include "runner/base/profiler.h"
 #include "runner/rooms/pending_instances.h"
 
+#include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"

@@ -1,11 +1,11 @@
 // Code objects: construction from a compiled entry or a CODE entry, the
 // code list and code array, and the execute call.
-#include "runner/base/profiler.h"
 #include "runner/script/code_object.h"
 
 #include <climits>
 
 #include "runner/base/console.h"
+#include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
 #include "runner/script/method.h"

@@ -2,7 +2,6 @@
 // and VM_CallScript, which enters a script's bytecode with a new frame
 // record. The arguments on the stack are the builtins' argument arrays,
 // moved to alignment where a 4-byte item below them left them off it.
-#include "runner/base/profiler.h"
 #include "runner/script/vm_call.h"
 #include "runner/script/vm_variable_ref.h"
 
@@ -12,6 +11,7 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/base/console.h"
+#include "runner/base/profiler.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"

@@ -1,11 +1,11 @@
 // Function objects' scripts run through VM_ExecuteCode.
-#include "runner/base/profiler.h"
 #include "runner/script/vm_function_script.h"
 #include "runner/foundation/code_variable.h"
 
 #include <climits>
 #include <cstring>
 
+#include "runner/base/profiler.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/rvalue.h"

@@ -254,6 +254,14 @@ bool Find(int32_t index, InstanceSprite* out) {
   return true;
 }
 
+bool Playback(int32_t index, float* speed, int32_t* kind) {
+  const CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) return false;
+  *speed = sprite->playback_speed;
+  *kind = sprite->playback_speed_kind;
+  return true;
+}
+
 // The instances ask only of sprites that exist.
 bool Point(int32_t index, const MaskPlacement& at, int32_t px, int32_t py) {
   CSprite* sprite = Sprite_Get(index);
@@ -287,5 +295,5 @@ bool Overlap(int32_t a, const MaskPlacement& at_a, int32_t b, const MaskPlacemen
 }  // namespace
 
 void SpriteCollision_InstallServices() {
-  g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap};
+  g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap, Playback};
 }

@@ -1,10 +1,10 @@
 // The frame drawing pass.
-#include "runner/base/profiler.h"
 #include "runner/views/draw_frame.h"
 
 #include <cmath>
 #include <initializer_list>
 
+#include "runner/base/profiler.h"
 #include "runner/data/game_header.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/game_header_flags.h"

@@ -1,9 +1,9 @@
 // The room's content for one view.
-#include "runner/base/profiler.h"
 #include "runner/views/draw_room.h"
 
 #include <algorithm>
 
+#include "runner/base/profiler.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"

@@ -36,8 +36,8 @@ TEST_F(MenuBeeRowsTest, AnUntouchedBeeFliesItsPathThroughItsAnimationEnds) {
 // bee stays put and is gone at the end of the hit animation.
 TEST_F(MenuBeeRowsTest, APressStopsTheBeeAndItsAnimationEndRemovesIt) {
   ASSERT_TRUE(Start(kMenuRoom)) << output.text;
-  Step();
-  Step();
+  // The fixture's sprites play 30 frames a second at 60 steps a second.
+  for (int32_t step = 0; step < 4; ++step) Step();
   ASSERT_EQ(Bee()->image_index, 2.0f);
   Perform(kBeeId, 6, kLeftPressed);
   EXPECT_EQ(Bee()->sprite_index, kHitSprite);
@@ -54,8 +54,8 @@ TEST_F(MenuBeeRowsTest, APressStopsTheBeeAndItsAnimationEndRemovesIt) {
 TEST_F(MenuBeeRowsTest, ASecondPressRestartsTheHitAnimation) {
   ASSERT_TRUE(Start(kMenuRoom)) << output.text;
   Perform(kBeeId, 6, kLeftPressed);
-  Step();
-  Step();
+  // The fixture's sprites play 30 frames a second at 60 steps a second.
+  for (int32_t step = 0; step < 4; ++step) Step();
   ASSERT_EQ(Bee()->image_index, 2.0f);
   Perform(kBeeId, 6, kLeftPressed);
   EXPECT_EQ(Bee()->sprite_index, kHitSprite);

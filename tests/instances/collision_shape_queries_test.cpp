@@ -62,7 +62,8 @@ class CollisionShapeQueriesTest : public ObjectFileTest {
     ObjectLists_Rebuild();
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
-    g_InstanceSpriteServices = {Find, Point, Area, Area, Area, Overlap};
+    g_InstanceSpriteServices = {Find, Point, Area, Area, Area, Overlap,
+                                [](int32_t, float*, int32_t*) { return false; }};
     saved_sprites = g_SpriteServices;
     g_SpriteServices.sprite_exists = [](int32_t s) { return s == kBoxSprite || s == kHalfSprite; };
     Code_Function_Free();

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "room_game_fixture.h"
+#include "runner/base/frame_timer.h"
 #include "runner/data/options.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/instances/event_dispatch.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/room_commands.h"
@@ -247,6 +250,58 @@ TEST_F(FrameTest, ImagesAdvanceByTheirSpeedWithNoFramesToWrapBy) {
   EXPECT_EQ(logger->image_index, 1.0f);
   EXPECT_EQ(keeper->image_index, -2.0f);
   for (const Call& c : Take()) EXPECT_NE(c.row, kAnimationEnd) << c;
+}
+
+// Sprite 0 has three frames played at 30 frames per second, sprite 1 at
+// half a frame per game frame.
+bool ThreeFrames(int32_t sprite, InstanceSprite* out) {
+  if (sprite != 0 && sprite != 1) return false;
+  *out = {3, 0, 0, 0, 0, 15, 15, false, false};
+  return true;
+}
+bool Playback(int32_t sprite, float* speed, int32_t* kind) {
+  *speed = sprite == 0 ? 30.0f : 0.5f;
+  *kind = sprite == 0 ? 0 : 1;
+  return sprite == 0 || sprite == 1;
+}
+
+// A sprite's frames wrap once a frame either way, each wrap an Animation
+// End; the newer runtime plays the sprite at its own speed.
+TEST_F(FrameTest, ImagesWrapByTheirSpritesFramesAndEndTheirAnimation) {
+  CInstance* logger = Instance_FindByID(kFirstLogger);
+  CInstance* keeper = Instance_FindByID(kKeeperId);
+  g_InstanceSpriteServices.find = ThreeFrames;
+  g_InstanceSpriteServices.playback = Playback;
+  const bool newer = g_GameHeaderFlags.newer_runtime;
+  const double rate = FrameTimer_GetFPS(&g_FrameTimer);
+  g_GameHeaderFlags.newer_runtime = false;
+  logger->sprite_index = 0;
+  keeper->sprite_index = 0;
+  logger->image_index = 2.0f;
+  logger->image_speed = 1.5f;
+  keeper->image_speed = -1.0f;
+  Run_Frame();
+  EXPECT_EQ(logger->image_index, 0.5f);
+  EXPECT_EQ(keeper->image_index, 2.0f);
+  std::vector<int32_t> ended;
+  for (const Call& c : Take()) {
+    if (c.row == kAnimationEnd) ended.push_back(c.self);
+  }
+  EXPECT_EQ(ended, (std::vector<int32_t>{kFirstLogger, kKeeperId}));
+
+  g_GameHeaderFlags.newer_runtime = true;
+  FrameTimer_SetFPS(&g_FrameTimer, 60.0);
+  logger->image_index = 0.0f;
+  logger->image_speed = 1.0f;
+  keeper->sprite_index = 1;
+  keeper->image_index = 0.0f;
+  keeper->image_speed = 2.0f;
+  Run_Frame();
+  EXPECT_FLOAT_EQ(logger->image_index, 0.5f);  // 30 / 60 of a frame
+  EXPECT_FLOAT_EQ(keeper->image_index, 1.0f);  // 2 x 0.5
+  FrameTimer_SetFPS(&g_FrameTimer, rate);
+  g_GameHeaderFlags.newer_runtime = newer;
+  InstanceSpriteServices_Reset();
 }
 
 TEST_F(FrameTest, AGameThatFreezesOnFocusLossDoesOnlyItsInputWhileInactive) {
