@@ -149,6 +149,7 @@ TEST_F(AssetChunkTest, PathsAndTimelinesAreReadIntoTheirTables) {
   EXPECT_EQ(curve->GetInterpolatedCount(), 3);
 
   EXPECT_EQ(TimeLine_Count(), 2);
+  EXPECT_EQ(TimeLine_CountLive(), 1);
   EXPECT_STREQ(TimeLine_GetName(0), "<undefined>");
   EXPECT_EQ(TimeLine_Find("tl_intro"), 1);
   const CTimeLine* intro = TimeLine_Get(1);
@@ -160,6 +161,7 @@ TEST_F(AssetChunkTest, PathsAndTimelinesAreReadIntoTheirTables) {
   Unload();
   EXPECT_EQ(Path_Count(), 0);
   EXPECT_EQ(TimeLine_Count(), 0);
+  EXPECT_EQ(TimeLine_CountLive(), 0);
 }
 
 TEST_F(AssetChunkTest, AMomentRunsWithTheTimelinesContext) {

@@ -41,7 +41,7 @@ void ResetWorld() {
   JoystickEvents_Reset();
   LegacyJoystick_Shutdown();
   Path_FreeAll();
-  TimeLine_Free();
+  TimeLine_FreeAll();
   Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();
