@@ -17,7 +17,7 @@ namespace {
 
 // Keys spread over the int range, in a random order.
 std::vector<int32_t> MakeKeys(int64_t n, unsigned seed) {
-  std::vector<int32_t> keys(size_t(n));
+  std::vector<int32_t> keys(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) keys[size_t(i)] = int32_t(i * 7919 - 3000000);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(seed));
   return keys;
