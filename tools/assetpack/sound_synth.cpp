@@ -1,9 +1,12 @@
 // Sound synthesis: each sound is a sum of simple oscillators under its own
-// envelope, then peak-normalised below full scale and faded at both ends.
+// envelope, then peak-normalised below full scale and faded at both ends;
+// and the sounds' WAV and Ogg Vorbis files.
 #include "tools/assetpack/sound_synth.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "tools/ogg_encode/ogg_encode.h"
 
 namespace assetpack {
 
@@ -118,6 +121,14 @@ std::vector<uint8_t> Sound_WavFile(const std::vector<int16_t>& samples) {
   u32(data_bytes);
   for (int16_t s : samples) u16(uint16_t(s));
   return out;
+}
+
+std::vector<uint8_t> Sound_OggFile(const std::vector<int16_t>& samples, int32_t serial,
+                                   std::string* error) {
+  std::vector<std::vector<float>> mono(1);
+  mono[0].reserve(samples.size());
+  for (int16_t s : samples) mono[0].push_back(float(s) / 32768.0f);
+  return Ogg_Encode(mono, kSoundRate, serial, error);
 }
 
 }  // namespace assetpack
