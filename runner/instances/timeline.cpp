@@ -55,10 +55,11 @@ void CTimeLine::AddMoment(int32_t time, int32_t function) {
   Insert(before + 1, time, FunctionEntry(function));
 }
 
-// The entry it replaces is dropped, not released.
 void CTimeLine::SetMomentCode(int32_t time, int32_t function) {
   const int32_t index = FindMoment(time);
-  if (index >= 0) entries_[index] = FunctionEntry(function);
+  if (index < 0) return;
+  Release(entries_[index]);
+  entries_[index] = FunctionEntry(function);
 }
 
 void CTimeLine::DeleteMoment(int32_t time) {

@@ -28,7 +28,8 @@ class CTimeLine {
   // Inserts a moment calling the function in time order; nothing when a
   // moment of that time exists.
   void AddMoment(int32_t time, int32_t function);
-  // The moment of exactly that time calls the function from now on.
+  // The moment of exactly that time calls the function from now on; the
+  // handler it had is released.
   void SetMomentCode(int32_t time, int32_t function);
   // Removes the moment of exactly that time, if any.
   void DeleteMoment(int32_t time);

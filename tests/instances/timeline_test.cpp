@@ -205,6 +205,19 @@ TEST_F(AssetChunkTest, AMomentRunsWithTheTimelinesContext) {
   g_CurrentRoom = nullptr;
 }
 
+// The handler a script replaces is released (LeakSanitizer reports it
+// otherwise), and the moment calls the script from then on.
+TEST_F(AssetChunkTest, ScriptCodeReplacesALoadedMomentsHandler) {
+  Build();
+  ASSERT_TRUE(BothPasses()) << output.text;
+  CTimeLine* intro = TimeLine_Get(1);
+  ASSERT_FALSE(TimeLineMoment_IsFunction(intro->GetMomentEvent(1)));
+  intro->SetMomentCode(10, kScript);
+  EXPECT_TRUE(TimeLineMoment_IsFunction(intro->GetMomentEvent(1)));
+  EXPECT_EQ(TimeLineMoment_Function(intro->GetMomentEvent(1)), kScript);
+  EXPECT_EQ(Times(*intro), (std::vector<int32_t>{0, 10}));
+}
+
 TEST_F(AssetChunkTest, MalformedChunksAreRefusedNamingTheChunk) {
   struct Case {
     const char* what;
