@@ -76,7 +76,7 @@ constexpr double kNeutralX = 470, kNeutralY = 290;
 constexpr int32_t kPatience = 600;
 constexpr int32_t kLastFrame = 4000;
 
-// Cell (i, j) of the board the seed gives, in column order: the golden board.
+// The golden board: the seed's bees by column and row, in column order.
 const std::vector<std::pair<int32_t, int32_t>> kGoldenBees = {
     {0, 2}, {1, 3}, {1, 4}, {2, 0}, {2, 1}, {2, 3}, {2, 4}, {4, 0},
     {4, 2}, {6, 0}, {7, 0}, {7, 2}, {7, 3}, {9, 1}, {9, 2}};
