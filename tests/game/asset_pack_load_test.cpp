@@ -20,7 +20,6 @@
 #include "runner/audio/audio_main.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/data_image.h"
-#include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/instances/object_class.h"

@@ -1,15 +1,9 @@
 // The board tests' game: data file, link rows and stubbed builtins.
 #include "board_fixture.h"
 
-#include <cstring>
 #include <sstream>
 
-#include "runner/base/frame_timer.h"
-#include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
-#include "runner/data/data_file.h"
-#include "runner/data/game_header.h"
-#include "runner/data/link_record.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/runtime_error.h"
@@ -18,20 +12,14 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
-#include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/code_object.h"
-#include "runner/foundation/variable_builtin.h"
-#include "runner/rooms/variables_game.h"
 #include "runner/structs/js_object.h"
 #include "tests/game/game_start.h"
 #include "tests/support/instance_test_support.h"
-#include "tests/support/runtime_test_support.h"
 
 namespace board_test {
 

@@ -2,30 +2,19 @@
 #include "screens_fixture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "game/assets/inventory.h"
-#include "runner/base/frame_timer.h"
-#include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
 #include "runner/sprites/sprite_table.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
-#include "runner/data/game_header.h"
-#include "runner/data/link_record.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/foundation/variable_builtin.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/frame_stages.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/rooms/variables_game.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_object.h"
 #include "runner/structs/js_object.h"
 #include "tests/game/game_start.h"
 #include "tests/support/instance_test_support.h"
