@@ -62,6 +62,9 @@ bool OverlayTap(int32_t* x, int32_t* y) {
 }  // namespace
 
 void Input_InstallServices() {
+  // The error form's request lives as long as the program.
+  static ErrorDialogRequest error_request;
+  ErrorForm_Create(&error_request);
   IO_Init();
   g_DebugOverlayInput.tap = OverlayTap;
   View_InitPortRecords();
