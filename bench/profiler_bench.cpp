@@ -1,10 +1,12 @@
 // The cost of a profiled section: a call site with the profiler off (one
 // flag test), the same with a push and a pop into a live frame, and an
 // empty call of the same shape as the baseline; then recording the frame
-// step's eight stage bars in one frame.
+// step's eight stage markers in one frame, and the debug overlay's eight
+// timing bars of a frame beside them.
 #include <benchmark/benchmark.h>
 
 #include "runner/base/profiler.h"
+#include "runner/debugger/debug_overlay_bars.h"
 
 namespace {
 
@@ -67,5 +69,28 @@ void BM_FrameOfEightStages(benchmark::State& state) {
   Profiler_Free();
 }
 BENCHMARK(BM_FrameOfEightStages);
+
+// The bars of one frame as the main loop and the frame step record them:
+// "Total" from the reset, the pacing wait, the collector twice, input,
+// update, draw and scroll; then the tick's close.
+void BM_OverlayFrameOfEightBars(benchmark::State& state) {
+  constexpr struct {
+    uint32_t colour;
+    const char* name;
+  } kBars[] = {{DEBUG_BAR_TIMING_WAIT, "TimingWait"}, {DEBUG_BAR_GARBAGE_COLLECTOR, "Garbage Collector"},
+               {DEBUG_BAR_IO, "IO&Vael"},            {DEBUG_BAR_UPDATE, "Update"},
+               {DEBUG_BAR_DRAW, "Draw"},             {DEBUG_BAR_SCROLL, "Scroll"},
+               {DEBUG_BAR_GARBAGE_COLLECTOR, "Garbage Collector"}};
+  for (auto _ : state) {
+    DebugOverlay_ResetTimings();
+    for (const auto& bar : kBars) {
+      DebugOverlay_BeginTiming(bar.colour, bar.name);
+      DebugOverlay_EndTiming();
+    }
+    benchmark::DoNotOptimize(DebugOverlay_CloseTimings());
+  }
+  DebugOverlayTimings_Reset();
+}
+BENCHMARK(BM_OverlayFrameOfEightBars);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save.h"
+#include "runner/script/debugger_state.h"
 #include "runner/base/data_image.h"
 
 GameOptions g_GameOptions;
@@ -177,7 +178,7 @@ void Options_ReadIni(IniFile* document) {
   if (document == nullptr) return;
   if (document->FindKey("DEFAULT", "Debug") != nullptr) {
     g_GameOptions.debug_mode = document->ReadInt("DEFAULT", "Debug", 0) != 0;
-    if (g_GameOptions.debug_mode) g_GameOptions.debug_flag_word = 2;
+    if (g_GameOptions.debug_mode) DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
   }
   if (document->FindKey("DEFAULT", "Trace") != nullptr) {
     g_GameOptions.trace = document->ReadInt("DEFAULT", "Trace", 0) != 0;

@@ -17,7 +17,6 @@ struct GameOptions {
   int32_t version_minor = 0;
   // From "options.ini" (and the command line's switches of the same name).
   bool debug_mode = false;
-  int32_t debug_flag_word = 0;
   bool trace = false;
 
   bool show_cursor = true;

@@ -9,6 +9,7 @@
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/debugger/debug_breakpoints.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/rooms/main_loop.h"
@@ -26,7 +27,7 @@ int64_t (*g_now)() = Timing_Time;
 // The frame rate the overlay measured last, as the status read sends it.
 void SampleFrameRate() {
   DebugLinkState& link = g_DebugLink;
-  const float fps = g_FpsReal;
+  const float fps = DebugOverlay_FrameRate();
   if (g_GameHeaderFlags.newer_runtime) {
     if (link.fpsSamples == nullptr) {
       link.fpsSamples = static_cast<float*>(MM_Alloc(sizeof(float) * DEBUG_FPS_SAMPLE_CAPACITY));

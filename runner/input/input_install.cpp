@@ -5,6 +5,7 @@
 
 #include "platform/window/window_services.h"
 #include "runner/data/options.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/input/builtins_interaction.h"
@@ -50,6 +51,14 @@ void StartStep() {
   IO_StartStep();
 }
 
+// The debug overlay's tap: a release of the left button this frame.
+bool OverlayTap(int32_t* x, int32_t* y) {
+  if (!IO_MouseButtonReleased(1, 0)) return false;
+  *x = IO_GetMouseX(0);
+  *y = IO_GetMouseY(0);
+  return true;
+}
+
 }  // namespace
 
 void Input_InstallServices() {
@@ -57,6 +66,7 @@ void Input_InstallServices() {
   static ErrorDialogRequest error_request;
   ErrorForm_Create(&error_request);
   IO_Init();
+  g_DebugOverlayInput.tap = OverlayTap;
   View_InitPortRecords();
   WindowServices& window = g_WindowServices;
   window.key_down = OnKeyDown;

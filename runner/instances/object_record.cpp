@@ -99,7 +99,9 @@ const char* CObjectClass::LoadFromChunk(const DataImage& image, uint64_t at,
                                         int64_t* entry_budget) {
   const int32_t version = g_GameHeader.format_version;
   Reader r(image, at);
-  sprite_index = SpriteIndex(r.U32(4));
+  const uint32_t sprite_field = r.U32(4);
+  sprite_index = SpriteIndex(sprite_field);
+  if ((sprite_field & 0xF0000000u) == 0x80000000u) g_ObjectSpriteMarked = true;
   SetFlag(&flags, OBJECT_CLASS_VISIBLE, r.Bool(8));
   SetFlag(&flags, OBJECT_CLASS_SOLID, r.Bool(12));
   depth = r.I32(16);

@@ -15,6 +15,8 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/instances/object_event.h"
 
+bool g_ObjectSpriteMarked = false;
+
 namespace {
 
 constexpr int32_t kBucketCount = 512;
@@ -162,6 +164,7 @@ void Object_ClearAllInstanceLists() {
 }
 
 void Object_Free() {
+  g_ObjectSpriteMarked = false;
   ForEachClass([](CObjectClass* c) { delete c; });
   IntHash_Free(&g_table);
   g_object_count = 0;

@@ -11,6 +11,11 @@
 
 struct DataImage;
 
+// Set once an object record's sprite field has its top bit set and the next
+// three clear; the runner banner of the debug overlay marks it. Cleared
+// with the table.
+extern bool g_ObjectSpriteMarked;
+
 // An empty table with object count 0 (what a previous table held is
 // freed first).
 void Object_Init();

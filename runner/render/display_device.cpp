@@ -10,6 +10,7 @@
 #include "runner/render/display_services.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/frame.h"
+#include "runner/render/overlay_services.h"
 #include "runner/render/render_state.h"
 #include "runner/render/state_manager.h"
 #include "runner/render/texture_table.h"
@@ -287,4 +288,4 @@ void GR_D3D_PostTextureInitHook() {}
 void GR_D3D_PreModalDialogHook() {}
 void GR_D3D_ShutdownHook() {}
 void GR_D3D_ReleaseHook() {}
-void GR_D3D_OverlayHook() {}
+void GR_D3D_OverlayHook() { g_OverlayServices.init(); }

@@ -8,6 +8,7 @@
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
+#include "runner/render/overlay_services.h"
 #include "runner/render/render_state.h"
 #include "runner/render/vertex_batch.h"
 
@@ -32,11 +33,13 @@ void GR_D3D_BeginScene() {
   GR_D3D_ResetTextureStages();
   GR_D3D_SetRenderTarget(0, g_ScreenTarget);
   g_DisplayTiming.scene_open = 1;
+  g_OverlayServices.scene_begin();
 }
 
 void GR_D3D_EndScene() {
   if (g_DisplayTiming.scene_open == 0) return;
   if (g_D3DDisplay.device != nullptr) {
+    g_OverlayServices.scene_end();
     GR_D3D_FlushVerts();
     GR_D3D_EndFrameBatch();
   }

@@ -13,6 +13,7 @@
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
@@ -85,7 +86,7 @@ const SwitchRow kSwitches[] = {
        // Only a runner started without a game may debug one.
        if (S().game_file == nullptr) {
          g_GameOptions.debug_mode = true;
-         g_GameOptions.debug_flag_word = 2;
+         DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
        }
        return true;
      }},
@@ -145,7 +146,7 @@ const SwitchRow kSwitches[] = {
     {"-intel", [](const CommandLine&, int32_t*) { return Flag(&S().intel); }},
     {"-audiodebug",
      [](const CommandLine&, int32_t*) {
-       g_GameOptions.debug_flag_word |= 0x10;
+       DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
        return true;
      }},
     {"-networkdebug", [](const CommandLine&, int32_t*) { return Flag(&S().network_debug); }},
@@ -213,7 +214,7 @@ const char* CommandLine_Token() { return g_token.c_str(); }
 
 bool ParseCommandLine(const CommandLine* line) {
   Code_SetExecutionEnabled(true);
-  g_GameOptions.debug_flag_word = 0;
+  DebugOverlayFlags = 0;
   g_GameOptions.debug_mode = false;
   S().no_external_calls = false;
   S().record_input = false;

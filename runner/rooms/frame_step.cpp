@@ -5,6 +5,7 @@
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/data/options.h"
+#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/current_room.h"
@@ -59,6 +60,49 @@ Running StartInstances() {
   return running;
 }
 
+// The frame's stages from the instances' start to the particles, under
+// the bar "Update"; true when a room change stops the frame.
+bool RunUpdate() {
+  DebugTimingScope bar(DEBUG_BAR_UPDATE, "Update");
+  const FrameStages& stage = g_FrameStages;
+  const Running running = StartInstances();
+  stage.update_layers(g_CurrentRoom);
+  stage.sequence_step_event(kBeginStep);
+  stage.step_event(kBeginStep);
+  if (StepThenStop()) return true;
+  stage.network_poll();
+  stage.steam_process();
+  if (StepThenStop()) return true;
+  if (running.timeline) stage.timelines();
+  if (StepThenStop()) return true;
+  stage.alarm_events();
+  if (StepThenStop()) return true;
+  stage.keyboard_events();
+  if (StepThenStop()) return true;
+  stage.joystick_events();
+  if (StepThenStop()) return true;
+  stage.mouse_events();
+  if (StepThenStop()) return true;
+  stage.sequence_update();
+  stage.sequence_step_event(kStep);
+  stage.step_event(kStep);
+  if (StepThenStop()) return true;
+  stage.sequence_broadcasts();
+  const bool physics = Run_Motion(running.path);
+  if (StepThenStop()) return true;
+  stage.other_events();
+  if (StepThenStop()) return true;
+  stage.async_requests();
+  if (StepThenStop()) return true;
+  if (!physics) stage.collision_events();
+  if (StepThenStop()) return true;
+  stage.sequence_step_event(kEndStep);
+  stage.step_event(kEndStep);
+  if (StepThenStop()) return true;
+  stage.particles_update();
+  return false;
+}
+
 }  // namespace
 
 void Run_Frame() {
@@ -66,56 +110,32 @@ void Run_Frame() {
   g_DeltaTime = now - g_FrameStartTime;
   g_FrameStartTime = now;
   const FrameStages& stage = g_FrameStages;
+  DebugOverlay_BeginTiming(DEBUG_BAR_GARBAGE_COLLECTOR, "Garbage Collector");
+  DebugOverlay_EndTiming();
   stage.apply_render_state();
   stage.run_queued_load();
-  stage.input_start_step();
-  stage.platform_tick();
-  if (g_GameOptions.freeze_on_focus_loss && !stage.window_is_active()) return;
-
-  const Running running = StartInstances();
-  stage.update_layers(g_CurrentRoom);
-  stage.sequence_step_event(kBeginStep);
-  stage.step_event(kBeginStep);
-  if (StepThenStop()) return;
-  stage.network_poll();
-  stage.steam_process();
-  if (StepThenStop()) return;
-  if (running.timeline) stage.timelines();
-  if (StepThenStop()) return;
-  stage.alarm_events();
-  if (StepThenStop()) return;
-  stage.keyboard_events();
-  if (StepThenStop()) return;
-  stage.joystick_events();
-  if (StepThenStop()) return;
-  stage.mouse_events();
-  if (StepThenStop()) return;
-  stage.sequence_update();
-  stage.sequence_step_event(kStep);
-  stage.step_event(kStep);
-  if (StepThenStop()) return;
-  stage.sequence_broadcasts();
-  const bool physics = Run_Motion(running.path);
-  if (StepThenStop()) return;
-  stage.other_events();
-  if (StepThenStop()) return;
-  stage.async_requests();
-  if (StepThenStop()) return;
-  if (!physics) stage.collision_events();
-  if (StepThenStop()) return;
-  stage.sequence_step_event(kEndStep);
-  stage.step_event(kEndStep);
-  if (StepThenStop()) return;
-  stage.particles_update();
-
-  if (g_CurrentRoom != nullptr) g_CurrentRoom->PurgeDeletedInstances();
-  if (g_RunGlobals.draw_events_enabled) {
-    stage.draw_frame(g_CurrentRoom);
-    ProcessPendingInstances();
+  {
+    DebugTimingScope bar(DEBUG_BAR_IO, "IO&Vael");
+    stage.input_start_step();
+    stage.platform_tick();
   }
-  if (g_CurrentRoom != nullptr) g_CurrentRoom->ScrollBackgrounds();
-  ProcessPendingInstances();
-  ++g_FrameCounter;
+  if (g_GameOptions.freeze_on_focus_loss && !stage.window_is_active()) return;
+  if (RunUpdate()) return;
+  {
+    DebugTimingScope bar(DEBUG_BAR_DRAW, "Draw");
+    if (g_CurrentRoom != nullptr) g_CurrentRoom->PurgeDeletedInstances();
+    if (g_RunGlobals.draw_events_enabled) {
+      stage.draw_frame(g_CurrentRoom);
+      ProcessPendingInstances();
+    }
+  }
+  {
+    DebugTimingScope bar(DEBUG_BAR_SCROLL, "Scroll");
+    if (g_CurrentRoom != nullptr) g_CurrentRoom->ScrollBackgrounds();
+    ProcessPendingInstances();
+    ++g_FrameCounter;
+  }
+  DebugTimingScope bar(DEBUG_BAR_GARBAGE_COLLECTOR, "Garbage Collector");
   GC_CollectGenerations(-1);
 }
 

@@ -11,6 +11,7 @@
 #include "runner/base/timing.h"
 #include "runner/data/audio_services.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/script_exception.h"
@@ -28,7 +29,6 @@
 #include "runner/structs/js_exception.h"
 
 int32_t g_FramesPerSecond = 0;
-float g_FpsReal = 0.0f;
 bool g_MainLoopWaitEnabled = true;
 
 namespace {
@@ -122,7 +122,6 @@ bool RunFrame(int32_t swap_interval) {
   if (profiled && profilingActive) Profiler_StepEnd();
   g_DisplayTiming.vsync_interval = swap_interval;
   GR_D3D_PresentFrame(PendingRoom == ROOM_CHANGE_NONE && g_RunGlobals.draw_events_enabled);
-  g_FpsReal = float(1e6 / double(std::max<int64_t>(g_now() - now, 1)));
 
   if (StartUp_GameChangeRequested()) PendingRoom = ROOM_CHANGE_QUIT;
   switch (PendingRoom) {
@@ -194,6 +193,7 @@ int32_t MainLoop_Tick() {
           MainLoop_Pace(speed, pace_by_speed, elapsed, choose_interval ? timing.refresh_rate : 0.0f,
                         g_D3DDisplay.vsync);
       if (choose_interval) g_tick.swap_interval = pacing.swap_interval;
+      DebugTimingScope bar(DEBUG_BAR_TIMING_WAIT, "TimingWait");
       ProfilerScope wait(PROFILER_KIND_STAGE, PROFILER_ROOM_SPEED_SYNC);
       g_sleep(pacing.sleep);
     }
@@ -214,7 +214,6 @@ void Run_MainLoopEntry() {
   const int64_t now = g_now();
   g_tick.last_frame_end = now;
   g_FramesPerSecond = 0;
-  g_FpsReal = 0.0f;
   g_tick.frames_this_second = 0;
   g_tick.second_stamp = now;
   // A loop (a new game file's too) starts pacing from the back end's own.

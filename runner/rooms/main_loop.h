@@ -8,9 +8,6 @@
 
 // The frames counted in the last full second (the builtin variable fps).
 extern int32_t g_FramesPerSecond;
-// 1e6 over the microseconds the last frame's step and present took (the
-// builtin variable fps_real); a frame under a microsecond counts as one.
-extern float g_FpsReal;
 // Cleared by the debugger link to step without waiting.
 extern bool g_MainLoopWaitEnabled;
 

@@ -21,6 +21,7 @@
 #include "runner/data/table_services.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
@@ -150,6 +151,7 @@ void StartUp_InstallServices() {
   Instances_InstallServices();
   Rooms_InstallServices();
   Render_InstallServices();
+  DebugOverlay_InstallServices();
   StartUp_InstallDisplayServices();
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
   g_ErrorServices.end_game = EndGameAtFrameEnd;

@@ -9,6 +9,7 @@
 #include "runner/base/temp_directory.h"
 #include "runner/base/text_util.h"
 #include "runner/data/game_header.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/ref_string.h"
@@ -139,7 +140,8 @@ bool SetCaption(CInstance*, int32_t, RValue* v) {
 }
 
 bool GetFps(CInstance*, int32_t, RValue* out) { return Real(out, g_FramesPerSecond); }
-bool GetFpsReal(CInstance*, int32_t, RValue* out) { return Real(out, g_FpsReal); }
+// The rate the debug overlay measured over the last frame's scene.
+bool GetFpsReal(CInstance*, int32_t, RValue* out) { return Real(out, DebugOverlay_FrameRate()); }
 
 bool GetErrorOccurred(CInstance*, int32_t, RValue* out) {
   return Real(out, Error_Occurred() ? 1.0 : 0.0);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runner/data/options.h"
+#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/builtin_images.h"
@@ -170,6 +171,7 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t separation
 }  // namespace
 
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width) {
+  DebugTimingScope bar(DEBUG_BAR_TEXT, "Text");
   const uint32_t colour = DrawColour();
   const float alpha = Draw_GetAlpha();
   DrawLines(x, y, text, separation, width,
@@ -188,6 +190,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
 
 void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation,
                              int32_t width, float xscale, float yscale, float angle) {
+  DebugTimingScope bar(DEBUG_BAR_TEXT, "Text");
   const uint32_t colour = DrawColour();
   const float alpha = Draw_GetAlpha();
   DrawLinesTransformed(x, y, text, separation, width, xscale, yscale, angle,

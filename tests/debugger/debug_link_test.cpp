@@ -10,6 +10,8 @@
 #include <string>
 
 #include "runner/base/thread.h"
+#include "runner/debugger/debug_overlay.h"
+#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -24,6 +26,19 @@ using namespace test_support;
 int64_t g_time = 0;
 int64_t FakeNow() { return g_time; }
 
+int64_t g_overlay_time = 0;
+int64_t OverlayNow() { return g_overlay_time; }
+
+// The overlay measures one frame of the given length in microseconds.
+void MeasureFrame(int64_t micros) {
+  DebugOverlay_SetClock(OverlayNow);
+  g_overlay_time = 0;
+  DebugOverlay_ResetTimings();
+  g_overlay_time = micros;
+  DebugOverlay_Tick();
+  DebugOverlay_SetClock(nullptr);
+}
+
 class DebugLinkTest : public CollectedTest {
  protected:
   void SetUp() override {
@@ -33,7 +48,6 @@ class DebugLinkTest : public CollectedTest {
   }
   void TearDown() override {
     Debug_SetClock(nullptr);
-    g_FpsReal = 0.0f;
     CollectedTest::TearDown();
   }
   FakeDebugServer* Attach() {
@@ -51,7 +65,7 @@ TEST_F(DebugLinkTest, WithoutAServerUpdateChangesNothing) {
   link.quitRequested = true;
   link.waitForDebugger = true;
   link.pingActive = true;
-  g_FpsReal = 60.0f;
+  MeasureFrame(20000);
   RecordingConsole debug(DebugOutputConsole);
   g_time = 5000000;
   Debug_Update();
@@ -110,14 +124,14 @@ TEST_F(DebugLinkTest, AnnouncesEveryHalfSecondUntilADebuggerLogsIn) {
 
 TEST_F(DebugLinkTest, SamplesTheFrameRateWhileRunning) {
   Attach();
-  g_FpsReal = 30.0f;
+  MeasureFrame(40000);
   DebugLinkState& link = g_DebugLink;
 
   g_GameHeaderFlags.newer_runtime = false;
   Debug_Update();
   Debug_Update();
   EXPECT_EQ(link.fpsSampleCount, 2);
-  EXPECT_EQ(link.fpsSum, 60.0f);
+  EXPECT_EQ(link.fpsSum, 50.0f);
   EXPECT_EQ(link.fpsSamples, nullptr);
 
   link.fpsSampleCount = 0;
@@ -125,7 +139,7 @@ TEST_F(DebugLinkTest, SamplesTheFrameRateWhileRunning) {
   for (int32_t i = 0; i < DEBUG_FPS_SAMPLE_CAPACITY + 5; ++i) Debug_Update();
   EXPECT_EQ(link.fpsSampleCount, DEBUG_FPS_SAMPLE_CAPACITY);
   EXPECT_EQ(link.fpsSampleCapacity, DEBUG_FPS_SAMPLE_CAPACITY);
-  EXPECT_EQ(link.fpsSamples[DEBUG_FPS_SAMPLE_CAPACITY - 1], 30.0f);
+  EXPECT_EQ(link.fpsSamples[DEBUG_FPS_SAMPLE_CAPACITY - 1], 25.0f);
 
   // Held by the debugger: no samples.
   link.fpsSampleCount = 0;

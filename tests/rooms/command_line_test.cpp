@@ -15,6 +15,7 @@
 #include "runner/base/timing.h"
 #include "runner/data/data_file.h"
 #include "runner/data/options.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
@@ -116,7 +117,7 @@ TEST_F(CommandLineTest, SwitchesAndTheirEffects) {
          return g_CommandLine.playback_input && std::string(g_CommandLine.input_file) == "in.rec";
        }},
       {{"-steam"}, [] { return g_GameHeaderFlags.steam; }},
-      {{"-audiodebug"}, [] { return g_GameOptions.debug_flag_word == 0x10; }},
+      {{"-audiodebug"}, [] { return DebugOverlayFlags == DEBUG_OVERLAY_AUDIO; }},
       {{"-networkdebug"}, [] { return g_CommandLine.network_debug; }},
       {{"-headless"},
        [] {
@@ -147,11 +148,11 @@ TEST_F(CommandLineTest, SwitchesAndTheirEffects) {
 TEST_F(CommandLineTest, DebugOnlyWithoutAGameFile) {
   ASSERT_TRUE(Parse({"hexbees", "-debug", "-game", "a.win", "-game", "b.win"}));
   EXPECT_TRUE(g_GameOptions.debug_mode);
-  EXPECT_EQ(g_GameOptions.debug_flag_word, 2);
+  EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_SHOWN);
   EXPECT_STREQ(g_CommandLine.game_file, "b.win");
   ASSERT_TRUE(Parse({"hexbees", "-game", "a.win", "-debug"}));
   EXPECT_FALSE(g_GameOptions.debug_mode);
-  EXPECT_EQ(g_GameOptions.debug_flag_word, 0);
+  EXPECT_EQ(DebugOverlayFlags, 0u);
 }
 
 // Some settings start over with every parse; the others stay from the pass

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "runner/debugger/debug_overlay.h"
+#include "runner/render/display.h"
 #include "runner/rooms/game_change.h"
 #include "runner/rooms/main_loop.h"
 #include "runner/script/code_constant.h"
@@ -181,6 +183,33 @@ TEST_F(RunnerTest, HeadlessStepsNoFrame) {
   EXPECT_EQ(MainLoop_TickCount(), ticks);
   EXPECT_EQ(g_sleeps, 0);
   EXPECT_NE(FileText(out).find("Entering main loop."), std::string::npos);
+}
+
+// "-debug" shows the timing bars from the first frame: at the left edge
+// the bars' row is drawn over what the frame left there (no draw pass
+// runs at this layer), the row below is not, and fps_real has the
+// overlay's measure.
+TEST_F(RunnerTest, DebugDrawsTheBars) {
+  const std::string game = WriteGame("game.win", 0x2AB5F2);
+  static std::vector<uint32_t> pixels;
+  static float rate;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 3) {
+      const D3DDisplay& display = g_D3DDisplay;
+      pixels.assign(size_t(display.back_buffer_width) * display.back_buffer_height, 0);
+      EXPECT_EQ(GPU_OK, display.device->ReadTexture(
+                            display.back_buffer,
+                            {0, 0, display.back_buffer_width, display.back_buffer_height},
+                            pixels.data()));
+      rate = DebugOverlay_FrameRate();
+    }
+    if (sleep == 4) Window_PostQuit();
+  };
+  EXPECT_EQ(Run({"hexbees", "-debug", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  ASSERT_EQ(pixels.size(), 320u * 200u);
+  EXPECT_EQ(pixels[25 * 320 + 2], pixels[25 * 320 + 300]);
+  EXPECT_NE(pixels[15 * 320 + 2], pixels[25 * 320 + 2]);
+  EXPECT_GT(rate, 0.0f);
 }
 
 // A game that runs another game file and asks to come back: the runner

@@ -5,6 +5,7 @@
 #include "platform/joystick/legacy_joystick.h"
 #include "runner/data/audio_services.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
@@ -50,6 +51,8 @@ void ResetWorld() {
   FrameStep_Reset();
   AudioServices_Reset();
   Debug_Reset();
+  DebugOverlay_Reset();
+  DebugOverlay_InstallServices();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
   g_RunGlobals.health = 100.0;
@@ -69,6 +72,7 @@ void ResetWorld() {
 const bool g_installed = [] {
   Instances_InstallServices();
   Rooms_InstallServices();
+  DebugOverlay_InstallServices();
   g_UpperLayersResetForTests = ResetWorld;
   return true;
 }();

@@ -1,0 +1,58 @@
+// The debug overlay's frame: its start with the display, its tick at the
+// end of every scene, and its entries in the back end.
+#include "runner/debugger/debug_overlay.h"
+
+#include "runner/debugger/debug_font.h"
+#include "runner/debugger/debug_overlay_bars.h"
+#include "runner/debugger/debug_overlay_draw.h"
+#include "runner/debugger/debug_overlay_menu.h"
+#include "runner/render/overlay_services.h"
+
+namespace {
+
+bool NoTap(int32_t*, int32_t*) { return false; }
+
+float g_frame_rate = 0.0f;
+
+}  // namespace
+
+DebugOverlayInput g_DebugOverlayInput = {NoTap};
+
+void DebugOverlay_Init() {
+  DebugFont_Init();
+  g_DebugOverlayTimings.open_count = 0;
+  g_DebugOverlayTimings.unrecorded = 0;
+  g_DebugOverlayTimings.reset = false;
+}
+
+void DebugOverlay_Tick() {
+  const float previous = g_frame_rate;
+  g_frame_rate = DebugOverlay_CloseTimings();
+  DebugOverlay_HandleInput();
+  const uint32_t flags = DebugOverlayFlags;
+  // The audio views are the audio front end's to draw; none is built yet.
+  if ((flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_MENU)) != 0) {
+    DebugOverlay_SaveRenderState();
+    if ((flags & DEBUG_OVERLAY_SHOWN) != 0) DebugOverlay_DrawBars(previous);
+    if ((flags & DEBUG_OVERLAY_MENU) != 0) DebugOverlay_DrawMenu(flags);
+    DebugOverlay_RestoreRenderState();
+  }
+  g_DebugOverlayTimings.reset = false;
+}
+
+float DebugOverlay_FrameRate() { return g_frame_rate; }
+
+void DebugOverlay_InstallServices() {
+  g_OverlayServices.init = DebugOverlay_Init;
+  g_OverlayServices.scene_begin = DebugOverlay_ResetTimings;
+  g_OverlayServices.scene_end = DebugOverlay_Tick;
+}
+
+void DebugOverlay_Reset() {
+  DebugOverlayFlags = 0;
+  g_frame_rate = 0.0f;
+  g_DebugOverlayInput.tap = NoTap;
+  DebugOverlayTimings_Reset();
+  DebugOverlayMenu_Reset();
+  DebugFont_Reset();
+}

@@ -1,0 +1,40 @@
+// The debug overlay: drawn on top of every presented frame as its flag
+// word (DebugOverlayFlags) asks: the timing bars with the frame-rate line,
+// and the debug menu with its items. The back end starts it with the
+// display and calls it around every scene; the frame rate it measures at
+// the scene's end is what fps_real reads and the debugger link samples.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/script/debugger_state.h"
+
+// Bits of the flag word besides DEBUG_OVERLAY_SHOWN (bars and frame rate).
+constexpr uint32_t DEBUG_OVERLAY_MENU = 1;
+constexpr uint32_t DEBUG_OVERLAY_UNLOCKED = 8;
+// Views of the audio front end.
+constexpr uint32_t DEBUG_OVERLAY_AUDIO = 0x10;
+constexpr uint32_t DEBUG_OVERLAY_AUDIO_CHANNELS = 0x20;
+
+// At display start: the font, no bars open.
+void DebugOverlay_Init();
+// At the end of every scene: the frame's bars closed and its rate taken,
+// the pointer's taps, then whatever the flags show.
+void DebugOverlay_Tick();
+// The rate measured at the last tick (frames per second).
+float DebugOverlay_FrameRate();
+
+// What the overlay reads of the pointer, which only the input layer can
+// answer; until it installs its entry there are no taps.
+struct DebugOverlayInput {
+  // True when device 0's left button was released this frame; its
+  // position in window pixels.
+  bool (*tap)(int32_t* x, int32_t* y);
+};
+extern DebugOverlayInput g_DebugOverlayInput;
+
+// Hands the back end the overlay's entries.
+void DebugOverlay_InstallServices();
+// Everything back to its start: flags 0, no bars, no menu progress, no
+// rate, no pointer.
+void DebugOverlay_Reset();
