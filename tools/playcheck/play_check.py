@@ -59,8 +59,6 @@ def fail(message, log=None):
 
 def play_face_colours(plain):
     """The plain and the lit face's colour at PIXEL, from the pack's page."""
-    with open(os.path.join(plain, "page0.png"), "rb") as f:
-        width, height, rows = read_rgba(f.read())
     places = {}
     with open(os.path.join(plain, "sprites.txt")) as f:
         for line in f:
@@ -69,6 +67,9 @@ def play_face_colours(plain):
                 raise PngError("sprites.txt line %r is not eight numbers" % line.strip())
             sprite, frame, x, y, w, h, ox, oy = map(int, fields)
             places[(sprite, frame)] = (x, y, w, h, ox, oy)
+    wanted = [places.get((sprite, PLAY)) for sprite in (FACE, LIT_FACE)]
+    with open(os.path.join(plain, "page0.png"), "rb") as f:
+        width, _, rows = read_rgba(f.read(), max(p[1] + p[3] if p else 0 for p in wanted))
     colours = []
     for sprite, rise in ((FACE, 0), (LIT_FACE, LIT_RISE)):
         if (sprite, PLAY) not in places:
@@ -77,7 +78,7 @@ def play_face_colours(plain):
         # The sprite's origin is drawn at the button's place.
         tx = ox + PIXEL[0] // SCALE - PLAY_BUTTON[0]
         ty = oy + PIXEL[1] // SCALE - (PLAY_BUTTON[1] - rise)
-        if not (0 <= tx < w and 0 <= ty < h and x + tx < width and y + ty < height):
+        if not (0 <= tx < w and 0 <= ty < h and x + tx < width and y + ty < len(rows)):
             raise PngError("sprite %d's origin lies outside its frame or the page" % sprite)
         rgba = rows[y + ty][4 * (x + tx):4 * (x + tx) + 4]
         if rgba[3] != 255:

@@ -18,8 +18,9 @@ def _paeth(a, b, c):
     return b if pb <= pc else c
 
 
-def read_rgba(data):
-    """(width, height, rows): rows[y] holds 4 bytes a pixel."""
+def read_rgba(data, rows_wanted=None):
+    """(width, height, rows): rows[y] holds 4 bytes a pixel; only the first
+    rows_wanted rows when that is given."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise PngError("not a PNG file")
     at, header, compressed = 8, None, b""
@@ -50,7 +51,7 @@ def read_rgba(data):
     if len(raw) != height * (stride + 1):
         raise PngError("%d bytes of pixels for %d x %d" % (len(raw), width, height))
     rows, previous = [], bytearray(stride)
-    for y in range(height):
+    for y in range(height if rows_wanted is None else min(height, rows_wanted)):
         kind = raw[y * (stride + 1)]
         row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
