@@ -20,7 +20,6 @@
 #include "runner/audio/audio_main.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/data_image.h"
-#include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/instances/object_class.h"
@@ -40,6 +39,7 @@
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 #include "tests/game/board_fixture.h"
+#include "tests/game/game_start.h"
 
 namespace {
 
@@ -68,16 +68,7 @@ class AssetPackLoadTest : public board_test::BoardTest {
   bool Load() {
     Audio_InstallServices();
     image = ReadFile(GAME_PACK_DIR "/data.win");
-    if (image.empty()) return false;
-    // The loader's own block, as the runner reads the file: the textures
-    // over it know it as the game's.
-    const auto size = int32_t(image.size());
-    auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
-    std::memcpy(block, image.data(), size_t(size));
-    block[size] = 0;
-    g_LoadedGameData.image = block;
-    g_LoadedGameData.size = size;
-    return ReadGameHeader(block, size) && ProcessGameChunks(block, size);
+    return !image.empty() && GameFixture_LoadOwned(image);
   }
 };
 

@@ -1,15 +1,9 @@
 // The board tests' game: data file, link rows and stubbed builtins.
 #include "board_fixture.h"
 
-#include <cstring>
 #include <sstream>
 
-#include "runner/base/frame_timer.h"
-#include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
-#include "runner/data/data_file.h"
-#include "runner/data/game_header.h"
-#include "runner/data/link_record.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/runtime_error.h"
@@ -18,19 +12,14 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
-#include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/code_object.h"
-#include "runner/foundation/variable_builtin.h"
-#include "runner/rooms/variables_game.h"
 #include "runner/structs/js_object.h"
+#include "tests/game/game_start.h"
 #include "tests/support/instance_test_support.h"
-#include "tests/support/runtime_test_support.h"
 
 namespace board_test {
 
@@ -242,49 +231,25 @@ std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
 void BoardTest::SetUp() {
   LoaderTest::SetUp();
   g_stubs = Stubs{};
-  Variable_BuiltIn_Provide("mouse_x", MouseX, nullptr);
-  Variable_BuiltIn_Provide("mouse_y", MouseY, nullptr);
-  Variable_BuiltIn_Init();
-  GameHeader_SetBuiltinRegistrar(RegisterStubs);
-  LinkRecord_SetLinkFunction(LinkTestGame);
-  LinkRecord_Load();
+  GameFixture_Install({LinkTestGame, RegisterStubs, MouseX, MouseY});
 }
 
 void BoardTest::TearDown() {
-  test_support::FreeInstancesAndRoom();
-  RoomLifecycle_Reset();
-  FrameStages_Reset();
-  Code_Free();
-  LinkRecord_SetLinkFunction(nullptr);
-  GameHeader_SetBuiltinRegistrar(nullptr);
-  BuiltinGroups_Reset();
+  GameFixture_Uninstall();
   RValue_Free(&g_stubs.saved);
   RValue_Free(&g_stubs.loaded);
   g_stubs = Stubs{};
-  FrameTimer_SetFPS(&g_FrameTimer, 0);
-  Variable_BuiltIn_Clear();
   LoaderTest::TearDown();
-}
-
-bool BoardTest::Start() {
-  image = FixtureImage(with_sprites ? &page : nullptr, &page_frames);
-  if (!(with_sprites ? BothPassesOwned() : BothPasses()) || !PrepareGame()) return false;
-  Room_SetLastInstanceId(g_GameHeader.last_instance_id);
-  FrameTimer_SetFPS(&g_FrameTimer, kGameSpeed);
-  const std::string raised = test_support::RaisedMessage([] { StartGame(); });
-  if (!raised.empty()) ADD_FAILURE() << "starting the game raised: " << raised;
-  return Game() != nullptr;
 }
 
 // Textures over the game data's blocks leave them alone when freed only
 // when the game data owns the block.
-bool BoardTest::BothPassesOwned() {
-  const auto size = int32_t(image.size());
-  auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
-  std::memcpy(block, image.data(), size_t(size));
-  g_LoadedGameData.image = block;
-  g_LoadedGameData.size = size;
-  return ReadGameHeader(block, size) && ProcessGameChunks(block, size);
+bool BoardTest::Start() {
+  image = FixtureImage(with_sprites ? &page : nullptr, &page_frames);
+  if (!(with_sprites ? GameFixture_LoadOwned(image) : BothPasses())) return false;
+  if (!GameFixture_Prepare(kGameSpeed)) return false;
+  GameFixture_Start();
+  return Game() != nullptr;
 }
 
 CInstance* BoardTest::Game() {

@@ -72,9 +72,6 @@ class BoardTest : public data_test::LoaderTest {
   bool with_sprites = false;
   datafile::PackedPage page;
   std::vector<std::pair<int32_t, int32_t>> page_frames;
-
- private:
-  bool BothPassesOwned();
 };
 
 }  // namespace board_test

@@ -2,31 +2,21 @@
 #include "screens_fixture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "game/assets/inventory.h"
-#include "runner/base/frame_timer.h"
-#include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
 #include "runner/sprites/sprite_table.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
-#include "runner/data/game_header.h"
-#include "runner/data/link_record.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/foundation/variable_builtin.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/frame_stages.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/rooms/variables_game.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_object.h"
 #include "runner/structs/js_object.h"
+#include "tests/game/game_start.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 
@@ -172,25 +162,12 @@ std::vector<uint8_t> FixtureImage(int32_t first_room, bool with_sprites) {
 void ScreensTest::SetUp() {
   LoaderTest::SetUp();
   g_screens = Stubs{};
-  Variable_BuiltIn_Provide("mouse_x", MouseX, nullptr);
-  Variable_BuiltIn_Provide("mouse_y", MouseY, nullptr);
-  Variable_BuiltIn_Init();
-  GameHeader_SetBuiltinRegistrar(RegisterStubs);
-  LinkRecord_SetLinkFunction(link);
-  LinkRecord_Load();
+  GameFixture_Install({link, RegisterStubs, MouseX, MouseY});
 }
 
 void ScreensTest::TearDown() {
-  test_support::FreeInstancesAndRoom();
-  RoomLifecycle_Reset();
-  FrameStages_Reset();
-  Code_Free();
-  LinkRecord_SetLinkFunction(nullptr);
-  GameHeader_SetBuiltinRegistrar(nullptr);
-  BuiltinGroups_Reset();
+  GameFixture_Uninstall();
   g_screens = Stubs{};
-  FrameTimer_SetFPS(&g_FrameTimer, 0);
-  Variable_BuiltIn_Clear();
   LoaderTest::TearDown();
 }
 
@@ -204,22 +181,13 @@ bool ScreensTest::Start(int32_t room, const char* difficulty) {
   }
   if (with_sprites || !pack_file.empty()) {
     // Textures over the game data know its block as the game's own.
-    const auto size = int32_t(image.size());
-    auto* block = static_cast<uint8_t*>(MM_Alloc(uint64_t(size) + 1));
-    std::memcpy(block, image.data(), size_t(size));
-    block[size] = 0;
-    g_LoadedGameData.image = block;
-    g_LoadedGameData.size = size;
-    if (!ReadGameHeader(block, size) || !ProcessGameChunks(block, size)) return false;
+    if (!GameFixture_LoadOwned(image)) return false;
     Sprite_InitTextures();
   } else if (!BothPasses()) {
     return false;
   }
-  if (!PrepareGame()) return false;
-  Room_SetLastInstanceId(g_GameHeader.last_instance_id);
-  FrameTimer_SetFPS(&g_FrameTimer, 60);
-  const std::string raised = test_support::RaisedMessage([] { StartGame(); });
-  if (!raised.empty()) ADD_FAILURE() << "starting the game raised: " << raised;
+  if (!GameFixture_Prepare(60)) return false;
+  const bool started = GameFixture_Start();
   CInstance* global = JS_AsSelf(vsl::Global());
   ValueGuard settings;
   JS_NewPlainObject(&settings.value);
@@ -227,7 +195,7 @@ bool ScreensTest::Start(int32_t room, const char* difficulty) {
   vsl::StructSet(global, global, settings.value, "size", size.value);
   vsl::StructSet(global, global, settings.value, "difficulty", chosen.value);
   vsl::Write(vsl::Global(), kVar_map, settings.value);
-  return raised.empty() && g_CurrentRoom != nullptr;
+  return started && g_CurrentRoom != nullptr;
 }
 
 CInstance* ScreensTest::Create(int32_t object) {

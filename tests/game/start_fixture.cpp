@@ -5,26 +5,20 @@
 #include <optional>
 
 #include "game/vsl.h"
-#include "runner/base/frame_timer.h"
-#include "runner/data/game_header.h"
-#include "runner/data/link_record.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/value_ops.h"
-#include "runner/foundation/variable_builtin.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
 #include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
-#include "runner/rooms/variables_game.h"
 #include "runner/script/code_function.h"
-#include "runner/script/code_object.h"
 #include "runner/structs/js_object.h"
+#include "tests/game/game_start.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -256,36 +250,19 @@ std::vector<uint8_t> FixtureImage(int32_t first_room) {
 void ScreensTest::SetUp() {
   LoaderTest::SetUp();
   g_audio = AudioFakes{};
-  Variable_BuiltIn_Provide("mouse_x", MouseX, nullptr);
-  Variable_BuiltIn_Provide("mouse_y", MouseY, nullptr);
-  Variable_BuiltIn_Init();
-  GameHeader_SetBuiltinRegistrar(RegisterFakes);
-  LinkRecord_SetLinkFunction(LinkCompiledCode);
-  LinkRecord_Load();
+  GameFixture_Install({LinkCompiledCode, RegisterFakes, MouseX, MouseY});
 }
 
 void ScreensTest::TearDown() {
-  test_support::FreeInstancesAndRoom();
-  RoomLifecycle_Reset();
-  FrameStages_Reset();
-  Code_Free();
-  LinkRecord_SetLinkFunction(nullptr);
-  GameHeader_SetBuiltinRegistrar(nullptr);
-  BuiltinGroups_Reset();
+  GameFixture_Uninstall();
   g_audio = AudioFakes{};
-  FrameTimer_SetFPS(&g_FrameTimer, 0);
-  Variable_BuiltIn_Clear();
   LoaderTest::TearDown();
 }
 
 bool ScreensTest::Start(int32_t first_room) {
   image = FixtureImage(first_room);
-  if (!BothPasses() || !PrepareGame()) return false;
-  Room_SetLastInstanceId(g_GameHeader.last_instance_id);
-  FrameTimer_SetFPS(&g_FrameTimer, kGameSpeed);
-  const std::string raised = test_support::RaisedMessage([] { StartGame(); });
-  if (!raised.empty()) ADD_FAILURE() << "starting the game raised: " << raised;
-  return g_CurrentRoom != nullptr && raised.empty();
+  if (!BothPasses() || !GameFixture_Prepare(kGameSpeed)) return false;
+  return GameFixture_Start() && g_CurrentRoom != nullptr;
 }
 
 int32_t ScreensTest::Step() {
