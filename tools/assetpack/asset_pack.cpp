@@ -12,6 +12,7 @@
 #include "tools/assetpack/font_sheet.h"
 #include "tools/assetpack/pictures.h"
 #include "tools/assetpack/sound_records.h"
+#include "tools/assetpack/sprite_layout.h"
 #include "tools/assetpack/typeface.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/font_chunk.h"
@@ -277,6 +278,7 @@ bool AssetPack_Build(const Inventory& inv, const FontFiles& fonts, AssetPackOutp
   }
   out->plain_files = {{"page0.png", page.png}};
   for (const datafile::SoundRecord& s : sounds) out->plain_files.push_back({s.file_name, s.audio});
+  out->plain_files.push_back({"sprites.txt", SpriteLayout_Text(sprites, page.entries)});
   return true;
 }
 

@@ -27,8 +27,9 @@ struct AssetPackOutput {
   std::vector<uint8_t> data_file;
   // "audiogroup<g>.dat" for every group but the default one, by group.
   std::vector<NamedFile> group_files;
-  // The texture page and every sound as plain files: what the benchmarks
-  // weigh and load beside the data file.
+  // The texture page, every sound and the sprite frames' places on the
+  // page ("sprites.txt") as plain files: what the benchmarks weigh, load
+  // and draw beside the data file.
   std::vector<NamedFile> plain_files;
 };
 

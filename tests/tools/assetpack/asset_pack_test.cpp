@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "game/assets/inventory.h"
@@ -47,7 +48,7 @@ TEST(AssetPackTest, GroupFilesAndPlainFilesAreNamedAfterTheirContents) {
   EXPECT_EQ(out.group_files[1].name, "audiogroup2.dat");
 
   const assets::Inventory inventory = assets::Inventory_Game();
-  ASSERT_EQ(out.plain_files.size(), 1 + inventory.sounds.size());
+  ASSERT_EQ(out.plain_files.size(), 2 + inventory.sounds.size());
   EXPECT_EQ(out.plain_files[0].name, "page0.png");
   EXPECT_EQ(std::memcmp(out.plain_files[0].bytes.data(), "\x89PNG", 4), 0);
   for (size_t i = 0; i < inventory.sounds.size(); ++i) {
@@ -62,6 +63,55 @@ TEST(AssetPackTest, GroupFilesAndPlainFilesAreNamedAfterTheirContents) {
     EXPECT_NE(std::search(holder.begin(), holder.end(), file.bytes.begin(), file.bytes.end()),
               holder.end())
         << file.name;
+  }
+}
+
+// "sprites.txt": every frame of every sprite once, in order, with the
+// sprite's size and origin, inside the page and clear of every other frame.
+TEST(AssetPackTest, SpriteLayoutPlacesEveryFrameApartOnThePage) {
+  assetpack::AssetPackOutput out;
+  std::string error;
+  ASSERT_TRUE(assetpack::AssetPack_Build(assets::Inventory_Game(), kFonts, &out, &error)) << error;
+  ASSERT_EQ(out.plain_files.back().name, "sprites.txt");
+  const std::vector<uint8_t>& png = out.plain_files[0].bytes;
+  ASSERT_GE(png.size(), 24u);
+  const auto be32 = [&](size_t at) {
+    return int32_t(png[at]) << 24 | int32_t(png[at + 1]) << 16 | int32_t(png[at + 2]) << 8 |
+           int32_t(png[at + 3]);
+  };
+  const int32_t page_width = be32(16), page_height = be32(20);
+  struct Line {
+    int32_t sprite, frame, x, y, w, h, ox, oy;
+  };
+  std::vector<Line> lines;
+  std::istringstream text(
+      std::string(out.plain_files.back().bytes.begin(), out.plain_files.back().bytes.end()));
+  for (Line l; text >> l.sprite >> l.frame >> l.x >> l.y >> l.w >> l.h >> l.ox >> l.oy;) {
+    lines.push_back(l);
+  }
+  ASSERT_TRUE(text.eof());
+  size_t at = 0;
+  for (const assets::SpriteAsset& s : assets::Inventory_Game().sprites) {
+    for (int32_t f = 0; f < s.frames; ++f, ++at) {
+      ASSERT_LT(at, lines.size());
+      const Line& l = lines[at];
+      EXPECT_EQ(l.sprite, s.index);
+      EXPECT_EQ(l.frame, f);
+      EXPECT_EQ(l.w, s.width) << s.name;
+      EXPECT_EQ(l.h, s.height) << s.name;
+      EXPECT_EQ(l.ox, s.x_origin >= 0 ? s.x_origin : s.width / 2) << s.name;
+      EXPECT_EQ(l.oy, s.y_origin >= 0 ? s.y_origin : s.height / 2) << s.name;
+      EXPECT_TRUE(l.x >= 0 && l.y >= 0 && l.x + l.w <= page_width && l.y + l.h <= page_height)
+          << s.name << " frame " << f;
+    }
+  }
+  EXPECT_EQ(at, lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const Line &a = lines[i], &b = lines[j];
+      EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
+          << "frames " << i << " and " << j << " overlap";
+    }
   }
 }
 

@@ -1,0 +1,197 @@
+// The game's main menu against LÖVE 11.4 (Debian's love package, no
+// dependency of the build) drawing the same menu from the asset pack's
+// plain files (bench/support/love_menu), both on one private Xvfb display
+// with software OpenGL:
+// - start to the first menu frame shown (the runner through its start-up
+//   room and its audio groups' loading), with the peak resident size;
+// - CPU time per menu frame over a stretch of frames: the whole process's
+//   (software OpenGL's rasterising threads included; the timed figure),
+//   the drawing thread's alone, and the frames' wall time (the runner
+//   keeps the game's 60 frames a second, LÖVE runs as fast as it can).
+// A preloaded library (support/menu_frames.cpp) spots the menu frame by
+// its Play face and asks each program to quit. Counters runner_over_love
+// on the LÖVE rows.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/xvfb_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kMenuFrames = 600;
+constexpr double kDeadlineSeconds = 120;
+
+struct Run {
+  bool ok = false;
+  double to_menu_seconds = 0, cpu_per_frame = 0, thread_per_frame = 0, wall_per_frame = 0;
+  double peak_rss_mib = 0;
+};
+
+double Monotonic() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs the program to its first menu frame, then `frames` frames more.
+Run RunOnce(const std::vector<std::string>& args, const std::string& display,
+            const fs::path& scratch, int32_t frames) {
+  const fs::path out = scratch / "menu_frames.txt";
+  fs::remove(out);
+  std::vector<std::string> environment = {
+      "DISPLAY=" + display, std::string("LD_PRELOAD=") + MENU_FRAMES_LIBRARY,
+      "MENU_FRAMES_OUT=" + out.string(), "MENU_FRAMES=" + std::to_string(frames),
+      "XDG_DATA_HOME=" + (scratch / "save").string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool ours = entry.rfind("SDL_VIDEODRIVER=", 0) == 0;
+    for (const std::string& set : environment) {
+      ours = ours || entry.compare(0, set.find('=') + 1, set, 0, set.find('=') + 1) == 0;
+    }
+    if (!ours) environment.push_back(entry);
+  }
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const double start = Monotonic();
+  pid_t pid = -1;
+  const bool spawned =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  Run run;
+  if (!spawned) return run;
+  // A program that never shows the menu is ended, and the run fails.
+  int status = 0;
+  rusage usage = {};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (Monotonic() - start > kDeadlineSeconds) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+    usleep(10000);
+  }
+  double shown = 0;
+  std::ifstream in(out);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> shown) &&
+           (frames == 0 || (in >> run.cpu_per_frame >> run.thread_per_frame >> run.wall_per_frame));
+  run.to_menu_seconds = shown - start;
+  run.peak_rss_mib = double(usage.ru_maxrss) / 1024.0;
+  return run;
+}
+
+// The LÖVE menu's folder: its program and the pack's plain files.
+fs::path LoveGame() {
+  const fs::path game = fs::temp_directory_path() / "menu_bench_love_game";
+  fs::remove_all(game);
+  fs::create_directories(game);
+  for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_MENU_DIR}) {
+    for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+      fs::copy_file(file.path(), game / file.path().filename());
+    }
+  }
+  return game;
+}
+
+double g_runner_seconds = 0, g_runner_rss = 0, g_runner_cpu = 0, g_runner_thread = 0;
+
+void Measure(benchmark::State& state, bool love, int32_t frames) {
+  if (love && !fs::exists("/usr/bin/love")) {
+    state.SkipWithError("love is not installed: no LÖVE figures");
+    return;
+  }
+  test_support::XvfbServer server;
+  if (server.display().empty()) {
+    state.SkipWithError("Xvfb could not be started");
+    return;
+  }
+  const fs::path scratch = fs::temp_directory_path() / "menu_bench_scratch";
+  fs::create_directories(scratch);
+  const fs::path game = love ? LoveGame() : fs::path();
+  const std::vector<std::string> args =
+      love ? std::vector<std::string>{"/usr/bin/love", game.string()}
+           : std::vector<std::string>{HEXBEES_EXECUTABLE};
+  double peak_rss = 0;
+  double seconds = 0, cpu = 0, thread = 0, wall = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const Run run = RunOnce(args, server.display(), scratch, frames);
+    if (!run.ok) {
+      state.SkipWithError("the program showed no menu frame or did not end with exit code 0");
+      break;
+    }
+    const double figure = frames == 0 ? run.to_menu_seconds : run.cpu_per_frame;
+    state.SetIterationTime(figure);
+    seconds += run.to_menu_seconds;
+    cpu += run.cpu_per_frame;
+    thread += run.thread_per_frame;
+    wall += run.wall_per_frame;
+    peak_rss = std::max(peak_rss, run.peak_rss_mib);
+    ++runs;
+  }
+  fs::remove_all(scratch);
+  if (love) fs::remove_all(game);
+  if (runs == 0) return;
+  seconds /= double(runs);
+  cpu /= double(runs);
+  thread /= double(runs);
+  wall /= double(runs);
+  if (frames == 0) {
+    state.counters["peak_rss_MiB"] = peak_rss;
+    if (!love) {
+      g_runner_seconds = seconds;
+      g_runner_rss = peak_rss;
+    } else if (g_runner_seconds > 0) {
+      state.counters["runner_over_love_time"] = g_runner_seconds / seconds;
+      state.counters["runner_over_love_rss"] = g_runner_rss / peak_rss;
+    }
+    return;
+  }
+  state.counters["cpu_us_per_frame"] = cpu * 1e6;
+  state.counters["thread_us_per_frame"] = thread * 1e6;
+  state.counters["frames_per_s"] = 1.0 / wall;
+  if (!love) {
+    g_runner_cpu = cpu;
+    g_runner_thread = thread;
+  } else if (g_runner_cpu > 0) {
+    state.counters["runner_over_love"] = g_runner_cpu / cpu;
+    state.counters["runner_over_love_thread"] = g_runner_thread / thread;
+  }
+}
+
+void BM_StartFirstMenuFrame_Runner(benchmark::State& state) { Measure(state, false, 0); }
+void BM_StartFirstMenuFrame_Love(benchmark::State& state) { Measure(state, true, 0); }
+void BM_MenuFrameCpu_Runner(benchmark::State& state) { Measure(state, false, kMenuFrames); }
+void BM_MenuFrameCpu_Love(benchmark::State& state) { Measure(state, true, kMenuFrames); }
+
+}  // namespace
+
+BENCHMARK(BM_StartFirstMenuFrame_Runner)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_StartFirstMenuFrame_Love)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_MenuFrameCpu_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
+BENCHMARK(BM_MenuFrameCpu_Love)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
