@@ -2,10 +2,10 @@
 // files of several layouts built with the data-file writer, with objects,
 // paths, timelines, rooms and sounds, a debug file and an "options.ini"
 // text.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_files.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sound_chunk.h"
 
@@ -110,26 +110,17 @@ std::vector<uint8_t> DebugFile() {
   return w.Finish();
 }
 
-bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
+  const char* folder_arg = Seeds_Folder(argc, argv);
+  if (folder_arg == nullptr) return 2;
+  const std::string folder = folder_arg;
   const std::string ini = "[DEFAULT]\r\nDebug=1\r\nTrace = 0 ; off\r\n[Windows]\nk='v'\n";
-  bool ok = Save(folder + "/game_v17.win", Game(17, false)) &&
-            Save(folder + "/game_v14.win", Game(14, true)) &&
-            Save(folder + "/game_v8.win", Game(8, false)) &&
-            Save(folder + "/data.kkdebug", DebugFile()) &&
-            Save(folder + "/options.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+  bool ok = Seeds_Save(folder + "/game_v17.win", Game(17, false)) &&
+            Seeds_Save(folder + "/game_v14.win", Game(14, true)) &&
+            Seeds_Save(folder + "/game_v8.win", Game(8, false)) &&
+            Seeds_Save(folder + "/data.kkdebug", DebugFile()) &&
+            Seeds_Save(folder + "/options.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
   return ok ? 0 : 1;
 }

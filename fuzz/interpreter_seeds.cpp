@@ -3,10 +3,10 @@
 // as self, strings 0-3, scripts 100000 and 100001, and the builtins it
 // registers in this order: identity, @@try_hook@@, @@try_unhook@@,
 // @@throw@@, @@finish_catch@@, @@finish_finally@@).
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_files.h"
 #include "runner/script/vm.h"
 #include "tests/support/bytecode_builder.h"
 
@@ -195,21 +195,15 @@ BytecodeBuilder StringsAndArrays() {
 }
 
 bool Save(const std::string& path, const BytecodeBuilder& program) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const std::vector<uint8_t>& bytes = program.Bytes();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  return std::fclose(file) == 0;
+  return Seeds_Save(path, program.Bytes());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
+  const char* folder_arg = Seeds_Folder(argc, argv);
+  if (folder_arg == nullptr) return 2;
+  const std::string folder = folder_arg;
   bool ok = Save(folder + "/loop.bin", Loop()) && Save(folder + "/calls.bin", Calls()) &&
             Save(folder + "/recursion.bin", Recursion()) && Save(folder + "/with.bin", With()) &&
             Save(folder + "/try_catch.bin", TryCatch()) &&

@@ -7,6 +7,7 @@
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
 #include "runner/rooms/entry.h"
+#include "runner/sequences/sequences_install.h"
 #include "runner/services/extension.h"
 #include "runner/services/services_install.h"
 #include "runner/sprites/background_table.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   Extension_InstallServices();
   Services_InstallServices();
   Audio_InstallServices();
+  Sequences_InstallServices();
   Sprites_InstallServices();
   Fonts_InstallServices();
   Backgrounds_InstallServices();

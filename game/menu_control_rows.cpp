@@ -2,10 +2,10 @@
 // pending choice in the playing room), the menu room's two arrow kinds, and
 // the button that opens and closes the in-game menu.
 #include "game/compiled_code.h"
+#include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/instances/builtins_event.h"
 #include "runner/instances/instance_commands.h"
-#include "runner/script/vm_with.h"
 
 using namespace vsl;
 
@@ -141,23 +141,16 @@ GAME_ROW(vsl_Object_obj_difficulty_Mouse_7) {
   scope.SetLine(28);
   if (!InRoom(self, kPlayRoom)) return result;
   scope.SetLine(29);
-  CInstance* with_self = self;
-  CInstance* with_other = other;
-  WithIterator it;
-  RValue menus = Real(kInGameMenuObject);
-  if (VM_WithBegin(&it, &with_self, &with_other, &menus) > 0) {
-    do {
-      scope.SetLine(30);
-      ValueGuard pending;
-      Read(Obj(with_self), kVar_diff_temp, &pending.value);
-      scope.SetLine(32);
-      if (const char* next = Stepped(pending.value, up)) {
-        Text text(next);
-        Write(Obj(with_self), kVar_diff_temp, text.value);
-      }
-    } while (VM_WithNext(&it, &with_self));
-  }
-  VM_WithEnd(&it, &with_self, &with_other);
+  screen::With(self, other, Real(kInGameMenuObject), [&](CInstance* with_self, CInstance*) {
+    scope.SetLine(30);
+    ValueGuard pending;
+    Read(Obj(with_self), kVar_diff_temp, &pending.value);
+    scope.SetLine(32);
+    if (const char* next = Stepped(pending.value, up)) {
+      Text text(next);
+      Write(Obj(with_self), kVar_diff_temp, text.value);
+    }
+  });
   scope.SetLine(46);
   PlayClick(self, other);
   return result;
@@ -193,17 +186,11 @@ GAME_ROW(vsl_Object_obj_game_config_Mouse_7) {
   scope.SetLine(3);
   if (VSL_instance_exists(self, other, kInGameMenuObject) != 0) {
     scope.SetLine(4);
-    CInstance* with_self = self;
-    CInstance* with_other = other;
-    WithIterator it;
-    RValue menus = Real(kInGameMenuObject);
-    if (VM_WithBegin(&it, &with_self, &with_other, &menus) > 0) {
-      do {
-        scope.SetLine(5);
-        VSL_instance_destroy(with_self, with_other, 0, nullptr);
-      } while (VM_WithNext(&it, &with_self));
-    }
-    VM_WithEnd(&it, &with_self, &with_other);
+    const RValue menus = Real(kInGameMenuObject);
+    screen::With(self, other, menus, [&](CInstance* with_self, CInstance* with_other) {
+      scope.SetLine(5);
+      VSL_instance_destroy(with_self, with_other, 0, nullptr);
+    });
     return result;
   }
   scope.SetLine(11);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/compiled_code.h"
+#include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
 #include "runner/drawing/draw_sprites.h"
@@ -15,7 +16,6 @@
 #include "runner/instances/builtins_event.h"
 #include "runner/script/builtins_array.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/vm_with.h"
 
 using namespace vsl;
 
@@ -54,12 +54,6 @@ double GameSpeed(CInstance* self, CInstance* other) {
   RValue zero = Real(0);
   Call(kFn_game_get_speed, self, other, speed.value, {&zero});
   return RValue_ToReal(&speed.value);
-}
-
-void PlaySound(CInstance* self, CInstance* other, int32_t sound) {
-  ValueGuard voice;
-  RValue index = Real(sound), priority = Real(1), loop = Real(0);
-  Call(kFn_audio_play_sound, self, other, voice.value, {&index, &priority, &loop});
 }
 
 void ArmHint(CInstance* self, CInstance* other) {
@@ -118,16 +112,10 @@ void EndScreen(CInstance* self, CInstance* other) {
   ValueGuard victory, high_score;
   Read(Obj(self), kVar_victory, &victory.value);
   Read(Obj(self), kVar_high_score, &high_score.value);
-  CInstance* with_self = self;
-  CInstance* with_other = other;
-  WithIterator it;
-  if (VM_WithBegin(&it, &with_self, &with_other, &created.value) > 0) {
-    do {
-      Write(Obj(with_self), kVar_victory, victory.value);
-      Write(Obj(with_self), kVar_high_score, high_score.value);
-    } while (VM_WithNext(&it, &with_self));
-  }
-  VM_WithEnd(&it, &with_self, &with_other);
+  screen::With(self, other, created.value, [&](CInstance* with_self, CInstance*) {
+    Write(Obj(with_self), kVar_victory, victory.value);
+    Write(Obj(with_self), kVar_high_score, high_score.value);
+  });
 }
 
 // Corners as summits member names, in the order of the triangle tests.
@@ -256,7 +244,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
   if (!vsl::IsUndefined(cell.value) && Equals(uncovered.value, 0)) {
     scope.SetLine(2);
     StructSet(self, other, cell.value, "uncovered", Real(1));
-    PlaySound(self, other, kUncoverSound);
+    screen::Sound(self, other, kUncoverSound);
     ValueGuard count, mined, scratch;
     StructGet(self, other, cell.value, "mined_neighbors", &count.value);
     if (Equals(count.value, 0)) {
@@ -270,7 +258,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
     StructGet(self, other, cell.value, "mined", &mined.value);
     if (Equals(mined.value, 1)) {
       Debug("Hit a bee");
-      PlaySound(self, other, kBeeSound);
+      screen::Sound(self, other, kBeeSound);
       ValueGuard lives, lowered;
       Read(Obj(self), kVar_lives_left, &lives.value);
       RValue_Sub_VI(&lowered.value, &lives.value, 1);
@@ -294,9 +282,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
 GAME_ROW(vsl_Object_obj_game_Mouse_57) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Mouse_57], self);
   if (OwnTrue(self, kVar_game_over)) {
-    ValueGuard ignored;
-    RValue room = Real(kMenuRoom);
-    Call(kFn_room_goto, self, other, ignored.value, {&room});
+    screen::RoomGoto(self, other, kMenuRoom);
     return result;
   }
   if (Exists(self, other, kMenuObject)) return result;
@@ -312,7 +298,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_57) {
       StructSet(self, other, cell.value, "flagged", Real(IsTrue(flagged.value) ? 0 : 1));
       CountBeesLeft(self, other);
       ArmHint(self, other);
-      PlaySound(self, other, kFlagSound);
+      screen::Sound(self, other, kFlagSound);
     }
     scope.SetLine(3);
     if (Victory(self, other)) Win(self, other);
@@ -495,24 +481,18 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
       Sprite(self, 16, open ? 1 : 0, cx, cy);
       if (Equals(flagged.value, 1) && Equals(uncovered.value, 0)) Sprite(self, 9, 0, cx, cy);
       if (open) {
-        CInstance* with_self = self;
-        CInstance* with_other = other;
-        WithIterator it;
-        if (VM_WithBegin(&it, &with_self, &with_other, &cell.value) > 0) {
-          do {
-            ValueGuard wx, wy, count, mined;
-            ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
-            ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
-            Read(Obj(with_self), kVar_mined_neighbors, &count.value);
-            Read(Obj(with_self), kVar_mined, &mined.value);
-            Sprite(with_self, 0, RValue_ToReal(&count.value), RValue_ToReal(&wx.value),
-                   RValue_ToReal(&wy.value));
-            if (Equals(mined.value, 1)) {
-              Sprite(with_self, 3, 0, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
-            }
-          } while (VM_WithNext(&it, &with_self));
-        }
-        VM_WithEnd(&it, &with_self, &with_other);
+        screen::With(self, other, cell.value, [](CInstance* with_self, CInstance*) {
+          ValueGuard wx, wy, count, mined;
+          ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
+          ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
+          Read(Obj(with_self), kVar_mined_neighbors, &count.value);
+          Read(Obj(with_self), kVar_mined, &mined.value);
+          Sprite(with_self, 0, RValue_ToReal(&count.value), RValue_ToReal(&wx.value),
+                 RValue_ToReal(&wy.value));
+          if (Equals(mined.value, 1)) {
+            Sprite(with_self, 3, 0, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
+          }
+        });
       }
     }
   }
@@ -526,26 +506,18 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
   StructGet(self, other, hovering.value, "uncovered", &uncovered.value);
   StructGet(self, other, hovering.value, "flagged", &flagged.value);
   if (!Equals(uncovered.value, 0) || !Equals(flagged.value, 0)) return result;
-  CInstance* with_self = self;
-  CInstance* with_other = other;
-  WithIterator it;
-  if (VM_WithBegin(&it, &with_self, &with_other, &hovering.value) > 0) {
-    do {
-      ValueGuard wx, wy;
-      ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
-      ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
-      Sprite(with_self, 16, 3, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
-    } while (VM_WithNext(&it, &with_self));
-  }
-  VM_WithEnd(&it, &with_self, &with_other);
+  screen::With(self, other, hovering.value, [](CInstance* with_self, CInstance*) {
+    ValueGuard wx, wy;
+    ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
+    ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
+    Sprite(with_self, 16, 3, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
+  });
   return result;
 }
 
 GAME_ROW(vsl_Object_obj_game_KeyPress_27) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_27], self);
-  ValueGuard ignored;
-  RValue room = Real(kMenuRoom);
-  Call(kFn_room_goto, self, other, ignored.value, {&room});
+  screen::RoomGoto(self, other, kMenuRoom);
   return result;
 }
 
@@ -562,9 +534,7 @@ GAME_ROW(vsl_Object_obj_game_KeyPress_76) {
 GAME_ROW(vsl_Object_obj_game_KeyPress_1) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_1], self);
   if (!OwnTrue(self, kVar_game_over)) return result;
-  ValueGuard ignored;
-  RValue room = Real(kMenuRoom);
-  Call(kFn_room_goto, self, other, ignored.value, {&room});
+  screen::RoomGoto(self, other, kMenuRoom);
   return result;
 }
 

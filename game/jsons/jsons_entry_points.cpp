@@ -3,6 +3,7 @@
 // decipher first, by default with the library's own cipher and key.
 #include <cstdint>
 
+#include "game/jsons/jsons_cipher_steps.h"
 #include "game/jsons/jsons_constructor.h"
 #include "game/jsons/jsons_decoder.h"
 #include "game/jsons/jsons_functions.h"
@@ -10,8 +11,6 @@
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/script/code_function.h"
-#include "runner/script/method.h"
 
 namespace {
 
@@ -61,45 +60,15 @@ RValue& Decrypt(CInstance* self, CInstance* other, RValue& result, int32_t argc,
   CompiledCallScope scope(name, self, 6);
   RValue_Free(&result);
   Local key, decfunc, plain;
-  RValue_SetString(&key.value, kJsonsDefaultKey);
-  RValue_SetMethod(&decfunc.value, decipher, self);
-  scope.SetLine(8);
-  switch (argc) {
-    case 3:
-      scope.SetLine(10);
-      RValue_Copy(&decfunc.value, Jsons_Arg(argc, args, 2));
-      [[fallthrough]];
-    case 2:
-      scope.SetLine(12);
-      RValue_Copy(&key.value, Jsons_Arg(argc, args, 1));
-      break;
-    case 1:
-      break;
-    default:
-      scope.SetLine(16);
-      Jsons_ArgumentCountError(self, "Expected 1-3 arguments, got ", argc);
-  }
+  JsonsCipher_ValueArgs(scope, self, argc, args, decipher, &key.value, &decfunc.value);
   scope.SetLine(19);
   Local is_method;
   const RValue* text = Jsons_Arg(argc, args, 0);
   Jsons_Call(jsons_fn::is_method, self, is_method.value, {&decfunc.value});
-  if (RValue_ToBool(&is_method.value)) {
-    RValue* pair[2] = {const_cast<RValue*>(text), &key.value};
-    VM_CallMethodValue(self, other, plain.value, 2, decfunc.value, pair);
-  } else {
-    Jsons_Call(jsons_fn::script_execute, self, plain.value, {&decfunc.value, text, &key.value});
-  }
+  JsonsCipher_Call(self, other, plain.value, &is_method.value, &decfunc.value,
+                   const_cast<RValue*>(text), &key.value);
   RValue* pointer = &plain.value;
   return decode(self, other, result, 1, &pointer);
-}
-
-RValue& DefaultDecipher(CInstance* self, CInstance* other, RValue& result, int32_t argc,
-                        RValue** args, const char* name) {
-  CompiledCallScope scope(name, self, 7);
-  RValue_Free(&result);
-  RValue* pair[2] = {const_cast<RValue*>(Jsons_Arg(argc, args, 0)),
-                     const_cast<RValue*>(Jsons_Arg(argc, args, 1))};
-  return Jsons_Decrypt(self, other, result, 2, pair);
 }
 
 }  // namespace
@@ -146,10 +115,12 @@ RValue& Jsons_DecryptSafeEntry(CInstance* self, CInstance* other, RValue& result
 
 RValue& Jsons_DefaultDecipher(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                               RValue** args) {
-  return DefaultDecipher(self, other, result, argc, args, "vsl_Script_anon__1736");
+  return JsonsCipher_Default(self, other, result, argc, args, "vsl_Script_anon__1736", 7,
+                             Jsons_Decrypt);
 }
 
 RValue& Jsons_DefaultDecipherSafe(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                                   RValue** args) {
-  return DefaultDecipher(self, other, result, argc, args, "vsl_Script_anon__1787");
+  return JsonsCipher_Default(self, other, result, argc, args, "vsl_Script_anon__1787", 7,
+                             Jsons_Decrypt);
 }

@@ -7,6 +7,12 @@
 #include "runner/base/console.h"
 #include "runner/script/message_pump.h"
 
+namespace {
+ErrorDialogRequest* g_ErrorRequest;
+}  // namespace
+
+void ErrorForm_Create(ErrorDialogRequest* request) { g_ErrorRequest = request; }
+
 int32_t (*g_ErrorDialogBox)(const char* text, bool show_ignore) = Window_ShowErrorDialog;
 
 int32_t ErrorDialog_Show(ErrorDialogRequest* request) {
@@ -40,12 +46,18 @@ int32_t ErrorDialog_Proc(ErrorDialogRequest* request, int32_t button) {
 }
 
 bool ErrorDialog_Answer(const char* text, bool can_continue) {
-  ErrorDialogRequest request = {text, can_continue};
-  const int32_t answer = ErrorDialog_Show(&request);
+  ErrorDialogRequest own = {};
+  ErrorDialogRequest* request = g_ErrorRequest != nullptr ? g_ErrorRequest : &own;
+  request->text = text;
+  request->show_ignore = can_continue;
+  const int32_t answer = ErrorDialog_Show(request);
   if (answer >= 0) return answer == 1;
   // A dialog that cannot open once carried every error on as "not Abort".
   OutputConsole->Output("%s\n", text);
   return !can_continue;
 }
 
-void ErrorDialog_Reset() { g_ErrorDialogBox = Window_ShowErrorDialog; }
+void ErrorDialog_Reset() {
+  g_ErrorDialogBox = Window_ShowErrorDialog;
+  g_ErrorRequest = nullptr;
+}

@@ -10,6 +10,10 @@ struct ErrorDialogRequest {
   bool show_ignore;
 };
 
+// The program's one request, made by the start-up and filled before each
+// showing. Nothing else is prepared here: the dialog is built each time.
+void ErrorForm_Create(ErrorDialogRequest* request);
+
 // How the dialog is put on the screen: the button pressed (the
 // WINDOW_ERROR_* values) or -1 when it cannot be shown. The window layer's
 // box by default; tests script it.

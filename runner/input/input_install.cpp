@@ -53,6 +53,9 @@ void StartStep() {
 }  // namespace
 
 void Input_InstallServices() {
+  // The error form's request lives as long as the program.
+  static ErrorDialogRequest error_request;
+  ErrorForm_Create(&error_request);
   IO_Init();
   View_InitPortRecords();
   WindowServices& window = g_WindowServices;

@@ -102,7 +102,7 @@ void Instances_InstallServices() {
   g_DataTableServices.timelines_init = TimeLine_Init;
   g_DataTableServices.timelines_load = TimeLine_Load;
   g_DataTableServices.timelines_prepare = TimeLine_Prepare;
-  g_DataTableServices.timelines_free = TimeLine_Free;
+  g_DataTableServices.timelines_free = TimeLine_FreeAll;
   g_DataTableServices.objects_init = Object_Init;
   g_DataTableServices.objects_load = Object_Load;
   g_DataTableServices.objects_prepare = Object_Prepare;

@@ -23,7 +23,10 @@ void Release(TimeLineMoment entry) {
 
 }  // namespace
 
-CTimeLine::~CTimeLine() { Clear(); }
+CTimeLine::~CTimeLine() {
+  Clear();
+  for (TimeLineMoment entry : dropped_) Release(entry);
+}
 
 void CTimeLine::Reserve(int32_t capacity) {
   entries_ = static_cast<TimeLineMoment*>(
@@ -55,10 +58,15 @@ void CTimeLine::AddMoment(int32_t time, int32_t function) {
   Insert(before + 1, time, FunctionEntry(function));
 }
 
-// The entry it replaces is dropped, not released.
 void CTimeLine::SetMomentCode(int32_t time, int32_t function) {
   const int32_t index = FindMoment(time);
-  if (index >= 0) entries_[index] = FunctionEntry(function);
+  if (index < 0) return;
+  // The handler it had may be the one running now: it is kept until the
+  // timeline goes.
+  if (entries_[index] != 0 && !TimeLineMoment_IsFunction(entries_[index])) {
+    dropped_.push_back(entries_[index]);
+  }
+  entries_[index] = FunctionEntry(function);
 }
 
 void CTimeLine::DeleteMoment(int32_t time) {

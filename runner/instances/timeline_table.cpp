@@ -42,7 +42,7 @@ char* CopyText(const char* text) {
 
 }  // namespace
 
-void TimeLine_Init() { TimeLine_Free(); }
+void TimeLine_Init() { TimeLine_FreeAll(); }
 
 bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   uint32_t count = 0;
@@ -50,7 +50,7 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   if (length < 4 || count > (length - 4) / 4) {
     return DataFile_Reject("TMLN", "count larger than the chunk");
   }
-  TimeLine_Free();
+  TimeLine_FreeAll();
   Resize(int32_t(count));
   int64_t moment_budget = int64_t(image.size / kMomentBytes);
   for (uint32_t i = 0; i < count; ++i) {
@@ -73,7 +73,7 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   return true;
 }
 
-void TimeLine_Free() {
+void TimeLine_FreeAll() {
   for (int32_t i = 0; i < g_timelines.count; ++i) {
     delete g_timelines.items[i];
     MM_Free(g_timelines.names[i]);
@@ -92,6 +92,14 @@ CTimeLine* TimeLine_Get(int32_t index) {
 bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
 
 int32_t TimeLine_Count() { return g_timelines.count; }
+
+int32_t TimeLine_CountLive() {
+  int32_t live = 0;
+  for (int32_t i = 0; i < g_timelines.count; ++i) {
+    if (g_timelines.items[i] != nullptr) ++live;
+  }
+  return live;
+}
 
 const char* TimeLine_GetName(int32_t index) {
   return TimeLine_Exists(index) ? g_timelines.names[index] : kUndefinedName;

@@ -12,7 +12,7 @@ void TimeLine_Init();
 // Reads "TMLN"; a malformed chunk is reported naming it: false.
 bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length);
 // At game end: every timeline and name released.
-void TimeLine_Free();
+void TimeLine_FreeAll();
 // The prepare step of the game: the moments' code was bound when they were
 // read, so nothing can fail.
 bool TimeLine_Prepare();
@@ -21,6 +21,8 @@ bool TimeLine_Prepare();
 CTimeLine* TimeLine_Get(int32_t index);
 bool TimeLine_Exists(int32_t index);
 int32_t TimeLine_Count();
+// The slots that hold a timeline.
+int32_t TimeLine_CountLive();
 // "<undefined>" for a missing timeline.
 const char* TimeLine_GetName(int32_t index);
 // The first timeline with exactly that name, or -1.

@@ -11,6 +11,7 @@ void NoFrameKey(int32_t, int32_t, float* frame, float* length) {
 int32_t NoSequenceInstance(const CLayerSequenceElement*) { return -1; }
 void NoEvent(int32_t, int32_t) {}
 void NoInstance(int32_t) {}
+void NoSequences() {}
 
 constexpr LayerServices kWithoutSubsystems = {
     .sprite_frame_key_count = NoFrameKeys,
@@ -18,6 +19,7 @@ constexpr LayerServices kWithoutSubsystems = {
     .create_sequence_instance = NoSequenceInstance,
     .sequence_lifecycle_event = NoEvent,
     .remove_sequence_instance = NoInstance,
+    .free_sequences = NoSequences,
 };
 
 }  // namespace

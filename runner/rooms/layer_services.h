@@ -21,6 +21,9 @@ struct LayerServices {
   // The lifecycle event (0 create, 12 clean-up) to a sequence instance.
   void (*sequence_lifecycle_event)(int32_t instance_index, int32_t event);
   void (*remove_sequence_instance)(int32_t instance_index);
+  // At shutdown, before the collector's last collection: every sequence,
+  // sequence instance and curve leaves its table.
+  void (*free_sequences)();
 };
 extern LayerServices g_LayerServices;
 

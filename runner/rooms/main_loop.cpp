@@ -10,6 +10,7 @@
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/data/audio_services.h"
+#include "runner/debugger/debug_link.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/script_exception.h"
@@ -108,6 +109,7 @@ bool RunFrame(int32_t swap_interval) {
   // The debugger link holds the game: no frame steps meanwhile.
   if (g_DebuggerHold) {
     Profiler_FrameEnd();
+    Debug_Update();
     return true;
   }
 
@@ -130,6 +132,7 @@ bool RunFrame(int32_t swap_interval) {
     default: ChangeRoom(PendingRoom); break;
   }
   Profiler_FrameEnd();
+  Debug_Update();
   return true;
 }
 
@@ -196,6 +199,7 @@ int32_t MainLoop_Tick() {
     }
     if (g_RunState != RUN_STATE_RUNNING) {
       Profiler_FrameEnd();
+      Debug_Update();
       return kDefaultSpeed;
     }
     if (!RunFrame(g_tick.swap_interval)) return kDefaultSpeed;

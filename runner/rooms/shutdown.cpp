@@ -32,6 +32,7 @@
 #include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_state.h"
 #include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/layer_services.h"
 #include "runner/rooms/platform_hooks.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
@@ -60,6 +61,7 @@ void Shutdown_FreeAll() {
     ObjectLists_Free();
     Object_Free();
     g_PlatformHooks.push_free_all();
+    g_LayerServices.free_sequences();
     Code_Free();
     Variable_BuiltIn_Clear();
     Variable_BuiltIn_FreeWorkingDirectory();

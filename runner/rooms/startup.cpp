@@ -19,6 +19,8 @@
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
 #include "runner/data/table_services.h"
+#include "runner/debugger/debug_breakpoints.h"
+#include "runner/debugger/debug_link.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_exception.h"
@@ -132,7 +134,9 @@ bool RunSequence() {
   GR_D3D_BeginFrame();
   SilentConsole->Output("Part Create Textures\n");
   SilentConsole->Output("Debug Init Remote Interface\n");
+  Debug_InitRemoteInterface();
   SilentConsole->Output("VM Init\n");
+  Debug_InitBreakpoints();
   SilentConsole->Output("Create Load Form\n");
   SilentConsole->Output("Do The Work\n");
   return StartUp_DoTheWork();

@@ -11,10 +11,15 @@ uint32_t DebugOverlayFlags = 0;
 
 namespace {
 std::vector<DebugMessage> g_DebugMessages;
+bool g_messages_overflowed = false;
 }  // namespace
 
 void Debug_AddMessage(int32_t type, const char* format, ...) {
-  if (format == nullptr || int32_t(g_DebugMessages.size()) >= DEBUG_MESSAGE_LIMIT) return;
+  if (format == nullptr) return;
+  if (int32_t(g_DebugMessages.size()) >= DEBUG_MESSAGE_LIMIT) {
+    g_messages_overflowed = true;
+    return;
+  }
   DebugMessage& message = g_DebugMessages.emplace_back();
   message.type = type;
   va_list args;
@@ -25,6 +30,8 @@ void Debug_AddMessage(int32_t type, const char* format, ...) {
 
 int32_t Debug_MessageCount() { return int32_t(g_DebugMessages.size()); }
 
+bool Debug_MessagesOverflowed() { return g_messages_overflowed; }
+
 const DebugMessage* Debug_GetMessage(int32_t index) {
   if (index < 0 || index >= int32_t(g_DebugMessages.size())) return nullptr;
   return &g_DebugMessages[size_t(index)];
@@ -33,4 +40,5 @@ const DebugMessage* Debug_GetMessage(int32_t index) {
 void Debug_ClearMessages() {
   g_DebugMessages.clear();
   g_DebugMessages.shrink_to_fit();
+  g_messages_overflowed = false;
 }

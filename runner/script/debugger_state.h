@@ -28,7 +28,8 @@ extern DebuggerState g_DebuggerState;
 inline bool Debug_IsConnected() { return g_DebuggerState.connected; }
 
 // Log messages for the debugger link, oldest first: at most 4096 are kept
-// (later ones are dropped), each text cut to 511 bytes.
+// (later ones are dropped, which sets the overflow flag), each text cut to
+// 511 bytes.
 constexpr int32_t DEBUG_MESSAGE_LIMIT = 4096;
 constexpr int32_t DEBUG_MESSAGE_TEXT_BYTES = 512;
 
@@ -39,8 +40,10 @@ struct DebugMessage {
 
 void Debug_AddMessage(int32_t type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int32_t Debug_MessageCount();
+bool Debug_MessagesOverflowed();
 // Null outside 0 .. count - 1.
 const DebugMessage* Debug_GetMessage(int32_t index);
+// Empties the log and clears the overflow flag.
 void Debug_ClearMessages();
 
 // Read by the on-screen debug overlay; the bit DEBUG_OVERLAY_SHOWN shows it.

@@ -67,4 +67,20 @@ TEST_F(ErrorDialogTest, NoDialogAnswers) {
   EXPECT_TRUE(ErrorDialog_Answer("x", true));
 }
 
+// The program's request is filled before each showing, and Clear empties
+// that record.
+TEST_F(ErrorDialogTest, AnswersFillTheProgramsRequest) {
+  ErrorDialogRequest program = {"stale", false};
+  ErrorForm_Create(&program);
+  g_script = {WINDOW_ERROR_CLEAR, WINDOW_ERROR_IGNORE};
+  EXPECT_FALSE(ErrorDialog_Answer("first", true));
+  EXPECT_EQ(program.text, nullptr);
+  EXPECT_TRUE(program.show_ignore);
+  g_script = {WINDOW_ERROR_ABORT};
+  EXPECT_TRUE(ErrorDialog_Answer("second", false));
+  EXPECT_STREQ(program.text, "second");
+  EXPECT_FALSE(program.show_ignore);
+  EXPECT_EQ(g_shown, (std::vector<std::string>{"first", " ", "second"}));
+}
+
 }  // namespace

@@ -149,6 +149,7 @@ TEST_F(AssetChunkTest, PathsAndTimelinesAreReadIntoTheirTables) {
   EXPECT_EQ(curve->GetInterpolatedCount(), 3);
 
   EXPECT_EQ(TimeLine_Count(), 2);
+  EXPECT_EQ(TimeLine_CountLive(), 1);
   EXPECT_STREQ(TimeLine_GetName(0), "<undefined>");
   EXPECT_EQ(TimeLine_Find("tl_intro"), 1);
   const CTimeLine* intro = TimeLine_Get(1);
@@ -160,6 +161,7 @@ TEST_F(AssetChunkTest, PathsAndTimelinesAreReadIntoTheirTables) {
   Unload();
   EXPECT_EQ(Path_Count(), 0);
   EXPECT_EQ(TimeLine_Count(), 0);
+  EXPECT_EQ(TimeLine_CountLive(), 0);
 }
 
 TEST_F(AssetChunkTest, AMomentRunsWithTheTimelinesContext) {
@@ -201,6 +203,19 @@ TEST_F(AssetChunkTest, AMomentRunsWithTheTimelinesContext) {
   Event_PerformTimeLineMoment(self, self, 1, 1);
   g_hooks[kRUser0] = nullptr;
   g_CurrentRoom = nullptr;
+}
+
+// The handler a script replaces is released (LeakSanitizer reports it
+// otherwise), and the moment calls the script from then on.
+TEST_F(AssetChunkTest, ScriptCodeReplacesALoadedMomentsHandler) {
+  Build();
+  ASSERT_TRUE(BothPasses()) << output.text;
+  CTimeLine* intro = TimeLine_Get(1);
+  ASSERT_FALSE(TimeLineMoment_IsFunction(intro->GetMomentEvent(1)));
+  intro->SetMomentCode(10, kScript);
+  EXPECT_TRUE(TimeLineMoment_IsFunction(intro->GetMomentEvent(1)));
+  EXPECT_EQ(TimeLineMoment_Function(intro->GetMomentEvent(1)), kScript);
+  EXPECT_EQ(Times(*intro), (std::vector<int32_t>{0, 10}));
 }
 
 TEST_F(AssetChunkTest, MalformedChunksAreRefusedNamingTheChunk) {

@@ -9,6 +9,7 @@
 
 #include "runner/base/frame_timer.h"
 #include "runner/base/profiler.h"
+#include "runner/debugger/debug_link.h"
 #include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/current_room.h"
@@ -17,8 +18,10 @@
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/rooms/room.h"
+#include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/run_state.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/fake_debug_server.h"
 #include "tests/support/save_area_fixture.h"
 
 namespace {
@@ -206,6 +209,23 @@ TEST_F(MainLoopTest, NoFrameOnceTheRunStateStopped) {
   EXPECT_EQ(MainLoop_Tick(), 60);
   EXPECT_EQ(MainLoop_TickCount(), ticks);
   EXPECT_EQ(g_sleeps.size(), 1u);
+}
+
+// Every tick ends by servicing the debugger link: running, held by the
+// debugger, and with the run state stopped.
+TEST_F(MainLoopTest, EveryTickServicesTheDebuggerLink) {
+  test_support::FakeServerLog log;
+  ASSERT_TRUE(Debug_AttachServer(new test_support::FakeDebugServer(&log)));
+  const int64_t ticks = MainLoop_TickCount();
+  MainLoop_Tick();
+  EXPECT_EQ(log.passes, 1);
+  g_DebuggerHold = true;
+  MainLoop_Tick();
+  EXPECT_EQ(log.passes, 2);
+  g_RunState = RUN_STATE_STOPPED;
+  MainLoop_Tick();
+  EXPECT_EQ(log.passes, 3);
+  EXPECT_EQ(MainLoop_TickCount() - ticks, 2);
 }
 
 // Under "-profiledump" every tick is a profiled frame with the step and the

@@ -142,10 +142,24 @@ TEST_F(DebugBuiltinsTest, DebuggerGetsTheMessagesOfAGameBuiltForDebugging) {
 
 TEST_F(DebugBuiltinsTest, DebuggerMessagesAreBoundedInNumberAndLength) {
   std::string long_text(2000, 'm');
-  for (int32_t i = 0; i < DEBUG_MESSAGE_LIMIT + 10; ++i) Debug_AddMessage(1, "%s", long_text.c_str());
+  for (int32_t i = 0; i < DEBUG_MESSAGE_LIMIT; ++i) Debug_AddMessage(1, "%s", long_text.c_str());
   EXPECT_EQ(Debug_MessageCount(), DEBUG_MESSAGE_LIMIT);
+  EXPECT_FALSE(Debug_MessagesOverflowed());
   EXPECT_EQ(std::string(Debug_GetMessage(DEBUG_MESSAGE_LIMIT - 1)->text).size(),
             size_t(DEBUG_MESSAGE_TEXT_BYTES - 1));
+
+  // The 4097th is dropped and only raises the flag.
+  Debug_AddMessage(2, "%s", "Game restarted");
+  EXPECT_EQ(Debug_MessageCount(), DEBUG_MESSAGE_LIMIT);
+  EXPECT_TRUE(Debug_MessagesOverflowed());
+  EXPECT_EQ(Debug_GetMessage(DEBUG_MESSAGE_LIMIT - 1)->type, 1);
+
+  // Once the log is emptied messages are recorded again.
+  Debug_ClearMessages();
+  EXPECT_FALSE(Debug_MessagesOverflowed());
+  Debug_AddMessage(2, "%s", "Game restarted");
+  ASSERT_EQ(Debug_MessageCount(), 1);
+  EXPECT_STREQ(Debug_GetMessage(0)->text, "Game restarted");
 }
 
 TEST_F(DebugBuiltinsTest, CommandsMatchByTheirLeadingCharacters) {

@@ -9,6 +9,7 @@
 #include "runner/foundation/value_compare.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/script/code_constant.h"
+#include "runner/script/debugger_state.h"
 #include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
 #include "tests/support/runtime_reset.h"
@@ -31,6 +32,7 @@ void Runtime_ResetForTests() {
   Code_Constant_SetAssetLookup(nullptr);
   Variable_BuiltIn_FreeWorkingDirectory();
   Profiler_Free();
+  Debug_ClearMessages();
 }
 
 namespace {

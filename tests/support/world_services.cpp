@@ -4,6 +4,7 @@
 // in the pools, the frame stages as start-up leaves them.
 #include "platform/joystick/legacy_joystick.h"
 #include "runner/data/audio_services.h"
+#include "runner/debugger/debug_link.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
@@ -41,13 +42,14 @@ void ResetWorld() {
   JoystickEvents_Reset();
   LegacyJoystick_Shutdown();
   Path_FreeAll();
-  TimeLine_Free();
+  TimeLine_FreeAll();
   Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();
   Instances_InstallFrameStages();
   FrameStep_Reset();
   AudioServices_Reset();
+  Debug_Reset();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
   g_RunGlobals.health = 100.0;

@@ -1,9 +1,13 @@
 // Sound synthesis: each sound is a sum of simple oscillators under its own
-// envelope, then peak-normalised below full scale and faded at both ends.
+// envelope, then peak-normalised below full scale and faded at both ends;
+// and the sounds' WAV and Ogg Vorbis files.
 #include "tools/assetpack/sound_synth.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "tools/datafile/sound_chunk.h"
+#include "tools/ogg_encode/ogg_encode.h"
 
 namespace assetpack {
 
@@ -93,31 +97,21 @@ std::vector<int16_t> Sound_Synthesise(Sound kind, float seconds) {
 }
 
 std::vector<uint8_t> Sound_WavFile(const std::vector<int16_t>& samples) {
-  std::vector<uint8_t> out;
-  auto u32 = [&out](uint32_t v) {
-    for (int32_t i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&out](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
-  const auto data_bytes = uint32_t(samples.size() * 2);
-  tag("RIFF");
-  u32(36 + data_bytes);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);  // PCM
-  u16(1);  // mono
-  u32(kSoundRate);
-  u32(kSoundRate * 2);
-  u16(2);
-  u16(16);
-  tag("data");
-  u32(data_bytes);
-  for (int16_t s : samples) u16(uint16_t(s));
-  return out;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(samples.size() * 2);
+  for (int16_t s : samples) {
+    bytes.push_back(uint8_t(uint16_t(s)));
+    bytes.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return datafile::WavImage(1, 16, kSoundRate, bytes);
+}
+
+std::vector<uint8_t> Sound_OggFile(const std::vector<int16_t>& samples, int32_t serial,
+                                   std::string* error) {
+  std::vector<std::vector<float>> mono(1);
+  mono[0].reserve(samples.size());
+  for (int16_t s : samples) mono[0].push_back(float(s) / 32768.0f);
+  return Ogg_Encode(mono, kSoundRate, serial, error);
 }
 
 }  // namespace assetpack

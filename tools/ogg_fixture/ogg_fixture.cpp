@@ -1,25 +1,15 @@
 // Writes an Ogg Vorbis file of a sine tone, for the decoder's tests, fuzz
 // seeds and benchmarks. Links the Vorbis encoder, so never the runner.
 //   ogg_fixture OUT CHANNELS RATE SECONDS AMPLITUDE FREQUENCY
-#include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
-namespace {
-
-constexpr int kBlock = 1024;
-
-bool WritePage(FILE* out, const ogg_page& page) {
-  return std::fwrite(page.header, 1, size_t(page.header_len), out) == size_t(page.header_len) &&
-         std::fwrite(page.body, 1, size_t(page.body_len), out) == size_t(page.body_len);
-}
-
-}  // namespace
+#include "tools/ogg_encode/ogg_encode.h"
 
 int main(int argc, char** argv) {
   if (argc != 7) {
@@ -32,73 +22,26 @@ int main(int argc, char** argv) {
   const double amplitude = std::atof(argv[5]);
   const double frequency = std::atof(argv[6]);
   FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr || channels < 1 || channels > 2 || rate <= 0) {
+  if (out == nullptr || channels < 1 || channels > 2 || rate <= 0 || rate > INT32_MAX) {
     std::fprintf(stderr, "ogg_fixture: cannot write %s\n", argv[1]);
     return 1;
   }
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
-    std::fprintf(stderr, "ogg_fixture: the encoder refuses the format\n");
+  // Each channel a phase of its own, so that stereo decodes as two signals.
+  const long total = std::max(0L, std::lround(seconds * double(rate)));
+  std::vector<std::vector<float>> samples(size_t(channels), std::vector<float>(size_t(total), 0.0f));
+  for (long i = 0; i < total; ++i) {
+    const double t = double(i) / double(rate);
+    for (int c = 0; c < channels; ++c) {
+      samples[size_t(c)][size_t(i)] = float(amplitude * std::sin(2.0 * M_PI * frequency * t + c));
+    }
+  }
+  std::string error;
+  const std::vector<uint8_t> ogg = Ogg_Encode(samples, int32_t(rate), 1, &error);
+  if (ogg.empty()) {
+    std::fprintf(stderr, "ogg_fixture: %s\n", error.c_str());
+    std::fclose(out);
     return 1;
   }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-  ogg_packet h0, h1, h2;
-  vorbis_analysis_headerout(&dsp, &comment, &h0, &h1, &h2);
-  ogg_stream_packetin(&stream, &h0);
-  ogg_stream_packetin(&stream, &h1);
-  ogg_stream_packetin(&stream, &h2);
-  ogg_page page;
-  bool ok = true;
-  while (ogg_stream_flush(&stream, &page) != 0) ok = WritePage(out, page) && ok;
-
-  const long total = std::lround(seconds * double(rate));
-  long at = 0;
-  bool end = false;
-  while (!end) {
-    const long count = std::min<long>(kBlock, total - at);
-    if (count <= 0) {
-      vorbis_analysis_wrote(&dsp, 0);
-    } else {
-      float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-      for (long i = 0; i < count; ++i) {
-        const double t = double(at + i) / double(rate);
-        for (int c = 0; c < channels; ++c) {
-          buffer[c][i] = float(amplitude * std::sin(2.0 * M_PI * frequency * t + c));
-        }
-      }
-      vorbis_analysis_wrote(&dsp, int(count));
-      at += count;
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) {
-          ok = WritePage(out, page) && ok;
-          if (ogg_page_eos(&page) != 0) end = true;
-        }
-      }
-    }
-    if (count <= 0 && !end) {
-      while (ogg_stream_flush(&stream, &page) != 0) ok = WritePage(out, page) && ok;
-      end = true;
-    }
-  }
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  ok = std::fclose(out) == 0 && ok;
-  return ok ? 0 : 1;
+  const bool ok = std::fwrite(ogg.data(), 1, ogg.size(), out) == ogg.size();
+  return std::fclose(out) == 0 && ok ? 0 : 1;
 }

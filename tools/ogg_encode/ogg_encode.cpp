@@ -1,15 +1,17 @@
-// Ogg Vorbis encoding through libvorbisenc at a fixed quality.
+// Ogg Vorbis encoding through libvorbisenc: headers flushed onto pages of
+// their own, then the samples in blocks, the stream ended by an empty write.
+#include "tools/ogg_encode/ogg_encode.h"
+
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
-#include "tools/assetpack/sound_synth.h"
-
-namespace assetpack {
+#include <algorithm>
 
 namespace {
 
 constexpr float kQuality = 0.4f;
-constexpr int32_t kBlock = 1024;
+// Samples handed over at a time; the bytes depend on it, so it stays fixed.
+constexpr size_t kBlock = 1024;
 
 void Append(std::vector<uint8_t>* out, const ogg_page& page) {
   out->insert(out->end(), page.header, page.header + page.header_len);
@@ -18,14 +20,16 @@ void Append(std::vector<uint8_t>* out, const ogg_page& page) {
 
 }  // namespace
 
-std::vector<uint8_t> Sound_OggFile(const std::vector<int16_t>& samples, int32_t serial,
-                                   std::string* error) {
+std::vector<uint8_t> Ogg_Encode(const std::vector<std::vector<float>>& channels, int32_t rate,
+                                int32_t serial, std::string* error) {
   std::vector<uint8_t> out;
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, kSoundRate, kQuality) != 0) {
+  if (channels.empty() ||
+      vorbis_encode_init_vbr(&info, long(channels.size()), rate, kQuality) != 0) {
     vorbis_info_clear(&info);
-    *error = "the Vorbis encoder refuses mono at 44.1 kHz";
+    *error = "the Vorbis encoder refuses " + std::to_string(channels.size()) +
+             "-channel sound at " + std::to_string(rate) + " Hz";
     return out;
   }
   vorbis_comment comment;
@@ -46,15 +50,18 @@ std::vector<uint8_t> Sound_OggFile(const std::vector<int16_t>& samples, int32_t 
   // The headers end on a page of their own, as decoders expect.
   while (ogg_stream_flush(&stream, &page) != 0) Append(&out, page);
 
+  const size_t total = channels[0].size();
   size_t at = 0;
   bool end = false;
   while (!end) {
-    const size_t count = std::min<size_t>(kBlock, samples.size() - at);
+    const size_t count = std::min(kBlock, total - at);
     if (count == 0) {
       vorbis_analysis_wrote(&dsp, 0);
     } else {
       float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-      for (size_t i = 0; i < count; ++i) buffer[0][i] = float(samples[at + i]) / 32768.0f;
+      for (size_t c = 0; c < channels.size(); ++c) {
+        std::copy_n(channels[c].begin() + long(at), count, buffer[c]);
+      }
       vorbis_analysis_wrote(&dsp, int(count));
       at += count;
     }
@@ -82,5 +89,3 @@ std::vector<uint8_t> Sound_OggFile(const std::vector<int16_t>& samples, int32_t 
   vorbis_info_clear(&info);
   return out;
 }
-
-}  // namespace assetpack

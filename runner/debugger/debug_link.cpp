@@ -1,0 +1,110 @@
+// The link's state and its service once a frame.
+#include "runner/debugger/debug_link.h"
+
+#include <cstring>
+
+#include "platform/window/window.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/profiler.h"
+#include "runner/base/timing.h"
+#include "runner/debugger/debug_breakpoints.h"
+#include "runner/debugger/debug_server.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/rooms/main_loop.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/script/debugger_state.h"
+
+DebugLinkState g_DebugLink;
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+int64_t (*g_now)() = Timing_Time;
+
+// The frame rate the overlay measured last, as the status read sends it.
+void SampleFrameRate() {
+  DebugLinkState& link = g_DebugLink;
+  const float fps = g_FpsReal;
+  if (g_GameHeaderFlags.newer_runtime) {
+    if (link.fpsSamples == nullptr) {
+      link.fpsSamples = static_cast<float*>(MM_Alloc(sizeof(float) * DEBUG_FPS_SAMPLE_CAPACITY));
+      link.fpsSampleCapacity = DEBUG_FPS_SAMPLE_CAPACITY;
+    }
+    if (link.fpsSampleCount < link.fpsSampleCapacity) link.fpsSamples[link.fpsSampleCount++] = fps;
+  } else {
+    link.fpsSum += fps;
+    ++link.fpsSampleCount;
+  }
+}
+
+void DestroyServer() {
+  delete g_DebugLink.server;
+  g_DebugLink.server = nullptr;
+}
+
+}  // namespace
+
+void Debug_InitRemoteInterface() {}
+
+void Debug_Update() {
+  DebugLinkState& link = g_DebugLink;
+  if (link.server == nullptr) return;
+  link.lastUpdateTime = g_now();
+  link.server->Process();
+  if (link.waitForDebugger && !g_DebuggerHold) link.waitForDebugger = false;
+  if (link.pingActive) Debug_PingHost();
+  if (!g_DebuggerHold) SampleFrameRate();
+  if (!Debug_IsConnected() && link.quitRequested) {
+    DebugOutputConsole->Output("Killing debug server\n");
+    link.quitRequested = false;
+    DestroyServer();
+  }
+}
+
+bool Debug_AttachServer(DebugServer* server) {
+  if (server == nullptr) return false;
+  const char* address = server->ListenAddress();
+  if (address == nullptr || std::strcmp(address, kLoopback) != 0) {
+    DebugOutputConsole->Output("Debugger server refused: it must listen on %s only\n", kLoopback);
+    delete server;
+    return false;
+  }
+  DestroyServer();
+  g_DebugLink.server = server;
+  return true;
+}
+
+void Debug_SetConnected(bool on) {
+  g_DebuggerState.connected = on;
+  if (on) {
+    DebugOutputConsole->Output("Debugger connected\n");
+    return;
+  }
+  DebugOutputConsole->Output("Debugger disconnected\n");
+  // The status read may have turned frame pacing off.
+  g_MainLoopWaitEnabled = true;
+  Profiler_SetEnabled(false);
+}
+
+void Debug_SetPaused(bool on) {
+  Profiler_SetPaused(on);
+  g_DebuggerHold = on;
+  g_DebuggerState.step_line = -1;
+  g_DebuggerState.step_source = nullptr;
+  if (!on && !g_MainWindow.fullscreen) Window_BringToFront();
+}
+
+void Debug_SetClock(int64_t (*now)()) { g_now = now != nullptr ? now : Timing_Time; }
+
+int64_t Debug_Now() { return g_now(); }
+
+void Debug_Reset() {
+  if (g_DebugLink.thread != nullptr) Debug_StopThread();
+  DestroyServer();
+  Debug_ClearBreakpoints();
+  MM_Free(g_DebugLink.output);
+  MM_Free(g_DebugLink.fpsSamples);
+  g_DebugLink = DebugLinkState{};
+}

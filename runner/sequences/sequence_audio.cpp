@@ -1,0 +1,19 @@
+// The audio calls of sequence instances.
+#include "runner/sequences/sequence_audio.h"
+
+#include "runner/audio/audio_playback.h"
+
+namespace {
+
+void NoEmitter(int32_t) {}
+
+constexpr SequenceAudioServices kFrontEnd = {
+    .stop_sound = Audio_StopSound,
+    .free_emitter = NoEmitter,
+};
+
+}  // namespace
+
+SequenceAudioServices g_SequenceAudio = kFrontEnd;
+
+void SequenceAudio_Reset() { g_SequenceAudio = kFrontEnd; }

@@ -1,0 +1,30 @@
+// Sequences_InstallServices and the sequence system's reset.
+#include "runner/sequences/sequences_install.h"
+
+#include "runner/rooms/layer_services.h"
+#include "runner/sequences/pending_events.h"
+#include "runner/sequences/sequence_audio.h"
+#include "runner/sequences/sequence_base.h"
+#include "runner/sequences/sequence_eval_stack.h"
+#include "runner/sequences/sequence_manager.h"
+#include "runner/sequences/sequence_object_map.h"
+
+namespace {
+
+void RemoveSequenceInstance(int32_t index) { SequenceInstance_Remove(SequenceInstance_Get(index)); }
+
+}  // namespace
+
+void Sequences_InstallServices() {
+  g_LayerServices.remove_sequence_instance = RemoveSequenceInstance;
+  g_LayerServices.free_sequences = Sequence_FreeAll;
+}
+
+void Sequences_Reset() {
+  Sequence_FreeAll();
+  SequenceEvalStack_Free();
+  SequencePendingEvents_Free();
+  SequenceAudio_Reset();
+  SequenceObjectMap_Reset();
+  SequenceChangeCounter_Reset();
+}
