@@ -71,6 +71,11 @@ void BM_FullCollection(benchmark::State& state) {
   bool threaded = state.range(0) != 0;
   std::mt19937 rng(1);
   int64_t freed = 0;
+  // The first collection of the process also grows the collector's lists
+  // (fresh pages); like the Lua script's best of three, time the later ones.
+  DropEverything();
+  BuildHeap(1000000, 4, rng);
+  GC_CollectCore(4, ++g_frame, true);
   for (auto _ : state) {
     state.PauseTiming();
     DropEverything();
@@ -106,9 +111,7 @@ void BM_MinorCollection(benchmark::State& state) {
   std::uniform_int_distribution<int32_t> pick_old(0, old_count - 1);
   std::uniform_int_distribution<int32_t> pick_young(0, young_count - 1);
   std::vector<KKObjectBase*> holders;
-  int64_t touched = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  auto make_young_set = [&] {
     std::vector<KKObjectBase*> young(size_t(young_count), nullptr);
     for (KKObjectBase*& o : young) o = NewStruct();
     for (KKObjectBase* o : young) {
@@ -121,14 +124,27 @@ void BM_MinorCollection(benchmark::State& state) {
       Link(holder, kIdYoung, young[size_t(i)]);
       holders.push_back(holder);
     }
+  };
+  // Drop the young set again: no old object holds it, nothing remembers it.
+  auto drop_young_set = [&] {
+    for (KKObjectBase* holder : holders) RValue_SetUndefined(holder->FindSlot(kIdYoung));
+    g_GCGenerations[0].remembered.Init(16);
+    GC_CollectCore(0, ++g_frame, true);
+  };
+  // One untimed round first: it grows the collector's lists to this young
+  // set (fresh pages), a one-time cost the steady figure leaves out.
+  make_young_set();
+  GC_CollectCore(0, ++g_frame, true);
+  drop_young_set();
+  int64_t touched = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    make_young_set();
     state.ResumeTiming();
     GC_CollectCore(0, ++g_frame, true);
     state.PauseTiming();
     touched += g_GCGenerations[0].touched;
-    // Drop the young set again: no old object holds it, nothing remembers it.
-    for (KKObjectBase* holder : holders) RValue_SetUndefined(holder->FindSlot(kIdYoung));
-    g_GCGenerations[0].remembered.Init(16);
-    GC_CollectCore(0, ++g_frame, true);
+    drop_young_set();
     state.ResumeTiming();
   }
   state.counters["young"] = young_count;
@@ -140,6 +156,7 @@ BENCHMARK(BM_MinorCollection)
     ->Args({1000000, 10})
     ->Args({1000000, 100})
     ->Args({2000000, 5})
+    ->Args({2000000, 50})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 

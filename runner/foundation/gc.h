@@ -216,6 +216,9 @@ extern std::atomic<int32_t> g_GCMainFrame;
 extern std::atomic<int32_t> g_GCThreadFrame;
 
 void GC_QueueThreadFree(KKObjectBase* object);
+// Frees a batch of unreachable objects through the free context: the
+// collector thread's batch, or the main thread's when threaded freeing is off.
+void GC_RecycleBatch(KKObjectBase* const* objects, int32_t count, GCFreeContext* context);
 // The collector thread's share of one pass: frees the handed batch through
 // the free context when the main thread has queued one. True when it did.
 bool GC_ThreadFreeBatch();

@@ -42,6 +42,8 @@ inline bool Reached(const KKObjectBase* o) {
   return (o->flags & OBJECT_FLAG_QUEUED) != 0 || o->mark_stamp == g_GC.cycle_stamp;
 }
 
+constexpr int32_t kRootsAhead = 16;
+
 void StartCollection(int32_t n) {
   ++g_GC.cycle_stamp;
   g_GC.top_generation = n;
@@ -66,6 +68,12 @@ void StartCollection(int32_t n) {
   g_GC.marking_generation = n;
   const PointerMap& set = g_GCGenerations[n].remembered;
   for (int32_t i = 0; i < set.Capacity(); ++i) {
+    // The queue test reads every remembered object: fetch them ahead.
+    if (i + kRootsAhead < set.Capacity() && set.IsUsed(i + kRootsAhead)) {
+      const auto* a = static_cast<const KKObjectBase*>(set.ValueAt(i + kRootsAhead));
+      __builtin_prefetch(&a->flags, 1);
+      __builtin_prefetch(&a->generation);
+    }
     if (!set.IsUsed(i)) continue;
     auto* o = static_cast<KKObjectBase*>(set.ValueAt(i));
     if (!Reached(o)) GC_QueueObject(o, true);
@@ -81,23 +89,73 @@ void QueueRootList(int32_t n) {
   }
 }
 
+// An entry whose object was marked since it was appended, or that is too old
+// for this collection and not forced, is dropped: marking pushes member
+// values unchecked, so the list may name an object more than once.
+inline bool Passed(const GCMarkEntry& entry) {
+  const KKObjectBase* o = entry.object;
+  if (o->mark_stamp >= g_GC.cycle_stamp) return true;
+  return !entry.forced && o->generation > g_GC.marking_generation;
+}
+
+// Marking follows entry -> object -> member map -> entry array -> slots, each
+// link a scattered cache miss. The list is read in order, so the entries
+// ahead are known: each step fetches one link further of the entries kAhead,
+// 2 kAhead, ... places on (only for objects not yet marked), and the entry
+// being marked finds all of it in cache. The fetches only read.
+constexpr int32_t kAhead = 8;
+// Entries of larger maps are left to the marking itself.
+constexpr int32_t kFetchedEntries = 8;
+
+inline int32_t FetchedEntries(const MemberMap* map) {
+  return map->capacity < kFetchedEntries ? map->capacity : kFetchedEntries;
+}
+
+inline const KKObjectBase* Unmarked(const GCMarkList& list, int32_t index) {
+  if (index >= list.count) return nullptr;
+  const KKObjectBase* o = list.entries[index].object;
+  return o->mark_stamp < g_GC.cycle_stamp ? o : nullptr;
+}
+
+// Inlined on purpose: an out-of-line function that only prefetches counts as
+// free of effects to the compiler, which then drops the call.
+[[gnu::always_inline]] inline void FetchAhead(const GCMarkList& list, int32_t r) {
+  if (r + 4 * kAhead < list.count) __builtin_prefetch(&list.entries[r + 4 * kAhead].object->mark_stamp);
+  if (const KKObjectBase* o = Unmarked(list, r + 3 * kAhead)) {
+    __builtin_prefetch(o);
+    __builtin_prefetch(&o->generation);
+    if (o->member_map != nullptr) __builtin_prefetch(o->member_map);
+  }
+  if (const KKObjectBase* o = Unmarked(list, r + 2 * kAhead)) {
+    if (const MemberMap* map = o->member_map) {
+      const char* p = reinterpret_cast<const char*>(map->entries);
+      size_t bytes = size_t(FetchedEntries(map)) * sizeof(MemberMapEntry);
+      for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+    }
+  }
+  if (const KKObjectBase* o = Unmarked(list, r + kAhead)) {
+    if (const MemberMap* map = o->member_map) {
+      int32_t n = FetchedEntries(map);
+      for (int32_t i = 0; i < n; ++i) {
+        if (map->entries[i].hash != 0) __builtin_prefetch(map->entries[i].slot);
+      }
+    }
+  }
+}
+
 // Processes the mark list; false when the slice ran out of time first.
 bool MarkSlice(int32_t min_slice, bool forced) {
   GCMarkList& list = g_GCMarkList;
   int32_t bit_count = g_bit_words * 32;
   int32_t processed = 0;
   while (list.read < list.count) {
-    // Objects are scattered over the heap: fetch the member tables of the
-    // entries a little ahead while this one is marked (their objects were
-    // touched when they were queued).
-    if (list.read + 8 < list.count) {
-      if (const MemberMap* map = list.entries[list.read + 8].object->member_map) {
-        __builtin_prefetch(map->entries);
-      }
-      if (list.read + 16 < list.count) __builtin_prefetch(list.entries[list.read + 16].object->member_map);
-    }
+    FetchAhead(list, list.read);
     // Marking may grow (and move) the list: take the entry first.
     GCMarkEntry entry = list.entries[list.read++];
+    if (Passed(entry)) {
+      entry.object->flags &= ~OBJECT_FLAG_QUEUED;
+      continue;
+    }
     g_GC.force_mark = entry.forced;
     entry.object->Mark(g_bits, bit_count);
     entry.object->flags &= ~OBJECT_FLAG_QUEUED;
@@ -185,11 +243,11 @@ void FreeUnreachable(KKObjectBase* o) {
 
 // Without the collector thread the main thread does its work at once.
 void FreeQueued() {
-  for (int32_t i = 0; i < g_GCThreadList.count; ++i) {
-    g_GCThreadList.objects[i]->RecycleWithContext(true, &g_GCFreeContext);
-  }
+  GC_RecycleBatch(g_GCThreadList.objects, g_GCThreadList.count, &g_GCFreeContext);
   GC_FreePending();
 }
+
+constexpr int32_t kSweepAhead = 16;
 
 void Sweep(int32_t n, int32_t listed) {
   int32_t passed = 0;
@@ -200,6 +258,14 @@ void Sweep(int32_t n, int32_t listed) {
       i += 32;
       passed += 32;
       continue;
+    }
+    // Unmarked objects are read and taken off the list: fetch them ahead.
+    if (i + kSweepAhead < end && !BitSet(i + kSweepAhead)) {
+      if (const KKObjectBase* a = g_GCObjectList.objects[i + kSweepAhead]) {
+        __builtin_prefetch(a);
+        __builtin_prefetch(&a->member_map);
+        __builtin_prefetch(&a->generation, 1);
+      }
     }
     KKObjectBase* o = g_GCObjectList.objects[i];
     if (o != nullptr) {
@@ -228,6 +294,8 @@ void PromoteRememberedSets(int32_t n) {
   }
 }
 
+constexpr int32_t kCompactAhead = 16;
+
 // Slides every object of the collected generations' index range down into
 // the first free slot before it, ageing those below generation n - 1.
 void Compact(int32_t n) {
@@ -244,6 +312,10 @@ void Compact(int32_t n) {
   GCObjectList& list = g_GCObjectList;
   int32_t to = low;
   for (int32_t i = low; i <= high; ++i) {
+    // Every survivor's generation and index are rewritten: fetch them ahead.
+    if (i + kCompactAhead <= high) {
+      if (KKObjectBase* a = list.objects[i + kCompactAhead]) __builtin_prefetch(&a->generation, 1);
+    }
     KKObjectBase* o = list.objects[i];
     if (o == nullptr) continue;
     if (o->generation < n - 1) ++o->generation;

@@ -66,13 +66,44 @@ void GC_QueueThreadFree(KKObjectBase* object) {
   Append(list.objects, list.count, list.capacity, object);
 }
 
+// Freeing an object reads it, its member map, the map's entries and the
+// slots, each scattered over the heap; the batch is known in advance, so
+// each link is fetched a few objects ahead of the one being freed.
+constexpr int32_t kFreeAhead = 4;
+constexpr int32_t kFetchedEntries = 8;
+
+void GC_RecycleBatch(KKObjectBase* const* objects, int32_t count, GCFreeContext* context) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + 3 * kFreeAhead < count) {
+      const KKObjectBase* o = objects[i + 3 * kFreeAhead];
+      __builtin_prefetch(o, 1);
+      __builtin_prefetch(&o->member_map, 1);
+      __builtin_prefetch(&o->generation);
+    }
+    if (i + 2 * kFreeAhead < count) {
+      if (const MemberMap* map = objects[i + 2 * kFreeAhead]->member_map) __builtin_prefetch(map);
+    }
+    const MemberMap* map = i + kFreeAhead < count ? objects[i + kFreeAhead]->member_map : nullptr;
+    if (map != nullptr) {
+      int32_t n = map->capacity < kFetchedEntries ? map->capacity : kFetchedEntries;
+      for (int32_t at = 0; at < n; at += 4) __builtin_prefetch(&map->entries[at]);
+    }
+    map = i + 1 < count ? objects[i + 1]->member_map : nullptr;
+    if (map != nullptr) {
+      int32_t n = map->capacity < kFetchedEntries ? map->capacity : kFetchedEntries;
+      for (int32_t at = 0; at < n; ++at) {
+        if (map->entries[at].hash != 0) __builtin_prefetch(map->entries[at].slot, 1);
+      }
+    }
+    objects[i]->RecycleWithContext(true, context);
+  }
+}
+
 bool GC_ThreadFreeBatch() {
   int32_t target = g_GCMainFrame.load(std::memory_order_acquire);
   int32_t done = g_GCThreadFrame.load(std::memory_order_relaxed);
   if (done >= target) return false;
-  for (int32_t i = 0; i < g_GCThreadList.handed; ++i) {
-    g_GCThreadList.objects[i]->RecycleWithContext(true, &g_GCFreeContext);
-  }
+  GC_RecycleBatch(g_GCThreadList.objects, g_GCThreadList.handed, &g_GCFreeContext);
   g_GCThreadFrame.store(done + 1, std::memory_order_release);
   return true;
 }

@@ -23,6 +23,26 @@ inline bool IsObjectValue(const RValue* v) {
   return (kind == KIND_OBJECT || kind == KIND_ACCESSOR) && v->obj != nullptr;
 }
 
+// Member and slot values of a marked object go on the mark list without the
+// queue test: reading the referenced object's flags here would be one more
+// scattered cache miss per reference. The mark loop makes the test when it
+// reaches the entry, with the object fetched ahead (gc_collect.cpp).
+inline void PushReferenced(const RValue* v) {
+  KKObjectBase* o;
+  uint32_t kind = RValue_Kind(v);
+  if (kind == KIND_OBJECT || kind == KIND_ACCESSOR) {
+    o = v->obj;
+  } else if (kind == KIND_ARRAY) {
+    o = v->arr;
+  } else {
+    return;
+  }
+  if (o == nullptr) return;
+  GCMarkList& list = g_GCMarkList;
+  if (list.count == list.capacity) GC_GrowMarkList();
+  list.entries[list.count++] = GCMarkEntry{o, false};
+}
+
 inline bool IsDeferredKind(const RValue* v) {
   uint32_t kind = RValue_Kind(v);
   return kind == KIND_STRING || kind == KIND_ARRAY;
@@ -51,11 +71,11 @@ bool KKObjectBase::Mark(uint32_t* bits, int32_t bit_count) {
   if (member_map != nullptr) {
     const MemberMapEntry* entries = member_map->entries;
     for (int32_t i = 0; i < member_map->capacity; ++i) {
-      if (entries[i].hash != 0) GC_QueueValue(entries[i].slot);
+      if (entries[i].hash != 0) PushReferenced(entries[i].slot);
     }
   }
   if (slots != nullptr) {
-    for (int32_t i = 0; i < slot_count; ++i) GC_QueueValue(&slots[i]);
+    for (int32_t i = 0; i < slot_count; ++i) PushReferenced(&slots[i]);
   }
   for (int32_t i = 0; i < weak_ref_count; ++i) GC_QueueObject(weak_refs[i], false);
   return true;

@@ -332,6 +332,35 @@ TEST_F(GcTest, MarkingTwiceInOneCycleQueuesNothingTheSecondTime) {
   EXPECT_NE(bits[o->list_index >> 5] & (1u << (o->list_index & 31)), 0u);
 }
 
+TEST_F(GcTest, ObjectsReferencedOftenAreMarkedOnceAndOlderOnesAreLeftAlone) {
+  GC_SetNewObjectGeneration(1);
+  KKObjectBase* old = NewStruct();
+  GC_SetNewObjectGeneration(0);
+  KKObjectBase* root = NewStruct();
+  KKObjectBase* shared = NewStruct();
+  g_GCGenerations[0].AddToSet(root);
+  Link(root, kIdA, shared);
+  Link(root, kIdB, shared);
+  Link(root, kIdC, old);
+  Link(shared, kIdA, root);
+  Link(shared, kIdB, old);
+  int32_t old_stamp = old->mark_stamp;
+
+  Collect(0);
+  EXPECT_EQ(g_GCGenerations[0].touched, 2);
+  EXPECT_EQ(root->mark_stamp, g_GC.cycle_stamp);
+  EXPECT_EQ(shared->mark_stamp, g_GC.cycle_stamp);
+  EXPECT_EQ(old->mark_stamp, old_stamp);
+  EXPECT_TRUE(Listed(old));
+  for (const KKObjectBase* o : {old, root, shared}) EXPECT_EQ(o->flags & OBJECT_FLAG_QUEUED, 0);
+
+  // A collection up to generation 1 reaches it through the same members.
+  g_GCGenerations[1].AddToSet(root);
+  Collect(1);
+  EXPECT_EQ(g_GCGenerations[1].touched, 3);
+  EXPECT_EQ(old->mark_stamp, g_GC.cycle_stamp);
+}
+
 TEST_F(GcTest, OwnerStackPopsNeverBelowEmpty) {
   KKObjectBase* a = NewStruct();
   KKObjectBase* b = NewStruct();
