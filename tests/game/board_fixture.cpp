@@ -95,31 +95,20 @@ constexpr char kDestroy[] = "instance_destroy", kHAlign[] = "draw_set_halign",
                kVAlign[] = "draw_set_valign", kSound[] = "audio_play_sound",
                kRoomGoto[] = "room_goto", kDrawText[] = "draw_text";
 
-// The runner's own row where it has one, else a new row: either way the
-// game's call reaches the stand-in.
-void Stub(const char* name, BuiltinRoutine function, int32_t argument_count) {
-  int32_t row = -1;
-  if (Code_Function_Find(name, &row)) {
-    Code_Function_Replace(name, function);
-  } else {
-    Code_Function_Register(name, function, argument_count, true);
-  }
-}
-
 void RegisterStubs() {
   InitVSLFunctions();
-  Stub("sprite_get_width", SpriteWidth, 1);
-  Stub("sprite_get_height", SpriteHeight, 1);
-  Stub("instance_exists", InstanceExists, 1);
-  Stub("instance_destroy", Recorder<kDestroy>, -1);
-  Stub("draw_set_halign", Recorder<kHAlign>, 1);
-  Stub("draw_set_valign", Recorder<kVAlign>, 1);
-  Stub("audio_play_sound", Recorder<kSound>, 3);
-  Stub("room_goto", Recorder<kRoomGoto>, 1);
-  Stub("draw_text", Recorder<kDrawText>, 3);
-  Stub("file_exists", FileExists, 1);
-  Stub("point_in_triangle", PointInTriangle, 8);
-  Stub("instance_create_layer", InstanceCreateLayer, 4);
+  GameFixture_ReplaceBuiltin("sprite_get_width", SpriteWidth, 1);
+  GameFixture_ReplaceBuiltin("sprite_get_height", SpriteHeight, 1);
+  GameFixture_ReplaceBuiltin("instance_exists", InstanceExists, 1);
+  GameFixture_ReplaceBuiltin("instance_destroy", Recorder<kDestroy>, -1);
+  GameFixture_ReplaceBuiltin("draw_set_halign", Recorder<kHAlign>, 1);
+  GameFixture_ReplaceBuiltin("draw_set_valign", Recorder<kVAlign>, 1);
+  GameFixture_ReplaceBuiltin("audio_play_sound", Recorder<kSound>, 3);
+  GameFixture_ReplaceBuiltin("room_goto", Recorder<kRoomGoto>, 1);
+  GameFixture_ReplaceBuiltin("draw_text", Recorder<kDrawText>, 3);
+  GameFixture_ReplaceBuiltin("file_exists", FileExists, 1);
+  GameFixture_ReplaceBuiltin("point_in_triangle", PointInTriangle, 8);
+  GameFixture_ReplaceBuiltin("instance_create_layer", InstanceCreateLayer, 4);
   Code_Function_Replace("randomize", SeededRandomize);
 }
 
@@ -159,7 +148,6 @@ void LinkTestGame(VSLLinkRecord* record) {
   g_test_rows[GameCodeRow_Find("vsl_Script_jsons_load_encrypted")].function = LoadEncrypted;
   record->rows = g_test_rows;
 }
-
 
 std::vector<uint8_t> FixtureImage(datafile::PackedPage* page,
                                   std::vector<std::pair<int32_t, int32_t>>* page_frames) {

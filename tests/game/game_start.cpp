@@ -62,3 +62,12 @@ bool GameFixture_Start() {
   if (!raised.empty()) ADD_FAILURE() << "starting the game raised: " << raised;
   return raised.empty();
 }
+
+void GameFixture_ReplaceBuiltin(const char* name, BuiltinRoutine function, int32_t argument_count) {
+  int32_t row = -1;
+  if (Code_Function_Find(name, &row)) {
+    Code_Function_Replace(name, function);
+  } else {
+    Code_Function_Register(name, function, argument_count, true);
+  }
+}

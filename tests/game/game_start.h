@@ -9,6 +9,7 @@
 
 #include "runner/data/link_record.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/script/code_function.h"
 
 struct GameFixtureSeams {
   LinkCompiledCodeFunction link;
@@ -30,3 +31,7 @@ bool GameFixture_Prepare(double speed);
 // Starts the game in its first room; a message raised meanwhile fails the
 // test, and the answer is false.
 bool GameFixture_Start();
+
+// The game's call by name reaches the stand-in: the runner's own row where
+// it has one, else a new row.
+void GameFixture_ReplaceBuiltin(const char* name, BuiltinRoutine function, int32_t argument_count);

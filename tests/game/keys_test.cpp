@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "tests/game/game_start.h"
 #include "runner/script/code_function.h"
 
 namespace board_test {
@@ -37,25 +38,15 @@ void Held(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 void Restart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ++g_keys.restarts; }
 
-// The runner's row where it has one, else a new row.
-void Stand(const char* name, BuiltinRoutine function, int32_t argument_count) {
-  int32_t row = -1;
-  if (Code_Function_Find(name, &row)) {
-    Code_Function_Replace(name, function);
-  } else {
-    Code_Function_Register(name, function, argument_count, true);
-  }
-}
-
 class KeysTest : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
     ASSERT_TRUE(Start()) << output.text;
     g_keys = Keys{};
-    Stand("keyboard_check_pressed", Pressed, 1);
-    Stand("keyboard_check", Held, 1);
-    Stand("game_restart", Restart, 0);
+    GameFixture_ReplaceBuiltin("keyboard_check_pressed", Pressed, 1);
+    GameFixture_ReplaceBuiltin("keyboard_check", Held, 1);
+    GameFixture_ReplaceBuiltin("game_restart", Restart, 0);
   }
 
   bool Combo(std::vector<double> keys) {

@@ -53,21 +53,12 @@ bool MouseY(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-void Stub(const char* name, BuiltinRoutine function, int32_t argument_count) {
-  int32_t row = -1;
-  if (Code_Function_Find(name, &row)) {
-    Code_Function_Replace(name, function);
-  } else {
-    Code_Function_Register(name, function, argument_count, true);
-  }
-}
-
 void RegisterStubs() {
   InitVSLFunctions();
-  Stub("audio_play_sound", Sound, 3);
-  Stub("instance_place", Place, 3);
-  Stub("sprite_get_width", SpriteWidth, 1);
-  Stub("sprite_get_height", SpriteHeight, 1);
+  GameFixture_ReplaceBuiltin("audio_play_sound", Sound, 3);
+  GameFixture_ReplaceBuiltin("instance_place", Place, 3);
+  GameFixture_ReplaceBuiltin("sprite_get_width", SpriteWidth, 1);
+  GameFixture_ReplaceBuiltin("sprite_get_height", SpriteHeight, 1);
 }
 
 void WriteSprites(datafile::DataFileWriter& w) {

@@ -73,23 +73,13 @@ bool MouseY(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-// The runner's own row where it has one, else a new row.
-void Fake(const char* name, BuiltinRoutine function, int32_t argument_count) {
-  int32_t row = -1;
-  if (Code_Function_Find(name, &row)) {
-    Code_Function_Replace(name, function);
-  } else {
-    Code_Function_Register(name, function, argument_count, true);
-  }
-}
-
 void RegisterFakes() {
   InitVSLFunctions();
-  Fake("audio_group_load", GroupLoad, 1);
-  Fake("audio_group_is_loaded", GroupIsLoaded, 1);
-  Fake("audio_group_set_gain", GroupSetGain, 3);
-  Fake("audio_play_sound", PlaySound, 3);
-  Fake("file_exists", FileExists, 1);
+  GameFixture_ReplaceBuiltin("audio_group_load", GroupLoad, 1);
+  GameFixture_ReplaceBuiltin("audio_group_is_loaded", GroupIsLoaded, 1);
+  GameFixture_ReplaceBuiltin("audio_group_set_gain", GroupSetGain, 3);
+  GameFixture_ReplaceBuiltin("audio_play_sound", PlaySound, 3);
+  GameFixture_ReplaceBuiltin("file_exists", FileExists, 1);
 }
 
 datafile::SpriteRecord Sprite(const char* name, int32_t frames) {
