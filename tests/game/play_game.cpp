@@ -1,8 +1,6 @@
 // The played game: its data file, link rows, stand-ins and entry run.
 #include "tests/game/play_game.h"
 
-#include "tests/game/game_start.h"
-
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -120,7 +118,12 @@ void SeededRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 // Start-up installs its own registrar of every group: the stand-ins join
 // as the rows a layer above adds to the sound group.
 void RegisterRows() {
-  GameFixture_ReplaceBuiltin("audio_play_sound", PlaySound, 3);
+  int32_t row = -1;
+  if (Code_Function_Find("audio_play_sound", &row)) {
+    Code_Function_Replace("audio_play_sound", PlaySound);
+  } else {
+    Code_Function_Register("audio_play_sound", PlaySound, 3, true);
+  }
   Code_Function_Replace("randomize", SeededRandomize);
 }
 
