@@ -18,8 +18,8 @@
 #include "runner/script/code_object.h"
 #include "runner/script/debugger_state.h"
 #include "runner/script/script_table.h"
-#include "runner/script/vm.h"
-#include "runner/script/vm_core.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_core.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
+#include "runner/instances/room_ids.h"
 #include "runner/rooms/pending_instances.h"
-#include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "tools/datafile/data_file_writer.h"
 

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runner/base/profiler.h"
-#include "runner/debugger/debug_overlay_bars.h"
+#include "runner/render/debug_overlay_bars.h"
 
 namespace {
 

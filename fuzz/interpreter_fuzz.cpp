@@ -34,12 +34,12 @@
 #include "runner/script/debugger_state.h"
 #include "runner/script/js_try.h"
 #include "runner/script/script_table.h"
-#include "runner/script/vm.h"
-#include "runner/script/vm_core.h"
-#include "runner/script/vm_unwind.h"
-#include "runner/script/vm_services.h"
 #include "runner/structs/js_builtins.h"
 #include "runner/structs/js_services.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_core.h"
+#include "runner/vm/vm_services.h"
+#include "runner/vm/vm_unwind.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {

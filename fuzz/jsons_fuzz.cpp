@@ -23,9 +23,9 @@
 #include "runner/io/buffer.h"
 #include "runner/io/save_area.h"
 #include "runner/script/code_function.h"
-#include "runner/script/vm_services.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_services.h"
+#include "runner/vm/vm_services.h"
 #include "tests/game/jsons/jsons_game.h"
 
 namespace {

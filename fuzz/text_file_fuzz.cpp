@@ -15,8 +15,8 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/io/builtins_file.h"
 #include "runner/script/code_function.h"
-#include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
+#include "runner/vm/vm_services.h"
 
 namespace {
 

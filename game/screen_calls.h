@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "game/vsl.h"
-#include "runner/script/vm_with.h"
+#include "runner/vm/vm_with.h"
 
 class CInstance;
 

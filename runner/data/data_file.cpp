@@ -1,13 +1,15 @@
 // Finding and reading the game data file, the two loading passes over its
 // chunks, the prepare steps and the release.
 #include "runner/data/data_file.h"
-#include "runner/foundation/code_variable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "runner/data/audio_services.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/message_box.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/data/code_link.h"
 #include "runner/data/debug_file.h"
@@ -15,16 +17,13 @@
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
-#include "runner/data/table_services.h"
 #include "runner/data/tag_manager.h"
 #include "runner/data/texture_chunks.h"
-#include "runner/base/console.h"
-#include "runner/base/message_box.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/io/ini_file.h"
@@ -73,45 +72,8 @@ bool OlderHeaderSecondPass(const DataImage& image, uint64_t body, uint64_t lengt
   return GEN8_Load(image, body, length);
 }
 
-bool PathsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.paths_load(image, body, length);
-}
-
-bool TimeLinesChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.timelines_load(image, body, length);
-}
-
-bool TimeLinesPrepare() { return g_DataTableServices.timelines_prepare(); }
-
-bool ObjectsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.objects_load(image, body, length);
-}
-
-bool ObjectsPrepare() { return g_DataTableServices.objects_prepare(); }
-
-bool RoomsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.rooms_load(image, body, length);
-}
-
-bool RoomsPrepare() { return g_DataTableServices.rooms_prepare(); }
-
-bool SpritesChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.sprites_load(image, body, length);
-}
-
-bool FontsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.fonts_load(image, body, length);
-}
-
-bool BackgroundsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.backgrounds_load(image, body, length);
-}
-
 bool TexturesChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  if (!TXTR_Load(image, body, length)) return false;
-  g_DataTableServices.textures_create(image);
-  g_DataTableServices.texture_groups_remap();
-  return true;
+  return TXTR_Load(image, body, length);
 }
 
 // A version the store does not know leaves the game without tags; only a
@@ -121,48 +83,35 @@ bool TagsChunk(const DataImage& image, uint64_t body, uint64_t length) {
   return Tags_Load(image, body, length, &malformed) || !malformed;
 }
 
-bool SoundsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_AudioServices.sounds_load(image, body, length);
-}
-
-// Audio groups exist only for a game that enables audio in its options.
-bool AudioGroupsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  if (!g_GameOptions.audio_enabled) return true;
-  return g_AudioServices.groups_load(image, body, length);
-}
-
-bool AudioEntriesChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_AudioServices.entries_load(image, body, length);
-}
-
-bool TextureGroupsChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.texture_groups_load(image, body, length);
-}
-
-bool EmbeddedImagesChunk(const DataImage& image, uint64_t body, uint64_t length) {
-  return g_DataTableServices.embedded_images_load(image, body, length);
-}
-
 bool NineSlice(const DataImage&, uint64_t, uint64_t) {
   DebugOutputConsole->Output("Nine-slice resource type not handled yet\n");
   return true;
 }
 
-using ChunkReader = bool (*)(const DataImage& image, uint64_t body, uint64_t length);
-
-struct ChunkAction {
+struct ChunkEntry {
   const char* tag;
-  ChunkReader reader;  // null: the chunk is known and not read here
+  // The loader's own steps; null where the chunk is not the loader's.
+  ChunkLoader reader = nullptr;
+  void (*init)() = nullptr;
+  bool (*prepare)() = nullptr;
+  // The prepare step's line in the trace and what a failed step shows;
+  // null: no line, or a step that cannot fail.
+  const char* prepare_line = nullptr;
+  const char* prepare_failure = nullptr;
+  // Read in the first pass.
+  bool first_pass = false;
+  // Read only while the options enable audio.
+  bool audio_only = false;
 };
 
-// What pass 2 does with each known tag. The asset chunks without a reader
-// are accepted and skipped; their readers come with their asset tables.
-constexpr ChunkAction kSecondPass[] = {
+// Every tag the second pass knows. The order is that of the steps: the
+// tables are emptied, prepared and freed in it.
+constexpr ChunkEntry kChunks[] = {
     {"GEN8", HeaderSecondPass},
     {"GEN7", OlderHeaderSecondPass},
     {"GENL", OlderHeaderSecondPass},
-    {"STRG", nullptr},
-    {"VARI", nullptr},
+    {.tag = "STRG", .first_pass = true},
+    {.tag = "VARI", .first_pass = true},
     {"CODE", CODE_Load},
     {"FUNC", FUNC_Load},
     {"TXTR", TexturesChunk},
@@ -170,38 +119,102 @@ constexpr ChunkAction kSecondPass[] = {
     {"OPTN", OPTN_Load},
     {"GLOB", GlobChunk_Set},
     {"BLEN", GameEndList_Load},
-    {"SCPT", Script_Load},
     {"NINE", NineSlice},
-    {"LANG", nullptr},
+    {"LANG"},
     {"TAGS", TagsChunk},
-    {"SPRT", SpritesChunk},
-    {"PATH", PathsChunk},
-    {"TMLN", TimeLinesChunk},
-    {"FONT", FontsChunk},
-    {"BGND", BackgroundsChunk},
-    {"OBJT", ObjectsChunk},
-    {"ROOM", RoomsChunk},
-    {"EXTN", nullptr},
-    {"SOND", SoundsChunk},
-    {"AGRP", AudioGroupsChunk},
-    {"AUDO", AudioEntriesChunk},
-    {"SHDR", nullptr},
-    {"TGIN", TextureGroupsChunk},
-    {"EMBI", EmbeddedImagesChunk},
-    {"ACRV", nullptr},
-    {"SEQN", nullptr},
-    {"DAFL", nullptr},
-    {"HELP", nullptr},
-    {"RASP", nullptr},
-    {"PSPS", nullptr},
-    {"STAT", nullptr},
+    {"SPRT"},
+    {"FONT"},
+    {"BGND"},
+    {"PATH"},
+    {"SCPT", Script_Load, Script_Init, Script_Prepare, "Script_Prepare() \n",
+     "Failed to compile the scripts."},
+    {.tag = "TMLN",
+     .prepare_line = "TimeLine_Prepare() \n",
+     .prepare_failure = "Failed to compile the actions in the time lines."},
+    {.tag = "OBJT",
+     .prepare_line = "Object_Prepare() \n",
+     .prepare_failure = "Failed to compile the actions in the objects."},
+    {.tag = "ROOM", .prepare_line = "Room_Prepare() \n"},
+    {"EXTN"},
+    {"SOND"},
+    {.tag = "AGRP", .audio_only = true},
+    {"AUDO"},
+    {"SHDR"},
+    {"TGIN"},
+    {"EMBI"},
+    {"ACRV"},
+    {"SEQN"},
+    {"DAFL"},
+    {"HELP"},
+    {"RASP"},
+    {"PSPS"},
+    {"STAT"},
 };
 
-const ChunkAction* FindSecondPassAction(const ChunkHeader& chunk) {
-  for (const ChunkAction& action : kSecondPass) {
-    if (Chunk_Is(chunk, action.tag)) return &action;
+const ChunkEntry* FindChunkEntry(const char* tag) {
+  for (const ChunkEntry& entry : kChunks) {
+    if (std::memcmp(entry.tag, tag, 4) == 0) return &entry;
   }
   return nullptr;
+}
+
+// The entry's reader, then every registered one; false at the first that
+// refuses the chunk. A chunk no reader took is named in debug builds.
+bool ReadChunk(const ChunkEntry& entry, const DataImage& data, const ChunkHeader& chunk) {
+  bool read = entry.reader != nullptr || entry.first_pass;
+  if (entry.reader != nullptr && !entry.reader(data, chunk.body, chunk.length)) return false;
+  if (entry.audio_only && !g_GameOptions.audio_enabled) return true;
+  const ChunkHandler* rows = nullptr;
+  const int32_t count = ChunkHandlers_ForTag(entry.tag, &rows);
+  for (int32_t i = 0; i < count; ++i) {
+    if (rows[i].load == nullptr) continue;
+    read = true;
+    if (!rows[i].load(data, chunk.body, chunk.length)) return false;
+  }
+#ifndef NDEBUG
+  if (!read) {
+    DebugOutputConsole->Output("Chunk %s of %d bytes has no reader\n", entry.tag,
+                               int32_t(chunk.length));
+  }
+#endif
+  return true;
+}
+
+void InitTables() {
+  for (const ChunkEntry& entry : kChunks) {
+    if (entry.init != nullptr) entry.init();
+    const ChunkHandler* rows = nullptr;
+    const int32_t count = ChunkHandlers_ForTag(entry.tag, &rows);
+    for (int32_t i = 0; i < count; ++i) {
+      if (rows[i].init != nullptr) rows[i].init();
+    }
+  }
+}
+
+// False, after the entry's failure message, when a step fails.
+bool PrepareTable(const ChunkEntry& entry) {
+  const ChunkHandler* rows = nullptr;
+  const int32_t count = ChunkHandlers_ForTag(entry.tag, &rows);
+  if (entry.prepare_line != nullptr) SilentConsole->Output("%s", entry.prepare_line);
+  bool ok = entry.prepare == nullptr || entry.prepare();
+  for (int32_t i = 0; ok && i < count; ++i) {
+    if (rows[i].prepare != nullptr) ok = rows[i].prepare();
+  }
+  if (!ok && entry.prepare_failure != nullptr) {
+    OutputConsole->Output("%s\n", entry.prepare_failure);
+    Support_ShowMessageBox(entry.prepare_failure);
+  }
+  return ok;
+}
+
+void FreeTables() {
+  for (const ChunkEntry& entry : kChunks) {
+    const ChunkHandler* rows = nullptr;
+    const int32_t count = ChunkHandlers_ForTag(entry.tag, &rows);
+    for (int32_t i = 0; i < count; ++i) {
+      if (rows[i].free != nullptr) rows[i].free();
+    }
+  }
 }
 
 void CreateGlobalObject() {
@@ -349,14 +362,7 @@ bool LoadGameData() {
 
 bool ProcessGameChunks(uint8_t* image, int32_t size) {
   SilentConsole->Output("initialise everything!\n");
-  g_DataTableServices.sprites_init();
-  g_DataTableServices.fonts_init();
-  g_DataTableServices.backgrounds_init();
-  g_DataTableServices.paths_init();
-  Script_Init();
-  g_DataTableServices.timelines_init();
-  g_DataTableServices.objects_init();
-  g_DataTableServices.rooms_init();
+  InitTables();
   Option_Reset();
   if (!LinkRecord_DefineVariables()) return false;
 
@@ -375,8 +381,8 @@ bool ProcessGameChunks(uint8_t* image, int32_t size) {
   ChunkHeader chunk;
   while (!malformed && walk.Next(&chunk)) {
     SilentConsole->Output("Process Chunk: %s   %d\n", chunk.tag, int32_t(chunk.length));
-    const ChunkAction* action = FindSecondPassAction(chunk);
-    if (action == nullptr) {
+    const ChunkEntry* entry = FindChunkEntry(chunk.tag);
+    if (entry == nullptr) {
       // The remaining chunks are still read; the load fails at the end.
       uint32_t tag = 0;
       std::memcpy(&tag, chunk.tag, 4);
@@ -385,9 +391,7 @@ bool ProcessGameChunks(uint8_t* image, int32_t size) {
       continue;
     }
     MemoryManager::PushTag(chunk.tag);
-    if (chunk.length != 0 && action->reader != nullptr) {
-      malformed = !action->reader(data, chunk.body, chunk.length);
-    }
+    if (chunk.length != 0) malformed = !ReadChunk(*entry, data, chunk);
     MemoryManager::PopTag();
   }
 
@@ -397,42 +401,23 @@ bool ProcessGameChunks(uint8_t* image, int32_t size) {
 }
 
 bool PrepareGame() {
-  struct Step {
-    const char* log_line;
-    bool (*run)();
-    const char* failure;  // null: the step cannot fail
-  };
-  // The prepare steps of the subsystems loaded so far, in their order.
-  static constexpr Step kSteps[] = {
-      {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
-      {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
-      {"TimeLine_Prepare() \n", TimeLinesPrepare,
-       "Failed to compile the actions in the time lines."},
-      {"Object_Prepare() \n", ObjectsPrepare, "Failed to compile the actions in the objects."},
-      {"Room_Prepare() \n", RoomsPrepare, nullptr},
-  };
-  g_DataTableServices.reset_game_counters();
-  for (const Step& step : kSteps) {
-    SilentConsole->Output("%s", step.log_line);
-    if (!step.run()) {
-      if (step.failure != nullptr) {
-        OutputConsole->Output("%s\n", step.failure);
-        Support_ShowMessageBox(step.failure);
-      }
-      return false;
-    }
+  SilentConsole->Output("Code_Constant_Prepare() \n");
+  if (!Code_Constant_Prepare()) {
+    OutputConsole->Output("%s\n", "Failed to define the constants.");
+    Support_ShowMessageBox("Failed to define the constants.");
+    return false;
   }
-  // No sequences yet: the audio's preparation follows its start directly.
-  g_AudioServices.init();
-  g_AudioServices.prepare();
+  for (const ChunkEntry& entry : kChunks) {
+    if (!PrepareTable(entry)) return false;
+  }
   SilentConsole->Output("Finished PrepareGame() \n");
   return true;
 }
 
+bool DataFile_KnowsChunk(const char* tag) { return FindChunkEntry(tag) != nullptr; }
+
 void FreeGameData() {
-  g_DataTableServices.paths_free();
-  g_DataTableServices.timelines_free();
-  g_DataTableServices.texture_groups_free();
+  FreeTables();
   LinkRecord_Free();
   DebugFile_Free();
   Script_Free();

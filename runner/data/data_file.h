@@ -36,6 +36,8 @@ void DataFile_SetGamePath(const char* path);
 // debug file. False (after a message) when no file is named or it cannot be
 // read, or when its container is malformed or its length field wrong.
 bool RareraLoadGame();
+// Whether the second pass knows chunks of this tag.
+bool DataFile_KnowsChunk(const char* tag);
 // Pass 1 over an image (the loaded one or any other kept alive until
 // FreeGameData). Either pass needs the loaded image's shape: image[size]
 // is a zero byte that belongs to the block, not to the file.

@@ -12,8 +12,9 @@
 #include "runner/debugger/debug_overlay.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/rooms/main_loop.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/run_state.h"
 #include "runner/script/debugger_state.h"
 
 DebugLinkState g_DebugLink;

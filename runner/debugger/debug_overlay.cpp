@@ -3,16 +3,14 @@
 #include "runner/debugger/debug_overlay.h"
 
 #include "runner/debugger/debug_font.h"
-#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/debugger/debug_overlay_draw.h"
 #include "runner/debugger/debug_overlay_menu.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/render/overlay_services.h"
 
 namespace {
 
 bool NoTap(int32_t*, int32_t*) { return false; }
-
-float g_frame_rate = 0.0f;
 
 }  // namespace
 
@@ -26,8 +24,8 @@ void DebugOverlay_Init() {
 }
 
 void DebugOverlay_Tick() {
-  const float previous = g_frame_rate;
-  g_frame_rate = DebugOverlay_CloseTimings();
+  const float previous = DebugOverlay_FrameRate();
+  DebugOverlay_CloseTimings();
   DebugOverlay_HandleInput();
   const uint32_t flags = DebugOverlayFlags;
   // The audio views are the audio front end's to draw; none is built yet.
@@ -40,8 +38,6 @@ void DebugOverlay_Tick() {
   g_DebugOverlayTimings.reset = false;
 }
 
-float DebugOverlay_FrameRate() { return g_frame_rate; }
-
 void DebugOverlay_InstallServices() {
   g_OverlayServices.init = DebugOverlay_Init;
   g_OverlayServices.scene_begin = DebugOverlay_ResetTimings;
@@ -50,7 +46,6 @@ void DebugOverlay_InstallServices() {
 
 void DebugOverlay_Reset() {
   DebugOverlayFlags = 0;
-  g_frame_rate = 0.0f;
   g_DebugOverlayInput.tap = NoTap;
   DebugOverlayTimings_Reset();
   DebugOverlayMenu_Reset();

@@ -1,8 +1,8 @@
 // The debug overlay: drawn on top of every presented frame as its flag
 // word (DebugOverlayFlags) asks: the timing bars with the frame-rate line,
 // and the debug menu with its items. The back end starts it with the
-// display and calls it around every scene; the frame rate it measures at
-// the scene's end is what fps_real reads and the debugger link samples.
+// display and calls it around every scene; at the scene's end it closes the
+// frame's bars, which takes the frame rate fps_real reads.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,6 @@ void DebugOverlay_Init();
 // At the end of every scene: the frame's bars closed and its rate taken,
 // the pointer's taps, then whatever the flags show.
 void DebugOverlay_Tick();
-// The rate measured at the last tick (frames per second).
-float DebugOverlay_FrameRate();
 
 // What the overlay reads of the pointer, which only the input layer can
 // answer; until it installs its entry there are no taps.

@@ -16,7 +16,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/input/builtins_keyboard.h"
-#include "runner/input/io_main.h"
+#include "runner/input/input_state.h"
 #include "runner/script/code_function.h"
 #include "runner/script/debugger_state.h"
 

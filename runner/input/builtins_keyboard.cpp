@@ -7,8 +7,8 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/input/io_check.h"
-#include "runner/input/io_main.h"
+#include "runner/input/input_state.h"
+#include "runner/input/mouse_buttons.h"
 #include "runner/script/code_function.h"
 #include "runner/script/message_pump.h"
 

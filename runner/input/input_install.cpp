@@ -13,14 +13,13 @@
 #include "runner/input/builtins_window.h"
 #include "runner/input/error_dialog.h"
 #include "runner/input/event_names.h"
+#include "runner/input/input_events.h"
 #include "runner/input/input_services.h"
-#include "runner/input/io_events.h"
+#include "runner/input/input_state.h"
 #include "runner/input/input_variables.h"
-#include "runner/input/io_main.h"
 #include "runner/input/view_services.h"
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
-#include "runner/rooms/builtin_registration.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/script/builtins_misc.h"
 
@@ -51,6 +50,12 @@ void StartStep() {
   IO_StartStep();
 }
 
+constexpr FrameStageRow kStageRows[] = {
+    {FRAME_STAGE_INPUT, StartStep},
+    {FRAME_STAGE_KEYBOARD, IO_PerformKeyboardEvents},
+    {FRAME_STAGE_MOUSE, IO_PerformMouseEvents},
+};
+
 // The debug overlay's tap: a release of the left button this frame.
 bool OverlayTap(int32_t* x, int32_t* y) {
   if (!IO_MouseButtonReleased(1, 0)) return false;
@@ -78,16 +83,15 @@ void Input_InstallServices() {
   window.mouse_wheel = OnWheel;
   window.clear_keyboard = IO_ClearKeyboard;
   window.clear_mouse = IO_ClearMouseDevice;
-  g_FrameStages.input_start_step = StartStep;
+  FrameStages_Register(kStageRows);
   g_OptionsWindowColour = Window_SetColour;
-  g_FrameStages.keyboard_events = IO_PerformKeyboardEvents;
-  g_FrameStages.mouse_events = IO_PerformMouseEvents;
   g_ErrorServices.event_name = Event_GetName;
   g_ErrorServices.clear_input = IO_Clear;
   g_ErrorServices.show_dialog = ErrorDialog_Answer;
-  BuiltinGroup_SetRegistrar("Interaction..", Interaction_RegisterFunctions);
   g_MiscRowFamilies.window = Window_RegisterHandleFunctions;
   g_MiscRowFamilies.clipboard = Window_RegisterClipboardFunctions;
+  Variable_BuiltIn_Provide("browser_width", Variable_GetBrowserWidth, nullptr);
+  Variable_BuiltIn_Provide("browser_height", Variable_GetBrowserHeight, nullptr);
   Variable_BuiltIn_Provide("mouse_x", Variable_GetMouseX, nullptr);
   Variable_BuiltIn_Provide("mouse_y", Variable_GetMouseY, nullptr);
   Variable_BuiltIn_Provide("mouse_button", Variable_GetMouseButton, Variable_SetMouseButton);

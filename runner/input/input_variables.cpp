@@ -4,11 +4,12 @@
 
 #include <cmath>
 
+#include "platform/window/window.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/utf8.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/input/io_main.h"
+#include "runner/input/input_state.h"
 #include "runner/input/window_convert.h"
 
 namespace {
@@ -102,5 +103,15 @@ bool Variable_GetMouseX(CInstance*, int32_t, RValue* out) {
 
 bool Variable_GetMouseY(CInstance*, int32_t, RValue* out) {
   RValue_SetReal(out, Window_GetDeviceMouseRoomY(0));
+  return true;
+}
+
+bool Variable_GetBrowserWidth(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_MainWindow.client_width);
+  return true;
+}
+
+bool Variable_GetBrowserHeight(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, g_MainWindow.client_height);
   return true;
 }

@@ -23,3 +23,6 @@ bool Variable_GetMouseLastButton(CInstance* self, int32_t index, RValue* out);
 bool Variable_SetMouseLastButton(CInstance* self, int32_t index, RValue* value);
 bool Variable_GetMouseX(CInstance* self, int32_t index, RValue* out);
 bool Variable_GetMouseY(CInstance* self, int32_t index, RValue* out);
+// The main window's client size.
+bool Variable_GetBrowserWidth(CInstance* self, int32_t index, RValue* out);
+bool Variable_GetBrowserHeight(CInstance* self, int32_t index, RValue* out);

@@ -8,10 +8,10 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_list_walk.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/view_area.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/rooms/room.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/instances/builtins_game.h"
+#include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/collision_queries.h"
 #include "runner/instances/instance.h"
 #include "runner/script/code_function.h"

@@ -2,7 +2,7 @@
 // single-precision number.
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/instances/builtins_game.h"
+#include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/geometry.h"
 #include "runner/script/code_function.h"
 

@@ -6,7 +6,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
-#include "runner/instances/builtins_game.h"
+#include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/script/code_function.h"

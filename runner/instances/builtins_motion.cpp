@@ -2,7 +2,7 @@
 // instance or changes its motion; none gives a result.
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/instances/builtins_game.h"
+#include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/motion_commands.h"
 #include "runner/script/code_function.h"

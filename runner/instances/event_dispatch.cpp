@@ -8,11 +8,11 @@
 #include "runner/foundation/script_exception.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_event.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/timeline_table.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_exception.h"
 

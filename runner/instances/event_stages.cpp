@@ -6,9 +6,9 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_list_walk.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/timeline_table.h"
-#include "runner/rooms/frame_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/legacy_variables.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/script/method.h"
 #include "runner/structs/js_object.h"
 
@@ -18,8 +18,11 @@ namespace {
 // Instances are enumerable through their native accessors.
 constexpr uint32_t kNativeAccessorFlags = JS_PROPERTY_ENUMERABLE;
 
+// A global root until shutdown drops the roots; the name is forgotten with
+// them, so the next game of the restart loop makes its own.
 KKObjectBase* InstancePrototype() {
   if (g_InstancePrototype == nullptr) {
+    GC_AddPermanentObject(&g_InstancePrototype);
     g_InstancePrototype = StaticObject_Create();
     g_InstancePrototype->class_name = "[[Instance]]";
   }

@@ -5,13 +5,13 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/object_table.h"
-#include "runner/rooms/frame_state.h"
+#include "runner/instances/room_ids.h"
 #include "runner/rooms/layer_manager.h"
-#include "runner/rooms/room_ids.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
-#include "runner/rooms/frame_state.h"
 
 void CInstance::Destroy() {
   if (object_kind != OBJECT_KIND_INSTANCE) {

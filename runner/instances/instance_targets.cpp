@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "runner/data/table_services.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/foundation/error_report.h"
 #include "runner/instances/builtins_event.h"
 #include "runner/instances/current_room.h"
@@ -12,7 +12,6 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/path_table.h"
-#include "runner/instances/stage_install.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/instances/variable_targets.h"
 #include "runner/rooms/room.h"
@@ -89,6 +88,12 @@ const char* ReportedObjectName(int32_t index) {
 
 int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->active.count : -1; }
 
+constexpr ChunkHandler kChunkRows[] = {
+    {"PATH", Path_Reset, Path_Load, nullptr, Path_FreeAll},
+    {"TMLN", TimeLine_Init, TimeLine_Load, TimeLine_Prepare, TimeLine_FreeAll},
+    {"OBJT", Object_Init, Object_Load, Object_Prepare},
+};
+
 }  // namespace
 
 void Instances_InstallServices() {
@@ -96,16 +101,7 @@ void Instances_InstallServices() {
   g_MiscRowFamilies.alarms = Function_Alarm_Register;
   g_ErrorServices.object_name = ReportedObjectName;
   g_ErrorServices.timeline_name = TimeLine_GetName;
-  g_DataTableServices.paths_init = Path_Reset;
-  g_DataTableServices.paths_load = Path_Load;
-  g_DataTableServices.paths_free = Path_FreeAll;
-  g_DataTableServices.timelines_init = TimeLine_Init;
-  g_DataTableServices.timelines_load = TimeLine_Load;
-  g_DataTableServices.timelines_prepare = TimeLine_Prepare;
-  g_DataTableServices.timelines_free = TimeLine_FreeAll;
-  g_DataTableServices.objects_init = Object_Init;
-  g_DataTableServices.objects_load = Object_Load;
-  g_DataTableServices.objects_prepare = Object_Prepare;
+  ChunkHandlers_Register(kChunkRows);
   g_TargetServices = {Instance_FindFirst, ForEach,
                       FindActive,         LinkForWith,
                       IsLive,             Object_GetName,
@@ -113,5 +109,4 @@ void Instances_InstallServices() {
                       Variable_GetFromTarget,
                       Variable_SetOnTarget,
                       RoomInstanceCount};
-  Instances_InstallFrameStages();
 }

@@ -4,9 +4,8 @@
 #include "platform/joystick/legacy_joystick.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_list_walk.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/object_lists.h"
-#include "runner/rooms/command_line.h"
-#include "runner/rooms/frame_state.h"
 
 namespace {
 
@@ -57,6 +56,7 @@ void RaiseEvents(int32_t joystick, int32_t first_direction, int32_t first_button
 
 }  // namespace
 
+bool g_NoDirectInput = false;
 uint32_t g_JoystickPresence = kPollDue;
 
 void Joystick_Poll() {
@@ -71,7 +71,7 @@ void Joystick_Poll() {
 // Whether the game handles joystick events is worked out once, when the
 // stage first runs. "-nodirectinput" leaves the joysticks alone.
 void Run_JoystickEvents() {
-  if (g_CommandLine.no_direct_input) return;
+  if (g_NoDirectInput) return;
   if (!g_uses_computed) {
     g_uses_computed = true;
     g_uses = AnyClassHandlesJoystickEvents();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// "-nodirectinput": the joysticks are left alone. Set by start-up.
+extern bool g_NoDirectInput;
 // Bits 0 and 1: joystick 1 and 2 answer; bit 16: poll before use.
 extern uint32_t g_JoystickPresence;
 

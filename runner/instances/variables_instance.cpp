@@ -5,22 +5,19 @@
 
 #include <initializer_list>
 
-
+#include "runner/ds/ds_entry.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/foundation/variable_convert.h"
-#include "runner/instances/current_room.h"
-#include "runner/foundation/runtime_error.h"
 #include "runner/instances/collision_tree.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_class.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/render/display.h"
-#include "runner/rooms/frame_step.h"
-#include "runner/rooms/layer.h"
-#include "runner/rooms/layer_manager.h"
 
 namespace {
 
@@ -275,21 +272,11 @@ bool GetDeltaTime(Instance*, int32_t, RValue* out) { return Real(out, double(g_D
 // its layer provides them. Without it no sprite exists.
 bool GetNoSprite(Instance*, int32_t, RValue* out) { return Real(out, 0.0); }
 
-// Layers the runtime made by itself for a depth are not the instance's to
-// name.
-bool GetLayer(Instance* s, int32_t, RValue* out) {
-  if (!Flag(s, INSTANCE_FLAG_ON_LAYER) || g_CurrentRoom == nullptr) return Real(out, -1.0);
-  const CLayer* layer = LayerManager_GetLayerById(g_CurrentRoom, s->layer);
-  return Real(out, layer != nullptr && !layer->dynamic ? double(s->layer) : -1.0);
-}
-bool SetLayer(Instance* s, int32_t, RValue* v) {
-  const int32_t id = VariableValue_Truncated(v);
-  LayerManager_RemoveInstance(g_CurrentRoom, s);
-  s->layer = id;
-  if (g_CurrentRoom == nullptr) return true;
-  if (CLayer* layer = LayerManager_GetLayerById(g_CurrentRoom, id)) {
-    LayerManager_AddInstanceToLayer(g_CurrentRoom, layer, s);
-  }
+// The layer row reads the room's layers, which live above the instances:
+// the rooms provide it. Without them the instance is on no layer.
+bool GetNoLayer(Instance*, int32_t, RValue* out) { return Real(out, -1.0); }
+bool SetLayerId(Instance* s, int32_t, RValue* v) {
+  s->layer = VariableValue_Truncated(v);
   return true;
 }
 bool GetSequenceInstance(Instance* s, int32_t, RValue* out) {
@@ -401,7 +388,7 @@ void Variable_BuiltIn_RegisterInstance() {
   Variable_BuiltIn_Add("display_aa", GetDisplayAA, nullptr, false);
   Variable_BuiltIn_Add("delta_time", GetDeltaTime, nullptr, false);
   Variable_BuiltIn_Add("webgl_enabled", GetOne, nullptr, false);
-  Variable_BuiltIn_Add("layer", GetLayer, SetLayer, true);
+  Variable_BuiltIn_AddProvided("layer", GetNoLayer, SetLayerId);
   Variable_BuiltIn_Add("in_sequence", GetFlag<INSTANCE_FLAG_IN_SEQUENCE>, nullptr, false);
   Variable_BuiltIn_Add("sequence_instance", GetSequenceInstance, nullptr, false);
 }

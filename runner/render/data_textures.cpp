@@ -8,7 +8,7 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/table_services.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/texture_chunks.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/d3d_texture.h"
@@ -57,4 +57,17 @@ void GR_Texture_CreateDataTextures(const DataImage& image) {
   }
 }
 
-void Render_InstallServices() { g_DataTableServices.textures_create = GR_Texture_CreateDataTextures; }
+namespace {
+
+// The textures of "TXTR" once the loader has kept it.
+bool CreateTextures(const DataImage& image, uint64_t, uint64_t) {
+  GR_Texture_CreateDataTextures(image);
+  return true;
+}
+
+}  // namespace
+
+void Render_InstallServices() {
+  static constexpr ChunkHandler kRows[] = {{.tag = "TXTR", .load = CreateTextures}};
+  ChunkHandlers_Register(kRows);
+}

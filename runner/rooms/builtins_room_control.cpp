@@ -1,10 +1,10 @@
 // The room and game control builtins: each reads its arguments and calls
 // the room commands, the precise sleep or the scheduler period.
+#include "runner/base/scheduler.h"
 #include "runner/base/timing.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/current_room.h"
-#include "runner/rooms/entry.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"

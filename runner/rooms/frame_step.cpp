@@ -5,28 +5,23 @@
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/data/options.h"
-#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/frame_stages.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/run_globals.h"
 
-int64_t g_FrameStartTime = 0;
-int64_t g_DeltaTime = 0;
 int32_t g_FrameCounter = 0;
 
 namespace {
 
-constexpr int32_t kBeginStep = 1;
-constexpr int32_t kStep = 0;
-constexpr int32_t kEndStep = 2;
 constexpr int32_t kAnimationEnd = 7;
 constexpr int32_t kEndOfPath = 8;
 
@@ -64,42 +59,41 @@ Running StartInstances() {
 // the bar "Update"; true when a room change stops the frame.
 bool RunUpdate() {
   DebugTimingScope bar(DEBUG_BAR_UPDATE, "Update");
-  const FrameStages& stage = g_FrameStages;
   const Running running = StartInstances();
-  stage.update_layers(g_CurrentRoom);
-  stage.sequence_step_event(kBeginStep);
-  stage.step_event(kBeginStep);
+  FrameStage_Run(FRAME_STAGE_LAYERS);
+  FrameStage_Run(FRAME_STAGE_SEQUENCE_BEGIN_STEP);
+  FrameStage_Run(FRAME_STAGE_BEGIN_STEP);
   if (StepThenStop()) return true;
-  stage.network_poll();
-  stage.steam_process();
+  FrameStage_Run(FRAME_STAGE_NETWORK);
+  FrameStage_Run(FRAME_STAGE_STEAM);
   if (StepThenStop()) return true;
-  if (running.timeline) stage.timelines();
+  if (running.timeline) FrameStage_Run(FRAME_STAGE_TIMELINES);
   if (StepThenStop()) return true;
-  stage.alarm_events();
+  FrameStage_Run(FRAME_STAGE_ALARMS);
   if (StepThenStop()) return true;
-  stage.keyboard_events();
+  FrameStage_Run(FRAME_STAGE_KEYBOARD);
   if (StepThenStop()) return true;
-  stage.joystick_events();
+  FrameStage_Run(FRAME_STAGE_JOYSTICK);
   if (StepThenStop()) return true;
-  stage.mouse_events();
+  FrameStage_Run(FRAME_STAGE_MOUSE);
   if (StepThenStop()) return true;
-  stage.sequence_update();
-  stage.sequence_step_event(kStep);
-  stage.step_event(kStep);
+  FrameStage_Run(FRAME_STAGE_SEQUENCE_UPDATE);
+  FrameStage_Run(FRAME_STAGE_SEQUENCE_STEP);
+  FrameStage_Run(FRAME_STAGE_STEP);
   if (StepThenStop()) return true;
-  stage.sequence_broadcasts();
+  FrameStage_Run(FRAME_STAGE_SEQUENCE_BROADCASTS);
   const bool physics = Run_Motion(running.path);
   if (StepThenStop()) return true;
-  stage.other_events();
+  FrameStage_Run(FRAME_STAGE_OTHER_EVENTS);
   if (StepThenStop()) return true;
-  stage.async_requests();
+  FrameStage_Run(FRAME_STAGE_ASYNC);
   if (StepThenStop()) return true;
-  if (!physics) stage.collision_events();
+  if (!physics) FrameStage_Run(FRAME_STAGE_COLLISIONS);
   if (StepThenStop()) return true;
-  stage.sequence_step_event(kEndStep);
-  stage.step_event(kEndStep);
+  FrameStage_Run(FRAME_STAGE_SEQUENCE_END_STEP);
+  FrameStage_Run(FRAME_STAGE_END_STEP);
   if (StepThenStop()) return true;
-  stage.particles_update();
+  FrameStage_Run(FRAME_STAGE_PARTICLES);
   return false;
 }
 
@@ -109,23 +103,22 @@ void Run_Frame() {
   const int64_t now = Timing_Time();
   g_DeltaTime = now - g_FrameStartTime;
   g_FrameStartTime = now;
-  const FrameStages& stage = g_FrameStages;
   DebugOverlay_BeginTiming(DEBUG_BAR_GARBAGE_COLLECTOR, "Garbage Collector");
   DebugOverlay_EndTiming();
-  stage.apply_render_state();
-  stage.run_queued_load();
+  FrameStage_Run(FRAME_STAGE_RENDER_STATE);
+  FrameStage_Run(FRAME_STAGE_QUEUED_LOAD);
   {
     DebugTimingScope bar(DEBUG_BAR_IO, "IO&Vael");
-    stage.input_start_step();
-    stage.platform_tick();
+    FrameStage_Run(FRAME_STAGE_INPUT);
+    FrameStage_Run(FRAME_STAGE_PLATFORM_TICK);
   }
-  if (g_GameOptions.freeze_on_focus_loss && !stage.window_is_active()) return;
+  if (g_GameOptions.freeze_on_focus_loss && !FrameStage_Ask(FRAME_STAGE_WINDOW_ACTIVE)) return;
   if (RunUpdate()) return;
   {
     DebugTimingScope bar(DEBUG_BAR_DRAW, "Draw");
     if (g_CurrentRoom != nullptr) g_CurrentRoom->PurgeDeletedInstances();
     if (g_RunGlobals.draw_events_enabled) {
-      stage.draw_frame(g_CurrentRoom);
+      FrameStage_Run(FRAME_STAGE_DRAW);
       ProcessPendingInstances();
     }
   }
@@ -147,8 +140,8 @@ bool Run_Motion(bool any_path) {
   const int64_t stamp = CreationStamp_Take();
   for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
     next = i->room_next;
-    g_FrameStages.apply_friction_gravity(i);
-    if (g_FrameStages.follow_path(i) && i->stage_stamp <= stamp) {
+    FrameStage_RunOn(FRAME_STAGE_FRICTION_GRAVITY, i);
+    if (FrameStage_RunOn(FRAME_STAGE_FOLLOW_PATH, i) && i->stage_stamp <= stamp) {
       Event_Perform(i, i, EVENT_OTHER, kEndOfPath);
     }
     i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);

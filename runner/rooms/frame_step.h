@@ -9,10 +9,6 @@
 
 class CInstance;
 
-// Microseconds at the start of the last frame step.
-extern int64_t g_FrameStartTime;
-// Microseconds between the starts of the last two frame steps.
-extern int64_t g_DeltaTime;
 // Completed frame steps of the game.
 extern int32_t g_FrameCounter;
 

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include "platform/os/system_info.h"
-#include "platform/window/window.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/rooms/variables_game_rows.h"
@@ -22,12 +21,9 @@ bool GetOsType(CInstance*, int32_t, RValue* out) { return Real(out, kOsWindows);
 bool GetOsDevice(CInstance*, int32_t, RValue* out) { return Real(out, kDeviceUnknown); }
 bool GetOsVersion(CInstance*, int32_t, RValue* out) { return Real(out, PlatSystem_OSVersion()); }
 bool GetOsBrowser(CInstance*, int32_t, RValue* out) { return Real(out, kNotABrowser); }
-bool GetBrowserWidth(CInstance*, int32_t, RValue* out) {
-  return Real(out, g_MainWindow.client_width);
-}
-bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
-  return Real(out, g_MainWindow.client_height);
-}
+// The window's client size, which the input layer provides; without a
+// window it is 0.
+bool GetNoWindowSize(CInstance*, int32_t, RValue* out) { return Real(out, 0); }
 
 }  // namespace
 
@@ -36,6 +32,6 @@ void Platform_RegisterVariables() {
   Variable_BuiltIn_Add("os_device", GetOsDevice, nullptr, false);
   Variable_BuiltIn_Add("os_version", GetOsVersion, nullptr, false);
   Variable_BuiltIn_Add("os_browser", GetOsBrowser, nullptr, false);
-  Variable_BuiltIn_Add("browser_width", GetBrowserWidth, nullptr, false);
-  Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr, false);
+  Variable_BuiltIn_AddProvided("browser_width", GetNoWindowSize, nullptr);
+  Variable_BuiltIn_AddProvided("browser_height", GetNoWindowSize, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "runner/instances/instance_list.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_index_map.h"
 
@@ -110,13 +111,6 @@ struct RoomTileRecord {
   float xscale;
   float yscale;
   uint32_t colour;  // low 24 bits the blend, top byte the alpha times 255
-};
-
-// Linked through each instance's room_next and room_previous.
-struct RoomInstanceList {
-  CInstance* head = nullptr;
-  CInstance* tail = nullptr;
-  int32_t count = 0;
 };
 
 class CRoom {
@@ -272,15 +266,6 @@ inline int32_t Room_TruncToInt32(float x) {
   return x > -2147483649.0f && x < 2147483648.0f ? int32_t(x) : INT32_MIN;
 }
 
-// Inserts by depth, smallest first: after every instance of a smaller or
-// equal sort depth, so equal depths keep their insertion order and a depth
-// that is not a number goes to the head. Records the depth it sorted by.
-void InstanceDepthList_Insert(RoomInstanceList* list, CInstance* instance);
-// Links the instance at the tail.
-void InstanceList_Append(RoomInstanceList* list, CInstance* instance);
-// Unlinks an instance linked into the list (its head, or with a previous
-// link), clearing its links; false when it was in no list.
-bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance);
 // The instance's class stays in the collision tree when the class takes
 // no part in collisions but an ancestor does or is kept there.
 void Instance_KeepClassInTreeForAncestors(const CInstance* instance);

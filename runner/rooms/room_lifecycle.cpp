@@ -7,7 +7,6 @@
 #include "runner/data/audio_services.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
-#include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/game_header_flags.h"
@@ -20,6 +19,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
@@ -27,15 +27,12 @@
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
 #include "runner/render/draw_states.h"
-#include "runner/rooms/frame_state.h"
-#include "runner/rooms/command_line.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/layer_manager.h"
-#include "runner/rooms/main_loop.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
-#include "runner/rooms/room_view_services.h"
 #include "runner/rooms/room_table.h"
+#include "runner/rooms/room_view_services.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/run_state.h"
 #include "runner/script/code_object.h"
@@ -291,20 +288,6 @@ void Run_ResetGameCounters() {
   g_FrameCounter = 0;
   g_RunGlobals.transition_kind = 0;
   GR_D3D_SetTextureInterpolation(g_DrawStates.interpolation_option);
-}
-
-void Run_Start() {
-  if (g_RunState == RUN_STATE_STOPPED) {
-    g_RunState = RUN_STATE_RUNNING;
-    StartGame();
-  }
-  g_RunState = RUN_STATE_RUNNING;
-  g_DebuggerHold = false;
-  Run_MainLoopEntry();
-  // A game built without debugging is never profiled.
-  if (g_GameHeaderFlags.debug_byte == 0) {
-    Profiler_Init(g_CommandLine.profile_dump_file, g_CommandLine.profile_dump_seconds);
-  }
 }
 
 void StartGame() {

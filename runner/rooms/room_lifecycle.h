@@ -15,9 +15,6 @@ extern bool g_DebuggerHold;
 // The per-game values back to their start: draw colour (layer mode),
 // lives -1, score 0, no cursor sprite, frame counter 0, transition kind 0.
 void Run_ResetGameCounters();
-// Starts the game when the main loop is not running yet, then marks it
-// running with the debugger's hold released.
-void Run_Start();
 // Enters the first room of the room order, then the room a creation event
 // asked for; without a room to start the game runs with no room.
 void StartGame();

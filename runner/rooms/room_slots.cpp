@@ -1,8 +1,8 @@
 // The room's instance records added at run time, its legacy tiles and the
 // scrolling of its legacy background slots.
 #include "runner/base/memory_manager.h"
+#include "runner/instances/room_ids.h"
 #include "runner/rooms/room.h"
-#include "runner/rooms/room_ids.h"
 
 int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object_index) {
   const int32_t count = instance_record_count + 1;

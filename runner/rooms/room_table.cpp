@@ -7,15 +7,17 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/data/game_header.h"
-#include "runner/data/table_services.h"
 #include "runner/foundation/error_report.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/layer_variables.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
-#include "runner/foundation/game_header_flags.h"
 #include "runner/rooms/room_view_services.h"
+#include "runner/rooms/world_stages.h"
 
 RoomSlots LiveRooms;
 
@@ -190,10 +192,22 @@ void Room_Free() {
 
 void LiveRooms_SetLength(int32_t length) { SetLength(&LiveRooms, length); }
 
+namespace {
+
+// The per-game counters go back to their start before the rooms are
+// prepared, once the game's header and options are read.
+bool PrepareRooms() {
+  Run_ResetGameCounters();
+  return Room_Prepare();
+}
+
+constexpr ChunkHandler kChunkRows[] = {{"ROOM", Room_Init, Room_Load, PrepareRooms}};
+
+}  // namespace
+
 void Rooms_InstallServices() {
   g_ErrorServices.room_name = Room_GetName;
-  g_DataTableServices.rooms_init = Room_Init;
-  g_DataTableServices.rooms_load = Room_Load;
-  g_DataTableServices.rooms_prepare = Room_Prepare;
-  g_DataTableServices.reset_game_counters = Run_ResetGameCounters;
+  ChunkHandlers_Register(kChunkRows);
+  LayerVariables_Provide();
+  World_RegisterFrameStages();
 }

@@ -3,3 +3,5 @@
 
 uint8_t g_RunState = RUN_STATE_STOPPED;
 bool g_QuitRequested = false;
+int32_t g_FramesPerSecond = 0;
+bool g_MainLoopWaitEnabled = true;

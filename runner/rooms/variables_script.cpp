@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/os/executable_path.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/temp_directory.h"
 #include "runner/base/text_util.h"
 #include "runner/data/game_header.h"
-#include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/ref_string.h"
@@ -18,11 +18,11 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/foundation/variable_convert.h"
 #include "runner/io/save_area.h"
-#include "runner/rooms/entry.h"
-#include "runner/rooms/main_loop.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/run_globals.h"
+#include "runner/rooms/run_state.h"
 #include "runner/rooms/variables_game_rows.h"
-#include "runner/script/vm_arguments.h"
+#include "runner/vm/vm_arguments.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "runner/script/builtins_misc.h"
 #include "runner/script/code_function.h"
 #include "runner/script/debug_output.h"
-#include "runner/script/vm_debug_info.h"
+#include "runner/vm/vm_debug_info.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <climits>
 
 #include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/base/memory_manager.h"
-#include "runner/script/method.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/vm_arguments.h"
-#include "runner/script/vm_core.h"
+#include "runner/script/method.h"
+#include "runner/vm/vm_arguments.h"
+#include "runner/vm/vm_core.h"
 
 CCode* g_CodeList = nullptr;
 int32_t g_CodeListCount = 0;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
-#include "runner/script/vm.h"
+#include "runner/vm/vm.h"
 
 class CInstance;
 class KKObjectBase;

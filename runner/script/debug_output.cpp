@@ -12,8 +12,8 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/script/debugger_state.h"
 #include "runner/script/target_services.h"
-#include "runner/script/vm_core.h"
-#include "runner/script/vm_variable_ref.h"
+#include "runner/vm/vm_core.h"
+#include "runner/vm/vm_variable_ref.h"
 
 namespace {
 

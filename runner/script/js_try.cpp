@@ -8,18 +8,18 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/vm.h"
-#include "runner/script/vm_branch.h"
-#include "runner/script/vm_core.h"
-#include "runner/script/vm_unwind.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_branch.h"
+#include "runner/vm/vm_core.h"
+#include "runner/vm/vm_unwind.h"
 
 bool g_ThrowPending = false;
 

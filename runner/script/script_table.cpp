@@ -1,26 +1,25 @@
 // The script table: loading from the script chunk, binding scripts to their
 // code, the global-script initialisers, running a script, and the lookups
 // by index, id, name and code.
-#include "runner/script/argument_pointers.h"
-#include "runner/script/script_table.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "runner/base/console.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/script/method.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/script/argument_pointers.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
-#include "runner/base/data_image.h"
-#include "runner/script/vm_arguments.h"
+#include "runner/script/method.h"
+#include "runner/script/script_table.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
+#include "runner/vm/vm_arguments.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/rvalue_results.h"
-#include "runner/input/io_main.h"
+#include "runner/input/input_state.h"
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
 #include "runner/render/display.h"

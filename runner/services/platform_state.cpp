@@ -3,7 +3,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/mutex.h"
-#include "runner/input/io_main.h"
+#include "runner/input/input_state.h"
 #include "runner/services/achievements.h"
 #include "runner/views/draw_frame.h"
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/os/executable_path.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/text_util.h"
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/io/load_save.h"
-#include "runner/rooms/entry.h"
 
 bool g_bSteamInitialised = false;
 bool SteamInitFailed = false;

@@ -6,8 +6,8 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
-#include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
@@ -148,10 +148,8 @@ bool GetBackgroundHeight(CInstance*, int32_t index, RValue* out) {
 }  // namespace
 
 void Backgrounds_InstallServices() {
-  g_DataTableServices.backgrounds_init = Background_Init;
-  g_DataTableServices.backgrounds_load = Background_Load;
-  g_DataTableServices.backgrounds_free = Background_Free;
-  g_DataTableServices.backgrounds_init_textures = Background_InitTextures;
+  static constexpr ChunkHandler kRows[] = {{"BGND", Background_Init, Background_Load}};
+  ChunkHandlers_Register(kRows);
   Variable_BuiltIn_Provide("background_width", GetBackgroundWidth, nullptr);
   Variable_BuiltIn_Provide("background_height", GetBackgroundHeight, nullptr);
 }

@@ -5,7 +5,6 @@
 
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/builtins_assets.h"
-#include "runner/rooms/builtin_registration.h"
 #include "runner/rooms/builtins_room.h"
 #include "runner/script/builtins_script.h"
 #include "runner/script/code_constant.h"
@@ -34,6 +33,5 @@ void Function_Resource_Register() {
 }
 
 void Resource_InstallServices() {
-  BuiltinGroup_SetRegistrar("Resource..", Function_Resource_Register);
   Code_Constant_SetAssetLookup(AssetIndexByName);
 }

@@ -13,9 +13,9 @@
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/utf8.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/data/game_header.h"
-#include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/sprites/font.h"
 #include "runner/sprites/sprite.h"
@@ -234,10 +234,6 @@ void Font_Free() {
 }
 
 void Fonts_InstallServices() {
-  g_DataTableServices.fonts_init = Font_Init;
-  g_DataTableServices.fonts_load = Font_Load;
-  g_DataTableServices.fonts_free = [] {
-    GR_Text_Shutdown();
-    Font_Free();
-  };
+  static constexpr ChunkHandler kRows[] = {{"FONT", Font_Init, Font_Load}};
+  ChunkHandlers_Register(kRows);
 }

@@ -6,8 +6,8 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
-#include "runner/data/table_services.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/instances/sprite_services.h"
 #include "runner/sprites/sprite.h"
@@ -146,10 +146,8 @@ void Sprite_Free() {
 }
 
 void Sprites_InstallServices() {
-  g_DataTableServices.sprites_init = Sprite_Init;
-  g_DataTableServices.sprites_load = Sprite_Load;
-  g_DataTableServices.sprites_free = Sprite_Free;
-  g_DataTableServices.sprites_init_textures = Sprite_InitTextures;
+  static constexpr ChunkHandler kRows[] = {{"SPRT", Sprite_Init, Sprite_Load}};
+  ChunkHandlers_Register(kRows);
   g_SpriteServices.sprite_exists = Sprite_Exists;
   Sprites_ProvideVariables();
   SpriteCollision_InstallServices();

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "runner/data/options.h"
-#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/render/texture_table.h"
 #include "runner/sprites/font.h"
 #include "runner/sprites/font_table.h"

@@ -7,8 +7,8 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
-#include "runner/data/table_services.h"
 #include "runner/data/texture_chunks.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/sprites/embedded_image.h"
@@ -161,13 +161,23 @@ void GR_TextureGroup_Free() {
   g_TextureGroups = {};
 }
 
+namespace {
+
+bool RemapTextures(const DataImage&, uint64_t, uint64_t) {
+  GR_TextureGroup_RemapTextures();
+  return true;
+}
+
+}  // namespace
+
 void TextureGroups_InstallServices() {
-  g_DataTableServices.texture_groups_load = GR_TextureGroup_Load;
-  g_DataTableServices.embedded_images_load = GR_EmbeddedImage_Load;
-  g_DataTableServices.texture_groups_remap = GR_TextureGroup_RemapTextures;
-  g_DataTableServices.texture_groups_free = [] {
-    GR_TextureGroup_Free();
-    GR_EmbeddedImage_Free();
+  // The groups read before "TXTR" get their texture ids once its textures
+  // are made; both tables go with the game data.
+  static constexpr ChunkHandler kRows[] = {
+      {.tag = "TXTR", .load = RemapTextures},
+      {.tag = "TGIN", .load = GR_TextureGroup_Load, .free = GR_TextureGroup_Free},
+      {.tag = "EMBI", .load = GR_EmbeddedImage_Load, .free = GR_EmbeddedImage_Free},
   };
+  ChunkHandlers_Register(kRows);
   g_TextureGroupName = GroupNameOfTexture;
 }

@@ -264,8 +264,6 @@ void View_DrawFrame() {
   g_RunGlobals.view_current = 0;
 }
 
-void View_DrawFrameStage(const CRoom*) { View_DrawFrame(); }
-
 void View_DrawAppSurface(int32_t surface, float x, float y, float width, float height,
                          bool keep_aspect, bool reset_states) {
   GR_D3D_FlushVerts();

@@ -45,8 +45,6 @@ extern FramePassState g_FramePass;
 
 // The whole pass over the current room (none: the events find no room).
 void View_DrawFrame();
-// The frame stage's entry.
-void View_DrawFrameStage(const CRoom* room);
 // Viewport over the window, orthographic projection of its size, then
 // View_SetGUIProjection.
 void View_ApplyGUIProjection();

@@ -10,15 +10,11 @@
 #include "runner/render/display.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
-#include "runner/rooms/builtin_registration.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
 #include "runner/sprites/sprite_surface.h"
 #include "runner/sprites/text.h"
-#include "runner/views/builtins_camera.h"
-#include "runner/views/builtins_graphics.h"
-#include "runner/views/builtins_layer.h"
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
 #include "runner/views/draw_frame.h"
@@ -75,12 +71,6 @@ bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-// The graphics rows, then the camera rows.
-void RegisterGraphicGroup() {
-  Graphics_RegisterFunctions();
-  Camera_RegisterFunctions();
-}
-
 void RoomsLoaded() { g_CameraManager.search_start = g_CameraManager.last_found; }
 
 int32_t CameraFromView(const RoomView* view) { return g_CameraManager.CreateCameraFromView(view); }
@@ -99,10 +89,12 @@ void RoomEnding(CRoom* room) {
   g_CameraManager.EndRoom();
 }
 
+constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_DRAW, View_DrawFrame}};
+
 }  // namespace
 
 void Views_InstallServices() {
-  g_FrameStages.draw_frame = View_DrawFrameStage;
+  FrameStages_Register(kStageRows);
   g_ViewServices = {ApplicationSurface, EnableApplicationSurface, PortScale,
                     InverseViewProjection, ViewProjection};
   g_SpriteSurfaceRead = Surface_ReadRect;
@@ -111,8 +103,6 @@ void Views_InstallServices() {
   g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,
                         RoomStarted, RoomEnding, GR_Text_Reset};
   g_TextureTableEmptied = Surface_ForgetAll;
-  BuiltinGroup_SetRegistrar("Graphic..", RegisterGraphicGroup);
-  BuiltinGroup_SetRegistrar("Vael..", Layer_RegisterFunctions);
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }
 

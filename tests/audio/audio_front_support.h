@@ -9,6 +9,7 @@
 #include "runner/audio/audio_records.h"
 #include "runner/base/data_image.h"
 #include "runner/data/audio_services.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "tests/audio/audio_test_support.h"
 #include "tools/datafile/sound_chunk.h"
@@ -18,16 +19,20 @@ namespace audio_test {
 inline int64_t g_Now = 0;
 inline int64_t TestClock() { return g_Now; }
 
-// Reads the audio chunks of an image the writer made, as the loader does.
+// Reads the audio chunks of an image the writer made through the rows the
+// audio registered, as the loader does.
 inline bool ReadAudioChunks(const std::vector<uint8_t>& image) {
   const DataImage data{image.data(), image.size()};
   ChunkWalk walk(data);
   ChunkHeader chunk;
   bool ok = true;
   while (ok && walk.Next(&chunk)) {
-    if (Chunk_Is(chunk, "SOND")) ok = g_AudioServices.sounds_load(data, chunk.body, chunk.length);
-    if (Chunk_Is(chunk, "AGRP")) ok = g_AudioServices.groups_load(data, chunk.body, chunk.length);
-    if (Chunk_Is(chunk, "AUDO")) ok = g_AudioServices.entries_load(data, chunk.body, chunk.length);
+    if (!Chunk_Is(chunk, "SOND") && !Chunk_Is(chunk, "AGRP") && !Chunk_Is(chunk, "AUDO")) continue;
+    const ChunkHandler* rows = nullptr;
+    const int32_t count = ChunkHandlers_ForTag(chunk.tag, &rows);
+    for (int32_t i = 0; ok && i < count; ++i) {
+      if (rows[i].load != nullptr) ok = rows[i].load(data, chunk.body, chunk.length);
+    }
   }
   return ok;
 }

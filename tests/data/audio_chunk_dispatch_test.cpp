@@ -1,9 +1,10 @@
-// The second pass hands the audio chunks to the audio's readers, "AGRP"
-// only when the options enable audio; a refused chunk fails the pass.
+// The second pass hands the audio chunks to the readers registered for
+// them, "AGRP" only when the options enable audio; a refused chunk fails
+// the pass.
 #include <string>
 
 #include "data_test_support.h"
-#include "runner/data/audio_services.h"
+#include "runner/data/chunk_handlers.h"
 
 namespace {
 
@@ -29,14 +30,15 @@ class AudioDispatchTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    g_AudioServices.sounds_load = Sounds;
-    g_AudioServices.groups_load = Groups;
-    g_AudioServices.entries_load = Entries;
+    static constexpr ChunkHandler kRows[] = {{.tag = "SOND", .load = Sounds},
+                                             {.tag = "AGRP", .load = Groups},
+                                             {.tag = "AUDO", .load = Entries}};
+    ChunkHandlers_Register(kRows);
     g_calls.clear();
     g_refuse_sounds = false;
   }
   void TearDown() override {
-    AudioServices_Reset();
+    ChunkHandlers_Reset();
     LoaderTest::TearDown();
   }
 

@@ -11,13 +11,13 @@
 
 #include "runner/base/thread.h"
 #include "runner/debugger/debug_overlay.h"
-#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/foundation/game_header_flags.h"
-#include "runner/rooms/main_loop.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/run_state.h"
 #include "runner/script/debugger_state.h"
-#include "tests/support/fake_debug_server.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/fake_debug_server.h"
 
 namespace {
 
@@ -56,6 +56,9 @@ class DebugLinkTest : public CollectedTest {
     return server;
   }
   FakeServerLog log_;
+  // For a second server; like log_ it outlives the server, which the
+  // reset after the test destroys.
+  FakeServerLog second_log_;
 };
 
 TEST_F(DebugLinkTest, WithoutAServerUpdateChangesNothing) {
@@ -86,11 +89,10 @@ TEST_F(DebugLinkTest, OnlyALoopbackServerIsTaken) {
   Debug_Update();
   EXPECT_EQ(log_.passes, 0);
 
-  FakeServerLog loopback_log;
-  EXPECT_TRUE(Debug_AttachServer(new FakeDebugServer(&loopback_log)));
+  EXPECT_TRUE(Debug_AttachServer(new FakeDebugServer(&second_log_)));
   g_time = 7000;
   Debug_Update();
-  EXPECT_EQ(loopback_log.passes, 1);
+  EXPECT_EQ(second_log_.passes, 1);
   EXPECT_EQ(g_DebugLink.lastUpdateTime, 7000);
 }
 

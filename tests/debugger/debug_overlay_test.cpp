@@ -8,9 +8,9 @@
 #include <string>
 
 #include "runner/debugger/debug_font.h"
-#include "runner/debugger/debug_overlay_bars.h"
 #include "runner/debugger/debug_overlay_menu.h"
 #include "runner/render/builtin_images.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
 #include "runner/render/vertex_batch.h"
 #include "tests/support/collected_test.h"

@@ -12,11 +12,11 @@
 #include "runner/data/debug_file.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
-#include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/run_state.h"
 #include "runner/script/debugger_state.h"
-#include "tests/support/fake_debug_server.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/fake_debug_server.h"
 
 namespace {
 

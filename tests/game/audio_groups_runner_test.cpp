@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio_system.h"
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_install.h"
@@ -22,12 +25,10 @@
 #include "runner/audio/kkopenal_records.h"
 #include "runner/data/link_record.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/foundation/code_variable.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/instances/event_types.h"
-#include "runner/rooms/entry.h"
-#include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
@@ -196,6 +197,7 @@ class AudioGroupsRunnerTest : public test_support::CollectedTest {
     args.insert(args.end(), more.begin(), more.end());
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
     return WinMain(int(argv.size()), argv.data());
   }
 

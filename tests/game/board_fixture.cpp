@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "runner/app/builtin_registration.h"
 #include "runner/base/random.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
@@ -11,7 +12,6 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/builtin_registration.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
 #include "runner/script/builtins_math.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runner/instances/event_stages.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance_commands.h"
-#include "runner/rooms/frame_state.h"
 #include "screens_fixture.h"
 
 namespace screens_test {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "runner/app/builtin_registration.h"
 #include "runner/base/frame_timer.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
-#include "runner/rooms/builtin_registration.h"
+#include "runner/instances/room_ids.h"
 #include "runner/rooms/frame_stages.h"
-#include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/variables_game.h"
 #include "runner/script/code_object.h"
@@ -35,7 +35,6 @@ void GameFixture_Uninstall() {
   Code_Free();
   LinkRecord_SetLinkFunction(nullptr);
   GameHeader_SetBuiltinRegistrar(nullptr);
-  BuiltinGroups_Reset();
   FrameTimer_SetFPS(&g_FrameTimer, 0);
   Variable_BuiltIn_Clear();
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
-#include "runner/rooms/frame_state.h"
 #include "screens_fixture.h"
 
 namespace screens_test {

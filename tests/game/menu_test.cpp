@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "runner/foundation/value_compare.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/script/builtins_array.h"
 #include "screens_fixture.h"
 

@@ -7,12 +7,13 @@
 
 #include "game/compiled_code.h"
 #include "game/vsl.h"
+#include "runner/app/app_install.h"
+#include "runner/app/builtin_registration.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
 #include "runner/base/random.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/entry.h"
-#include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
@@ -240,6 +241,7 @@ int Play(const std::string& folder, std::string* log) {
   const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out, "-noaudio"};
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
+  App_InstallServices();
   const int code = WinMain(int(argv.size()), argv.data());
   std::ifstream in(out);
   log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -7,18 +7,18 @@
 #include <sstream>
 
 #include "game/assets/inventory.h"
-#include "runner/sprites/sprite_table.h"
-#include "tools/datafile/sprite_chunk.h"
-#include "tools/datafile/texture_packer.h"
+#include "runner/app/builtin_registration.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
-#include "runner/rooms/builtin_registration.h"
 #include "runner/script/code_function.h"
+#include "runner/sprites/sprite_table.h"
 #include "runner/structs/js_object.h"
 #include "tests/game/game_start.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
+#include "tools/datafile/sprite_chunk.h"
+#include "tools/datafile/texture_packer.h"
 
 namespace screens_test {
 

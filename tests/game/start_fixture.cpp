@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "game/vsl.h"
+#include "runner/app/builtin_registration.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"

@@ -26,6 +26,10 @@
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/window_feed.h"
 #include "platform/window/window_input.h"
+#include "runner/app/app_install.h"
+#include "runner/app/builtin_registration.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/audio_install.h"
 #include "runner/audio/audio_main.h"
@@ -42,9 +46,6 @@
 #include "runner/instances/object_class.h"
 #include "runner/instances/object_table.h"
 #include "runner/render/display.h"
-#include "runner/rooms/builtin_registration.h"
-#include "runner/rooms/entry.h"
-#include "runner/rooms/main_loop.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
@@ -466,6 +467,7 @@ class WholeGameTest : public test_support::CollectedTest {
     args.insert(args.end(), more.begin(), more.end());
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
     const int code = WinMain(int(argv.size()), argv.data());
     g_run.on_frame = nullptr;
     return code;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "runner/foundation/game_header_flags.h"
-#include "runner/input/io_main.h"
+#include "runner/input/input_state.h"
 #include "runner/input/view_services.h"
 #include "runner/instances/current_room.h"
 #include "runner/render/display.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/instances/builtins_game.h"
+#include "runner/instances/builtins_instance_families.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"

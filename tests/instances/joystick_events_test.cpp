@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "object_file_fixture.h"
-#include "runner/rooms/command_line.h"
 #include "tests/support/virtual_joystick.h"
 
 namespace {
@@ -86,9 +85,9 @@ TEST_F(JoystickStageTest, NoDirectInputLeavesTheJoysticksAlone) {
   test_support::VirtualJoystick joystick;
   ASSERT_TRUE(joystick.Attached()) << SDL_GetError();
   joystick.Move(0, 32768);
-  g_CommandLine.no_direct_input = true;
+  g_NoDirectInput = true;
   const std::vector<int32_t> events = Stage();
-  g_CommandLine.no_direct_input = false;
+  g_NoDirectInput = false;
   EXPECT_EQ(events, std::vector<int32_t>{});
   EXPECT_EQ(g_JoystickPresence, 0x10000u);
 }

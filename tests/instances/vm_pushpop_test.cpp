@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/code_variable.h"
-#include "runner/script/debugger_state.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/script_exception.h"
 #include "runner/base/data_image.h"
-#include "runner/script/vm_variable_ref.h"
+#include "runner/foundation/array.h"
+#include "runner/foundation/code_variable.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/script/debugger_state.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"
+#include "runner/vm/vm_variable_ref.h"
 #include "tests/instances/variable_test_support.h"
-#include "tests/script/vm_pushpop_test_support.h"
+#include "tests/vm/vm_pushpop_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runner/script/vm_with.h"
+#include "runner/vm/vm_with.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "runner/instances/object_table.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
-#include "runner/instances/current_room.h"
+#include "runner/instances/object_table.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
-#include "runner/script/vm_core.h"
 #include "runner/script/with_list.h"
 #include "runner/structs/js_function.h"
+#include "runner/vm/vm_core.h"
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"

@@ -5,7 +5,7 @@
 
 #include "room_game_fixture.h"
 #include "runner/data/data_file.h"
-#include "runner/rooms/frame_state.h"
+#include "runner/instances/frame_state.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
 #include "runner/structs/js_exception.h"

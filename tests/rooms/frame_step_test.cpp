@@ -14,9 +14,10 @@
 #include "runner/data/options.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/event_dispatch.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/frame_state.h"
+#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/run_globals.h"
 
@@ -38,44 +39,69 @@ void Stage(const std::string& name) {
 
 // Every stage traced; the step stages also deliver their events.
 void TraceStages() {
-  FrameStages& s = g_FrameStages;
-  s.apply_render_state = [] { Stage("render state"); };
-  s.run_queued_load = [] { Stage("queued load"); };
-  s.input_start_step = [] { Stage("input"); };
-  s.platform_tick = [] { Stage("platform"); };
-  s.window_is_active = [] {
-    Stage("window");
-    return false;
+  static constexpr FrameStageRow kTraced[] = {
+      {FRAME_STAGE_RENDER_STATE, [] { Stage("render state"); }},
+      {FRAME_STAGE_QUEUED_LOAD, [] { Stage("queued load"); }},
+      {FRAME_STAGE_INPUT, [] { Stage("input"); }},
+      {FRAME_STAGE_PLATFORM_TICK, [] { Stage("platform"); }},
+      {.stage = FRAME_STAGE_WINDOW_ACTIVE,
+       .ask =
+           [] {
+             Stage("window");
+             return false;
+           }},
+      {FRAME_STAGE_LAYERS, [] { Stage("layers"); }},
+      {FRAME_STAGE_SEQUENCE_BEGIN_STEP, [] { Stage("sequences 1"); }},
+      {FRAME_STAGE_BEGIN_STEP,
+       [] {
+         Stage("step 1");
+         Event_PerformAll(EVENT_STEP, 1);
+       }},
+      {FRAME_STAGE_NETWORK, [] { Stage("network"); }},
+      {FRAME_STAGE_STEAM, [] { Stage("steam"); }},
+      {FRAME_STAGE_TIMELINES, [] { Stage("timelines"); }},
+      {FRAME_STAGE_ALARMS, [] { Stage("alarms"); }},
+      {FRAME_STAGE_KEYBOARD, [] { Stage("keyboard"); }},
+      {FRAME_STAGE_JOYSTICK, [] { Stage("joystick"); }},
+      {FRAME_STAGE_MOUSE, [] { Stage("mouse"); }},
+      {FRAME_STAGE_SEQUENCE_UPDATE, [] { Stage("sequence update"); }},
+      {FRAME_STAGE_SEQUENCE_STEP, [] { Stage("sequences 0"); }},
+      {FRAME_STAGE_STEP,
+       [] {
+         Stage("step 0");
+         Event_PerformAll(EVENT_STEP, 0);
+       }},
+      {FRAME_STAGE_SEQUENCE_BROADCASTS, [] { Stage("broadcasts"); }},
+      {.stage = FRAME_STAGE_FRICTION_GRAVITY,
+       .run_on =
+           [](CInstance* i) {
+             Stage("friction " + std::to_string(i->id));
+             return false;
+           }},
+      {.stage = FRAME_STAGE_FOLLOW_PATH,
+       .run_on =
+           [](CInstance* i) {
+             Stage("path " + std::to_string(i->id));
+             return false;
+           }},
+      {FRAME_STAGE_OTHER_EVENTS, [] { Stage("other"); }},
+      {FRAME_STAGE_ASYNC, [] { Stage("async"); }},
+      {FRAME_STAGE_COLLISIONS, [] { Stage("collisions"); }},
+      {FRAME_STAGE_SEQUENCE_END_STEP, [] { Stage("sequences 2"); }},
+      {FRAME_STAGE_END_STEP,
+       [] {
+         Stage("step 2");
+         Event_PerformAll(EVENT_STEP, 2);
+       }},
+      {FRAME_STAGE_PARTICLES, [] { Stage("particles"); }},
+      {FRAME_STAGE_DRAW,
+       [] {
+         Stage("draw");
+         g_drawn_room = g_CurrentRoom;
+         g_drawn_colour = g_CurrentRoom != nullptr ? g_CurrentRoom->background_colour : 0;
+       }},
   };
-  s.update_layers = [](CRoom*) { Stage("layers"); };
-  s.sequence_step_event = [](int32_t n) { Stage("sequences " + std::to_string(n)); };
-  s.step_event = [](int32_t n) {
-    Stage("step " + std::to_string(n));
-    Event_PerformAll(EVENT_STEP, n);
-  };
-  s.network_poll = [] { Stage("network"); };
-  s.steam_process = [] { Stage("steam"); };
-  s.timelines = [] { Stage("timelines"); };
-  s.alarm_events = [] { Stage("alarms"); };
-  s.keyboard_events = [] { Stage("keyboard"); };
-  s.joystick_events = [] { Stage("joystick"); };
-  s.mouse_events = [] { Stage("mouse"); };
-  s.sequence_update = [] { Stage("sequence update"); };
-  s.sequence_broadcasts = [] { Stage("broadcasts"); };
-  s.apply_friction_gravity = [](CInstance* i) { Stage("friction " + std::to_string(i->id)); };
-  s.follow_path = [](CInstance* i) {
-    Stage("path " + std::to_string(i->id));
-    return false;
-  };
-  s.other_events = [] { Stage("other"); };
-  s.async_requests = [] { Stage("async"); };
-  s.collision_events = [] { Stage("collisions"); };
-  s.particles_update = [] { Stage("particles"); };
-  s.draw_frame = [](const CRoom* room) {
-    Stage("draw");
-    g_drawn_room = const_cast<CRoom*>(room);
-    g_drawn_colour = room != nullptr ? room->background_colour : 0;
-  };
+  FrameStages_Register(kTraced);
 }
 
 const Trace kFrame = {
@@ -203,10 +229,11 @@ TEST_F(FrameTest, AnInstanceDeactivatedDuringAStageLeavesTheListAtTheDeferredSte
     DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, self);
     EXPECT_EQ(g_CurrentRoom->active.head, self) << "still listed while the stage runs";
   };
-  g_FrameStages.sequence_broadcasts = [] {
+  static constexpr FrameStageRow kBroadcasts[] = {{FRAME_STAGE_SEQUENCE_BROADCASTS, [] {
     EXPECT_EQ(g_CurrentRoom->deactivated.head, Instance_FindByID(kFirstLogger));
     EXPECT_EQ(g_CurrentRoom->active.count, 1);
-  };
+  }}};
+  FrameStages_Register(kBroadcasts);
   Run_Frame();
   const std::vector<Call> calls = Take();
   EXPECT_NE(std::find(calls.begin(), calls.end(), Call{kStep, kKeeperId, EVENT_STEP, kFirst}),
@@ -222,7 +249,9 @@ TEST_F(FrameTest, MotionMovesEveryInstanceAndEndsPathsOfInstancesOlderThanTheSta
   logger->vspeed = -3;
   logger->x = 10;
   logger->y = 20;
-  g_FrameStages.follow_path = [](CInstance*) { return true; };
+  static constexpr FrameStageRow kPathsEnd[] = {
+      {.stage = FRAME_STAGE_FOLLOW_PATH, .run_on = [](CInstance*) { return true; }}};
+  FrameStages_Register(kPathsEnd);
   // An instance made by an End of Path handler waits for the next stage.
   g_hooks[kEndOfPath] = [](CInstance* self) {
     if (self->id == kFirstLogger) g_CurrentRoom->AddInstanceAtDepth(0, 0, 100, kLogger);
@@ -312,7 +341,9 @@ TEST_F(FrameTest, AGameThatFreezesOnFocusLossDoesOnlyItsInputWhileInactive) {
   EXPECT_EQ(g_FrameCounter, frames);
   EXPECT_TRUE(Take().empty());
 
-  g_FrameStages.window_is_active = [] { return true; };
+  static constexpr FrameStageRow kActive[] = {
+      {.stage = FRAME_STAGE_WINDOW_ACTIVE, .ask = [] { return true; }}};
+  FrameStages_Register(kActive);
   g_trace.clear();
   Run_Frame();
   EXPECT_EQ(g_trace, kFrame);

@@ -7,7 +7,7 @@
 
 #include "room_game_fixture.h"
 #include "runner/data/data_file.h"
-#include "runner/rooms/frame_state.h"
+#include "runner/instances/frame_state.h"
 #include "runner/rooms/run_globals.h"
 #include "tests/support/runtime_test_support.h"
 

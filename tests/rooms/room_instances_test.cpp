@@ -17,7 +17,7 @@
 #include "runner/instances/rtree.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
-#include "runner/script/vm_with.h"
+#include "runner/vm/vm_with.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
 

@@ -8,12 +8,12 @@
 
 #include "room_game_fixture.h"
 #include "runner/data/options.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/frame_state.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/room_commands.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/rooms/run_state.h"
-#include "runner/rooms/room_commands.h"
 
 namespace {
 
@@ -224,18 +224,6 @@ TEST_F(LifecycleTest, ThePreparationResetsTheGameCounters) {
   EXPECT_EQ(g_RunGlobals.transition_kind, 0);
   EXPECT_EQ(g_FrameCounter, 0);
   EXPECT_EQ(g_GameOptions.draw_colour, g_GameOptions.draw_colour_start);
-}
-
-TEST_F(LifecycleTest, RunStartStartsTheGameOnce) {
-  ASSERT_TRUE(Load()) << output.text;
-  g_DebuggerHold = true;
-  Run_Start();
-  EXPECT_EQ(g_RunState, RUN_STATE_RUNNING);
-  EXPECT_FALSE(g_DebuggerHold);
-  EXPECT_EQ(g_CurrentRoomIndex, kFirst);
-  Take();
-  Run_Start();
-  EXPECT_TRUE(Take().empty()) << "a running game is not started again";
 }
 
 TEST_F(LifecycleTest, AGameWithoutARoomToStartRunsWithNoRoom) {

@@ -10,7 +10,7 @@
 #include "room_game_fixture.h"
 #include "runner/base/memory_manager.h"
 #include "runner/instances/instance_table.h"
-#include "runner/rooms/room_ids.h"
+#include "runner/instances/room_ids.h"
 #include "runner/script/code_object.h"
 
 namespace {

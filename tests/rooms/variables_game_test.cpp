@@ -12,15 +12,15 @@
 #include <utility>
 
 #include "runner/base/frame_timer.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/ref_string.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/instances/event_types.h"
-#include "runner/rooms/frame_state.h"
+#include "runner/instances/frame_state.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/script/variable_access.h"
-#include "runner/script/vm_arguments.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/gc_container.h"
+#include "runner/vm/vm_arguments.h"
 #include "tests/instances/object_file_fixture.h"
 #include "tests/support/runtime_test_support.h"
 

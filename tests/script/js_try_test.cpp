@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/structs/language_test_support.h"
 #include "runner/script/code_object.h"
-#include "runner/script/vm.h"
-#include "runner/script/vm_core.h"
-#include "runner/script/vm_unwind.h"
 #include "runner/structs/js_builtins.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_error_objects.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_core.h"
+#include "runner/vm/vm_unwind.h"
+#include "tests/structs/language_test_support.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/value_compare.h"
 #include "runner/foundation/value_ops.h"
-#include "runner/script/vm_instructions.h"
-#include "tests/script/vm_stack_test_support.h"
+#include "runner/vm/vm_instructions.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/operator_cases.h"
+#include "tests/vm/vm_stack_test_support.h"
 
 namespace {
 

@@ -40,14 +40,14 @@ TEST_F(PlatformBuiltinsTest, PauseLastsOneFrameAfterTheWindowIsDeactivated) {
   EXPECT_EQ(CallReal("os_is_paused"), 0);
   g_WindowServices.pause();
   EXPECT_EQ(CallReal("os_is_paused"), 0);
-  g_FrameStages.platform_tick();
+  FrameStage_Run(FRAME_STAGE_PLATFORM_TICK);
   EXPECT_EQ(CallReal("os_is_paused"), 1);
   EXPECT_EQ(log.text, "Pause event has been registered for this frame\n");
-  g_FrameStages.platform_tick();
+  FrameStage_Run(FRAME_STAGE_PLATFORM_TICK);
   EXPECT_EQ(CallReal("os_is_paused"), 0);
   EXPECT_EQ(log.text,
             "Pause event has been registered for this frame\nPause event has been unregistered\n");
-  g_FrameStages.platform_tick();
+  FrameStage_Run(FRAME_STAGE_PLATFORM_TICK);
   EXPECT_EQ(CallReal("os_is_paused"), 0);
   EXPECT_EQ(log.text,
             "Pause event has been registered for this frame\nPause event has been unregistered\n");

@@ -13,7 +13,6 @@
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/rooms/frame_stages.h"
-#include "runner/rooms/platform_hooks.h"
 #include "runner/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"
@@ -211,7 +210,7 @@ TEST_F(SteamTest, ShutdownWithSteamOffLogsOneLineAndDoesNotWait) {
   fs::remove(AppIdFile());
   RecordingConsole log(OutputConsole);
   const int64_t start = Timing_Time();
-  g_PlatformHooks.steam_shutdown();
+  Steam_Shutdown();
   EXPECT_LT(Timing_Time() - start, 500000);
   EXPECT_EQ(log.text, "Not shutting down steam as it is not initialised\n");
 }
@@ -271,12 +270,12 @@ TEST_F(SteamTest, FakeClientStartsPumpsAndShutsDownInOrder) {
   fake.warning(1, "100% %s %n");
   EXPECT_EQ(warnings.text, "100% %s %n");
 
-  g_FrameStages.steam_process();
+  FrameStage_Run(FRAME_STAGE_STEAM);
   EXPECT_EQ(fake.calls.back(), "callbacks");
 
   RecordingConsole release(OutputConsole);
   const int64_t start = Timing_Time();
-  g_PlatformHooks.steam_shutdown();
+  Steam_Shutdown();
   EXPECT_GE(Timing_Time() - start, 1000000);
   std::string lines;
   for (int i = 1; i <= 9; ++i) lines += "Steam_Shutdown" + std::to_string(i) + "\n";

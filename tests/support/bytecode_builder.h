@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/script/vm.h"
+#include "runner/vm/vm.h"
 
 namespace test_support {
 

@@ -10,8 +10,8 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/script/code_constant.h"
 #include "runner/script/debugger_state.h"
-#include "runner/script/vm_services.h"
 #include "runner/structs/js_services.h"
+#include "runner/vm/vm_services.h"
 #include "tests/support/runtime_reset.h"
 
 void (*g_UpperLayersResetForTests)() = nullptr;

@@ -3,13 +3,13 @@
 
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
+#include "runner/instances/frame_state.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
-#include "runner/rooms/frame_state.h"
+#include "runner/instances/room_ids.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_manager.h"
-#include "runner/rooms/room_ids.h"
 #include "runner/rooms/room_table.h"
 
 namespace test_support {

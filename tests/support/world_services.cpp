@@ -4,8 +4,6 @@
 // in the pools, the frame stages as start-up leaves them.
 #include "platform/joystick/legacy_joystick.h"
 #include "runner/data/audio_services.h"
-#include "runner/debugger/debug_link.h"
-#include "runner/debugger/debug_overlay.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
@@ -14,16 +12,17 @@
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/joystick_events.h"
 #include "runner/instances/path_table.h"
-#include "runner/instances/stage_install.h"
 #include "runner/instances/timeline_table.h"
+#include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/layer_services.h"
-#include "runner/rooms/run_globals.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/run_globals.h"
 #include "runner/rooms/variables_game.h"
+#include "runner/rooms/world_stages.h"
 #include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_reset.h"
 
@@ -47,12 +46,10 @@ void ResetWorld() {
   Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();
-  Instances_InstallFrameStages();
+  World_RegisterFrameStages();
   FrameStep_Reset();
+  DebugOverlayTimings_Reset();
   AudioServices_Reset();
-  Debug_Reset();
-  DebugOverlay_Reset();
-  DebugOverlay_InstallServices();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
   g_RunGlobals.health = 100.0;
@@ -72,7 +69,6 @@ void ResetWorld() {
 const bool g_installed = [] {
   Instances_InstallServices();
   Rooms_InstallServices();
-  DebugOverlay_InstallServices();
   g_UpperLayersResetForTests = ResetWorld;
   return true;
 }();

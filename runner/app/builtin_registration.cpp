@@ -1,0 +1,83 @@
+// The builtin groups. A group's label is written before its registrars run,
+// also for a group none of whose families is part of the runner yet.
+#include "runner/app/builtin_registration.h"
+
+#include <array>
+#include <cstring>
+
+#include "runner/audio/builtins_audio.h"
+#include "runner/base/console.h"
+#include "runner/ds/builtins_ds.h"
+#include "runner/input/builtins_interaction.h"
+#include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
+#include "runner/rooms/builtins_game.h"
+#include "runner/script/builtins_math.h"
+#include "runner/script/builtins_misc.h"
+#include "runner/services/builtins_platform.h"
+#include "runner/services/steam.h"
+#include "runner/sprites/builtins_resource.h"
+#include "runner/views/builtins_camera.h"
+#include "runner/views/builtins_graphics.h"
+#include "runner/views/builtins_layer.h"
+
+namespace {
+
+// The graphics rows, then the camera rows.
+void RegisterGraphicGroup() {
+  Graphics_RegisterFunctions();
+  Camera_RegisterFunctions();
+}
+
+// InitVaelFunctions ends with the language rows; the layer rows follow.
+void RegisterVaelGroup() {
+  InitVaelFunctions();
+  Layer_RegisterFunctions();
+}
+
+struct BuiltinGroup {
+  const char* label;
+  void (*registrars)();
+};
+
+constexpr std::array<BuiltinGroup, 19> kGroups = {{
+    {"HighScore..", nullptr},
+    {"Game..", Function_Game_Register},
+    {"Math..", Function_Math_Register},
+    {"Graphic..", RegisterGraphicGroup},
+    {"Action..", nullptr},
+    {"File..", Function_File_Register},
+    {"Resource..", Function_Resource_Register},
+    {"Interaction..", Interaction_RegisterFunctions},
+    {"3D..", nullptr},
+    {"Particle..", nullptr},
+    {"Misc..", Function_Misc_Register},
+    {"DS..", Function_Data_Structures_Register},
+    {"Sound..", Audio_Register},
+    {"Physics..", nullptr},
+    {"Gamepad..", nullptr},
+    {"Buffers..", Buffer_Manager_Register},
+    {"Networking..", nullptr},
+    {"Shaders..", InitSteamFunctions},
+    {"Vael..", RegisterVaelGroup},
+}};
+
+// The rows test programs add after a group's own.
+std::array<void (*)(), kGroups.size()> g_added = {};
+
+}  // namespace
+
+void BuiltinGroup_SetRegistrar(const char* label, void (*registrars)()) {
+  for (size_t i = 0; i < kGroups.size(); ++i) {
+    if (std::strcmp(kGroups[i].label, label) == 0) g_added[i] = registrars;
+  }
+}
+
+void InitVSLFunctions() {
+  for (size_t i = 0; i < kGroups.size(); ++i) {
+    SilentConsole->Output("%s", kGroups[i].label);
+    if (kGroups[i].registrars != nullptr) kGroups[i].registrars();
+    if (g_added[i] != nullptr) g_added[i]();
+  }
+  SilentConsole->Output("Fini\n");
+}

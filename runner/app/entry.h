@@ -1,0 +1,28 @@
+// The runner's entry: the restart loop, which runs one game file per pass
+// (parse the command line, start, run the main loop, shut down) and starts
+// again when the game asked for another game file; and the small process
+// services the rest of the runner relies on.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/base/console.h"
+
+// Runs the game files of the command line; the process's exit code: 1 when
+// a start fails, else the code the last game left (0 unless it set one).
+// The game registers its link function and installs the services
+// (App_InstallServices) before.
+int WinMain(int argc, const char* const* argv);
+
+// The arguments the next pass parses (copies), the program path first.
+void Entry_SetCommandLine(int32_t count, const char* const* arguments);
+// Set for another pass of the restart loop.
+extern bool g_RestartRequested;
+
+// The message pump of the main thread (other threads return at once): a
+// quit request stops the run state and is remembered.
+void Run_PumpMessages();
+
+// Moves the at-sign files of the game file's folder into their folders.
+void MoveAtSignFiles();
+void StdoutPrintf(const char* format, ...) CONSOLE_PRINTF(1, 2);

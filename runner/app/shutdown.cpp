@@ -1,0 +1,109 @@
+// Shutdown, in the order the modules depend on each other: the code and
+// object tables before the game data they point into, the graphics and
+// the window, then the buffers (after everything that holds buffer
+// indices), before the collector's last collection.
+#include "runner/app/shutdown.h"
+
+#include "platform/joystick/legacy_joystick.h"
+#include "platform/window/window.h"
+#include "runner/app/command_line.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/profiler.h"
+#include "runner/data/data_file.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/instances/collision_events.h"
+#include "runner/instances/collision_tree.h"
+#include "runner/instances/frame_state.h"
+#include "runner/instances/instance_snapshots.h"
+#include "runner/instances/instance_table.h"
+#include "runner/instances/object_lists.h"
+#include "runner/instances/object_table.h"
+#include "runner/io/allowed_paths.h"
+#include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
+#include "runner/io/request_context.h"
+#include "runner/io/save_area.h"
+#include "runner/render/display.h"
+#include "runner/render/texture_table.h"
+#include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/layer_services.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/room_table.h"
+#include "runner/rooms/run_globals.h"
+#include "runner/script/code_constant.h"
+#include "runner/script/code_function.h"
+#include "runner/script/code_object.h"
+#include "runner/services/achievements.h"
+#include "runner/services/push_notifications.h"
+#include "runner/services/steam.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/font_table.h"
+#include "runner/sprites/sprite_table.h"
+#include "runner/sprites/text.h"
+#include "runner/structs/js_exception.h"
+
+void Shutdown_FreeAll() {
+  try {
+    AchievementCache_Flush();
+    Steam_Shutdown();
+    // Files still open are written back while the save area is known.
+    Function_File_Free();
+    LoadSave_FreeAllowedPaths();
+    Code_Function_Free();
+    Room_Free();
+    Instance_FreeAll();
+    // It leaves its class's lists while the classes exist.
+    LayerScript_ForgetInstance();
+    CollisionTree_Free();
+    InstanceSnapshots_Reset();
+    CollisionEvents_Free();
+    Run_FreeCarryList();
+    ObjectLists_Free();
+    Object_Free();
+    Push_FreeAll();
+    g_LayerServices.free_sequences();
+    Code_Free();
+    Variable_BuiltIn_Clear();
+    Variable_BuiltIn_FreeWorkingDirectory();
+    Code_Constant_Free();
+    // Sprites and textures use the game data's blocks in place: they go
+    // first.
+    Sprite_Free();
+    GR_Text_Shutdown();
+    Font_Free();
+    Background_Free();
+    GR_Texture_FreeAll();
+    FreeGameData();
+    Profiler_Free();
+    GR_D3D_Release();
+    LegacyJoystick_Shutdown();
+    Window_Destroy();
+    // Waiting requests go with their maps before the structures themselves.
+    HttpRequests_FreeAll();
+    DS_FreeAll();
+    Buffer_FreeAll();
+    GC_ShutdownHook();
+    GC_Shutdown();
+    GC_Collect();
+    GC_ResetGenerations();
+  } catch (KKVSLException& e) {
+    VM_HandleUncaughtException(&e.value);
+  }
+}
+
+void StartUp_ResetRunGlobals() {
+  RunGlobals_Free();
+  MM_Free(g_CommandLine.game_file);
+  g_CommandLine.game_file = nullptr;
+  DataFile_SetGamePath(nullptr);
+  SaveArea_Reset();
+  FrameState_Reset();
+  Console_SetNewerRuntimeMode(false);
+  GC_Collect();
+  KKObjectBase_FreePools();
+}

@@ -1,0 +1,282 @@
+// The start-up sequence.
+#include "runner/app/startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
+#include "runner/app/builtin_registration.h"
+#include "runner/app/command_line.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/app/main_window.h"
+#include "runner/audio/builtins_audio.h"
+#include "runner/base/console.h"
+#include "runner/base/crc32.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/message_box.h"
+#include "runner/base/temp_directory.h"
+#include "runner/base/thread.h"
+#include "runner/base/timing.h"
+#include "runner/data/audio_services.h"
+#include "runner/data/data_file.h"
+#include "runner/data/game_header.h"
+#include "runner/data/options.h"
+#include "runner/debugger/debug_breakpoints.h"
+#include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_overlay.h"
+#include "runner/debugger/profiler_dump.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/script_exception.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/input/display_install.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/frame_state.h"
+#include "runner/instances/instance_targets.h"
+#include "runner/instances/joystick_events.h"
+#include "runner/instances/room_ids.h"
+#include "runner/io/load_save.h"
+#include "runner/io/parameter_services.h"
+#include "runner/render/builtin_images.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/data_textures.h"
+#include "runner/render/display.h"
+#include "runner/render/display_services.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/frame.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/room_table.h"
+#include "runner/rooms/run_globals.h"
+#include "runner/rooms/run_state.h"
+#include "runner/rooms/variables_game.h"
+#include "runner/script/code_constant.h"
+#include "runner/script/message_pump.h"
+#include "runner/services/builtins_platform.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/sprite_table.h"
+#include "runner/structs/js_exception.h"
+#include "runner/structs/js_services.h"
+#include "runner/vm/vm_services.h"
+
+namespace {
+
+constexpr int32_t kSplashFrames = 5;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// A runtime error can only be thrown on the main thread, where script code
+// runs; another thread's failure is written out.
+void ReportMemoryFailure(const char* text, bool) {
+  if (Thread_IsMainThread()) {
+    VM_ReportErrorText(text);
+  } else {
+    OutputConsole->Output("%s", text);
+  }
+}
+
+int32_t ShowBox(const char* text, const char* caption) {
+  GR_D3D_PreModalDialogHook();
+  return Window_ShowMessageBox(text, caption) ? 1 : 0;
+}
+
+void ShowFatalBox(const char* text, const char* caption) { ShowBox(text, caption); }
+
+// The back end's boxes: where none can be shown the text goes to the
+// output console, as without a display.
+int32_t ShowDisplayBox(const char* text) {
+  if (ShowBox(text, nullptr) != 0) return 1;
+  const size_t length = std::strlen(text);
+  OutputConsole->Output(length > 0 && text[length - 1] == '\n' ? "%s" : "%s\n", text);
+  return 1;
+}
+
+void EndGameAtFrameEnd() {
+  PendingRoom = ROOM_CHANGE_QUIT;
+  Window_PostQuit();
+}
+
+bool ErrorToOutput(const char* text, bool) {
+  OutputConsole->Output("%s\n", text);
+  return true;
+}
+
+// The boxes, except under "-headless", where errors only reach the output;
+// otherwise the error dialog is the one the input layer installed.
+void InstallDialogs(bool headless) {
+  MessageBox_SetHook(headless ? nullptr : ShowBox);
+  MemoryManager_SetFatalMessageHook(headless ? nullptr : ShowFatalBox);
+  if (!headless) g_DisplayServices.message_box = ShowDisplayBox;
+  if (headless) g_ErrorServices.show_dialog = ErrorToOutput;
+}
+
+bool Fail(const char* message) {
+  OutputConsole->Output("%s\n", message);
+  Support_ShowMessageBox(message);
+  return false;
+}
+
+bool RunSequence() {
+  SilentConsole->Output("Create Error Form\n");
+  MemoryManager_Start();
+  MemoryManagerMutex();
+  if (!RareraLoadGame()) return false;
+  SilentConsole->Output("Get Resolution\n");
+  if (!ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size)) {
+    return Fail("Failed to read the game header");
+  }
+  SilentConsole->Output("Create Window\n");
+  CreateMainWindow(g_GameHeader.window_width, g_GameHeader.window_height);
+  SilentConsole->Output("Init Graphics\n");
+  if (!InitGraphicsResources()) return Fail("Failed to start the graphics");
+  SilentConsole->Output("IO Init\n");
+  SilentConsole->Output("Process Messages\n");
+  ProcessMessages();
+  SilentConsole->Output("Splash!\n");
+  StartUp_ShowSplash();
+  SilentConsole->Output("Start Frame\n");
+  GR_D3D_BeginFrame();
+  SilentConsole->Output("Part Create Textures\n");
+  SilentConsole->Output("Debug Init Remote Interface\n");
+  Debug_InitRemoteInterface();
+  SilentConsole->Output("VM Init\n");
+  Debug_InitBreakpoints();
+  SilentConsole->Output("Create Load Form\n");
+  SilentConsole->Output("Do The Work\n");
+  return StartUp_DoTheWork();
+}
+
+}  // namespace
+
+void StartUp_InstallServices() {
+  JS_InstallServices();
+  VM_InstallServices();
+  Instances_InstallServices();
+  Rooms_InstallServices();
+  Render_InstallServices();
+  DebugOverlay_InstallServices();
+  StartUp_InstallDisplayServices();
+  GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
+  g_ErrorServices.end_game = EndGameAtFrameEnd;
+  ProcessMessages_SetHook(Run_PumpMessages);
+  Timing_SetMessagePump(Run_PumpMessages);
+  GameHeader_SetBuiltinRegistrar(InitVSLFunctions);
+  g_ParameterServices = {CommandLine_ParameterCount, CommandLine_Parameter};
+}
+
+void StartUp_InitSubsystems() {
+  try {
+    MemoryManager::SetFailureCallback(ReportMemoryFailure);
+    Platform_InitTempDirectory();
+    Code_Constant_RegisterBuiltins();
+    Platform_RegisterConstants();
+    InstallDialogs(g_CommandLine.headless);
+    g_NoDirectInput = g_CommandLine.no_direct_input;
+    Timing_Init();
+    Crc32_InitTable();
+    Variable_BuiltIn_Init();
+    StartUp_InitRunGlobals();
+    DeferredInstanceLists_Clear();
+    ProcessMessages();
+  } catch (KKVSLException& e) {
+    VM_HandleUncaughtException(&e.value);
+  }
+}
+
+bool StartUp_Run() {
+  try {
+    return RunSequence();
+  } catch (KKVSLException& e) {
+    VM_HandleUncaughtException(&e.value);
+  }
+}
+
+bool StartUp_DoTheWork() {
+  std::srand(unsigned(std::time(nullptr)));
+  Crc32_InitTable();
+  if (!LoadGameData()) {
+    DebugOutputConsole->Output("Failed to load the game\n");
+    return Fail("Failed to load the game");
+  }
+  Room_SetLastInstanceId(g_GameHeader.last_instance_id);
+  Room_SetLastTileId(g_GameHeader.last_tile_id);
+  g_MainWindow.alt_enter_switch = g_GameOptions.alt_enter;
+  Variable_InitGlobalMarks();
+  g_NoAudio = g_CommandLine.no_audio;
+  SilentConsole->Output("PrepareGame()\n");
+  if (!PrepareGame()) return false;
+  SilentConsole->Output("Run_Start\n");
+  Run_Start();
+  Audio_PostSystemStatusEvent();
+  return true;
+}
+
+void Run_Start() {
+  if (g_RunState == RUN_STATE_STOPPED) {
+    g_RunState = RUN_STATE_RUNNING;
+    StartGame();
+  }
+  g_RunState = RUN_STATE_RUNNING;
+  g_DebuggerHold = false;
+  Run_MainLoopEntry();
+  // A game built without debugging is never profiled.
+  if (g_GameHeaderFlags.debug_byte == 0) {
+    Profiler_Init(g_CommandLine.profile_dump_file, g_CommandLine.profile_dump_seconds);
+  }
+}
+
+void StartUp_ShowSplash() {
+  if (g_CommandLine.headless || !LoadSave_BundleFileExists("splash.png")) return;
+  for (int32_t i = 0; i < kSplashFrames; ++i) {
+    GR_D3D_BeginFrame();
+    GR_D3D_Clear(kOpaqueBlack, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH_STENCIL);
+    GR_D3D_PresentFrame(true);
+    ProcessMessages();
+  }
+}
+
+namespace {
+
+// The display-mode option's codes; -1 where the option gives no value.
+int32_t ResolutionWidth(int32_t code) {
+  static constexpr int32_t kWidths[] = {320, 640, 800, 1024, 1280, 1600};
+  return code >= 1 && code <= 6 ? kWidths[code - 1] : -1;
+}
+int32_t ResolutionHeight(int32_t code) {
+  static constexpr int32_t kHeights[] = {240, 480, 600, 768, 1024, 1200};
+  return code >= 1 && code <= 6 ? kHeights[code - 1] : -1;
+}
+int32_t RefreshRate(int32_t code) {
+  static constexpr int32_t kRates[] = {60, 70, 85, 100, 120};
+  return code >= 1 && code <= 5 ? kRates[code - 1] : -1;
+}
+int32_t ColourDepth(int32_t code) { return code == 1 ? 16 : code == 2 ? 32 : -1; }
+
+}  // namespace
+
+bool InitGraphicsResources() {
+  const GameOptions& options = g_GameOptions;
+  if (options.display_mode_switch) {
+    GR_D3D_SetDisplayMode(ResolutionWidth(options.resolution), ResolutionHeight(options.resolution),
+                          RefreshRate(options.refresh), ColourDepth(options.colour_depth));
+  }
+  SilentConsole->Output("GR_D3D_Init()\n");
+  const MainWindowState& window = g_MainWindow;
+  // A window that cannot carry an OpenGL context (the dummy driver of a
+  // run without a display) is drawn for off-screen.
+  const GpuBackend backend = {window.opengl ? GPU_BACKEND_GL_WINDOW : GPU_BACKEND_GL_HEADLESS,
+                              window.opengl ? window.handle : nullptr};
+  if (window.handle == nullptr ||
+      !GR_D3D_Init(backend, g_GameHeader.window_width, g_GameHeader.window_height,
+                   g_GameHeader.flag_word)) {
+    return false;
+  }
+  SilentConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  SilentConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+  GR_D3D_PostTextureInitHook();
+  return true;
+}

@@ -1,0 +1,10 @@
+// The registrars of the instances' builtin families, which the game
+// family ("Game..") registers in its order.
+#pragma once
+
+void Function_Instance_Register();
+void Function_Collision_Register();
+// The shape and point queries of the collision family.
+void Function_CollisionShape_Register();
+void Function_Motion_Register();
+void Function_Geometry_Register();

@@ -1,0 +1,6 @@
+// The registrar of the game family ("Game.."): instances, collision and
+// position queries, motion, room and game control, geometry.
+#pragma once
+
+// Every family of the group in its order.
+void Function_Game_Register();

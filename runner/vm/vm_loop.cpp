@@ -1,0 +1,259 @@
+// The two dispatch loops: the table loop, which looks every handler up by
+// opcode and serves a connected debugger's stepping, and the prepared loop,
+// which takes the buffer's prepared handler of each instruction. Both
+// resume at a script exception's handler and pass an exception that no try
+// block takes on to the native caller.
+#include <cstring>
+
+#include "runner/foundation/script_exception.h"
+#include "runner/script/code_object.h"
+#include "runner/script/debugger_state.h"
+#include "runner/script/js_try.h"
+#include "runner/structs/js_errors.h"
+#include "runner/vm/vm_arguments.h"
+#include "runner/vm/vm_core.h"
+#include "runner/vm/vm_debug_info.h"
+#include "runner/vm/vm_items.h"
+#include "runner/vm/vm_stack.h"
+#include "runner/vm/vm_unwind.h"
+
+namespace {
+
+// A breakpoint break on the current instruction: the break handler runs the
+// instruction's own word after the stop.
+constexpr uint32_t kStepBreakWord = 0xFF0F0000u;
+
+inline uint32_t ReadWord(const uint8_t* at) {
+  uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The instruction at pc: its word and its operand's address, with pc moved
+// past both. False, with nothing moved, when no whole instruction lies
+// there (pc at or past the end, or a word or operand cut short by it): the
+// code ends.
+inline bool Fetch(VMContext* context, uint32_t* word, const uint8_t** operand) {
+  const int64_t at = context->pc;
+  if (at < 0 || at + 4 > context->code_size) return false;
+  *word = ReadWord(context->code_bytes + at);
+  int64_t next = at + 4;
+  if (VM_HasOperand(*word)) next += VM_InstructionOperandSize(VM_FirstType(*word));
+  if (next > context->code_size) return false;
+  context->current_offset = int32_t(at);
+  context->pc = int32_t(next);
+  *operand = context->code_bytes + at + 4;
+  return true;
+}
+
+// The thrown value goes onto the stack at the try block's position. What
+// lay above that position (the protected code's items, the frames the
+// search removed) goes; units the stack pointer comes back down over were
+// popped before and hold nothing.
+uint8_t* ResumeAtHandler(uint8_t* sp, VMContext* context) {
+  uint8_t* position = g_UnwindStackPosition;
+  uint8_t* resumed = position - sizeof(RValue);
+  if (sp < position) VMStack_Release(context, sp, position);
+  VMStack_Expose(context, resumed, sp);
+  VMItem_PutValue(context, resumed, g_ThrownValue);
+  RValue_SetReal(&g_ThrownValue, 0.0);
+  g_ExceptionUnwinding = false;
+  g_CurrentArgCount = g_UnwindArgCount;
+  g_CurrentArgs = g_UnwindArgs;
+  return resumed;
+}
+
+// Code that runs off its end returns the number 0 to its caller.
+uint8_t* ReturnZero(uint8_t* sp, VMContext* context) {
+  sp = VM_PopFrame(sp, context);
+  RValue zero;
+  RValue_SetReal(&zero, 0.0);
+  return VMItem_PushValue(context, sp, zero);
+}
+
+enum class Next { kContinue, kLeave };
+
+// The end handling: at the end of a nested call's code, or when a throw is
+// unwinding to another activation.
+inline Next EndOfCode(uint8_t** sp, VMContext* context) {
+  if (context->call_depth > 0) {
+    *sp = ReturnZero(*sp, context);
+    return Next::kContinue;
+  }
+  return Next::kLeave;
+}
+
+// After each instruction: resume at this activation's handler, or leave
+// when the handler lies in another one.
+inline Next AfterUnwinding(uint8_t** sp, VMContext* context) {
+  if (g_UnwindTarget == context) {
+    *sp = ResumeAtHandler(*sp, context);
+    return Next::kContinue;
+  }
+  return EndOfCode(sp, context);
+}
+
+// Leaving a loop. A fatal error under suppression ends the run with its
+// frames in place: they are removed here (releasing their arguments). What
+// such a run, or one that a throw leaves for an outer activation's handler,
+// left on the stack is not a result. The result is a variable item on top;
+// whatever else is left goes with the stack.
+void Leave(VMContext* context, uint8_t* sp, RValue* result, int32_t entry_argc) {
+  bool cut_short = false;
+  while (context->frame != nullptr && context->frame->saved_buffer != nullptr) {
+    sp = VM_PopFrame(sp, context);
+    cut_short = true;
+  }
+  // Try blocks still open in the bottom frame end with the run.
+  if (context->frame != nullptr && context->frame->try_record != nullptr) {
+    VM_FreeTryRecords(context->frame->try_record);
+    context->frame->try_record = nullptr;
+  }
+  g_CurrentArgCount = entry_argc;
+  auto* bottom = reinterpret_cast<uint8_t*>(context->frame);
+  if (!cut_short && !g_ExceptionUnwinding && result != nullptr && sp < bottom &&
+      VMItem_Is(context, sp, VM_TYPE_VARIABLE)) {
+    RValue taken = VMItem_TakeValue(context, sp);
+    RValue_Free(result);
+    *result = taken;
+  }
+  if (sp < bottom) VMStack_Release(context, sp, bottom);
+  VM_ReleaseStack(context);
+}
+
+// A script exception reached the loop. Gives kLeave with *pass_on set when
+// no try block can take it (the loop cleans up and rethrows), else hands it
+// to the exception runtime and says how the loop goes on.
+Next TakeException(KKVSLException& exception, uint8_t** sp, VMContext* context, bool* pass_on) {
+  g_CurrentVMContext = context;
+  if (!VM_IsInsideTryBlock()) {
+    *pass_on = true;
+    return Next::kLeave;
+  }
+  ValueGuard thrown;
+  thrown.value = exception.value;
+  RValue_SetUndefined(&exception.value);
+  JS_SetThrownValue(&thrown.value);
+  if (!g_ExceptionUnwinding) return Next::kContinue;
+  return AfterUnwinding(sp, context);
+}
+
+// Debugger stepping: whether the instruction at the current offset stops.
+bool StepStops(const VMContext* context) {
+  DebuggerState& debugger = g_DebuggerState;
+  if (debugger.break_requested) return true;
+  if (debugger.step_mode < 0 || context->source == nullptr || context->source[0] == '\0') {
+    return false;
+  }
+  const VMDebugEntry* entry =
+      Code_DebugInfo_FindEntry(context->debug_info, context->current_offset);
+  const int32_t line = Code_GetSourceLine(entry, context->source, nullptr);
+  const bool other_source = context->source != debugger.step_source;
+  if (!other_source && line == debugger.step_line) return false;
+  int32_t depth = 0;
+  for (const VMContext* c = context; c != nullptr; c = c->outer) depth += c->call_depth + 1;
+  switch (debugger.step_mode) {
+    case 0: return true;
+    case 1: return depth <= debugger.step_depth;
+    case 2: return depth <= debugger.step_depth && other_source;
+    default: return false;
+  }
+}
+
+// The instructions of one loop, until the code leaves (its end, or a throw
+// to another activation's handler). The table loop looks each handler up by
+// opcode and serves the debugger's stepping; the prepared loop takes the
+// buffer's prepared handler of each instruction.
+template <bool kTable>
+inline void Dispatch(VMContext* context, uint8_t** sp_at) {
+  uint8_t* sp = *sp_at;
+  for (;;) {
+    uint32_t word;
+    const uint8_t* operand;
+    if (!Fetch(context, &word, &operand)) {
+      if (EndOfCode(&sp, context) == Next::kLeave) break;
+      continue;
+    }
+    VMHandler handler;
+    if constexpr (kTable) {
+      // A stop runs the break word in place of the instruction, with pc
+      // just past the word: the break reads the instruction itself.
+      if (Debug_IsConnected() && StepStops(context)) {
+        word = kStepBreakWord;
+        context->pc = context->current_offset + 4;
+        g_DebuggerState.break_requested = false;
+        g_DebuggerState.step_mode = -1;
+      }
+      g_CurrentVMContext = context;
+      handler = g_VMHandlers[VM_HandlerIndex(word)];
+    } else {
+      handler = context->prepared_handlers[context->prepared_index++];
+    }
+    // Every instruction pushes less than the low-water margin, save those
+    // that check their own room.
+    if (sp - context->stack_block < VM_STACK_LOW_WATER) {
+      uint8_t* grown = VM_GrowStack(sp, context);
+      if (grown == nullptr) continue;  // the fatal error ended the code
+      sp = grown;
+    }
+    // The stack pointer is the caller's again before a handler can throw.
+    *sp_at = sp;
+    sp = handler(word, sp, operand, context);
+    if constexpr (kTable) g_CurrentVMContext = context;
+    if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
+  }
+  *sp_at = sp;
+}
+
+// Runs the loop until the code leaves, resuming at the handlers that script
+// exceptions reach in this activation, and leaves the activation's stack
+// (the result taken). An exception that no try block takes, or whose
+// handler search throws, leaves too and goes on to the native caller.
+template <bool kTable>
+void RunLoop(VMContext* context, RValue* result) {
+  const int32_t entry_argc = g_CurrentArgCount;
+  uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
+  bool pass_on = false;
+  for (bool running = true; running;) {
+    try {
+      Dispatch<kTable>(context, &sp);
+      running = false;
+    } catch (KKVSLException& exception) {
+      try {
+        running = TakeException(exception, &sp, context, &pass_on) == Next::kContinue;
+      } catch (...) {
+        // The handler search itself threw (no handler after all).
+        Leave(context, sp, nullptr, entry_argc);
+        throw;
+      }
+      if (pass_on) {
+        Leave(context, sp, nullptr, entry_argc);
+        throw;
+      }
+    }
+  }
+  Leave(context, sp, result, entry_argc);
+}
+
+}  // namespace
+
+void VM_ExecuteLoop(VMContext* context, RValue* result, bool release_locals) {
+  RunLoop<true>(context, result);
+  if (release_locals && context->locals_supplied != 0 && context->locals != nullptr) {
+    VM_RecycleLocals(context->locals, false);
+    context->locals = nullptr;
+  }
+}
+
+void VM_ExecuteLoopPrepared(VMContext* context, RValue* result) {
+  g_CurrentVMContext = context;
+  if (context->pc < context->code_size) {
+    context->prepared_index = context->offset_map[context->pc / 4];
+  }
+  RunLoop<false>(context, result);
+  // Locals that VM_ExecuteCode made for this run.
+  if (context->locals_supplied == 0 && context->locals != nullptr) {
+    VM_RecycleLocals(context->locals, true);
+    context->locals = nullptr;
+  }
+}

@@ -1,0 +1,166 @@
+// The whole runner on a game of two rooms: SDL's dummy video driver, the
+// off-screen OpenGL device and a fake clock. The game starts in its first
+// room, changes room from a Begin Step event, carries its persistent
+// instance along and ends from the second room with exit code 0. (What the
+// frames show is the draw pass's, tested with the views.)
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "tests/rooms/room_game_fixture.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace room_game;
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+int32_t g_first_begin_steps = 0;
+int32_t g_second_begin_steps = 0;
+// Begin Step of the loggers: the first room's goes to the second room in
+// its third frame; the second room's ends the game in its third.
+void OnBeginStep(CInstance* self) {
+  if (self->id == kFirstLogger && ++g_first_begin_steps == 3) Command_RoomGoto(kSecond, 0);
+  if (self->id == kSecondLogger && ++g_second_begin_steps == 3) Command_GameEnd();
+}
+
+// The step stages of this test: each step event to every instance.
+void StepEvent(int32_t number) { Event_PerformAll(EVENT_STEP, number); }
+
+class RunnerRoomsTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_first_begin_steps = g_second_begin_steps = 0;
+    g_calls.clear();
+    for (auto& hook : g_hooks) hook = nullptr;
+    g_hooks[kBeginStep] = OnBeginStep;
+    static constexpr FrameStageRow kSteps[] = {{FRAME_STAGE_BEGIN_STEP, [] { StepEvent(1); }},
+                                               {FRAME_STAGE_STEP, [] { StepEvent(0); }},
+                                               {FRAME_STAGE_END_STEP, [] { StepEvent(2); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  std::string WriteGame() {
+    const std::vector<uint8_t> image = Image(Rooms());
+    const std::string path = (folder.path() / "rooms.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  static int Run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+}  // namespace
+
+TEST_F(RunnerRoomsTest, PlaysTwoRoomsAndEnds) {
+  const std::string game = WriteGame();
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+
+  const int32_t kNoEvent = -1, kRoomCodeEvent = -2;
+  const std::vector<Call> expected = {
+      // The first room starts: creation in record order, Game Start, the
+      // room's code, Room Start.
+      {kPreCreate, kFirstLogger, EVENT_PRE_CREATE, kFirst},
+      {kPreCreateCode, kFirstLogger, kNoEvent, kFirst},
+      {kCreate, kFirstLogger, EVENT_CREATE, kFirst},
+      {kCreationCode, kFirstLogger, kNoEvent, kFirst},
+      {kPreCreate, kKeeperId, EVENT_PRE_CREATE, kFirst},
+      {kCreate, kKeeperId, EVENT_CREATE, kFirst},
+      {kGameStart, kFirstLogger, EVENT_OTHER, kFirst},
+      {kGameStart, kKeeperId, EVENT_OTHER, kFirst},
+      {kRoomCode, 0, kRoomCodeEvent, kFirst},
+      {kRoomStart, kFirstLogger, EVENT_OTHER, kFirst},
+      {kRoomStart, kKeeperId, EVENT_OTHER, kFirst},
+  };
+  ASSERT_GE(g_calls.size(), expected.size());
+  EXPECT_EQ(std::vector<Call>(g_calls.begin(), g_calls.begin() + expected.size()), expected);
+
+  // The frame that asked for the change stops after Begin Step: no Step of
+  // it runs in the first room, Room End comes next.
+  size_t goto_frame = 0;
+  int32_t seen = 0;
+  for (size_t i = 0; i < g_calls.size(); ++i) {
+    if (g_calls[i].row == kBeginStep && g_calls[i].self == kFirstLogger && ++seen == 3) {
+      goto_frame = i;
+    }
+  }
+  ASSERT_GT(goto_frame, 0u);
+  std::vector<Call> after(g_calls.begin() + goto_frame + 1, g_calls.end());
+  ASSERT_GE(after.size(), 6u);
+  const std::vector<Call> change = {
+      {kRoomEnd, kFirstLogger, EVENT_OTHER, kFirst},
+      {kRoomEnd, kKeeperId, EVENT_OTHER, kFirst},
+      {kCleanUp, kFirstLogger, EVENT_CLEANUP, kFirst},
+      {kPreCreate, kSecondLogger, EVENT_PRE_CREATE, kSecond},
+      {kCreate, kSecondLogger, EVENT_CREATE, kSecond},
+  };
+  EXPECT_EQ(std::vector<Call>(after.begin(), after.begin() + change.size()), change);
+
+  // The persistent keeper came along into the second room and saw its
+  // Room Start and, at the end, Game End there.
+  auto called = [](int32_t row, int32_t self, int32_t room) {
+    for (const Call& c : g_calls) {
+      if (c.row == row && c.self == self && c.room == room) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(called(kRoomStart, kKeeperId, kSecond));
+  EXPECT_TRUE(called(kGameEnd, kKeeperId, kSecond));
+  EXPECT_TRUE(called(kGameEnd, kSecondLogger, kSecond));
+  EXPECT_FALSE(called(kGameStart, kSecondLogger, kSecond));
+  EXPECT_EQ(g_second_begin_steps, 3);
+}
+
+// game_end(3) called by name from the first room's third Begin Step: the
+// frame ends, the game ends and the process code is 3.
+TEST_F(RunnerRoomsTest, GameEndByNameEndsWithItsExitCode) {
+  g_hooks[kBeginStep] = [](CInstance* self) {
+    if (self->id == kFirstLogger && ++g_first_begin_steps == 3) {
+      test_support::CallRow("game_end", {test_support::Real(3)});
+    }
+  };
+  const std::string game = WriteGame();
+  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out}), 3);
+  EXPECT_EQ(g_first_begin_steps, 3);
+  auto count = [](int32_t row) {
+    int32_t n = 0;
+    for (const Call& c : g_calls) n += c.row == row && c.self == kFirstLogger ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(count(kGameEnd), 1);
+  EXPECT_EQ(count(kStep), 2) << "the third frame stopped after its Begin Step";
+}

@@ -1,0 +1,273 @@
+// The whole runner in this process, headless: SDL's dummy video driver and
+// the off-screen OpenGL device, a game file built with the data-file
+// writer, and a fake clock whose sleeps end the run after a number of
+// frames. The start-up trace is compared line for line.
+#include "runner/app/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "runner/app/app_install.h"
+#include "runner/app/game_change.h"
+#include "runner/app/main_loop.h"
+#include "runner/debugger/debug_overlay.h"
+#include "runner/render/debug_overlay_bars.h"
+#include "runner/render/display.h"
+#include "runner/script/code_constant.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+int64_t g_now = 0;
+int32_t g_sleeps = 0;
+// Called with the number of the sleep, from 1.
+void (*g_on_sleep)(int32_t sleep) = nullptr;
+
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) {
+  g_now += micros + 1000;
+  ++g_sleeps;
+  if (g_on_sleep != nullptr) g_on_sleep(g_sleeps);
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
+  return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
+         uint32_t(image[at + 3]) << 24;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The memory total printed as the game starts differs from run to run.
+std::string WithoutMemoryTotal(std::string text) {
+  const size_t at = text.find("Total memory used = ");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+  return text;
+}
+
+class RunnerTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_sleeps = 0;
+    g_on_sleep = nullptr;
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    CollectedTest::TearDown();
+  }
+
+  // A game file in the scratch folder; its image is kept for the trace.
+  std::string WriteGame(const char* name, int32_t window_colour, int32_t width = 320,
+                        int32_t height = 200) {
+    datafile::DataFileWriter writer;
+    datafile::Header header;
+    header.window_width = width;
+    header.window_height = height;
+    header.room_order = {0};
+    writer.Gen8(header);
+    datafile::Options options;
+    options.window_colour = window_colour;
+    writer.Optn(options);
+    writer.Strg();
+    datafile::RoomRecord room;
+    room.name = "rm_only";
+    room.colour = uint32_t(window_colour);
+    writer.Room({room});
+    image = writer.Finish();
+    const std::string path = (folder.path() / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  static int Run(const Args& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  // The start-up trace of one game file up to the main loop.
+  std::string StartTrace(const std::string& path) const {
+    const std::string folder_path = folder.path().string();
+    std::string t;
+    t += "Create Error Form\n";
+    t += "RareraLoadGame: " + path + "\n";
+    const std::string rule(73, '#');
+    t += rule + "\n####!!!!$$$$$$ pwd - " + folder_path + "/\n" + rule + "\n";
+    t += "RareraLoadGame() - " + path + "\n";
+    t += "ZAV Game launching. Game file: " + path + "\n";
+    t += "Checking if INIFile exists at " + folder_path + "/options.ini\n";
+    t += "Reading File " + path + "\n";
+    t += "Loaded File " + path + "(" + std::to_string(image.size()) + ")\n";
+    t += "IFF wad found\n";
+    t += "Get Resolution\n";
+    t += "Get Header Information\n";
+    t += "InitVSLFunctions\n";
+    t += "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
+         "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Vael..Fini\n";
+    t += "ID_STRG\n";
+    t += "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n";
+    t += "Init Graphics\nGR_D3D_Init()\nBackground_InitTextures()\nSprite_InitTextures()\n";
+    t += "IO Init\nProcess Messages\nSplash!\nStart Frame\nPart Create Textures\n";
+    t += "Debug Init Remote Interface\nVM Init\nCreate Load Form\nDo The Work\n";
+    t += "LoadGameData()\ninitialise everything!\n";
+    for (size_t at = 8; at < image.size(); at += 8 + WordAt(image, at + 4)) {
+      t += "Process Chunk: " + std::string(reinterpret_cast<const char*>(&image[at]), 4) + "   " +
+           std::to_string(WordAt(image, at + 4)) + "\n";
+    }
+    t += "PrepareGame()\nCode_Constant_Prepare() \nScript_Prepare() \nTimeLine_Prepare() \n"
+         "Object_Prepare() \nPreparing 0 objects:\n";
+    t += "Room_Prepare() \nFinished PrepareGame() \nRun_Start\n";
+    t += "**********************************.\nEntering main loop.\n"
+         "**********************************.\n";
+    return t;
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+  std::string debug = (folder.path() / "debug.log").string();
+  std::vector<uint8_t> image;
+};
+
+}  // namespace
+
+// The run starts, steps its frames and quits when the window is asked to,
+// with exit code 0; the trace holds every start step in order.
+TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
+  const std::string game = WriteGame("game.win", 0x2AB5F2);
+  static int32_t constants;
+  static bool newer;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      constants = Code_Constant_Count();
+      newer = g_GameHeaderFlags.newer_runtime;
+    }
+    if (sleep == 5) Window_PostQuit();
+  };
+  const int64_t ticks = MainLoop_TickCount();
+  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_EQ(MainLoop_TickCount() - ticks, 5);
+  // The constants were registered before the header was read: the first
+  // start has the older runtime's set although the game is a newer one,
+  // then the platform's own.
+  EXPECT_TRUE(newer);
+  EXPECT_EQ(constants, 599);
+  EXPECT_EQ(Code_Constant_Count(), 0);
+  EXPECT_EQ(WithoutMemoryTotal(FileText(out)),
+            StartTrace(game) + "Not shutting down steam as it is not initialised\nScript_Free called\n");
+  const std::string debug_text = FileText(debug);
+  EXPECT_EQ(debug_text.rfind("Setting scheduler resolution to 1\n", 0), 0u) << debug_text;
+  EXPECT_NE(debug_text.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
+}
+
+// Headless: the game starts, but no frame is stepped.
+TEST_F(RunnerTest, HeadlessStepsNoFrame) {
+  const std::string game = WriteGame("game.win", 0);
+  const int64_t ticks = MainLoop_TickCount();
+  EXPECT_EQ(Run({"hexbees", "-headless", "-game", game, "-output", out, "-debugoutput", debug}),
+            0);
+  EXPECT_EQ(MainLoop_TickCount(), ticks);
+  EXPECT_EQ(g_sleeps, 0);
+  EXPECT_NE(FileText(out).find("Entering main loop."), std::string::npos);
+}
+
+// "-debug" shows the timing bars from the first frame: at the left edge
+// the bars' row is drawn over what the frame left there (no draw pass
+// runs at this layer), the row below is not, and fps_real has the
+// overlay's measure.
+TEST_F(RunnerTest, DebugDrawsTheBars) {
+  const std::string game = WriteGame("game.win", 0x2AB5F2);
+  static std::vector<uint32_t> pixels;
+  static float rate;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 3) {
+      const D3DDisplay& display = g_D3DDisplay;
+      pixels.assign(size_t(display.back_buffer_width) * display.back_buffer_height, 0);
+      EXPECT_EQ(GPU_OK, display.device->ReadTexture(
+                            display.back_buffer,
+                            {0, 0, display.back_buffer_width, display.back_buffer_height},
+                            pixels.data()));
+      rate = DebugOverlay_FrameRate();
+    }
+    if (sleep == 4) Window_PostQuit();
+  };
+  EXPECT_EQ(Run({"hexbees", "-debug", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  ASSERT_EQ(pixels.size(), 320u * 200u);
+  EXPECT_EQ(pixels[25 * 320 + 2], pixels[25 * 320 + 300]);
+  EXPECT_NE(pixels[15 * 320 + 2], pixels[25 * 320 + 2]);
+  EXPECT_GT(rate, 0.0f);
+}
+
+// A game that runs another game file and asks to come back: the runner
+// starts the other game with "-game" and "-exit", then the first again.
+// The paths hold spaces and quotes, which a list of arguments keeps whole.
+TEST_F(RunnerTest, AnotherGameFileAndBack) {
+  static std::string first;
+  static std::string second;
+  first = WriteGame("first \"one\".win", 0);
+  second = WriteGame("second game.win", 0xFF);
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 2) StartUp_RequestGameChange(second.c_str(), first.c_str());
+    if (sleep == 4 || sleep == 6) Window_PostQuit();
+  };
+  const int64_t ticks = MainLoop_TickCount();
+  EXPECT_EQ(Run({"hexbees", "-game", first, "-output", out, "-debugoutput", debug}), 0);
+  // Two frames each; the frame that asked for the other game ends its loop
+  // before it is counted.
+  EXPECT_EQ(MainLoop_TickCount() - ticks, 5);
+  const std::string trace = FileText(out);
+  const std::string loaded = "RareraLoadGame: ";
+  const size_t a = trace.find(loaded + first + "\n");
+  const size_t b = trace.find(loaded + second + "\n", a);
+  const size_t c = trace.find(loaded + first + "\n", b);
+  EXPECT_NE(a, std::string::npos);
+  EXPECT_NE(b, std::string::npos);
+  EXPECT_NE(c, std::string::npos) << trace;
+  EXPECT_EQ(trace.find(loaded, c + 1), std::string::npos);
+}
+
+// Start-up failures end the run with 1 after a message.
+TEST_F(RunnerTest, FailedStartsExitWithOne) {
+  const std::string garbage = (folder.path() / "garbage.win").string();
+  std::ofstream(garbage) << "not a game data file at all";
+  const std::string no_window = WriteGame("no window.win", 0, -320, 0);
+  const struct {
+    const char* name;
+    Args args;
+    const char* message;
+  } cases[] = {
+      {"missing file", {"hexbees", "-game", (folder.path() / "none.win").string()},
+       "Unable to find game!!"},
+      {"no game file", {"hexbees", "-game"}, "Unable to find game!!"},
+      {"malformed file", {"hexbees", "-game", garbage}, "garbage.win"},
+      {"switch value", {"hexbees", "-sleepmargin", "soon"}, "-sleepmargin needs a whole number"},
+      {"window size", {"hexbees", "-game", no_window}, "The window size -320 x 0 is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::RecordingConsole output{OutputConsole};
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
+    EXPECT_EQ(g_sleeps, 0);
+  }
+}

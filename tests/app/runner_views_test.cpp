@@ -1,0 +1,276 @@
+// The whole runner on SDL's dummy video driver and the off-screen OpenGL
+// device, on a writer-built game: the frames show the room's colour, an
+// instance's sprite at its pixel position, and, with the aspect kept, a
+// 4:3 application surface in a 16:9 window between equal bars in the
+// window's colour; and a tilemap layer over a tileset.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/input/window_control.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/event_types.h"
+#include "runner/render/display.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/compiled_link.h"
+#include "runner/views/draw_frame.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/background_chunk.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sprite_chunk.h"
+#include "tools/datafile/texture_packer.h"
+
+namespace {
+
+constexpr int32_t kWidth = 160, kHeight = 90;
+constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
+constexpr uint32_t kWindowColour = 0x102030;
+constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr int32_t kSpriteX = 40, kSpriteY = 30;
+constexpr uint32_t kKeepAspect = 0x10;
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+std::vector<uint32_t> g_screen;  // the back buffer at the third Begin Step
+int32_t g_steps = 0;
+bool g_four_by_three = false;
+
+enum Row : int32_t { kCreate, kBeginStep, kRowCount };
+
+RValue& OnCreate(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  Window_SetColour(kWindowColour);
+  if (g_four_by_three) {
+    g_FramePass.pending_width = 120;
+    g_FramePass.pending_height = 90;
+    g_FramePass.resize_pending = true;
+  }
+  return result;
+}
+
+RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (++g_steps == 3) {
+    g_screen.assign(size_t(kWidth) * kHeight, 0);
+    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
+                                         g_screen.data()) != 0) {
+      g_screen.clear();
+    }
+    Command_GameEnd();
+  }
+  return result;
+}
+
+const std::array<CompiledCodeRow, kRowCount> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_box_Create_0", OnCreate, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_box_Step_1", OnBeginStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = kRowCount;
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+void StepEvent(int32_t number) { Event_PerformAll(EVENT_STEP, number); }
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
+    if (difference < -1 || difference > 1) return false;
+  }
+  return true;
+}
+
+class RunnerViewsTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_steps = 0;
+    g_screen.clear();
+    static constexpr FrameStageRow kSteps[] = {{FRAME_STAGE_BEGIN_STEP, [] { StepEvent(1); }},
+                                               {FRAME_STAGE_STEP, [] { StepEvent(0); }},
+                                               {FRAME_STAGE_END_STEP, [] { StepEvent(2); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    g_four_by_three = false;
+    CollectedTest::TearDown();
+  }
+
+  // One room of the window's size with the box on "Instances" above an
+  // empty "Background" layer; with tiles, a "Tiles" layer between them
+  // holding a 3 x 1 map at layer offset (16, 48): tile 1 (green), empty,
+  // tile 1 mirrored.
+  std::string WriteGame(uint32_t flags, bool tiles = false) {
+    datafile::PackerImage box{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0)};
+    for (size_t k = 0; k < 64; ++k) {
+      box.rgba[k * 4] = 0xFF;
+      box.rgba[k * 4 + 3] = 0xFF;
+    }
+    // Two 16 x 16 tiles side by side: texture tile 0 black, tile 1 green.
+    datafile::PackerImage tileset_image{32, 16, std::vector<uint8_t>(32 * 16 * 4, 0)};
+    for (size_t y = 0; y < 16; ++y) {
+      for (size_t x = 0; x < 32; ++x) {
+        uint8_t* p = &tileset_image.rgba[(y * 32 + x) * 4];
+        p[1] = x >= 16 ? 0xFF : 0;
+        p[3] = 0xFF;
+      }
+    }
+    const datafile::PackedPage page = datafile::PackTexturePage({box, tileset_image}, 0);
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = kWidth;
+    header.window_height = kHeight;
+    header.flag_word = flags;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
+    w.Txtr({{0, 0, page.png}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_box";
+    sprite.width = 8;
+    sprite.height = 8;
+    sprite.box_right = 7;
+    sprite.box_bottom = 7;
+    sprite.frames = {entries[0]};
+    datafile::WriteSprt(w, {sprite});
+    datafile::BackgroundRecord tileset;
+    tileset.name = "ts_green";
+    tileset.page_entry = entries[1];
+    tileset.tile_width = tileset.tile_height = 16;
+    tileset.columns = 2;
+    tileset.frames_per_tile = 1;
+    tileset.tile_count = 2;
+    tileset.tile_frames = {0, 1};
+    datafile::WriteBgnd(w, {tileset});
+    datafile::Object object;
+    object.name = "obj_box";
+    object.sprite = 0;
+    object.events[EVENT_CREATE].push_back({0, kCreate});
+    object.events[EVENT_STEP].push_back({1, kBeginStep});
+    w.Objt({object});
+    datafile::RoomRecord room;
+    room.name = "rm_box";
+    room.width = kWidth;
+    room.height = kHeight;
+    room.speed = 60;
+    room.colour = kRoomColour;
+    room.version = 2;
+    datafile::RoomInstanceEntry instance;
+    instance.x = kSpriteX;
+    instance.y = kSpriteY;
+    instance.id = 100001;
+    room.instances = {instance};
+    room.layers.resize(2);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].depth = 0;
+    room.layers[0].instance_ids = {instance.id};
+    room.layers[1].name = "Background";
+    room.layers[1].id = 2;
+    room.layers[1].kind = 1;
+    room.layers[1].depth = 100;
+    room.layers[1].background.visible = false;
+    if (tiles) {
+      datafile::RoomLayerRecord map;
+      map.name = "Tiles";
+      map.id = 3;
+      map.kind = 4;
+      map.depth = 50;
+      map.x_offset = 16;
+      map.y_offset = 48;
+      map.tileset = 0;
+      map.tilemap_width = 3;
+      map.tilemap_height = 1;
+      map.cells = {1, 0, 1 | 0x10000000u};
+      room.layers.push_back(map);
+    }
+    w.Room({room});
+    const std::vector<uint8_t> image = w.Finish();
+    const std::string path = (folder.path() / "views.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  int Run(const std::string& game) {
+    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+TEST_F(RunnerViewsTest, ShowsTheRoomColourAndTheSprite) {
+  ASSERT_EQ(Run(WriteGame(0)), 0);
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  EXPECT_TRUE(Near(At(0, 0), 0xFF000000u | kRoomColour)) << std::hex << At(0, 0);
+  EXPECT_TRUE(Near(At(kWidth - 1, kHeight - 1), 0xFF000000u | kRoomColour));
+  EXPECT_TRUE(Near(At(kSpriteX, kSpriteY), kRed)) << std::hex << At(kSpriteX, kSpriteY);
+  EXPECT_TRUE(Near(At(kSpriteX + 7, kSpriteY + 7), kRed));
+  EXPECT_TRUE(Near(At(kSpriteX + 8, kSpriteY + 8), 0xFF000000u | kRoomColour));
+  EXPECT_TRUE(Near(At(kSpriteX - 1, kSpriteY), 0xFF000000u | kRoomColour));
+}
+
+// 120 x 90 stretched into 160 x 90 with the aspect kept: 20 pixels of bar on
+// each side.
+TEST_F(RunnerViewsTest, KeptAspectLeavesEqualBars) {
+  g_four_by_three = true;
+  ASSERT_EQ(Run(WriteGame(kKeepAspect)), 0);
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  for (int32_t y : {0, kHeight / 2, kHeight - 1}) {
+    EXPECT_TRUE(Near(At(0, y), 0xFF000000u | kWindowColour)) << std::hex << At(0, y);
+    EXPECT_TRUE(Near(At(19, y), 0xFF000000u | kWindowColour)) << std::hex << At(19, y);
+    EXPECT_TRUE(Near(At(20, y), 0xFF000000u | kRoomColour)) << std::hex << At(20, y);
+    EXPECT_TRUE(Near(At(139, y), 0xFF000000u | kRoomColour)) << std::hex << At(139, y);
+    EXPECT_TRUE(Near(At(140, y), 0xFF000000u | kWindowColour)) << std::hex << At(140, y);
+    EXPECT_TRUE(Near(At(kWidth - 1, y), 0xFF000000u | kWindowColour));
+  }
+}
+
+TEST_F(RunnerViewsTest, DrawsTheTilesOfATilemapLayer) {
+  ASSERT_EQ(Run(WriteGame(0, true)), 0);
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  const uint32_t room = 0xFF000000u | kRoomColour;
+  const struct {
+    int32_t x, y;
+    uint32_t colour;
+  } cases[] = {{16, 48, kGreen}, {31, 63, kGreen}, {32, 48, room}, {47, 63, room},
+               {48, 48, kGreen}, {63, 63, kGreen}, {64, 48, room}, {16, 64, room},
+               {15, 48, room}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(At(c.x, c.y), c.colour)) << c.x << ", " << c.y << ": " << std::hex
+                                              << At(c.x, c.y);
+  }
+}
+
+}  // namespace
