@@ -26,8 +26,6 @@ constexpr int32_t kMenuObject = 9;
 constexpr int32_t kMenuRoom = 2;
 constexpr int32_t kUncoverSound = 5, kBeeSound = 4, kFlagSound = 3;
 constexpr double kMoveHintSeconds = 5;
-constexpr int32_t kJsonsSaveEncryptedRow = 135;
-constexpr int32_t kJsonsLoadEncryptedRow = 128;
 constexpr const char* kBestTimesFile = "hs.sav";
 
 bool Exists(CInstance* self, CInstance* other, int32_t object) {
@@ -392,7 +390,8 @@ GAME_ROW(vsl_Script_save_highscore) {
   Text file(kBestTimesFile);
   const char key_text[2] = {char(kKeyCode), '\0'};
   Text key(key_text);
-  CallRow(kJsonsSaveEncryptedRow, self, other, ignored.value, {&file.value, &bests.value, &key.value});
+  CallRow(kRow_jsons_save_encrypted, self, other, ignored.value,
+          {&file.value, &bests.value, &key.value});
   return result;
 }
 
@@ -410,7 +409,7 @@ GAME_ROW(vsl_Script_load_highscore) {
     scope.SetLine(1);
     const char key_text[2] = {char(kKeyCode), '\0'};
     Text key(key_text);
-    CallRow(kJsonsLoadEncryptedRow, self, other, loaded.value, {&file.value, &key.value});
+    CallRow(kRow_jsons_load_encrypted, self, other, loaded.value, {&file.value, &key.value});
     if (!WellShaped(self, other, loaded.value)) {
       OutputConsole->Output("load_highscore: \"%s\" is not a table of best times, kept the defaults\n",
                             kBestTimesFile);

@@ -58,8 +58,7 @@ GAME_ROW(vsl_Object_obj_init_Create_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_init_Create_0], self);
   scope.SetLine(1);
   ValueGuard constructor, settings;
-  RValue_SetMethod(&constructor.value, vsl_Script____struct___3_vsl_Object_obj_init_Create_0,
-                   nullptr);
+  RValue_SetMethod(&constructor.value, vsl_Script_struct3_obj_init_Create_0, nullptr);
   Write(StaticOf(kRow_obj_init_Create_0), kVar_struct_3, constructor.value);
   Call(kFn_NewVSLObject, self, other, settings.value, {&constructor.value});
   Write(Global(), kVar_map, settings.value);
@@ -86,7 +85,7 @@ GAME_ROW(vsl_Object_obj_init_Create_0) {
   return result;
 }
 
-GAME_ROW(vsl_Script____struct___3_vsl_Object_obj_init_Create_0) {
+GAME_ROW(vsl_Script_struct3_obj_init_Create_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_struct3_obj_init_Create_0], self);
   RValue_Free(&result);
   RValue_SetUndefined(&result);
