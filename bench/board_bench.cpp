@@ -1,4 +1,4 @@
-// The game board, in the game of the board tests (tests/game/play_game):
+// The game board, in the played game of the game's tests (tests/game/game_world):
 // - one frame of the Med board (the Begin Step's hover scan, the Draw of 50
 //   cells and the HUD, the frame's clear and present) as CPU time per frame
 //   of the whole process, the runner in this process and an equivalent
@@ -40,7 +40,7 @@
 #include "runner/sprites/sprite_table.h"
 #include "runner/sprites/texture_group.h"
 #include "runner/views/views_install.h"
-#include "tests/game/play_game.h"
+#include "tests/game/game_world.h"
 #include "tests/platform/xvfb_server.h"
 
 namespace {
@@ -108,12 +108,14 @@ double PlayInChild(const char* size, const std::function<void(int32_t, double*)>
   return InChild([&] {
     InstallServices();
     const fs::path folder = Folder("board_bench_game");
-    play_game::Install();
-    play_game::g_run.size = size;
+    game_test::Played_Install();
+    game_test::StandIns({"audio_play_sound", "randomize"});
+    game_test::StandInRows({kRow_obj_init_Create_0, kRow_jsons_save_encrypted});
+    game_test::g_fakes.size = size;
     double figure = 0;
-    play_game::g_run.script = [&](int32_t frame) { script(frame, &figure); };
+    game_test::g_fakes.script = [&](int32_t frame) { script(frame, &figure); };
     std::string log;
-    if (play_game::Play(folder.string(), &log) != 0) figure = 0;
+    if (game_test::Play(folder.string(), &log) != 0) figure = 0;
     fs::remove_all(folder);
     return figure;
   });
@@ -157,7 +159,7 @@ std::string LoveMain(const datafile::PackedPage& page,
   for (size_t k = 0; k < page.entries.size(); ++k) {
     const auto& e = page.entries[k];
     int32_t ox = 0, oy = 0;
-    for (const board_test::FixtureSprite& s : board_test::kFixtureSprites) {
+    for (const game_test::BoardSprite& s : game_test::kBoardSprites) {
       if (s.index == frames[k].first) {
         ox = s.x_origin;
         oy = s.y_origin;
@@ -259,7 +261,7 @@ void BM_BoardFrame_Love(benchmark::State& state) {
   datafile::DataFileWriter writer;
   datafile::PackedPage page;
   std::vector<std::pair<int32_t, int32_t>> frames;
-  board_test::WriteFixtureSprites(writer, &page, &frames);
+  game_test::WriteBoardSprites(writer, &page, &frames);
   std::ofstream(game / "page.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(page.png.data()), std::streamsize(page.png.size()));
   std::ofstream(game / "main.lua") << LoveMain(page, frames);
@@ -308,11 +310,11 @@ void BM_GameCreateBig_Runner(benchmark::State& state) {
   for (auto _ : state) {
     const double per_create = PlayInChild("Big", [&](int32_t frame, double* figure) {
       if (frame != 1) return;
+      CInstance* game = game_test::Game();
       const double start = CpuSeconds();
       for (int32_t k = 0; k < kCreates; ++k) {
         ValueGuard result;
-        vsl_Object_obj_game_Create_0(play_game::Game(), play_game::Game(), result.value, 0,
-                                     nullptr);
+        vsl_Object_obj_game_Create_0(game, game, result.value, 0, nullptr);
       }
       *figure = (CpuSeconds() - start) / kCreates;
       Command_GameEnd();

@@ -16,7 +16,7 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/audio_services.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/io/request_context.h"
 
@@ -41,8 +41,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ChunkWalk walk(game);
   ChunkHeader chunk;
   while (walk.Next(&chunk)) {
-    if (Chunk_Is(chunk, "SOND")) g_AudioServices.sounds_load(game, chunk.body, chunk.length);
-    if (Chunk_Is(chunk, "AGRP")) g_AudioServices.groups_load(game, chunk.body, chunk.length);
+    if (!Chunk_Is(chunk, "SOND") && !Chunk_Is(chunk, "AGRP")) continue;
+    const ChunkHandler* rows = nullptr;
+    const int32_t count = ChunkHandlers_ForTag(chunk.tag, &rows);
+    for (int32_t i = 0; i < count; ++i) {
+      if (rows[i].load != nullptr) rows[i].load(game, chunk.body, chunk.length);
+    }
   }
   g_Audio.enabled = true;
   Audio_Prepare();

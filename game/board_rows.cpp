@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
+#include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
 #include "runner/drawing/draw_state.h"
@@ -18,7 +20,6 @@ using namespace vsl;
 
 namespace {
 
-constexpr int32_t kEndgameObject = 1;
 constexpr double kHintSeconds = 15;
 
 // Item index of an array value, copied into out.
@@ -126,9 +127,10 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
   ValueGuard scratch;
   Call(kFn_randomize, self, other, scratch.value, {});
   scope.SetLine(1);
-  RValue endgame = Real(kEndgameObject);
-  CallNamed("instance_exists", self, other, scratch.value, {&endgame});
-  if (IsTrue(scratch.value)) CallNamed("instance_destroy", self, other, scratch.value, {&endgame});
+  RValue endgame = Real(kObject_endgame);
+  if (screen::Exists(self, other, kObject_endgame)) {
+    CallNamed("instance_destroy", self, other, scratch.value, {&endgame});
+  }
   scope.SetLine(2);
   RValue centre = Real(1);
   CallNamed("draw_set_halign", self, other, scratch.value, {&centre});

@@ -1,103 +1,31 @@
 // The compiled game's code entries: row n of the link table is code entry n
 // of the data file, so the data-file writer and the link table take their
-// numbers and names from this one list. Plain data: the asset tool uses it
-// without linking the runner.
+// numbers and names from the one list in code_rows.def. Plain data: the
+// asset tool uses it without linking the runner.
 #pragma once
 
 #include <cstdint>
 
-constexpr int32_t kGameCodeRowCount = 137;
-
-extern const char* const kGameCodeRowNames[kGameCodeRowCount];
-
-// Rows the game's own code and the data file refer to by number.
+// Every row by the id of its line.
 enum GameCodeRow : int32_t {
-  kRow_GlobalScript_Functions = 0,
-  kRow_save_highscore = 1,
-  kRow_load_highscore = 2,
-  kRow_check_victory = 3,
-  kRow_mine_map = 4,
-  kRow_check_empty_neighbors = 5,
-  kRow_check_highscore = 6,
-  kRow_GlobalScript_Constructors = 7,
-  kRow_struct0_init_menu_button = 8,
-  kRow_init_menu_button = 9,
-  kRow_struct1_init_grid_cell = 10,
-  kRow_struct2_init_grid_cell = 11,
-  kRow_init_grid_cell = 12,
-  kRow_init_time = 13,
-  kRow_init_highscore = 14,
-  kRow_GlobalScript_Macros_and_Globals = 21,
-  kRow_GlobalScript_Debug_Functions = 29,
-  kRow_key_combo = 30,
-  kRow_draw_debug = 31,
-  kRow_debug_commands = 32,
-  kRow_rm_menu_0_PreCreate = 33,
-  kRow_rm_menu_1_PreCreate = 34,
-  kRow_obj_trans_Create_0 = 35,
-  kRow_obj_trans_Alarm_0 = 36,
-  kRow_obj_trans_PreCreate_0 = 37,
-  kRow_obj_menu_bee_Create_0 = 52,
-  kRow_obj_menu_bee_Mouse_4 = 53,
-  kRow_obj_menu_bee_Other_7 = 54,
-  kRow_obj_menu_bee_PreCreate_0 = 55,
-  kRow_obj_game_Create_0 = 56,
-  kRow_obj_game_Alarm_0 = 57,
-  kRow_obj_game_Alarm_1 = 58,
-  kRow_obj_game_Step_1 = 59,
-  kRow_obj_game_Mouse_56 = 60,
-  kRow_obj_game_Mouse_57 = 61,
-  kRow_obj_game_Draw_0 = 62,
-  kRow_obj_game_KeyPress_27 = 63,
-  kRow_obj_game_KeyPress_83 = 64,
-  kRow_obj_game_KeyPress_76 = 65,
-  kRow_obj_game_KeyPress_1 = 66,
-  kRow_obj_game_PreCreate_0 = 67,
-  kRow_obj_endgame_Create_0 = 38,
-  kRow_obj_endgame_Alarm_0 = 39,
-  kRow_obj_endgame_Alarm_1 = 40,
-  kRow_obj_endgame_Mouse_56 = 41,
-  kRow_obj_endgame_Mouse_57 = 42,
-  kRow_obj_endgame_Mouse_58 = 43,
-  kRow_obj_endgame_Draw_0 = 44,
-  kRow_obj_endgame_KeyRelease_1 = 45,
-  kRow_obj_endgame_PreCreate_0 = 46,
-  kRow_obj_ingame_menu_button_Create_0 = 47,
-  kRow_obj_ingame_menu_button_Mouse_7 = 48,
-  kRow_obj_ingame_menu_button_Mouse_10 = 49,
-  kRow_obj_ingame_menu_button_Mouse_11 = 50,
-  kRow_obj_ingame_menu_button_PreCreate_0 = 51,
-  kRow_obj_ingame_menu_mgr_Create_0 = 87,
-  kRow_obj_ingame_menu_mgr_Destroy_0 = 88,
-  kRow_obj_ingame_menu_mgr_Draw_0 = 89,
-  kRow_obj_ingame_menu_mgr_CleanUp_0 = 90,
-  kRow_obj_ingame_menu_mgr_PreCreate_0 = 91,
-  kRow_obj_menu_Create_0 = 92,
-  kRow_obj_menu_Step_1 = 93,
-  kRow_obj_menu_Mouse_56 = 94,
-  kRow_obj_menu_Other_10 = 95,
-  kRow_obj_menu_Other_11 = 96,
-  kRow_obj_menu_Draw_0 = 97,
-  kRow_obj_menu_PreCreate_0 = 98,
-  kRow_obj_difficulty_Step_2 = 68,
-  kRow_obj_difficulty_Mouse_10 = 69,
-  kRow_obj_difficulty_Mouse_11 = 70,
-  kRow_obj_difficulty_Mouse_7 = 71,
-  kRow_obj_difficulty_PreCreate_0 = 72,
-  kRow_obj_game_config_Step_2 = 73,
-  kRow_obj_game_config_Mouse_11 = 74,
-  kRow_obj_game_config_Mouse_10 = 75,
-  kRow_obj_game_config_Mouse_7 = 76,
-  kRow_obj_game_config_PreCreate_0 = 77,
-  kRow_obj_init_Create_0 = 78,
-  kRow_struct3_obj_init_Create_0 = 79,
-  kRow_obj_init_Step_0 = 80,
-  kRow_obj_init_PreCreate_0 = 81,
-  kRow_obj_mute_Step_1 = 82,
-  kRow_obj_mute_Mouse_11 = 83,
-  kRow_obj_mute_Mouse_10 = 84,
-  kRow_obj_mute_Mouse_7 = 85,
-  kRow_obj_mute_PreCreate_0 = 86,
+#define ROW(id, body) kRow_##id,
+#define STRUCT_LITERAL(id, body, name) kRow_##id,
+#define LIBRARY_ROW(id, name) kRow_##id,
+#include "game/code_rows.def"
+};
+
+constexpr int32_t kGameCodeRowCount = 0
+#define ROW(id, body) +1
+#define STRUCT_LITERAL(id, body, name) +1
+#define LIBRARY_ROW(id, name) +1
+#include "game/code_rows.def"
+    ;
+
+inline constexpr const char* kGameCodeRowNames[kGameCodeRowCount] = {
+#define ROW(id, body) #body,
+#define STRUCT_LITERAL(id, body, name) name,
+#define LIBRARY_ROW(id, name) name,
+#include "game/code_rows.def"
 };
 
 // The row of a code entry name, or -1.

@@ -1,25 +1,21 @@
 // The end-of-game screen: the outcome picture, its sound four steps after
 // the screen appears, and the room's restart five steps after the last
 // release of a mouse button or key.
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/instances/builtins_event.h"
 
 using namespace vsl;
+using screen::OwnTrue;
 
 namespace {
 
 constexpr int32_t kRestartAlarm = 0, kSoundAlarm = 1;
 constexpr double kRestartSteps = 5, kSoundSteps = 4;
-constexpr int32_t kBestSound = 0, kWonSound = 6, kLostSound = 2;
-constexpr int32_t kOutcomeSprite = 22, kBestSprite = 18;
-
-bool OwnTrue(CInstance* self, int32_t id) {
-  ValueGuard v;
-  Read(Obj(self), id, &v.value);
-  return IsTrue(v.value);
-}
+// The banner's frames.
+constexpr int32_t kGameOver = 0, kYouWon = 1;
 
 double Half(CInstance* self, GameNamedVariable size) {
   ValueGuard v;
@@ -67,19 +63,19 @@ GAME_ROW(vsl_Object_obj_endgame_Alarm_1) {
   scope.SetLine(3);
   if (OwnTrue(self, kVar_victory) && OwnTrue(self, kVar_high_score)) {
     scope.SetLine(4);
-    screen::Sound(self, other, kBestSound);
+    screen::Sound(self, other, kSound_arpeggio);
     return result;
   }
   scope.SetLine(7);
   if (OwnTrue(self, kVar_victory) && !OwnTrue(self, kVar_high_score)) {
     scope.SetLine(8);
-    screen::Sound(self, other, kWonSound);
+    screen::Sound(self, other, kSound_chord);
     return result;
   }
   scope.SetLine(11);
   if (!OwnTrue(self, kVar_victory)) {
     scope.SetLine(12);
-    screen::Sound(self, other, kLostSound);
+    screen::Sound(self, other, kSound_minor_figure);
   }
   return result;
 }
@@ -105,14 +101,14 @@ GAME_ROW(vsl_Object_obj_endgame_Draw_0) {
   scope.SetLine(7);
   if (!OwnTrue(self, kVar_victory)) {
     scope.SetLine(24);
-    screen::Sprite(self, kOutcomeSprite, 0, Half(self, kNamed_room_width),
+    screen::Sprite(self, kSprite_banner, kGameOver, Half(self, kNamed_room_width),
                    Half(self, kNamed_room_height));
     return result;
   }
   scope.SetLine(9);
   if (!OwnTrue(self, kVar_high_score)) {
     scope.SetLine(21);
-    screen::Sprite(self, kOutcomeSprite, 1, Half(self, kNamed_room_width),
+    screen::Sprite(self, kSprite_banner, kYouWon, Half(self, kNamed_room_width),
                    Half(self, kNamed_room_height));
     return result;
   }
@@ -129,14 +125,15 @@ GAME_ROW(vsl_Object_obj_endgame_Draw_0) {
     break;
   }
   scope.SetLine(17);
-  screen::Sprite(self, kOutcomeSprite, 1, Half(self, kNamed_room_width),
+  screen::Sprite(self, kSprite_banner, kYouWon, Half(self, kNamed_room_width),
                  Half(self, kNamed_room_height) - 60);
   scope.SetLine(18);
-  screen::Sprite(self, kBestSprite, 0, Half(self, kNamed_room_width), Half(self, kNamed_room_height));
+  screen::Sprite(self, kSprite_captions, 0, Half(self, kNamed_room_width),
+                 Half(self, kNamed_room_height));
   scope.SetLine(19);
   ValueGuard ind;
   Read(Obj(self), kVar__ind, &ind.value);
-  screen::Sprite(self, kBestSprite, RValue_ToReal(&ind.value), Half(self, kNamed_room_width),
-                 Half(self, kNamed_room_height) + 100);
+  screen::Sprite(self, kSprite_captions, RValue_ToReal(&ind.value),
+                 Half(self, kNamed_room_width), Half(self, kNamed_room_height) + 100);
   return result;
 }

@@ -2,19 +2,16 @@
 // constructors: board cells, menu buttons, times and best times.
 #include <cmath>
 
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/vsl.h"
 #include "runner/foundation/value_compare.h"
 #include "runner/foundation/value_ops.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/script/code_function.h"
 #include "runner/script/method.h"
 
 using namespace vsl;
 
 namespace {
-
-constexpr int32_t kHexagonSprite = 16;
 
 void BindGlobal(int32_t id, CompiledScriptFunction function, bool bound) {
   ValueGuard method;
@@ -24,7 +21,7 @@ void BindGlobal(int32_t id, CompiledScriptFunction function, bool bound) {
 
 double SpriteSize(GameFunction which, CInstance* self, CInstance* other) {
   ValueGuard size;
-  RValue sprite = Real(kHexagonSprite);
+  RValue sprite = Real(kSprite_cell);
   Call(which, self, other, size.value, {&sprite});
   return RValue_ToReal(&size.value);
 }
@@ -37,30 +34,24 @@ void NewLiteral(CInstance* self, CInstance* other, int32_t enclosing_row, int32_
   ValueGuard method;
   RValue_SetMethod(&method.value, body, nullptr);
   Write(StaticOf(enclosing_row), slot_id, method.value);
-  const RValue* pointers[8] = {&method.value};
+  RValue* args[8] = {&method.value};
   int32_t n = 1;
-  for (const RValue* v : values) pointers[n++] = v;
-  RValue* args[8];
-  for (int32_t i = 0; i < n; ++i) args[i] = const_cast<RValue*>(pointers[i]);
-  const VSLFunctionRecord& record = g_function_records[kFn_NewVSLObject];
-  if (record.index < 0) {
-    VM_ReportError("%s is not a builtin function", record.name);
-    return;
-  }
-  VM_CallBuiltin(self, other, *out, n, record.index, args);
+  for (const RValue* v : values) args[n++] = const_cast<RValue*>(v);
+  Call(kFn_NewVSLObject, self, other, *out, n, args);
 }
 
 // `new` with a named constructor: its script id, then the arguments.
 void NewNamed(CInstance* self, CInstance* other, GameFunction constructor,
               std::initializer_list<double> values, RValue* out) {
-  RValue id = Real(g_function_records[constructor].index);
-  RValue numbers[3];
-  int32_t n = 0;
-  for (double v : values) numbers[n++] = Real(v);
-  switch (n) {
-    case 0: Call(kFn_NewVSLObject, self, other, *out, {&id}); break;
-    default: Call(kFn_NewVSLObject, self, other, *out, {&id, &numbers[0], &numbers[1], &numbers[2]});
+  RValue numbers[4] = {Real(g_function_records[constructor].index)};
+  RValue* args[4] = {&numbers[0]};
+  int32_t n = 1;
+  for (double v : values) {
+    numbers[n] = Real(v);
+    args[n] = &numbers[n];
+    ++n;
   }
+  Call(kFn_NewVSLObject, self, other, *out, n, args);
 }
 
 // The hexagon's corners around (x, y), in the summits' member order:

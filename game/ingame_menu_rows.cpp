@@ -1,20 +1,18 @@
 // The in-game menu: its manager lays out two difficulty arrows and the
 // "Reset" and "Back" buttons around itself, holds the pending difficulty
 // and draws it; a button commits or drops the choice and closes the menu.
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/drawing/draw_sprites.h"
 #include "runner/instances/builtins_event.h"
-#include "runner/instances/instance_commands.h"
 
 using namespace vsl;
 
 namespace {
 
-constexpr int32_t kButtonObject = 2, kArrowObject = 5, kManagerObject = 9;
-constexpr int32_t kPlayRoom = 0;
-constexpr int32_t kFaceSprite = 17, kLitSprite = 15;
+// The button sprites' frames of the two labels.
 constexpr int32_t kResetFrame = 8, kBackFrame = 14;
 constexpr double kRowSpacing = 1.3, kBelow = 50;
 constexpr const char* kLayer = "Instances_top";
@@ -46,9 +44,9 @@ void Label(CInstance* self, CInstance* other, const RValue& button, const char* 
 void DestroyControls(int32_t row, CInstance* self, CInstance* other) {
   CompiledCallScope scope(kGameCodeRowNames[row], self);
   scope.SetLine(1);
-  screen::DestroyEvery(self, other, kButtonObject);
+  screen::DestroyEvery(self, other, kObject_ingame_menu_button);
   scope.SetLine(7);
-  screen::DestroyEvery(self, other, kArrowObject);
+  screen::DestroyEvery(self, other, kObject_difficulty);
 }
 
 }  // namespace
@@ -75,14 +73,14 @@ GAME_ROW(vsl_Object_obj_ingame_menu_mgr_Create_0) {
   double row = 1;
   scope.SetLine(9);
   ValueGuard height;
-  RValue faces = Real(kFaceSprite);
+  RValue faces = Real(kSprite_button);
   Call(kFn_sprite_get_height, self, other, height.value, {&faces});
   const double row_height = RValue_ToReal(&height.value) * kRowSpacing;
 
   scope.SetLine(12);
   ValueGuard left;
-  Create(self, other, Builtin(self, kNamed_x) - 44, Builtin(self, kNamed_y) + kBelow, kArrowObject,
-         &left.value);
+  Create(self, other, Builtin(self, kNamed_x) - 44, Builtin(self, kNamed_y) + kBelow,
+         kObject_difficulty, &left.value);
   scope.SetLine(13);
   screen::With(self, other, left.value, [&](CInstance* arrow, CInstance*) {
     scope.SetLine(14);
@@ -92,8 +90,8 @@ GAME_ROW(vsl_Object_obj_ingame_menu_mgr_Create_0) {
   });
   scope.SetLine(18);
   ValueGuard right;
-  Create(self, other, Builtin(self, kNamed_x) + 45, Builtin(self, kNamed_y) + kBelow, kArrowObject,
-         &right.value);
+  Create(self, other, Builtin(self, kNamed_x) + 45, Builtin(self, kNamed_y) + kBelow,
+         kObject_difficulty, &right.value);
   scope.SetLine(19);
   screen::With(self, other, right.value, [&](CInstance* arrow, CInstance*) {
     scope.SetLine(20);
@@ -103,7 +101,7 @@ GAME_ROW(vsl_Object_obj_ingame_menu_mgr_Create_0) {
   scope.SetLine(27);
   ValueGuard reset;
   Create(self, other, Builtin(self, kNamed_x), Builtin(self, kNamed_y) + row * row_height + kBelow,
-         kButtonObject, &reset.value);
+         kObject_ingame_menu_button, &reset.value);
   scope.SetLine(29);
   Label(self, other, reset.value, "Reset", kResetFrame, scope, 30);
   scope.SetLine(35);
@@ -111,7 +109,7 @@ GAME_ROW(vsl_Object_obj_ingame_menu_mgr_Create_0) {
   scope.SetLine(36);
   ValueGuard back;
   Create(self, other, Builtin(self, kNamed_x), Builtin(self, kNamed_y) + row * row_height + kBelow,
-         kButtonObject, &back.value);
+         kObject_ingame_menu_button, &back.value);
   scope.SetLine(38);
   Label(self, other, back.value, "Back", kBackFrame, scope, 39);
   return result;
@@ -133,7 +131,7 @@ GAME_ROW(vsl_Object_obj_ingame_menu_mgr_Draw_0) {
     break;
   }
   scope.SetLine(14);
-  screen::Sprite(self, kFaceSprite, RValue_ToReal(&frame), Builtin(self, kNamed_x),
+  screen::Sprite(self, kSprite_button, RValue_ToReal(&frame), Builtin(self, kNamed_x),
                  Builtin(self, kNamed_y) + kBelow);
   return result;
 }
@@ -162,9 +160,9 @@ GAME_ROW(vsl_Object_obj_ingame_menu_button_Create_0) {
   ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
   Write(Obj(self), kVar_label, nothing.value);
   scope.SetLine(4);
-  if (!screen::Exists(self, other, kManagerObject)) {
+  if (!screen::Exists(self, other, kObject_ingame_menu_mgr)) {
     scope.SetLine(5);
-    VSL_instance_destroy(self, other, 0, nullptr);
+    screen::DestroySelf(self, other);
   }
   return result;
 }
@@ -176,16 +174,17 @@ GAME_ROW(vsl_Object_obj_ingame_menu_button_Mouse_7) {
   Read(Obj(self), kVar_label, &label.value);
   if (CaseEquals(label.value, "Reset")) {
     scope.SetLine(4);
-    if (screen::Exists(self, other, kManagerObject)) {
+    if (screen::Exists(self, other, kObject_ingame_menu_mgr)) {
       scope.SetLine(5);
-      screen::With(self, other, Real(kManagerObject), [&](CInstance* manager, CInstance* button) {
+      const RValue managers = Real(kObject_ingame_menu_mgr);
+      screen::With(self, other, managers, [&](CInstance* manager, CInstance* button) {
         scope.SetLine(6);
         ValueGuard settings, pending;
         Read(Global(), kVar_map, &settings.value);
         Read(Obj(manager), kVar_diff_temp, &pending.value);
         StructSet(manager, button, settings.value, "difficulty", pending.value);
         scope.SetLine(7);
-        screen::RoomGoto(manager, button, kPlayRoom);
+        screen::RoomGoto(manager, button, kRoom_game);
       });
     }
     scope.SetLine(10);
@@ -195,11 +194,12 @@ GAME_ROW(vsl_Object_obj_ingame_menu_button_Mouse_7) {
     Debug("cliked back button");
   }
   scope.SetLine(23);
-  if (screen::Exists(self, other, kManagerObject)) {
+  if (screen::Exists(self, other, kObject_ingame_menu_mgr)) {
     scope.SetLine(24);
-    screen::With(self, other, Real(kManagerObject), [&](CInstance* manager, CInstance* button) {
+    const RValue managers = Real(kObject_ingame_menu_mgr);
+    screen::With(self, other, managers, [&](CInstance* manager, CInstance* button) {
       scope.SetLine(25);
-      VSL_instance_destroy(manager, button, 0, nullptr);
+      screen::DestroySelf(manager, button);
     });
   }
   return result;
@@ -208,13 +208,13 @@ GAME_ROW(vsl_Object_obj_ingame_menu_button_Mouse_7) {
 GAME_ROW(vsl_Object_obj_ingame_menu_button_Mouse_10) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_ingame_menu_button_Mouse_10], self);
   scope.SetLine(2);
-  WriteBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, Real(kLitSprite));
+  WriteBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, Real(kSprite_button_lit));
   return result;
 }
 
 GAME_ROW(vsl_Object_obj_ingame_menu_button_Mouse_11) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_ingame_menu_button_Mouse_11], self);
   scope.SetLine(2);
-  WriteBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, Real(kFaceSprite));
+  WriteBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, Real(kSprite_button));
   return result;
 }

@@ -1,19 +1,18 @@
-// The menu bee: it flies path 0 round and round, stops and plays its hit
+// The menu bee: it flies its path round and round, stops and plays its hit
 // animation when pressed, and is gone when that animation ends.
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
+#include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/foundation/value_compare.h"
 #include "runner/instances/builtins_event.h"
-#include "runner/instances/instance_commands.h"
 
 using namespace vsl;
 
 namespace {
 
-constexpr int32_t kFlightPath = 0;
 constexpr double kFlightSpeed = 3;
 constexpr int32_t kRestartAtEnd = 1;
-constexpr int32_t kHitSprite = 6;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ GAME_ROW(vsl_Object_obj_menu_bee_Create_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_menu_bee_Create_0], self);
   scope.SetLine(4);
   ValueGuard ignored;
-  RValue path = Real(kFlightPath), speed = Real(kFlightSpeed), end = Real(kRestartAtEnd),
+  RValue path = Real(kPath_menu_bee), speed = Real(kFlightSpeed), end = Real(kRestartAtEnd),
          absolute = Real(1);
   Call(kFn_path_start, self, other, ignored.value, {&path, &speed, &end, &absolute});
   return result;
@@ -44,7 +43,7 @@ GAME_ROW(vsl_Object_obj_menu_bee_Mouse_4) {
   scope.SetLine(4);
   WriteBuiltin(self, kNamed_image_index, WHOLE_VALUE_INDEX, Real(0));
   scope.SetLine(6);
-  WriteBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, Real(kHitSprite));
+  WriteBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, Real(kSprite_bee_hit));
   return result;
 }
 
@@ -53,9 +52,9 @@ GAME_ROW(vsl_Object_obj_menu_bee_Other_7) {
   scope.SetLine(1);
   ValueGuard sprite;
   ReadBuiltin(self, kNamed_sprite_index, WHOLE_VALUE_INDEX, &sprite.value);
-  RValue hit = Real(kHitSprite);
+  RValue hit = Real(kSprite_bee_hit);
   if (RValue_Compare(&sprite.value, &hit, g_MathEpsilon, false) != 0) return result;
   scope.SetLine(2);
-  VSL_instance_destroy(self, other, 0, nullptr);
+  screen::DestroySelf(self, other);
   return result;
 }

@@ -1,20 +1,16 @@
 // The difficulty arrows (the menu's choice at once, the open in-game menu's
 // pending choice in the playing room), the menu room's two arrow kinds, and
 // the button that opens and closes the in-game menu.
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/instances/builtins_event.h"
-#include "runner/instances/instance_commands.h"
 
 using namespace vsl;
 
 namespace {
 
-constexpr int32_t kMenuBeeObject = 3;
-constexpr int32_t kInGameMenuObject = 9;
-constexpr int32_t kPlayRoom = 0, kMenuRoom = 1;
-constexpr int32_t kClickSound = 5;
 constexpr int32_t kNoone = -4;
 
 // One step along "easy", "norm", "hard", never past either end; the cases
@@ -36,18 +32,12 @@ const char* Stepped(const RValue& current, bool up) {
   return nullptr;
 }
 
-void PlayClick(CInstance* self, CInstance* other) {
-  ValueGuard voice;
-  RValue sound = Real(kClickSound), priority = Real(1), loop = Real(0);
-  Call(kFn_audio_play_sound, self, other, voice.value, {&sound, &priority, &loop});
-}
-
 // Where the arrow, moved to the pointer, would overlap a bee.
 bool OverABee(CInstance* self, CInstance* other) {
   ValueGuard x, y, hit;
   ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &x.value);
   ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &y.value);
-  RValue bee = Real(kMenuBeeObject);
+  RValue bee = Real(kObject_menu_bee);
   Call(kFn_instance_place, self, other, hit.value, {&x.value, &y.value, &bee});
   return !Equals(hit.value, kNoone);
 }
@@ -114,7 +104,7 @@ GAME_ROW(vsl_Object_obj_difficulty_Mouse_11) {
 GAME_ROW(vsl_Object_obj_difficulty_Mouse_7) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_difficulty_Mouse_7], self);
   scope.SetLine(2);
-  if (VSL_instance_exists(self, other, kMenuBeeObject) != 0) {
+  if (screen::Exists(self, other, kObject_menu_bee)) {
     scope.SetLine(3);
     if (OverABee(self, other)) return result;
   }
@@ -125,7 +115,7 @@ GAME_ROW(vsl_Object_obj_difficulty_Mouse_7) {
   // is this copy.
   const bool up = IsTrue(is_add.value);
   scope.SetLine(10);
-  if (InRoom(self, kMenuRoom)) {
+  if (InRoom(self, kRoom_menu)) {
     scope.SetLine(11);
     ValueGuard settings, current;
     Read(Global(), kVar_map, &settings.value);
@@ -135,13 +125,13 @@ GAME_ROW(vsl_Object_obj_difficulty_Mouse_7) {
       StructSet(self, other, settings.value, "difficulty", text.value);
     }
     scope.SetLine(24);
-    PlayClick(self, other);
+    screen::Sound(self, other, kSound_tick);
     return result;
   }
   scope.SetLine(28);
-  if (!InRoom(self, kPlayRoom)) return result;
+  if (!InRoom(self, kRoom_game)) return result;
   scope.SetLine(29);
-  screen::With(self, other, Real(kInGameMenuObject), [&](CInstance* with_self, CInstance*) {
+  screen::With(self, other, Real(kObject_ingame_menu_mgr), [&](CInstance* with_self, CInstance*) {
     scope.SetLine(30);
     ValueGuard pending;
     Read(Obj(with_self), kVar_diff_temp, &pending.value);
@@ -152,7 +142,7 @@ GAME_ROW(vsl_Object_obj_difficulty_Mouse_7) {
     }
   });
   scope.SetLine(46);
-  PlayClick(self, other);
+  screen::Sound(self, other, kSound_tick);
   return result;
 }
 
@@ -164,7 +154,7 @@ GAME_ROW(vsl_Object_obj_game_config_PreCreate_0) {
 GAME_ROW(vsl_Object_obj_game_config_Step_2) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_config_Step_2], self);
   scope.SetLine(4);
-  const bool open = VSL_instance_exists(self, other, kInGameMenuObject) != 0;
+  const bool open = screen::Exists(self, other, kObject_ingame_menu_mgr);
   WriteBuiltin(self, kNamed_image_index, WHOLE_VALUE_INDEX, Real(open ? 1 : 0));
   return result;
 }
@@ -184,18 +174,18 @@ GAME_ROW(vsl_Object_obj_game_config_Mouse_7) {
   scope.SetLine(2);
   Debug("menu");
   scope.SetLine(3);
-  if (VSL_instance_exists(self, other, kInGameMenuObject) != 0) {
+  if (screen::Exists(self, other, kObject_ingame_menu_mgr)) {
     scope.SetLine(4);
-    const RValue menus = Real(kInGameMenuObject);
+    const RValue menus = Real(kObject_ingame_menu_mgr);
     screen::With(self, other, menus, [&](CInstance* with_self, CInstance* with_other) {
       scope.SetLine(5);
-      VSL_instance_destroy(with_self, with_other, 0, nullptr);
+      screen::DestroySelf(with_self, with_other);
     });
     return result;
   }
   scope.SetLine(11);
   ValueGuard created;
-  RValue x = Real(0), y = Real(0), menu = Real(kInGameMenuObject);
+  RValue x = Real(0), y = Real(0), menu = Real(kObject_ingame_menu_mgr);
   Text layer("Instances_top");
   Call(kFn_instance_create_layer, self, other, created.value, {&x, &y, &layer.value, &menu});
   return result;

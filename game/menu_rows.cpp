@@ -4,6 +4,7 @@
 // difficulty badge and the best time as MM:SS.
 #include <cmath>
 
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
@@ -18,11 +19,7 @@ using namespace vsl;
 
 namespace {
 
-constexpr int32_t kMenuBeeObject = 3;
-constexpr int32_t kPlayRoom = 0;
 constexpr int32_t kNoone = -4;
-constexpr int32_t kButtonSound = 5, kBeeSound = 4;
-constexpr int32_t kFaceSprite = 17, kLitSprite = 15, kDigitSprite = 0, kColonSprite = 10;
 constexpr double kBadgeX = 173, kBadgeY = 256;
 constexpr double kTimeX = 375, kTimeY = 255;
 
@@ -30,18 +27,6 @@ struct ButtonPlace {
   double x, y, spr_index;
 };
 constexpr ButtonPlace kButtons[2] = {{242, 153, 0}, {242, 190, 1}};
-
-// The triangles' outer corners as summits members: (ax, ay), (bx, by).
-struct Triangle {
-  int32_t ax, ay, bx, by;
-};
-constexpr Triangle kTriangles[6] = {
-    {0, 5, 2, 4}, {2, 4, 3, 4}, {3, 4, 1, 5}, {0, 5, 2, 6}, {2, 6, 3, 6}, {3, 6, 1, 5},
-};
-// Read in this order into the locals the triangles name.
-constexpr const char* kSummits[7] = {"x_left",  "x_right",  "x_center_left", "x_center_right",
-                                     "y_top",   "y_center", "y_bottom"};
-constexpr int32_t kSummitReadOrder[7] = {0, 1, 2, 3, 4, 6, 5};
 
 bool Below(const RValue& counter, const RValue& bound) {
   return RValue_Compare(&counter, &bound, g_MathEpsilon, false) == -1;
@@ -76,32 +61,6 @@ void NewButton(CInstance* self, CInstance* other, int32_t index, CompiledCallSco
   RValue* item = RValue_GetWritableElement(slot, index);
   if (item != nullptr) RValue_Copy(item, &made.value);
   GCOwner_Pop(1);
-}
-
-// The hexagon test of one button struct, run with the struct as self.
-bool Hovered(CInstance* button, CInstance* menu) {
-  ValueGuard summits, corner[7];
-  Read(Obj(button), kVar_summits, &summits.value);
-  for (int32_t k : kSummitReadOrder) StructGet(button, menu, summits.value, kSummits[k], &corner[k].value);
-  ValueGuard mx, my, cx, cy;
-  ReadBuiltin(button, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
-  ReadBuiltin(button, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
-  ReadBuiltin(button, kNamed_x, WHOLE_VALUE_INDEX, &cx.value);
-  ReadBuiltin(button, kNamed_y, WHOLE_VALUE_INDEX, &cy.value);
-  for (const Triangle& t : kTriangles) {
-    ValueGuard inside;
-    Call(kFn_point_in_triangle, button, menu, inside.value,
-         {&mx.value, &my.value, &cx.value, &cy.value, &corner[t.ax].value, &corner[t.ay].value,
-          &corner[t.bx].value, &corner[t.by].value});
-    if (IsTrue(inside.value)) return true;
-  }
-  return false;
-}
-
-// Tens by integer division, units by the floating remainder.
-void Digits(const RValue& value, double* tens, double* units) {
-  *tens = double(RValue_ToInt64(&value) / 10);
-  *units = std::fmod(RValue_ToReal(&value), 10.0);
 }
 
 }  // namespace
@@ -143,7 +102,7 @@ GAME_ROW(vsl_Object_obj_menu_Step_1) {
     scope.SetLine(8);
     screen::With(self, other, button.value, [&](CInstance* with_self, CInstance* with_other) {
       scope.SetLine(17);
-      if (!Hovered(with_self, with_other)) return;
+      if (!screen::UnderPointer(with_self, with_other, button.value)) return;
       scope.SetLine(31);
       ValueGuard me;
       Call(kFn_This, with_self, with_other, me.value, {});
@@ -159,11 +118,11 @@ GAME_ROW(vsl_Object_obj_menu_Mouse_56) {
   ValueGuard mx, my, hit;
   ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
   ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
-  RValue bee = Real(kMenuBeeObject);
+  RValue bee = Real(kObject_menu_bee);
   Call(kFn_instance_place, self, other, hit.value, {&mx.value, &my.value, &bee});
   if (Differs(hit.value, Real(kNoone))) {
     scope.SetLine(3);
-    screen::Sound(self, other, kBeeSound);
+    screen::Sound(self, other, kSound_buzz);
     scope.SetLine(4);
     return result;
   }
@@ -173,7 +132,7 @@ GAME_ROW(vsl_Object_obj_menu_Mouse_56) {
   ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
   if (!Differs(hovering.value, nothing.value)) return result;
   scope.SetLine(8);
-  screen::Sound(self, other, kButtonSound);
+  screen::Sound(self, other, kSound_tick);
   scope.SetLine(9);
   ValueGuard spr;
   StructGet(self, other, hovering.value, "spr_index", &spr.value);
@@ -188,7 +147,7 @@ GAME_ROW(vsl_Object_obj_menu_Other_10) {
   scope.SetLine(2);
   Debug("play");
   scope.SetLine(3);
-  screen::RoomGoto(self, other, kPlayRoom);
+  screen::RoomGoto(self, other, kRoom_game);
   return result;
 }
 
@@ -221,11 +180,11 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     Read(Obj(self), kVar_hovering, &hovering.value);
     if (Differs(hovering.value, button.value)) {
       scope.SetLine(8);
-      screen::Sprite(self, kFaceSprite, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
+      screen::Sprite(self, kSprite_button, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
                      RValue_ToReal(&y.value));
     } else {
       scope.SetLine(10);
-      screen::Sprite(self, kLitSprite, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
+      screen::Sprite(self, kSprite_button_lit, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
                      RValue_ToReal(&y.value) - 2);
     }
   }
@@ -240,7 +199,7 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     scope.SetLine(16 + 5 * c);
     const double badge = 2 + c;
     scope.SetLine(17 + 5 * c);
-    screen::Sprite(self, kFaceSprite, badge, kBadgeX, kBadgeY);
+    screen::Sprite(self, kSprite_button, badge, kBadgeX, kBadgeY);
     break;
   }
 
@@ -256,21 +215,21 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
   Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
   StructGet(self, other, best.value, "minutes", &minutes.value);
   double seconds_tens, seconds_units, minutes_tens, minutes_units;
-  Digits(seconds.value, &seconds_tens, &seconds_units);
-  Digits(minutes.value, &minutes_tens, &minutes_units);
+  screen::Digits(seconds.value, &seconds_tens, &seconds_units);
+  screen::Digits(minutes.value, &minutes_tens, &minutes_units);
   scope.SetLine(49);
   ValueGuard width;
-  RValue digits = Real(kDigitSprite);
+  RValue digits = Real(kSprite_digits);
   Call(kFn_sprite_get_width, self, other, width.value, {&digits});
   const double w = RValue_ToReal(&width.value);
   const struct {
     int32_t sprite;
     double frame, shift;
-  } kTime[5] = {{kDigitSprite, minutes_tens, 0},
-                {kDigitSprite, minutes_units, 0},
-                {kColonSprite, 0, -3},
-                {kDigitSprite, seconds_tens, -6},
-                {kDigitSprite, seconds_units, -6}};
+  } kTime[5] = {{kSprite_digits, minutes_tens, 0},
+                {kSprite_digits, minutes_units, 0},
+                {kSprite_colon, 0, -3},
+                {kSprite_digits, seconds_tens, -6},
+                {kSprite_digits, seconds_units, -6}};
   for (int32_t k = 0; k < 5; ++k) {
     scope.SetLine(51 + k);
     screen::Sprite(self, kTime[k].sprite, kTime[k].frame, kTimeX + k * w + kTime[k].shift, kTimeY);

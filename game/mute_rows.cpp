@@ -1,6 +1,8 @@
 // The sound switch: a click flips the global flag; every begin step shows
 // the flag and sets the gain of the game's two audio groups from it.
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
+#include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/builtins_event.h"
@@ -8,8 +10,6 @@
 using namespace vsl;
 
 namespace {
-
-constexpr int32_t kClickSound = 5;
 
 // Gain 1 - image_index over no time, so it applies at once.
 void SetGroupGain(CInstance* self, CInstance* other, int32_t group) {
@@ -36,9 +36,9 @@ GAME_ROW(vsl_Object_obj_mute_Step_1) {
   Read(Global(), kVar_mute, &mute.value);
   WriteBuiltin(self, kNamed_image_index, WHOLE_VALUE_INDEX, Real(IsTrue(mute.value) ? 1 : 0));
   scope.SetLine(4);
-  SetGroupGain(self, other, 1);
+  SetGroupGain(self, other, kAudioGroup_clicks);
   scope.SetLine(6);
-  SetGroupGain(self, other, 2);
+  SetGroupGain(self, other, kAudioGroup_jingles);
   return result;
 }
 
@@ -59,8 +59,6 @@ GAME_ROW(vsl_Object_obj_mute_Mouse_7) {
   Read(Global(), kVar_mute, &mute.value);
   Write(Global(), kVar_mute, Real(IsTrue(mute.value) ? 0 : 1));
   scope.SetLine(3);
-  ValueGuard voice;
-  RValue sound = Real(kClickSound), priority = Real(1), loop = Real(0);
-  Call(kFn_audio_play_sound, self, other, voice.value, {&sound, &priority, &loop});
+  screen::Sound(self, other, kSound_tick);
   return result;
 }

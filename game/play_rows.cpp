@@ -3,11 +3,11 @@
 // scripts beside them.
 #include <cmath>
 
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
-#include "runner/drawing/draw_sprites.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/foundation/gc.h"
@@ -18,35 +18,20 @@
 #include "runner/script/compiled_link.h"
 
 using namespace vsl;
+using screen::OwnTrue;
+using screen::Sprite;
 
 namespace {
 
-constexpr int32_t kEndgameObject = 1;
-constexpr int32_t kMenuObject = 9;
-constexpr int32_t kMenuRoom = 2;
-constexpr int32_t kUncoverSound = 5, kBeeSound = 4, kFlagSound = 3;
 constexpr double kMoveHintSeconds = 5;
-constexpr int32_t kJsonsSaveEncryptedRow = 135;
-constexpr int32_t kJsonsLoadEncryptedRow = 128;
+// The cell sprite's frames.
+constexpr int32_t kCellCovered = 0, kCellOpen = 1, kCellOutline = 3;
 constexpr const char* kBestTimesFile = "hs.sav";
-
-bool Exists(CInstance* self, CInstance* other, int32_t object) {
-  ValueGuard answer;
-  RValue target = Real(object);
-  CallNamed("instance_exists", self, other, answer.value, {&target});
-  return IsTrue(answer.value);
-}
 
 bool Own(CInstance* self, int32_t id, int32_t n) {
   ValueGuard v;
   Read(Obj(self), id, &v.value);
   return Equals(v.value, n);
-}
-
-bool OwnTrue(CInstance* self, int32_t id) {
-  ValueGuard v;
-  Read(Obj(self), id, &v.value);
-  return IsTrue(v.value);
 }
 
 double GameSpeed(CInstance* self, CInstance* other) {
@@ -104,9 +89,9 @@ void CountBeesLeft(CInstance* self, CInstance* other) {
 }
 
 void EndScreen(CInstance* self, CInstance* other) {
-  if (!OwnTrue(self, kVar_game_over) || Exists(self, other, kEndgameObject)) return;
+  if (!OwnTrue(self, kVar_game_over) || screen::Exists(self, other, kObject_endgame)) return;
   ValueGuard created;
-  RValue x = Real(0), y = Real(0), object = Real(kEndgameObject);
+  RValue x = Real(0), y = Real(0), object = Real(kObject_endgame);
   Text layer("Instances_top");
   Call(kFn_instance_create_layer, self, other, created.value, {&x, &y, &layer.value, &object});
   ValueGuard victory, high_score;
@@ -116,49 +101,6 @@ void EndScreen(CInstance* self, CInstance* other) {
     Write(Obj(with_self), kVar_victory, victory.value);
     Write(Obj(with_self), kVar_high_score, high_score.value);
   });
-}
-
-// Corners as summits member names, in the order of the triangle tests.
-struct Triangle {
-  const char *ax, *ay, *bx, *by;
-};
-constexpr Triangle kTriangles[6] = {
-    {"x_center_left", "y_top", "x_left", "y_center"},
-    {"x_center_left", "y_top", "x_center_right", "y_top"},
-    {"x_center_right", "y_top", "x_right", "y_center"},
-    {"x_left", "y_center", "x_center_left", "y_bottom"},
-    {"x_center_left", "y_bottom", "x_center_right", "y_bottom"},
-    {"x_center_right", "y_bottom", "x_right", "y_center"},
-};
-
-bool UnderPointer(CInstance* self, CInstance* other, const RValue& cell) {
-  ValueGuard x, y, summits;
-  StructGet(self, other, cell, "x", &x.value);
-  StructGet(self, other, cell, "y", &y.value);
-  StructGet(self, other, cell, "summits", &summits.value);
-  for (const Triangle& t : kTriangles) {
-    ValueGuard ax, ay, bx, by, mx, my, inside;
-    StructGet(self, other, summits.value, t.ax, &ax.value);
-    StructGet(self, other, summits.value, t.ay, &ay.value);
-    StructGet(self, other, summits.value, t.bx, &bx.value);
-    StructGet(self, other, summits.value, t.by, &by.value);
-    ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
-    ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
-    Call(kFn_point_in_triangle, self, other, inside.value,
-         {&mx.value, &my.value, &x.value, &y.value, &ax.value, &ay.value, &bx.value, &by.value});
-    if (IsTrue(inside.value)) return true;
-  }
-  return false;
-}
-
-// Tens and units of a clock or counter value.
-void Digits(const RValue& v, int32_t* tens, int32_t* units) {
-  *tens = int32_t(RValue_ToInt64(&v) / 10);
-  *units = int32_t(std::fmod(RValue_ToReal(&v), 10.0));
-}
-
-void Sprite(CInstance* self, int32_t sprite, double frame, double x, double y) {
-  Draw_Sprite(self, sprite, int32_t(frame), float(x), float(y));
 }
 
 void CallRow(int32_t row, CInstance* self, CInstance* other, RValue& result,
@@ -206,7 +148,7 @@ GAME_ROW(vsl_Object_obj_game_Step_1) {
   ReadBuiltin(self, kNamed_alarm, 0, &hint_alarm.value);
   Write(Obj(self), kVar_display_hint, Real(Equals(hint_alarm.value, -1) ? 1 : 0));
   scope.SetLine(1);
-  if (Exists(self, other, kMenuObject)) {
+  if (screen::Exists(self, other, kObject_ingame_menu_mgr)) {
     ValueGuard clock, raised;
     ReadBuiltin(self, kNamed_alarm, 1, &clock.value);
     RValue_Add_VI(&raised.value, &clock.value, 1);
@@ -225,7 +167,7 @@ GAME_ROW(vsl_Object_obj_game_Step_1) {
       scope.SetLine(3);
       ValueGuard cell;
       Array_GetChecked(cell.value, &column.value, j, false);
-      if (UnderPointer(self, other, cell.value)) {
+      if (screen::UnderPointer(self, other, cell.value)) {
         Write(Obj(self), kVar_hovering, cell.value);
         break;
       }
@@ -236,7 +178,7 @@ GAME_ROW(vsl_Object_obj_game_Step_1) {
 
 GAME_ROW(vsl_Object_obj_game_Mouse_56) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Mouse_56], self);
-  if (Exists(self, other, kMenuObject)) return result;
+  if (screen::Exists(self, other, kObject_ingame_menu_mgr)) return result;
   scope.SetLine(1);
   ValueGuard cell, uncovered;
   Read(Obj(self), kVar_hovering, &cell.value);
@@ -244,7 +186,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
   if (!vsl::IsUndefined(cell.value) && Equals(uncovered.value, 0)) {
     scope.SetLine(2);
     StructSet(self, other, cell.value, "uncovered", Real(1));
-    screen::Sound(self, other, kUncoverSound);
+    screen::Sound(self, other, kSound_tick);
     ValueGuard count, mined, scratch;
     StructGet(self, other, cell.value, "mined_neighbors", &count.value);
     if (Equals(count.value, 0)) {
@@ -258,7 +200,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
     StructGet(self, other, cell.value, "mined", &mined.value);
     if (Equals(mined.value, 1)) {
       Debug("Hit a bee");
-      screen::Sound(self, other, kBeeSound);
+      screen::Sound(self, other, kSound_buzz);
       ValueGuard lives, lowered;
       Read(Obj(self), kVar_lives_left, &lives.value);
       RValue_Sub_VI(&lowered.value, &lives.value, 1);
@@ -282,10 +224,10 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
 GAME_ROW(vsl_Object_obj_game_Mouse_57) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Mouse_57], self);
   if (OwnTrue(self, kVar_game_over)) {
-    screen::RoomGoto(self, other, kMenuRoom);
+    screen::RoomGoto(self, other, kRoom_trans);
     return result;
   }
-  if (Exists(self, other, kMenuObject)) return result;
+  if (screen::Exists(self, other, kObject_ingame_menu_mgr)) return result;
   scope.SetLine(1);
   ValueGuard cell;
   Read(Obj(self), kVar_hovering, &cell.value);
@@ -298,7 +240,7 @@ GAME_ROW(vsl_Object_obj_game_Mouse_57) {
       StructSet(self, other, cell.value, "flagged", Real(IsTrue(flagged.value) ? 0 : 1));
       CountBeesLeft(self, other);
       ArmHint(self, other);
-      screen::Sound(self, other, kFlagSound);
+      screen::Sound(self, other, kSound_pop);
     }
     scope.SetLine(3);
     if (Victory(self, other)) Win(self, other);
@@ -392,7 +334,8 @@ GAME_ROW(vsl_Script_save_highscore) {
   Text file(kBestTimesFile);
   const char key_text[2] = {char(kKeyCode), '\0'};
   Text key(key_text);
-  CallRow(kJsonsSaveEncryptedRow, self, other, ignored.value, {&file.value, &bests.value, &key.value});
+  CallRow(kRow_jsons_save_encrypted, self, other, ignored.value,
+          {&file.value, &bests.value, &key.value});
   return result;
 }
 
@@ -410,7 +353,7 @@ GAME_ROW(vsl_Script_load_highscore) {
     scope.SetLine(1);
     const char key_text[2] = {char(kKeyCode), '\0'};
     Text key(key_text);
-    CallRow(kJsonsLoadEncryptedRow, self, other, loaded.value, {&file.value, &key.value});
+    CallRow(kRow_jsons_load_encrypted, self, other, loaded.value, {&file.value, &key.value});
     if (!WellShaped(self, other, loaded.value)) {
       OutputConsole->Output("load_highscore: \"%s\" is not a table of best times, kept the defaults\n",
                             kBestTimesFile);
@@ -431,30 +374,30 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
   ValueGuard lives;
   Read(Obj(self), kVar_lives_left, &lives.value);
   for (int32_t i = 1; i <= RValue_ToReal(&lives.value) + g_MathEpsilon; ++i) {
-    Sprite(self, 1, 0, 110 + 20 * (i - 1), 9);
+    Sprite(self, kSprite_life, 0, 110 + 20 * (i - 1), 9);
   }
   scope.SetLine(1);
   ValueGuard time, seconds, minutes, width;
   Read(Global(), kVar_time, &time.value);
   StructGet(self, other, time.value, "seconds", &seconds.value);
   StructGet(self, other, time.value, "minutes", &minutes.value);
-  RValue digits = Real(0);
+  RValue digits = Real(kSprite_digits);
   Call(kFn_sprite_get_width, self, other, width.value, {&digits});
   const double w = RValue_ToReal(&width.value);
-  int32_t tens, units;
-  Digits(minutes.value, &tens, &units);
-  Sprite(self, 0, tens, 263 + 0 * w, 19);
-  Sprite(self, 0, units, 263 + 1 * w, 19);
-  Sprite(self, 10, 0, 263 + 2 * w - 3, 19);
-  Digits(seconds.value, &tens, &units);
-  Sprite(self, 0, tens, 263 + 3 * w - 6, 19);
-  Sprite(self, 0, units, 263 + 4 * w - 6, 19);
+  double tens, units;
+  screen::Digits(minutes.value, &tens, &units);
+  Sprite(self, kSprite_digits, tens, 263 + 0 * w, 19);
+  Sprite(self, kSprite_digits, units, 263 + 1 * w, 19);
+  Sprite(self, kSprite_colon, 0, 263 + 2 * w - 3, 19);
+  screen::Digits(seconds.value, &tens, &units);
+  Sprite(self, kSprite_digits, tens, 263 + 3 * w - 6, 19);
+  Sprite(self, kSprite_digits, units, 263 + 4 * w - 6, 19);
   scope.SetLine(2);
   ValueGuard bees;
   Read(Obj(self), kVar_bees_left, &bees.value);
-  Digits(bees.value, &tens, &units);
-  Sprite(self, 0, tens, 420, 19);
-  Sprite(self, 0, units, 420 + w, 19);
+  screen::Digits(bees.value, &tens, &units);
+  Sprite(self, kSprite_digits, tens, 420, 19);
+  Sprite(self, kSprite_digits, units, 420 + w, 19);
   scope.SetLine(3);
   const bool over = OwnTrue(self, kVar_game_over);
   ValueGuard map, columns;
@@ -478,8 +421,10 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
       StructGet(self, other, cell.value, "flagged", &flagged.value);
       const double cx = RValue_ToReal(&x.value), cy = RValue_ToReal(&y.value);
       const bool open = Equals(uncovered.value, 1);
-      Sprite(self, 16, open ? 1 : 0, cx, cy);
-      if (Equals(flagged.value, 1) && Equals(uncovered.value, 0)) Sprite(self, 9, 0, cx, cy);
+      Sprite(self, kSprite_cell, open ? kCellOpen : kCellCovered, cx, cy);
+      if (Equals(flagged.value, 1) && Equals(uncovered.value, 0)) {
+        Sprite(self, kSprite_flag, 0, cx, cy);
+      }
       if (open) {
         screen::With(self, other, cell.value, [](CInstance* with_self, CInstance*) {
           ValueGuard wx, wy, count, mined;
@@ -487,10 +432,10 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
           ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
           Read(Obj(with_self), kVar_mined_neighbors, &count.value);
           Read(Obj(with_self), kVar_mined, &mined.value);
-          Sprite(with_self, 0, RValue_ToReal(&count.value), RValue_ToReal(&wx.value),
-                 RValue_ToReal(&wy.value));
+          const double x = RValue_ToReal(&wx.value), y = RValue_ToReal(&wy.value);
+          Sprite(with_self, kSprite_digits, RValue_ToReal(&count.value), x, y);
           if (Equals(mined.value, 1)) {
-            Sprite(with_self, 3, 0, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
+            Sprite(with_self, kSprite_bee, 0, x, y);
           }
         });
       }
@@ -510,14 +455,15 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
     ValueGuard wx, wy;
     ReadBuiltin(with_self, kNamed_x, WHOLE_VALUE_INDEX, &wx.value);
     ReadBuiltin(with_self, kNamed_y, WHOLE_VALUE_INDEX, &wy.value);
-    Sprite(with_self, 16, 3, RValue_ToReal(&wx.value), RValue_ToReal(&wy.value));
+    Sprite(with_self, kSprite_cell, kCellOutline, RValue_ToReal(&wx.value),
+           RValue_ToReal(&wy.value));
   });
   return result;
 }
 
 GAME_ROW(vsl_Object_obj_game_KeyPress_27) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_27], self);
-  screen::RoomGoto(self, other, kMenuRoom);
+  screen::RoomGoto(self, other, kRoom_trans);
   return result;
 }
 
@@ -534,7 +480,7 @@ GAME_ROW(vsl_Object_obj_game_KeyPress_76) {
 GAME_ROW(vsl_Object_obj_game_KeyPress_1) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_KeyPress_1], self);
   if (!OwnTrue(self, kVar_game_over)) return result;
-  screen::RoomGoto(self, other, kMenuRoom);
+  screen::RoomGoto(self, other, kRoom_trans);
   return result;
 }
 

@@ -5,19 +5,48 @@
 
 #include "runner/drawing/draw_sprites.h"
 #include "runner/foundation/array.h"
-#include "runner/instances/instance_commands.h"
 
 using namespace vsl;
 
 namespace screen {
 
 namespace {
+
 // The stamp compiled alarm writes set as the array owner.
 constexpr uintptr_t kAlarmOwnerStamp = 68043;
+
+// Corners as summits member names, in the order of the triangle tests; each
+// triangle's third corner is the hexagon's centre.
+struct Triangle {
+  const char *ax, *ay, *bx, *by;
+};
+constexpr Triangle kTriangles[6] = {
+    {"x_center_left", "y_top", "x_left", "y_center"},
+    {"x_center_left", "y_top", "x_center_right", "y_top"},
+    {"x_center_right", "y_top", "x_right", "y_center"},
+    {"x_left", "y_center", "x_center_left", "y_bottom"},
+    {"x_center_left", "y_bottom", "x_center_right", "y_bottom"},
+    {"x_center_right", "y_bottom", "x_right", "y_center"},
+};
+
 }  // namespace
 
+bool OwnTrue(CInstance* self, int32_t id) {
+  ValueGuard v;
+  Read(Obj(self), id, &v.value);
+  return IsTrue(v.value);
+}
+
 bool Exists(CInstance* self, CInstance* other, int32_t object) {
-  return VSL_instance_exists(self, other, object) != 0;
+  ValueGuard answer;
+  RValue target = Real(object);
+  CallNamed("instance_exists", self, other, answer.value, {&target});
+  return IsTrue(answer.value);
+}
+
+void DestroySelf(CInstance* self, CInstance* other) {
+  ValueGuard ignored;
+  CallNamed("instance_destroy", self, other, ignored.value, {});
 }
 
 void Sound(CInstance* self, CInstance* other, int32_t sound) {
@@ -34,7 +63,8 @@ void RoomGoto(CInstance* self, CInstance* other, int32_t room) {
 
 void Sprite(CInstance* self, int32_t sprite, double frame, double x, double y) {
   const double whole = std::trunc(frame);
-  const int32_t sub_image = std::isfinite(whole) && std::fabs(whole) < 2147483647.0 ? int32_t(whole) : 0;
+  const int32_t sub_image =
+      std::isfinite(whole) && std::fabs(whole) < 2147483647.0 ? int32_t(whole) : 0;
   Draw_Sprite(self, sprite, sub_image, float(x), float(y));
 }
 
@@ -45,9 +75,32 @@ void SetAlarm(CInstance* self, int32_t n, double value) {
 
 void DestroyEvery(CInstance* self, CInstance* other, int32_t object) {
   if (!Exists(self, other, object)) return;
-  With(self, other, Real(object), [](CInstance* with_self, CInstance* with_other) {
-    VSL_instance_destroy(with_self, with_other, 0, nullptr);
-  });
+  With(self, other, Real(object), DestroySelf);
+}
+
+bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon) {
+  ValueGuard x, y, summits, mx, my;
+  StructGet(self, other, hexagon, "x", &x.value);
+  StructGet(self, other, hexagon, "y", &y.value);
+  StructGet(self, other, hexagon, "summits", &summits.value);
+  ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
+  ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
+  for (const Triangle& t : kTriangles) {
+    ValueGuard ax, ay, bx, by, inside;
+    StructGet(self, other, summits.value, t.ax, &ax.value);
+    StructGet(self, other, summits.value, t.ay, &ay.value);
+    StructGet(self, other, summits.value, t.bx, &bx.value);
+    StructGet(self, other, summits.value, t.by, &by.value);
+    Call(kFn_point_in_triangle, self, other, inside.value,
+         {&mx.value, &my.value, &x.value, &y.value, &ax.value, &ay.value, &bx.value, &by.value});
+    if (IsTrue(inside.value)) return true;
+  }
+  return false;
+}
+
+void Digits(const RValue& value, double* tens, double* units) {
+  *tens = double(RValue_ToInt64(&value) / 10);
+  *units = std::fmod(RValue_ToReal(&value), 10.0);
 }
 
 }  // namespace screen

@@ -3,10 +3,11 @@
 // and the way on to the menu room.
 #include "game/start_rows.h"
 
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
+#include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
-#include "runner/foundation/array.h"
 #include "runner/instances/builtins_event.h"
 #include "runner/script/method.h"
 
@@ -14,11 +15,9 @@ using namespace vsl;
 
 namespace {
 
-constexpr int32_t kMenuRoom = 1;
-constexpr int32_t kGroups[] = {1, 2};
-constexpr int32_t kGroupSlots = 3;
+constexpr int32_t kGroups[] = {kAudioGroup_clicks, kAudioGroup_jingles};
+constexpr int32_t kGroupSlots = kAudioGroup_jingles + 1;
 constexpr double kPauseSteps = 5;
-void* const kAlarmOwner = reinterpret_cast<void*>(68043);
 
 // A group whose load was refused (audio off, its file missing or malformed,
 // no sounds in it) never becomes loaded: the start goes on without it. A
@@ -37,12 +36,6 @@ bool GroupLoaded(CInstance* self, CInstance* other, int32_t group) {
   return IsTrue(answer.value);
 }
 
-void RequestRoom(CInstance* self, CInstance* other, int32_t room) {
-  ValueGuard ignored;
-  RValue index = Real(room);
-  Call(kFn_room_goto, self, other, ignored.value, {&index});
-}
-
 }  // namespace
 
 void StartRows_Reset() { g_groups = StartGroups{}; }
@@ -58,8 +51,7 @@ GAME_ROW(vsl_Object_obj_init_Create_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_init_Create_0], self);
   scope.SetLine(1);
   ValueGuard constructor, settings;
-  RValue_SetMethod(&constructor.value, vsl_Script____struct___3_vsl_Object_obj_init_Create_0,
-                   nullptr);
+  RValue_SetMethod(&constructor.value, vsl_Script_struct3_obj_init_Create_0, nullptr);
   Write(StaticOf(kRow_obj_init_Create_0), kVar_struct_3, constructor.value);
   Call(kFn_NewVSLObject, self, other, settings.value, {&constructor.value});
   Write(Global(), kVar_map, settings.value);
@@ -86,7 +78,7 @@ GAME_ROW(vsl_Object_obj_init_Create_0) {
   return result;
 }
 
-GAME_ROW(vsl_Script____struct___3_vsl_Object_obj_init_Create_0) {
+GAME_ROW(vsl_Script_struct3_obj_init_Create_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_struct3_obj_init_Create_0], self);
   RValue_Free(&result);
   RValue_SetUndefined(&result);
@@ -106,7 +98,7 @@ GAME_ROW(vsl_Object_obj_init_Step_0) {
     if (!g_groups.refused[group] && !GroupLoaded(self, other, group)) return result;
   }
   scope.SetLine(5);
-  RequestRoom(self, other, kMenuRoom);
+  screen::RoomGoto(self, other, kRoom_menu);
   return result;
 }
 
@@ -120,14 +112,13 @@ GAME_ROW(vsl_Object_obj_trans_PreCreate_0) {
 GAME_ROW(vsl_Object_obj_trans_Create_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_trans_Create_0], self);
   scope.SetLine(2);
-  Array_SetCurrentOwner(kAlarmOwner);
-  WriteBuiltin(self, kNamed_alarm, 0, Real(kPauseSteps));
+  screen::SetAlarm(self, 0, kPauseSteps);
   return result;
 }
 
 GAME_ROW(vsl_Object_obj_trans_Alarm_0) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_obj_trans_Alarm_0], self);
   scope.SetLine(3);
-  RequestRoom(self, other, kMenuRoom);
+  screen::RoomGoto(self, other, kRoom_menu);
   return result;
 }

@@ -22,17 +22,22 @@ const RValue kUndefined = Undefined();
 constexpr int32_t kMaxArguments = 16;
 
 RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other,
-                RValue& result, std::initializer_list<const RValue*> args) {
-  RValue* pointers[kMaxArguments];
-  int32_t argc = 0;
-  for (const RValue* a : args) pointers[argc++] = const_cast<RValue*>(a);
+                RValue& result, int32_t argc, RValue** args) {
   if (row < 0 || row >= g_BuiltinFunctionCount) {
     VM_ReportError("%s is not a builtin function", name);
     RValue_Free(&result);
     RValue_SetUndefined(&result);
     return result;
   }
-  return VM_CallBuiltin(self, other, result, argc, row, pointers);
+  return VM_CallBuiltin(self, other, result, argc, row, args);
+}
+
+RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other,
+                RValue& result, std::initializer_list<const RValue*> args) {
+  RValue* pointers[kMaxArguments];
+  int32_t argc = 0;
+  for (const RValue* a : args) pointers[argc++] = const_cast<RValue*>(a);
+  return CallRow(row, name, self, other, result, argc, pointers);
 }
 
 }  // namespace
@@ -69,6 +74,12 @@ RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& r
              std::initializer_list<const RValue*> args) {
   const VSLFunctionRecord& record = g_function_records[function];
   return CallRow(record.index, record.name, self, other, result, args);
+}
+
+RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& result,
+             int32_t argc, RValue** args) {
+  const VSLFunctionRecord& record = g_function_records[function];
+  return CallRow(record.index, record.name, self, other, result, argc, args);
 }
 
 RValue& CallNamed(const char* name, CInstance* self, CInstance* other, RValue& result,

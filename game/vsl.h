@@ -54,6 +54,8 @@ void WriteBuiltin(CInstance* self, GameNamedVariable variable, int32_t index,
 // runtime error.
 RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& result,
              std::initializer_list<const RValue*> args);
+RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& result,
+             int32_t argc, RValue** args);
 RValue& CallNamed(const char* name, CInstance* self, CInstance* other, RValue& result,
                   std::initializer_list<const RValue*> args);
 

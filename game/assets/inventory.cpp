@@ -4,7 +4,9 @@
 #include "game/assets/inventory.h"
 
 #include <cstring>
+#include <tuple>
 
+#include "game/assets/asset_ids.h"
 #include "game/code_rows.h"
 
 namespace assets {
@@ -49,53 +51,53 @@ std::vector<std::string> FaceLabels() {
 }
 
 std::vector<SpriteAsset> Sprites() {
-  std::vector<SpriteAsset> s;
-  SpriteAsset digits = Sprite(0, "spr_digits", Picture::kDigits, 16, 24, 10);
+  std::vector<SpriteAsset> s(kSpriteCount);
+  SpriteAsset& digits = s[kSprite_digits] =
+      Sprite(kSprite_digits, "spr_digits", Picture::kDigits, 16, 24, 10);
   for (char c = '0'; c <= '9'; ++c) digits.labels.push_back(std::string(1, c));
-  s.push_back(digits);
-  s.push_back(Sprite(1, "spr_life", Picture::kLife, 16, 16));
-  SpriteAsset flying = Masked(Sprite(2, "spr_bee_flying", Picture::kBeeFlying, 32, 24, 3));
+  s[kSprite_life] = Sprite(kSprite_life, "spr_life", Picture::kLife, 16, 16);
+  SpriteAsset& flying = s[kSprite_bee_flying] =
+      Masked(Sprite(kSprite_bee_flying, "spr_bee_flying", Picture::kBeeFlying, 32, 24, 3));
   flying.speed = 12.0f;
-  s.push_back(flying);
-  s.push_back(Sprite(3, "spr_bee", Picture::kBee, 24, 24));
-  s.push_back(States(Masked(Sprite(4, "spr_arrow", Picture::kArrow, 20, 24, 2))));
-  s.push_back(States(Masked(Sprite(5, "spr_toggle", Picture::kToggle, 28, 28, 2))));
-  SpriteAsset hit = Masked(Sprite(6, "spr_bee_hit", Picture::kBeeHit, 32, 24, 6));
+  s[kSprite_bee] = Sprite(kSprite_bee, "spr_bee", Picture::kBee, 24, 24);
+  s[kSprite_arrow] = States(Masked(Sprite(kSprite_arrow, "spr_arrow", Picture::kArrow, 20, 24, 2)));
+  s[kSprite_toggle] =
+      States(Masked(Sprite(kSprite_toggle, "spr_toggle", Picture::kToggle, 28, 28, 2)));
+  SpriteAsset& hit = s[kSprite_bee_hit] =
+      Masked(Sprite(kSprite_bee_hit, "spr_bee_hit", Picture::kBeeHit, 32, 24, 6));
   hit.speed = 15.0f;
-  s.push_back(hit);
-  s.push_back(States(Masked(Sprite(7, "spr_mute", Picture::kMute, 28, 28, 2))));
-  SpriteAsset panel = Sprite(8, "spr_ingame_panel", Picture::kPanel, 200, 200);
+  s[kSprite_mute] = States(Masked(Sprite(kSprite_mute, "spr_mute", Picture::kMute, 28, 28, 2)));
+  SpriteAsset& panel = s[kSprite_ingame_panel] =
+      Sprite(kSprite_ingame_panel, "spr_ingame_panel", Picture::kPanel, 200, 200);
   panel.x_origin = 100;
   panel.y_origin = 20;
-  s.push_back(panel);
-  s.push_back(Sprite(9, "spr_flag", Picture::kFlag, 20, 24));
-  s.push_back(Sprite(10, "spr_colon", Picture::kColon, 6, 24));
-  s.push_back(Masked(Sprite(11, "spr_mask", Picture::kBlank, 4, 4)));
-  s.push_back(Sprite(12, "spr_blank_12", Picture::kBlank, 1, 1));
-  s.push_back(Sprite(13, "spr_blank_13", Picture::kBlank, 1, 1));
-  s.push_back(Sprite(14, "spr_blank_14", Picture::kBlank, 1, 1));
-  SpriteAsset lit = States(Masked(Sprite(15, "spr_button_lit", Picture::kFacesLit, 66, 38, 15)));
+  s[kSprite_flag] = Sprite(kSprite_flag, "spr_flag", Picture::kFlag, 20, 24);
+  s[kSprite_colon] = Sprite(kSprite_colon, "spr_colon", Picture::kColon, 6, 24);
+  s[kSprite_mask] = Masked(Sprite(kSprite_mask, "spr_mask", Picture::kBlank, 4, 4));
+  s[kSprite_blank_12] = Sprite(kSprite_blank_12, "spr_blank_12", Picture::kBlank, 1, 1);
+  s[kSprite_blank_13] = Sprite(kSprite_blank_13, "spr_blank_13", Picture::kBlank, 1, 1);
+  s[kSprite_blank_14] = Sprite(kSprite_blank_14, "spr_blank_14", Picture::kBlank, 1, 1);
+  SpriteAsset& lit = s[kSprite_button_lit] =
+      States(Masked(Sprite(kSprite_button_lit, "spr_button_lit", Picture::kFacesLit, 66, 38, 15)));
   lit.labels = FaceLabels();
-  s.push_back(lit);
-  s.push_back(Sprite(16, "spr_cell", Picture::kCell, 66, 38, 4));
-  SpriteAsset faces = States(Masked(Sprite(17, "spr_button", Picture::kFaces, 66, 38, 15)));
+  s[kSprite_cell] = Sprite(kSprite_cell, "spr_cell", Picture::kCell, 66, 38, 4);
+  SpriteAsset& faces = s[kSprite_button] =
+      States(Masked(Sprite(kSprite_button, "spr_button", Picture::kFaces, 66, 38, 15)));
   faces.labels = FaceLabels();
-  s.push_back(faces);
-  SpriteAsset captions = States(Sprite(18, "spr_captions", Picture::kCaptions, 200, 40, 4));
+  SpriteAsset& captions = s[kSprite_captions] =
+      States(Sprite(kSprite_captions, "spr_captions", Picture::kCaptions, 200, 40, 4));
   captions.labels = {"New best time!", "easy", "norm", "hard"};
-  s.push_back(captions);
-  for (int32_t index : {19, 20}) {
-    SpriteAsset back = Sprite(index, index == 19 ? "spr_menu_backdrop" : "spr_board_backdrop",
-                             index == 19 ? Picture::kMenuBackdrop : Picture::kBoardBackdrop, 484,
-                             300);
+  for (auto [index, name, picture] :
+       {std::tuple{kSprite_menu_backdrop, "spr_menu_backdrop", Picture::kMenuBackdrop},
+        std::tuple{kSprite_board_backdrop, "spr_board_backdrop", Picture::kBoardBackdrop}}) {
+    SpriteAsset& back = s[index] = Sprite(index, name, picture, 484, 300);
     back.x_origin = 0;
     back.y_origin = 0;
-    s.push_back(back);
   }
-  s.push_back(Sprite(21, "spr_blank_21", Picture::kBlank, 1, 1));
-  SpriteAsset banner = States(Sprite(22, "spr_banner", Picture::kBanner, 240, 60, 2));
+  s[kSprite_blank_21] = Sprite(kSprite_blank_21, "spr_blank_21", Picture::kBlank, 1, 1);
+  SpriteAsset& banner = s[kSprite_banner] =
+      States(Sprite(kSprite_banner, "spr_banner", Picture::kBanner, 240, 60, 2));
   banner.labels = {"Game over", "You won!"};
-  s.push_back(banner);
   return s;
 }
 
@@ -130,66 +132,67 @@ std::vector<EventAsset> EventsOf(const std::string& object) {
 
 std::vector<ObjectAsset> Objects() {
   const struct {
+    GameObject index;
     const char* name;
     int32_t sprite;
   } kObjects[] = {
-      {"obj_trans", -1},      {"obj_endgame", -1},         {"obj_ingame_menu_button", 17},
-      {"obj_menu_bee", 2},    {"obj_game", -1},            {"obj_difficulty", 4},
-      {"obj_game_config", 5}, {"obj_init", -1},            {"obj_mute", 7},
-      {"obj_ingame_menu_mgr", 8}, {"obj_menu", 11},
+      {kObject_trans, "obj_trans", -1},
+      {kObject_endgame, "obj_endgame", -1},
+      {kObject_ingame_menu_button, "obj_ingame_menu_button", kSprite_button},
+      {kObject_menu_bee, "obj_menu_bee", kSprite_bee_flying},
+      {kObject_game, "obj_game", -1},
+      {kObject_difficulty, "obj_difficulty", kSprite_arrow},
+      {kObject_game_config, "obj_game_config", kSprite_toggle},
+      {kObject_init, "obj_init", -1},
+      {kObject_mute, "obj_mute", kSprite_mute},
+      {kObject_ingame_menu_mgr, "obj_ingame_menu_mgr", kSprite_ingame_panel},
+      {kObject_menu, "obj_menu", kSprite_mask},
   };
-  std::vector<ObjectAsset> objects;
-  for (const auto& o : kObjects) objects.push_back({o.name, o.sprite, EventsOf(o.name)});
+  std::vector<ObjectAsset> objects(kObjectCount);
+  for (const auto& o : kObjects) objects[o.index] = {o.name, o.sprite, EventsOf(o.name)};
   return objects;
 }
 
-enum : int32_t {
-  kTrans = 0,
-  kGame = 4,
-  kDifficulty = 5,
-  kGameConfig = 6,
-  kInit = 7,
-  kMute = 8,
-  kMenu = 10,
-  kMenuBee = 3,
-};
-
 std::vector<RoomAsset> Rooms(const PathAsset& path) {
-  RoomAsset board{0, "rm_game", kHoney, {}};
+  std::vector<RoomAsset> rooms(kRoomCount);
+  RoomAsset& board = rooms[kRoom_game] = {kRoom_game, "rm_game", kHoney, {}};
   board.layers.push_back({"Instances_top", 0, -1, {}});
   board.layers.push_back({"Instances", 100, -1,
-                          {{kGame, 0, 0}, {kGameConfig, 24, 18}, {kMute, 60, 18}}});
-  board.layers.push_back({"Backdrop", 200, 20, {}});
+                          {{kObject_game, 0, 0},
+                           {kObject_game_config, 24, 18},
+                           {kObject_mute, 60, 18}}});
+  board.layers.push_back({"Backdrop", 200, kSprite_board_backdrop, {}});
 
-  RoomAsset menu{1, "rm_menu", kHoney, {}};
-  InstanceAsset up{kDifficulty, 217, 256, 1.0f, 33};
-  InstanceAsset down{kDifficulty, 129, 256, -1.0f, 34};
+  RoomAsset& menu = rooms[kRoom_menu] = {kRoom_menu, "rm_menu", kHoney, {}};
+  InstanceAsset up{kObject_difficulty, 217, 256, 1.0f, kRow_rm_menu_0_PreCreate};
+  InstanceAsset down{kObject_difficulty, 129, 256, -1.0f, kRow_rm_menu_1_PreCreate};
   const float left = path.centre_x - path.radius_x, right = path.centre_x + path.radius_x;
   menu.layers.push_back({"Instances", 100, -1,
-                         {{kMenu, 0, 0},
+                         {{kObject_menu, 0, 0},
                           up,
                           down,
-                          {kMute, 460, 24},
-                          {kMenuBee, right, path.centre_y},
-                          {kMenuBee, left, path.centre_y}}});
-  menu.layers.push_back({"Backdrop", 200, 19, {}});
+                          {kObject_mute, 460, 24},
+                          {kObject_menu_bee, right, path.centre_y},
+                          {kObject_menu_bee, left, path.centre_y}}});
+  menu.layers.push_back({"Backdrop", 200, kSprite_menu_backdrop, {}});
 
-  RoomAsset trans{2, "rm_trans", kHoney, {}};
-  trans.layers.push_back({"Instances", 100, -1, {{kTrans, 0, 0}}});
-  RoomAsset init{3, "rm_init", kHoney, {}};
-  init.layers.push_back({"Instances", 100, -1, {{kInit, 0, 0}}});
-  return {board, menu, trans, init};
+  RoomAsset& trans = rooms[kRoom_trans] = {kRoom_trans, "rm_trans", kHoney, {}};
+  trans.layers.push_back({"Instances", 100, -1, {{kObject_trans, 0, 0}}});
+  RoomAsset& init = rooms[kRoom_init] = {kRoom_init, "rm_init", kHoney, {}};
+  init.layers.push_back({"Instances", 100, -1, {{kObject_init, 0, 0}}});
+  return rooms;
 }
 
 std::vector<SoundAsset> Sounds() {
   return {
-      {0, "snd_arpeggio", Sound::kArpeggio, 2, true, 0.8f},
-      {1, "snd_chime", Sound::kChime, 0, true, 0.6f},
-      {2, "snd_minor_figure", Sound::kMinorFigure, 2, true, 0.9f},
-      {3, "snd_pop", Sound::kPop, 1, false, 0.08f},
-      {4, "snd_buzz", Sound::kBuzz, 1, false, 0.4f},
-      {5, "snd_tick", Sound::kTick, 1, false, 0.03f},
-      {6, "snd_chord", Sound::kChord, 2, true, 1.2f},
+      {kSound_arpeggio, "snd_arpeggio", Sound::kArpeggio, kAudioGroup_jingles, true, 0.8f},
+      {kSound_chime, "snd_chime", Sound::kChime, kAudioGroup_default, true, 0.6f},
+      {kSound_minor_figure, "snd_minor_figure", Sound::kMinorFigure, kAudioGroup_jingles, true,
+       0.9f},
+      {kSound_pop, "snd_pop", Sound::kPop, kAudioGroup_clicks, false, 0.08f},
+      {kSound_buzz, "snd_buzz", Sound::kBuzz, kAudioGroup_clicks, false, 0.4f},
+      {kSound_tick, "snd_tick", Sound::kTick, kAudioGroup_clicks, false, 0.03f},
+      {kSound_chord, "snd_chord", Sound::kChord, kAudioGroup_jingles, true, 1.2f},
   };
 }
 
@@ -205,7 +208,7 @@ Inventory Inventory_Game() {
   inv.header.feature_mask = uint64_t(1) << 2;  // polls the gamepads
   inv.header.window_width = 968;
   inv.header.window_height = 600;
-  inv.header.room_order = {3, 1, 0, 2};
+  inv.header.room_order = {kRoom_init, kRoom_menu, kRoom_game, kRoom_trans};
   inv.room_width = 484;
   inv.room_height = 300;
   inv.room_speed = 60;
@@ -219,7 +222,14 @@ Inventory Inventory_Game() {
   inv.rooms = Rooms(inv.path);
   inv.sounds = Sounds();
   inv.audio_groups = {"audiogroup_default", "ag_clicks", "ag_jingles"};
-  inv.global_scripts = {0, 7, 15, 18, 21, 22, 28, 29};
+  inv.global_scripts = {kRow_GlobalScript_Functions,
+                        kRow_GlobalScript_Constructors,
+                        kRow_GlobalScript_JsonStructParseException,
+                        kRow_GlobalScript_JsonStructTypeException,
+                        kRow_GlobalScript_Macros_and_Globals,
+                        kRow_GlobalScript_JsonStructDataType,
+                        kRow_GlobalScript_JSONS_CONFIG,
+                        kRow_GlobalScript_Debug_Functions};
   return inv;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "game/code_rows.h"
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_kit.h"
 #include "runner/foundation/array.h"
@@ -60,84 +61,68 @@ VSLFunctionRecord* g_records[] = {
 
 }  // namespace
 
+// The library's rows: each line the row's id in the game's list
+// (code_rows.def), which gives its entry number and name, its own record
+// and its function.
+#define JSONS_ROWS(X) \
+  X(GlobalScript_JsonStructParseException, init_parse_exception, Jsons_InitParseException) \
+  X(anon_JsonStructParseException_2560, parse_exception_to_string, Jsons_ParseExceptionToString) \
+  X(JsonStructParseException, parse_exception, Jsons_ParseException) \
+  X(GlobalScript_JsonStructTypeException, init_type_exception, Jsons_InitTypeException) \
+  X(anon_JsonStructTypeException_871, type_exception_to_string, Jsons_TypeExceptionToString) \
+  X(JsonStructTypeException, type_exception, Jsons_TypeException) \
+  X(GlobalScript_JsonStructDataType, init_json_struct, Jsons_InitJsonStruct) \
+  X(anon_JsonStruct_6332, json_struct_get, JsonStruct_Get) \
+  X(anon_JsonStruct_7993, json_struct_set, JsonStruct_Set) \
+  X(anon_JsonStruct_10624, json_struct_keys, JsonStruct_Keys) \
+  X(anon_JsonStruct_13045, json_struct_size, JsonStruct_Size) \
+  X(JsonStruct, json_struct, JsonStruct_Construct) \
+  X(GlobalScript_JSONS_CONFIG, init_config, Jsons_InitConfig) \
+  X(private_jsons_decode_array, decode_array, Jsons_DecodeArray) \
+  X(private_jsons_decode_bool, decode_bool, Jsons_DecodeBool) \
+  X(private_jsons_decode_real, decode_real, Jsons_DecodeReal) \
+  X(private_jsons_decode_seek, decode_seek, Jsons_DecodeSeek) \
+  X(private_jsons_decode_string, decode_string, Jsons_DecodeString) \
+  X(private_jsons_decode_struct, decode_struct, Jsons_DecodeStruct) \
+  X(struct4, struct4, Jsons_EmptyStructLiteral) \
+  X(private_jsons_decode_subcontent, decode_subcontent, Jsons_DecodeSubcontent) \
+  X(private_jsons_decode_undefined, decode_undefined, Jsons_DecodeUndefined) \
+  X(private_jsons_decrypt, decrypt, Jsons_Decrypt) \
+  X(private_jsons_encrypt, encrypt, Jsons_Encrypt) \
+  X(private_jsons_hex_to_decimal, hex_to_decimal, Jsons_HexToDecimal) \
+  X(private_jsons_is_whitespace, is_whitespace, Jsons_IsWhitespace) \
+  X(private_jsons_rc4, rc4, Jsons_Rc4) \
+  X(jsons_clone, clone, Jsons_Clone) \
+  X(struct5, struct5, Jsons_CloneStructLiteral) \
+  X(jsons_decode, decode, Jsons_Decode) \
+  X(struct6, state6, Jsons_DecodeStateLiteral) \
+  X(jsons_decode_safe, decode_safe, Jsons_DecodeSafe) \
+  X(struct7, state7, Jsons_DecodeSafeStateLiteral) \
+  X(jsons_decrypt, decrypt_entry, Jsons_DecryptEntry) \
+  X(anon_1736, default_decipher, Jsons_DefaultDecipher) \
+  X(jsons_decrypt_safe, decrypt_safe_entry, Jsons_DecryptSafeEntry) \
+  X(anon_1787, default_decipher_safe, Jsons_DefaultDecipherSafe) \
+  X(jsons_encode, encode, Jsons_Encode) \
+  X(jsons_encrypt, encrypt_entry, Jsons_EncryptEntry) \
+  X(anon_1638, default_cipher, Jsons_DefaultCipher) \
+  X(jsons_load, load, Jsons_Load) \
+  X(jsons_load_safe, load_safe, Jsons_LoadSafe) \
+  X(jsons_load_encrypted, load_encrypted, Jsons_LoadEncrypted) \
+  X(anon_1709, load_decipher, Jsons_LoadDecipher) \
+  X(jsons_load_encrypted_safe, load_encrypted_safe, Jsons_LoadEncryptedSafe) \
+  X(anon_17510, load_decipher_safe, Jsons_LoadDecipherSafe) \
+  X(jsons_save, save, Jsons_Save) \
+  X(jsons_save_encrypted, save_encrypted, Jsons_SaveEncrypted) \
+  X(anon_19411, save_cipher, Jsons_SaveCipher)
+
 // Each row's own record starts as 100000 + its entry number; the loader
 // puts the script id there.
-#define JSONS_ROW(entry, record, name, function) \
-  VSLFunctionRecord record{name, 100000 + entry}; \
-  const CompiledCodeRow record##_row{name, function, &record}
+#define JSONS_ROW(id, record, function)                                   \
+  VSLFunctionRecord record{kGameCodeRowNames[kRow_##id], 100000 + kRow_##id}; \
+  const CompiledCodeRow record##_row{kGameCodeRowNames[kRow_##id], function, &record};
 
 namespace jsons_self {
-JSONS_ROW(15, init_parse_exception, "vsl_GlobalScript_JsonStructParseException",
-          Jsons_InitParseException);
-JSONS_ROW(16, parse_exception_to_string,
-          "vsl_Script_anon_JsonStructParseException_vsl_GlobalScript_JsonStructParseException_2560_"
-          "JsonStructParseException_vsl_GlobalScript_JsonStructParseException",
-          Jsons_ParseExceptionToString);
-JSONS_ROW(17, parse_exception, "vsl_Script_JsonStructParseException", Jsons_ParseException);
-JSONS_ROW(18, init_type_exception, "vsl_GlobalScript_JsonStructTypeException",
-          Jsons_InitTypeException);
-JSONS_ROW(19, type_exception_to_string,
-          "vsl_Script_anon_JsonStructTypeException_vsl_GlobalScript_JsonStructTypeException_871_"
-          "JsonStructTypeException_vsl_GlobalScript_JsonStructTypeException",
-          Jsons_TypeExceptionToString);
-JSONS_ROW(20, type_exception, "vsl_Script_JsonStructTypeException", Jsons_TypeException);
-JSONS_ROW(22, init_json_struct, "vsl_GlobalScript_JsonStructDataType", Jsons_InitJsonStruct);
-JSONS_ROW(23, json_struct_get,
-          "vsl_Script_anon_JsonStruct_vsl_GlobalScript_JsonStructDataType_6332_JsonStruct_"
-          "vsl_GlobalScript_JsonStructDataType",
-          JsonStruct_Get);
-JSONS_ROW(24, json_struct_set,
-          "vsl_Script_anon_JsonStruct_vsl_GlobalScript_JsonStructDataType_7993_JsonStruct_"
-          "vsl_GlobalScript_JsonStructDataType",
-          JsonStruct_Set);
-JSONS_ROW(25, json_struct_keys,
-          "vsl_Script_anon_JsonStruct_vsl_GlobalScript_JsonStructDataType_10624_JsonStruct_"
-          "vsl_GlobalScript_JsonStructDataType",
-          JsonStruct_Keys);
-JSONS_ROW(26, json_struct_size,
-          "vsl_Script_anon_JsonStruct_vsl_GlobalScript_JsonStructDataType_13045_JsonStruct_"
-          "vsl_GlobalScript_JsonStructDataType",
-          JsonStruct_Size);
-JSONS_ROW(27, json_struct, "vsl_Script_JsonStruct", JsonStruct_Construct);
-JSONS_ROW(28, init_config, "vsl_GlobalScript___JSONS_CONFIG__", Jsons_InitConfig);
-JSONS_ROW(99, decode_array, "vsl_Script___jsons_decode_array__", Jsons_DecodeArray);
-JSONS_ROW(100, decode_bool, "vsl_Script___jsons_decode_bool__", Jsons_DecodeBool);
-JSONS_ROW(101, decode_real, "vsl_Script___jsons_decode_real__", Jsons_DecodeReal);
-JSONS_ROW(102, decode_seek, "vsl_Script___jsons_decode_seek__", Jsons_DecodeSeek);
-JSONS_ROW(103, decode_string, "vsl_Script___jsons_decode_string__", Jsons_DecodeString);
-JSONS_ROW(104, decode_struct, "vsl_Script___jsons_decode_struct__", Jsons_DecodeStruct);
-JSONS_ROW(105, struct4, "vsl_Script____struct___4", Jsons_EmptyStructLiteral);
-JSONS_ROW(106, decode_subcontent, "vsl_Script___jsons_decode_subcontent__",
-          Jsons_DecodeSubcontent);
-JSONS_ROW(107, decode_undefined, "vsl_Script___jsons_decode_undefined__", Jsons_DecodeUndefined);
-JSONS_ROW(108, decrypt, "vsl_Script___jsons_decrypt__", Jsons_Decrypt);
-JSONS_ROW(109, encrypt, "vsl_Script___jsons_encrypt__", Jsons_Encrypt);
-JSONS_ROW(110, hex_to_decimal, "vsl_Script___jsons_hex_to_decimal__", Jsons_HexToDecimal);
-JSONS_ROW(111, is_whitespace, "vsl_Script___jsons_is_whitespace__", Jsons_IsWhitespace);
-JSONS_ROW(112, rc4, "vsl_Script___jsons_rc4__", Jsons_Rc4);
-JSONS_ROW(113, clone, "vsl_Script_jsons_clone", Jsons_Clone);
-JSONS_ROW(114, struct5, "vsl_Script____struct___5", Jsons_CloneStructLiteral);
-JSONS_ROW(115, decode, "vsl_Script_jsons_decode", Jsons_Decode);
-JSONS_ROW(116, state6, "vsl_Script____struct___6", Jsons_DecodeStateLiteral);
-JSONS_ROW(117, decode_safe, "vsl_Script_jsons_decode_safe", Jsons_DecodeSafe);
-JSONS_ROW(118, state7, "vsl_Script____struct___7", Jsons_DecodeSafeStateLiteral);
-JSONS_ROW(119, decrypt_entry, "vsl_Script_jsons_decrypt", Jsons_DecryptEntry);
-JSONS_ROW(120, default_decipher, "vsl_Script_anon__1736", Jsons_DefaultDecipher);
-JSONS_ROW(121, decrypt_safe_entry, "vsl_Script_jsons_decrypt_safe", Jsons_DecryptSafeEntry);
-JSONS_ROW(122, default_decipher_safe, "vsl_Script_anon__1787", Jsons_DefaultDecipherSafe);
-JSONS_ROW(123, encode, "vsl_Script_jsons_encode", Jsons_Encode);
-JSONS_ROW(124, encrypt_entry, "vsl_Script_jsons_encrypt", Jsons_EncryptEntry);
-JSONS_ROW(125, default_cipher, "vsl_Script_anon__1638", Jsons_DefaultCipher);
-JSONS_ROW(126, load, "vsl_Script_jsons_load", Jsons_Load);
-JSONS_ROW(127, load_safe, "vsl_Script_jsons_load_safe", Jsons_LoadSafe);
-JSONS_ROW(128, load_encrypted, "vsl_Script_jsons_load_encrypted", Jsons_LoadEncrypted);
-JSONS_ROW(129, load_decipher, "vsl_Script_anon__1709", Jsons_LoadDecipher);
-JSONS_ROW(130, load_encrypted_safe, "vsl_Script_jsons_load_encrypted_safe",
-          Jsons_LoadEncryptedSafe);
-JSONS_ROW(131, load_decipher_safe, "vsl_Script_anon__17510", Jsons_LoadDecipherSafe);
-JSONS_ROW(134, save, "vsl_Script_jsons_save", Jsons_Save);
-JSONS_ROW(135, save_encrypted, "vsl_Script_jsons_save_encrypted", Jsons_SaveEncrypted);
-JSONS_ROW(136, save_cipher, "vsl_Script_anon__19411", Jsons_SaveCipher);
+JSONS_ROWS(JSONS_ROW)
 }  // namespace jsons_self
 
 #undef JSONS_ROW
@@ -146,33 +131,9 @@ namespace {
 
 using namespace jsons_self;
 
-const JsonsRow kRows[] = {
-    {15, &init_parse_exception_row},  {16, &parse_exception_to_string_row},
-    {17, &parse_exception_row},       {18, &init_type_exception_row},
-    {19, &type_exception_to_string_row}, {20, &type_exception_row},
-    {22, &init_json_struct_row},      {23, &json_struct_get_row},
-    {24, &json_struct_set_row},       {25, &json_struct_keys_row},
-    {26, &json_struct_size_row},      {27, &json_struct_row},
-    {28, &init_config_row},           {99, &decode_array_row},
-    {100, &decode_bool_row},          {101, &decode_real_row},
-    {102, &decode_seek_row},          {103, &decode_string_row},
-    {104, &decode_struct_row},        {105, &struct4_row},
-    {106, &decode_subcontent_row},    {107, &decode_undefined_row},
-    {108, &decrypt_row},              {109, &encrypt_row},
-    {110, &hex_to_decimal_row},       {111, &is_whitespace_row},
-    {112, &rc4_row},                  {113, &clone_row},
-    {114, &struct5_row},              {115, &decode_row},
-    {116, &state6_row},               {117, &decode_safe_row},
-    {118, &state7_row},               {119, &decrypt_entry_row},
-    {120, &default_decipher_row},     {121, &decrypt_safe_entry_row},
-    {122, &default_decipher_safe_row}, {123, &encode_row},
-    {124, &encrypt_entry_row},        {125, &default_cipher_row},
-    {126, &load_row},                 {127, &load_safe_row},
-    {128, &load_encrypted_row},       {129, &load_decipher_row},
-    {130, &load_encrypted_safe_row},  {131, &load_decipher_safe_row},
-    {134, &save_row},                 {135, &save_encrypted_row},
-    {136, &save_cipher_row},
-};
+#define JSONS_ENTRY(id, record, function) {kRow_##id, &record##_row},
+const JsonsRow kRows[] = {JSONS_ROWS(JSONS_ENTRY)};
+#undef JSONS_ENTRY
 
 RValue g_undefined = {{.i64 = 0}, 0, KIND_UNDEFINED};
 

@@ -38,8 +38,7 @@
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
-#include "tests/game/board_fixture.h"
-#include "tests/game/game_start.h"
+#include "tests/game/game_fixture.h"
 
 namespace {
 
@@ -54,21 +53,21 @@ uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
   return v;
 }
 
-// The board tests' set-up: the game's link record and the runner's tables.
-class AssetPackLoadTest : public board_test::BoardTest {
+// The game tests' set-up: the game's link record and the runner's tables.
+class AssetPackLoadTest : public game_test::GameTest {
  protected:
   // The pages' textures go while the image they lie in is still the game's.
   void TearDown() override {
     GR_Texture_FreeAll();
     Audio_Reset();
-    BoardTest::TearDown();
+    GameTest::TearDown();
   }
 
   // The audio reads the sound chunks, as in the game's program.
   bool Load() {
     Audio_InstallServices();
     image = ReadFile(GAME_PACK_DIR "/data.win");
-    return !image.empty() && GameFixture_LoadOwned(image);
+    return !image.empty() && LoadOwned();
   }
 };
 

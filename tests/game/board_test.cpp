@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "board_fixture.h"
 #include "game/code_rows.h"
 #include "game/jsons/jsons_link.h"
 #include "game/link_names.h"
@@ -16,12 +15,27 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 
-namespace board_test {
+namespace game_test {
 namespace {
 
 using test_support::RaisedMessage;
+
+// The board's start: its bees where a fixed seed puts them, the hexagon
+// sprite's size from g_fakes, the drawing state recorded; the settings from
+// g_fakes.
+class BoardTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StandIns({"randomize", "sprite_get_width", "sprite_get_height", "draw_set_halign",
+              "draw_set_valign"});
+    StandInRows({kRow_obj_init_Create_0});
+  }
+  bool Start() { return GameTest::Start(BoardWorld(false)) && Game() != nullptr; }
+};
 
 TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
   const VSLLinkRecord* record = LinkRecord_Get();
@@ -156,10 +170,10 @@ TEST_F(BoardTest, CellsTakeTheirPlaceAndCornersFromTheHexagonSprite) {
   };
   ASSERT_TRUE(Start()) << output.text;
   for (const auto& c : kCases) {
-    if (g_stubs.cell_width != c.width) {
+    if (g_fakes.cell_width != c.width) {
       // The sizes are read at each construction: a new board takes them.
-      g_stubs.cell_width = c.width;
-      g_stubs.cell_height = c.height;
+      g_fakes.cell_width = c.width;
+      g_fakes.cell_height = c.height;
       Run(vsl_Object_obj_game_Create_0);
     }
     RValue cell = Cell(c.i, c.j);
@@ -200,8 +214,8 @@ KKObjectBase* Link(BoardTest& t, const RValue& cell, const char* name) {
 
 TEST_P(BoardSizeTest, TheBoardIsLinkedBothWaysCountedAndHoldsItsBees) {
   const SizeCase& c = GetParam();
-  g_stubs.size = c.size;
-  g_stubs.difficulty = c.difficulty;
+  g_fakes.size = c.size;
+  g_fakes.difficulty = c.difficulty;
   ASSERT_TRUE(Start()) << output.text;
   EXPECT_EQ(Own(kVar_map_width), c.columns);
   EXPECT_EQ(Own(kVar_map_height), c.rows);
@@ -279,8 +293,8 @@ TEST_F(BoardTest, AFixedSeedPlacesTheSameBees) {
 }
 
 TEST_F(BoardTest, UnknownSettingsAreLoggedOnceEach) {
-  g_stubs.size = "Huge";
-  g_stubs.difficulty = "insane";
+  g_fakes.size = "Huge";
+  g_fakes.difficulty = "insane";
   ASSERT_TRUE(Start()) << output.text;
   EXPECT_NE(output.text.find("unknown board size"), std::string::npos) << output.text;
   EXPECT_NE(output.text.find("unknown difficulty"), std::string::npos) << output.text;
@@ -291,9 +305,9 @@ TEST_F(BoardTest, CreateClearsTheClockAndSetsItsAlarmsAndDrawingState) {
   ASSERT_TRUE(Start()) << output.text;
   EXPECT_EQ(Game()->alarm[0], 15 * 60);
   EXPECT_EQ(Game()->alarm[1], 60);
-  const std::vector<Recorded> expected = {{"draw_set_halign", {1}}, {"draw_set_valign", {1}}};
-  EXPECT_EQ(g_stubs.calls, expected);
+  const std::vector<Call> expected = {{"draw_set_halign", {1}}, {"draw_set_valign", {1}}};
+  EXPECT_EQ(g_fakes.calls, expected);
 }
 
 }  // namespace
-}  // namespace board_test
+}  // namespace game_test

@@ -5,19 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
 #include "runner/instances/instance.h"
 #include "runner/structs/js_object.h"
+#include "tests/game/game_fixture.h"
 
-namespace board_test {
+namespace game_test {
 namespace {
 
-class ClockTest : public BoardTest {
+// The started board with the menu's presence, the pointer, the best-times
+// file and the room requests stood in.
+class ClockTest : public GameTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    ASSERT_TRUE(Start()) << output.text;
-    g_stubs.calls.clear();
+    GameTest::SetUp();
+    StandIns({"randomize", "sprite_get_width", "sprite_get_height", "draw_set_halign",
+              "draw_set_valign", "instance_exists", "point_in_triangle", "file_exists",
+              "room_goto"});
+    StandInRows({kRow_obj_init_Create_0, kRow_jsons_save_encrypted, kRow_jsons_load_encrypted});
+    ASSERT_TRUE(Start(BoardWorld(false)) && Game() != nullptr) << output.text;
+    g_fakes.calls.clear();
   }
 
   RValue Global(int32_t id) {
@@ -61,14 +67,14 @@ class ClockTest : public BoardTest {
 
   // A plain struct of three times as the library decodes one.
   void Loaded(double hours) {
-    JS_NewPlainObject(&g_stubs.loaded);
+    JS_NewPlainObject(&g_fakes.bests);
     for (const char* name : {"easy", "norm", "hard"}) {
       ValueGuard time;
       JS_NewPlainObject(&time.value);
       SetMember(time.value, "hours", hours);
       SetMember(time.value, "minutes", 1);
       SetMember(time.value, "seconds", 2);
-      vsl::StructSet(Game(), Game(), g_stubs.loaded, name, time.value);
+      vsl::StructSet(Game(), Game(), g_fakes.bests, name, time.value);
     }
   }
 };
@@ -97,13 +103,13 @@ TEST_F(ClockTest, TheClockCarriesSecondsIntoMinutesAndHours) {
 }
 
 TEST_F(ClockTest, TheMenuHoldsTheClockAndTheHintFollowsAlarmZero) {
-  g_stubs.existing = {9};
+  g_fakes.existing = {9};
   Game()->alarm[1] = 30;
   Game()->alarm[0] = -1;
   Run(vsl_Object_obj_game_Step_1);
   EXPECT_EQ(Game()->alarm[1], 31);
   EXPECT_EQ(Own(kVar_display_hint), 1);
-  g_stubs.existing.clear();
+  g_fakes.existing.clear();
   Game()->alarm[0] = 10;
   Run(vsl_Object_obj_game_Step_1);
   EXPECT_EQ(Game()->alarm[1], 31);
@@ -128,10 +134,10 @@ TEST_F(ClockTest, OnlyAShorterTimeIsANewBestAndIsSaved) {
     SetMember(norm.value, "minutes", c.best[1]);
     SetMember(norm.value, "seconds", c.best[2]);
     SetTime(c.time[0], c.time[1], c.time[2]);
-    g_stubs.calls.clear();
+    g_fakes.calls.clear();
     EXPECT_EQ(CheckHighscore(), c.better) << c.time[1] << ":" << c.time[2];
     EXPECT_EQ(Time(kVar_highscore, "norm"), c.better ? c.time : c.best);
-    EXPECT_EQ(g_stubs.calls.size(), c.better ? 1u : 0u);
+    EXPECT_EQ(g_fakes.calls.size(), c.better ? 1u : 0u);
   }
   EXPECT_EQ(Time(kVar_highscore, "easy"), (std::vector<double>{0, 59, 59}));
   EXPECT_EQ(DebugLines("Highscore!!!").size(), 3u);
@@ -153,11 +159,11 @@ TEST_F(ClockTest, ALoadTakesOnlyAWellShapedTableOfBestTimes) {
   };
   for (const auto& c : kCases) {
     vsl::Write(vsl::Global(), kVar_highscore, vsl::Undefined());
-    RValue_Free(&g_stubs.loaded);
-    g_stubs.loaded = vsl::Undefined();
+    RValue_Free(&g_fakes.bests);
+    g_fakes.bests = vsl::Undefined();
     if (c.hours >= 0) Loaded(c.hours);
-    g_stubs.file_exists = c.exists;
-    g_stubs.load_fails = c.fails;
+    g_fakes.file_exists = c.exists;
+    g_fakes.load_fails = c.fails;
     Run(vsl_Script_load_highscore);
     ValueGuard bests;
     bests.value = Global(kVar_highscore);
@@ -171,11 +177,11 @@ TEST_F(ClockTest, EscapeAndAnyKeyAfterTheEndLeaveForTheMenu) {
   Run(vsl_Object_obj_game_KeyPress_83);
   Run(vsl_Object_obj_game_KeyPress_76);
   Run(vsl_Object_obj_game_KeyPress_1);
-  EXPECT_TRUE(g_stubs.calls.empty());
+  EXPECT_TRUE(g_fakes.calls.empty());
   Run(vsl_Object_obj_game_KeyPress_27);
   vsl::Write(vsl::Obj(Game()), kVar_game_over, vsl::Real(1));
   Run(vsl_Object_obj_game_KeyPress_1);
-  EXPECT_EQ(g_stubs.calls, (std::vector<Recorded>{{"room_goto", {2}}, {"room_goto", {2}}}));
+  EXPECT_EQ(g_fakes.calls, (std::vector<Call>{{"room_goto", {2}}, {"room_goto", {2}}}));
 }
 
 TEST_F(ClockTest, TheHoverFindsTheCellUnderThePointer) {
@@ -191,8 +197,8 @@ TEST_F(ClockTest, TheHoverFindsTheCellUnderThePointer) {
       {-100, -100, -1, -1},
   };
   for (const auto& c : kCases) {
-    g_stubs.mouse_x = c.x;
-    g_stubs.mouse_y = c.y;
+    g_fakes.mouse_x = c.x;
+    g_fakes.mouse_y = c.y;
     Run(vsl_Object_obj_game_Step_1);
     ValueGuard hovering;
     vsl::Read(vsl::Obj(Game()), kVar_hovering, &hovering.value);
@@ -208,4 +214,4 @@ TEST_F(ClockTest, TheHoverFindsTheCellUnderThePointer) {
 }
 
 }  // namespace
-}  // namespace board_test
+}  // namespace game_test

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
 #include "platform/gpu/recording/gpu_recording_device.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/render/display.h"
@@ -18,9 +17,10 @@
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
 #include "runner/sprites/sprite_table.h"
+#include "tests/game/game_fixture.h"
 #include "tests/render/render_test_support.h"
 
-namespace board_test {
+namespace game_test {
 namespace {
 
 constexpr int32_t kRoomWidth = 484, kRoomHeight = 300;
@@ -38,10 +38,13 @@ std::ostream& operator<<(std::ostream& out, const Drawn& d) {
              << (d.dimmed ? " dimmed" : "") << "}";
 }
 
-class DrawTest : public BoardTest {
+class DrawTest : public GameTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
+    GameTest::SetUp();
+    StandIns({"randomize", "sprite_get_width", "sprite_get_height", "draw_set_halign",
+              "draw_set_valign"});
+    StandInRows({kRow_obj_init_Create_0});
     render_test::Wrapper() = [this](IGpuDevice* inner) {
       recording_ = new GpuRecordingDevice(inner);
       return recording_;
@@ -49,9 +52,7 @@ class DrawTest : public BoardTest {
     GR_D3D_SetDeviceFactory(render_test::HeadlessFactory);
     ASSERT_TRUE(GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kRoomWidth, kRoomHeight, 0));
     ASSERT_NE(nullptr, g_D3DDisplay.device) << "no OpenGL 3.3 device through EGL";
-    with_sprites = true;
-    ASSERT_TRUE(Start()) << output.text;
-    Sprite_InitTextures();
+    ASSERT_TRUE(Start(BoardWorld(true)) && Game() != nullptr) << output.text;
     GR_D3D_SetViewProjection(0, 0, float(kRoomWidth), float(kRoomHeight), 0);
     GR_D3D_InvalidateViewBounds();
     GR_D3D_FlushVerts();
@@ -61,7 +62,7 @@ class DrawTest : public BoardTest {
   void TearDown() override {
     Sprite_Free();
     GR_Texture_FreeAll();
-    BoardTest::TearDown();
+    GameTest::TearDown();
     render_test::ResetBackEnd();
   }
 
@@ -96,7 +97,7 @@ class DrawTest : public BoardTest {
       d.sprite = page_frames[k].first;
       d.frame = page_frames[k].second;
     }
-    for (const FixtureSprite& s : kFixtureSprites) {
+    for (const BoardSprite& s : kBoardSprites) {
       if (s.index != d.sprite) continue;
       d.x += s.x_origin;
       d.y += s.y_origin;
@@ -272,4 +273,4 @@ TEST_F(DrawTest, AfterTheEndEveryCellIsUncoveredAndDimmedForGood) {
 }
 
 }  // namespace
-}  // namespace board_test
+}  // namespace game_test

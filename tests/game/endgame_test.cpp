@@ -8,26 +8,27 @@
 #include "runner/instances/event_stages.h"
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance_commands.h"
-#include "screens_fixture.h"
+#include "tests/game/game_fixture.h"
 
-namespace screens_test {
+namespace game_test {
 namespace {
 
-class EndgameTest : public ScreensTest {
+class EndgameTest : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    ASSERT_TRUE(Start(0)) << output.text;
+    GameTest::SetUp();
+    StandIns({"audio_play_sound"});
+    ASSERT_TRUE(Start(ScreensWorld(kRoom_game, false))) << output.text;
     PendingRoom = ROOM_CHANGE_NONE;
   }
   void TearDown() override {
     PendingRoom = ROOM_CHANGE_NONE;
-    ScreensTest::TearDown();
+    GameTest::TearDown();
   }
 
   // The screen as the playing object leaves it: created, then its flags set.
   CInstance* Screen(double victory, double high_score) {
-    CInstance* screen = Create(kEndgameObject);
+    CInstance* screen = Create(kObject_endgame);
     if (screen == nullptr) return nullptr;
     vsl::Write(vsl::Obj(screen), kVar_victory, vsl::Real(victory));
     vsl::Write(vsl::Obj(screen), kVar_high_score, vsl::Real(high_score));
@@ -43,9 +44,9 @@ class EndgameTest : public ScreensTest {
     Seen seen;
     for (int32_t step = 1; step <= steps; ++step) {
       Run_AlarmEvents();
-      if (!g_screens.sounds.empty() && seen.sound_step == 0) {
+      if (!Sounds().empty() && seen.sound_step == 0) {
         seen.sound_step = step;
-        seen.sound = g_screens.sounds[0];
+        seen.sound = Sounds()[0];
       }
       if (PendingRoom != ROOM_CHANGE_NONE && seen.restart_step == 0) {
         EXPECT_EQ(PendingRoom, 0);  // the playing room again
@@ -55,7 +56,7 @@ class EndgameTest : public ScreensTest {
         if (releases[k] == step) Run(kinds[k % kinds.size()], screen);
       }
     }
-    EXPECT_LE(g_screens.sounds.size(), 1u);
+    EXPECT_LE(Sounds().size(), 1u);
     return seen;
   }
 };
@@ -67,7 +68,7 @@ TEST_F(EndgameTest, TheOutcomeSoundPlaysFourStepsAfterTheScreenAppears) {
   } kCases[] = {{0, 0, 2}, {1, 0, 6}, {1, 1, 0}, {0, 1, 2}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.victory << ", " << c.high_score);
-    g_screens.sounds.clear();
+    g_fakes.calls.clear();
     CInstance* screen = Screen(c.victory, c.high_score);
     ASSERT_NE(screen, nullptr);
     const Seen seen = Steps(screen, {}, {}, 8);
@@ -93,7 +94,7 @@ TEST_F(EndgameTest, TheRoomRestartsFiveStepsAfterTheLastRelease) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "first release at " << c.releases[0]);
-    g_screens.sounds.clear();
+    g_fakes.calls.clear();
     PendingRoom = ROOM_CHANGE_NONE;
     CInstance* screen = Screen(0, 0);
     ASSERT_NE(screen, nullptr);
@@ -105,4 +106,4 @@ TEST_F(EndgameTest, TheRoomRestartsFiveStepsAfterTheLastRelease) {
 }
 
 }  // namespace
-}  // namespace screens_test
+}  // namespace game_test

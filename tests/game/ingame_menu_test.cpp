@@ -8,20 +8,21 @@
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
-#include "screens_fixture.h"
+#include "tests/game/game_fixture.h"
 
-namespace screens_test {
+namespace game_test {
 namespace {
 
-class InGameMenuTest : public ScreensTest {
+class InGameMenuTest : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    ASSERT_TRUE(Start(0)) << output.text;
+    GameTest::SetUp();
+    StandIns({"sprite_get_height"});
+    ASSERT_TRUE(Start(ScreensWorld(kRoom_game, false))) << output.text;
   }
   void TearDown() override {
     PendingRoom = ROOM_CHANGE_NONE;
-    ScreensTest::TearDown();
+    GameTest::TearDown();
   }
 
   std::string Own(CInstance* self, int32_t id) {
@@ -36,26 +37,26 @@ class InGameMenuTest : public ScreensTest {
   }
   // The button labelled so, or null.
   CInstance* Button(const char* label) {
-    for (CInstance* b : Live(kButtonObject)) {
+    for (CInstance* b : Live(kObject_ingame_menu_button)) {
       if (Own(b, kVar_label) == label) return b;
     }
     return nullptr;
   }
   void ExpectClosed() {
-    EXPECT_TRUE(Live(kButtonObject).empty());
-    EXPECT_TRUE(Live(kArrowObject).empty());
-    EXPECT_TRUE(Live(kManagerObject).empty());
+    EXPECT_TRUE(Live(kObject_ingame_menu_button).empty());
+    EXPECT_TRUE(Live(kObject_difficulty).empty());
+    EXPECT_TRUE(Live(kObject_ingame_menu_mgr).empty());
   }
 };
 
 TEST_F(InGameMenuTest, TheManagerLaysOutItsControlsAroundItself) {
-  CInstance* manager = Create(kManagerObject);
+  CInstance* manager = Create(kObject_ingame_menu_mgr);
   ASSERT_NE(manager, nullptr);
   EXPECT_FLOAT_EQ(manager->x, 320);
   EXPECT_FLOAT_EQ(manager->y, 160);
   EXPECT_EQ(Own(manager, kVar_diff_temp), "norm");
   const double r = 1.3 * 38;
-  const std::vector<CInstance*> arrows = Live(kArrowObject);
+  const std::vector<CInstance*> arrows = Live(kObject_difficulty);
   ASSERT_EQ(arrows.size(), 2u);
   EXPECT_FLOAT_EQ(arrows[0]->x, 320 - 44);
   EXPECT_FLOAT_EQ(arrows[0]->y, 160 + 50);
@@ -65,7 +66,7 @@ TEST_F(InGameMenuTest, TheManagerLaysOutItsControlsAroundItself) {
   EXPECT_FLOAT_EQ(arrows[1]->y, 160 + 50);
   EXPECT_EQ(Number(arrows[1], kVar_is_add), 1);
   EXPECT_FLOAT_EQ(arrows[1]->image_xscale, 1);
-  const std::vector<CInstance*> buttons = Live(kButtonObject);
+  const std::vector<CInstance*> buttons = Live(kObject_ingame_menu_button);
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(Own(buttons[0], kVar_label), "Reset");
   EXPECT_FLOAT_EQ(buttons[0]->x, 320);
@@ -90,7 +91,7 @@ TEST_F(InGameMenuTest, ResetCommitsThePendingChoiceBackDropsIt) {
     SCOPED_TRACE(c.label);
     PendingRoom = ROOM_CHANGE_NONE;
     output.text.clear();
-    CInstance* manager = Create(kManagerObject);
+    CInstance* manager = Create(kObject_ingame_menu_mgr);
     ASSERT_NE(manager, nullptr);
     SetText(manager, kVar_diff_temp, "hard");
     CInstance* button = Button(c.label);
@@ -111,7 +112,7 @@ TEST_F(InGameMenuTest, ResetCommitsThePendingChoiceBackDropsIt) {
 
 TEST_F(InGameMenuTest, ClosingDropsTheChoiceAndOpeningAgainShowsTheStoredOne) {
   for (int32_t toggle = 0; toggle < 2; ++toggle) {
-    CInstance* manager = Create(kManagerObject);
+    CInstance* manager = Create(kObject_ingame_menu_mgr);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(Own(manager, kVar_diff_temp), "norm");
     SetText(manager, kVar_diff_temp, "easy");
@@ -122,9 +123,9 @@ TEST_F(InGameMenuTest, ClosingDropsTheChoiceAndOpeningAgainShowsTheStoredOne) {
 }
 
 TEST_F(InGameMenuTest, AButtonWithoutAManagerDestroysItself) {
-  Create(kButtonObject);
-  EXPECT_TRUE(Live(kButtonObject).empty());
+  Create(kObject_ingame_menu_button);
+  EXPECT_TRUE(Live(kObject_ingame_menu_button).empty());
 }
 
 }  // namespace
-}  // namespace screens_test
+}  // namespace game_test

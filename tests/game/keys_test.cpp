@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
-#include "tests/game/game_start.h"
-#include "runner/script/code_function.h"
+#include "tests/game/game_fixture.h"
 
-namespace board_test {
+namespace game_test {
 namespace {
 
 struct Keys {
@@ -38,15 +36,18 @@ void Held(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 void Restart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ++g_keys.restarts; }
 
-class KeysTest : public BoardTest {
+class KeysTest : public GameTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    ASSERT_TRUE(Start()) << output.text;
+    GameTest::SetUp();
     g_keys = Keys{};
-    GameFixture_ReplaceBuiltin("keyboard_check_pressed", Pressed, 1);
-    GameFixture_ReplaceBuiltin("keyboard_check", Held, 1);
-    GameFixture_ReplaceBuiltin("game_restart", Restart, 0);
+    StandIns({"randomize", "sprite_get_width", "sprite_get_height", "draw_set_halign",
+              "draw_set_valign", "draw_text"});
+    StandIn("keyboard_check_pressed", Pressed, 1);
+    StandIn("keyboard_check", Held, 1);
+    StandIn("game_restart", Restart, 0);
+    StandInRows({kRow_obj_init_Create_0});
+    ASSERT_TRUE(Start(BoardWorld(false)) && Game() != nullptr) << output.text;
   }
 
   bool Combo(std::vector<double> keys) {
@@ -100,10 +101,10 @@ TEST_F(KeysTest, DebugCommandsRestartOnlyOnControlShiftR) {
 }
 
 TEST_F(KeysTest, DrawDebugWritesTheHintAtItsFirstLine) {
-  g_stubs.calls.clear();
+  g_fakes.calls.clear();
   Run(vsl_Script_draw_debug);
-  EXPECT_EQ(g_stubs.calls, (std::vector<Recorded>{{"draw_text", {32, 48, -1}}}));
+  EXPECT_EQ(g_fakes.calls, (std::vector<Call>{{"draw_text", {32, 48, -1}}}));
 }
 
 }  // namespace
-}  // namespace board_test
+}  // namespace game_test

@@ -8,25 +8,26 @@
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance_table.h"
 #include "runner/script/builtins_array.h"
-#include "screens_fixture.h"
+#include "tests/game/game_fixture.h"
 
-namespace screens_test {
+namespace game_test {
 namespace {
 
-class MenuTest : public ScreensTest {
+class MenuTest : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    ASSERT_TRUE(Start(1)) << output.text;
-    menu = Instance_FindByID(kMenuInstance);
+    GameTest::SetUp();
+    StandIns({"sprite_get_width", "sprite_get_height", "instance_place", "audio_play_sound"});
+    ASSERT_TRUE(Start(ScreensWorld(kRoom_menu, false))) << output.text;
+    menu = Instance_FindByID(kScreensMenuId);
     ASSERT_NE(menu, nullptr);
   }
 
   // The button the menu hovers after a Begin Step with the mouse at (x, y):
   // its index in `button`, or -1.
   int32_t HoverAt(double x, double y) {
-    g_screens.mouse_x = x;
-    g_screens.mouse_y = y;
+    g_fakes.mouse_x = x;
+    g_fakes.mouse_y = y;
     Run(vsl_Object_obj_menu_Step_1, menu);
     ValueGuard hovering, buttons;
     vsl::Read(vsl::Obj(menu), kVar_hovering, &hovering.value);
@@ -101,16 +102,15 @@ TEST_F(MenuTest, AReleasePlaysItsSoundThenFiresTheHoveredButton) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    g_screens.sounds.clear();
-    g_screens.place_calls.clear();
-    g_screens.place_answer = c.on_bee ? 100050 : -4;
+    g_fakes.calls.clear();
+    g_fakes.place_answer = c.on_bee ? 100050 : -4;
     output.text.clear();
     PendingRoom = ROOM_CHANGE_NONE;
     HoverAt(c.x, c.y);
     Run(vsl_Object_obj_menu_Mouse_56, menu);
-    EXPECT_EQ(g_screens.sounds, c.sounds);
-    const std::vector<std::vector<double>> asked = {{c.x, c.y, double(kBeeObject)}};
-    EXPECT_EQ(g_screens.place_calls, asked);
+    EXPECT_EQ(Sounds(), c.sounds);
+    const std::vector<Call> asked = {{"instance_place", {c.x, c.y, double(kObject_menu_bee)}}};
+    EXPECT_EQ(Calls("instance_place"), asked);
     EXPECT_EQ(output.text, c.line.empty() ? "" : c.line + "\n");
     EXPECT_EQ(PendingRoom, c.pending);
   }
@@ -118,4 +118,4 @@ TEST_F(MenuTest, AReleasePlaysItsSoundThenFiresTheHoveredButton) {
 }
 
 }  // namespace
-}  // namespace screens_test
+}  // namespace game_test

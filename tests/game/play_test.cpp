@@ -10,29 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "game/assets/asset_ids.h"
+#include "game/compiled_code.h"
 #include "game/vsl.h"
 #include "platform/window/window_feed.h"
 #include "platform/window/window_input.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
-#include "runner/instances/instance_table.h"
+#include "runner/instances/instance_commands.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/views/views_install.h"
+#include "tests/game/game_world.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 
-namespace board_test {
+namespace game_test {
 namespace {
-
-using play_game::Game;
-using play_game::g_run;
-using play_game::kGameId;
-using play_game::kScale;
 
 constexpr int32_t kEscape = 27, kShift = 16, kControl = 17, kR = 82;
 
@@ -92,11 +89,7 @@ double Seconds() {
 
 // The end screen: its instance, and whether it sits on "Instances_top".
 CInstance* EndScreen(bool* on_top) {
-  CInstance* found = nullptr;
-  for (int32_t id = kGameId + 1; id < kGameId + 64 && found == nullptr; ++id) {
-    CInstance* instance = Instance_FindByID(id);
-    if (instance != nullptr && instance->object_index == kEndgameObject) found = instance;
-  }
+  CInstance* found = Instance_Find(nullptr, nullptr, kObject_endgame, 0);
   if (found != nullptr) {
     CLayer* top = LayerManager_GetLayerByName(g_CurrentRoom, "Instances_top");
     *on_top = top != nullptr && top->id == found->layer;
@@ -117,15 +110,17 @@ class PlayTest : public test_support::CollectedTest {
     // As the game's program: the draw pass, which leaves the view ports the
     // pointer is converted through, and the graphics builtins.
     Views_InstallServices();
-    play_game::Install();
+    Played_Install();
+    StandIns({"audio_play_sound", "randomize"});
+    StandInRows({kRow_obj_init_Create_0, kRow_jsons_save_encrypted});
   }
   void TearDown() override {
-    play_game::Uninstall();
+    Played_Uninstall();
     Views_Reset();
     CollectedTest::TearDown();
   }
 
-  int Play() { return play_game::Play(folder.path().string(), &log); }
+  int Play() { return game_test::Play(folder.path().string(), &log); }
 
   test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   test_support::ScratchFolder folder;
@@ -143,7 +138,7 @@ TEST_F(PlayTest, ReleasesUncoverAndFlagCellsAndThreeBeesLose) {
     double end_victory = -1, end_high_score = -1;
     int32_t room = -1;
   } seen;
-  g_run.script = [&](int32_t frame) {
+  g_fakes.script = [&](int32_t frame) {
     if (g_CurrentRoomIndex == 2) {
       seen.room = 2;
       Command_GameEnd();
@@ -219,7 +214,7 @@ TEST_F(PlayTest, ReleasesUncoverAndFlagCellsAndThreeBeesLose) {
   EXPECT_EQ(seen.room, 2) << "Escape leaves for room 2";
   // Uncovering plays 5, a flag 3, each bee 5 then 4.
   std::vector<double> sounds;
-  for (const play_game::Sound& s : g_run.sounds) sounds.push_back(s.args[0]);
+  for (const Call& s : Calls("audio_play_sound")) sounds.push_back(s.args[0]);
   EXPECT_EQ(sounds, (std::vector<double>{5, 3, 5, 4, 5, 4, 5, 4}));
 }
 
@@ -230,7 +225,7 @@ TEST_F(PlayTest, FlagsOnEveryBeeWin) {
     bool end_screen = false, on_top = false;
     double end_victory = -1, end_high_score = -1;
   } seen;
-  g_run.script = [&](int32_t frame) {
+  g_fakes.script = [&](int32_t frame) {
     if (frame == 1) {
       for (const CellState& c : Board()) {
         if (c.mined) bees.push_back(c);
@@ -259,7 +254,7 @@ TEST_F(PlayTest, FlagsOnEveryBeeWin) {
   EXPECT_EQ(seen.game_over, 1);
   EXPECT_EQ(seen.victory, 1);
   EXPECT_EQ(seen.high_score, 1) << "a game of seconds beats 0:59:59";
-  EXPECT_EQ(g_run.saves, 1);
+  EXPECT_EQ(Calls("jsons_save_encrypted").size(), 1u);
   EXPECT_TRUE(seen.end_screen);
   EXPECT_TRUE(seen.on_top);
   EXPECT_EQ(seen.end_victory, 1);
@@ -270,20 +265,20 @@ TEST_F(PlayTest, TheClockGainsASecondEverySixtyStepsAndStandsWithTheMenu) {
   constexpr int32_t kOpen = 80, kClose = 110;
   std::vector<int32_t> ticks;  // the frames on which the seconds changed
   double last = 0;
-  g_run.script = [&](int32_t frame) {
+  g_fakes.script = [&](int32_t frame) {
     const double now = Seconds();
     if (now != last) ticks.push_back(frame);
     last = now;
     if (frame == kOpen) {
       ValueGuard ignored;
-      RValue x = vsl::Real(0), y = vsl::Real(0), menu = vsl::Real(kMenuObject);
+      RValue x = vsl::Real(0), y = vsl::Real(0), menu = vsl::Real(kObject_ingame_menu_mgr);
       vsl::Text layer("Instances");
       vsl::CallNamed("instance_create_layer", Game(), Game(), ignored.value,
                      {&x, &y, &layer.value, &menu});
     }
     if (frame == kClose) {
       ValueGuard ignored;
-      RValue menu = vsl::Real(kMenuObject);
+      RValue menu = vsl::Real(kObject_ingame_menu_mgr);
       vsl::CallNamed("instance_destroy", Game(), Game(), ignored.value, {&menu});
     }
     if (frame == 240) Command_GameEnd();
@@ -308,8 +303,8 @@ TEST_F(PlayTest, KeyCombinationsAndTheRestartKeys) {
     vsl_Script_key_combo(Game(), Game(), result.value, mod2 < 0 ? 2 : 3, args);
     return RValue_ToReal(&result.value) == 1;
   };
-  g_run.script = [&](int32_t frame) {
-    if (g_run.starts == 2) {
+  g_fakes.script = [&](int32_t frame) {
+    if (g_fakes.starts == 2) {
       seen.combos.push_back("restarted at " + std::to_string(frame));
       Command_GameEnd();
       return;
@@ -333,8 +328,8 @@ TEST_F(PlayTest, KeyCombinationsAndTheRestartKeys) {
   EXPECT_EQ(seen.combos,
             (std::vector<std::string>{"00", "00", "01", "00", "00", "01", "00", "00", "00", "11",
                                       "restarted at 11"}));
-  EXPECT_EQ(g_run.starts, 2);
+  EXPECT_EQ(g_fakes.starts, 2);
 }
 
 }  // namespace
-}  // namespace board_test
+}  // namespace game_test

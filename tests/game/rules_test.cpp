@@ -10,23 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/instances/instance.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 
-namespace board_test {
+namespace game_test {
 namespace {
 
 constexpr int32_t kColumns = 10, kRows = 5;
 using Rows = std::vector<std::string>;
 
-class RulesTest : public BoardTest {
+// The started board with the menu's presence, the sounds, the room
+// requests, the end screen's creation and the best-times save stood in.
+class RulesTest : public GameTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    ASSERT_TRUE(Start()) << output.text;
-    g_stubs.calls.clear();
+    GameTest::SetUp();
+    StandIns({"randomize", "sprite_get_width", "sprite_get_height", "draw_set_halign",
+              "draw_set_valign", "instance_exists", "instance_create_layer", "instance_destroy",
+              "audio_play_sound", "room_goto"});
+    StandInRows({kRow_obj_init_Create_0, kRow_jsons_save_encrypted});
+    ASSERT_TRUE(Start(BoardWorld(false)) && Game() != nullptr) << output.text;
+    g_fakes.calls.clear();
   }
 
   // Lays out the board and recounts every cell's bees around it.
@@ -169,13 +175,13 @@ TEST_F(RulesTest, ALeftReleaseUncoversPlaysAndRearmsTheHint) {
   Hover(0, 0);
   Left();
   EXPECT_EQ(Board()[0], "UUUUB.....");
-  EXPECT_EQ(g_stubs.calls, (std::vector<Recorded>{{"audio_play_sound", {5, 1, 0}}}));
+  EXPECT_EQ(g_fakes.calls, (std::vector<Call>{{"audio_play_sound", {5, 1, 0}}}));
   EXPECT_EQ(Game()->alarm[0], 5 * 60);
   // An uncovered cell changes nothing, plays nothing, leaves the alarm.
-  g_stubs.calls.clear();
+  g_fakes.calls.clear();
   Game()->alarm[0] = 7;
   Left();
-  EXPECT_TRUE(g_stubs.calls.empty());
+  EXPECT_TRUE(g_fakes.calls.empty());
   EXPECT_EQ(Game()->alarm[0], 7);
 }
 
@@ -188,12 +194,12 @@ TEST_F(RulesTest, ThreeBeesLoseAndTheEndScreenComesOnTheTopLayerOnce) {
   EXPECT_EQ(Own(kVar_lives_left), 0);
   EXPECT_EQ(Own(kVar_game_over), 1);
   EXPECT_EQ(Own(kVar_victory), 0);
-  EXPECT_EQ(g_stubs.created_layers, (std::vector<std::string>{"Instances_top"}));
+  EXPECT_EQ(g_fakes.created_layers, (std::vector<std::string>{"Instances_top"}));
   EXPECT_EQ(DebugLines("Hit a bee").size(), 3u);
   // A right release after the end leaves for the menu room.
-  g_stubs.calls.clear();
+  g_fakes.calls.clear();
   Right();
-  EXPECT_EQ(g_stubs.calls, (std::vector<Recorded>{{"room_goto", {2}}}));
+  EXPECT_EQ(g_fakes.calls, (std::vector<Call>{{"room_goto", {2}}}));
 }
 
 TEST_F(RulesTest, FlagsOnEveryBeeWin) {
@@ -206,17 +212,17 @@ TEST_F(RulesTest, FlagsOnEveryBeeWin) {
   EXPECT_EQ(Own(kVar_game_over), 1);
   EXPECT_EQ(Own(kVar_victory), 1);
   EXPECT_EQ(DebugLines("victory").size(), 1u);
-  EXPECT_EQ(g_stubs.created_layers.size(), 1u);
+  EXPECT_EQ(g_fakes.created_layers.size(), 1u);
 }
 
 TEST_F(RulesTest, WhileTheMenuIsOpenReleasesLeaveTheBoard) {
   Lay(kWall);
-  g_stubs.existing = {9};
+  g_fakes.existing = {9};
   Hover(0, 0);
   Left();
   Right();
   EXPECT_EQ(Board(), kWall);
-  EXPECT_TRUE(g_stubs.calls.empty());
+  EXPECT_TRUE(g_fakes.calls.empty());
 }
 
 TEST_F(RulesTest, TwelveFlagsOnTenBeesThenTheTwoWrongOnesRemovedWin) {
@@ -277,4 +283,4 @@ TEST_F(RulesTest, TheCounterCannotDriftFromTheFlags) {
 }
 
 }  // namespace
-}  // namespace board_test
+}  // namespace game_test

@@ -23,10 +23,11 @@
 #include "runner/render/vertex_batch.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/render/texture_table.h"
-#include "screens_fixture.h"
+#include "game/assets/inventory.h"
+#include "tests/game/game_fixture.h"
 #include "tests/render/render_test_support.h"
 
-namespace screens_test {
+namespace game_test {
 namespace {
 
 constexpr int32_t kWidth = 640, kHeight = 480;
@@ -45,21 +46,23 @@ std::ostream& operator<<(std::ostream& out, const Drawn& d) {
              << ")";
 }
 
-class ScreensDrawTest : public ScreensTest {
+class ScreensDrawTest : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
+    GameTest::SetUp();
+    StandIns({"sprite_get_width", "sprite_get_height"});
     GR_D3D_SetDeviceFactory(render_test::HeadlessFactory);
     ASSERT_TRUE(GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, 0));
     ASSERT_NE(nullptr, g_D3DDisplay.device) << "no OpenGL 3.3 device through EGL";
-    with_sprites = true;
   }
   void TearDown() override {
     Sprite_Free();
     GR_Texture_FreeAll();
     render_test::ResetBackEnd();
-    ScreensTest::TearDown();
+    GameTest::TearDown();
   }
+
+  bool Start(int32_t room) { return GameTest::Start(ScreensWorld(room, true)); }
 
   // The squares one run of the row draws, in reading order.
   std::vector<Drawn> Draws(CompiledScriptFunction row, CInstance* self) {
@@ -88,9 +91,10 @@ class ScreensDrawTest : public ScreensTest {
   }
 
   static Drawn Named(uint32_t colour, int32_t x, int32_t y) {
-    for (int32_t s = 0; s < 23; ++s) {
-      for (int32_t f = 0; f < kSpriteFrames[s]; ++f) {
-        if (Colour(s, f) == colour) return {s, f, x, y};
+    static const std::vector<assets::SpriteAsset> kSprites = assets::Inventory_Game().sprites;
+    for (const assets::SpriteAsset& s : kSprites) {
+      for (int32_t f = 0; f < s.frames; ++f) {
+        if (Colour(s.index, f) == colour) return {s.index, f, x, y};
       }
     }
     return {-1, -1, x, y};
@@ -134,8 +138,8 @@ TEST_F(ScreensDrawTest, TheMenuDrawsItsButtonsBadgeAndBestTime) {
       {"quit hovered on hard", "hard", 242, 190, 0, 10, 7,
        {{17, 0, 242, 153}, {15, 1, 242, 188}, {17, 4, 173, 256}}},
   };
-  ASSERT_TRUE(Start(1)) << output.text;
-  CInstance* menu = Instance_FindByID(kMenuInstance);
+  ASSERT_TRUE(Start(kRoom_menu)) << output.text;
+  CInstance* menu = Instance_FindByID(kScreensMenuId);
   ASSERT_NE(menu, nullptr);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -144,8 +148,8 @@ TEST_F(ScreensDrawTest, TheMenuDrawsItsButtonsBadgeAndBestTime) {
     vsl::Text chosen(c.difficulty);
     vsl::StructSet(menu, menu, settings.value, "difficulty", chosen.value);
     for (const char* d : {"easy", "norm", "hard"}) SetBest(d, c.hours, c.minutes, c.seconds);
-    g_screens.mouse_x = c.mouse_x;
-    g_screens.mouse_y = c.mouse_y;
+    g_fakes.mouse_x = c.mouse_x;
+    g_fakes.mouse_y = c.mouse_y;
     Run(vsl_Object_obj_menu_Step_1, menu);
     std::vector<Drawn> expected = c.expected;
     const auto m = int32_t(c.minutes), s = int32_t(c.seconds);
@@ -167,7 +171,7 @@ TEST_F(ScreensDrawTest, TheEndScreenDrawsItsOutcomeAtTheRoomsCentre) {
       {1, 1, "norm", {{22, 1, 320, 180}, {18, 0, 320, 240}, {18, 2, 320, 340}}},
       {1, 1, "hard", {{22, 1, 320, 180}, {18, 0, 320, 240}, {18, 3, 320, 340}}},
   };
-  ASSERT_TRUE(Start(0)) << output.text;
+  ASSERT_TRUE(Start(kRoom_game)) << output.text;
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.victory << ", " << c.high_score << ", " << c.difficulty);
     ValueGuard settings;
@@ -175,7 +179,7 @@ TEST_F(ScreensDrawTest, TheEndScreenDrawsItsOutcomeAtTheRoomsCentre) {
     CInstance* global = JS_AsSelf(vsl::Global());
     vsl::Text chosen(c.difficulty);
     vsl::StructSet(global, global, settings.value, "difficulty", chosen.value);
-    CInstance* screen = Create(kEndgameObject);
+    CInstance* screen = Create(kObject_endgame);
     ASSERT_NE(screen, nullptr);
     vsl::Write(vsl::Obj(screen), kVar_victory, vsl::Real(c.victory));
     vsl::Write(vsl::Obj(screen), kVar_high_score, vsl::Real(c.high_score));
@@ -185,8 +189,8 @@ TEST_F(ScreensDrawTest, TheEndScreenDrawsItsOutcomeAtTheRoomsCentre) {
 }
 
 TEST_F(ScreensDrawTest, TheManagerDrawsItselfAndThePendingDifficulty) {
-  ASSERT_TRUE(Start(0)) << output.text;
-  CInstance* manager = Create(kManagerObject);
+  ASSERT_TRUE(Start(kRoom_game)) << output.text;
+  CInstance* manager = Create(kObject_ingame_menu_mgr);
   ASSERT_NE(manager, nullptr);
   manager->sprite_index = 8;  // the game's panel
   for (const auto& [pending, frame] : {std::pair{"easy", 2}, {"norm", 3}, {"hard", 4}}) {
@@ -199,9 +203,9 @@ TEST_F(ScreensDrawTest, TheManagerDrawsItselfAndThePendingDifficulty) {
 
 // The sprite change keeps a frame the new sprite has.
 TEST_F(ScreensDrawTest, TheMouseOverAButtonLightsItWithItsFrameKept) {
-  ASSERT_TRUE(Start(0)) << output.text;
-  ASSERT_NE(Create(kManagerObject), nullptr);
-  const std::vector<CInstance*> buttons = Live(kButtonObject);
+  ASSERT_TRUE(Start(kRoom_game)) << output.text;
+  ASSERT_NE(Create(kObject_ingame_menu_mgr), nullptr);
+  const std::vector<CInstance*> buttons = Live(kObject_ingame_menu_button);
   ASSERT_EQ(buttons.size(), 2u);
   CInstance* back = buttons[1];
   Run(vsl_Object_obj_ingame_menu_button_Mouse_10, back);
@@ -214,29 +218,25 @@ TEST_F(ScreensDrawTest, TheMouseOverAButtonLightsItWithItsFrameKept) {
 
 RValue& Nothing(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { return result; }
 
-CompiledCodeRow g_pack_rows[kGameCodeRowCount];
-
-// The game's own link record with only the in-game menu's objects acting:
-// the other objects' events and the rooms' creation codes do nothing.
-void MenuOnlyLink(VSLLinkRecord* record) {
-  LinkCompiledCode(record);
-  for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
-    g_pack_rows[row] = record->rows[row];
-    const std::string name = kGameCodeRowNames[row];
-    const bool object = name.rfind("vsl_Object_", 0) == 0;
-    const bool menu = name.find("obj_ingame_menu_") != std::string::npos;
-    if ((object && !menu) || name.rfind("vsl_RoomCC_", 0) == 0) g_pack_rows[row].function = Nothing;
-  }
-  record->rows = g_pack_rows;
-}
-
+// The game's own data file with only the in-game menu's objects acting: the
+// other objects' events and the rooms' creation codes do nothing.
 class PackMenuTest : public ScreensDrawTest {
  protected:
   void SetUp() override {
-    link = MenuOnlyLink;
     ScreensDrawTest::SetUp();
-    with_sprites = false;
-    pack_file = GAME_PACK_DIR "/data.win";
+    for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
+      const std::string name = kGameCodeRowNames[row];
+      const bool object = name.rfind("vsl_Object_", 0) == 0;
+      const bool menu = name.find("obj_ingame_menu_") != std::string::npos;
+      if ((object && !menu) || name.rfind("vsl_RoomCC_", 0) == 0) StandInRow(row, Nothing);
+    }
+  }
+
+  bool StartPack() {
+    World pack;
+    pack.data_file = GAME_PACK_DIR "/data.win";
+    pack.settings = "norm";
+    return GameTest::Start(pack);
   }
 
   // The room's layers drawn once, deepest first, room pixels one to one.
@@ -275,13 +275,13 @@ int32_t Near(const std::vector<uint32_t>& pixels, int32_t left, int32_t top, int
 // before its own in the layer and are drawn first: the panel's cut-outs
 // let the "Reset" button, face and label, show through.
 TEST_F(PackMenuTest, TheResetLabelShowsThroughThePanel) {
-  ASSERT_TRUE(Start(0)) << output.text;
+  ASSERT_TRUE(StartPack()) << output.text;
   EXPECT_EQ(test_support::RaisedMessage([] { SwitchRoom(0); }), "");
   ASSERT_EQ(g_CurrentRoomIndex, 0);
-  CInstance* manager = Create(kManagerObject);
+  CInstance* manager = Create(kObject_ingame_menu_mgr);
   ASSERT_NE(manager, nullptr);
   ASSERT_EQ(manager->sprite_index, 8);
-  const std::vector<CInstance*> buttons = Live(kButtonObject);
+  const std::vector<CInstance*> buttons = Live(kObject_ingame_menu_button);
   ASSERT_EQ(buttons.size(), 2u);
   const auto cx = int32_t(buttons[0]->x), cy = int32_t(buttons[0]->y);
   EXPECT_EQ(cx, 242);
@@ -296,4 +296,4 @@ TEST_F(PackMenuTest, TheResetLabelShowsThroughThePanel) {
 }
 
 }  // namespace
-}  // namespace screens_test
+}  // namespace game_test

@@ -7,19 +7,27 @@
 #include <vector>
 
 #include "runner/rooms/room_lifecycle.h"
-#include "tests/game/start_fixture.h"
+#include "tests/game/game_fixture.h"
 
-namespace start_screens {
+namespace game_test {
 namespace {
 
 using Groups = std::vector<double>;
 
-class StartRowsTest : public ScreensTest {
+// The start world with its audio and best-times file stood in.
+class StartRowsTest : public GameTest {
  protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StandIns({"audio_group_load", "audio_group_is_loaded", "audio_group_set_gain",
+              "audio_play_sound", "file_exists"});
+  }
+  bool Start(int32_t first_room) { return GameTest::Start(StartWorld(first_room)); }
+
   // The groups audio_group_is_loaded was asked about since the last call.
   Groups Asked() {
     Groups groups;
-    for (const AudioCall& call : Take("audio_group_is_loaded")) groups.push_back(call.args[0]);
+    for (const Call& call : Take("audio_group_is_loaded")) groups.push_back(call.args[0]);
     return groups;
   }
   int32_t Refusals() {
@@ -30,11 +38,11 @@ class StartRowsTest : public ScreensTest {
 };
 
 TEST_F(StartRowsTest, CreateMakesTheSettingsAndLoadsBothGroups) {
-  g_audio.loaded[1] = g_audio.loaded[2] = false;
-  ASSERT_TRUE(Start(kStartRoom)) << output.text;
+  g_fakes.loaded[1] = g_fakes.loaded[2] = false;
+  ASSERT_TRUE(Start(kRoom_init)) << output.text;
   EXPECT_EQ(Difficulty(), "norm");
   std::vector<double> loads;
-  for (const AudioCall& call : Take("audio_group_load")) loads.push_back(call.args[0]);
+  for (const Call& call : Take("audio_group_load")) loads.push_back(call.args[0]);
   EXPECT_EQ(loads, (std::vector<double>{1, 2}));
   EXPECT_EQ(Refusals(), 0) << output.text;
 }
@@ -49,16 +57,16 @@ TEST_F(StartRowsTest, GroupsAreAskedInTurnUntilBothAreLoaded) {
     int32_t room;
   };
   const Case cases[] = {
-      {"both loaded", true, true, {1, 2}, kMenuRoom},
+      {"both loaded", true, true, {1, 2}, kRoom_menu},
       {"group 2 not", true, false, {1, 2}, -1},
       {"group 1 not", false, true, {1}, -1},
       {"neither", false, false, {1}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_audio.loaded[1] = c.loaded1;
-    g_audio.loaded[2] = c.loaded2;
-    ASSERT_TRUE(Start(kStartRoom)) << output.text;
+    g_fakes.loaded[1] = c.loaded1;
+    g_fakes.loaded[2] = c.loaded2;
+    ASSERT_TRUE(Start(kRoom_init)) << output.text;
     Asked();
     const int32_t steps = c.room < 0 ? 3 : 1;
     for (int32_t i = 0; i < steps; ++i) {
@@ -71,12 +79,12 @@ TEST_F(StartRowsTest, GroupsAreAskedInTurnUntilBothAreLoaded) {
 }
 
 TEST_F(StartRowsTest, AGroupLoadedLaterLetsTheNextStepGoOn) {
-  g_audio.loaded[2] = false;
-  ASSERT_TRUE(Start(kStartRoom)) << output.text;
+  g_fakes.loaded[2] = false;
+  ASSERT_TRUE(Start(kRoom_init)) << output.text;
   EXPECT_EQ(Step(), -1);
-  g_audio.loaded[2] = true;
-  EXPECT_EQ(Step(), kMenuRoom);
-  EXPECT_EQ(Room(), kMenuRoom);
+  g_fakes.loaded[2] = true;
+  EXPECT_EQ(Step(), kRoom_menu);
+  EXPECT_EQ(Room(), kRoom_menu);
 }
 
 // A group whose load is refused never becomes loaded: the start goes on
@@ -98,16 +106,16 @@ TEST_F(StartRowsTest, ARefusedGroupIsNotWaitedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     output.text.clear();
-    g_audio.no_audio = c.no_audio;
-    g_audio.load_accepted[1] = c.accepted1;
-    g_audio.load_accepted[2] = c.accepted2;
-    g_audio.loaded[1] = c.accepted1 && !c.no_audio;
-    g_audio.loaded[2] = c.accepted2 && !c.no_audio;
-    ASSERT_TRUE(Start(kStartRoom)) << output.text;
+    g_fakes.no_audio = c.no_audio;
+    g_fakes.load_accepted[1] = c.accepted1;
+    g_fakes.load_accepted[2] = c.accepted2;
+    g_fakes.loaded[1] = c.accepted1 && !c.no_audio;
+    g_fakes.loaded[2] = c.accepted2 && !c.no_audio;
+    ASSERT_TRUE(Start(kRoom_init)) << output.text;
     EXPECT_EQ(Refusals(), c.refusals) << output.text;
     // Creation asks once about each refused group: it may be loaded already.
     Asked();
-    EXPECT_EQ(Step(), kMenuRoom);
+    EXPECT_EQ(Step(), kRoom_menu);
     EXPECT_EQ(Asked(), c.asked);
     TearDown();
     SetUp();
@@ -117,27 +125,27 @@ TEST_F(StartRowsTest, ARefusedGroupIsNotWaitedFor) {
 // Entering the start-up room again: the settings start afresh; groups that
 // are loaded or still loading refuse a second load without being given up.
 TEST_F(StartRowsTest, ASecondStartWaitsOnlyForGroupsStillLoading) {
-  ASSERT_TRUE(Start(kStartRoom)) << output.text;
-  ASSERT_EQ(Step(), kMenuRoom);
+  ASSERT_TRUE(Start(kRoom_init)) << output.text;
+  ASSERT_EQ(Step(), kRoom_menu);
   SetDifficulty("hard");
-  g_audio.load_accepted[1] = g_audio.load_accepted[2] = false;
-  g_audio.loaded[2] = false;
+  g_fakes.load_accepted[1] = g_fakes.load_accepted[2] = false;
+  g_fakes.loaded[2] = false;
   Take("");
-  SwitchRoom(kStartRoom);
+  SwitchRoom(kRoom_init);
   EXPECT_EQ(Difficulty(), "norm");
   EXPECT_EQ(Take("audio_group_load").size(), 2u);
   EXPECT_EQ(Refusals(), 0) << output.text;
   EXPECT_EQ(Step(), -1);
-  g_audio.loaded[2] = true;
-  EXPECT_EQ(Step(), kMenuRoom);
+  g_fakes.loaded[2] = true;
+  EXPECT_EQ(Step(), kRoom_menu);
 }
 
 TEST_F(StartRowsTest, ThePauseGoesToTheMenuInItsFifthStep) {
-  ASSERT_TRUE(Start(kPauseRoom)) << output.text;
+  ASSERT_TRUE(Start(kRoom_trans)) << output.text;
   for (int32_t step = 1; step <= 4; ++step) EXPECT_EQ(Step(), -1) << "step " << step;
-  EXPECT_EQ(Step(), kMenuRoom);
-  EXPECT_EQ(Room(), kMenuRoom);
+  EXPECT_EQ(Step(), kRoom_menu);
+  EXPECT_EQ(Room(), kRoom_menu);
 }
 
 }  // namespace
-}  // namespace start_screens
+}  // namespace game_test

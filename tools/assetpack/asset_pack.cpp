@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "game/assets/asset_ids.h"
 #include "game/code_rows.h"
 #include "tools/assetpack/font_sheet.h"
 #include "tools/assetpack/pictures.h"
@@ -155,7 +156,8 @@ bool AssetPack_Check(const Inventory& inv, std::string* error) {
       return false;
     }
   }
-  for (int32_t group : {1, 2}) {
+  // The groups start-up loads and waits for.
+  for (int32_t group : {kAudioGroup_clicks, kAudioGroup_jingles}) {
     bool any = false;
     for (const assets::SoundAsset& sound : inv.sounds) any |= sound.group == group;
     if (size_t(group) >= inv.audio_groups.size()) {
