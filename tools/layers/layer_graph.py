@@ -2,8 +2,6 @@
 """The layer check: the dependency graph of the runner, the platform layers
 and the game, against the layering their CMake declarations state.
 
-Usage: layer_graph.py <build> [--check] [--files]  (CI: build/test --check)
-
 What it reads. Configuring the build writes "layer_declarations.txt" into
 the build tree (runner/CMakeLists.txt): every recorded library (the
 runner's layers from `runner_layer`, the platform libraries, the game's
@@ -13,7 +11,6 @@ or the whole of any other library, named after it (platform_gpu,
 game_code). A header of such a library belongs to it when listed among its
 sources, else to the library of the source file of its name, else to the
 one library with sources in its folder (or, when none has, below it).
-Every source file under runner/, platform/ and game/ must belong to a part.
 Left out: tests/, bench/, fuzz/, tools/ and the sources the build
 generates.
 
@@ -25,15 +22,18 @@ Two kinds of edges, from file to file and so from part to part:
     definitions of several files provide (an inline function, a template)
     is left to the include edges.
 
-With --check it exits 1 when
+With --check (CI: build/test --check) it exits 1 when
   - a part uses a part of a library that its library neither is nor links,
     directly or through the libraries it links (so the runner never reaches
     the game, and a game library reaches only what it links);
+  - a source file under runner/, platform/ or game/ belongs to no part, or
+    includes a file that belongs to none;
   - the recorded libraries link each other in a cycle;
-  - parts of one library use each other in a cycle that tools/layers/
-    layers.txt does not list, or a listed cycle grows. Its size is the
-    number of files with an edge to another part of the cycle; a note says
-    when one shrinks or is gone, so that the list can be tightened;
+  - parts of one library use each other in a cycle that
+    tools/layers/layers.txt does not list, or a listed cycle grows. Its
+    size is the number of files with an edge to another part of the cycle;
+    a note says when one shrinks or is gone, so that the list can be
+    tightened;
   - a cycle of object files (symbols) spans two libraries, or the largest
     one has more than 40 files.
 It always prints the part graph, the cycles of parts and the largest cycle
@@ -200,7 +200,7 @@ def symbol_edges(decl, owner, errors):
     for _library, _node, source_dir, objects in decl.parts:
         for o in objects:
             # <binary dir>/CMakeFiles/<target>.dir/<source, relative to the target's folder>.o
-            inner = o.split(".dir" + os.sep, 1)[1][:-2]
+            inner = o.rsplit(os.sep + "CMakeFiles" + os.sep, 1)[1].split(os.sep, 1)[1][:-2]
             source = os.path.relpath(os.path.normpath(os.path.join(source_dir, inner)), root)
             if source in owner:
                 source_of[o] = source
@@ -228,9 +228,9 @@ def symbol_edges(decl, owner, errors):
         for name in names:
             d = strong.get(name)
             if d is None:
-                # A symbol every user defines weakly for itself is the
-                # header's (inline functions, templates): the include graph
-                # has it. One weak definer owns it.
+                # A symbol that several files define weakly (an inline
+                # function, a template) comes from a header, which the
+                # include edges have; a single weak definer owns it.
                 definers = weak.get(name, ())
                 d = next(iter(definers)) if len(definers) == 1 else None
             if d is not None and d != source:
@@ -351,7 +351,7 @@ def main():
             continue
         members = set(comp)
         tying = sorted({a for (x, y), pairs in why.items() if x in members and y in members
-                        for kind in pairs.values() for a, _b in kind})
+                        for files in pairs.values() for a, _b in files})
         libraries = sorted({library_of[n] for n in comp})
         line = f"{' '.join(comp)} {len(tying)}"
         print(f"cycle of parts: {' '.join(comp)}: {len(tying)} files tie it")
