@@ -38,6 +38,11 @@ With --check (CI: build/test --check) it exits 1 when
     one has more than 40 files.
 It always prints the part graph, the cycles of parts and the largest cycle
 of object files; --files lists their files.
+
+The picture of the layers in ARCHITECTURE.md (between its "layers:begin"
+and "layers:end" marks) is made from the same declarations: --picture
+prints it, --write-picture puts it in the file, and --check fails when the
+file's picture is not the declarations' own.
 """
 import argparse
 import collections
@@ -95,6 +100,46 @@ class Declarations:
                 todo.extend(self.links.get(d, ()))
             out[library] = seen
         return out
+
+
+def picture(decl):
+    """The libraries from the top down, each with its parts and the
+    recorded libraries it links directly."""
+    depth = {}
+
+    def level(library):
+        if library not in depth:
+            depth[library] = 0
+            depth[library] = 1 + max((level(d) for d in decl.links.get(library, ())), default=-1)
+        return depth[library]
+
+    parts = collections.defaultdict(list)
+    for library, node, _d, _o in decl.parts:
+        parts[library].append(node[len("runner/"):] if node.startswith("runner/") else node)
+    lines = []
+    for library in sorted(decl.links, key=lambda l: (-level(l), l)):
+        shown = " ".join(p for p in parts[library] if p != library)
+        links = " ".join(sorted(decl.links[library], key=lambda l: (-level(l), l)))
+        lines.append(f"{library:<18} {shown:<28} -> {links}".rstrip(" ->").rstrip())
+    return "\n".join(lines) + "\n"
+
+
+MARK_BEGIN = "<!-- layers:begin -->\n"
+MARK_END = "<!-- layers:end -->"
+
+
+def picture_block(text):
+    return MARK_BEGIN + "```text\n" + text + "```\n" + MARK_END
+
+
+def architecture_picture(root):
+    path = os.path.join(root, "ARCHITECTURE.md")
+    with open(path) as f:
+        doc = f.read()
+    start, end = doc.find(MARK_BEGIN), doc.find(MARK_END)
+    if start < 0 or end < start:
+        return path, doc, None
+    return path, doc, doc[start:end + len(MARK_END)]
 
 
 def source_files(folder):
@@ -307,10 +352,27 @@ def main():
     ap.add_argument("build", help="a configured and built build tree (CI: build/test)")
     ap.add_argument("--check", action="store_true", help="fail on any breach of the layering")
     ap.add_argument("--files", action="store_true", help="list the files of the cycles")
+    ap.add_argument("--picture", action="store_true", help="print the layer picture and stop")
+    ap.add_argument("--write-picture", action="store_true",
+                    help="put the layer picture into ARCHITECTURE.md and stop")
     args = ap.parse_args()
 
     errors, notes = [], []
     decl = Declarations(args.build)
+    drawn = picture_block(picture(decl))
+    doc_path, doc, shown = architecture_picture(decl.root)
+    if args.picture:
+        print(picture(decl), end="")
+        return 0
+    if args.write_picture:
+        if shown is None:
+            raise SystemExit(f"layer_graph: {doc_path} has no layers:begin/end marks")
+        with open(doc_path, "w") as f:
+            f.write(doc.replace(shown, drawn))
+        return 0
+    if shown != drawn:
+        errors.append(f"the layer picture of {doc_path} is not the declarations' own: "
+                      "run tools/layers/layer_graph.py <build> --write-picture")
     below = decl.below()
     for library, deps in sorted(below.items()):
         if library in deps:
