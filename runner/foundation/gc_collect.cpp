@@ -335,7 +335,10 @@ void UpdateStatistics(int32_t n, int32_t gc_frame, int64_t slice_time) {
   GCGeneration& gen = g_GCGenerations[n];
   int32_t touched = g_GC.touched;
   int32_t collected = g_GC.collected;
-  if (gen.last_collection_frame < 0) {
+  // A reference of 0 touched objects holds the driver at generation 0 for
+  // good (objects stored once into older containers stay roots there), so a
+  // collection that touched nothing leaves the next one to be the reference.
+  if (gen.last_collection_frame < 0 || gen.touched_at_reference == 0) {
     gen.touched_at_reference = touched;
     gen.collected_at_reference = collected;
   } else if (gc_frame > gen.last_collection_frame + 1) {
