@@ -6,6 +6,7 @@
 #include "runner/foundation/object_services.h"
 #include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
@@ -363,6 +364,8 @@ void GC_SetClock(int64_t (*clock)()) { g_clock = clock != nullptr ? clock : Timi
 
 void GC_CollectCore(int32_t n, int32_t gc_frame, bool forced) {
   if (!GC_GENERATIONAL) return;
+  // Raw places inside arrays the sweep may free.
+  Array_ForgetReferences();
   bool resuming = g_GC.in_progress;
   if (!resuming && (n < 0 || n >= GC_GENERATION_COUNT)) return;
   SizeBitset(!resuming);
