@@ -319,9 +319,11 @@ bool DrawFrame(Canvas& c, const SpriteAsset& s, int32_t frame, const Typeface& b
       cairo_pattern_destroy(sky);
       Honeycomb(cr, c.Width(), c.Height(), kWax, 0.35);
       if (s.picture == Picture::kBoardBackdrop) {
-        // The band under the lives, the clock and the counter.
+        // The band under the lives, the clock and the counter: wax, so the
+        // brown digits (the same sprite as on opened cells) read clearly,
+        // and opaque, so the honeycomb behind it takes no contrast away.
         cairo_rectangle(cr, 0, 0, w, 38);
-        Source(cr, kBrown, 0.85);
+        Source(cr, kWax);
         cairo_fill(cr);
         cairo_rectangle(cr, 0, 38, w, 2);
         Source(cr, kRim);
