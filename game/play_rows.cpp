@@ -62,7 +62,10 @@ void Win(CInstance* self, CInstance* other) {
 
 // The bee counter as the board stands: bees less flags on covered cells
 // and bees hit, never below 0. Counting it afresh keeps it at 0 whenever
-// every bee is accounted for, however flags were set and removed.
+// every bee is accounted for, however flags were set and removed: stepped
+// by one per move, it counted a flagged bee twice once opened, lost the
+// flags it had floored at 0 and kept those a flood opened, and the last
+// two left boards that could never be won.
 void CountBeesLeft(CInstance* self, CInstance* other) {
   ValueGuard map, total;
   Read(Obj(self), kVar_map, &map.value);
@@ -193,11 +196,14 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
       RValue* flood[1] = {&cell.value};
       vsl_Script_check_empty_neighbors(self, other, scratch.value, 1, flood);
     }
+    StructGet(self, other, cell.value, "mined", &mined.value);
+    // Safe cells opened here, by the release or its flood, may have carried
+    // flags, which count no more; a bee is counted below.
+    if (!Equals(mined.value, 1)) CountBeesLeft(self, other);
     ArmHint(self, other);
     scope.SetLine(3);
     if (Victory(self, other)) Win(self, other);
     scope.SetLine(4);
-    StructGet(self, other, cell.value, "mined", &mined.value);
     if (Equals(mined.value, 1)) {
       Debug("Hit a bee");
       screen::Sound(self, other, kSound_buzz);

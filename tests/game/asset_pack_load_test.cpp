@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/assets/asset_ids.h"
 #include "game/code_rows.h"
 #include "runner/audio/audio_chunks.h"
 #include "runner/audio/audio_groups.h"
@@ -27,6 +32,7 @@
 #include "runner/instances/object_table.h"
 #include "runner/instances/path.h"
 #include "runner/instances/path_table.h"
+#include "runner/render/image_codec.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room.h"
@@ -394,6 +400,75 @@ TEST_F(AssetPackLoadTest, GroupFilesBindEverySoundOfTheirGroup) {
       ExpectEntry(s->data, file.data(), file.size(), kSounds[i].ogg);
     }
   }
+}
+
+// Relative luminance of an 8-bit sRGB colour, as contrast ratios use it.
+double Luminance(const uint8_t* rgb) {
+  double sum = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int32_t c = 0; c < 3; ++c) {
+    const double v = rgb[c] / 255.0;
+    sum += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+// The clock's and the counter's digits and colon against the band they
+// stand on, from the plain page and its layout beside the data file: the
+// text's solid pixels reach at least 4.5:1 against every pixel of the band.
+TEST(AssetPackPlainFilesTest, TheBarsTextStandsOutFromTheBar) {
+  const std::vector<uint8_t> png = ReadFile(GAME_PACK_DIR "/plain/page0.png");
+  const std::vector<uint8_t> layout = ReadFile(GAME_PACK_DIR "/plain/sprites.txt");
+  int32_t width = 0, height = 0;
+  uint8_t* page = PNG_DecodeToBuffer(png.data(), int32_t(png.size()), &width, &height, false);
+  ASSERT_NE(page, nullptr);
+  struct Frame {
+    int32_t x, y, w, h;
+  };
+  std::map<std::pair<int32_t, int32_t>, Frame> frames;
+  std::istringstream text(std::string(layout.begin(), layout.end()));
+  for (int32_t sprite, frame, x, y, w, h, ox, oy;
+       text >> sprite >> frame >> x >> y >> w >> h >> ox >> oy;) {
+    frames[{sprite, frame}] = {x, y, w, h};
+  }
+  const auto pixel = [&](const Frame& f, int32_t x, int32_t y) {
+    return page + (size_t(f.y + y) * size_t(width) + size_t(f.x + x)) * 4;
+  };
+  // The band: the backdrop's top 38 rows.
+  std::set<uint32_t> band;
+  ASSERT_EQ(frames.count({kSprite_board_backdrop, 0}), 1u);
+  const Frame backdrop = frames[{kSprite_board_backdrop, 0}];
+  for (int32_t y = 0; y < 38; ++y) {
+    for (int32_t x = 0; x < backdrop.w; ++x) {
+      const uint8_t* p = pixel(backdrop, x, y);
+      band.insert(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+    }
+  }
+  std::set<uint32_t> ink;
+  std::vector<std::pair<int32_t, int32_t>> shown = {{kSprite_colon, 0}};
+  for (int32_t digit = 0; digit < 10; ++digit) shown.push_back({kSprite_digits, digit});
+  for (const auto& key : shown) {
+    ASSERT_EQ(frames.count(key), 1u);
+    const Frame f = frames[key];
+    for (int32_t y = 0; y < f.h; ++y) {
+      for (int32_t x = 0; x < f.w; ++x) {
+        const uint8_t* p = pixel(f, x, y);
+        if (p[3] == 255) ink.insert(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+      }
+    }
+  }
+  PNG_FreeReader(page);
+  ASSERT_FALSE(ink.empty());
+  double lowest = 1e9;
+  for (uint32_t a : ink) {
+    for (uint32_t b : band) {
+      const uint8_t ca[3] = {uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16)};
+      const uint8_t cb[3] = {uint8_t(b), uint8_t(b >> 8), uint8_t(b >> 16)};
+      const double la = Luminance(ca), lb = Luminance(cb);
+      lowest = std::min(lowest, (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+    }
+  }
+  EXPECT_GE(lowest, 4.5);
 }
 
 }  // namespace

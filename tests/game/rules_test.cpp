@@ -245,6 +245,64 @@ TEST_F(RulesTest, TwelveFlagsOnTenBeesThenTheTwoWrongOnesRemovedWin) {
   EXPECT_EQ(Own(kVar_victory), 1);
 }
 
+// The counter is recounted from the board after every move (bees less the
+// flags on covered cells and the bees hit, never below 0) rather than
+// stepped by one per move, and a flag on an opened safe cell no longer
+// stands in the way of victory. Stepped by one, the counter counts a
+// flagged bee twice when it is opened, loses the flags it floored at 0,
+// and keeps the flags a flood opened; the last two leave boards that can
+// never be won. After each move: the counter, and whether the game is won.
+TEST_F(RulesTest, TheCounterFollowsTheBoardInTheListedCases) {
+  struct Move {
+    char button;  // L uncovers, R flags
+    int32_t i, j;
+    double bees_left;
+    bool won;
+  };
+  const struct {
+    const char* name;
+    Rows board;
+    std::vector<Move> moves;
+  } kCases[] = {
+      // Stepped by one: 2, 1, 0 (one bee still unflagged), 0.
+      {"a bee flagged, then uncovered",
+       {"B.........", "....B.....", "..........", "..........", ".........B"},
+       {{'R', 0, 0, 2, false}, {'L', 0, 0, 2, false}, {'R', 4, 1, 1, false},
+        {'R', 9, 4, 0, true}}},
+      // Stepped by one: 0, then 1 and 2 as the wrong flags go; never won.
+      {"twelve flags on ten bees, then the wrong ones removed",
+       {"BBBBBBBBBB", "..........", "..........", "..........", ".........."},
+       {{'R', 0, 1, 9, false}, {'R', 1, 2, 8, false}, {'R', 0, 0, 7, false},
+        {'R', 1, 0, 6, false},  {'R', 2, 0, 5, false}, {'R', 3, 0, 4, false},
+        {'R', 4, 0, 3, false},  {'R', 5, 0, 2, false}, {'R', 6, 0, 1, false},
+        {'R', 7, 0, 0, false},  {'R', 8, 0, 0, false}, {'R', 9, 0, 0, false},
+        {'R', 0, 1, 0, false},  {'R', 1, 2, 0, true}}},
+      // Stepped by one: 4 after the flood, 0 one flag early; never won.
+      {"a flagged safe cell opened by a flood", kWall,
+       {{'R', 1, 2, 4, false}, {'L', 0, 0, 5, false}, {'R', 4, 0, 4, false},
+        {'R', 4, 1, 3, false}, {'R', 4, 2, 2, false}, {'R', 4, 3, 1, false},
+        {'R', 4, 4, 0, true}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Lay(c.board);
+    vsl::Write(vsl::Obj(Game()), kVar_game_over, vsl::Real(0));
+    vsl::Write(vsl::Obj(Game()), kVar_victory, vsl::Real(0));
+    vsl::Write(vsl::Obj(Game()), kVar_lives_left, vsl::Real(3));
+    for (size_t m = 0; m < c.moves.size(); ++m) {
+      const Move& move = c.moves[m];
+      Hover(move.i, move.j);
+      if (move.button == 'L') {
+        Left();
+      } else {
+        Right();
+      }
+      EXPECT_EQ(Own(kVar_bees_left), move.bees_left) << "move " << m;
+      EXPECT_EQ(Own(kVar_victory), move.won ? 1 : 0) << "move " << m;
+    }
+  }
+}
+
 // Whatever order flags come and go in, the counter is 0 once every bee is
 // flagged or hit and no covered safe cell carries a flag: the game is won.
 TEST_F(RulesTest, TheCounterCannotDriftFromTheFlags) {

@@ -195,3 +195,24 @@ TEST_F(RunnerProcessTest, RunsOnADisplay) {
   ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
   EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
 }
+
+// Without a sound device the runner says once, in its own words, that it
+// plays silently; the sound library's own complaints stay off the console.
+// An empty ALSA configuration makes every machine one without a device.
+TEST_F(RunnerProcessTest, AMissingSoundDeviceIsOneLineOfOurOwn) {
+  const std::string config = (folder.path() / "asound.conf").string();
+  std::ofstream{config};
+  RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY", "SDL_AUDIODRIVER=alsa",
+                                "ALSA_CONFIG_PATH=" + config});
+  ASSERT_TRUE(runner.started());
+  ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
+  runner.Signal(SIGTERM);
+  const int status = runner.Wait(kLimit);
+  ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+  const std::string text = FileText(console);
+  const std::string ours = "Could not initialize audio output device.";
+  const size_t at = text.find(ours);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(ours, at + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+}

@@ -14,6 +14,7 @@
 #include "runner/drawing/draw_state.h"
 #include "runner/instances/current_room.h"
 #include "runner/script/compiled_link.h"
+#include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/views/draw_room.h"
 #include "runner/views/draw_event.h"
@@ -293,6 +294,33 @@ TEST_F(PackMenuTest, TheResetLabelShowsThroughThePanel) {
   const int32_t ink = Near(pixels, cx - 20, cy - 6, cx + 20, cy + 7, 255, 242, 199);
   EXPECT_GT(face, 40);
   EXPECT_GT(ink, 20);
+}
+
+// Whatever lies under the panel stays hidden where the panel is: its
+// cut-outs show the controls and nothing beside them. Drawn over the
+// room's backdrop and again over black, the panel's inside is the same.
+TEST_F(PackMenuTest, NothingUnderThePanelShowsBesideItsControls) {
+  ASSERT_TRUE(StartPack()) << output.text;
+  EXPECT_EQ(test_support::RaisedMessage([] { SwitchRoom(0); }), "");
+  CInstance* manager = Create(kObject_ingame_menu_mgr);
+  ASSERT_NE(manager, nullptr);
+  CLayer* backdrop = LayerManager_GetLayerByName(g_CurrentRoom, "Backdrop");
+  ASSERT_NE(backdrop, nullptr);
+  const std::vector<uint32_t> over_backdrop = DrawLayers();
+  backdrop->visible = false;
+  const std::vector<uint32_t> over_black = DrawLayers();
+  // The panel's box less its rounded rim.
+  const int32_t left = int32_t(manager->x) - 100 + 10, top = int32_t(manager->y) - 20 + 10;
+  int32_t differing = 0;
+  std::string first;
+  for (int32_t y = top; y < top + 180; ++y) {
+    for (int32_t x = left; x < left + 180; ++x) {
+      const size_t at = size_t(y) * kWidth + size_t(x);
+      if (over_backdrop[at] == over_black[at]) continue;
+      if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  EXPECT_EQ(differing, 0) << "first at " << first;
 }
 
 }  // namespace

@@ -279,23 +279,34 @@ bool DrawFrame(Canvas& c, const SpriteAsset& s, int32_t frame, const Typeface& b
       Source(cr, kRim);
       cairo_stroke(cr);
       if (!Label(c, bold, "Difficulty", 14, kBrown, w / 2, 12 + s.y_origin, s, error)) return false;
-      // Cut-outs 1 px larger than the controls, which show through them.
-      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-      for (int32_t i = 0; i < 2; ++i) {
+      // The controls stand under the panel and show through cut-outs of
+      // their own shapes. The wax goes back over 1.5 px each side of every
+      // cut-out's edge, so the controls' smoothed rims stay under the
+      // panel: a hole any wider shows the board behind them.
+      cairo_set_line_width(cr, 3.0);
+      for (int32_t i = 0; i < 4; ++i) {
         const double cx = s.x_origin + kPanelCutouts[i].x, cy = s.y_origin + kPanelCutouts[i].y;
-        cairo_rectangle(cr, cx - 11, cy - 13, 22, 26);
-        cairo_fill(cr);
-      }
-      for (int32_t i = 2; i < 4; ++i) {
-        const double dx = s.x_origin + kPanelCutouts[i].x - 33;
-        const double dy = s.y_origin + kPanelCutouts[i].y - 19;
-        HexagonPath(cr, 66, 38, dx, dy);
-        // 1 px beyond the button's edge, its smoothing included.
-        cairo_set_line_width(cr, 3.0);
+        if (i < 2) {
+          RoundedRect(cr, cx - 10, cy - 12, 20, 24, 4);
+        } else {
+          HexagonPath(cr, 66, 38, cx - 33, cy - 19);
+        }
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_fill_preserve(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        Source(cr, kWax);
+        if (i < 2) {
+          cairo_stroke(cr);
+          continue;
+        }
+        // The buttons' rim, which the wax covers, drawn again as they draw it.
+        cairo_stroke_preserve(cr);
+        cairo_save(cr);
+        cairo_clip_preserve(cr);
+        Source(cr, kBrown);
         cairo_stroke(cr);
+        cairo_restore(cr);
       }
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       return true;
     }
     case Picture::kMenuBackdrop:
@@ -308,9 +319,11 @@ bool DrawFrame(Canvas& c, const SpriteAsset& s, int32_t frame, const Typeface& b
       cairo_pattern_destroy(sky);
       Honeycomb(cr, c.Width(), c.Height(), kWax, 0.35);
       if (s.picture == Picture::kBoardBackdrop) {
-        // The band under the lives, the clock and the counter.
+        // The band under the lives, the clock and the counter: wax, so the
+        // brown digits (the same sprite as on opened cells) read clearly,
+        // and opaque, so the honeycomb behind it takes no contrast away.
         cairo_rectangle(cr, 0, 0, w, 38);
-        Source(cr, kBrown, 0.85);
+        Source(cr, kWax);
         cairo_fill(cr);
         cairo_rectangle(cr, 0, 38, w, 2);
         Source(cr, kRim);

@@ -2,6 +2,7 @@
 // audio subsystem and one SDL audio device; SDL's device thread runs the
 // callbacks. SDL converts between the asked format and the hardware's.
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <string>
 #include <vector>
@@ -60,10 +61,21 @@ class SdlAudioStream final : public PlatAudioStream {
   PlatAudioFormat format_;
 };
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL's ALSA back end opens the same libasound, whose default handler
+// prints every failed lookup to stderr: a machine without a sound card
+// gets a screenful on each start. The runner reports a missing device in
+// its own words, so the library's lines are dropped.
+bool InitAudio() {
+  snd_lib_error_set_handler(IgnoreAlsaError);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 PlatAudioStream* OpenStream(const char* name, bool capture, const PlatAudioFormat& wanted,
                             PlatAudioFill fill, PlatAudioTake take, void* user) {
   if (SdlAudio_SdlFormat(wanted) == 0) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (!InitAudio()) return nullptr;
   auto* stream = new SdlAudioStream(fill, take, user);
   if (!stream->Open(name, capture, wanted)) {
     delete stream;
@@ -81,7 +93,7 @@ class SdlAudioSystem final : public PlatAudioSystem {
 
   int32_t CaptureDeviceCount() override {
     names_.clear();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!InitAudio()) return 0;
     const int count = SDL_GetNumAudioDevices(1);
     for (int i = 0; i < count; ++i) {
       const char* name = SDL_GetAudioDeviceName(i, 1);

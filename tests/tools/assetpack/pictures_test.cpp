@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -88,21 +89,34 @@ TEST_F(PicturesTest, HoverOutlineIsClearInsideAndInkedAtItsRim) {
   EXPECT_EQ(Pixel(outline, 0, 0)[3], 0);      // outside the corner
 }
 
-TEST_F(PicturesTest, PanelIsOpaqueButClearAtItsControls) {
+// The controls show through holes of their own shapes, and the panel stays
+// opaque over 1 px each side of every hole's edge: the controls' smoothed
+// rims lie under it, and nothing beside a control shows.
+TEST_F(PicturesTest, PanelIsClearInsideItsControlsAndOpaqueOverTheirEdges) {
   const auto frames = Frames(8);
   const datafile::PackerImage& panel = frames[0];
   const double ox = 100, oy = 20;
-  // The arrows' whole boxes (20 x 24, centred) show through.
+  // The arrows' boxes, 20 x 24 around their centres.
   for (int32_t i = 0; i < 2; ++i) {
     const double cx = ox + assetpack::kPanelCutouts[i].x, cy = oy + assetpack::kPanelCutouts[i].y;
-    for (int32_t y = int32_t(cy - 12); y < int32_t(cy + 12); ++y) {
-      for (int32_t x = int32_t(cx - 10); x < int32_t(cx + 10); ++x) {
-        ASSERT_EQ(Pixel(panel, x, y)[3], 0) << x << ", " << y;
+    for (int32_t y = int32_t(cy - 14); y < int32_t(cy + 14); ++y) {
+      for (int32_t x = int32_t(cx - 12); x < int32_t(cx + 12); ++x) {
+        // Pixels from the box's edge, inside positive; the corners are
+        // rounded, so only the straight stretches are held to the rule.
+        const double d = std::min({x + 0.5 - (cx - 10), cx + 10 - x - 0.5, y + 0.5 - (cy - 12),
+                                   cy + 12 - y - 0.5});
+        const bool corner = std::abs(x + 0.5 - cx) > 6 && std::abs(y + 0.5 - cy) > 8;
+        const uint8_t alpha = Pixel(panel, x, y)[3];
+        if (d > 2.0 && !corner) {
+          ASSERT_EQ(alpha, 0) << "arrow " << i << " at " << x << ", " << y;
+        }
+        if (std::abs(d) < 1.0) {
+          ASSERT_EQ(alpha, 255) << "arrow " << i << " at " << x << ", " << y;
+        }
       }
     }
-    EXPECT_EQ(Pixel(panel, int32_t(cx), int32_t(cy - 16))[3], 255);
   }
-  // The buttons' hexagons (66 x 38 around their centres) show through.
+  // The buttons' hexagons, 66 x 38 around their centres.
   Point2 hexagon[6];
   assetpack::Pictures_CellHexagon(66, 38, hexagon);
   for (int32_t i = 2; i < 4; ++i) {
@@ -112,8 +126,15 @@ TEST_F(PicturesTest, PanelIsOpaqueButClearAtItsControls) {
     for (int32_t k = 0; k < 6; ++k) moved[k] = {hexagon[k].x + dx, hexagon[k].y + dy};
     for (int32_t y = 0; y < 200; ++y) {
       for (int32_t x = 0; x < 200; ++x) {
-        if (Inside(moved, 6, x + 0.5, y + 0.5) > 0.0) {
-          ASSERT_EQ(Pixel(panel, x, y)[3], 0) << "button " << i << " at " << x << ", " << y;
+        const double d = Inside(moved, 6, x + 0.5, y + 0.5);
+        const uint8_t alpha = Pixel(panel, x, y)[3];
+        // Their rim, drawn again on the panel, reaches 1.5 px in.
+        if (d > 2.5) {
+          ASSERT_EQ(alpha, 0) << "button " << i << " at " << x << ", " << y;
+        }
+        // A pixel reaches 0.71 px from its centre across a slanted edge.
+        if (std::abs(d) < 0.75) {
+          ASSERT_EQ(alpha, 255) << "button " << i << " at " << x << ", " << y;
         }
       }
     }
