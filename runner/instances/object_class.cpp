@@ -2,10 +2,12 @@
 // collision-event expansion, ancestry, and the instance lists.
 #include "runner/instances/object_class.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_event.h"
@@ -13,8 +15,71 @@
 
 namespace {
 
+constexpr int32_t kFirstNodesCapacity = 16;
+
+}  // namespace
+
+// An instance's first node in one list, by the instance. The pointers of
+// instances made one after another lie a fixed stride apart: they are mixed
+// before they pick a slot.
+struct ObjectNodeIndex {
+  struct Entry {
+    ObjectInstanceNode* first;
+    const CInstance* key;
+    int32_t hash;  // 0 = empty
+  };
+
+  static int32_t Hash(const CInstance* key) {
+    return RobinHood_StoredHash((uint64_t(reinterpret_cast<uintptr_t>(key)) *
+                                 0x9E3779B97F4A7C15ull) >> 33);
+  }
+  static bool SameKey(const CInstance* a, const CInstance* b) { return a == b; }
+
+  ~ObjectNodeIndex() { MM_Free(entries); }
+
+  int32_t Slot(const CInstance* key) const {
+    return RobinHood_Find(entries, capacity - 1, Hash(key), key, SameKey);
+  }
+
+  void Insert(ObjectInstanceNode* node) {
+    if (count > capacity / 10 * 6) Rebuild(capacity * 2);
+    RobinHood_Insert(entries, capacity - 1, Entry{node, node->instance, Hash(node->instance)},
+                     SameKey);
+    ++count;
+  }
+
+  void RemoveAt(int32_t at) {
+    RobinHood_RemoveAt(entries, capacity - 1, at);
+    --count;
+    // A list that was long and is short again gives most of its index
+    // back, in few steps: each rebuild takes a fresh zeroed block.
+    if (capacity > kFirstNodesCapacity && count * 16 < capacity) {
+      Rebuild(std::max(capacity / 8, kFirstNodesCapacity));
+    }
+  }
+
+  void Rebuild(int32_t new_capacity) {
+    Entry* old = entries;
+    const int32_t old_capacity = capacity;
+    entries = static_cast<Entry*>(
+        MemoryManager::Alloc(uint64_t(new_capacity) * sizeof(Entry), __FILE__, __LINE__, true));
+    capacity = new_capacity;
+    count = 0;
+    if (old != nullptr) {
+      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Insert(e.first); });
+    }
+    MM_Free(old);
+  }
+
+  Entry* entries = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+};
+
+namespace {
+
 void List_Append(ObjectInstanceList* list, CInstance* instance) {
-  auto* node = new ObjectInstanceNode{nullptr, list->tail, instance};
+  auto* node = new ObjectInstanceNode{nullptr, list->tail, instance, nullptr};
   if (list->tail != nullptr) {
     list->tail->next = node;
   } else {
@@ -22,6 +87,19 @@ void List_Append(ObjectInstanceList* list, CInstance* instance) {
   }
   list->tail = node;
   ++list->count;
+  ObjectNodeIndex*& index = list->first_nodes;
+  if (index == nullptr) {
+    index = new ObjectNodeIndex();
+    index->Rebuild(kFirstNodesCapacity);
+  }
+  const int32_t at = index->Slot(instance);
+  if (at < 0) {
+    index->Insert(node);
+    return;
+  }
+  ObjectInstanceNode* same = index->entries[at].first;
+  while (same->next_same != nullptr) same = same->next_same;
+  same->next_same = node;
 }
 
 // The class's own list is the one the instance records: an instance the
@@ -33,14 +111,19 @@ void List_Forget(ObjectInstanceList* list, const CObjectClass* owner) {
 }
 
 void List_Remove(ObjectInstanceList* list, CInstance* instance) {
-  for (ObjectInstanceNode* node = list->head; node != nullptr; node = node->next) {
-    if (node->instance != instance) continue;
-    (node->previous != nullptr ? node->previous->next : list->head) = node->next;
-    (node->next != nullptr ? node->next->previous : list->tail) = node->previous;
-    --list->count;
-    delete node;
-    return;
+  ObjectNodeIndex* index = list->first_nodes;
+  const int32_t at = index != nullptr ? index->Slot(instance) : -1;
+  if (at < 0) return;
+  ObjectInstanceNode* node = index->entries[at].first;
+  if (node->next_same != nullptr) {
+    index->entries[at].first = node->next_same;
+  } else {
+    index->RemoveAt(at);
   }
+  (node->previous != nullptr ? node->previous->next : list->head) = node->next;
+  (node->next != nullptr ? node->next->previous : list->tail) = node->previous;
+  --list->count;
+  delete node;
 }
 
 void List_Clear(ObjectInstanceList* list) {
@@ -50,6 +133,7 @@ void List_Clear(ObjectInstanceList* list) {
     delete node;
     node = next;
   }
+  delete list->first_nodes;
   *list = ObjectInstanceList{};
 }
 

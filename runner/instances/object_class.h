@@ -25,17 +25,25 @@ constexpr uint32_t OBJECT_CLASS_KEPT_IN_TREE = 0x20;
 constexpr uint32_t OBJECT_CLASS_COLLISIONS_EXPANDED = 0x40;
 
 
+struct ObjectNodeIndex;
+
 struct ObjectInstanceNode {
   ObjectInstanceNode* next;
   ObjectInstanceNode* previous;
   CInstance* instance;
+  // The next node of the same instance in this list: an instance added
+  // twice is removed node by node, first added first.
+  ObjectInstanceNode* next_same;
 };
 
-// Nodes in the order the instances were added.
+// Nodes in the order the instances were added. Beside the order, each
+// listed instance's first node by the instance, so that a removal does not
+// walk the list: a room of many instances goes in linear time.
 struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
   int32_t count = 0;
+  ObjectNodeIndex* first_nodes = nullptr;  // made with the first node
 };
 
 class CObjectClass {

@@ -1,6 +1,8 @@
 // The room's layer and element index maps.
 #include "runner/rooms/layer_index_map.h"
 
+#include <cstring>
+
 #include "runner/base/memory_manager.h"
 #include "runner/base/robin_hood.h"
 #include "runner/foundation/member_map.h"
@@ -35,10 +37,13 @@ void LayerIndexMap::Remove(int32_t key) {
   --count_;
 }
 
+// In place: a room of many elements that ends would otherwise give back
+// and take again a large zeroed block. Removals leave empty entries, so a
+// map whose elements all went is already clear.
 void LayerIndexMap::Clear() {
-  MM_Free(entries_);
-  entries_ = nullptr;
-  Rebuild(capacity_);
+  if (count_ == 0) return;
+  std::memset(static_cast<void*>(entries_), 0, uint64_t(capacity_) * sizeof(Entry));
+  count_ = 0;
 }
 
 void LayerIndexMap::Rebuild(int32_t capacity) {

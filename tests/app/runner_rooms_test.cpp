@@ -164,3 +164,60 @@ TEST_F(RunnerRoomsTest, GameEndByNameEndsWithItsExitCode) {
   EXPECT_EQ(count(kGameEnd), 1);
   EXPECT_EQ(count(kStep), 2) << "the third frame stopped after its Begin Step";
 }
+
+// Five more loggers made in the first frame (ids 100004 to 100008). In the
+// second, the first logger's Begin Step destroys the first and the last of
+// them, and the middle one destroys itself in its own Begin Step. That walk
+// passes over the destroyed it has not reached yet, and the frames after
+// the purge run what stays in the order it was made.
+TEST_F(RunnerRoomsTest, DestroyedInstancesLeaveTheEventOrderOfTheRest) {
+  constexpr int32_t kMade = kSecondLogger + 1;
+  g_hooks[kBeginStep] = [](CInstance* self) {
+    if (self->id == kFirstLogger) {
+      ++g_first_begin_steps;
+      if (g_first_begin_steps == 1) {
+        for (int32_t k = 0; k < 5; ++k) {
+          RValue made = test_support::CallRow(
+              "instance_create_depth", {test_support::Real(10 + k), test_support::Real(10),
+                                        test_support::Real(0), test_support::Real(kLogger)});
+          RValue_Free(&made);
+        }
+      } else if (g_first_begin_steps == 2) {
+        test_support::CallRow("instance_destroy", {test_support::Real(kMade)});
+        test_support::CallRow("instance_destroy", {test_support::Real(kMade + 4)});
+      } else if (g_first_begin_steps == 4) {
+        Command_GameEnd();
+      }
+    } else if (self->id == kMade + 2 && g_first_begin_steps == 2) {
+      test_support::BuiltinArgs none({});
+      test_support::CallRowWith(self, self, "instance_destroy", none);
+    }
+  };
+  const std::string game = WriteGame();
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+
+  // The Begin Step, Step and Clean-up calls of each frame of the first room.
+  std::vector<std::vector<Call>> frames;
+  for (const Call& c : g_calls) {
+    if (c.row == kBeginStep && c.self == kFirstLogger) frames.emplace_back();
+    const bool kept = c.row == kBeginStep || c.row == kStep || c.row == kCleanUp;
+    if (!frames.empty() && kept) frames.back().push_back(c);
+  }
+  ASSERT_GE(frames.size(), 3u);
+  auto call = [](Row row, int32_t self) {
+    return Call{row, self, row == kCleanUp ? EVENT_CLEANUP : EVENT_STEP, kFirst};
+  };
+  const std::vector<Call> second = {
+      call(kBeginStep, kFirstLogger), call(kCleanUp, kMade),         call(kCleanUp, kMade + 4),
+      call(kBeginStep, kMade + 1),    call(kBeginStep, kMade + 2),   call(kCleanUp, kMade + 2),
+      call(kBeginStep, kMade + 3),    call(kBeginStep, kKeeperId),   call(kStep, kFirstLogger),
+      call(kStep, kMade + 1),         call(kStep, kMade + 3),        call(kStep, kKeeperId),
+  };
+  EXPECT_EQ(frames[1], second);
+  const std::vector<Call> third = {
+      call(kBeginStep, kFirstLogger), call(kBeginStep, kMade + 1), call(kBeginStep, kMade + 3),
+      call(kBeginStep, kKeeperId),    call(kStep, kFirstLogger),   call(kStep, kMade + 1),
+      call(kStep, kMade + 3),         call(kStep, kKeeperId),
+  };
+  EXPECT_EQ(frames[2], third);
+}

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "runner/foundation/game_header_flags.h"
@@ -313,6 +315,121 @@ TEST_F(RoomTest, WithRunsOverTheRoomsLiveInstances) {
   EXPECT_EQ(With(2), (Instances{front}));
   EXPECT_EQ(With(100000 + 3), (Instances{apart_one}));
   EXPECT_EQ(With(moved_off->id), Instances{});
+}
+
+// Parents and children made in turn, at depths that order the room's list
+// otherwise than the class lists, then removed from the front, the middle,
+// the back and out of order: what stays keeps its order in every list and
+// is still found by its id.
+TEST_F(RoomTest, RemovalsLeaveWhatStaysInItsOrder) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> removed;  // indices of the made instances, in removal order
+  };
+  const Case cases[] = {
+      {"the first", {0}},
+      {"one in the middle", {2}},
+      {"the last", {5}},
+      {"the first and the last", {0, 5}},
+      {"every other, backwards", {4, 2, 0}},
+      {"all, from the middle out", {3, 2, 4, 1, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instances made;
+    for (int32_t k = 0; k < 6; ++k) made.push_back(Add(k % 2 == 0 ? 1 : 2, k % 3));
+    for (int32_t k : c.removed) room.RemoveInstance(made[size_t(k)], true);
+
+    Instances kept, parents, children;
+    for (size_t k = 0; k < made.size(); ++k) {
+      const bool gone = std::find(c.removed.begin(), c.removed.end(), int32_t(k)) != c.removed.end();
+      EXPECT_EQ(Instance_FindByID(made[k]->id), gone ? nullptr : made[k]);
+      if (gone) continue;
+      kept.push_back(made[k]);
+      (k % 2 == 0 ? parents : children).push_back(made[k]);
+    }
+    EXPECT_EQ(Listed(parent->all_instances), kept);
+    EXPECT_EQ(parent->all_instances.count, int32_t(kept.size()));
+    EXPECT_EQ(Listed(parent->instances), parents);
+    EXPECT_EQ(Listed(child->instances), children);
+    EXPECT_EQ(Listed(child->all_instances), children);
+    EXPECT_EQ(With(1), Instances(kept.rbegin(), kept.rend()));
+    Instances by_depth = kept;
+    std::stable_sort(by_depth.begin(), by_depth.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->depth < b->depth; });
+    EXPECT_EQ(Order(room.active), by_depth);
+    room.DestroyActiveInstances();
+  }
+}
+
+// Many instances of one object, so that the id map's chains are long: they
+// go in an order unlike the one they came in, and each step leaves the
+// lists and the ids right.
+TEST_F(RoomTest, ManyInstancesGoInAnyOrder) {
+  constexpr int32_t kCount = 3000;
+  Instances made;
+  for (int32_t k = 0; k < kCount; ++k) made.push_back(Add(2));
+  // Every third from the back, then the rest from the front.
+  std::vector<int32_t> order;
+  for (int32_t k = kCount - 1; k >= 0; k -= 3) order.push_back(k);
+  for (int32_t k = 0; k < kCount; ++k) {
+    if ((kCount - 1 - k) % 3 != 0) order.push_back(k);
+  }
+  std::vector<bool> gone(kCount);
+  for (size_t n = 0; n < order.size(); ++n) {
+    room.RemoveInstance(made[size_t(order[n])], true);
+    gone[size_t(order[n])] = true;
+    if (n % 500 != 0 && n != order.size() / 3) continue;
+    Instances left;
+    for (int32_t k = 0; k < kCount; ++k) {
+      if (!gone[size_t(k)]) left.push_back(made[size_t(k)]);
+    }
+    ASSERT_EQ(Listed(parent->all_instances), left) << "after " << n + 1;
+    ASSERT_EQ(Listed(child->instances), left);
+    ASSERT_EQ(Order(room.active), left);
+    for (CInstance* i : left) ASSERT_EQ(Instance_FindByID(i->id), i);
+  }
+  for (CInstance* i : made) EXPECT_EQ(Instance_FindByID(i->id), nullptr);
+  EXPECT_EQ(parent->all_instances.count, 0);
+}
+
+// An instance listed twice leaves its first place first; an id held by two
+// instances finds the one registered first, and each removal takes only
+// the node of the instance that goes.
+TEST_F(RoomTest, TwiceListedAndSharedIdsGoOneNodeAtATime) {
+  CInstance* a = Add(1);
+  CInstance* b = Add(1);
+  parent->AddInstance(a);
+  EXPECT_EQ(Listed(parent->instances), (Instances{a, b, a}));
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->instances), (Instances{b, a}));
+  EXPECT_EQ(Listed(parent->all_instances), (Instances{b, a}));
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->instances), Instances{b});
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->instances), Instances{b});
+  parent->AddInstance(a);
+
+  const int32_t id = a->id;
+  auto* twin = new CInstance(0, 0, id, 3, true);
+  room.AddExistingInstance(twin);
+  EXPECT_EQ(Instance_FindByID(id), a);
+  twin->RemoveFromIDMap();
+  EXPECT_EQ(Instance_FindByID(id), a);
+  InstanceTable_Insert(twin);
+  a->RemoveFromIDMap();
+  EXPECT_EQ(Instance_FindByID(id), twin);
+  InstanceTable_Insert(a);
+  EXPECT_EQ(Instance_FindByID(id), twin);
+  // The table's own order: the chain, in the order of registration.
+  std::pair<int32_t, Instances> registered{id, {}};
+  InstanceTable_ForEach(
+      [](CInstance* i, void* context) {
+        auto* r = static_cast<std::pair<int32_t, Instances>*>(context);
+        if (i->id == r->first) r->second.push_back(i);
+      },
+      &registered);
+  EXPECT_EQ(registered.second, (Instances{twin, a}));
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+// Taking many instances out of a room: the room's end (a switch to an
+// empty room frees the room and its instances), the destruction of every
+// instance of one object followed by the purge, and the same for one of two
+// objects whose instances alternate in their common parent's list. Each run
+// fills an instance layer with state.range(0) instances made as scripts
+// make them; the filling and the collection that frees the instances
+// afterwards are not timed. The complexity fits should say linear.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "runner/base/memory_manager.h"
+#include "runner/data/data_file.h"
+#include "runner/foundation/gc.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/instance_commands.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+constexpr int32_t kBee = 0, kWasp = 1, kInsect = 2;
+constexpr int32_t kHive = 0, kEmpty = 1;
+constexpr int32_t kLayerId = 1;
+
+std::vector<uint8_t> BuildGame() {
+  datafile::DataFileWriter w;
+  datafile::Header header;
+  header.room_order = {kHive, kEmpty};
+  w.Gen8(header);
+  w.Strg();
+  datafile::Object bee;
+  bee.name = "obj_bee";
+  bee.parent = kInsect;
+  datafile::Object wasp;
+  wasp.name = "obj_wasp";
+  wasp.parent = kInsect;
+  datafile::Object insect;
+  insect.name = "obj_insect";
+  w.Objt({bee, wasp, insect});
+  datafile::RoomRecord hive;
+  hive.name = "rm_hive";
+  hive.version = 2;
+  datafile::RoomLayerRecord layer;
+  layer.name = "Instances";
+  layer.id = kLayerId;
+  layer.kind = 2;
+  hive.layers.push_back(layer);
+  datafile::RoomRecord empty;
+  empty.name = "rm_empty";
+  empty.version = 2;
+  w.Room({hive, empty});
+  return w.Finish();
+}
+
+// The game loaded and its first room started, once for the program's
+// life; the image stays with its one zero byte after the file.
+bool StartOnce() {
+  static std::vector<uint8_t> image = BuildGame();
+  static const bool started = [] {
+    MemoryManager::EnablePools();
+    GC_SetThreadedFreeing(false);
+    const auto size = int32_t(image.size());
+    image.push_back(0);
+    if (!ReadGameHeader(image.data(), size) || !ProcessGameChunks(image.data(), size) ||
+        !PrepareGame()) {
+      std::fprintf(stderr, "the benchmark's game does not load\n");
+      return false;
+    }
+    StartGame();
+    return g_CurrentRoom != nullptr && g_CurrentRoomIndex == kHive;
+  }();
+  return started;
+}
+
+// The hive entered afresh and filled on a grid, with bees only or with
+// bees and wasps in turn.
+bool FillHive(int32_t count, bool wasps) {
+  if (g_CurrentRoomIndex == kHive) SwitchRoom(kEmpty);
+  SwitchRoom(kHive);
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t object = wasps && k % 2 == 1 ? kWasp : kBee;
+    if (Instance_CreateLayer(object, float(k % 1000), float(k / 1000), kLayerId) == nullptr) {
+      return false;
+    }
+  }
+  return g_CurrentRoom != nullptr && g_CurrentRoom->active.count == count;
+}
+
+void Collect() { GC_CollectGenerations(4); }
+
+void BM_RoomEnd(benchmark::State& state) {
+  if (!StartOnce()) return state.SkipWithError("the game does not start");
+  const auto count = int32_t(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!FillHive(count, false)) return state.SkipWithError("the hive is not filled");
+    state.ResumeTiming();
+    SwitchRoom(kEmpty);
+    state.PauseTiming();
+    Collect();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RoomEnd)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void DestroyBeesAndPurge(benchmark::State& state, bool wasps) {
+  if (!StartOnce()) return state.SkipWithError("the game does not start");
+  const auto count = int32_t(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!FillHive(count, wasps)) return state.SkipWithError("the hive is not filled");
+    state.ResumeTiming();
+    Instance_DestroyTarget(nullptr, nullptr, kBee, true);
+    g_CurrentRoom->PurgeDeletedInstances();
+    state.PauseTiming();
+    Collect();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_DestroyAllAndPurge(benchmark::State& state) { DestroyBeesAndPurge(state, false); }
+BENCHMARK(BM_DestroyAllAndPurge)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// Half the instances go; the wasps stay until the next run's room switch.
+void BM_DestroyOneOfTwoAndPurge(benchmark::State& state) { DestroyBeesAndPurge(state, true); }
+BENCHMARK(BM_DestroyOneOfTwoAndPurge)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+}  // namespace
