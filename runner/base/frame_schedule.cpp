@@ -26,8 +26,9 @@ int64_t FrameSchedule_Next(FrameSchedule* schedule, int32_t speed, int64_t now) 
     s.frames = 0;
   }
   const int64_t period = kSecond / speed;
-  int64_t due = DueAt(s, s.frames + 1);
-  if (due - now > 2 * period || now - due > FRAME_SCHEDULE_SLACK_FRAMES * period) {
+  const int64_t slack = period > FRAME_SCHEDULE_SLACK ? period : FRAME_SCHEDULE_SLACK;
+  const int64_t due = DueAt(s, s.frames + 1);
+  if (due - now > 2 * period || now - due > slack) {
     // The frame begins now and its run with it.
     FrameSchedule_Restart(schedule, now);
     return 0;

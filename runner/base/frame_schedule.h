@@ -7,10 +7,12 @@
 
 #include <cstdint>
 
-// How late (in frames) a frame may start and still be caught up. Later than
-// that, the time it did not fit in is lost rather than made up by a burst
-// of frames: a new run begins with it.
-constexpr int64_t FRAME_SCHEDULE_SLACK_FRAMES = 1;
+// How late a frame may start and still be caught up, µs (one frame's time
+// when that is longer): a quarter of a second covers the wake-ups and
+// frames a busy machine delays now and then. Later than that, the time the
+// frame did not fit in is lost rather than made up by a burst of frames: a
+// new run begins with it.
+constexpr int64_t FRAME_SCHEDULE_SLACK = 250000;
 
 struct FrameSchedule {
   int64_t origin = 0;  // µs: when the run began
@@ -25,7 +27,7 @@ void FrameSchedule_Restart(FrameSchedule* schedule, int64_t now);
 // and gives the microseconds to wait before it begins, 0 when it is due. A
 // new speed starts a new run from the last frame's deadline. A frame due
 // more than two frames' time ahead (the schedule lost touch with the clock)
-// or late by more than the slack begins a new run.
+// or later than the slack begins a new run.
 int64_t FrameSchedule_Next(FrameSchedule* schedule, int32_t speed, int64_t now);
 // Moves the schedule later: time spent that is not the game's.
 void FrameSchedule_Delay(FrameSchedule* schedule, int64_t micros);

@@ -20,12 +20,12 @@ struct Loop {
   int64_t min_work = 1000, max_work = 12000;
   int64_t oversleep = 2000;
   int64_t blank = 0;  // µs between vertical blanks; 0: presentation does not wait
+  int64_t stall = 0, stall_every = 0;  // a frame this much longer every so many frames
   std::mt19937 random{7};
 
   int64_t now = 5000000;
   int64_t frames = 0;
-  int64_t longest_gap = 0;  // between two frames' starts
-  int64_t quick_frames = 0;  // frames begun less than half a period after the one before
+  int64_t quick_frames = 0;  // begun less than half a period after the one before
 
   int64_t Draw(int64_t from, int64_t to) {
     return std::uniform_int_distribution<int64_t>(from, to)(random);
@@ -36,13 +36,11 @@ struct Loop {
     while (now < until) {
       const int64_t wait = FrameSchedule_Next(schedule, speed, now);
       if (wait > 0) now += wait + Draw(0, oversleep);
-      if (previous_start >= 0) {
-        longest_gap = std::max(longest_gap, now - previous_start);
-        if (now - previous_start < 1000000 / speed / 2) ++quick_frames;
-      }
+      if (previous_start >= 0 && now - previous_start < 1000000 / speed / 2) ++quick_frames;
       previous_start = now;
       ++frames;
       now += Draw(min_work, max_work);
+      if (stall_every > 0 && frames % stall_every == 0) now += stall;
       if (blank > 0) now = (now / blank + 1) * blank;
     }
   }
@@ -104,6 +102,25 @@ TEST(FrameSchedule, VerticalBlanksNeitherOutrunNorHalveTheSpeed) {
   }
 }
 
+// A machine that delays a frame now and then by up to a quarter of a
+// second costs the game no step: the frames after it begin at once until
+// the schedule is met again.
+TEST(FrameSchedule, HiccupsWithinAQuarterOfASecondAreCaughtUp) {
+  for (int64_t stall : {70000, 200000}) {
+    SCOPED_TRACE(stall);
+    FrameSchedule schedule;
+    Loop loop;
+    loop.max_work = 6000;
+    loop.stall = stall;
+    loop.stall_every = 120;
+    FrameSchedule_Restart(&schedule, loop.now);
+    loop.Run(&schedule, loop.now + kMinute);
+    EXPECT_NEAR(double(loop.frames), 3600.0, 1.0);
+    // After each of the 29 or 30 stalls, frames at once until caught up.
+    EXPECT_GE(loop.quick_frames, 29 * (stall / 20000));
+  }
+}
+
 // A frame that takes longer than the slack allows is not made up by a burst
 // of frames after it: the run begins again with it.
 TEST(FrameSchedule, AStallIsLostNotCaughtUp) {
@@ -111,7 +128,7 @@ TEST(FrameSchedule, AStallIsLostNotCaughtUp) {
   FrameSchedule_Restart(&schedule, 0);
   int64_t now = 0;
   for (int32_t i = 0; i < 10; ++i) now += FrameSchedule_Next(&schedule, 60, now) + 1000;
-  now += 200000;  // a frame of a fifth of a second
+  now += 400000;  // a frame of 0.4 s
   EXPECT_EQ(FrameSchedule_Next(&schedule, 60, now), 0);
   now += 1000;
   EXPECT_EQ(FrameSchedule_Next(&schedule, 60, now), 15666);
