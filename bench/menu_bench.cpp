@@ -7,10 +7,16 @@
 // - CPU time per menu frame over a stretch of frames: the whole process's
 //   (software OpenGL's rasterising threads included; the timed figure),
 //   the drawing thread's alone, and the frames' wall time (the runner
-//   keeps the game's 60 frames a second, LÖVE runs as fast as it can).
+//   keeps the game's 60 frames a second, LÖVE runs as fast as it can);
+//   over the same frames the share of a core of the drawing thread, of
+//   the driver's rasterising threads together, and of the busiest other
+//   thread (idle in the menu, that one should be next to nothing);
+// - the runner only: the game's own clock on a board, pressed Play on
+//   the menu: the real time its seconds take to count a minute (the timed
+//   figure: 60 s when the game holds its speed) and the steps a second.
 // A preloaded library (support/menu_frames.cpp) spots the menu frame by
-// its Play face and asks each program to quit. Counters runner_over_love
-// on the LÖVE rows.
+// its Play face, reads the clock off the window and asks each program to
+// quit. Counters runner_over_love on the LÖVE rows.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -32,13 +38,49 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kMenuFrames = 600;
+constexpr int32_t kClockSeconds = 60;
 constexpr double kDeadlineSeconds = 120;
+// The clock's first change is the board replacing the menu; a minute of
+// its seconds follows.
+constexpr int32_t kBoardTicks = kClockSeconds + 2;
 
 struct Run {
   bool ok = false;
   double to_menu_seconds = 0, cpu_per_frame = 0, thread_per_frame = 0, wall_per_frame = 0;
   double peak_rss_mib = 0;
+  // Shares of a core over the counted frames, %.
+  double drawing_thread = 0, driver_threads = 0, busiest_other_thread = 0;
+  // The board's clock: when its seconds changed, and the frames shown then.
+  std::vector<double> tick_times;
+  std::vector<int64_t> tick_frames;
 };
+
+// The lines after the first menu frame's time: thread shares or ticks.
+void ReadDetails(std::ifstream& in, Run* run) {
+  std::string kind;
+  while (in >> kind) {
+    if (kind == "thread") {
+      double share = 0;
+      int drawing = 0;
+      std::string name;
+      in >> share >> drawing;
+      std::getline(in, name);
+      if (drawing != 0) {
+        run->drawing_thread = share;
+      } else if (name.find("llvmpipe") != std::string::npos) {
+        run->driver_threads += share;
+      } else {
+        run->busiest_other_thread = std::max(run->busiest_other_thread, share);
+      }
+    } else if (kind == "tick") {
+      double time = 0;
+      int64_t frame = 0;
+      in >> time >> frame;
+      run->tick_times.push_back(time);
+      run->tick_frames.push_back(frame);
+    }
+  }
+}
 
 double Monotonic() {
   timespec t{};
@@ -46,14 +88,18 @@ double Monotonic() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Runs the program to its first menu frame, then `frames` frames more.
+// Runs the program to its first menu frame, then `frames` frames more, or
+// on a board until `ticks` changes of its clock.
 Run RunOnce(const std::vector<std::string>& args, const std::string& display,
-            const fs::path& scratch, int32_t frames) {
+            const fs::path& scratch, int32_t frames, int32_t ticks = 0) {
   const fs::path out = scratch / "menu_frames.txt";
   fs::remove(out);
   std::vector<std::string> environment = {
-      "DISPLAY=" + display, std::string("LD_PRELOAD=") + MENU_FRAMES_LIBRARY,
-      "MENU_FRAMES_OUT=" + out.string(), "MENU_FRAMES=" + std::to_string(frames),
+      "DISPLAY=" + display,
+      std::string("LD_PRELOAD=") + MENU_FRAMES_LIBRARY,
+      "MENU_FRAMES_OUT=" + out.string(),
+      "MENU_FRAMES=" + std::to_string(frames),
+      "MENU_FRAMES_BOARD=" + std::to_string(ticks),
       "XDG_DATA_HOME=" + (scratch / "save").string()};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -94,6 +140,8 @@ Run RunOnce(const std::vector<std::string>& args, const std::string& display,
   std::ifstream in(out);
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> shown) &&
            (frames == 0 || (in >> run.cpu_per_frame >> run.thread_per_frame >> run.wall_per_frame));
+  if (run.ok) ReadDetails(in, &run);
+  run.ok = run.ok && int32_t(run.tick_times.size()) >= ticks;
   run.to_menu_seconds = shown - start;
   run.peak_rss_mib = double(usage.ru_maxrss) / 1024.0;
   return run;
@@ -132,6 +180,7 @@ void Measure(benchmark::State& state, bool love, int32_t frames) {
            : std::vector<std::string>{HEXBEES_EXECUTABLE};
   double peak_rss = 0;
   double seconds = 0, cpu = 0, thread = 0, wall = 0;
+  double drawing = 0, driver = 0, other = 0;
   int64_t runs = 0;
   for (auto _ : state) {
     const Run run = RunOnce(args, server.display(), scratch, frames);
@@ -145,6 +194,9 @@ void Measure(benchmark::State& state, bool love, int32_t frames) {
     cpu += run.cpu_per_frame;
     thread += run.thread_per_frame;
     wall += run.wall_per_frame;
+    drawing += run.drawing_thread;
+    driver += run.driver_threads;
+    other = std::max(other, run.busiest_other_thread);
     peak_rss = std::max(peak_rss, run.peak_rss_mib);
     ++runs;
   }
@@ -169,6 +221,9 @@ void Measure(benchmark::State& state, bool love, int32_t frames) {
   state.counters["cpu_us_per_frame"] = cpu * 1e6;
   state.counters["thread_us_per_frame"] = thread * 1e6;
   state.counters["frames_per_s"] = 1.0 / wall;
+  state.counters["drawing_thread_pct"] = drawing / double(runs);
+  state.counters["driver_threads_pct"] = driver / double(runs);
+  state.counters["busiest_other_thread_pct"] = other;
   if (!love) {
     g_runner_cpu = cpu;
     g_runner_thread = thread;
@@ -176,6 +231,46 @@ void Measure(benchmark::State& state, bool love, int32_t frames) {
     state.counters["runner_over_love"] = g_runner_cpu / cpu;
     state.counters["runner_over_love_thread"] = g_runner_thread / thread;
   }
+}
+
+// The game's clock on a board: a minute of its seconds against real time.
+void BM_BoardClockMinute_Runner(benchmark::State& state) {
+  test_support::XvfbServer server;
+  if (server.display().empty()) {
+    state.SkipWithError("Xvfb could not be started");
+    return;
+  }
+  const fs::path scratch = fs::temp_directory_path() / "menu_bench_scratch";
+  fs::create_directories(scratch);
+  double real = 0, steps = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const Run run = RunOnce({HEXBEES_EXECUTABLE}, server.display(), scratch, 0, kBoardTicks);
+    if (!run.ok) {
+      state.SkipWithError("the program showed no board or its clock did not count a minute");
+      break;
+    }
+    // Tick 1 is the clock's first second on the board; each of the next
+    // sixty is one second more.
+    bool once_a_second = true;
+    for (int32_t i = 2; i <= kClockSeconds + 1; ++i) {
+      const double gap = run.tick_times[i] - run.tick_times[i - 1];
+      once_a_second = once_a_second && gap > 0.5 && gap < 2.0;
+    }
+    if (!once_a_second) {
+      state.SkipWithError("the clock's face changed other than once a second");
+      break;
+    }
+    const double minute = run.tick_times[kClockSeconds + 1] - run.tick_times[1];
+    state.SetIterationTime(minute);
+    real += minute;
+    steps += double(run.tick_frames[kClockSeconds + 1] - run.tick_frames[1]) / minute;
+    ++runs;
+  }
+  fs::remove_all(scratch);
+  if (runs == 0) return;
+  state.counters["real_s_per_clock_minute"] = real / double(runs);
+  state.counters["steps_per_s"] = steps / double(runs);
 }
 
 void BM_StartFirstMenuFrame_Runner(benchmark::State& state) { Measure(state, false, 0); }
@@ -195,3 +290,7 @@ BENCHMARK(BM_StartFirstMenuFrame_Love)
     ->Iterations(10);
 BENCHMARK(BM_MenuFrameCpu_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 BENCHMARK(BM_MenuFrameCpu_Love)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
+BENCHMARK(BM_BoardClockMinute_Runner)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

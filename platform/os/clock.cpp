@@ -22,3 +22,12 @@ void PlatClock_SleepMillis(int64_t millis) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
+
+void PlatClock_SleepUntilMicros(int64_t micros) {
+  if (micros <= PlatClock_Micros()) return;
+  timespec deadline;
+  deadline.tv_sec = micros / 1000000;
+  deadline.tv_nsec = (micros % 1000000) * 1000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}

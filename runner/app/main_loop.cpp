@@ -8,6 +8,7 @@
 #include "runner/app/game_change.h"
 #include "runner/audio/audio_main.h"
 #include "runner/base/console.h"
+#include "runner/base/frame_schedule.h"
 #include "runner/base/frame_timer.h"
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr int32_t kDefaultSpeed = 60;
-constexpr int64_t kMaxBudget = 1000000;
+constexpr int64_t kMaxSpeed = 1000000;
 constexpr int32_t kResizeApplied = 1;
 
 void SleepPrecise(int64_t micros) { Timing_Sleep(micros); }
@@ -40,7 +41,7 @@ int64_t (*g_now)() = Timing_Time;
 void (*g_sleep)(int64_t) = SleepPrecise;
 
 struct TickValues {
-  int64_t last_frame_end = 0;
+  FrameSchedule schedule;
   int32_t frames_this_second = 0;
   int64_t second_stamp = 0;
   int32_t swap_interval = 1;
@@ -50,7 +51,7 @@ TickValues g_tick;
 
 // A speed from a rate the data file or a script set: whole frames, and no
 // more than a frame a microsecond.
-int32_t SpeedOf(double rate) { return int32_t(std::min(rate, double(kMaxBudget))); }
+int32_t SpeedOf(double rate) { return int32_t(std::min(rate, double(kMaxSpeed))); }
 
 // The frame timer's rate in the newer-runtime mode; else the current
 // room's speed (a speed below 1 is stored back as 1), or the default
@@ -95,7 +96,6 @@ void ApplyResize() {
 // Steps 8 to 13 of the tick; false when the loop ends.
 bool RunFrame(int32_t swap_interval) {
   const int64_t now = g_now();
-  g_tick.last_frame_end = now;
   g_tick.second_stamp = std::min(g_tick.second_stamp, now);
   if (now / 1000000 > g_tick.second_stamp / 1000000) {
     g_FramesPerSecond = g_tick.frames_this_second;
@@ -140,25 +140,18 @@ void MainLoop_SetClock(int64_t (*now)(), void (*sleep)(int64_t micros)) {
   FrameTimer_SetClock(now);
 }
 
-FramePacing MainLoop_Pace(int32_t speed, bool pace_by_speed, int64_t elapsed, float refresh_rate,
-                          bool vsync) {
-  FramePacing pacing = {0, vsync ? 1 : 0};
-  if (!pace_by_speed) return pacing;
-  float budget = 1000000.0f / float(speed) - float(elapsed);
-  if (!(budget > 0.0f)) budget = 0.0f;
-  if (!(budget < float(kMaxBudget))) budget = float(kMaxBudget);
-  pacing.sleep = int64_t(budget);
-  if (refresh_rate > 0.0f && speed >= 1) {
-    // A refresh rate close to a small whole multiple of the speed paces the
-    // loop by vertical blanks instead of sleeping.
-    const float ratio = refresh_rate / float(speed);
-    const float multiple = std::floor(ratio + 0.5f);
-    if (std::fabs(ratio - multiple) < 0.1f && multiple < 5.0f) {
-      pacing.swap_interval = std::max(pacing.swap_interval, int32_t(multiple));
-      pacing.sleep = 0;
-    }
+int32_t MainLoop_ChooseSwapInterval(int32_t speed, bool pace_by_speed, float refresh_rate,
+                                    bool vsync) {
+  int32_t interval = vsync ? 1 : 0;
+  if (!pace_by_speed || !(refresh_rate > 0.0f) || speed < 1) return interval;
+  // A refresh rate close to a small whole multiple of the speed lets
+  // presentation wait for that many vertical blanks a frame.
+  const float ratio = refresh_rate / float(speed);
+  const float multiple = std::floor(ratio + 0.5f);
+  if (std::fabs(ratio - multiple) < 0.1f && multiple < 5.0f) {
+    interval = std::max(interval, int32_t(multiple));
   }
-  return pacing;
+  return interval;
 }
 
 int32_t MainLoop_Tick() {
@@ -166,33 +159,41 @@ int32_t MainLoop_Tick() {
     ArgTextArena_Reset();
     Profiler_FrameStart();
     const int64_t tick_start = g_now();
-    g_tick.last_frame_end = std::min(g_tick.last_frame_end, tick_start);
     bool pace_by_speed = true;
     if (g_GameHeaderFlags.newer_runtime) {
       FrameTimer_Tick(&g_FrameTimer);
       pace_by_speed = g_FrameTimer.rate.load(std::memory_order_relaxed) > 0.0;
     }
     const int32_t speed = CurrentSpeed();
-    int64_t elapsed = tick_start - g_tick.last_frame_end;
     // The profiler's own time is not the game's.
-    if (profilingActive) elapsed -= g_Profiler.lastOverhead;
+    if (profilingActive) FrameSchedule_Delay(&g_tick.schedule, g_Profiler.lastOverhead);
     g_DisplayTiming.game_speed = speed;
     if (g_MainLoopWaitEnabled) {
       const DisplayTiming& timing = g_DisplayTiming;
       // The swap interval is the tick's to choose only when the back end
       // does not pace on the vertical blank itself and sleep timing was
-      // not chosen by the game; an off-screen device has no vertical blank
-      // to wait for, so there the tick always sleeps.
+      // not chosen by the game; an off-screen device has no vertical blank.
       const bool on_screen = g_D3DDisplay.window.kind == GPU_BACKEND_GL_WINDOW;
-      const bool choose_interval =
-          on_screen && !timing.sleep_timing_chosen && timing.sleep_fallback;
-      const FramePacing pacing =
-          MainLoop_Pace(speed, pace_by_speed, elapsed, choose_interval ? timing.refresh_rate : 0.0f,
-                        g_D3DDisplay.vsync);
-      if (choose_interval) g_tick.swap_interval = pacing.swap_interval;
+      if (on_screen && !timing.sleep_timing_chosen && timing.sleep_fallback) {
+        g_tick.swap_interval = MainLoop_ChooseSwapInterval(speed, pace_by_speed,
+                                                           timing.refresh_rate, g_D3DDisplay.vsync);
+      }
+      // The frame waits for its deadline whether or not presentation waits
+      // for vertical blanks too: where those are not real (no display, a
+      // virtual one, a driver that ignores the interval) the schedule alone
+      // keeps the speed, and where they are, it has next to nothing left.
+      int64_t wait = 0;
+      if (pace_by_speed) {
+        wait = FrameSchedule_Next(&g_tick.schedule, speed, tick_start);
+      } else {
+        FrameSchedule_Restart(&g_tick.schedule, tick_start);
+      }
       DebugTimingScope bar(DEBUG_BAR_TIMING_WAIT, "TimingWait");
-      ProfilerScope wait(PROFILER_KIND_STAGE, PROFILER_ROOM_SPEED_SYNC);
-      g_sleep(pacing.sleep);
+      ProfilerScope waited(PROFILER_KIND_STAGE, PROFILER_ROOM_SPEED_SYNC);
+      g_sleep(wait);
+    } else {
+      // Frames run as they come; pacing starts afresh when waits resume.
+      FrameSchedule_Restart(&g_tick.schedule, tick_start);
     }
     if (g_RunState != RUN_STATE_RUNNING) {
       Profiler_FrameEnd();
@@ -209,7 +210,7 @@ int32_t MainLoop_Tick() {
 
 void Run_MainLoopEntry() {
   const int64_t now = g_now();
-  g_tick.last_frame_end = now;
+  FrameSchedule_Restart(&g_tick.schedule, now);
   g_FramesPerSecond = 0;
   g_tick.frames_this_second = 0;
   g_tick.second_stamp = now;

@@ -1,7 +1,8 @@
-// The main-loop tick: waits out the rest of the frame's time (or leaves the
-// wait to the display's vertical blank when its rate is a small whole
-// multiple of the game speed), counts frames per second, runs one frame
-// step and presents, then acts on a pending room change.
+// The main-loop tick: waits for the frame's deadline on an absolute
+// schedule at the game speed (presentation may also wait for the display's
+// vertical blank when its rate is a small whole multiple of the speed),
+// counts frames per second, runs one frame step and presents, then acts on
+// a pending room change.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,12 @@
 // same clock.
 void MainLoop_SetClock(int64_t (*now)(), void (*sleep)(int64_t micros));
 
-// The wait of one tick.
-struct FramePacing {
-  int64_t sleep;          // µs
-  int32_t swap_interval;  // vertical blanks presentation waits for
-};
-// speed: frames per second; pace_by_speed off means no wait at all.
-// refresh_rate 0: presentation cannot wait for the display.
-FramePacing MainLoop_Pace(int32_t speed, bool pace_by_speed, int64_t elapsed, float refresh_rate,
-                          bool vsync);
+// The vertical blanks presentation waits for a frame: 1 with vertical sync
+// (0 without), or the whole multiple of the speed the refresh rate is
+// close to, below 5. refresh_rate 0: presentation cannot wait for the
+// display; pace_by_speed off: no rate to match.
+int32_t MainLoop_ChooseSwapInterval(int32_t speed, bool pace_by_speed, float refresh_rate,
+                                    bool vsync);
 
 // One pass; the speed in frames per second.
 int32_t MainLoop_Tick();

@@ -1,5 +1,5 @@
 // The device base and the silent output: a thread that mixes 1600-frame
-// blocks at the real rate and throws them away.
+// blocks at the real rate and throws them away, sleeping in between.
 #include "runner/audio/alc_device.h"
 
 #include "platform/audio/audio_system.h"
@@ -13,10 +13,13 @@ namespace {
 
 PlatAudioSystem* g_AudioSystem = nullptr;
 
+// Asleep until the next block is due; a stop request is seen then, a block's
+// time at most after it was made.
 int NullDeviceThread(ThreadObject* thread) {
   auto* device = static_cast<ALCdevice_null*>(thread->argument);
   while (!thread->stop.load()) {
-    if (device->MixDue(device->clock()) == 0) Thread_Sleep(1);
+    device->MixDue(device->clock());
+    Timing_SleepPrecise(device->NextBlockDue() - device->clock());
   }
   return 0;
 }
@@ -81,4 +84,10 @@ int32_t ALCdevice_null::MixDue(int64_t now) {
     ++blocks;
   }
   return blocks;
+}
+
+int64_t ALCdevice_null::NextBlockDue() const {
+  if (frequency <= 0) return start;
+  // The first whole microsecond at which MixDue finds a whole block due.
+  return start + (static_cast<int64_t>(update_size) * 1000000 + frequency - 1) / frequency;
 }

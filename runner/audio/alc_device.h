@@ -62,6 +62,8 @@ struct ALCdevice_null : ALCdevice_struct {
   // One pass of the thread: mixes and discards every whole block due by
   // `now` since the start; returns how many. The first call takes the start.
   int32_t MixDue(int64_t now);
+  // When the next block will be due, on the device's clock.
+  int64_t NextBlockDue() const;
 
   ThreadObject thread;
   AudioClock clock;

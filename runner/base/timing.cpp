@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "platform/os/clock.h"
 #include "runner/base/thread.h"
@@ -35,21 +34,20 @@ TimingSleepPlan Timing_PlanSleep(int64_t micros, int32_t margin_millis) {
   return plan;
 }
 
+static void SleepUntil(int64_t time) { PlatClock_SleepUntilMicros(g_start_reference + time); }
+
 void Timing_SleepPrecise(int64_t micros) {
   if (micros < 1) return;
-  int64_t start = Timing_Time();
-  TimingSleepPlan plan = Timing_PlanSleep(micros, g_sleep_margin.load(std::memory_order_relaxed));
-  if (plan.timer_millis > 0) PlatClock_SleepMillis(plan.timer_millis);
+  const int64_t start = Timing_Time();
+  const TimingSleepPlan plan =
+      Timing_PlanSleep(micros, g_sleep_margin.load(std::memory_order_relaxed));
+  // Input that arrived during most of the wait is taken in before its end.
   void (*pump)() = Thread_IsMainThread() ? g_message_pump : nullptr;
-  int64_t now;
-  do {
-    if (pump != nullptr) {
-      pump();
-    } else {
-      std::this_thread::yield();
-    }
-    now = Timing_Time();
-  } while (now < start + plan.total_micros && now >= start);
+  if (pump != nullptr) {
+    SleepUntil(start + plan.timer_millis * 1000);
+    pump();
+  }
+  SleepUntil(start + plan.total_micros);
 }
 
 void Timing_Sleep(int64_t micros) { Timing_SleepPrecise(micros); }

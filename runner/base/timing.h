@@ -11,20 +11,22 @@ int64_t Timing_Init();
 int64_t Timing_Time();
 int64_t Timing_StartReference();
 
-// How a precise sleep of the given microseconds is spent: at most 3 s in all,
-// whole milliseconds short of the margin on the timer, the rest spinning.
+// How a precise sleep of the given microseconds is spent: at most 3 s in all;
+// on the main thread the window messages are pumped once after the whole
+// milliseconds short of the margin, and the rest is slept out.
 struct TimingSleepPlan {
   int64_t total_micros;
   int64_t timer_millis;
 };
 TimingSleepPlan Timing_PlanSleep(int64_t micros, int32_t margin_millis);
 
-// Returns at once below 1 µs. While spinning, the main thread runs the
-// message pump and other threads yield.
+// Returns at once below 1 µs. The wait is timed sleeps to absolute
+// wake-ups, never a spin; the main thread also runs the message pump once.
 void Timing_SleepPrecise(int64_t micros);
 void Timing_Sleep(int64_t micros);
 
-// Milliseconds spent spinning instead of on the timer; 10 by default.
+// Milliseconds of a wait left after the main thread's message pump; 10 by
+// default.
 void Timing_SetSleepMargin(int32_t millis);
 int32_t Timing_GetSleepMargin();
 

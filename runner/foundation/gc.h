@@ -210,8 +210,9 @@ struct GCThreadList {
 };
 
 extern GCThreadList g_GCThreadList;
-// The hand-off: the main thread bumps the main counter after queuing a batch,
-// the collector thread bumps its own after finishing it.
+// The hand-off: the main thread bumps the main counter after queuing a batch
+// (GC_HandBatchToThread), the collector thread bumps its own after
+// finishing it; each side sleeps until the other's bump, neither spins.
 extern std::atomic<int32_t> g_GCMainFrame;
 extern std::atomic<int32_t> g_GCThreadFrame;
 
@@ -224,6 +225,9 @@ void GC_RecycleBatch(KKObjectBase* const* objects, int32_t count, GCFreeContext*
 bool GC_ThreadFreeBatch();
 // True once the collector thread has finished every batch handed to it.
 bool GC_ThreadCaughtUp();
+// Sleeps until the collector thread's counter moves past `seen`, unless it
+// already has.
+void GC_AwaitThreadFrame(int32_t seen);
 // Main thread, collector thread idle: completes what the context deferred.
 void GC_FreePending();
 
@@ -248,8 +252,11 @@ void GC_Shutdown();
 // holder is enough; more registrations of it change nothing.
 void GC_AddPermanentObject(KKObjectBase** holder);
 // Starts "GC Thread" once; GC_StopThread stops it and lets it start again.
+// The thread sleeps until it is handed a batch or stopped.
 void GC_StartThread();
 void GC_StopThread();
+// Main thread: hands the queued batch to the collector thread and wakes it.
+void GC_HandBatchToThread();
 // The driver's choice after a completed collection of generation f (0..4);
 // updates f's ratio and, when capped at 3, generation 3's reference count.
 int32_t GC_ChooseNextTopGeneration(int32_t f);
@@ -260,11 +267,6 @@ bool GC_IsHeadless();
 // Microseconds the collector thread spent on its last batch (0 after a
 // completed collection that handed it none).
 int64_t GC_GetThreadBusyTime();
-// Pacing of one collector-thread pass: the deadline of a pass that started
-// at now (previous_start: the pass before), and the next sleep from the
-// current one and the time left until the deadline.
-int64_t GC_ThreadDeadline(int64_t now, int64_t previous_start, bool behind, double fps);
-double GC_ThreadNextSleep(double sleep, int64_t remaining);
 
 // Registers the collector builtins gc_collect, gc_enable, gc_is_enabled,
 // gc_get_stats, gc_target_frame_time and gc_get_target_frame_time (in

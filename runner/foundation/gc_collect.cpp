@@ -1,7 +1,6 @@
 // The collection core: one step of a generational, incremental collection
 // (roots, time-sliced marking, sweep, promotion of remembered sets,
 // compaction of the object list, statistics).
-#include <thread>
 
 #include "runner/foundation/object_services.h"
 #include "runner/base/console.h"
@@ -395,7 +394,11 @@ void GC_CollectCore(int32_t n, int32_t gc_frame, bool forced) {
 
   if (g_GC.threaded) {
     if (!forced && !GC_ThreadCaughtUp()) return;
-    while (!GC_ThreadCaughtUp()) std::this_thread::yield();
+    for (int32_t seen = g_GCThreadFrame.load(std::memory_order_acquire);
+         seen < g_GCMainFrame.load(std::memory_order_relaxed);
+         seen = g_GCThreadFrame.load(std::memory_order_acquire)) {
+      GC_AwaitThreadFrame(seen);
+    }
     GC_FreePending();
   }
   KeepAndDispose(n);
@@ -407,7 +410,7 @@ void GC_CollectCore(int32_t n, int32_t gc_frame, bool forced) {
     FreeQueued();
   } else if (g_GCThreadList.count > 0) {
     g_GCThreadList.handed = g_GCThreadList.count;
-    g_GCMainFrame.fetch_add(1, std::memory_order_release);
+    GC_HandBatchToThread();
   } else {
     std::atomic_ref<int64_t>(g_GC.thread_busy_time).store(0, std::memory_order_relaxed);
   }

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/base/frame_timer.h"
 #include "runner/base/mutex.h"
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
@@ -34,9 +32,6 @@ constexpr double kRatioDrop = 0.5;
 constexpr float kRatioStep = 1.1f;
 constexpr double kTraversalGrowth = 2.0;
 constexpr int32_t kHighestAutomaticGeneration = 3;
-constexpr int64_t kMaxThreadPass = 40000;
-constexpr double kSleepShare = 0.7;
-constexpr double kSleepSmoothing = 0.02;
 
 bool g_headless = false;
 ThreadObject* g_thread = nullptr;
@@ -46,44 +41,45 @@ std::atomic_ref<int64_t> ThreadBusyTime() { return std::atomic_ref<int64_t>(g_GC
 
 bool ThreadRunning() { return g_thread != nullptr && g_thread->running.load(); }
 
+// Raised with every batch handed over and with the stop request: the thread
+// sleeps on it while it has nothing to free.
+std::atomic<uint32_t> g_thread_wake{0};
+
+void WakeThread() {
+  g_thread_wake.fetch_add(1, std::memory_order_release);
+  g_thread_wake.notify_one();
+}
+
 // Until every batch handed out is freed. Without a running thread (not
 // started yet, failed to start, or stopped) nobody else would ever finish
 // the batch, so the main thread does it.
 void WaitForThread() {
-  while (!GC_ThreadCaughtUp()) {
+  // The counter is read before it is compared, so a batch finished in
+  // between ends the sleep instead of being slept through.
+  for (int32_t seen = g_GCThreadFrame.load(std::memory_order_acquire);
+       seen < g_GCMainFrame.load(std::memory_order_relaxed);
+       seen = g_GCThreadFrame.load(std::memory_order_acquire)) {
     if (ThreadRunning()) {
-      std::this_thread::yield();
+      GC_AwaitThreadFrame(seen);
     } else {
       GC_ThreadFreeBatch();
     }
   }
 }
 
+// A batch handed over while the thread frees another is taken up as soon as
+// that one is done; a stop request is acted on once nothing is left.
 int GC_ThreadMain(ThreadObject* thread) {
-  double sleep = 0.0;
-  int64_t previous_start = 0;
-  bool first = true;
-  while (!thread->stop.load()) {
-    int64_t now = Timing_Time();
-    int64_t deadline = 0;
-    if (!first) {
-      bool behind = g_GCThreadFrame.load(std::memory_order_relaxed) <
-                    g_GCMainFrame.load(std::memory_order_acquire);
-      deadline = GC_ThreadDeadline(now, previous_start, behind, FrameTimer_GetFPS(&g_FrameTimer));
+  for (;;) {
+    const uint32_t seen = g_thread_wake.load(std::memory_order_acquire);
+    const int64_t start = Timing_Time();
+    if (GC_ThreadFreeBatch()) {
+      ThreadBusyTime().store(Timing_Time() - start, std::memory_order_relaxed);
+      continue;
     }
-    bool freed = GC_ThreadFreeBatch();
-    int64_t after = Timing_Time();
-    // Only a pass that freed a batch has a busy time worth reporting; idle
-    // passes would overwrite it with nothing before anyone could read it.
-    if (freed) ThreadBusyTime().store(after - now, std::memory_order_relaxed);
-    if (!first) {
-      sleep = GC_ThreadNextSleep(sleep, deadline - after);
-      Timing_Sleep(int64_t(sleep));
-    }
-    previous_start = now;
-    first = false;
+    if (thread->stop.load()) return 0;
+    g_thread_wake.wait(seen, std::memory_order_acquire);
   }
-  return 0;
 }
 
 // Remembered sets below the collected generation that fell below a
@@ -216,6 +212,7 @@ void GC_StopThread() {
     MutexGuard lock(g_thread->term_mutex);
     g_thread->stop.store(true);
   }
+  WakeThread();
   Thread_Join(g_thread);
   Mutex_Destroy(g_thread->term_mutex);
   delete g_thread->term_mutex;
@@ -232,15 +229,7 @@ bool GC_IsHeadless() { return g_headless; }
 
 int64_t GC_GetThreadBusyTime() { return ThreadBusyTime().load(std::memory_order_relaxed); }
 
-int64_t GC_ThreadDeadline(int64_t now, int64_t previous_start, bool behind, double fps) {
-  if (!(fps >= 2.0)) fps = 1.0;
-  auto period = int64_t(1000000.0 / fps);
-  int64_t budget = behind ? now - previous_start : period;
-  return now + std::min({budget, period, kMaxThreadPass});
-}
-
-double GC_ThreadNextSleep(double sleep, int64_t remaining) {
-  double share = double(remaining) * kSleepShare;
-  sleep = share < sleep ? share : sleep + (double(remaining) - sleep) * kSleepSmoothing;
-  return sleep > 0.0 ? sleep : 0.0;
+void GC_HandBatchToThread() {
+  g_GCMainFrame.fetch_add(1, std::memory_order_release);
+  WakeThread();
 }

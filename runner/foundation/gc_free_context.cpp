@@ -105,6 +105,7 @@ bool GC_ThreadFreeBatch() {
   if (done >= target) return false;
   GC_RecycleBatch(g_GCThreadList.objects, g_GCThreadList.handed, &g_GCFreeContext);
   g_GCThreadFrame.store(done + 1, std::memory_order_release);
+  g_GCThreadFrame.notify_all();
   return true;
 }
 
@@ -112,6 +113,8 @@ bool GC_ThreadCaughtUp() {
   return g_GCThreadFrame.load(std::memory_order_acquire) >=
          g_GCMainFrame.load(std::memory_order_relaxed);
 }
+
+void GC_AwaitThreadFrame(int32_t seen) { g_GCThreadFrame.wait(seen, std::memory_order_acquire); }
 
 void GC_FreePending() {
   GCFreeContext& x = g_GCFreeContext;

@@ -1,5 +1,7 @@
-// The two textures the back end always has: the placeholder every empty
-// sampler stage shows, and the screen target each frame is drawn into.
+// The placeholder texture every empty sampler stage shows, and the screen
+// target frames are drawn into while multisampling is chosen. Otherwise
+// there is none: frames are drawn straight into the swap chain's back
+// buffer, which spares a copy of the whole window each frame.
 #include <algorithm>
 
 #include "runner/render/d3d_texture.h"
@@ -18,6 +20,10 @@ void GR_D3D_CreateDefaultTextures() {
 }
 
 void GR_D3D_CreateScreenTarget() {
+  g_ScreenTarget = nullptr;
+  // The back buffer takes no samples of its own, so a multisampled frame
+  // is drawn apart and resolved into it at present.
+  if (g_D3DDisplay.multisample_level == 0) return;
   g_ScreenTarget = GR_D3D_CreateTexture(
       std::max(g_D3DDisplay.back_buffer_width, 1), std::max(g_D3DDisplay.back_buffer_height, 1), 1,
       TEXTURE_REQUEST_EXACT | TEXTURE_REQUEST_KEEP, TEXTURE_FORMAT_RGBA8);

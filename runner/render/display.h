@@ -1,8 +1,10 @@
 // The display: the graphics device, its swap chain on the game window and
 // the sizes around them. Start-up ("Init Graphics") calls GR_D3D_Init;
 // display changes resize the chain; a lost device is made again; failed
-// device calls are reported through GR_D3D_CheckHResult. Every frame is
-// drawn into the screen target and copied to the back buffer at present.
+// device calls are reported through GR_D3D_CheckHResult. Frames are drawn
+// straight into the back buffer (the window's own framebuffer where the
+// device has one), or into a multisampled screen target copied to it at
+// present.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
-// Frames: the scene opens on the screen target, closes with the batch
-// flushed; the frame is copied to the back buffer, presented and paced
-// against the display's vertical blank, falling back to sleeping when the
-// waits prove unreliable. Also the display reset.
+// Frames: the scene opens on the back buffer (or a multisampled screen
+// target, copied to it at present), closes with the batch flushed; the
+// frame is presented and paced against the display's vertical blank,
+// falling back to sleeping when the waits prove unreliable. Also the
+// display reset.
 #pragma once
 
 #include <cstdint>

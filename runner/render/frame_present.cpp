@@ -1,6 +1,7 @@
-// Presenting a frame: the screen target is drawn over the back buffer as
-// one quad, the chain is presented, and the refresh rate and the window's
-// output are read back for the next frame's pacing.
+// Presenting a frame: a frame drawn into a screen target (multisampled) is
+// drawn over the back buffer as one quad, a frame drawn into the back
+// buffer needs nothing; the chain is presented, and the refresh rate and
+// the window's output are read back for the next frame's pacing.
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/display_services.h"
@@ -90,7 +91,7 @@ void ReadRefreshRate() {
 
 void GR_D3D_SwapBuffers() {
   ShowWindowOnce();
-  BlitScreenTarget();
+  if (g_ScreenTarget != nullptr) BlitScreenTarget();
   GR_D3D_Present();
   ReadRefreshRate();
 }

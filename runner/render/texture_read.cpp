@@ -1,4 +1,4 @@
-// Texture read-back through the graphics device.
+// Texture and screen read-back through the graphics device.
 #include "runner/render/texture_read.h"
 
 #include <cstring>
@@ -13,13 +13,11 @@ namespace {
 
 const char kSource[] = "Files\\Graphics_API\\WinMetro\\Graphics_FunctionsM";
 
-}  // namespace
-
-uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
-  GR_D3D_FlushVerts();
-  IGpuDevice* device = g_D3DDisplay.device;
-  if (texture == nullptr || device == nullptr || Image_PixelBytes(w, h) < 0) return nullptr;
-  // Clip to the texture: the part outside stays transparent black.
+// The part of the rectangle inside a source of width x height, read into a
+// new zero-filled block of w x h pixels.
+uint8_t* ReadClipped(GpuTexture* source, int32_t source_width, int32_t source_height, int32_t x,
+                     int32_t y, int32_t w, int32_t h) {
+  // Clip to the source: the part outside stays transparent black.
   int64_t left = x;
   int64_t top = y;
   int64_t width = w;
@@ -36,15 +34,13 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_
     height += top;
     top = 0;
   }
-  if (left + width > texture->width) width = texture->width - left;
-  if (top + height > texture->height) height = texture->height - top;
-  if (width <= 0 || height <= 0) return nullptr;
-  GR_D3D_EnsureTexture(texture, true, MIP_MODE_NONE);
-  if (texture->objects == nullptr || texture->objects->texture == nullptr) return nullptr;
+  if (left + width > source_width) width = source_width - left;
+  if (top + height > source_height) height = source_height - top;
+  if (width <= 0 || height <= 0 || source == nullptr) return nullptr;
   auto* read = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(width) * uint64_t(height) * 4));
   const GpuRect box = {int32_t(left), int32_t(top), int32_t(left + width),
                        int32_t(top + height)};
-  const int32_t result = device->ReadTexture(texture->objects->texture, box, read);
+  const int32_t result = g_D3DDisplay.device->ReadTexture(source, box, read);
   GR_D3D_CheckHResult(result, "GR_D3D_Context->Map", kSource, __LINE__);
   if (Gpu_Failed(result)) {
     MM_Free(read);
@@ -56,4 +52,28 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_
   }
   MM_Free(read);
   return block;
+}
+
+}  // namespace
+
+uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+  GR_D3D_FlushVerts();
+  if (texture == nullptr || g_D3DDisplay.device == nullptr || Image_PixelBytes(w, h) < 0) {
+    return nullptr;
+  }
+  // Nothing of a rectangle wholly outside is made on the device.
+  if (int64_t(x) + w <= 0 || int64_t(y) + h <= 0 || x >= texture->width || y >= texture->height) {
+    return nullptr;
+  }
+  GR_D3D_EnsureTexture(texture, true, MIP_MODE_NONE);
+  if (texture->objects == nullptr) return nullptr;
+  return ReadClipped(texture->objects->texture, texture->width, texture->height, x, y, w, h);
+}
+
+uint8_t* GR_D3D_ReadScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (g_ScreenTarget != nullptr) return GR_Texture_ReadPixels(g_ScreenTarget, x, y, w, h);
+  GR_D3D_FlushVerts();
+  const D3DDisplay& display = g_D3DDisplay;
+  if (display.device == nullptr || Image_PixelBytes(w, h) < 0) return nullptr;
+  return ReadClipped(display.back_buffer, display.swap_width, display.swap_height, x, y, w, h);
 }

@@ -54,7 +54,7 @@ uint8_t* GR_Texture_GrabRect(D3DTexture* texture, int32_t x, int32_t y, int32_t 
 }
 
 uint8_t* Screen_ReadRect(int32_t x, int32_t y, int32_t w, int32_t h) {
-  return GR_Texture_ReadPixels(g_ScreenTarget, x, y, w, h);
+  return GR_D3D_ReadScreen(x, y, w, h);
 }
 
 TBitmap* Surface_ReadRect(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {

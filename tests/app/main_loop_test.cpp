@@ -1,10 +1,11 @@
 // The main-loop tick on a fake clock: how long it sleeps and how many
-// vertical blanks it leaves to presentation, the frames counted a second,
-// and what it does with a pending room change.
+// vertical blanks it leaves to presentation, the steps of a minute, the
+// frames counted a second, and what it does with a pending room change.
 #include "runner/app/main_loop.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "runner/app/game_change.h"
@@ -28,11 +29,13 @@ namespace {
 
 int64_t g_now = 0;
 std::vector<int64_t> g_sleeps;
+// A sleep wakes up this much later than asked.
+int64_t g_oversleep = 0;
 
 int64_t FakeNow() { return g_now; }
 void FakeSleep(int64_t micros) {
   g_sleeps.push_back(micros);
-  g_now += micros;
+  if (micros > 0) g_now += micros + g_oversleep;
 }
 
 class MainLoopTest : public test_support::CollectedTest {
@@ -41,6 +44,7 @@ class MainLoopTest : public test_support::CollectedTest {
     CollectedTest::SetUp();
     g_now = 7000000;
     g_sleeps.clear();
+    g_oversleep = 0;
     MainLoop_SetClock(FakeNow, FakeSleep);
     g_GameHeaderFlags.newer_runtime = true;
     FrameTimer_SetFPS(&g_FrameTimer, 60.0);
@@ -67,61 +71,78 @@ class MainLoopTest : public test_support::CollectedTest {
 
 }  // namespace
 
-TEST(MainLoopPace, SleepOrVerticalBlanks) {
+TEST(MainLoopPace, VerticalBlanksAFrame) {
   struct Case {
     const char* name;
     int32_t speed;
     bool pace_by_speed;
-    int64_t elapsed;
     float refresh;
     bool vsync;
-    int64_t sleep;
     int32_t swap_interval;
   } cases[] = {
-      {"60 on a 60 Hz display: one blank a frame", 60, true, 0, 60.0f, true, 0, 1},
-      {"30 on a 60 Hz display: two blanks a frame", 30, true, 0, 60.0f, true, 0, 2},
-      {"60 on 144 Hz is no whole multiple: sleep", 60, true, 5000, 144.0f, true, 11666, 1},
-      {"10 on 60 Hz is six blanks, too many: sleep", 10, true, 0, 60.0f, true, 100000, 1},
-      {"a display that cannot wait: sleep", 60, true, 0, 0.0f, true, 16666, 1},
-      {"blanks even with vertical sync off", 60, true, 0, 59.95f, false, 0, 1},
-      {"vertical sync off and a sleep", 60, true, 0, 0.0f, false, 16666, 0},
-      {"a late frame sleeps nothing", 60, true, 20000, 0.0f, true, 0, 1},
-      {"one frame a second", 1, true, 0, 0.0f, true, 1000000, 1},
-      {"no rate: no wait at all", 60, false, 0, 60.0f, true, 0, 1},
+      {"60 on a 60 Hz display: one blank a frame", 60, true, 60.0f, true, 1},
+      {"30 on a 60 Hz display: two blanks a frame", 30, true, 60.0f, true, 2},
+      {"60 on 144 Hz is no whole multiple: vertical sync's one", 60, true, 144.0f, true, 1},
+      {"10 on 60 Hz is six blanks, too many", 10, true, 60.0f, true, 1},
+      {"a display that cannot wait", 60, true, 0.0f, true, 1},
+      {"blanks even with vertical sync off", 60, true, 59.95f, false, 1},
+      {"vertical sync off and no rate to match", 60, true, 0.0f, false, 0},
+      {"no rate: vertical sync's", 60, false, 60.0f, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FramePacing pacing =
-        MainLoop_Pace(c.speed, c.pace_by_speed, c.elapsed, c.refresh, c.vsync);
-    EXPECT_EQ(pacing.sleep, c.sleep);
-    EXPECT_EQ(pacing.swap_interval, c.swap_interval);
+    EXPECT_EQ(MainLoop_ChooseSwapInterval(c.speed, c.pace_by_speed, c.refresh, c.vsync),
+              c.swap_interval);
   }
 }
 
-// Each tick sleeps what is left of the frame's budget after the time the
-// last frame took; a second's frames are counted when the second is over.
-TEST_F(MainLoopTest, TicksSleepTheRestOfTheBudgetAndCountFrames) {
+// Each tick waits for its frame's deadline: what is left of the frame's
+// time after the last frame's work; a second's frames are counted when the
+// second is over.
+TEST_F(MainLoopTest, TicksWaitForTheirDeadlineAndCountFrames) {
   EXPECT_EQ(MainLoop_Tick(), 60);
   g_now += 4000;  // the frame's own work
   MainLoop_Tick();
-  EXPECT_EQ(g_sleeps, (std::vector<int64_t>{16666, 12666}));
+  EXPECT_EQ(g_sleeps, (std::vector<int64_t>{16666, 12667}));
+  // Frame n is due n / 60 s after the loop began: frames 3 to 120 take the
+  // clock to 9 s, and the second from 8 s held 60 of them.
   const int64_t ticks = MainLoop_TickCount();
-  while (g_now < 8000000) {
+  while (g_now < 9000000) {
     MainLoop_Tick();
   }
+  EXPECT_EQ(g_now, 9000000);
   EXPECT_EQ(g_FramesPerSecond, 60);
-  EXPECT_EQ(MainLoop_TickCount() - ticks, 59);
+  EXPECT_EQ(MainLoop_TickCount() - ticks, 118);
   EXPECT_EQ(MainLoop_SwapInterval(), 1);
 }
 
-// The refresh rate a whole multiple of the speed leaves the wait to the
-// display.
+// A simulated minute of steps with uneven work and wake-ups that come late
+// is 3600 steps: late wake-ups are made up, not added to the frame time.
+TEST_F(MainLoopTest, AMinuteIs3600StepsWhateverTheFramesAndWakeUpsTook) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int64_t> work(500, 11000);
+  g_oversleep = 1500;
+  const int64_t start = g_now;
+  const int64_t ticks = MainLoop_TickCount();
+  while (g_now < start + 60000000) {
+    MainLoop_Tick();
+    g_now += work(random);
+  }
+  EXPECT_NEAR(double(MainLoop_TickCount() - ticks), 3600.0, 1.0);
+  EXPECT_EQ(g_FramesPerSecond, 60);
+}
+
+// A refresh rate a whole multiple of the speed has presentation wait for
+// that many blanks; where they did take the frame's time, the tick has
+// nothing left to wait.
 TEST_F(MainLoopTest, ADisplayOfTwiceTheSpeedPacesTheLoop) {
   FrameTimer_SetFPS(&g_FrameTimer, 30.0);
   g_DisplayTiming.refresh_rate = 60.0f;
   EXPECT_EQ(MainLoop_Tick(), 30);
-  EXPECT_EQ(g_sleeps, (std::vector<int64_t>{0}));
   EXPECT_EQ(MainLoop_SwapInterval(), 2);
+  g_now += 33334;  // two blanks
+  MainLoop_Tick();
+  EXPECT_EQ(g_sleeps, (std::vector<int64_t>{33333, 0}));
 }
 
 // Without a rate the frame timer measures real time and nothing sleeps.

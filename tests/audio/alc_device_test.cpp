@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -117,10 +118,12 @@ TEST_F(DeviceTest, SilentDeviceConsumesWholeBlocksAtTheRealRate) {
   const int32_t source = PlayConstant(samples, false);
   g_FakeNow = 5000000;
   EXPECT_EQ(device.MixDue(g_FakeNow), 0);
+  EXPECT_EQ(device.NextBlockDue(), 5033334);
   g_FakeNow += 33333;  // one block is 33333.3 µs
   EXPECT_EQ(device.MixDue(g_FakeNow), 0);
   g_FakeNow += 1;
   EXPECT_EQ(device.MixDue(g_FakeNow), 1);
+  EXPECT_EQ(device.NextBlockDue(), 5066667);
   g_FakeNow = 5000000 + 99000;
   EXPECT_EQ(device.MixDue(g_FakeNow), 1);
   EXPECT_EQ(State(source), AL_PLAYING);
@@ -140,6 +143,21 @@ TEST_F(DeviceTest, SilentDeviceThreadPlaysSourcesToTheirEnd) {
   const std::vector<int16_t> samples(4800, 1000);
   const int32_t source = PlayConstant(samples, false);
   EXPECT_TRUE(Eventually([&] { return State(source) == AL_STOPPED; }));
+}
+
+// Between blocks the silent device's thread sleeps until the next is due:
+// once it has started, with nothing playing, the process uses next to no
+// processor.
+TEST_F(DeviceTest, SilentDeviceSleepsBetweenBlocks) {
+  ALC_SetAudioSystem(PlatAudio_Null());
+  testing::internal::CaptureStdout();
+  int32_t data = 0;
+  ASSERT_TRUE(Audio_OpenDefaultDevice(&data, &data));
+  testing::internal::GetCapturedStdout();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.01);
 }
 
 TEST_F(DeviceTest, OpeningNeedsBothOrNeitherPointer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "runner/base/thread.h"
@@ -38,7 +39,7 @@ TEST(Timing, TimeRunsFromStartReference) {
   EXPECT_GE(b, a);
 }
 
-TEST(Timing, PlanSplitsTimerAndSpinAndCapsAtThreeSeconds) {
+TEST(Timing, PlanPutsThePumpTheMarginBeforeTheEndAndCapsAtThreeSeconds) {
   struct Case {
     int64_t micros;
     int32_t margin;
@@ -67,9 +68,28 @@ TEST(Timing, SleepMarginDefaultsToTen) {
   Timing_SetSleepMargin(10);
 }
 
-TEST(Timing, SleepPreciseWaitsAndPumpsOnlyOnMainThread) {
-  EXPECT_GT(PumpCallsDuringSleep(true, 15000), 0);
+TEST(Timing, SleepPreciseWaitsAndPumpsOnceOnlyOnMainThread) {
+  EXPECT_EQ(PumpCallsDuringSleep(true, 15000), 1);
+  EXPECT_EQ(PumpCallsDuringSleep(true, 4000), 1);  // all of it within the margin
   EXPECT_EQ(PumpCallsDuringSleep(false, 15000), 0);
+}
+
+// The wait is slept, not spun: the sleeping thread uses next to none of
+// its processor, on the main thread (margin and pump) as elsewhere.
+TEST(Timing, SleepPreciseLeavesTheProcessorFree) {
+  for (bool as_main_thread : {true, false}) {
+    double cpu = 0;
+    std::thread sleeper([&] {
+      if (as_main_thread) Thread_SetMainThread();
+      timespec before{}, after{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+      Timing_SleepPrecise(60000);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+      cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
+    });
+    sleeper.join();
+    EXPECT_LT(cpu, 0.006) << (as_main_thread ? "main thread" : "other thread");
+  }
 }
 
 TEST(Timing, SleepBelowOneMicrosecondReturnsAtOnce) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -243,6 +244,23 @@ TEST_F(GcDriverTest, TheThreadFreesAfterTheHandShakeAndGCCollectWaitsForIt) {
   RValue_Free(&text);
 }
 
+// With nothing handed to it the thread sleeps: the process uses next to no
+// processor while the test waits; a batch handed over then wakes it.
+TEST_F(GcDriverTest, AnIdleThreadSleepsUntilHandedABatch) {
+  GC_SetThreadedFreeing(true);
+  GC_StartThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.01);
+  RootedChain(1);
+  KKObjectBase* garbage = NewStruct();
+  GC_CollectGenerations(0);
+  EXPECT_FALSE(Listed(garbage));
+  WaitUntilCaughtUp();
+  EXPECT_EQ(g_GCFreeContext.freed_head[OBJECT_KIND_STRUCT], garbage);
+}
+
 class GcDriverSurvivorTest : public GcDriverTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(GcDriverSurvivorTest, FullCollectionKeepsTheSameSurvivorsWithAndWithoutTheThread) {
@@ -306,39 +324,6 @@ TEST_F(GcDriverTest, ShutdownCollectAndResetLeaveNothing) {
     EXPECT_EQ(g.touched, 0);
     EXPECT_EQ(g.remembered.Count(), 0);
     EXPECT_EQ(g.highest_index, -1);
-  }
-}
-
-TEST_F(GcDriverTest, ThreadPacing) {
-  struct DeadlineCase {
-    int64_t now, previous;
-    bool behind;
-    double fps;
-    int64_t deadline;
-  } deadlines[] = {
-      {1000000, 990000, false, 30, 1033333},   // a frame period
-      {1000000, 990000, true, 30, 1010000},    // behind: the last pass's length
-      {1000000, 900000, true, 30, 1033333},    // never more than a period
-      {1000000, 0, false, 10, 1040000},        // never more than 40 ms
-      {1000000, 0, false, 1.5, 1040000},       // below 2 fps counts as 1
-      {1000000, 999000, true, 60, 1001000},
-  };
-  for (const DeadlineCase& c : deadlines) {
-    EXPECT_EQ(GC_ThreadDeadline(c.now, c.previous, c.behind, c.fps), c.deadline)
-        << c.previous << " " << c.behind << " " << c.fps;
-  }
-  struct SleepCase {
-    double sleep;
-    int64_t remaining;
-    double next;
-  } sleeps[] = {
-      {0, 30000, 600},      // creeps towards the time left
-      {1000, 30000, 1580},
-      {20000, 20000, 14000},  // cut to 70 % of what is left
-      {500, -100, 0},         // past the deadline: no sleep
-  };
-  for (const SleepCase& c : sleeps) {
-    EXPECT_DOUBLE_EQ(GC_ThreadNextSleep(c.sleep, c.remaining), c.next) << c.sleep;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tests/platform/gpu_test_support.h"
 #include "tests/platform/xvfb_server.h"
@@ -42,6 +43,8 @@ class GpuWindowTest : public ::testing::Test {
   SDL_Window* window_ = nullptr;
 };
 
+// A chain of another size than the window keeps its back buffer as a
+// texture, which presenting stretches over the window.
 TEST_F(GpuWindowTest, PresentsAFrame) {
   IGpuDevice* device = nullptr;
   GpuBackend backend = {GPU_BACKEND_GL_WINDOW, window_};
@@ -71,6 +74,98 @@ TEST_F(GpuWindowTest, PresentsAFrame) {
   int32_t index = 0;
   EXPECT_EQ(GPU_ERROR_UNSUPPORTED, device->GetContainingOutput(chain, &index));
   device->Release(backBuffer);
+  device->Release(chain);
+}
+
+// A chain of the window's size draws straight into the window's own
+// framebuffer. Drawn there, pictures come out as in any texture: a rendered
+// texture right way up, viewports and scissors from the top-left corner,
+// clockwise faces in front, clears where they are asked for; read back top
+// row first. The window itself is never sampled.
+TEST_F(GpuWindowTest, AChainOfTheWindowsSizeDrawsIntoTheWindow) {
+  using gpu_test::kBlack;
+  using gpu_test::kBlue;
+  using gpu_test::kGreen;
+  using gpu_test::kRed;
+  using gpu_test::kWhite;
+  IGpuDevice* device = nullptr;
+  GpuBackend backend = {GPU_BACKEND_GL_WINDOW, window_};
+  if (Gpu_Failed(Gpu_CreateDevice(backend, GPU_DRIVER_HARDWARE, &device))) {
+    ASSERT_EQ(GPU_OK, Gpu_CreateDevice(backend, GPU_DRIVER_SOFTWARE, &device));
+  }
+  gpu_test::Scene scene(device);
+  GpuSwapChain* chain = nullptr;
+  ASSERT_EQ(GPU_OK, device->CreateSwapChain({window_, 320, 200, false}, &chain));
+  GpuTexture* window = nullptr;
+  ASSERT_EQ(GPU_OK, device->GetSwapChainBuffer(chain, &window));
+  GpuView* sampled = nullptr;
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device->CreateShaderResourceView(window, &sampled));
+  GpuView* windowView = nullptr;
+  ASSERT_EQ(GPU_OK, device->CreateRenderTargetView(window, &windowView));
+
+  // A 2 x 2 picture, red at its top left, drawn over the window's top-left
+  // quarter.
+  GpuTexture* picture = scene.MakeTarget(2, 2);
+  scene.Viewport(2, 2);
+  scene.Clear(kBlack);
+  scene.DrawQuad(0, 0, 1, 1, kRed);
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  EXPECT_EQ(GPU_OK, device->ClearRenderTarget(windowView, blue));  // not bound
+  scene.Target(window);
+  scene.Viewport(320, 200);
+  scene.UseTexture(picture);
+  scene.DrawQuad(0, 0, 160, 100, kWhite);
+  EXPECT_EQ(kRed, scene.Pixel(window, 10, 10));
+  EXPECT_EQ(kBlack, scene.Pixel(window, 150, 90));
+  EXPECT_EQ(kBlue, scene.Pixel(window, 319, 199));
+
+  // A viewport and a scissor rectangle away from the corner.
+  scene.UseTexture(scene.white());
+  device->SetViewport({200.0f, 150.0f, 100.0f, 40.0f, 0.0f, 1.0f});
+  GpuRasterizerState* scissored = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
+  scene.Keep(scissored);
+  device->SetRasterizerState(scissored);
+  device->SetScissorRect({200, 150, 250, 170});
+  const gpu_test::Vertex cover[6] = {
+      {0, 0, kGreen, -1, 1, 0}, {0, 0, kGreen, 1, 1, 0},  {0, 0, kGreen, -1, -1, 0},
+      {0, 0, kGreen, 1, 1, 0},  {0, 0, kGreen, 1, -1, 0}, {0, 0, kGreen, -1, -1, 0}};
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GpuBuffer* transform = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device->CreateBuffer({64, GPU_BUFFER_CONSTANT, GPU_USAGE_DEFAULT}, &transform));
+  scene.Keep(transform);
+  ASSERT_EQ(GPU_OK, device->UpdateBuffer(transform, 0, sizeof identity, identity));
+  device->SetVertexConstantBuffer(0, transform);
+  scene.DrawVertices(cover, 6);
+  const std::vector<uint32_t> drawn = scene.Read(window, {195, 145, 255, 175});
+  for (int32_t y = 145; y < 175; ++y) {
+    for (int32_t x = 195; x < 255; ++x) {
+      const bool inside = x >= 200 && x < 250 && y >= 150 && y < 170;
+      EXPECT_EQ(inside ? kGreen : kBlue, drawn[size_t((y - 145) * 60 + (x - 195))])
+          << "at " << x << "," << y;
+    }
+  }
+
+  // Top-left, top-right, bottom-left: clockwise on screen, in front.
+  scene.Bind();
+  scene.Viewport(320, 200);
+  for (GpuCull cull : {GPU_CULL_BACK, GPU_CULL_FRONT}) {
+    GpuRasterizerState* state = nullptr;
+    ASSERT_EQ(GPU_OK, device->CreateRasterizerState({GPU_FILL_SOLID, cull, false}, &state));
+    scene.Keep(state);
+    device->SetRasterizerState(state);
+    const uint32_t colour = cull == GPU_CULL_BACK ? kGreen : kRed;
+    const gpu_test::Vertex clockwise[3] = {
+        {0, 0, colour, 0, 120, 0}, {0, 0, colour, 40, 120, 0}, {0, 0, colour, 0, 160, 0}};
+    scene.DrawVertices(clockwise, 3);
+  }
+  EXPECT_EQ(kGreen, scene.Pixel(window, 2, 122));
+
+  EXPECT_EQ(GPU_OK, device->Present(chain, 0));
+  device->Release(windowView);
+  device->Release(window);
   device->Release(chain);
 }
 

@@ -1,7 +1,7 @@
 // Pixels of the whole back end on the headless OpenGL device: start-up,
-// clears, primitives of both built-in 2D strides through the batch, the
-// screen target and the present copy, point-sampled textures, the alpha
-// test, fog and the lit stride-36 shader.
+// clears, primitives of both built-in 2D strides through the batch into
+// the back buffer or a multisampled screen target, point-sampled textures,
+// the alpha test, fog and the lit stride-36 shader.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/render/frame.h"
+#include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "tests/render/render_test_support.h"
@@ -70,8 +71,7 @@ TEST_F(BackEndPixelsTest, StartUpOnTheSoftwareDevice) {
   EXPECT_EQ(kWidth, g_D3DDisplay.render_width);
   EXPECT_NE(nullptr, WhiteTexture());
   EXPECT_EQ(1, WhiteTexture()->width);
-  EXPECT_NE(nullptr, g_ScreenTarget);
-  EXPECT_EQ(kWidth, g_ScreenTarget->width);
+  EXPECT_EQ(nullptr, g_ScreenTarget);  // frames go straight to the back buffer
   EXPECT_GE(g_MaxTextureSize, 2048);
 }
 
@@ -92,17 +92,41 @@ TEST_F(BackEndPixelsTest, FullAndViewportClears) {
   EXPECT_EQ(kBlack, BackBufferPixel(8, 12));
 }
 
-TEST_F(BackEndPixelsTest, BothStridesThroughScreenTargetAndPresentCopy) {
-  Frame([this] {
-    Rect16(0, 0, 32, 48, kRed);
-    Rect24(WhiteTexture(), 32, 0, 64, 24, kGreen);
-  });
-  const std::vector<uint32_t> pixels = BackBuffer();
-  EXPECT_EQ(kRed, pixels[0]);
-  EXPECT_EQ(kRed, pixels[size_t(47) * kWidth + 31]);
-  EXPECT_EQ(kGreen, pixels[32]);
-  EXPECT_EQ(kGreen, pixels[size_t(23) * kWidth + 63]);
-  EXPECT_EQ(kBlack, pixels[size_t(24) * kWidth + 63]);
+// Frames are drawn straight into the back buffer; with multisampling
+// chosen, into a multisampled screen target resolved into it at present.
+// The screen reads back the frame being drawn either way.
+TEST_F(BackEndPixelsTest, BothStridesIntoTheBackBufferOrThroughAMultisampledScreenTarget) {
+  for (int32_t samples : {0, 4}) {
+    SCOPED_TRACE(samples);
+    if (samples != 0) {
+      if ((g_D3DDisplay.multisample_support & samples) == 0) {
+        GTEST_SKIP() << "the renderer offers no 4x multisampling";
+      }
+      GR_D3D_SetAntialias(samples);
+      ASSERT_TRUE(GR_D3D_ClearAndResetStates());
+      ASSERT_NE(nullptr, g_ScreenTarget);
+      ASSERT_NE(nullptr, g_ScreenTarget->objects);
+      EXPECT_NE(0u, g_ScreenTarget->objects->flags & TEXTURE_OBJECTS_MULTISAMPLED);
+    }
+    uint32_t read[2] = {};
+    Frame([this, &read] {
+      Rect16(0, 0, 32, 48, kRed);
+      Rect24(WhiteTexture(), 32, 0, 64, 24, kGreen);
+      uint8_t* block = GR_D3D_ReadScreen(31, 23, 2, 1);
+      ASSERT_NE(nullptr, block);
+      std::memcpy(read, block, sizeof read);
+      MM_Free(block);
+    });
+    EXPECT_EQ(kRed, read[0]);
+    EXPECT_EQ(kGreen, read[1]);
+    const std::vector<uint32_t> pixels = BackBuffer();
+    EXPECT_EQ(kRed, pixels[0]);
+    EXPECT_EQ(kRed, pixels[size_t(47) * kWidth + 31]);
+    EXPECT_EQ(kGreen, pixels[32]);
+    EXPECT_EQ(kGreen, pixels[size_t(23) * kWidth + 63]);
+    EXPECT_EQ(kBlack, pixels[size_t(24) * kWidth + 63]);
+  }
+  GR_D3D_SetAntialias(0);
 }
 
 TEST_F(BackEndPixelsTest, PointSampledRawTextureKeepsItsQuadrants) {

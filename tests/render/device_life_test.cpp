@@ -89,15 +89,13 @@ TEST_F(DeviceLossTest, DeviceRemovedAtPresentIsMadeAgainInOrder) {
   const int32_t gone = IndexOf(calls, "~device", present);
   const int32_t made = IndexOf(calls, "new device", present);
   const int32_t chain = IndexOf(calls, "CreateSwapChain", made);
-  const int32_t textures = IndexOf(calls, "CreateTexture", chain);
-  const int32_t shaders = IndexOf(calls, "CreateVertexShader", textures);
+  const int32_t shaders = IndexOf(calls, "CreateVertexShader", chain);
   ASSERT_GE(present, 0);
   EXPECT_LT(present, unbound);
   EXPECT_LT(unbound, gone);
   EXPECT_LT(gone, made);
   EXPECT_LT(made, chain);
-  EXPECT_LT(chain, textures);
-  EXPECT_LT(textures, shaders);
+  EXPECT_LT(chain, shaders);
   EXPECT_EQ(2, made_);
   // The next frame draws on the new device.
   Frame();
@@ -205,7 +203,6 @@ TEST_F(DisplayTest, DisplayResetAppliesTheRequestedSize) {
   EXPECT_FALSE(g_DisplayTiming.sleep_fallback);
   EXPECT_EQ(32, g_D3DDisplay.current_width);
   EXPECT_EQ(24, g_D3DDisplay.back_buffer_height);
-  EXPECT_EQ(32, g_ScreenTarget->width);
   EXPECT_EQ(-1, g_D3DDisplay.requested_width);
   int32_t width = 0;
   int32_t height = 0;

@@ -176,15 +176,20 @@ TEST_F(TextureDeviceTest, FlushingDropsDeviceObjectsAndKeepsTheData) {
   D3DTexture* image = GR_Texture_GetD3DTexture(Blank(8, 8));
   GR_D3D_PrefetchTexture(image);
   ASSERT_NE(nullptr, image->objects);
-  ASSERT_NE(nullptr, g_ScreenTarget->objects);
+  // A target made to be kept, as the screen target is.
+  D3DTexture* kept = GR_D3D_CreateTexture(8, 8, 1, TEXTURE_REQUEST_EXACT | TEXTURE_REQUEST_KEEP,
+                                          TEXTURE_FORMAT_RGBA8);
+  SetupD3DTexture(kept, MIP_MODE_NONE);
+  ASSERT_NE(nullptr, kept->objects);
   GR_Texture_FlushAll(false);
   EXPECT_EQ(nullptr, image->objects);
   EXPECT_NE(nullptr, image->pixels);
-  EXPECT_NE(nullptr, g_ScreenTarget->objects);  // kept
+  EXPECT_NE(nullptr, kept->objects);
   GR_Texture_FlushAll(true);
-  EXPECT_EQ(nullptr, g_ScreenTarget->objects);
+  EXPECT_EQ(nullptr, kept->objects);
   GR_D3D_PrefetchTexture(image);
   EXPECT_NE(nullptr, image->objects);
+  GR_D3D_FreeTexture(kept);
 }
 
 TEST_F(TextureDeviceTest, DebugLinesOfUnpackingAndFlushing) {

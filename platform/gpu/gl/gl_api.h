@@ -61,6 +61,7 @@
   X(PFNGLGETSHADERIVPROC, GetShaderiv)                                       \
   X(PFNGLGETSTRINGPROC, GetString)                                           \
   X(PFNGLGETSTRINGIPROC, GetStringi)                                         \
+  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                         \
   X(PFNGLLINKPROGRAMPROC, LinkProgram)                                       \
   X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                 \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                       \
@@ -78,6 +79,7 @@
   X(PFNGLTEXIMAGE2DMULTISAMPLEPROC, TexImage2DMultisample)                   \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
   X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                   \
+  X(PFNGLUNIFORM1IPROC, Uniform1i)                                           \
   X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                       \
   X(PFNGLUSEPROGRAMPROC, UseProgram)                                         \
   X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                     \

@@ -1,6 +1,6 @@
 // The immediate context of the OpenGL device: bindings, clears and draws.
-// Viewport and scissor numbers pass unchanged, since row 0 of every target
-// is its top row.
+// Viewport and scissor numbers pass unchanged into textures, whose row 0 is
+// their top row; into the window's framebuffer they are turned upside down.
 #include <cmath>
 #include <cstdint>
 
@@ -34,11 +34,21 @@ int32_t GlDevice::SetRenderTargets(int32_t count, GpuView* const* colour, GpuVie
   return GPU_OK;
 }
 
+// drawFbo_ holds only what is bound through it, so no texture stays attached
+// once it is unbound; a back buffer that is the window is bound alone.
 void GlDevice::ApplyRenderTargets() {
+  const GpuTexture* first = targets_[0] != nullptr ? targets_[0]->texture : nullptr;
+  const bool window = first != nullptr && first->window;
+  if (windowBound_) gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
   GLenum buffers[GPU_MAX_RENDER_TARGETS];
   bool any = false;
+  bool others = false;
   for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS; ++i) {
     GpuTexture* texture = targets_[i] != nullptr ? targets_[i]->texture : nullptr;
+    if (texture != nullptr && (window || texture->window)) {
+      others = others || i > 0;
+      texture = nullptr;
+    }
     GLuint name = texture != nullptr ? texture->name : 0;
     if (name != attached_[i]) {
       GLenum target = texture != nullptr ? texture->target : GL_TEXTURE_2D;
@@ -48,7 +58,7 @@ void GlDevice::ApplyRenderTargets() {
     buffers[i] = name != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
     any = any || name != 0;
   }
-  GpuTexture* depth = depthTarget_ != nullptr ? depthTarget_->texture : nullptr;
+  GpuTexture* depth = depthTarget_ != nullptr && !window ? depthTarget_->texture : nullptr;
   GLuint depthName = depth != nullptr ? depth->name : 0;
   if (depthName != attachedDepth_) {
     GLenum target = depth != nullptr ? depth->target : GL_TEXTURE_2D;
@@ -58,9 +68,35 @@ void GlDevice::ApplyRenderTargets() {
   }
   gl_.DrawBuffers(GPU_MAX_RENDER_TARGETS, buffers);
   any = any || depthName != 0;
-  targetsComplete_ =
-      any && gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  hasTargets_ = any;
+  if (window) {
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    int32_t width = 0;
+    host_->GetDrawableSize(&width, &windowHeight_);
+    // The window has no other targets or depth buffer of ours beside it.
+    targetsComplete_ = !others && depthTarget_ == nullptr;
+    hasTargets_ = true;
+  } else {
+    targetsComplete_ =
+        any && gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    hasTargets_ = any;
+  }
+  if (window != windowBound_) {
+    windowBound_ = window;
+    // Drawn the right way up, a clockwise triangle on screen is clockwise
+    // for OpenGL too; the window has no depth buffer of ours.
+    gl_.FrontFace(window ? GL_CW : GL_CCW);
+    ApplyDepthStencil(depthDesc_, stencilRef_);
+    ApplyViewport();
+    ApplyScissor();
+  } else if (window) {
+    // The window may have changed its height.
+    ApplyViewport();
+    ApplyScissor();
+  }
+}
+
+void GlDevice::BindDrawFramebuffer() {
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, windowBound_ ? 0 : drawFbo_);
 }
 
 int32_t GlDevice::SetViewport(const GpuViewport& viewport) {
@@ -68,19 +104,33 @@ int32_t GlDevice::SetViewport(const GpuViewport& viewport) {
       !(viewport.maxDepth <= 1.0f) || viewport.minDepth > viewport.maxDepth) {
     return GPU_ERROR_INVALID_ARG;
   }
-  gl_.Viewport(static_cast<GLint>(std::lround(viewport.x)),
-               static_cast<GLint>(std::lround(viewport.y)),
-               static_cast<GLsizei>(std::lround(viewport.width)),
-               static_cast<GLsizei>(std::lround(viewport.height)));
-  gl_.DepthRange(viewport.minDepth, viewport.maxDepth);
+  viewport_ = viewport;
+  ApplyViewport();
   return GPU_OK;
 }
 
+void GlDevice::ApplyViewport() {
+  const GLint x = static_cast<GLint>(std::lround(viewport_.x));
+  GLint y = static_cast<GLint>(std::lround(viewport_.y));
+  const GLsizei width = static_cast<GLsizei>(std::lround(viewport_.width));
+  const GLsizei height = static_cast<GLsizei>(std::lround(viewport_.height));
+  if (windowBound_) y = windowHeight_ - (y + height);
+  gl_.Viewport(x, y, width, height);
+  gl_.DepthRange(viewport_.minDepth, viewport_.maxDepth);
+}
+
 int32_t GlDevice::SetScissorRect(const GpuRect& rect) {
+  scissor_ = rect;
+  ApplyScissor();
+  return GPU_OK;
+}
+
+void GlDevice::ApplyScissor() {
+  const GpuRect& rect = scissor_;
   int32_t width = rect.right > rect.left ? rect.right - rect.left : 0;
   int32_t height = rect.bottom > rect.top ? rect.bottom - rect.top : 0;
-  gl_.Scissor(rect.left, rect.top, width, height);
-  return GPU_OK;
+  gl_.Scissor(rect.left, windowBound_ ? windowHeight_ - (rect.top + height) : rect.top, width,
+              height);
 }
 
 // Clears and blits set their own masks and scissor; this puts back the
@@ -104,10 +154,17 @@ int32_t GlDevice::ClearRenderTarget(GpuView* view, const float rgba[4]) {
   // framebuffer change.
   GpuTexture* texture = view->texture;
   int32_t slot = -1;
-  for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS && slot < 0 && targetsComplete_; ++i) {
-    if (attached_[i] == texture->name) slot = i;
+  if (targetsComplete_ && !windowBound_ && !texture->window) {
+    for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS && slot < 0; ++i) {
+      if (attached_[i] == texture->name) slot = i;
+    }
   }
-  if (slot >= 0) {
+  if (texture->window) {
+    // The window's draw buffer 0 is its back buffer.
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.ClearBufferfv(GL_COLOR, 0, rgba);
+    BindDrawFramebuffer();
+  } else if (slot >= 0) {
     gl_.ClearBufferfv(GL_COLOR, slot, rgba);
   } else {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
@@ -115,7 +172,7 @@ int32_t GlDevice::ClearRenderTarget(GpuView* view, const float rgba[4]) {
     gl_.DrawBuffers(1, &buffer);
     gl_.ClearBufferfv(GL_COLOR, 0, rgba);
     DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    BindDrawFramebuffer();
   }
   RestoreMasks();
   return GPU_OK;
@@ -129,7 +186,7 @@ int32_t GlDevice::ClearDepthStencil(GpuView* view, uint32_t flags, float depth, 
   flags &= GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL;
   if (flags == 0) return GPU_OK;
   GpuTexture* texture = view->texture;
-  bool bound = targetsComplete_ && attachedDepth_ == texture->name;
+  bool bound = targetsComplete_ && !windowBound_ && attachedDepth_ == texture->name;
   if (!bound) {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
     const GLenum none = GL_NONE;
@@ -149,7 +206,7 @@ int32_t GlDevice::ClearDepthStencil(GpuView* view, uint32_t flags, float depth, 
   RestoreMasks();
   if (!bound) {
     DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    BindDrawFramebuffer();
   }
   return GPU_OK;
 }
@@ -294,11 +351,15 @@ int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
       vertexBuffer_ == nullptr || stride_ <= 0 || vertexBuffer_->mapped || !targetsComplete_) {
     return GPU_ERROR_INVALID_CALL;
   }
-  GLuint program = ProgramFor(vertexShader_, pixelShader_);
-  if (program == 0) return GPU_ERROR_INVALID_CALL;
-  if (program != program_) {
-    gl_.UseProgram(program);
-    program_ = program;
+  Program* program = ProgramFor(vertexShader_, pixelShader_);
+  if (program->name == 0) return GPU_ERROR_INVALID_CALL;
+  if (program->name != program_) {
+    gl_.UseProgram(program->name);
+    program_ = program->name;
+  }
+  if (program->window != windowBound_) {
+    gl_.Uniform1i(program->windowLocation, windowBound_ ? 1 : 0);
+    program->window = windowBound_;
   }
   int32_t base = offset_ % stride_;
   if (layout_ != inputLayout_ || vertexBuffer_ != inputBuffer_ || stride_ != inputStride_ ||

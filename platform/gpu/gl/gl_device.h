@@ -5,9 +5,14 @@
 // draws) and gl_swap_chain.cpp (swap chain, present, outputs).
 //
 // The context's framebuffer bindings are ours throughout: the draw
-// framebuffer is always drawFbo_, which carries the bound render targets,
-// the read framebuffer is readFbo_, and the active texture unit is the
-// scratch unit above the shader slots, so uploads never disturb bindings.
+// framebuffer is drawFbo_, which carries the bound render targets, or the
+// window's own while a back buffer that is the window is bound; the read
+// framebuffer is readFbo_, and the active texture unit is the scratch unit
+// above the shader slots, so uploads never disturb bindings.
+//
+// Textures keep row 0 at the top by drawing upside down (the vertex
+// shaders negate y); the window's framebuffer is drawn the right way up,
+// with y-flipped viewports and scissors and the other winding in front.
 #pragma once
 
 #include <vector>
@@ -89,28 +94,35 @@ class GlDevice final : public IGpuDevice {
     GpuShader* vertex;
     GpuShader* pixel;
     GLuint name;  // 0 when linking failed
+    GLint windowLocation;  // of the vertex epilogue's uniform
+    bool window;  // what the uniform holds
   };
 
   GlDevice(IGlHost* host, const GlApi& api);
   int32_t Init(GpuDriverKind driver);
 
   // gl_resources.cpp
+  int32_t CreateWindowTexture(int32_t width, int32_t height, GpuTexture** texture);
   void DestroyTexture(GpuTexture* texture);
   void DestroyBuffer(GpuBuffer* buffer);
   int32_t CreateView(GpuTexture* texture, GlViewKind kind, GpuView** view);
   void AttachScratch(GLenum binding, GLuint framebuffer, GpuTexture* texture);
   void DetachScratch(GLenum binding, GpuTexture* texture);
   int32_t GlResult(int32_t failure);
+  int32_t ReadWindow(const GpuRect& box, void* pixels);
   // gl_shaders.cpp
   int32_t CreateShader(GLenum stage, const void* code, size_t size, GpuShader** shader);
   void DestroyShader(GpuShader* shader);
-  GLuint ProgramFor(GpuShader* vertex, GpuShader* pixel);
+  Program* ProgramFor(GpuShader* vertex, GpuShader* pixel);
   // gl_states.cpp
   void ApplyBlend(const GpuBlendDesc& desc);
   void ApplyDepthStencil(const GpuDepthStencilDesc& desc, uint32_t stencilRef);
   void ApplyRasterizer(const GpuRasterizerDesc& desc);
   // gl_context.cpp
   void ApplyRenderTargets();
+  void BindDrawFramebuffer();
+  void ApplyViewport();
+  void ApplyScissor();
   void ApplyVertexInput(int32_t base);
   void RestoreMasks();
   void Unbind(const void* object);
@@ -155,6 +167,10 @@ class GlDevice final : public IGpuDevice {
   GLuint attachedDepth_ = 0;
   bool hasTargets_ = false;
   bool targetsComplete_ = false;
+  bool windowBound_ = false;  // the window's framebuffer is the draw framebuffer
+  int32_t windowHeight_ = 0;  // its height when it was bound
+  GpuViewport viewport_ = {};  // as set, row 0 at the top
+  GpuRect scissor_ = {};
   GpuInputLayout* inputLayout_ = nullptr;
   GpuBuffer* inputBuffer_ = nullptr;
   int32_t inputStride_ = 0;

@@ -38,6 +38,9 @@ struct GpuTexture {
   GLenum target;  // GL_TEXTURE_2D or GL_TEXTURE_2D_MULTISAMPLE
   GpuTextureDesc desc;
   const GlFormat* format;
+  // The window's own framebuffer standing for a swap chain's back buffer
+  // (name 0): drawn into and read, never sampled or written to.
+  bool window;
 };
 
 enum class GlViewKind : int32_t { kShaderResource, kRenderTarget, kDepthStencil };

@@ -1,7 +1,10 @@
 // Textures, views and buffers of the OpenGL device, and the calls that fill
 // and read them. Texture row 0 is the top row: uploads and read-backs pass
 // rows in memory order, and the vertex shaders' y flip puts the top of the
-// picture at row 0 of every render target.
+// picture at row 0 of every render target. A back buffer that is the
+// window's framebuffer is read bottom row first and turned over.
+#include <algorithm>
+
 #include "platform/gpu/gl/gl_device.h"
 
 namespace {
@@ -78,7 +81,8 @@ int32_t GlDevice::CreateTexture(const GpuTextureDesc& desc, GpuTexture** texture
   }
 
   GlResult(GPU_OK);
-  GpuTexture* created = new GpuTexture{{GlKind::kTexture, 1}, 0, GL_TEXTURE_2D, desc, format};
+  GpuTexture* created =
+      new GpuTexture{{GlKind::kTexture, 1}, 0, GL_TEXTURE_2D, desc, format, false};
   gl_.GenTextures(1, &created->name);
   if (desc.samples > 1) {
     created->target = GL_TEXTURE_2D_MULTISAMPLE;
@@ -109,6 +113,13 @@ int32_t GlDevice::CreateTexture(const GpuTextureDesc& desc, GpuTexture** texture
     return result;
   }
   *texture = created;
+  return GPU_OK;
+}
+
+int32_t GlDevice::CreateWindowTexture(int32_t width, int32_t height, GpuTexture** texture) {
+  const GpuTextureDesc desc = {width, height, 1, 1, GPU_FORMAT_RGBA8, GPU_BIND_RENDER_TARGET};
+  *texture = new GpuTexture{
+      {GlKind::kTexture, 1}, 0, GL_TEXTURE_2D, desc, FormatOf(GPU_FORMAT_RGBA8), true};
   return GPU_OK;
 }
 
@@ -144,7 +155,7 @@ int32_t GlDevice::CreateDepthStencilView(GpuTexture* texture, GpuView** view) {
 int32_t GlDevice::UpdateTexture(GpuTexture* texture, int32_t mip, const GpuRect& box,
                                 const void* data, int32_t rowPitch) {
   if (texture == nullptr || data == nullptr || texture->desc.samples != 1 || IsDepth(texture) ||
-      mip < 0 || mip >= texture->desc.mipLevels) {
+      texture->window || mip < 0 || mip >= texture->desc.mipLevels) {
     return GPU_ERROR_INVALID_ARG;
   }
   int32_t bytes = texture->format->bytes;
@@ -180,6 +191,7 @@ int32_t GlDevice::ReadTexture(GpuTexture* texture, const GpuRect& box, void* pix
     return GPU_ERROR_INVALID_ARG;
   }
   if (box.right == box.left || box.bottom == box.top) return GPU_OK;
+  if (texture->window) return ReadWindow(box, pixels);
   AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, texture);
   gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
   gl_.ReadPixels(box.left, box.top, box.right - box.left, box.bottom - box.top, GL_RGBA,
@@ -188,9 +200,30 @@ int32_t GlDevice::ReadTexture(GpuTexture* texture, const GpuRect& box, void* pix
   return GlResult(GPU_ERROR_INVALID_ARG);
 }
 
+// The window's back buffer, bottom row first, turned over into the rows
+// every read gives.
+int32_t GlDevice::ReadWindow(const GpuRect& box, void* pixels) {
+  const int32_t width = box.right - box.left;
+  const int32_t height = box.bottom - box.top;
+  int32_t windowWidth = 0;
+  int32_t windowHeight = 0;
+  host_->GetDrawableSize(&windowWidth, &windowHeight);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl_.ReadBuffer(GL_BACK);
+  gl_.ReadPixels(box.left, windowHeight - box.bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  uint8_t* rows = static_cast<uint8_t*>(pixels);
+  const size_t pitch = static_cast<size_t>(width) * 4;
+  for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(rows + pitch * top, rows + pitch * (top + 1), rows + pitch * bottom);
+  }
+  return GlResult(GPU_ERROR_INVALID_ARG);
+}
+
 int32_t GlDevice::ResolveTexture(GpuTexture* dest, GpuTexture* source) {
   if (dest == nullptr || source == nullptr || source->desc.samples < 2 || dest->desc.samples != 1 ||
-      IsDepth(source) || source->desc.format != dest->desc.format ||
+      dest->window || IsDepth(source) || source->desc.format != dest->desc.format ||
       source->desc.width != dest->desc.width || source->desc.height != dest->desc.height) {
     return GPU_ERROR_INVALID_ARG;
   }
@@ -204,7 +237,7 @@ int32_t GlDevice::ResolveTexture(GpuTexture* dest, GpuTexture* source) {
                       dest->desc.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   RestoreMasks();
   DetachScratch(GL_DRAW_FRAMEBUFFER, dest);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  BindDrawFramebuffer();
   DetachScratch(GL_READ_FRAMEBUFFER, source);
   return GlResult(GPU_ERROR_INVALID_ARG);
 }

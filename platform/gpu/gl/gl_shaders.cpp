@@ -2,8 +2,9 @@
 // "bytecode" is GLSL 330 source starting with #version; anything else is
 // refused as bytecode of another device would be. The device adds to every
 // shader the extension that lets it name its bindings, and wraps a vertex
-// shader's main so that its output is adapted to OpenGL: y negated (row 0 of
-// a target is the top) and depth 0..1 mapped onto -w..w.
+// shader's main so that its output is adapted to OpenGL: y negated when
+// drawing into a texture (row 0 of a target is the top; the window's
+// framebuffer is drawn the right way up) and depth 0..1 mapped onto -w..w.
 #include <string>
 
 #include "platform/gpu/gl/gl_device.h"
@@ -13,11 +14,13 @@ namespace {
 
 const char kPrologue[] = "#extension GL_ARB_shading_language_420pack : require\n";
 const char kVertexPrologue[] = "#define main gpu_shader_main\n";
+const char kWindowUniform[] = "gpu_window_target";
 const char kVertexEpilogue[] =
     "\n#undef main\n"
+    "uniform bool gpu_window_target;\n"
     "void main() {\n"
     "  gpu_shader_main();\n"
-    "  gl_Position.y = -gl_Position.y;\n"
+    "  if (!gpu_window_target) gl_Position.y = -gl_Position.y;\n"
     "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
     "}\n";
 
@@ -121,9 +124,9 @@ void GlDevice::DestroyShader(GpuShader* shader) {
   delete shader;
 }
 
-GLuint GlDevice::ProgramFor(GpuShader* vertex, GpuShader* pixel) {
-  for (const Program& program : programs_) {
-    if (program.vertex == vertex && program.pixel == pixel) return program.name;
+GlDevice::Program* GlDevice::ProgramFor(GpuShader* vertex, GpuShader* pixel) {
+  for (Program& program : programs_) {
+    if (program.vertex == vertex && program.pixel == pixel) return &program;
   }
   GLuint name = gl_.CreateProgram();
   gl_.AttachShader(name, vertex->name);
@@ -133,9 +136,11 @@ GLuint GlDevice::ProgramFor(GpuShader* vertex, GpuShader* pixel) {
     gl_.DeleteProgram(name);
     name = 0;
   }
-  // A pair that does not link is remembered too, so it is not retried.
-  programs_.push_back(Program{vertex, pixel, name});
-  return name;
+  // A pair that does not link is remembered too, so it is not retried. A
+  // new program's uniforms start at 0: drawing into a texture.
+  GLint location = name != 0 ? gl_.GetUniformLocation(name, kWindowUniform) : -1;
+  programs_.push_back(Program{vertex, pixel, name, location, false});
+  return &programs_.back();
 }
 
 int32_t GlDevice::CreateInputLayout(const GpuInputElement* elements, int32_t count,

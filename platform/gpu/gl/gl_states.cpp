@@ -165,14 +165,17 @@ void GlDevice::ApplyBlend(const GpuBlendDesc& desc) {
 void GlDevice::ApplyDepthStencil(const GpuDepthStencilDesc& desc, uint32_t stencilRef) {
   depthDesc_ = desc;
   stencilRef_ = stencilRef;
-  if (desc.depthEnable) {
+  // The window's framebuffer may have depth and stencil buffers of its own;
+  // they are not ours to test against.
+  const bool ours = !windowBound_;
+  if (desc.depthEnable && ours) {
     gl_.Enable(GL_DEPTH_TEST);
   } else {
     gl_.Disable(GL_DEPTH_TEST);
   }
   gl_.DepthMask(desc.depthWrite ? GL_TRUE : GL_FALSE);
   gl_.DepthFunc(Comparison(desc.depthFunc));
-  if (desc.stencilEnable) {
+  if (desc.stencilEnable && ours) {
     gl_.Enable(GL_STENCIL_TEST);
   } else {
     gl_.Disable(GL_STENCIL_TEST);

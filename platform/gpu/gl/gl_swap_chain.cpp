@@ -1,10 +1,21 @@
-// The swap chain of the OpenGL device. Its back buffer is an ordinary
-// render-target texture, so what a frame drew can be read back the same way
-// everywhere; presenting copies it to the window, turned right way up for
-// OpenGL's bottom-left window origin and stretched to the drawable size.
+// The swap chain of the OpenGL device. Its back buffer is the window's own
+// framebuffer when the chain has the window's drawable size: frames are
+// drawn straight into it and presenting only swaps. Otherwise (no window,
+// or a chain of another size) it is an ordinary render-target texture, and
+// presenting copies it to the window, turned right way up for OpenGL's
+// bottom-left window origin and stretched to the drawable size. Either way
+// what a frame drew reads back the same.
 #include "platform/gpu/gl/gl_device.h"
 
 int32_t GlDevice::MakeBackBuffer(int32_t width, int32_t height, GpuTexture** texture) {
+  if (host_->Window() != nullptr) {
+    int32_t drawableWidth = 0;
+    int32_t drawableHeight = 0;
+    host_->GetDrawableSize(&drawableWidth, &drawableHeight);
+    if (drawableWidth == width && drawableHeight == height) {
+      return CreateWindowTexture(width, height, texture);
+    }
+  }
   GpuTextureDesc desc = {
       width, height, 1, 1, GPU_FORMAT_RGBA8, GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET};
   return CreateTexture(desc, texture);
@@ -72,7 +83,7 @@ int32_t GlDevice::Present(GpuSwapChain* chain, int32_t syncInterval) {
   int32_t drawableWidth = 0;
   int32_t drawableHeight = 0;
   host_->GetDrawableSize(&drawableWidth, &drawableHeight);
-  if (drawableWidth > 0 && drawableHeight > 0) {
+  if (!backBuffer->window && drawableWidth > 0 && drawableHeight > 0) {
     AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, backBuffer);
     gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -82,9 +93,9 @@ int32_t GlDevice::Present(GpuSwapChain* chain, int32_t syncInterval) {
                         GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     RestoreMasks();
     DetachScratch(GL_READ_FRAMEBUFFER, backBuffer);
+    BindDrawFramebuffer();
   }
   host_->Swap(syncInterval);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
   return GPU_OK;
 }
 
