@@ -1,7 +1,6 @@
 // The compiled game's link record. Every code entry has its row; the
 // JSON-struct library brings its own rows and the records they call
-// through. Rows whose code is not part of the game yet raise a runtime
-// error naming themselves when run.
+// through.
 #include "game/compiled_code.h"
 
 #include <array>
@@ -12,26 +11,11 @@
 #include "game/jsons/jsons_reset.h"
 #include "game/link_names.h"
 #include "game/start_rows.h"
-#include "runner/foundation/compiled_call.h"
-#include "runner/foundation/runtime_error.h"
 #include "runner/script/compiled_link.h"
 
 VSLFunctionRecord g_row_records[kGameCodeRowCount];
 
 namespace {
-
-template <int32_t N>
-RValue& NotBuilt(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
-  CompiledCallScope scope(kGameCodeRowNames[N], self);
-  VM_ReportError("%s is not built yet", kGameCodeRowNames[N]);
-  return result;
-}
-
-template <int32_t... N>
-constexpr std::array<CompiledScriptFunction, sizeof...(N)> NotBuiltRows(
-    std::integer_sequence<int32_t, N...>) {
-  return {NotBuilt<N>...};
-}
 
 constexpr std::pair<int32_t, CompiledScriptFunction> kBuilt[] = {
 #define ROW(id, body) {kRow_##id, body},
@@ -47,11 +31,9 @@ std::vector<VSLFunctionRecord*> g_functions;
 }  // namespace
 
 void LinkCompiledCode(VSLLinkRecord* record) {
-  static constexpr auto kNotBuilt =
-      NotBuiltRows(std::make_integer_sequence<int32_t, kGameCodeRowCount>());
   for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
     g_row_records[row] = {kGameCodeRowNames[row], 100000 + row};
-    g_rows[row] = {kGameCodeRowNames[row], kNotBuilt[row], &g_row_records[row]};
+    g_rows[row] = {kGameCodeRowNames[row], nullptr, &g_row_records[row]};
   }
   for (const auto& [row, function] : kBuilt) g_rows[row].function = function;
   for (int32_t i = 0; i < Jsons_RowCount(); ++i) {

@@ -61,6 +61,9 @@ JSONS_FUNCTION(Jsons_CloneStructLiteral);  // its empty struct literal ___struct
 JSONS_FUNCTION(Jsons_Encode);  // jsons_encode (value)
 JSONS_FUNCTION(Jsons_EncryptEntry);  // jsons_encrypt (value [, key [, encfunc]])
 JSONS_FUNCTION(Jsons_DefaultCipher);  // its default cipher function
+// Number text.
+JSONS_FUNCTION(Jsons_RealEncoderDetailed);  // jsons_real_encoder_detailed (value)
+JSONS_FUNCTION(Jsons_RealEncoderStringFormat);  // jsons_real_encoder_string_format (value)
 // Files.
 JSONS_FUNCTION(Jsons_Load);  // jsons_load (name)
 JSONS_FUNCTION(Jsons_LoadSafe);  // jsons_load_safe (name)

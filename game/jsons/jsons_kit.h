@@ -30,7 +30,8 @@ extern VSLFunctionRecord string, typeof_, new_object, new_array, this_, array_le
     buffer_delete, buffer_peek, buffer_tell, buffer_get_size, buffer_base64_encode,
     buffer_base64_decode, string_byte_length, string_lower, chr, ord, is_method, script_execute,
     instanceof, file_text_open_read, file_text_read_string, file_text_eof, file_text_readln,
-    file_text_close, file_text_open_write, file_text_write_string;
+    file_text_close, file_text_open_write, file_text_write_string, frac, abs_, log10_, floor_,
+    power, string_format, string_replace_all;
 }  // namespace jsons_fn
 
 // Calls the function the record names (a builtin row or a script id) with

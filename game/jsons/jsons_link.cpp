@@ -41,7 +41,9 @@ VSLFunctionRecord string{"string", 0}, typeof_{"typeof", 0}, new_object{"@@NewVS
     file_text_read_string{"file_text_read_string", 0}, file_text_eof{"file_text_eof", 0},
     file_text_readln{"file_text_readln", 0}, file_text_close{"file_text_close", 0},
     file_text_open_write{"file_text_open_write", 0},
-    file_text_write_string{"file_text_write_string", 0};
+    file_text_write_string{"file_text_write_string", 0}, frac{"frac", 0}, abs_{"abs", 0},
+    log10_{"log10", 0}, floor_{"floor", 0}, power{"power", 0}, string_format{"string_format", 0},
+    string_replace_all{"string_replace_all", 0};
 }  // namespace jsons_fn
 
 namespace {
@@ -57,7 +59,8 @@ VSLFunctionRecord* g_records[] = {
     &buffer_base64_encode, &buffer_base64_decode, &string_byte_length, &string_lower, &chr,
     &ord, &is_method, &script_execute, &instanceof, &file_text_open_read,
     &file_text_read_string, &file_text_eof, &file_text_readln, &file_text_close,
-    &file_text_open_write, &file_text_write_string, nullptr};
+    &file_text_open_write, &file_text_write_string, &frac, &abs_, &log10_, &floor_, &power,
+    &string_format, &string_replace_all, nullptr};
 
 }  // namespace
 
@@ -111,6 +114,9 @@ VSLFunctionRecord* g_records[] = {
   X(anon_1709, load_decipher, Jsons_LoadDecipher) \
   X(jsons_load_encrypted_safe, load_encrypted_safe, Jsons_LoadEncryptedSafe) \
   X(anon_17510, load_decipher_safe, Jsons_LoadDecipherSafe) \
+  X(jsons_real_encoder_detailed, real_encoder_detailed, Jsons_RealEncoderDetailed) \
+  X(jsons_real_encoder_string_format, real_encoder_string_format, \
+    Jsons_RealEncoderStringFormat) \
   X(jsons_save, save, Jsons_Save) \
   X(jsons_save_encrypted, save_encrypted, Jsons_SaveEncrypted) \
   X(anon_19411, save_cipher, Jsons_SaveCipher)

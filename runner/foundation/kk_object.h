@@ -181,6 +181,10 @@ class CWeakRef : public KKObjectBase {
  public:
   CWeakRef();
 
+  // Points the reference at a new target, leaving the weak-referrer list of
+  // its previous target. The caller enters it in the new target's list.
+  void Rebind(KKObjectBase* new_target);
+
   KKObjectBase* target = nullptr;
 };
 

@@ -54,6 +54,8 @@ constexpr FrameStageRow kStageRows[] = {
     {FRAME_STAGE_INPUT, StartStep},
     {FRAME_STAGE_KEYBOARD, IO_PerformKeyboardEvents},
     {FRAME_STAGE_MOUSE, IO_PerformMouseEvents},
+    // The game window is the active one while it has the keyboard focus.
+    {.stage = FRAME_STAGE_WINDOW_ACTIVE, .ask = Window_HasFocus},
 };
 
 // The debug overlay's tap: a release of the left button this frame.

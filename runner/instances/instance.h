@@ -124,6 +124,9 @@ class CInstance : public KKObjectBase {
   void SetImageIndex(float index);
   void SetMaskIndex(int32_t sprite);
   void UpdateSimpleDrawFlag();
+  // The frames of its sprite (`image_number`); 0 when the sprite does not
+  // exist.
+  float GetSpriteFrameCount() const;
   // Alarms 0..11; other indices read -1 and are not stored.
   int32_t GetAlarm(int32_t index) const;
   void SetAlarm(int32_t index, int32_t value);

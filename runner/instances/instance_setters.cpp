@@ -47,15 +47,16 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == sprite_index) return;
   last_frame_count = -1.0f;
   sprite_index = sprite;
-  // A sprite that does not exist has no frames.
-  InstanceSprite s;
-  const float frame_count =
-      g_InstanceSpriteServices.find(sprite, &s) ? float(s.frame_count) : 0.0f;
-  if (std::trunc(image_index) >= frame_count) SetImageIndex(0.0f);
+  if (std::trunc(image_index) >= GetSpriteFrameCount()) SetImageIndex(0.0f);
   MarkBoundingBoxDirty();
 }
 
 void CInstance::SetImageIndex(float index) { image_index = index; }
+
+float CInstance::GetSpriteFrameCount() const {
+  InstanceSprite s;
+  return g_InstanceSpriteServices.find(sprite_index, &s) ? float(s.frame_count) : 0.0f;
+}
 
 void CInstance::SetMaskIndex(int32_t sprite) {
   if (sprite == mask_index) return;

@@ -153,11 +153,9 @@ bool Run_Motion(bool any_path) {
 // second of the frame timer's rate. An instance without a sprite has no
 // frames to wrap by, so it never ends an animation.
 void Run_AdvanceImages(CInstance* instance) {
-  InstanceSprite sprite;
-  const bool exists = g_InstanceSpriteServices.find(instance->sprite_index, &sprite);
   float speed = 0.0f;
   int32_t kind = 0;
-  if (!g_GameHeaderFlags.newer_runtime || !exists ||
+  if (!g_GameHeaderFlags.newer_runtime ||
       !g_InstanceSpriteServices.playback(instance->sprite_index, &speed, &kind)) {
     instance->image_index += instance->image_speed;
   } else if (kind == 1) {
@@ -166,8 +164,8 @@ void Run_AdvanceImages(CInstance* instance) {
     const double rate = FrameTimer_GetFPS(&g_FrameTimer);
     if (rate > 0.0) instance->image_index += float(speed / rate) * instance->image_speed;
   }
-  if (!exists || sprite.frame_count <= 0) return;
-  const float count = float(sprite.frame_count);
+  const float count = instance->GetSpriteFrameCount();
+  if (count <= 0.0f) return;
   if (instance->image_index >= count) {
     instance->image_index -= count;
   } else if (instance->image_index < 0.0f) {

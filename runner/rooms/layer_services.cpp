@@ -8,6 +8,7 @@ void NoFrameKey(int32_t, int32_t, float* frame, float* length) {
   *frame = 0.0f;
   *length = 0.0f;
 }
+bool NoTileset(int32_t, int64_t*, int32_t*) { return false; }
 int32_t NoSequenceInstance(const CLayerSequenceElement*) { return -1; }
 void NoEvent(int32_t, int32_t) {}
 void NoInstance(int32_t) {}
@@ -16,6 +17,7 @@ void NoSequences() {}
 constexpr LayerServices kWithoutSubsystems = {
     .sprite_frame_key_count = NoFrameKeys,
     .sprite_frame_key = NoFrameKey,
+    .tileset_animation = NoTileset,
     .create_sequence_instance = NoSequenceInstance,
     .sequence_lifecycle_event = NoEvent,
     .remove_sequence_instance = NoInstance,

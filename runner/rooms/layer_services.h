@@ -1,8 +1,8 @@
 // What the layer system needs of the subsystems above the world: the
-// frames tracks of sprites that carry a sequence, and the sequence
-// instances that sequence elements play. Those subsystems install their
-// entries at start-up; until then no sprite carries frames and no sequence
-// instance can be made.
+// frames tracks of sprites that carry a sequence, the tilesets' animation
+// and the sequence instances that sequence elements play. Those subsystems
+// install their entries at start-up; until then no sprite carries frames,
+// no tileset animates and no sequence instance can be made.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ struct LayerServices {
   int32_t (*sprite_frame_key_count)(int32_t sprite);
   // Frame (start) and length of keyframe k of that track.
   void (*sprite_frame_key)(int32_t sprite, int32_t k, float* frame, float* length);
+  // The tileset's animation: microseconds a frame and frames per tile;
+  // false when the index names no tileset.
+  bool (*tileset_animation)(int32_t tileset, int64_t* frame_time, int32_t* frames);
   // A new sequence instance playing the element's sequence from its head
   // position at its speed scale; its index, or -1 when none can be made.
   int32_t (*create_sequence_instance)(const CLayerSequenceElement* element);

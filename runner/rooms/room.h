@@ -160,6 +160,9 @@ class CRoom {
   void ScrollBackgrounds();
   // Largest depth first; equal depths keep their order.
   void SortTilesByDepth();
+  // In the layer mode, once a frame before Begin Step: layers move by their
+  // speeds; backgrounds, sprites and tilemaps on them animate.
+  void UpdateLayers();
 
   // A new instance with the next id at the depth: a collector root, in the
   // active list by depth, in the id map, on a layer (layer mode: the one it

@@ -3,6 +3,7 @@
 
 #include "runner/instances/boundary_events.h"
 #include "runner/instances/collision_events.h"
+#include "runner/instances/current_room.h"
 #include "runner/instances/event_stages.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/joystick_events.h"
@@ -15,6 +16,9 @@ constexpr int32_t kBeginStep = 1;
 constexpr int32_t kStep = 0;
 constexpr int32_t kEndStep = 2;
 
+void UpdateLayers() {
+  if (g_CurrentRoom != nullptr) g_CurrentRoom->UpdateLayers();
+}
 void BeginStep() { Run_StepEvent(kBeginStep); }
 void Step() { Run_StepEvent(kStep); }
 void EndStep() { Run_StepEvent(kEndStep); }
@@ -25,6 +29,7 @@ bool ApplyFrictionGravity(CInstance* instance) {
 bool FollowPath(CInstance* instance) { return instance->FollowPath(); }
 
 constexpr FrameStageRow kRows[] = {
+    {FRAME_STAGE_LAYERS, UpdateLayers},
     {FRAME_STAGE_BEGIN_STEP, BeginStep},
     {FRAME_STAGE_TIMELINES, Run_TimeLines},
     {FRAME_STAGE_ALARMS, Run_AlarmEvents},

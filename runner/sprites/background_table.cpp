@@ -11,6 +11,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/instances/current_room.h"
+#include "runner/rooms/layer_services.h"
 #include "runner/rooms/room.h"
 #include "runner/sprites/background.h"
 
@@ -129,11 +130,20 @@ bool GetBackgroundHeight(CInstance*, int32_t index, RValue* out) {
   return true;
 }
 
+bool TilesetAnimation(int32_t tileset, int64_t* frame_time, int32_t* frames) {
+  const CBackground* background = Background_Get(tileset);
+  if (background == nullptr) return false;
+  *frame_time = background->frame_time;
+  *frames = background->frames_per_tile;
+  return true;
+}
+
 }  // namespace
 
 void Backgrounds_InstallServices() {
   static constexpr ChunkHandler kRows[] = {{"BGND", Background_Init, Background_Load}};
   ChunkHandlers_Register(kRows);
+  g_LayerServices.tileset_animation = TilesetAnimation;
   Variable_BuiltIn_Provide("background_width", GetBackgroundWidth, nullptr);
   Variable_BuiltIn_Provide("background_height", GetBackgroundHeight, nullptr);
 }

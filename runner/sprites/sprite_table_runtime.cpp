@@ -6,8 +6,10 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
+#include "runner/io/async_event.h"
 #include "runner/io/load_save.h"
 #include "runner/render/texture_table.h"
 #include "runner/rooms/room.h"
@@ -55,10 +57,15 @@ bool FileExists(const char* name) {
   return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
 }
 
-// A web address waits for a download, which needs the request layer.
-void ReportNoDownload(const char* address) {
-  DebugOutputConsole->Output("Sprite_Add: no HTTP requests on this runner; %s is not fetched\n",
-                             address);
+// This runner makes no HTTP requests: a web address ends as a failed
+// download would, with the image-load event and no bytes received.
+void FailDownload(int32_t index, const char* address) {
+  const int32_t map =
+      DsMap_CreateWithPairs(4, "filename", 0.0, address, "id", double(index),
+                            static_cast<const char*>(nullptr), "http_status", 0.0,
+                            static_cast<const char*>(nullptr), "status", -1.0,
+                            static_cast<const char*>(nullptr));
+  Async_CreateEventWithMap(map, SPRITE_HTTP_EVENT);
 }
 
 bool LoadFile(CSprite* sprite, const char* file, const SpriteLoadOptions& options) {
@@ -77,7 +84,7 @@ int32_t Sprite_Add(const char* file, const SpriteLoadOptions& options) {
   if (file == nullptr) return -1;
   const int32_t index = AppendSlot();
   if (IsWebAddress(file)) {
-    ReportNoDownload(file);
+    FailDownload(index, file);
     EnterName(index);
     Enter(index);
     return index;
@@ -161,7 +168,7 @@ bool Sprite_Replace(int32_t index, const char* file, const SpriteLoadOptions& op
   if (index < 0 || index >= table.count || file == nullptr) return false;
   if (IsWebAddress(file)) {
     if (table.items[index] == nullptr) table.items[index] = new CSprite();
-    ReportNoDownload(file);
+    FailDownload(index, file);
     return false;
   }
   if (!FileExists(file)) return false;

@@ -18,8 +18,7 @@ bool Real(RValue* out, double x) {
 }
 
 bool GetImageNumber(CInstance* self, int32_t, RValue* out) {
-  const CSprite* sprite = Sprite_Get(self->sprite_index);
-  return Real(out, sprite != nullptr ? sprite->frame_count : 0);
+  return Real(out, self->GetSpriteFrameCount());
 }
 
 template <int32_t CSprite::*Field, float CInstance::*Scale>

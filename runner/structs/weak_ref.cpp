@@ -15,17 +15,17 @@ CWeakRef::CWeakRef() : KKObjectBase(0, KIND_UNSET) {
   AddObjectMember("ref", Property_Create(this, CWeakRef_GetRef, nullptr), 0);
 }
 
-void CWeakRef_Rebind(CWeakRef* ref, KKObjectBase* target) {
-  KKObjectBase* old = ref->target;
-  if (old != nullptr && old != target) {
+void CWeakRef::Rebind(KKObjectBase* new_target) {
+  KKObjectBase* old = target;
+  if (old != nullptr && old != new_target) {
     for (int32_t i = 0; i < old->weak_ref_count; ++i) {
-      if (old->weak_refs[i] == ref) {
+      if (old->weak_refs[i] == this) {
         old->weak_refs[i] = old->weak_refs[--old->weak_ref_count];
         break;
       }
     }
   }
-  ref->target = target;
+  target = new_target;
 }
 
 RValue& CWeakRef_GetRef(CInstance* self, CInstance* /*other*/, RValue& result, int32_t argc,
@@ -48,7 +48,7 @@ RValue& CWeakRef_GetRef(CInstance* self, CInstance* /*other*/, RValue& result, i
 
 CWeakRef* WeakRef_Create(KKObjectBase* target) {
   auto* ref = new CWeakRef();
-  CWeakRef_Rebind(ref, target);
+  ref->Rebind(target);
   target->AddWeakRef(ref);
   // The target's weak-referrer list holds the reference (marking the target
   // marks it): an older target must keep a younger reference alive, or a

@@ -9,9 +9,6 @@
 
 class CInstance;
 
-// Points the reference at a new target, leaving the weak-referrer list of
-// its previous target. The caller enters it in the new target's list.
-void CWeakRef_Rebind(CWeakRef* ref, KKObjectBase* target);
 // Getter of "ref" (self = the weak reference, argument 0 = the index, which
 // must be the whole-value index): the target as an object value, or a null
 // pointer value when the target is gone.

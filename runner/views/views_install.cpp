@@ -8,6 +8,7 @@
 #include "runner/input/view_services.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/render/display.h"
+#include "runner/render/render_state.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/rooms/frame_stages.h"
@@ -89,7 +90,11 @@ void RoomEnding(CRoom* room) {
   g_CameraManager.EndRoom();
 }
 
-constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_DRAW, View_DrawFrame}};
+// Each frame starts with the device in line with the render-state cache.
+void ApplyRenderState() { RenderState_ApplyAll(&g_RenderState); }
+
+constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_RENDER_STATE, ApplyRenderState},
+                                        {FRAME_STAGE_DRAW, View_DrawFrame}};
 
 }  // namespace
 

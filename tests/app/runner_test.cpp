@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "platform/window/window_input.h"
 #include "runner/app/app_install.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
+#include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
@@ -84,6 +86,7 @@ class RunnerTest : public test_support::CollectedTest {
     writer.Gen8(header);
     datafile::Options options;
     options.window_colour = window_colour;
+    options.freeze_on_focus_loss = freeze_on_focus_loss;
     writer.Optn(options);
     writer.Strg();
     datafile::RoomRecord room;
@@ -147,7 +150,19 @@ class RunnerTest : public test_support::CollectedTest {
   std::string out = (folder.path() / "out.log").string();
   std::string debug = (folder.path() / "debug.log").string();
   std::vector<uint8_t> image;
+  bool freeze_on_focus_loss = false;
 };
+
+// The frame stages that the debug log names as having no handler.
+std::vector<std::string> EmptyStages(const std::string& log) {
+  std::vector<std::string> stages;
+  const std::string head = "Frame stage \"";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t from = at + head.size();
+    stages.push_back(log.substr(from, log.find('"', from) - from));
+  }
+  return stages;
+}
 
 }  // namespace
 
@@ -270,4 +285,43 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
     EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
     EXPECT_EQ(g_sleeps, 0);
   }
+}
+
+// Every stage of the frame has its subsystem's handler, but for the
+// subsystems not built: saved games, networking, sequences, particles.
+TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
+  const std::string game = WriteGame("game.win", 0);
+  static int32_t counted;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 3) {
+      counted = g_FrameCounter;
+      Window_PostQuit();
+    }
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_EQ(EmptyStages(FileText(debug)),
+            (std::vector<std::string>{"queued load", "sequence begin step", "network",
+                                      "sequence update", "sequence step", "sequence broadcasts",
+                                      "sequence end step", "particles"}));
+  EXPECT_GT(counted, 0);
+}
+
+// With the focus freeze on, the frame stops at the window's question while
+// the game window lacks the focus.
+TEST_F(RunnerTest, TheFocusFreezeStopsFramesOfAWindowWithoutTheFocus) {
+  freeze_on_focus_loss = true;
+  const std::string frozen = WriteGame("frozen.win", 0);
+  static bool focused;
+  static int32_t counted;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) focused = Window_HasKeyboardFocus();
+    if (sleep == 3) {
+      counted = g_FrameCounter;
+      Window_PostQuit();
+    }
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", frozen, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_FALSE(focused) << "the dummy window never has the focus";
+  EXPECT_EQ(EmptyStages(FileText(debug)), std::vector<std::string>{"queued load"});
+  EXPECT_EQ(counted, 0) << "no frame completed";
 }

@@ -21,7 +21,7 @@
 namespace game_test {
 namespace {
 
-using test_support::RaisedMessage;
+using test_support::TextOf;
 
 // The board's start: its bees where a fixed seed puts them, the hexagon
 // sprite's size from g_fakes, the drawing state recorded; the settings from
@@ -72,15 +72,27 @@ TEST_F(BoardTest, TheLinkRecordNamesEveryVariableFunctionAndRow) {
   }
 }
 
-TEST_F(BoardTest, RowsNotBuiltYetRaiseTheirNameAndLeaveNoFrame) {
+// Every code entry has its function; the last two built, the number-text
+// encoders, run from the game's rows as script code calls them.
+TEST_F(BoardTest, EveryRowHasItsFunction) {
   ASSERT_TRUE(Start()) << output.text;
-  CallTraceRecord* head = g_CallTraceHead;
-  for (int32_t row : {132, 133}) {
+  for (int32_t row = 0; row < kGameCodeRowCount; ++row) {
     const CompiledCodeRow* entry = CompiledCode_GetRow(row);
     ASSERT_NE(entry, nullptr);
-    ValueGuard result;
-    EXPECT_EQ(RaisedMessage([&] { entry->function(Game(), Game(), result.value, 0, nullptr); }),
-              std::string(kGameCodeRowNames[row]) + " is not built yet");
+    EXPECT_NE(entry->function, nullptr) << kGameCodeRowNames[row];
+  }
+  CallTraceRecord* head = g_CallTraceHead;
+  const struct {
+    int32_t row;
+    const char* text;
+  } encoders[] = {{kRow_jsons_real_encoder_detailed, "1.2345e3"},
+                  {kRow_jsons_real_encoder_string_format, "1234.5"}};
+  for (const auto& e : encoders) {
+    ValueGuard value, result;
+    RValue_SetReal(&value.value, 1234.5);
+    RValue* args[] = {&value.value};
+    CompiledCode_GetRow(e.row)->function(Game(), Game(), result.value, 1, args);
+    EXPECT_EQ(TextOf(result.value), e.text) << kGameCodeRowNames[e.row];
     EXPECT_EQ(g_CallTraceHead, head);
   }
 }

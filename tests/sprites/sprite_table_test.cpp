@@ -7,12 +7,18 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
 #include "runner/io/load_save.h"
+#include "runner/io/request_pump.h"
 #include "runner/render/bitmap32.h"
 #include "runner/sprites/nine_slice.h"
 #include "runner/sprites/sprite.h"
 #include "tests/support/graphics_test_support.h"
+#include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 
@@ -219,6 +225,46 @@ TEST_F(SpriteTableTest, CopiesOfDataFileSpritesShareTheEntriesDuplicatesGetFrame
   // The source's entry is left as it was.
   EXPECT_EQ(entry->target_width, 64);
   EXPECT_EQ(Sprite_Duplicate(7), -1);
+}
+
+// The async_load map of the image-load events delivered: each as
+// "filename id http_status status".
+std::vector<std::string> g_image_events;
+void RecordImageEvent(int32_t number) {
+  CDS_Map* map = DsMap_Get(g_AsyncLoad);
+  if (number != 60 || map == nullptr) return;
+  std::string line;
+  for (const char* name : {"filename", "id", "http_status", "status"}) {
+    RValue key;
+    RValue_InitString(&key, name);
+    const CDS_MapPair* pair = map->Find(&key);
+    RValue_Free(&key);
+    if (!line.empty()) line += ' ';
+    line += pair == nullptr ? std::string("?")
+            : pair->value.kind == KIND_STRING ? test_support::TextOf(pair->value)
+                                              : std::to_string(int32_t(pair->value.real));
+  }
+  g_image_events.push_back(line);
+}
+
+// No download is made: the slot stays empty and the request ends as a
+// download that received nothing, with its image-load event.
+TEST_F(SpriteTableTest, AWebAddressEndsAsAFailedDownloadWithItsEvent) {
+  ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record("spr_a", 8), {0}}}));
+  const char* url = "https://example.invalid/bee.png";
+  SpriteLoadOptions options;
+  const int32_t web = Sprite_Add(url, options);
+  ASSERT_EQ(web, 1);
+  EXPECT_EQ(Sprite_Get(web)->frame_count, 0);
+  EXPECT_FALSE(Sprite_Replace(0, "http://example.invalid/b.gif", options));
+  EXPECT_EQ(Sprite_Get(0)->width, 8) << "the slot keeps its sprite";
+  g_image_events.clear();
+  g_AsyncEventServices.perform_event = RecordImageEvent;
+  HttpRequests_Process();
+  g_AsyncEventServices.perform_event = [](int32_t) {};
+  EXPECT_EQ(g_image_events,
+            (std::vector<std::string>{std::string(url) + " 1 0 -1",
+                                      "http://example.invalid/b.gif 0 0 -1"}));
 }
 
 TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) {

@@ -95,12 +95,12 @@ TEST_F(WeakRefTest, RebindLeavesThePreviousTargetsList) {
   CWeakRef* r1 = WeakRef_Create(a);
   CWeakRef* r2 = WeakRef_Create(a);
   CWeakRef* r3 = WeakRef_Create(a);
-  CWeakRef_Rebind(r1, b);
+  r1->Rebind(b);
   EXPECT_EQ(r1->target, b);
   ASSERT_EQ(a->weak_ref_count, 2);
   EXPECT_EQ(a->weak_refs[0], r3);
   EXPECT_EQ(a->weak_refs[1], r2);
-  CWeakRef_Rebind(r2, a);
+  r2->Rebind(a);
   EXPECT_EQ(a->weak_ref_count, 2);
 }
 
