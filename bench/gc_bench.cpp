@@ -15,13 +15,16 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
+#include "bench/support/bench_smoke.h"
 
 namespace {
 
 constexpr int32_t kIdA = 100300;
 constexpr int32_t kIdB = 100301;
 constexpr int32_t kIdYoung = 100302;
-constexpr int32_t kFullHeap = 1000000;
+// The smoke run collects heaps a hundred times smaller.
+const int32_t kShrink = int32_t(BenchSmoke_Pick(1, 100));
+const int32_t kFullHeap = 1000000 / kShrink;
 constexpr int64_t kFullRuns = 3;
 
 int32_t g_frame = 0;
@@ -168,8 +171,8 @@ BENCHMARK(BM_FullCollection_Lua)
 // cost is linear in the young set and free of the old heap's size.
 void BM_MinorCollection(benchmark::State& state) {
   MemoryManager::EnablePools();
-  const int32_t old_count = int32_t(state.range(0));
-  const int32_t young_count = int32_t(state.range(1));
+  const int32_t old_count = int32_t(state.range(0)) / kShrink;
+  const int32_t young_count = int32_t(state.range(1)) / kShrink;
   Pick pick;
   DropEverything();
   GC_SetNewObjectGeneration(1);
@@ -261,19 +264,22 @@ void BM_IncrementalSlices(benchmark::State& state) {
     if (threaded) FinishThreadedBatch();
     state.ResumeTiming();
   }
-  // The last call also sweeps and compacts; the others only mark.
+  // The last call also sweeps and compacts; the others only mark (a small
+  // heap, as the smoke run's, may be marked in no call of its own).
   last = slices.back();
   slices.pop_back();
-  // The first call also sizes the mark bitset and queues the remembered roots.
-  state.counters["first_slice_us"] = double(slices.front());
-  std::sort(slices.begin(), slices.end());
-  double sum = 0;
-  for (int64_t s : slices) sum += double(s);
-  state.counters["marking_slices"] = double(slices.size());
-  state.counters["slice_mean_us"] = sum / double(slices.size());
-  state.counters["slice_p99_us"] = double(slices[slices.size() * 99 / 100]);
-  state.counters["slice_max_us"] = double(slices.back());
   state.counters["final_call_us"] = double(last);
+  state.counters["marking_slices"] = double(slices.size());
+  if (!slices.empty()) {
+    // The first call also sizes the mark bitset and queues the remembered roots.
+    state.counters["first_slice_us"] = double(slices.front());
+    std::sort(slices.begin(), slices.end());
+    double sum = 0;
+    for (int64_t s : slices) sum += double(s);
+    state.counters["slice_mean_us"] = sum / double(slices.size());
+    state.counters["slice_p99_us"] = double(slices[slices.size() * 99 / 100]);
+    state.counters["slice_max_us"] = double(slices.back());
+  }
   GC_SetThreadedFreeing(false);
   DropEverything();
 }
