@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,8 +84,8 @@ void FinishThreadedBatch() {
   GC_FreePending();
 }
 
-// The full collection's mean CPU time on the main thread alone, and what it
-// freed, for the Lua comparison.
+// The full collection's mean CPU time with all its freeing on the main
+// thread, and what it freed, for the Lua comparison.
 double g_full_ms = 0;
 int64_t g_full_freed = 0;
 
