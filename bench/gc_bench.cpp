@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,11 +137,16 @@ BENCHMARK(BM_FullCollection)
     ->Unit(benchmark::kMillisecond);
 
 // The same graph's collection in Lua 5.4 (bench/gc_full_collection.lua, run
-// by lua5.4), its mean over as many runs. Counter runner_over_lua: the main
-// thread's full collection against Lua's.
+// by lua5.4), its mean over as many runs. Counter runner_over_lua: the
+// runner's full collection with all its freeing on the main thread against
+// Lua's. The build copies the script beside this program, so that no path
+// of the build is compiled in (the object hits the compiler cache in every
+// clone).
 void BM_FullCollection_Lua(benchmark::State& state) {
+  const std::filesystem::path script =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "gc_full_collection.lua";
   const std::string command =
-      "lua5.4 '" GC_FULL_COLLECTION_LUA "' " + std::to_string(state.max_iterations);
+      "lua5.4 '" + script.string() + "' " + std::to_string(state.max_iterations);
   FILE* lua = popen(command.c_str(), "r");
   double lua_ms = 0;
   long long lua_freed = 0;
