@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "game/compiled_code.h"
 #include "runner/audio/audio_install.h"
 #include "runner/base/random.h"
@@ -47,7 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kWarmFrames = 200, kFrames = 2000;
+const int32_t kWarmFrames = int32_t(BenchSmoke_Pick(200, 2)), kFrames = int32_t(BenchSmoke_Pick(2000, 20));
 
 double g_runner_frame_us = 0, g_runner_create_us = 0;
 

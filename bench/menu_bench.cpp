@@ -31,13 +31,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "tests/platform/xvfb_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kMenuFrames = 600;
+const int32_t kMenuFrames = int32_t(BenchSmoke_Pick(600, 20));
 constexpr int32_t kClockSeconds = 60;
 constexpr double kDeadlineSeconds = 120;
 // The clock's first change is the board replacing the menu; a minute of

@@ -8,11 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "runner/base/pointer_map.h"
 
 namespace {
 
-constexpr int kKeys = 1 << 20;
+// The smoke run fills a small map.
+const int kKeys = int(BenchSmoke_Pick(1 << 20, 1 << 12));
 
 // Addresses of 80-byte objects laid out in a heap, in a random order.
 std::vector<void*> MakeKeys(uintptr_t base, unsigned seed) {

@@ -1,12 +1,13 @@
 // The game's program from start to its first frame shown to the end of the
-// process, beside the same for an empty game of LÖVE 11.4 (Debian's love
-// package, installed by scripts/bench_startup, no dependency of the build),
-// both on a private Xvfb display with software OpenGL and a 1024 x 768
-// window. A preloaded library asks each program to quit once it presented
-// its first frame. Counter peak_rss_MiB: the largest resident size a run
-// reached. The game runs its own data file (the asset pack); beside the
-// empty game, LÖVE also loads the pack's texture page and sounds as plain
-// files.
+// process, beside the same for a LÖVE 11.4 program (Debian's love package,
+// installed by scripts/bench_startup, no dependency of the build) that
+// loads the same asset pack as the game does (bench/support/love_startup,
+// from the pack's plain files), both on a private Xvfb display with
+// software OpenGL and the game's 968 x 600 window. A preloaded library asks
+// each program to quit once it presented its first frame. Counters:
+// peak_rss_MiB, the largest resident size a run reached; on LÖVE's line,
+// runner_over_love_time and runner_over_love_rss, the game's mean time and
+// peak against LÖVE's.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double g_runner_seconds = 0, g_runner_rss = 0;
 
 struct Run {
   bool ok;
@@ -65,78 +67,64 @@ Run RunOnce(const std::vector<std::string>& args, const std::string& display) {
   return {ok, elapsed.count(), double(usage.ru_maxrss) / 1024.0};
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& args) {
+// Mean time from start to the end of the process, and peak resident size.
+struct Figures {
+  double seconds = 0, peak_rss_mib = 0;
+};
+
+Figures Measure(benchmark::State& state, const std::vector<std::string>& args) {
   test_support::XvfbServer server;
   if (server.display().empty()) {
     state.SkipWithError("Xvfb could not be started");
-    return;
+    return {};
   }
-  double peak = 0.0;
+  Figures figures;
+  int64_t runs = 0;
   for (auto _ : state) {
     const Run run = RunOnce(args, server.display());
     if (!run.ok) {
       state.SkipWithError("the program did not end with exit code 0");
-      return;
+      return {};
     }
     state.SetIterationTime(run.seconds);
-    peak = std::max(peak, run.peak_rss_mib);
+    figures.seconds += run.seconds;
+    figures.peak_rss_mib = std::max(figures.peak_rss_mib, run.peak_rss_mib);
+    ++runs;
   }
-  state.counters["peak_rss_MiB"] = peak;
+  figures.seconds /= double(std::max<int64_t>(runs, 1));
+  state.counters["peak_rss_MiB"] = figures.peak_rss_mib;
+  return figures;
 }
 
 void BM_StartFirstFrameQuit_Runner(benchmark::State& state) {
-  Measure(state, {HEXBEES_EXECUTABLE, "-game", HEXBEES_DATA});
+  const Figures figures = Measure(state, {HEXBEES_EXECUTABLE, "-game", HEXBEES_DATA});
+  g_runner_seconds = figures.seconds;
+  g_runner_rss = figures.peak_rss_mib;
 }
 
-// An empty game: no callbacks, so each frame clears to LÖVE's background
-// and presents it.
+// LÖVE runs a folder of its program and the pack's plain files.
 void BM_StartFirstFrameQuit_Love(benchmark::State& state) {
   if (!fs::exists("/usr/bin/love")) {
     state.SkipWithError("love is not installed (scripts/bench_startup installs it)");
     return;
   }
-  const fs::path game = fs::temp_directory_path() / "startup_bench_empty_love_game";
-  fs::create_directories(game);
-  std::ofstream(game / "main.lua") << "";
-  std::ofstream(game / "conf.lua")
-      << "function love.conf(t)\n  t.window.width = 1024\n  t.window.height = 768\nend\n";
-  Measure(state, {"/usr/bin/love", game.string()});
-  fs::remove_all(game);
-}
-
-// The page drawn, every sound decoded whole before the first frame, as the
-// pack's jingles are when their groups load (decoded apart from the audio
-// device, which a machine without sound lacks).
-void BM_PackFirstFrameQuit_Love(benchmark::State& state) {
-  if (!fs::exists("/usr/bin/love")) {
-    state.SkipWithError("love is not installed (scripts/bench_startup installs it)");
-    return;
-  }
-  const fs::path game = fs::temp_directory_path() / "startup_bench_pack_love_game";
+  const fs::path game = fs::temp_directory_path() / "startup_bench_love_game";
   fs::remove_all(game);
   fs::create_directories(game);
-  for (const fs::directory_entry& file : fs::directory_iterator(GAME_PACK_DIR "/plain")) {
-    fs::copy_file(file.path(), game / file.path().filename());
+  for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_STARTUP_DIR}) {
+    for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+      fs::copy_file(file.path(), game / file.path().filename());
+    }
   }
-  std::ofstream(game / "main.lua")
-      << "local page\nlocal sounds = {}\n"
-         "function love.load()\n"
-         "  page = love.graphics.newImage(\"page0.png\")\n"
-         "  for _, name in ipairs(love.filesystem.getDirectoryItems(\"\")) do\n"
-         "    if name:match(\"%.wav$\") or name:match(\"%.ogg$\") then\n"
-         "      sounds[#sounds + 1] = love.sound.newSoundData(name)\n"
-         "    end\n"
-         "  end\n"
-         "end\n"
-         "function love.draw() love.graphics.draw(page, 0, 0) end\n";
-  std::ofstream(game / "conf.lua")
-      << "function love.conf(t)\n  t.window.width = 968\n  t.window.height = 600\nend\n";
-  Measure(state, {"/usr/bin/love", game.string()});
+  const Figures figures = Measure(state, {"/usr/bin/love", game.string()});
   fs::remove_all(game);
+  if (figures.seconds > 0 && g_runner_seconds > 0) {
+    state.counters["runner_over_love_time"] = g_runner_seconds / figures.seconds;
+    state.counters["runner_over_love_rss"] = g_runner_rss / figures.peak_rss_mib;
+  }
 }
 
 }  // namespace
 
 BENCHMARK(BM_StartFirstFrameQuit_Runner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PackFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
