@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -71,10 +72,8 @@ int64_t WallNs() {
       .count();
 }
 
-// Totals of one run: wall time as seen by the first thread, CPU time summed
-// over all threads.
+// CPU time of one run summed over all threads.
 struct Totals {
-  std::atomic<int64_t> manager_wall{0}, glibc_wall{0};
   std::atomic<int64_t> manager_cpu{0}, glibc_cpu{0};
 };
 
@@ -90,17 +89,19 @@ void BM_SmallBlocks_ManagerVsGlibc(benchmark::State& state) {
   GlibcRounds(blocks, size);
   // Every thread starts its loop together, after this.
   if (state.thread_index() == 0) {
-    for (auto* total : {&totals.manager_wall, &totals.glibc_wall, &totals.manager_cpu,
-                        &totals.glibc_cpu}) {
-      total->store(0);
-    }
+    totals.manager_cpu = 0;
+    totals.glibc_cpu = 0;
   }
+  // Wall time of the two phases of each iteration, as the first thread saw
+  // them: a phase some thread spent waiting for a core shows as an outlier.
+  std::vector<double> wall_ratios;
 
   bool manager_first = true;
   for (auto _ : state) {
     // A phase lasts from one border to the next, so its wall time ends with
     // its slowest thread. The order alternates so neither side always runs
     // on caches the other warmed.
+    int64_t walls[2] = {};  // manager, glibc
     for (int phase = 0; phase < 2; ++phase) {
       const bool manager = (phase == 0) == manager_first;
       border.arrive_and_wait();
@@ -113,10 +114,9 @@ void BM_SmallBlocks_ManagerVsGlibc(benchmark::State& state) {
       }
       (manager ? totals.manager_cpu : totals.glibc_cpu) += ThreadCpuNs() - cpu;
       border.arrive_and_wait();
-      if (state.thread_index() == 0) {
-        (manager ? totals.manager_wall : totals.glibc_wall) += WallNs() - wall;
-      }
+      walls[manager ? 0 : 1] = WallNs() - wall;
     }
+    if (state.thread_index() == 0) wall_ratios.push_back(double(walls[0]) / double(walls[1]));
     manager_first = !manager_first;
   }
   if (state.thread_index() == 0) {
@@ -125,15 +125,18 @@ void BM_SmallBlocks_ManagerVsGlibc(benchmark::State& state) {
     state.counters["manager_ns"] = double(totals.manager_cpu) / pairs / threads;
     state.counters["glibc_ns"] = double(totals.glibc_cpu) / pairs / threads;
     state.counters["ratio"] = double(totals.manager_cpu) / double(totals.glibc_cpu);
-    state.counters["wall_ratio"] = double(totals.manager_wall) / double(totals.glibc_wall);
+    std::nth_element(wall_ratios.begin(), wall_ratios.begin() + wall_ratios.size() / 2,
+                     wall_ratios.end());
+    state.counters["wall_ratio"] = wall_ratios[wall_ratios.size() / 2];
   }
 }
 
 }  // namespace
 
 // Per thread and block one allocation and one free. manager_ns and glibc_ns
-// are CPU time per block, "ratio" their quotient; "wall_ratio" is the same
-// from wall time, which on a busy machine also counts waiting for a core.
+// are CPU time per block, "ratio" their quotient; "wall_ratio" is the median
+// over iterations of the same from wall time, which also counts threads
+// waiting for each other (and, on a busy machine, for a core).
 BENCHMARK(BM_SmallBlocks_ManagerVsGlibc)
     ->ArgName("bytes")
     ->Arg(16)
