@@ -57,10 +57,16 @@ CBucketBase* const g_size_classes[kClassCount] = {&g_pool8,   &g_pool16,  &g_poo
                                                   &g_pool128, &g_pool256, &g_pool512, &g_pool16384};
 constexpr int kCellSizes[kClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
 // Cells a thread takes from a pool at once (1 to 16 KB; few of the biggest
-// cells); it keeps at most twice as many parked before it gives a batch back.
-// Large enough that four threads allocating at once seldom meet at a pool's
-// lock.
+// cells). Large enough that four threads allocating at once seldom meet at a
+// pool's lock.
 constexpr int kCacheBatch[kClassCount] = {128, 128, 128, 128, 64, 64, 32, 2};
+// Full batches a thread keeps besides the one it works on, up to about 64 KB
+// a class: a thread that frees what it allocated then keeps its cells,
+// rather than trading them through the pool for cells other cores wrote
+// last.
+constexpr int kMostSpares = 8;
+constexpr int kSpares[kClassCount] = {8, 8, 8, 8, 8, 4, 4, 2};
+static_assert(*std::max_element(std::begin(kSpares), std::end(kSpares)) <= kMostSpares);
 // Whole batches a pool keeps as they came back, up to this many.
 constexpr int kStackedBatches = 256;
 
@@ -91,15 +97,15 @@ Mutex g_memory_manager_mutex;
 std::atomic<bool> g_memory_manager_mutex_made{false};
 
 // Free cells parked with one thread, so that its allocations and frees take
-// no lock: per class a loaded chain that both work on and at most one spare
-// full batch. A batch moves to and from the pool whole, without a walk
-// through its cells. The counts are read by other threads only for the
-// totals.
+// no lock: per class a loaded chain that allocations pop and frees push,
+// and a few spare full batches. A batch moves to and from the pool whole, without a walk through
+// its cells. The counts are read by other threads only for the totals.
 struct ThreadCache {
   void* loaded[kClassCount] = {};
   int32_t loaded_count[kClassCount] = {};
-  void* spare[kClassCount] = {};
-  std::atomic<int32_t> count[kClassCount] = {};  // loaded and spare
+  void* spares[kClassCount][kMostSpares] = {};  // oldest first
+  int32_t spare_count[kClassCount] = {};
+  std::atomic<int32_t> count[kClassCount] = {};  // loaded and spares
   bool live = false;  // listed, and flushed when its thread ends
   bool dead = false;  // flushed: this thread's later calls take the lock
   ThreadCache* next = nullptr;
@@ -340,13 +346,13 @@ ThreadCache* LiveCache() {
   return cache;
 }
 
-// With the loaded chain empty: the spare batch, else one from the pool.
+// With the loaded chain empty: the newest spare batch, else one from the
+// pool.
 void* CacheAlloc(ThreadCache& cache, int size_class, bool zero) {
   void* cell = cache.loaded[size_class];
   if (cell == nullptr) {
-    if (cache.spare[size_class] != nullptr) {
-      cell = cache.spare[size_class];
-      cache.spare[size_class] = nullptr;
+    if (cache.spare_count[size_class] > 0) {
+      cell = cache.spares[size_class][--cache.spare_count[size_class]];
       cache.loaded_count[size_class] = kCacheBatch[size_class];
     } else {
       int taken = 0;
@@ -364,13 +370,17 @@ void* CacheAlloc(ThreadCache& cache, int size_class, bool zero) {
   return cell;
 }
 
-// With the loaded chain full: it becomes the spare, and the spare it
-// replaces goes back to the pool.
+// With the loaded chain full: it becomes the newest spare; with no room for
+// it, the oldest goes back to the pool.
 __attribute__((noinline)) void CacheRetire(ThreadCache& cache, int size_class) {
-  if (void* spare = cache.spare[size_class]) {
-    PoolGive(size_class, spare, kCacheBatch[size_class], &cache.count[size_class]);
+  void** spares = cache.spares[size_class];
+  int32_t& spare_count = cache.spare_count[size_class];
+  if (spare_count == kSpares[size_class]) {
+    PoolGive(size_class, spares[0], kCacheBatch[size_class], &cache.count[size_class]);
+    std::copy(spares + 1, spares + spare_count, spares);
+    --spare_count;
   }
-  cache.spare[size_class] = cache.loaded[size_class];
+  spares[spare_count++] = cache.loaded[size_class];
   cache.loaded[size_class] = nullptr;
   cache.loaded_count[size_class] = 0;
 }
@@ -388,9 +398,11 @@ ThreadCacheReaper::~ThreadCacheReaper() {
   ThreadCache& cache = t_cache;
   MutexGuard lock(MemoryManagerMutex());
   for (int c = 0; c < kClassCount; ++c) {
-    if (void* spare = cache.spare[c]) PoolGive(c, spare, kCacheBatch[c], &cache.count[c]);
+    for (int i = 0; i < cache.spare_count[c]; ++i) {
+      PoolGive(c, cache.spares[c][i], kCacheBatch[c], &cache.count[c]);
+    }
     if (void* loaded = cache.loaded[c]) PoolGive(c, loaded, cache.loaded_count[c], &cache.count[c]);
-    cache.spare[c] = nullptr;
+    cache.spare_count[c] = 0;
     cache.loaded[c] = nullptr;
     cache.loaded_count[c] = 0;
   }

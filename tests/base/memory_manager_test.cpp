@@ -261,12 +261,12 @@ TEST(MemoryManager, CellsCrossingThreadsAreNeitherLostNorSharedTwice) {
   constexpr int kPerThread = 2000;
   const uint32_t sizes[] = {8, 24, 200, 500, 16384};
   // Pages (tracked blocks themselves) made first, with room for what every
-  // thread parks (a few of the biggest cells, up to some hundreds of the
+  // thread parks (a few of the biggest cells, up to some thousand of the
   // others), so that the totals below move only with the cells.
   WarmPools();
   for (uint32_t size : sizes) {
     std::vector<void*> warm;
-    const int parked = size == 16384 ? 4 : 256;
+    const int parked = size == 16384 ? 8 : 1200;
     for (int i = 0; i < (kThreads + 1) * (kPerThread / int(std::size(sizes)) + parked); ++i) {
       warm.push_back(Alloc(size, false));
     }
