@@ -110,12 +110,12 @@ class CBucket : public CBucketBase {
     return cell;
   }
 
-  // Up to n free cells as one null-terminated chain in free-list order, so
-  // they are handed out in the order Alloc would have; a page is added when
-  // none is free. Null only when a new page could not be had.
+  // Up to n cells of the free list as one null-terminated chain in
+  // free-list order, so they are handed out in the order Alloc would have.
+  // Null when the list is empty.
   void* TakeCells(int n, int* taken) {
-    if (free_list == nullptr && !AddPage()) return nullptr;
     void* head = free_list;
+    if (head == nullptr) return nullptr;
     void* tail = head;
     int count = 1;
     while (count < n && *static_cast<void**>(tail) != nullptr) {
@@ -134,22 +134,52 @@ class CBucket : public CBucketBase {
   bool Free(void* cell) { return FreeCell(cell); }
 
   bool AddPage() {
+    FreshPage fresh;
+    if (!MakePage(&fresh)) return false;
+    LinkPage(fresh);
+    return true;
+  }
+
+  // A page made apart from the pool, so that a pool behind a lock fills and
+  // registers it without holding that lock.
+  struct FreshPage {
+    PageHead* page;
+    void* head;  // the page's cells chained in free-list order
+    void* tail;
+  };
+
+  // Allocated, filled, registered and its cells chained; false when no page
+  // could be had.
+  bool MakePage(FreshPage* fresh) {
     auto* page = static_cast<uint8_t*>(
         MemoryManager::Alloc(kPageAllocation, "MemoryManager", 1585, false));
     if (page == nullptr) return false;
     std::memset(page + kPageHeadBytes, kFreshFill, kPageAllocation - kPageHeadBytes);
     auto* head = reinterpret_cast<PageHead*>(page);
-    head->next = pages;
     head->owner = this;
-    pages = head;
     if (kRegistered) MemoryManager::RegisterPage(page, page + kPageAllocation - 1);
     // Chained in address order, so the page's last cell is handed out first.
     uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageHeadBytes + kCellSize) &
                       ~uintptr_t(kCellSize - 1);
+    void* chain = nullptr;
     for (int i = 0; i < kCellsPerPage; ++i) {
-      PushFree(reinterpret_cast<void*>(first + uintptr_t(i) * kCellSize), kCellSize);
+      void* cell = reinterpret_cast<void*>(first + uintptr_t(i) * kCellSize);
+      *static_cast<void**>(cell) = chain;
+      BUCKET_POISON(static_cast<char*>(cell) + sizeof(void*), kCellSize - sizeof(void*));
+      chain = cell;
     }
+    *fresh = {head, chain, reinterpret_cast<void*>(first)};
     return true;
+  }
+
+  // Enters a made page in the page list and its cells at the front of the
+  // free list.
+  void LinkPage(const FreshPage& fresh) {
+    fresh.page->next = pages;
+    pages = fresh.page;
+    *static_cast<void**>(fresh.tail) = free_list;
+    free_list = fresh.head;
+    free_count += kCellsPerPage;
   }
 
  private:

@@ -1,7 +1,7 @@
 // The memory manager: size-class pools, tracked blocks with guard words, the
 // aligned-block marker, the page map that finds a cell's pool, per-thread
-// caches of free cells in front of the pools, and the global operator new
-// and delete routed through it all.
+// caches of free cells in front of the pools, each pool behind a lock of its
+// own, and the global operator new and delete routed through it all.
 #include "runner/base/memory_manager.h"
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "runner/base/bucket.h"
 #include "runner/base/console.h"
@@ -40,21 +42,46 @@ static_assert(sizeof(TrackedBlockHeader) == kHeaderBytes);
 
 // Everything below is constant-initialised, so allocations made by static
 // constructors of other files find a consistent (disabled) state.
-CBucket<8, 131072, true> g_pool8;
-CBucket<16, 262144, true> g_pool16;
-CBucket<32, 262144, true> g_pool32;
-CBucket<64, 524288, true> g_pool64;
-CBucket<128, 524288, true> g_pool128;
-CBucket<256, 1048576, true> g_pool256;
-CBucket<512, 2097152, true> g_pool512;
-CBucket<16384, 262144, true> g_pool16384;
+// Each on lines of its own: threads working on different classes do not
+// share them.
+alignas(64) CBucket<8, 131072, true> g_pool8;
+alignas(64) CBucket<16, 262144, true> g_pool16;
+alignas(64) CBucket<32, 262144, true> g_pool32;
+alignas(64) CBucket<64, 524288, true> g_pool64;
+alignas(64) CBucket<128, 524288, true> g_pool128;
+alignas(64) CBucket<256, 1048576, true> g_pool256;
+alignas(64) CBucket<512, 2097152, true> g_pool512;
+alignas(64) CBucket<16384, 262144, true> g_pool16384;
 
 CBucketBase* const g_size_classes[kClassCount] = {&g_pool8,   &g_pool16,  &g_pool32,  &g_pool64,
                                                   &g_pool128, &g_pool256, &g_pool512, &g_pool16384};
 constexpr int kCellSizes[kClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
-// Cells a thread takes from a pool at once (about 2 KB, fewer for big cells);
-// it keeps at most twice as many parked before it gives a batch back.
-constexpr int kCacheBatch[kClassCount] = {64, 64, 64, 32, 16, 8, 4, 2};
+// Cells a thread takes from a pool at once (1 to 16 KB; few of the biggest
+// cells). Large enough that four threads allocating at once seldom meet at a
+// pool's lock.
+constexpr int kCacheBatch[kClassCount] = {128, 128, 128, 128, 64, 64, 32, 2};
+// Full batches a thread keeps besides the one it works on, up to about 64 KB
+// a class: a thread that frees what it allocated then keeps its cells,
+// rather than trading them through the pool for cells other cores wrote
+// last.
+constexpr int kMostSpares = 8;
+constexpr int kSpares[kClassCount] = {8, 8, 8, 8, 8, 4, 4, 2};
+static_assert(*std::max_element(std::begin(kSpares), std::end(kSpares)) <= kMostSpares);
+// Whole batches a pool keeps as they came back, up to this many.
+constexpr int kStackedBatches = 256;
+
+// The lock of one size-class pool, and the batches threads gave back kept
+// whole, so that moving a batch between a thread and its pool is a few words
+// under the lock rather than a walk through cells other threads wrote last.
+// The stacked cells count as the pool's free cells. The lock is innermost:
+// nothing waits for another lock while holding it (a new page, which needs
+// the manager's mutex, is made outside it).
+struct alignas(64) PoolLock {
+  std::mutex lock;
+  int32_t stacked = 0;
+  void* batches[kStackedBatches] = {};
+};
+PoolLock g_pool_locks[kClassCount];
 
 bool g_pools_enabled = false;
 bool g_pools_initialised = false;
@@ -70,10 +97,15 @@ Mutex g_memory_manager_mutex;
 std::atomic<bool> g_memory_manager_mutex_made{false};
 
 // Free cells parked with one thread, so that its allocations and frees take
-// no lock. The counts are read by other threads only for the totals.
+// no lock: per class a loaded chain that allocations pop and frees push,
+// and a few spare full batches. A batch moves to and from the pool whole, without a walk through
+// its cells. The counts are read by other threads only for the totals.
 struct ThreadCache {
-  void* head[kClassCount] = {};
-  std::atomic<int32_t> count[kClassCount] = {};
+  void* loaded[kClassCount] = {};
+  int32_t loaded_count[kClassCount] = {};
+  void* spares[kClassCount][kMostSpares] = {};  // oldest first
+  int32_t spare_count[kClassCount] = {};
+  std::atomic<int32_t> count[kClassCount] = {};  // loaded and spares
   bool live = false;  // listed, and flushed when its thread ends
   bool dead = false;  // flushed: this thread's later calls take the lock
   ThreadCache* next = nullptr;
@@ -133,6 +165,7 @@ void* AlignedUnderlying(void* p) {
 
 void InitialisePools() {
   for (CBucketBase* pool : g_size_classes) pool->Reset();
+  for (PoolLock& pool_lock : g_pool_locks) pool_lock.stacked = 0;
   g_pools_initialised = true;
   g_pools_ready.store(true, std::memory_order_release);
 }
@@ -155,34 +188,104 @@ int ClassOf(uint64_t size) {
   return size == kPageClass ? 7 : -1;
 }
 
-// Under the mutex.
-void* TakeCells(int size_class, int n, int* taken) {
+// Calls f with the size-class pool of that index.
+template <class F>
+decltype(auto) WithPool(int size_class, F&& f) {
   switch (size_class) {
-    case 0: return g_pool8.TakeCells(n, taken);
-    case 1: return g_pool16.TakeCells(n, taken);
-    case 2: return g_pool32.TakeCells(n, taken);
-    case 3: return g_pool64.TakeCells(n, taken);
-    case 4: return g_pool128.TakeCells(n, taken);
-    case 5: return g_pool256.TakeCells(n, taken);
-    case 6: return g_pool512.TakeCells(n, taken);
-    default: return g_pool16384.TakeCells(n, taken);
+    case 0: return f(g_pool8);
+    case 1: return f(g_pool16);
+    case 2: return f(g_pool32);
+    case 3: return f(g_pool64);
+    case 4: return f(g_pool128);
+    case 5: return f(g_pool256);
+    case 6: return f(g_pool512);
+    default: return f(g_pool16384);
   }
 }
 
+void AddCount(std::atomic<int32_t>& count, int32_t delta) {
+  count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+void* LastOf(void* chain) {
+  while (*static_cast<void**>(chain) != nullptr) chain = *static_cast<void**>(chain);
+  return chain;
+}
+
+// Up to n cells of a pool as a null-terminated chain, with *taken set and
+// added to `parked` (a thread's count, so the totals never see the cells
+// twice or not at all). A whole batch comes off the stack when there is one;
+// a new page is made when the pool has nothing. Null when no page could be
+// had.
+void* PoolTake(int size_class, int n, int* taken, std::atomic<int32_t>* parked) {
+  return WithPool(size_class, [&](auto& pool) -> void* {
+    PoolLock& pool_lock = g_pool_locks[size_class];
+    for (;;) {
+      {
+        std::lock_guard hold(pool_lock.lock);
+        void* chain = nullptr;
+        if (pool_lock.stacked > 0 && (n == kCacheBatch[size_class] || pool.free_list == nullptr)) {
+          chain = pool_lock.batches[--pool_lock.stacked];
+          const int count = kCacheBatch[size_class];
+          pool.free_count -= count;
+          pool.in_use += count;
+          if (n < count) {
+            // The rest goes on the free list, where requests of any size
+            // find it.
+            void* rest = chain;
+            for (int i = 1; i < n; ++i) rest = *static_cast<void**>(rest);
+            pool.PutCells(*static_cast<void**>(rest), LastOf(rest), count - n);
+            *static_cast<void**>(rest) = nullptr;
+          }
+          *taken = std::min(n, count);
+        } else {
+          chain = pool.TakeCells(n, taken);
+        }
+        if (chain != nullptr) {
+          if (parked != nullptr) AddCount(*parked, *taken);
+          return chain;
+        }
+      }
+      typename std::remove_reference_t<decltype(pool)>::FreshPage fresh;
+      if (!pool.MakePage(&fresh)) return nullptr;
+      std::lock_guard hold(pool_lock.lock);
+      pool.LinkPage(fresh);
+    }
+  });
+}
+
+// Gives a null-terminated chain of n cells back to its pool, taking n off
+// `parked` when given. A whole batch is stacked as it is.
+void PoolGive(int size_class, void* head, int n, std::atomic<int32_t>* parked) {
+  PoolLock& pool_lock = g_pool_locks[size_class];
+  CBucketBase* pool = g_size_classes[size_class];
+  std::lock_guard hold(pool_lock.lock);
+  if (n == kCacheBatch[size_class] && pool_lock.stacked < kStackedBatches) {
+    pool_lock.batches[pool_lock.stacked++] = head;
+    pool->free_count += n;
+    pool->in_use -= n;
+  } else {
+    // Rare: a thread's remainder at its end, or a full stack.
+    pool->PutCells(head, LastOf(head), n);
+  }
+  if (parked != nullptr) AddCount(*parked, -n);
+}
+
+// A pool cell without a thread's cache (the pools' first use, a thread that
+// has ended), or null for a size no pool serves.
 void* AllocSmall(uint64_t size, bool zero) {
   if (!g_pools_initialised) {
     if (!g_pools_enabled) return nullptr;
     InitialisePools();
   }
-  if (size > kLargestClass && size != kPageClass) return nullptr;
-  if (size <= 8) return g_pool8.Alloc(zero);
-  if (size <= 16) return g_pool16.Alloc(zero);
-  if (size <= 32) return g_pool32.Alloc(zero);
-  if (size <= 64) return g_pool64.Alloc(zero);
-  if (size <= 128) return g_pool128.Alloc(zero);
-  if (size <= 256) return g_pool256.Alloc(zero);
-  if (size <= 512) return g_pool512.Alloc(zero);
-  return g_pool16384.Alloc(zero);
+  const int size_class = ClassOf(size);
+  if (size_class < 0) return nullptr;
+  int taken = 0;
+  void* cell = PoolTake(size_class, 1, &taken, nullptr);
+  if (cell == nullptr) return nullptr;
+  BUCKET_UNPOISON(cell, kCellSizes[size_class]);
+  if (zero) std::memset(cell, 0, size_t(kCellSizes[size_class]));
+  return cell;
 }
 
 void* AllocTracked(uint64_t size, bool zero) {
@@ -243,64 +346,65 @@ ThreadCache* LiveCache() {
   return cache;
 }
 
-void AddCount(ThreadCache& cache, int size_class, int32_t delta) {
-  cache.count[size_class].store(cache.count[size_class].load(std::memory_order_relaxed) + delta,
-                                std::memory_order_relaxed);
-}
-
+// With the loaded chain empty: the newest spare batch, else one from the
+// pool.
 void* CacheAlloc(ThreadCache& cache, int size_class, bool zero) {
-  void* cell = cache.head[size_class];
+  void* cell = cache.loaded[size_class];
   if (cell == nullptr) {
-    MutexGuard lock(MemoryManagerMutex());
-    int taken = 0;
-    cell = TakeCells(size_class, kCacheBatch[size_class], &taken);
-    if (cell == nullptr) return nullptr;
-    AddCount(cache, size_class, taken);
+    if (cache.spare_count[size_class] > 0) {
+      cell = cache.spares[size_class][--cache.spare_count[size_class]];
+      cache.loaded_count[size_class] = kCacheBatch[size_class];
+    } else {
+      int taken = 0;
+      cell = PoolTake(size_class, kCacheBatch[size_class], &taken, &cache.count[size_class]);
+      if (cell == nullptr) return nullptr;
+      cache.loaded_count[size_class] = taken;
+    }
   }
   const int cell_size = kCellSizes[size_class];
   BUCKET_UNPOISON(cell, cell_size);
-  cache.head[size_class] = *static_cast<void**>(cell);
-  AddCount(cache, size_class, -1);
+  cache.loaded[size_class] = *static_cast<void**>(cell);
+  --cache.loaded_count[size_class];
+  AddCount(cache.count[size_class], -1);
   if (zero) std::memset(cell, 0, size_t(cell_size));
   return cell;
 }
 
-// Returns the older half of an overfull list to its pool.
-__attribute__((noinline)) void CacheTrim(ThreadCache& cache, int size_class) {
-  const int keep = kCacheBatch[size_class];
-  void* last_kept = cache.head[size_class];
-  for (int i = 1; i < keep; ++i) last_kept = *static_cast<void**>(last_kept);
-  void* head = *static_cast<void**>(last_kept);
-  *static_cast<void**>(last_kept) = nullptr;
-  const int32_t count = cache.count[size_class].load(std::memory_order_relaxed);
-  void* tail = head;
-  while (*static_cast<void**>(tail) != nullptr) tail = *static_cast<void**>(tail);
-  MutexGuard lock(MemoryManagerMutex());
-  g_size_classes[size_class]->PutCells(head, tail, count - keep);
-  AddCount(cache, size_class, keep - count);
+// With the loaded chain full: it becomes the newest spare; with no room for
+// it, the oldest goes back to the pool.
+__attribute__((noinline)) void CacheRetire(ThreadCache& cache, int size_class) {
+  void** spares = cache.spares[size_class];
+  int32_t& spare_count = cache.spare_count[size_class];
+  if (spare_count == kSpares[size_class]) {
+    PoolGive(size_class, spares[0], kCacheBatch[size_class], &cache.count[size_class]);
+    std::copy(spares + 1, spares + spare_count, spares);
+    --spare_count;
+  }
+  spares[spare_count++] = cache.loaded[size_class];
+  cache.loaded[size_class] = nullptr;
+  cache.loaded_count[size_class] = 0;
 }
 
 void CacheFree(ThreadCache& cache, int size_class, void* cell) {
-  *static_cast<void**>(cell) = cache.head[size_class];
-  cache.head[size_class] = cell;
+  if (cache.loaded_count[size_class] == kCacheBatch[size_class]) CacheRetire(cache, size_class);
+  *static_cast<void**>(cell) = cache.loaded[size_class];
+  cache.loaded[size_class] = cell;
   BUCKET_POISON(static_cast<char*>(cell) + sizeof(void*), kCellSizes[size_class] - sizeof(void*));
-  AddCount(cache, size_class, 1);
-  if (cache.count[size_class].load(std::memory_order_relaxed) > 2 * kCacheBatch[size_class]) {
-    CacheTrim(cache, size_class);
-  }
+  ++cache.loaded_count[size_class];
+  AddCount(cache.count[size_class], 1);
 }
 
 ThreadCacheReaper::~ThreadCacheReaper() {
   ThreadCache& cache = t_cache;
   MutexGuard lock(MemoryManagerMutex());
   for (int c = 0; c < kClassCount; ++c) {
-    void* head = cache.head[c];
-    if (head == nullptr) continue;
-    void* tail = head;
-    while (*static_cast<void**>(tail) != nullptr) tail = *static_cast<void**>(tail);
-    g_size_classes[c]->PutCells(head, tail, cache.count[c].load(std::memory_order_relaxed));
-    cache.head[c] = nullptr;
-    cache.count[c].store(0, std::memory_order_relaxed);
+    for (int i = 0; i < cache.spare_count[c]; ++i) {
+      PoolGive(c, cache.spares[c][i], kCacheBatch[c], &cache.count[c]);
+    }
+    if (void* loaded = cache.loaded[c]) PoolGive(c, loaded, cache.loaded_count[c], &cache.count[c]);
+    cache.spare_count[c] = 0;
+    cache.loaded[c] = nullptr;
+    cache.loaded_count[c] = 0;
   }
   for (ThreadCache** link = &g_live_caches; *link != nullptr; link = &(*link)->next) {
     if (*link == &cache) {
@@ -344,10 +448,11 @@ void* Alloc(uint64_t size, const char* file, int line, bool zero) {
   if (size - 1 < kLargestClass || size == kPageClass) {
     const int size_class = ClassOf(size);
     ThreadCache& cache = t_cache;
-    if (void* cell = cache.head[size_class]) {
+    if (void* cell = cache.loaded[size_class]) {
       BUCKET_UNPOISON(cell, kCellSizes[size_class]);
-      cache.head[size_class] = *static_cast<void**>(cell);
-      AddCount(cache, size_class, -1);
+      cache.loaded[size_class] = *static_cast<void**>(cell);
+      --cache.loaded_count[size_class];
+      AddCount(cache.count[size_class], -1);
       if (zero) std::memset(cell, 0, size_t(kCellSizes[size_class]));
       return cell;
     }
@@ -381,8 +486,10 @@ static __attribute__((noinline)) void FreeSlow(void* p, uintptr_t owner) {
       CacheFree(*cache, int(owner & (kClassCount - 1)), p);
       return;
     }
-    MutexGuard lock(MemoryManagerMutex());
-    PoolOf(owner)->FreeCell(p);
+    const int size_class = int(owner & (kClassCount - 1));
+    *static_cast<void**>(p) = nullptr;
+    BUCKET_POISON(static_cast<char*>(p) + sizeof(void*), kCellSizes[size_class] - sizeof(void*));
+    PoolGive(size_class, p, 1, nullptr);
     return;
   }
   MutexGuard lock(MemoryManagerMutex());
@@ -456,6 +563,7 @@ uint64_t BucketBytes() {
   MutexGuard lock(MemoryManagerMutex());
   uint64_t bytes = 0;
   for (int c = 0; c < kClassCount; ++c) {
+    std::lock_guard hold(g_pool_locks[c].lock);
     uint64_t cells = uint64_t(g_size_classes[c]->free_count);
     for (const ThreadCache* cache = g_live_caches; cache != nullptr; cache = cache->next) {
       cells += uint64_t(cache->count[c].load(std::memory_order_relaxed));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -249,6 +250,92 @@ TEST(MemoryManager, ParkedCellsCountAsFreeAndReturnWhenTheirThreadEnds) {
   step = 4;
   holder.join();
   EXPECT_EQ(MemoryManager::BucketBytes(), before);
+}
+
+// Cells go from the thread that allocated them to the one that frees them,
+// through that thread's cache and its pool's stacked batches, and back out,
+// also one at a time to requests that pass the caches (aligned blocks). No
+// cell may be lost from the totals or handed out twice.
+TEST(MemoryManager, CellsCrossingThreadsAreNeitherLostNorSharedTwice) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 2000;
+  const uint32_t sizes[] = {8, 24, 200, 500, 16384};
+  // Pages (tracked blocks themselves) made first, with room for what every
+  // thread parks (a few of the biggest cells, up to some thousand of the
+  // others), so that the totals below move only with the cells.
+  WarmPools();
+  for (uint32_t size : sizes) {
+    std::vector<void*> warm;
+    const int parked = size == 16384 ? 8 : 1200;
+    for (int i = 0; i < (kThreads + 1) * (kPerThread / int(std::size(sizes)) + parked); ++i) {
+      warm.push_back(Alloc(size, false));
+    }
+    for (void* p : warm) MemoryManager::Free(p);
+  }
+  auto stamp = [](int thread, int i) { return uint8_t(thread * 31 + i); };
+  std::vector<std::vector<std::pair<uint8_t*, uint32_t>>> made(kThreads);
+  for (auto& list : made) list.reserve(kPerThread);
+  std::vector<void*> blocks;  // of the second part
+  blocks.reserve(10000);
+  const uint64_t parked_before = MemoryManager::BucketBytes();
+  const int64_t tracked_before = MemoryManager::TrackedBytes();
+  {
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+      producers.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          uint32_t size = sizes[size_t(i) % std::size(sizes)];
+          auto* p = static_cast<uint8_t*>(Alloc(size, false));
+          std::memset(p, stamp(t, i), size);
+          made[size_t(t)].emplace_back(p, size);
+        }
+      });
+    }
+    for (auto& thread : producers) thread.join();
+  }
+  {
+    std::vector<std::thread> consumers;
+    for (int t = 0; t < kThreads; ++t) {
+      consumers.emplace_back([&, t] {
+        const int from = (t + 1) % kThreads;
+        int i = 0;
+        for (auto [p, size] : made[size_t(from)]) {
+          ASSERT_EQ(p[0], stamp(from, i)) << size;
+          ASSERT_EQ(p[size - 1], stamp(from, i)) << size;
+          MemoryManager::Free(p);
+          ++i;
+        }
+      });
+    }
+    for (auto& thread : consumers) thread.join();
+  }
+  EXPECT_EQ(MemoryManager::BucketBytes(), parked_before);
+  EXPECT_EQ(MemoryManager::TrackedBytes(), tracked_before);
+
+  // More 512-byte cells than the warm pages hold, one at a time past the
+  // cache: the pool's free list runs dry, the stacked batches are split, a
+  // page is added.
+  for (int i = 0; i < 5000; ++i) {
+    blocks.push_back(MemoryManager::AllocAligned(300, 128, __FILE__, __LINE__, false));
+    blocks.push_back(Alloc(24, false));
+  }
+  const uint64_t parked_while_held = MemoryManager::BucketBytes();
+  {
+    std::vector<void*> sorted = blocks;  // a tracked block: the pools stay as they are
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  }
+  for (void* p : blocks) MemoryManager::Free(p);
+  const uint64_t parked_after = MemoryManager::BucketBytes();
+  EXPECT_EQ(parked_while_held + 5000 * 512 + 5000 * 32, parked_after);
+  // What the pools gained since is whole new pages of the two classes.
+  ASSERT_GE(parked_after, parked_before);
+  const uint64_t gained = parked_after - parked_before;
+  bool whole_pages = false;
+  for (uint64_t pages32 = 0; pages32 * 8191 * 32 <= gained; ++pages32) {
+    whole_pages |= (gained - pages32 * 8191 * 32) % (4095 * 512) == 0;
+  }
+  EXPECT_TRUE(whole_pages) << gained;
 }
 
 // A private pool shows the page layout every pool shares.
