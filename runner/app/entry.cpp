@@ -95,8 +95,8 @@ int RunPass() {
       ProcessMessages();
     }
   }
-  Profiler_Finish();
   if (g_RunState == RUN_STATE_STOPPED) EndGame();
+  StartUp_AfterLoop();
   Shutdown_FreeAll();
   StartUp_GameChange();
   StartUp_ResetRunGlobals();

@@ -280,3 +280,5 @@ bool InitGraphicsResources() {
   GR_D3D_PostTextureInitHook();
   return true;
 }
+
+void StartUp_AfterLoop() { Profiler_Finish(); }

@@ -21,6 +21,9 @@ bool StartUp_DoTheWork();
 // running with the debugger's hold released, enters the main loop and
 // starts the profiler the command line asks for.
 void Run_Start();
+// After the main loop and the game's end: the profile dump a -profiledump
+// run asked for.
+void StartUp_AfterLoop();
 // Five black frames when a "splash.png" lies beside the game file, none
 // under "-headless".
 void StartUp_ShowSplash();

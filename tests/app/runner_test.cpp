@@ -80,6 +80,7 @@ class RunnerTest : public test_support::CollectedTest {
                         int32_t height = 200) {
     datafile::DataFileWriter writer;
     datafile::Header header;
+    header.debug_byte = debug_byte;
     header.window_width = width;
     header.window_height = height;
     header.room_order = {0};
@@ -151,6 +152,7 @@ class RunnerTest : public test_support::CollectedTest {
   std::string debug = (folder.path() / "debug.log").string();
   std::vector<uint8_t> image;
   bool freeze_on_focus_loss = false;
+  uint8_t debug_byte = 1;
 };
 
 // The frame stages that the debug log names as having no handler.
@@ -231,6 +233,22 @@ TEST_F(RunnerTest, DebugDrawsTheBars) {
   EXPECT_EQ(pixels[25 * 320 + 2], pixels[25 * 320 + 300]);
   EXPECT_NE(pixels[15 * 320 + 2], pixels[25 * 320 + 2]);
   EXPECT_GT(rate, 0.0f);
+}
+
+// "-profiledump" with an interval the run never reaches, in a game built
+// for debugging: the profile is dumped once as the run ends.
+TEST_F(RunnerTest, TheProfileIsDumpedAsTheRunEnds) {
+  debug_byte = 0;
+  const std::string game = WriteGame("game.win", 0);
+  const std::string profile = (folder.path() / "profile.txt").string();
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 3) Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug, "-profiledump",
+                 profile, "100000"}),
+            0);
+  const std::string dump = FileText(profile);
+  EXPECT_NE(dump.find("[DoAStep]"), std::string::npos) << dump;
 }
 
 // A game that runs another game file and asks to come back: the runner
