@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/io/buffer.h"
+#include "runner/io/load_save_file.h"
 #include "runner/io/save_area.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/runtime_test_support.h"
@@ -98,6 +101,58 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
     EXPECT_STREQ(GetSavePrePend(), "");
   }
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
+}
+
+// However the environment spells the save root (a trailing or doubled
+// separator, "." or ".." parts, a relative XDG_DATA_HOME, which the XDG rules
+// say to ignore), the same file is found, read and written in one place,
+// and a mapped name maps to itself again, as the text-file builtins map it
+// once more when they open it.
+TEST_F(LoadSaveTest, UncleanSaveRootsMapToOneFolder) {
+  const fs::path home = root_ / "home";
+  const fs::path area = home / ".local" / "share" / "hexbees";
+  fs::create_directories(area);
+  fs::create_directories(root_ / "work");
+  const std::string h = home.string();
+  struct Case {
+    const char* label;
+    std::string home;
+    std::optional<std::string> data_home;
+    fs::path current;
+  } cases[] = {
+      {"home with a trailing separator", h + "/", std::nullopt, root_ / "work"},
+      {"same, run from home", h + "/", std::nullopt, home},
+      {"home with a doubled separator", root_.string() + "//home", std::nullopt, root_ / "work"},
+      {"relative data home", h, "rel/data", root_ / "work"},
+      {"relative data home, run from home", h, ".local/share", home},
+      {"data home with //", h, (h + "//.local/share"), root_ / "work"},
+      {"data home with /./", h, (h + "/./.local/share/"), root_ / "work"},
+      {"data home with /../", h, (h + "/.local/x/../share"), home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedEnv home_env("HOME", c.home.c_str());
+    ScopedEnv data_env("XDG_DATA_HOME", c.data_home ? c.data_home->c_str() : nullptr);
+    ScopedCurrentPath in(c.current);
+    SaveArea_SetProject("hexbees", false);
+    EXPECT_EQ(GetSavePrePend(), area.string() + "/");
+    std::ofstream(area / "hs.sav", std::ios::binary) << "best";
+
+    const std::string mapped = MapSave("hs.sav");
+    EXPECT_EQ(mapped, (area / "hs.sav").string());
+    EXPECT_EQ(MapSave(mapped.c_str()), mapped);
+    EXPECT_TRUE(LoadSave_SaveFileExists("hs.sav"));
+    LoadSaveFile* file = LoadSave_fopen(mapped.c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->buffer->size, 4);
+    LoadSave_fclose(file);
+
+    ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "new", 3));
+    ASSERT_TRUE(LoadSave_WriteSaveFile(mapped.c_str(), "newer", 5));
+    EXPECT_EQ(FileText(area / "hs.sav"), "newer");
+    EXPECT_EQ(Entries(area), std::vector<std::string>{"hs.sav"});
+    EXPECT_EQ(Entries(root_ / "work"), std::vector<std::string>{});
+  }
 }
 
 TEST_F(LoadSaveTest, GameFileDirectories) {
