@@ -1,5 +1,6 @@
 // Atomic whole-file writes over POSIX: a temporary file in the target's own
-// folder (so that the rename stays on one file system), fsync before rename.
+// folder (so that the rename stays on one file system), fsync before rename;
+// and opening for reading that never waits on a FIFO or a device.
 #include "platform/os/file.h"
 
 #include <fcntl.h>
@@ -80,4 +81,28 @@ int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
   if (error == 0 && std::rename(temporary.c_str(), path) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
   return error;
+}
+
+std::FILE* PlatFile_OpenForReading(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    // Reads of a regular file never wait; the flag was for the open alone.
+    error = errno;
+  }
+  std::FILE* file = error == 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (error == 0) error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
 }

@@ -2,6 +2,7 @@
 // whole-file helpers.
 #include "runner/io/load_save.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,17 @@ bool StaysInSaveArea(const std::string& path, const std::string& save) {
   return !root.empty() && !real.empty() && Path_IsWithin(real, root);
 }
 
+// Reading opens regular files only, without waiting on a FIFO or a device;
+// a folder is no file either, but is refused quietly.
+FILE* OpenForReading(const char* path) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  FILE* file = PlatFile_OpenForReading(path);
+  if (file == nullptr && errno == EINVAL) {
+    OutputConsole->Output("'%s' is not a regular file; it is not read\n", path);
+  }
+  return file;
+}
+
 int32_t Refuse(char* destination, int32_t capacity, const std::string& path) {
   DebugOutputConsole->Output("Error! not allowing file operation with filename '%s'.\n",
                              path.c_str());
@@ -131,7 +143,7 @@ int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char
 }
 
 bool LoadSave_FileExistsUTF8(const char* path) {
-  FILE* file = LoadSave_fopenUTF8(path, "rb");
+  FILE* file = OpenForReading(path);
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
@@ -150,7 +162,7 @@ bool LoadSave_SaveFileExists(const char* name) {
 }
 
 uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size) {
-  FILE* file = LoadSave_fopenUTF8(path, "rb");
+  FILE* file = OpenForReading(path);
   if (file == nullptr) return nullptr;
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
@@ -215,6 +227,7 @@ void LoadSave_CreateFileDirectories(const char* path) {
 
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {
   if (path == nullptr || path[0] == '\0') return nullptr;
+  if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr) return OpenForReading(path);
   // A folder opens for reading here, but is no file.
   std::error_code error;
   if (fs::is_directory(fs::path(path), error)) return nullptr;

@@ -22,6 +22,10 @@ void LoadSave_SetSandboxOff(bool off);
 int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name);
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name);
 
+// Reading (the exists tests, the whole-file reads, an open for reading)
+// takes regular files only and never waits: a FIFO, a device or a socket
+// named like a file is refused with a line on the output console, a folder
+// quietly.
 bool LoadSave_FileExistsUTF8(const char* path);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);

@@ -2,14 +2,20 @@
 // into the bundle directory; whole-file reads and writes.
 #include "runner/io/load_save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/base/console.h"
@@ -234,6 +240,63 @@ TEST_F(LoadSaveTest, WholeFiles) {
   EXPECT_EQ(size, 9);
   EXPECT_EQ(LoadSave_ReadFileUTF8(root_.c_str(), &size), nullptr);  // a folder
   EXPECT_FALSE(LoadSave_FileExistsUTF8(root_.c_str()));
+}
+
+// Anything but a regular file is refused at once with a line on the
+// console: a FIFO named like a save file would otherwise hold an open (and
+// with it the game's start) until some writer came. Each check runs while a
+// watchdog waits; a check still blocked after a few seconds is released by
+// opening the FIFO's other end, and counts as hung.
+TEST_F(LoadSaveTest, OnlyRegularFilesAreRead) {
+  const fs::path save = GetSavePrePend();
+  fs::create_directories(save);
+  const fs::path fifo = save / "hs.sav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool message;
+  } cases[] = {
+      {fifo.string(), true},
+      {"/dev/null", true},  // a character device
+      {root_.string(), false},  // a folder, refused quietly as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingConsole output(OutputConsole);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (!done && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      // Opening the writing end lets a blocked reader's open return.
+      while (!done) {
+        released = true;
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    const bool exists = LoadSave_FileExistsUTF8(c.path.c_str());
+    int32_t size = -1;
+    uint8_t* bytes = LoadSave_ReadFileUTF8(c.path.c_str(), &size);
+    FILE* file = LoadSave_fopenUTF8(c.path.c_str(), "rb");
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "a check waited on the file";
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(file, nullptr);
+    MM_Free(bytes);
+    if (file != nullptr) std::fclose(file);
+    EXPECT_EQ(output.text.find("'" + c.path + "' is not a regular file") != std::string::npos,
+              c.message)
+        << output.text;
+  }
+  EXPECT_FALSE(LoadSave_SaveFileExists("hs.sav"));
+  EXPECT_EQ(LoadSave_ReadSaveFile("hs.sav", nullptr), nullptr);
 }
 
 // A disk that fills up mid-write: the write is reported as failed, the old
