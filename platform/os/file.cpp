@@ -4,6 +4,7 @@
 #include "platform/os/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,18 @@ int WriteAll(int fd, const void* bytes, size_t count) {
   return 0;
 }
 
+// Flushes the folder that holds path, where the rename is recorded. Some
+// file systems cannot flush a folder; the file is in place either way.
+void SyncFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
@@ -79,8 +92,12 @@ int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
   // Some file systems report a failed write only at close.
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temporary.c_str(), path) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
-  return error;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  SyncFolder(path);
+  return 0;
 }
 
 std::FILE* PlatFile_OpenForReading(const char* path) {
@@ -106,3 +123,5 @@ std::FILE* PlatFile_OpenForReading(const char* path) {
   }
   return file;
 }
+
+void PlatFile_IgnoreSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/executable_path.h"
+#include "platform/os/file.h"
 #include "platform/window/window.h"
 #include "runner/app/command_line.h"
 #include "runner/app/game_change.h"
@@ -106,6 +107,7 @@ int RunPass() {
 }  // namespace
 
 int WinMain(int argc, const char* const* argv) {
+  Entry_SetSignalDispositions();
   Thread_SetMainThread();
   Entry_SetCommandLine(argc, argv);
   FrameTimer_Reset(&g_FrameTimer);
@@ -120,6 +122,8 @@ int WinMain(int argc, const char* const* argv) {
   g_command_line.clear();
   return exit_code;
 }
+
+void Entry_SetSignalDispositions() { PlatFile_IgnoreSizeLimitSignal(); }
 
 void Entry_SetCommandLine(int32_t count, const char* const* arguments) {
   std::vector<std::string> line;
