@@ -221,6 +221,10 @@ void Run_Start() {
   g_RunState = RUN_STATE_RUNNING;
   g_DebuggerHold = false;
   Run_MainLoopEntry();
+  // A quit asked for while the game started (a signal, the window closed)
+  // was taken by an earlier message pump, before the game was set running:
+  // the run ends before its first frame.
+  if (g_QuitRequested) g_RunState = RUN_STATE_STOPPED;
   // A game built without debugging is never profiled.
   if (g_GameHeaderFlags.debug_byte == 0) {
     Profiler_Init(g_CommandLine.profile_dump_file, g_CommandLine.profile_dump_seconds);

@@ -19,7 +19,8 @@ bool StartUp_Run();
 bool StartUp_DoTheWork();
 // Starts the game when the main loop is not running yet, then marks it
 // running with the debugger's hold released, enters the main loop and
-// starts the profiler the command line asks for.
+// starts the profiler the command line asks for. A quit asked for during
+// the start leaves the run stopped, so the loop ends before its first frame.
 void Run_Start();
 // Five black frames when a "splash.png" lies beside the game file, none
 // under "-headless".

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
 #include "runner/app/app_install.h"
 #include "runner/app/game_change.h"
@@ -178,6 +179,32 @@ TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
   const std::string debug_text = FileText(debug);
   EXPECT_EQ(debug_text.rfind("Setting scheduler resolution to 1\n", 0), 0u) << debug_text;
   EXPECT_NE(debug_text.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
+}
+
+// A quit asked for while the game starts, after the window exists (a
+// signal, the window closed), outlives the start: the run ends before its
+// first frame, with 0. The quit is posted once, as the first graphics
+// device is made; should it be lost, the third frame's sleep ends the run
+// instead.
+TEST_F(RunnerTest, AQuitDuringStartUpEndsTheRunBeforeAFrame) {
+  const std::string game = WriteGame("game.win", 0);
+  static bool posted;
+  posted = false;
+  GR_D3D_SetDeviceFactory(
+      [](const GpuBackend& backend, GpuDriverKind driver, IGpuDevice** device) {
+        if (!posted) Window_PostQuit();
+        posted = true;
+        return Gpu_CreateDevice(backend, driver, device);
+      });
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 3) Window_PostQuit();
+  };
+  const int64_t ticks = MainLoop_TickCount();
+  const int code = Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug});
+  GR_D3D_SetDeviceFactory(nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(MainLoop_TickCount() - ticks, 0);
+  EXPECT_EQ(g_sleeps, 0);
 }
 
 // Headless: the game starts, but no frame is stepped.

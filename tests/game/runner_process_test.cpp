@@ -1,5 +1,5 @@
-// The game's program as a process: how it ends on a signal, on a failed
-// graphics device and on a display. It runs on a game file written by the
+// The game's program as a process: how it ends on a signal, also one that
+// comes while it starts, on a failed graphics device and on a display. It runs on a game file written by the
 // data-file writer, with SDL's dummy video driver unless a test gives it an
 // Xvfb display.
 #include <gtest/gtest.h>
@@ -136,14 +136,18 @@ class RunnerProcessTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   }
 
-  // Starts the runner on the game; its log of release lines.
-  RunnerProcess Start(const Strings& environment) {
-    return RunnerProcess({"-game", game, "-output", log}, Environment(environment), console);
+  // Starts the runner on the game; its log of release lines, and with
+  // trace true the start-up trace too.
+  RunnerProcess Start(const Strings& environment, bool trace = false) {
+    Args args = {"-game", game, "-output", log};
+    if (trace) args.insert(args.end(), {"-debugoutput", debug_log});
+    return RunnerProcess(args, Environment(environment), console);
   }
 
   test_support::ScratchFolder folder;
   std::string game = (folder.path() / "game.win").string();
   std::string log = (folder.path() / "out.log").string();
+  std::string debug_log = (folder.path() / "debug.log").string();
   std::string console = (folder.path() / "console.txt").string();
 };
 
@@ -158,6 +162,23 @@ TEST_F(RunnerProcessTest, SignalsEndTheRunCleanly) {
     RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"});
     ASSERT_TRUE(runner.started());
     ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
+    runner.Signal(signal);
+    const int status = runner.Wait(kLimit);
+    ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
+  }
+}
+
+// A signal that comes while the game starts, once the window exists, is
+// not lost: the run ends before its main loop would have run for ever, and
+// exits with 0.
+TEST_F(RunnerProcessTest, SignalsDuringStartUpEndTheRunCleanly) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::remove(log.c_str());
+    RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"}, true);
+    ASSERT_TRUE(runner.started());
+    ASSERT_TRUE(WaitForText(log, "Init Graphics", kLimit)) << FileText(console);
     runner.Signal(signal);
     const int status = runner.Wait(kLimit);
     ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
