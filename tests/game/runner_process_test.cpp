@@ -128,9 +128,13 @@ class RunnerProcessTest : public ::testing::Test {
     datafile::Header header;
     header.window_width = 320;
     header.window_height = 200;
+    header.room_order = {0};
     writer.Gen8(header);
     writer.Optn(datafile::Options{});
     writer.Strg();
+    datafile::RoomRecord room;
+    room.name = "rm_only";
+    writer.Room({room});
     const std::vector<uint8_t> image = writer.Finish();
     std::ofstream(game, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
@@ -186,18 +190,17 @@ TEST_F(RunnerProcessTest, SignalsDuringStartUpEndTheRunCleanly) {
   }
 }
 
-// A graphics device that cannot be made is reported; the game still runs,
-// drawing nothing, and ends with 0.
-TEST_F(RunnerProcessTest, AFailedDeviceIsReportedAndTheGameRuns) {
+// A graphics device that cannot be made ends the start: a message says
+// what was missing, and the exit code is not 0.
+TEST_F(RunnerProcessTest, AFailedDeviceEndsTheStartWithAMessage) {
   RunnerProcess runner =
       Start({"SDL_VIDEODRIVER=dummy", "DISPLAY", "LIBGL_DRIVERS_PATH=/nonexistent"});
   ASSERT_TRUE(runner.started());
-  ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
-  runner.Signal(SIGTERM);
   const int status = runner.Wait(kLimit);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(FileText(log).find("Win32 function failed"), std::string::npos) << FileText(log);
+  ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(FileText(log).find("no graphics device could be made"), std::string::npos)
+      << FileText(log);
 }
 
 // On a display the window carries the OpenGL device; closing the run ends
