@@ -49,9 +49,12 @@ class IniFile {
   bool DeleteSection(const char* section);
   int32_t TextLength() const;
   // The written form (a memory-manager block the caller frees); when the
-  // document changed and has a file name, also writes the file. Each value
-  // is written up to its first double quote, CR or LF, the part a reader
-  // takes back from it; the stored value is left whole.
+  // document changed and has a file name, also writes the file. A value
+  // reads back whole where the format can hold it: its CR and LF are
+  // written as spaces, and it goes between double or single quotes, or none,
+  // whichever holds its quotes; only a value with both kinds of quote that
+  // cannot go unquoted has its double quotes written as single ones. The
+  // stored value is left whole.
   char* BuildText();
 
   char* file_name = nullptr;
