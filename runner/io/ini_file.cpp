@@ -109,8 +109,9 @@ IniFile::~IniFile() {
 bool IniFile::ReadText() {
   if (file_name == nullptr) return false;
   int32_t size = 0;
-  uint8_t* bytes = LoadSave_SaveFileExists(file_name) ? LoadSave_ReadSaveFile(file_name, &size)
-                                                      : LoadSave_ReadBundleFile(file_name, &size);
+  uint8_t* bytes = LoadSave_SaveFileExists(file_name)
+                       ? LoadSave_ReadSaveFile(file_name, &size, LOADSAVE_TEXT_FILE_LIMIT)
+                       : LoadSave_ReadBundleFile(file_name, &size, LOADSAVE_TEXT_FILE_LIMIT);
   if (bytes == nullptr) return false;
   MM_Free(text);
   text = reinterpret_cast<char*>(bytes);

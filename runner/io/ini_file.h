@@ -23,7 +23,8 @@ class IniFile {
   // An empty document without a file name.
   IniFile() = default;
   // Reads the file (save area first, then the bundle) and parses it; a file
-  // that cannot be read gives an empty document.
+  // that cannot be read, or is larger than LOADSAVE_TEXT_FILE_LIMIT, gives
+  // an empty document.
   IniFile(const char* file_name, bool read_first);
   ~IniFile();
   IniFile(const IniFile&) = delete;

@@ -161,11 +161,18 @@ bool LoadSave_SaveFileExists(const char* name) {
   return LoadSave_FileExistsUTF8(path);
 }
 
-uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size) {
+uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size, int64_t limit) {
   FILE* file = OpenForReading(path);
   if (file == nullptr) return nullptr;
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  if (length > limit && length < INT32_MAX) {
+    std::fclose(file);
+    OutputConsole->Output("'%s' is larger than %lld bytes; it is not read\n", path,
+                          static_cast<long long>(limit));
+    if (size != nullptr) *size = -1;
+    return nullptr;
+  }
   if (length < 0 || length >= INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);
     return nullptr;
@@ -182,16 +189,16 @@ uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size) {
   return block;
 }
 
-uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size, int64_t limit) {
   char path[2048];
   LoadSave_MapToBundlePath(path, sizeof path, name);
-  return LoadSave_ReadFileUTF8(path, size);
+  return LoadSave_ReadFileUTF8(path, size, limit);
 }
 
-uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size, int64_t limit) {
   char path[2048];
   LoadSave_MapToSavePath(path, sizeof path, name);
-  return LoadSave_ReadFileUTF8(path, size);
+  return LoadSave_ReadFileUTF8(path, size, limit);
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) {

@@ -21,6 +21,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/buffer.h"
+#include "runner/io/ini_file.h"
 #include "runner/io/load_save_file.h"
 #include "runner/io/save_area.h"
 #include "tests/support/file_size_limit.h"
@@ -297,6 +298,41 @@ TEST_F(LoadSaveTest, OnlyRegularFilesAreRead) {
   }
   EXPECT_FALSE(LoadSave_SaveFileExists("hs.sav"));
   EXPECT_EQ(LoadSave_ReadSaveFile("hs.sav", nullptr), nullptr);
+}
+
+// Files read whole for the file builtins and INI files (the best times and
+// the options at start-up) are refused above a bound far beyond any real
+// one, before anything is read, with a line on the console: a huge file
+// named like one cannot hold the start for minutes. A file opened to be
+// written as well is refused too, so that its write-back cannot replace it.
+TEST_F(LoadSaveTest, HugeTextFilesAreNotReadWhole) {
+  const fs::path save = GetSavePrePend();
+  fs::create_directories(save);
+  for (const char* name : {"big.ini", "edge.ini"}) std::ofstream(save / name) << "[s]\nk=1\n";
+  fs::resize_file(save / "big.ini", uintmax_t(LOADSAVE_TEXT_FILE_LIMIT) + 1);
+  fs::resize_file(save / "edge.ini", uintmax_t(LOADSAVE_TEXT_FILE_LIMIT));
+  RecordingConsole output(OutputConsole);
+  for (const char* mode : {"rt", "rb", "a", "r+"}) {
+    SCOPED_TRACE(mode);
+    LoadSaveFile* big = LoadSave_fopen("big.ini", mode);
+    EXPECT_EQ(big, nullptr);
+    LoadSaveFile* edge = LoadSave_fopen("edge.ini", mode);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->buffer->size, int32_t(LOADSAVE_TEXT_FILE_LIMIT));
+    for (LoadSaveFile* file : {big, edge}) {
+      if (file == nullptr) continue;
+      file->write = false;
+      LoadSave_fclose(file);
+    }
+  }
+  IniFile big("big.ini", true);
+  EXPECT_EQ(big.sections, nullptr);
+  IniFile edge("edge.ini", true);
+  EXPECT_STREQ(edge.ReadString("s", "k", nullptr), "1");
+  EXPECT_EQ(fs::file_size(save / "big.ini"), uintmax_t(LOADSAVE_TEXT_FILE_LIMIT) + 1);
+  EXPECT_NE(output.text.find("big.ini' is larger than 262144 bytes; it is not read"),
+            std::string::npos)
+      << output.text;
 }
 
 // A disk that fills up mid-write: the write is reported as failed, the old

@@ -10,6 +10,7 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/io/load_save.h"
 #include "runner/script/method.h"
 #include "tests/game/jsons/jsons_test_support.h"
 #include "tests/support/save_area_fixture.h"
@@ -186,7 +187,9 @@ TEST_F(JsonsFilesTest, EveryDamagedBestTimesFileEndsInAScriptExceptionWithNothin
   const std::string good = Enciphered(*this, Encode(bests));
   RValue_Free(&bests);
   const std::string deep = Enciphered(*this, std::string(10000, '['));
-  const std::string long_string = Enciphered(*this, "\"" + std::string(1 << 20, 'x'));
+  const std::string long_string = Enciphered(*this, "\"" + std::string(1 << 17, 'x'));
+  // Past the runner's bound on files read whole: refused before it is read.
+  const std::string too_large(size_t(LOADSAVE_TEXT_FILE_LIMIT) + 1, 'A');
   struct Case {
     const char* name;
     std::string content;
@@ -197,7 +200,8 @@ TEST_F(JsonsFilesTest, EveryDamagedBestTimesFileEndsInAScriptExceptionWithNothin
       {"truncated", good.substr(0, 40), "Unexpected character"},
       {"wrong key", good, nullptr},
       {"deep brackets", deep, "Nesting too deep"},
-      {"unterminated 1 MB string", long_string, "Expected \""},
+      {"unterminated 128 KB string", long_string, "Expected \""},
+      {"too large", too_large, "File is not opened for reading."},
   };
   for (const Case& c : cases) {
     files_.WriteSave("hs.sav", c.content);
