@@ -26,6 +26,7 @@
 #include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/at_paths.h"
+#include "runner/io/load_save.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/run_state.h"
 #include "runner/script/message_pump.h"
@@ -48,16 +49,14 @@ void SetGameFile(const std::string& path) {
   g_CommandLine.game_file = path.empty() ? nullptr : String_Duplicate(path.c_str());
 }
 
-// "data.win" beside the executable, when it can be read.
+// "data.win" beside the executable, when it is a file that can be read
+// (a FIFO of that name would hold a plain open).
 void ChooseDefaultGameFile() {
   SetGameFile("");
   const std::string executable = GetExecutablePath();
   if (executable.empty()) return;
   const std::string path = (fs::path(executable).parent_path() / "data.win").string();
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-    SetGameFile(path);
-  }
+  if (LoadSave_FileExistsUTF8(path.c_str())) SetGameFile(path);
 }
 
 void ResolveGameFile() {
