@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/render/display.h"

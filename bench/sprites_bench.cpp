@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runner/drawing/draw_shapes.h"
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/io/load_save.h"
 #include "runner/io/save_area.h"

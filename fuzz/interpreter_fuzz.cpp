@@ -37,7 +37,7 @@
 #include "runner/script/debugger_state.h"
 #include "runner/script/js_try.h"
 #include "runner/script/script_table.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "runner/structs/js_services.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_core.h"

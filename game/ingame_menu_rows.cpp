@@ -5,7 +5,7 @@
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/instances/builtins_event.h"
 
 using namespace vsl;

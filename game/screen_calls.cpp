@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/foundation/array.h"
 
 using namespace vsl;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/data/link_record.h"
+#include "runner/script/compiled_link.h"
 
 struct RValue;
 class CInstance;

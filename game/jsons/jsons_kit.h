@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "runner/data/link_record.h"
+#include "runner/script/compiled_link.h"
 #include "runner/foundation/compiled_call.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/rvalue.h"

@@ -161,7 +161,7 @@ const ChunkEntry* FindChunkEntry(const char* tag) {
 // The entry's reader, then every registered one; false at the first that
 // refuses the chunk. A chunk no reader took is named in debug builds.
 bool ReadChunk(const ChunkEntry& entry, const DataImage& data, const ChunkHeader& chunk) {
-  bool read = entry.reader != nullptr || entry.first_pass;
+  [[maybe_unused]] bool read = entry.reader != nullptr || entry.first_pass;
   if (entry.reader != nullptr && !entry.reader(data, chunk.body, chunk.length)) return false;
   if (entry.audio_only && !g_GameOptions.audio_enabled) return true;
   const ChunkHandler* rows = nullptr;

@@ -7,17 +7,7 @@
 
 #include <cstdint>
 
-struct CompiledCodeRow;
-
-struct VSLVariableRecord {
-  const char* name;
-  int32_t id;  // -1: resolved by name at load
-};
-
-struct VSLFunctionRecord {
-  const char* name;
-  int32_t index;
-};
+#include "runner/script/compiled_link.h"
 
 struct VSLLinkRecord {
   int32_t global_count;

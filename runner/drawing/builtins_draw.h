@@ -1,5 +1,6 @@
 // The drawing families of the graphics builtin group, each registering its
-// rows in its place of the group's order (the group's registrar calls them).
+// rows in its place of the group's order (the group's registrar calls them);
+// those that draw sprites and text are in runner/sprites/builtins_draw.h.
 #pragma once
 
 // draw_set_colour, draw_get_colour, draw_set_alpha, draw_get_alpha.
@@ -11,14 +12,6 @@ void Draw_RegisterShapeFunctions();
 void Draw_RegisterCircleFunctions();
 // draw_primitive_begin ... draw_primitive_end.
 void Draw_RegisterPrimitiveFunctions();
-// draw_set_font ... draw_get_valign.
-void Text_RegisterFontFunctions();
-// string_width ... string_height_ext.
-void Text_RegisterSizeFunctions();
-// draw_text ... draw_text_ext_transformed_colour.
-void Text_RegisterDrawFunctions();
-// draw_self ... draw_sprite_tiled_ext.
-void Draw_RegisterSpriteFunctions();
 void Draw_RegisterCornerIdFunction();
 // draw_enable_skeleton_blendmodes, draw_get_enable_skeleton_blendmodes.
 void Draw_RegisterSkeletonFlagFunctions();

@@ -60,11 +60,6 @@ uint32_t Draw_AlphaByte(float alpha);
 inline uint32_t Draw_WithAlpha(uint32_t colour) {
   return (uint32_t(g_DrawState.alpha) << 24) | (colour & 0xFFFFFF);
 }
-// Entries of compiled code: the text alignments (0 left or top, 1 centre
-// or middle, 2 right or bottom).
-void Draw_SetHAlign(int32_t align);
-void Draw_SetVAlign(int32_t align);
-
 // The z of every vertex drawn now.
 float Draw_GetDepth();
 

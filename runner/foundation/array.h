@@ -54,10 +54,11 @@ RValue* RValue_GetWritableElement(RValue* value, int32_t index);
 // reports "ARRAY argument is unset".
 RValue* RValue_TryArrayElement(RValue* value, int32_t index);
 // Reads item `index` (or the whole value for WHOLE_VALUE_INDEX) into
-// result. With create the item is made an array and result points at it
-// (kind ptr) for the caller to write through; with create and grow the array
-// grows to reach the index. False, with the index-error record filled and
-// result the number 0, when the index is outside the array.
+// result. With create the item is made an array and result is an element
+// reference to it (below) for the caller to write through; with create and
+// grow the array grows to reach the index. False, with the index-error
+// record filled and result the number 0, when the index is outside the
+// array.
 bool RValue_GetIndexed(RValue* result, RValue* source, CInstance* self, int32_t index, bool create,
                        bool grow);
 // Stores value as item `index` of dest (or as dest itself), copying a shared
@@ -91,7 +92,25 @@ extern KKObjectBase* g_CurrentAccessObject;
 // The outer array of the last read with the create flag: the container the
 // interpreter pushes while it writes the item.
 extern RefDynamicArrayOfRValue* g_CurrentArrayContainer;
+// The container the interpreter set aside ("savearef") while it works out
+// an index, until it takes it back ("restorearef").
+extern RefDynamicArrayOfRValue* g_SavedArrayContainer;
+
+// Element references: ptr values whose payload is the address of an array
+// item, made for a write through the item (the interpreter's element reads
+// and "pushac", array_get by reference). Each is recorded with its array and
+// index until the collector's next step, and only a recorded one is
+// followed: following finds the item by its index again, so a reference
+// survives its array growing, and names nothing once the item is gone, the
+// collector has stepped, or the ptr was never one (a number made a ptr, a
+// buffer's address).
+void RValue_SetElementRef(RValue* v, RefDynamicArrayOfRValue* array, int32_t index);
+// The item the element reference names now, or null.
+RValue* RValue_ElementRefTarget(const RValue* v);
+// Forgets every element reference and the containers of the chains in
+// progress; the collector calls it before it may free arrays.
+void Array_ForgetReferences();
 
 // The array state of the running code back to its start: no owner, no
-// container, no access object, no index error.
+// containers, no access object, no index error.
 void Array_ResetState();

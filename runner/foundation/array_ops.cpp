@@ -14,6 +14,7 @@
 ArrayIndexError g_ArrayIndexError = {};
 KKObjectBase* g_CurrentAccessObject = nullptr;
 RefDynamicArrayOfRValue* g_CurrentArrayContainer = nullptr;
+RefDynamicArrayOfRValue* g_SavedArrayContainer = nullptr;
 
 namespace {
 
@@ -191,7 +192,7 @@ bool RValue_GetIndexed(RValue* result, RValue* source, CInstance* self, int32_t 
     GC_WriteBarrier(array, inner);
   }
   RValue_Free(result);
-  RValue_SetPtr(result, item);
+  RValue_SetElementRef(result, array, index);
   g_CurrentArrayContainer = array;
   return true;
 }
@@ -248,5 +249,6 @@ void Array_ResetState() {
   CurrentArrayOwner = nullptr;
   g_CurrentAccessObject = nullptr;
   g_CurrentArrayContainer = nullptr;
+  g_SavedArrayContainer = nullptr;
   g_ArrayIndexError = {};
 }

@@ -6,6 +6,7 @@
 #include "runner/foundation/object_services.h"
 #include "runner/base/console.h"
 #include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
@@ -335,7 +336,10 @@ void UpdateStatistics(int32_t n, int32_t gc_frame, int64_t slice_time) {
   GCGeneration& gen = g_GCGenerations[n];
   int32_t touched = g_GC.touched;
   int32_t collected = g_GC.collected;
-  if (gen.last_collection_frame < 0) {
+  // A reference of 0 touched objects holds the driver at generation 0 for
+  // good (objects stored once into older containers stay roots there), so a
+  // collection that touched nothing leaves the next one to be the reference.
+  if (gen.last_collection_frame < 0 || gen.touched_at_reference == 0) {
     gen.touched_at_reference = touched;
     gen.collected_at_reference = collected;
   } else if (gc_frame > gen.last_collection_frame + 1) {
@@ -360,6 +364,8 @@ void GC_SetClock(int64_t (*clock)()) { g_clock = clock != nullptr ? clock : Timi
 
 void GC_CollectCore(int32_t n, int32_t gc_frame, bool forced) {
   if (!GC_GENERATIONAL) return;
+  // Raw places inside arrays the sweep may free.
+  Array_ForgetReferences();
   bool resuming = g_GC.in_progress;
   if (!resuming && (n < 0 || n >= GC_GENERATION_COUNT)) return;
   SizeBitset(!resuming);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/foundation/kk_object.h"
@@ -133,6 +134,9 @@ int32_t GC_ChooseNextTopGeneration(int32_t f) {
 
 void GC_CollectGenerations(int32_t requested) {
   g_GC.collected_this_frame = false;
+  // Between frames no array chain is in progress: the element references
+  // go every frame, also while collection is off.
+  Array_ForgetReferences();
   if (!GC_GENERATIONAL) return;
   if (!g_GC.enabled && !g_GC.collect_requested) return;
   if (!ThreadRunning()) WaitForThread();

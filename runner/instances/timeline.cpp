@@ -17,16 +17,20 @@ TimeLineMoment FunctionEntry(int32_t function) {
   return (uint64_t(uint32_t(function)) << 1) | 1;
 }
 
+// A handler taken out of the moments may be the one running now: its code
+// may replace, delete or clear its own moment, or delete its timeline. The
+// code moves to the object table, which keeps it until the game data goes
+// (the timelines are freed first).
 void Release(TimeLineMoment entry) {
-  if (entry != 0 && !TimeLineMoment_IsFunction(entry)) delete TimeLineMoment_Event(entry);
+  if (entry == 0 || TimeLineMoment_IsFunction(entry)) return;
+  ObjectEvent* handler = TimeLineMoment_Event(entry);
+  handler->Clear();
+  delete handler;
 }
 
 }  // namespace
 
-CTimeLine::~CTimeLine() {
-  Clear();
-  for (TimeLineMoment entry : dropped_) Release(entry);
-}
+CTimeLine::~CTimeLine() { Clear(); }
 
 void CTimeLine::Reserve(int32_t capacity) {
   entries_ = static_cast<TimeLineMoment*>(
@@ -61,11 +65,7 @@ void CTimeLine::AddMoment(int32_t time, int32_t function) {
 void CTimeLine::SetMomentCode(int32_t time, int32_t function) {
   const int32_t index = FindMoment(time);
   if (index < 0) return;
-  // The handler it had may be the one running now: it is kept until the
-  // timeline goes.
-  if (entries_[index] != 0 && !TimeLineMoment_IsFunction(entries_[index])) {
-    dropped_.push_back(entries_[index]);
-  }
+  Release(entries_[index]);
   entries_[index] = FunctionEntry(function);
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct DataImage;
 class ObjectEvent;
@@ -29,8 +28,7 @@ class CTimeLine {
   // Inserts a moment calling the function in time order; nothing when a
   // moment of that time exists.
   void AddMoment(int32_t time, int32_t function);
-  // The moment of exactly that time calls the function from now on; the
-  // handler it had is released with the timeline.
+  // The moment of exactly that time calls the function from now on.
   void SetMomentCode(int32_t time, int32_t function);
   // Removes the moment of exactly that time, if any.
   void DeleteMoment(int32_t time);
@@ -62,6 +60,4 @@ class CTimeLine {
   int32_t capacity_ = 0;
   TimeLineMoment* entries_ = nullptr;
   int32_t* times_ = nullptr;
-  // Handlers replaced by SetMomentCode.
-  std::vector<TimeLineMoment> dropped_;
 };

@@ -1,16 +1,16 @@
 // The timeline table and the "TMLN" chunk. Every name is an owned copy.
 #include "runner/instances/timeline_table.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/named_asset_table.h"
 #include "runner/data/chunk_walk.h"
+#include "runner/foundation/ref_string.h"
 
 namespace {
 
-constexpr const char* kUndefinedName = "<undefined>";
 // A moment takes 8 bytes of the file.
 constexpr uint64_t kMomentBytes = 8;
 
@@ -21,23 +21,10 @@ struct TimeLineTable {
 };
 TimeLineTable g_timelines;
 
+// The arrays are exactly as long as the table.
 void Resize(int32_t count) {
-  g_timelines.items = static_cast<CTimeLine**>(
-      MM_ReAlloc(g_timelines.items, uint64_t(count) * sizeof(CTimeLine*)));
-  g_timelines.names =
-      static_cast<char**>(MM_ReAlloc(g_timelines.names, uint64_t(count) * sizeof(char*)));
-  for (int32_t i = g_timelines.count; i < count; ++i) {
-    g_timelines.items[i] = nullptr;
-    g_timelines.names[i] = nullptr;
-  }
+  AssetTable_Resize(g_timelines, g_timelines.count, count);
   g_timelines.count = count;
-}
-
-char* CopyText(const char* text) {
-  const size_t size = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MM_Alloc(size));
-  std::memcpy(copy, text, size);
-  return copy;
 }
 
 }  // namespace
@@ -65,7 +52,7 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
     }
     auto* timeline = new CTimeLine();
     g_timelines.items[i] = timeline;
-    g_timelines.names[i] = CopyText(name);
+    g_timelines.names[i] = String_Duplicate(name);
     if (const char* fault = timeline->LoadFromChunk(image, at, &moment_budget)) {
       return DataFile_Reject("TMLN", "timeline %u: %s", i, fault);
     }
@@ -73,54 +60,25 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   return true;
 }
 
-void TimeLine_FreeAll() {
-  for (int32_t i = 0; i < g_timelines.count; ++i) {
-    delete g_timelines.items[i];
-    MM_Free(g_timelines.names[i]);
-  }
-  MM_Free(g_timelines.items);
-  MM_Free(g_timelines.names);
-  g_timelines = TimeLineTable{};
-}
+void TimeLine_FreeAll() { AssetTable_FreeAll(g_timelines); }
 
 bool TimeLine_Prepare() { return true; }
 
-CTimeLine* TimeLine_Get(int32_t index) {
-  return index >= 0 && index < g_timelines.count ? g_timelines.items[index] : nullptr;
-}
+CTimeLine* TimeLine_Get(int32_t index) { return AssetTable_Get(g_timelines, index); }
 
 bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
 
 int32_t TimeLine_Count() { return g_timelines.count; }
 
-int32_t TimeLine_CountLive() {
-  int32_t live = 0;
-  for (int32_t i = 0; i < g_timelines.count; ++i) {
-    if (g_timelines.items[i] != nullptr) ++live;
-  }
-  return live;
-}
+int32_t TimeLine_CountLive() { return AssetTable_CountLoaded(g_timelines); }
 
-const char* TimeLine_GetName(int32_t index) {
-  return TimeLine_Exists(index) ? g_timelines.names[index] : kUndefinedName;
-}
+const char* TimeLine_GetName(int32_t index) { return AssetTable_GetName(g_timelines, index); }
 
-int32_t TimeLine_Find(const char* name) {
-  if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_timelines.count; ++i) {
-    if (g_timelines.items[i] != nullptr && std::strcmp(g_timelines.names[i], name) == 0) return i;
-  }
-  return -1;
-}
+int32_t TimeLine_Find(const char* name) { return AssetTable_Find(g_timelines, name); }
 
 int32_t TimeLine_Add() {
-  const int32_t index = g_timelines.count;
-  char name[256];
-  std::snprintf(name, sizeof name, "__newtimeline%d", index);
-  Resize(index + 1);
-  g_timelines.names[index] = CopyText(name);
-  g_timelines.items[index] = new CTimeLine();
-  return index;
+  AssetTable_Resize(g_timelines, g_timelines.count, g_timelines.count + 1);
+  return AssetTable_Append(g_timelines, new CTimeLine(), "timeline");
 }
 
 bool TimeLine_Delete(int32_t index) {

@@ -14,6 +14,8 @@ struct AsyncEventRecord {
   int32_t map;
   int32_t kind;
   int32_t buffer;  // -1 for none
+  // The handler may delete the buffer and a later one take its slot.
+  uint64_t buffer_serial;
 };
 
 int32_t Async_EventCompletion(HTTP_REQ_CONTEXT* /*context*/, void* user_data, int32_t* map) {
@@ -33,7 +35,7 @@ void Async_EventCleanup(HTTP_REQ_CONTEXT* context) {
       DsMap_DestroyIndex(record->map);
     }
   }
-  if (record->buffer >= 0) Buffer_Free(record->buffer);
+  if (record->buffer >= 0) Buffer_FreeSerial(record->buffer, record->buffer_serial);
   delete record;
   context->user_data = nullptr;
 }
@@ -50,9 +52,9 @@ HTTP_REQ_CONTEXT* Post(AsyncEventRecord* record) {
 }  // namespace
 
 HTTP_REQ_CONTEXT* Async_CreateEventWithMap(int32_t map, int32_t kind) {
-  return Post(new AsyncEventRecord{map, kind, -1});
+  return Post(new AsyncEventRecord{map, kind, -1, 0});
 }
 
 HTTP_REQ_CONTEXT* Async_CreateEventWithMapAndBuffer(int32_t map, int32_t buffer, int32_t kind) {
-  return Post(new AsyncEventRecord{map, kind, buffer});
+  return Post(new AsyncEventRecord{map, kind, buffer, Buffer_Serial(buffer)});
 }

@@ -71,6 +71,12 @@ int32_t Buffer_Write(int32_t index, int32_t type, RValue* value);
 int32_t Buffer_WriteBytes(int32_t index, const void* bytes, int32_t count);
 // Destroys the buffer in the slot, if any; the pending count is not looked at.
 void Buffer_Free(int32_t index);
+// The serial of the buffer in the slot (0 for none): each buffer stored
+// takes a new one, so whoever keeps an index past code that may delete the
+// buffer and make another in its slot can tell the two apart.
+uint64_t Buffer_Serial(int32_t index);
+// Buffer_Free, while the slot still holds the buffer of that serial.
+void Buffer_FreeSerial(int32_t index, uint64_t serial);
 void Buffer_FreeAll();
 int32_t Buffer_CountInUse();
 int32_t Buffer_TableCapacity();

@@ -11,6 +11,11 @@
 namespace {
 
 IBuffer** g_slots = nullptr;
+// Per slot, the serial of the buffer stored last: every buffer stored takes
+// the next one, so a holder of an index tells the buffer it was handed from
+// a later one in the same slot.
+uint64_t* g_serials = nullptr;
+uint64_t g_last_serial = 0;
 int32_t g_capacity = 0;
 Mutex* g_alloc_mutex = nullptr;
 
@@ -42,12 +47,20 @@ int32_t Buffer_AllocSlot() {
   const int32_t capacity = g_capacity == 0 ? 32 : g_capacity * 2;
   g_slots = static_cast<IBuffer**>(MM_ReAlloc(g_slots, uint64_t(capacity) * sizeof(IBuffer*)));
   std::memset(g_slots + first_new, 0, size_t(capacity - first_new) * sizeof(IBuffer*));
+  g_serials = static_cast<uint64_t*>(MM_ReAlloc(g_serials, uint64_t(capacity) * sizeof(uint64_t)));
+  std::memset(g_serials + first_new, 0, size_t(capacity - first_new) * sizeof(uint64_t));
   g_capacity = capacity;
   g_slots[first_new] = kReserved;
   return first_new;
 }
 
-void Buffer_Store(int32_t index, IBuffer* buffer) { g_slots[index] = buffer; }
+void Buffer_Store(int32_t index, IBuffer* buffer) {
+  {
+    MutexGuard lock(AllocMutex());
+    g_serials[index] = ++g_last_serial;
+  }
+  g_slots[index] = buffer;
+}
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
   // Checked before reserving, so a refusal leaves no slot behind.
@@ -116,6 +129,15 @@ void Buffer_Free(int32_t index) {
   if (buffer == nullptr) return;
   g_slots[index] = nullptr;
   delete buffer;
+}
+
+uint64_t Buffer_Serial(int32_t index) {
+  MutexGuard lock(AllocMutex());
+  return Buffer_Get(index) != nullptr ? g_serials[index] : 0;
+}
+
+void Buffer_FreeSerial(int32_t index, uint64_t serial) {
+  if (serial != 0 && Buffer_Serial(index) == serial) Buffer_Free(index);
 }
 
 void Buffer_FreeAll() {

@@ -1,12 +1,12 @@
 // The room table, the room order walks and LiveRooms.
 #include "runner/rooms/room_table.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/named_asset_table.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/data/game_header.h"
@@ -22,8 +22,6 @@
 RoomSlots LiveRooms;
 
 namespace {
-
-constexpr const char* kUndefined = "<undefined>";
 
 // Each entry owns its room; a room's name is the name of its entry.
 RoomSlots g_rooms;
@@ -47,9 +45,9 @@ int32_t AppendNewRoom(CRoom* room) {
   const int32_t index = g_rooms.count;
   SetLength(&g_rooms, index + 1);
   g_rooms.items[index] = room;
-  char name[32];
-  std::snprintf(name, sizeof name, "__newroom%d", index);
+  char* name = AssetTable_NewName("room", index);
   room->SetName(name);
+  MM_Free(name);
   return index;
 }
 
@@ -93,15 +91,14 @@ bool Room_Load(const DataImage& image, uint64_t body, uint64_t length) {
 
 bool Room_Prepare() { return true; }
 
-CRoom* Room_Get(int32_t index) {
-  return index >= 0 && index < g_rooms.count ? g_rooms.items[index] : nullptr;
-}
+CRoom* Room_Get(int32_t index) { return AssetTable_Get(g_rooms, index); }
 
 bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
 
+// A room's name is held by the room itself, not beside it in the table.
 const char* Room_GetName(int32_t index) {
   const CRoom* room = Room_Get(index);
-  return room != nullptr && room->name != nullptr ? room->name : kUndefined;
+  return room != nullptr && room->name != nullptr ? room->name : kAssetUndefinedName;
 }
 
 int32_t Room_Find(const char* name) {
@@ -114,11 +111,7 @@ int32_t Room_Find(const char* name) {
 
 int32_t Room_Count() { return g_rooms.count; }
 
-int32_t Room_CountUsed() {
-  int32_t used = 0;
-  for (int32_t k = 0; k < g_rooms.count; ++k) used += g_rooms.items[k] != nullptr ? 1 : 0;
-  return used;
-}
+int32_t Room_CountUsed() { return AssetTable_CountLoaded(g_rooms); }
 
 int32_t Room_First() {
   return g_GameHeader.room_order_count > 0 ? g_GameHeader.room_order[0] : -1;

@@ -16,8 +16,10 @@
 namespace {
 
 // The value a builtin works on: the argument, or the value a by-reference
-// ptr argument refers to.
+// ptr argument refers to (an element reference, or a variable passed by
+// reference by compiled code).
 RValue* Target(RValue* arg) {
+  if (RValue* item = RValue_ElementRefTarget(arg)) return item;
   RValue* referenced = RValue_ReferencedValue(arg);
   return referenced != nullptr ? referenced : arg;
 }
@@ -133,7 +135,7 @@ void GetItemReference(RValue& result, RValue* target, int32_t index) {
     GC_WriteBarrier(array, inner);
   }
   RValue_Free(&result);
-  RValue_SetValueRef(&result, item);
+  RValue_SetElementRef(&result, array, index);
 }
 
 // The inner array of a 2-D write: a[i] by reference, a growing to i + 1 and
@@ -150,8 +152,8 @@ RValue* InnerForWrite(const Texts& texts, RValue* target, CInstance* self, int32
     ReportIndex(texts, g_ArrayIndexError.index, g_ArrayIndexError.length);
     return nullptr;
   }
-  auto* inner = static_cast<RValue*>(reference.ptr);
-  if (!HoldsArray(inner)) {
+  RValue* inner = RValue_ElementRefTarget(&reference);
+  if (inner == nullptr || !HoldsArray(inner)) {
     VM_ReportErrorText(texts.first_entry);
     return nullptr;
   }

@@ -8,6 +8,19 @@
 
 #include "runner/foundation/function_types.h"
 
+// The records by which compiled code names a variable or a function; the
+// loader writes in the id or index the name resolves to (the game's link
+// record in runner/data/link_record.h lists them).
+struct VSLVariableRecord {
+  const char* name;
+  int32_t id;  // -1: resolved by name at load
+};
+
+struct VSLFunctionRecord {
+  const char* name;
+  int32_t index;
+};
+
 // Row n is code entry n.
 struct CompiledCodeRow {
   const char* name;

@@ -11,7 +11,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/argument_pointers.h"
+#include "runner/structs/argument_pointers.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"

@@ -1,7 +1,7 @@
 // The "Vael.." group's own registrar.
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 
 void InitVaelFunctions() {
   Platform_CreateMutexes();

@@ -2,10 +2,9 @@
 // graphics start and the release.
 #include "runner/sprites/background_table.h"
 
-#include <cstring>
-
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/named_asset_table.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/ref_string.h"
@@ -82,30 +81,15 @@ void Background_InitTextures() {
   }
 }
 
-CBackground* Background_Get(int32_t index) {
-  return index >= 0 && index < g_BackgroundTable.count ? g_BackgroundTable.items[index] : nullptr;
-}
+CBackground* Background_Get(int32_t index) { return AssetTable_Get(g_BackgroundTable, index); }
 
 bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
 
 const char* Background_GetName(int32_t index) {
-  if (Background_Get(index) == nullptr || g_BackgroundTable.names == nullptr ||
-      g_BackgroundTable.names[index] == nullptr) {
-    return "<undefined>";
-  }
-  return g_BackgroundTable.names[index];
+  return AssetTable_GetName(g_BackgroundTable, index);
 }
 
-int32_t Background_Find(const char* name) {
-  if (name == nullptr || g_BackgroundTable.names == nullptr) return -1;
-  for (int32_t i = 0; i < g_BackgroundTable.count; ++i) {
-    if (g_BackgroundTable.items[i] != nullptr && g_BackgroundTable.names[i] != nullptr &&
-        std::strcmp(g_BackgroundTable.names[i], name) == 0) {
-      return i;
-    }
-  }
-  return -1;
-}
+int32_t Background_Find(const char* name) { return AssetTable_Find(g_BackgroundTable, name); }
 
 int32_t Background_Count() { return g_BackgroundTable.count; }
 

@@ -6,12 +6,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/named_asset_table.h"
 #include "runner/base/utf8.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
@@ -27,46 +26,24 @@ FontTable g_FontTable;
 namespace {
 
 void Resize(int32_t capacity) {
-  FontTable& t = g_FontTable;
-  t.items = static_cast<CFontBL**>(MM_ReAlloc(t.items, uint64_t(capacity) * sizeof(CFontBL*)));
-  t.names = static_cast<char**>(MM_ReAlloc(t.names, uint64_t(capacity) * sizeof(char*)));
-  for (int32_t i = t.capacity; i < capacity; ++i) {
-    t.items[i] = nullptr;
-    t.names[i] = nullptr;
-  }
-  t.capacity = capacity;
+  AssetTable_Resize(g_FontTable, g_FontTable.capacity, capacity);
+  g_FontTable.capacity = capacity;
 }
 
 void Empty() {
-  FontTable& t = g_FontTable;
-  for (int32_t i = 0; i < t.count; ++i) {
-    delete t.items[i];
-    MM_Free(t.names[i]);
-  }
-  MM_Free(t.items);
-  MM_Free(t.names);
-  t.items = nullptr;
-  t.names = nullptr;
-  t.count = 0;
-  t.capacity = 0;
+  AssetTable_FreeAll(g_FontTable);
+  g_FontTable.capacity = 0;
 }
 
-// Appends a made font; a font that failed goes and gives -1.
+// Appends a made font, growing the arrays by five when full (a font that
+// failed grows them too); a font that failed goes and gives -1.
 int32_t Append(CFontBL* font) {
-  FontTable& t = g_FontTable;
-  if (t.count == t.capacity) Resize(t.count + 5);
-  const int32_t index = t.count++;
-  t.items[index] = font;
+  if (g_FontTable.count == g_FontTable.capacity) Resize(g_FontTable.count + 5);
   if (!font->valid) {
     delete font;
-    t.items[index] = nullptr;
-    --t.count;
     return -1;
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "__newfont%d", index);
-  t.names[index] = String_Duplicate(name);
-  return index;
+  return AssetTable_Append(g_FontTable, font, "font");
 }
 
 // The UTF-8 text of the code points first, first + 1, ... one per frame.
@@ -119,12 +96,7 @@ bool Font_Load(const DataImage& image, uint64_t body, uint64_t length) {
     return DataFile_Reject("FONT", "count larger than the chunk");
   }
   FontTable& t = g_FontTable;
-  for (int32_t i = int32_t(count); i < t.count; ++i) {
-    delete t.items[i];
-    MM_Free(t.names[i]);
-    t.items[i] = nullptr;
-    t.names[i] = nullptr;
-  }
+  for (int32_t i = int32_t(count); i < t.count; ++i) AssetTable_EmptySlot(t, i);
   Resize(int32_t(count));
   t.count = int32_t(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -148,35 +120,17 @@ bool Font_Load(const DataImage& image, uint64_t body, uint64_t length) {
   return true;
 }
 
-CFontBL* Font_Get(int32_t index) {
-  return index >= 0 && index < g_FontTable.count ? g_FontTable.items[index] : nullptr;
-}
+CFontBL* Font_Get(int32_t index) { return AssetTable_Get(g_FontTable, index); }
 
 bool Font_Exists(int32_t index) { return Font_Get(index) != nullptr; }
 
-const char* Font_GetName(int32_t index) {
-  if (Font_Get(index) == nullptr || g_FontTable.names[index] == nullptr) return "<undefined>";
-  return g_FontTable.names[index];
-}
+const char* Font_GetName(int32_t index) { return AssetTable_GetName(g_FontTable, index); }
 
-int32_t Font_Find(const char* name) {
-  if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_FontTable.count; ++i) {
-    if (g_FontTable.items[i] != nullptr && g_FontTable.names[i] != nullptr &&
-        std::strcmp(g_FontTable.names[i], name) == 0) {
-      return i;
-    }
-  }
-  return -1;
-}
+int32_t Font_Find(const char* name) { return AssetTable_Find(g_FontTable, name); }
 
 int32_t Font_Count() { return g_FontTable.count; }
 
-int32_t Font_CountLoaded() {
-  int32_t loaded = 0;
-  for (int32_t i = 0; i < g_FontTable.count; ++i) loaded += g_FontTable.items[i] != nullptr;
-  return loaded;
-}
+int32_t Font_CountLoaded() { return AssetTable_CountLoaded(g_FontTable); }
 
 void* Font_FreeTypeLibrary() { return g_FontTable.library; }
 
@@ -216,10 +170,7 @@ bool Font_ReplaceFromSpriteMap(int32_t index, int32_t sprite, const char* charac
 
 bool Font_Delete(int32_t index) {
   if (!Font_Exists(index)) return false;
-  delete g_FontTable.items[index];
-  g_FontTable.items[index] = nullptr;
-  MM_Free(g_FontTable.names[index]);
-  g_FontTable.names[index] = nullptr;
+  AssetTable_EmptySlot(g_FontTable, index);
   return true;
 }
 

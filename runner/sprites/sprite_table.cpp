@@ -6,6 +6,7 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/named_asset_table.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/ref_string.h"
@@ -19,23 +20,10 @@ namespace {
 
 constexpr int32_t kNameMapCapacity = 64;
 
-void FreeSlots() {
-  SpriteTable& table = g_SpriteTable;
-  for (int32_t i = 0; i < table.count; ++i) {
-    delete table.items[i];
-    MM_Free(table.names[i]);
-  }
-  MM_Free(table.items);
-  MM_Free(table.names);
-  table.items = nullptr;
-  table.names = nullptr;
-  table.count = 0;
-}
-
 }  // namespace
 
 void Sprite_Init() {
-  FreeSlots();
+  AssetTable_FreeAll(g_SpriteTable);
   g_SpriteTable.map.Init(kNameMapCapacity);
 }
 
@@ -50,16 +38,9 @@ bool Sprite_Load(const DataImage& image, uint64_t body, uint64_t length) {
   // Slots past the new count go; the ones kept are refilled below.
   for (int32_t i = int32_t(count); i < table.count; ++i) {
     if (table.names[i] != nullptr) table.map.Remove(table.names[i]);
-    delete table.items[i];
-    MM_Free(table.names[i]);
+    AssetTable_EmptySlot(table, i);
   }
-  const int32_t before = table.count;
-  table.items = static_cast<CSprite**>(MM_ReAlloc(table.items, uint64_t(count) * sizeof(CSprite*)));
-  table.names = static_cast<char**>(MM_ReAlloc(table.names, uint64_t(count) * sizeof(char*)));
-  for (int32_t i = before; i < int32_t(count); ++i) {
-    table.items[i] = nullptr;
-    table.names[i] = nullptr;
-  }
+  AssetTable_Resize(table, table.count, int32_t(count));
   table.count = int32_t(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t record = 0;
@@ -98,28 +79,17 @@ void Sprite_InitTextures() {
   }
 }
 
-CSprite* Sprite_Get(int32_t index) {
-  return index >= 0 && index < g_SpriteTable.count ? g_SpriteTable.items[index] : nullptr;
-}
+CSprite* Sprite_Get(int32_t index) { return AssetTable_Get(g_SpriteTable, index); }
 
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
 
 int32_t Sprite_Count() { return g_SpriteTable.count; }
 
-int32_t Sprite_CountLoaded() {
-  int32_t loaded = 0;
-  for (int32_t i = 0; i < g_SpriteTable.count; ++i) loaded += g_SpriteTable.items[i] != nullptr;
-  return loaded;
-}
+int32_t Sprite_CountLoaded() { return AssetTable_CountLoaded(g_SpriteTable); }
 
-const char* Sprite_GetName(int32_t index) {
-  if (index < 0 || index >= g_SpriteTable.count || g_SpriteTable.items[index] == nullptr ||
-      g_SpriteTable.names[index] == nullptr) {
-    return "<undefined>";
-  }
-  return g_SpriteTable.names[index];
-}
+const char* Sprite_GetName(int32_t index) { return AssetTable_GetName(g_SpriteTable, index); }
 
+// By the name map, which holds the names of the sprites in the table.
 int32_t Sprite_Find(const char* name) {
   int32_t index = -1;
   return g_SpriteTable.map.Find(name, &index) ? index : -1;
@@ -128,18 +98,9 @@ int32_t Sprite_Find(const char* name) {
 void Sprite_Free() {
   SpriteTable& table = g_SpriteTable;
   for (int32_t i = 0; i < table.count; ++i) {
-    MM_Free(table.names[i]);
-    table.names[i] = nullptr;
-  }
-  MM_Free(table.names);
-  table.names = nullptr;
-  for (int32_t i = 0; i < table.count; ++i) {
     if (table.items[i] != nullptr) table.items[i]->FreeTextures();
   }
-  for (int32_t i = 0; i < table.count; ++i) delete table.items[i];
-  MM_Free(table.items);
-  table.items = nullptr;
-  table.count = 0;
+  AssetTable_FreeAll(table);
   // The map's keys were the names just freed: a look-up after shutdown
   // finds nothing rather than reading them.
   table.map.Free();

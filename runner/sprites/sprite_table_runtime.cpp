@@ -1,12 +1,11 @@
 // Sprites made while the game runs: added from image files, empty, copied
 // into a slot, duplicated with frames of their own, replaced and deleted.
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/base/named_asset_table.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/io/load_save.h"
@@ -25,15 +24,8 @@ bool IsWebAddress(const char* name) {
 // A new last slot named "__newsprite<index>" holding a new empty sprite.
 int32_t AppendSlot() {
   SpriteTable& table = g_SpriteTable;
-  const int32_t index = table.count;
-  table.items = static_cast<CSprite**>(
-      MM_ReAlloc(table.items, uint64_t(index + 1) * sizeof(CSprite*)));
-  table.names = static_cast<char**>(MM_ReAlloc(table.names, uint64_t(index + 1) * sizeof(char*)));
-  char name[256];
-  std::snprintf(name, sizeof name, "__newsprite%d", index);
-  table.names[index] = String_Duplicate(name);
-  table.items[index] = new CSprite();
-  table.count = index + 1;
+  AssetTable_Resize(table, table.count, table.count + 1);
+  const int32_t index = AssetTable_Append(table, new CSprite(), "sprite");
   if (table.map.Capacity() == 0) table.map.Init(64);
   return index;
 }
@@ -42,12 +34,7 @@ int32_t AppendSlot() {
 // its name go with it.
 int32_t DropLastSlot() {
   SpriteTable& table = g_SpriteTable;
-  const int32_t index = table.count - 1;
-  delete table.items[index];
-  MM_Free(table.names[index]);
-  table.items[index] = nullptr;
-  table.names[index] = nullptr;
-  table.count = index;
+  AssetTable_EmptySlot(table, --table.count);
   return -1;
 }
 
@@ -190,11 +177,8 @@ bool Sprite_Delete(int32_t index) {
   SpriteTable& table = g_SpriteTable;
   if (index < 0 || index >= table.count || table.items[index] == nullptr) return false;
   table.items[index]->Clear();
-  delete table.items[index];
-  table.items[index] = nullptr;
   if (table.names[index] != nullptr) table.map.Remove(table.names[index]);
-  MM_Free(table.names[index]);
-  table.names[index] = nullptr;
+  AssetTable_EmptySlot(table, index);
   return true;
 }
 

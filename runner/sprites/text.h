@@ -39,6 +39,10 @@ void GR_Text_SetHAlign(int32_t align);
 void GR_Text_SetVAlign(int32_t align);
 int32_t GR_Text_GetHAlign();
 int32_t GR_Text_GetVAlign();
+// Entries of compiled code: the text alignments (0 left or top, 1 centre
+// or middle, 2 right or bottom).
+void Draw_SetHAlign(int32_t align);
+void Draw_SetVAlign(int32_t align);
 
 // A negative width does not wrap. A null text leaves the list as it is.
 void GR_Text_SplitLines(const char* text, int32_t width, TStringList* list);

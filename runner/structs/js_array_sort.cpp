@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "runner/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/foundation/sort_block.h"
 #include "runner/structs/js_array_object.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
@@ -16,29 +16,6 @@
 #include "runner/structs/js_object.h"
 
 namespace {
-
-// Drops the reference a copy took (strings and arrays) and nothing more: an
-// owned pointer stays with the value it was copied from.
-void ReleaseCopy(RValue* v) {
-  RValue undefined;
-  RValue_SetUndefined(&undefined);
-  RValue_Copy(v, &undefined);
-}
-
-// Counted copies of the two values a compare function receives.
-struct ArgumentPair {
-  ArgumentPair(const RValue* a, const RValue* b) {
-    RValue_CopyConstruct(&values[0], a);
-    RValue_CopyConstruct(&values[1], b);
-  }
-  ~ArgumentPair() {
-    ReleaseCopy(&values[0]);
-    ReleaseCopy(&values[1]);
-  }
-  ArgumentPair(const ArgumentPair&) = delete;
-  ArgumentPair& operator=(const ArgumentPair&) = delete;
-  RValue values[2];
-};
 
 int StatusAbort(int status) {
   return status == JS_STATUS_UNWINDING ? JS_SORT_ABORT_UNWINDING : JS_SORT_ABORT_CONVERSION;
@@ -59,49 +36,6 @@ double NumberOf(const RValue* v) {
     default: return 0;
   }
 }
-
-// The elements being sorted: counted copies, so that a comparator that
-// changes the array cannot free a value still being compared, and the
-// store's content as it was, to tell whether it may take the sorted order.
-class SortBlock {
- public:
-  explicit SortBlock(const KKObjectBase* store) : n_(store->slot_count) {
-    const uint64_t bytes = uint64_t(n_) * sizeof(RValue);
-    before_ = static_cast<RValue*>(MM_AllocNoZero(bytes));
-    items_ = static_cast<RValue*>(MM_AllocNoZero(bytes));
-    std::memcpy(before_, store->slots, bytes);
-    for (int32_t i = 0; i < n_; ++i) RValue_CopyConstruct(&items_[i], &store->slots[i]);
-  }
-  ~SortBlock() {
-    for (int32_t i = 0; i < n_; ++i) ReleaseCopy(&items_[i]);
-    MM_Free(items_);
-    MM_Free(before_);
-  }
-  SortBlock(const SortBlock&) = delete;
-  SortBlock& operator=(const SortBlock&) = delete;
-
-  RValue* Items() { return items_; }
-  int32_t Count() const { return n_; }
-
-  // The sorted values replace the store's when the store still holds what
-  // it held before: the same values, permuted, so each slot keeps one
-  // reference. A store the comparator changed is left as it is.
-  void MoveInto(KKObjectBase* store) {
-    if (store->slot_count != n_ ||
-        std::memcmp(store->slots, before_, uint64_t(n_) * sizeof(RValue)) != 0) {
-      return;
-    }
-    std::memcpy(store->slots, items_, uint64_t(n_) * sizeof(RValue));
-    // The copies' references now live in the store; the store's old ones go.
-    for (int32_t i = 0; i < n_; ++i) ReleaseCopy(&before_[i]);
-    n_ = 0;
-  }
-
- private:
-  int32_t n_;
-  RValue* before_;
-  RValue* items_;
-};
 
 }  // namespace
 
@@ -124,7 +58,7 @@ int JS_SortCompareUser(const RValue* comparator, const RValue* a, const RValue* 
   }
   // The callee may change or release its arguments; the values compared
   // stay intact.
-  ArgumentPair args(a, b);
+  SortArguments args(a, b);
   ValueGuard result;
   if (JS_CallFunction(nullptr, nullptr, &result.value, comparator->obj, 2, args.values) ==
       JS_STATUS_UNWINDING) {
@@ -179,14 +113,14 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
   KKObjectBase* array = JS_SelfObject(self);
   KKObjectBase* store = JS_Array_GetStore(array);
   if (store != nullptr && store->slots != nullptr && store->slot_count > 1) {
-    SortBlock block(store);
+    SortBlock block(store->slots, store->slot_count);
     const int r = JS_QuickSort(block.Items(), 0, block.Count() - 1, compare, &comparator);
     if (r == JS_SORT_ABORT_UNWINDING) return;
     if (r == JS_SORT_ABORT_CONVERSION) {
       JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
       return;
     }
-    block.MoveInto(store);
+    block.MoveInto(store->slots, store->slot_count);
   }
   RValue_SetObject(&result, array);
 }

@@ -13,7 +13,6 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/script/code_function.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_function.h"
@@ -144,11 +143,14 @@ void VM_HandleUncaughtException(RValue* value) {
   int32_t code = 1;
   const RValue& handler = g_unhandled_handler;
   if (RValue_Kind(&handler) == KIND_OBJECT && JS_IsFunctionObject(handler.obj)) {
+    // Called as native code calls any function object, on a copy of the
+    // value.
     RValue result;
-    RValue_SetReal(&result, 1.0);
-    RValue* arguments[1] = {value};
+    RValue_SetUndefined(&result);
+    ValueGuard argument;
+    RValue_CopyConstruct(&argument.value, value);
     CInstance* global = JS_AsSelf(g_JSGlobalObject);
-    VM_CallMethodValue(global, global, result, 1, handler, arguments);
+    JS_CallFunction(global, global, &result, handler.obj, 1, &argument.value);
     g_ErrorSuppressed = true;
     code = RValue_ToInt32(&result);
     RValue_Free(&result);

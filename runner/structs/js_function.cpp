@@ -1,7 +1,7 @@
 // Function objects: the one call path of native code into any function
 // object, arguments objects, [[HasInstance]], [[Construct]] and the native
 // function objects the runtime makes.
-#include "runner/script/argument_pointers.h"
+#include "runner/structs/argument_pointers.h"
 #include "runner/structs/js_function.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Function objects of the struct runtime: calling any function object from
-// native code, arguments objects, [[HasInstance]] and [[Construct]], the
-// native function objects the runtime makes, and the methods of the
-// Function prototype.
+// native code, arguments objects, [[HasInstance]] and [[Construct]], and the
+// native function objects the runtime makes (the Function prototype's
+// methods are in runner/script/js_function_prototype.h).
 #pragma once
 
 #include <cstdint>
@@ -68,21 +68,3 @@ CScriptRef* JS_NewNativeFunction(BuiltinRoutine function, int32_t length, bool c
 // A bare function object around a builtin-variable getter or setter, which
 // getter and setter calls of accessors call as such.
 CScriptRef* JS_NewCppBuiltinFunction(void* function, int32_t length);
-
-// Function.prototype.apply, call, bind and toString (self = the function).
-void JS_Function_Apply(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                       RValue* args);
-void JS_Function_Call(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                      RValue* args);
-void JS_Function_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                          RValue* args);
-// A new function object with the function's members and code, "length"
-// less the bound arguments, the this value (first argument) as its bound
-// self and the further arguments in its "[[BoundArgs]]" Array object, which
-// the interpreter's calls put before the call's own arguments.
-void JS_Function_Bind(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                      RValue* args);
-
-// Builds the Function prototype (apply, call, bind, toString) and the
-// `Function` constructor, added to the global object when it exists.
-void JS_InitFunctionPrototype();

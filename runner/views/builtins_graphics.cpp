@@ -4,6 +4,7 @@
 
 #include "runner/drawing/builtins_draw.h"
 #include "runner/input/builtins_display.h"
+#include "runner/sprites/builtins_draw.h"
 
 void Graphics_RegisterFunctions() {
   Display_RegisterFunctions();

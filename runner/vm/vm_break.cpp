@@ -34,13 +34,11 @@ constexpr int32_t kMaxArrayIndex = 32000;
 // below the first instance-variable id.
 constexpr int32_t kStaticInitialisedId = 99999;
 
-RefDynamicArrayOfRValue* g_saved_array_container = nullptr;
-
-// The value a stack slot names: an element reference (kind ptr) stands for
-// the element it points at.
+// The value a stack slot names: an element reference stands for the item it
+// names now; anything else (a ptr included) for itself.
 inline RValue* Referenced(RValue* held) {
-  if (RValue_Kind(held) == KIND_PTR && held->ptr != nullptr) return static_cast<RValue*>(held->ptr);
-  return held;
+  RValue* item = RValue_ElementRefTarget(held);
+  return item != nullptr ? item : held;
 }
 
 void ReportIndexError() {
@@ -106,7 +104,8 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context) {
   const RValue reference = VMItem_TakeValue(context, sp + kReferenceAt);
   ValueGuard value;
   value.value = VMItem_TakeValue(context, sp + kValueAt);
-  if (RValue_Kind(&reference) != KIND_PTR || reference.ptr == nullptr) {
+  RValue* element = RValue_ElementRefTarget(&reference);
+  if (element == nullptr) {
     ValueGuard misplaced;
     misplaced.value = reference;
     VM_ReportError("Array setup incorrect");
@@ -114,7 +113,7 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context) {
     g_ArrayIndexError.index_error = 0;
     {
       OptionalOwnerScope owner(g_CurrentArrayContainer);
-      RValue_SetIndexed(static_cast<RValue*>(reference.ptr), &value.value, context->self, index);
+      RValue_SetIndexed(element, &value.value, context->self, index);
     }
     g_CurrentArrayContainer = nullptr;
     if (g_ArrayIndexError.index_error != 0) ReportIndexError();
@@ -164,7 +163,7 @@ uint8_t* PushArrayContainer(uint8_t* sp, VMContext* context) {
   // The held value is given up without a release: the reference points
   // into what it held.
   RValue reference;
-  RValue_SetPtr(&reference, item);
+  RValue_SetElementRef(&reference, array, index);
   VMItem_PutValue(context, sp, reference);
   g_CurrentArrayContainer = array;
   return sp;
@@ -232,10 +231,10 @@ VM_HANDLER(DoBreak) {
     }
     case kIsStaticOk: return IsStaticOk(sp, context);
     case kSetStatic: SetStatic(context); return sp;
-    case kSaveArrayRef: g_saved_array_container = g_CurrentArrayContainer; return sp;
+    case kSaveArrayRef: g_SavedArrayContainer = g_CurrentArrayContainer; return sp;
     case kRestoreArrayRef:
-      g_CurrentArrayContainer = g_saved_array_container;
-      g_saved_array_container = nullptr;
+      g_CurrentArrayContainer = g_SavedArrayContainer;
+      g_SavedArrayContainer = nullptr;
       return sp;
     default:
       VM_FatalError(context, "Unhandled break instruction %08x", unsigned(word & 0xFFFF));

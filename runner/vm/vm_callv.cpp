@@ -10,7 +10,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/script/argument_pointers.h"
+#include "runner/structs/argument_pointers.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/script/method.h"

@@ -190,6 +190,28 @@ TEST_F(GcDriverTest, NextTopGenerationFollowsSurvivalRatioAndTraversalCost) {
   }
 }
 
+// A higher collection moves every survivor up and leaves generation 0
+// empty; its next collection touches nothing and cannot be the reference,
+// or generation 0 would never escalate again and what older containers once
+// held would stay its roots.
+TEST_F(GcDriverTest, AGenerationLeftEmptyByAHigherCollectionEscalatesAgain) {
+  GC_SetClock(FakeClock);
+  GC_SetTargetFrameTime(1000000000);
+  RootedChain(10);
+  GC_CollectGenerations(0);
+  GC_CollectGenerations(3);
+  GC_CollectGenerations(0);
+  ASSERT_EQ(g_GCGenerations[0].touched, 0);
+  ASSERT_EQ(g_GC.next_top_generation, 0);
+
+  RootedChain(300);
+  GC_CollectGenerations(-1);
+  ASSERT_FALSE(g_GC.in_progress);
+  EXPECT_EQ(g_GC.last_top_generation, 0);
+  EXPECT_EQ(g_GCGenerations[0].touched_at_reference, 300);
+  EXPECT_EQ(g_GC.next_top_generation, 1);
+}
+
 TEST_F(GcDriverTest, TheThreadFreesAfterTheHandShakeAndGCCollectWaitsForIt) {
   GC_SetThreadedFreeing(true);
   GC_StartThread();

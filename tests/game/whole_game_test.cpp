@@ -37,8 +37,10 @@
 #include "runner/audio/audio_records.h"
 #include "runner/audio/kkopenal_records.h"
 #include "runner/audio/sound_asset.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
 #include "runner/data/link_record.h"
+#include "runner/foundation/gc.h"
 #include "runner/foundation/value_ops.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
@@ -49,6 +51,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
+#include "runner/script/debugger_state.h"
 #include "runner/views/views_install.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/scoped_env.h"
@@ -802,6 +805,74 @@ TEST_F(WholeGameTest, PlaysFromStartUpThroughBothEndsAndTheMenusToQuit) {
                   [] { Click(1, kPlayX, kQuitY); }}});
   ASSERT_EQ(Run(&second), 0) << Log();
   EXPECT_TRUE(second.Finished());
+}
+
+// What a board leaves behind when the next one starts: its cells, the
+// in-game menu and the board's structs are garbage the collector's own
+// frame steps must take back, board after board, with no full collection
+// asked for. The live objects and the memory manager's live bytes stay
+// within what the first boards reach. The debugger's message queue, which
+// no link drains here and which stops at its limit, is emptied each board.
+TEST_F(WholeGameTest, BoardAfterBoardTheMemoryStaysFlat) {
+  constexpr int32_t kBoards = 220;
+  constexpr int32_t kViaMenuEvery = 20;  // the others by Reset
+  struct Figures {
+    int32_t objects;
+    int64_t bytes;
+  };
+  std::vector<Figures> figures;
+  auto record = [&figures] {
+    EXPECT_EQ(g_CurrentRoomIndex, kPlayRoom);
+    EXPECT_EQ(One(kInGameMenuObject), nullptr);
+    EXPECT_EQ(Own(One(kGameObject), kVar_game_over), 0);
+    figures.push_back({g_GCObjectList.count, MemoryManager::TrackedBytes() -
+                                                 int64_t(MemoryManager::BucketBytes())});
+    Debug_ClearMessages();
+  };
+  auto room_is = [](int32_t room) { return [room] { return g_CurrentRoomIndex == room; }; };
+
+  std::vector<Row> rows = {{"start: the menu", 1, room_is(kMenuRoom), nullptr,
+                            [] { Click(1, kPlayX, kPlayY); }},
+                           {"the first board", 1, room_is(kPlayRoom), record, nullptr}};
+  for (int32_t k = 1; k < kBoards; ++k) {
+    const std::string board = "board " + std::to_string(k);
+    if (k % kViaMenuEvery == 0) {
+      rows.push_back({board + ": Escape", 2, nullptr, nullptr,
+                      [] { Window_InjectKey(kEscape, true); }});
+      rows.push_back({board + ": the pause", 1, room_is(kPauseRoom), nullptr,
+                      [] { Window_InjectKey(kEscape, false); }});
+      rows.push_back({board + ": Play", 1, room_is(kMenuRoom), nullptr,
+                      [] { Click(1, kPlayX, kPlayY); }});
+      rows.push_back({board, 1, room_is(kPlayRoom), record, nullptr});
+    } else {
+      rows.push_back({board + ": the in-game menu", 2, nullptr, nullptr,
+                      [] { Click(1, kToggleX, kToggleY); }});
+      rows.push_back({board + ": Reset", 2, nullptr,
+                      [] { ASSERT_NE(One(kInGameMenuObject), nullptr); },
+                      [] { Click(1, kPanelX, kPanelY + kRowHeight + 50); }});
+      rows.push_back({board, 2, nullptr, record, nullptr});
+    }
+  }
+  rows.push_back({"quit", 1, nullptr, nullptr, [] { Command_GameEnd(); }});
+  Script script(rows);
+  ASSERT_EQ(Run(&script), 0) << Log();
+  ASSERT_TRUE(script.Finished()) << "stopped before: " << script.Pending();
+  ASSERT_EQ(figures.size(), size_t(kBoards));
+
+  // The peaks of boards 20 to 69 against those of the last 50.
+  auto peak = [&figures](int32_t from, int32_t to) {
+    Figures most{0, 0};
+    for (int32_t k = from; k < to; ++k) {
+      most.objects = std::max(most.objects, figures[size_t(k)].objects);
+      most.bytes = std::max(most.bytes, figures[size_t(k)].bytes);
+    }
+    return most;
+  };
+  const Figures early = peak(20, 70), late = peak(kBoards - 50, kBoards);
+  EXPECT_LE(late.objects, early.objects * 3 / 2)
+      << "live objects: " << early.objects << " then " << late.objects;
+  EXPECT_LE(late.bytes, early.bytes + early.bytes / 10)
+      << "live bytes: " << early.bytes << " then " << late.bytes;
 }
 
 // The start-up room goes on to the menu when a group cannot load: its file

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "object_file_fixture.h"
+#include "runner/instances/builtins_assets.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
+#include "runner/script/code_function.h"
 #include "runner/script/script_table.h"
+#include "tests/support/bytecode_builder.h"
 
 namespace {
 
@@ -216,6 +220,63 @@ TEST_F(AssetChunkTest, ScriptCodeReplacesALoadedMomentsHandler) {
   EXPECT_TRUE(TimeLineMoment_IsFunction(intro->GetMomentEvent(1)));
   EXPECT_EQ(TimeLineMoment_Function(intro->GetMomentEvent(1)), kScript);
   EXPECT_EQ(Times(*intro), (std::vector<int32_t>{0, 10}));
+}
+
+// Bytecode of a moment that edits or deletes its own timeline through a
+// builtin and runs on after the call: the code under it must still be there.
+TEST_F(AssetChunkTest, AMomentsOwnCodeMayEditOrDeleteItsTimeline) {
+  constexpr uint32_t kConv = 0x07, kPushImmediate = 0x84, kPopZ = 0x9E, kCall = 0xD9;
+  struct Case {
+    const char* builtin;
+    std::vector<int32_t> args;
+    std::optional<std::vector<int32_t>> times_after;  // none: the timeline is gone
+  };
+  const Case cases[] = {
+      {"timeline_moment_clear", {1, 10}, std::vector<int32_t>{0}},
+      {"timeline_clear", {1}, std::vector<int32_t>{}},
+      {"timeline_moment_add_script", {1, 10, kScript}, std::vector<int32_t>{0, 10}},
+      {"timeline_delete", {1}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.builtin);
+    Build();
+    ASSERT_TRUE(BothPasses()) << output.text;
+    ASSERT_TRUE(PrepareGame()) << output.text;
+    Function_TimeLine_Register();
+    int32_t row = -1;
+    ASSERT_TRUE(Code_Function_Find(c.builtin, &row));
+    // builtin(args...); 7; both results dropped. Arguments go last first.
+    test_support::BytecodeBuilder b;
+    for (auto a = c.args.rbegin(); a != c.args.rend(); ++a) {
+      b.Word(kPushImmediate, VM_TYPE_INT, 0, uint32_t(*a));
+      b.Word(kConv, VM_TYPE_INT, VM_TYPE_VARIABLE);
+    }
+    b.Word(kCall, VM_TYPE_INT, 0, uint32_t(c.args.size())).Int32(row);
+    b.Word(kPopZ, VM_TYPE_VARIABLE);
+    b.Word(kPushImmediate, VM_TYPE_INT, 0, 7).Word(kPopZ, VM_TYPE_INT);
+    const std::vector<uint8_t> bytes = b.Bytes();
+    // The moment at step 10 runs that bytecode in place of its row.
+    CCode* code = TimeLineMoment_Event(TimeLine_Get(1)->GetMomentEvent(1))->code;
+    code->compiled_entry = nullptr;
+    code->bytecode = new VMBuffer(int32_t(bytes.size()), 0, 0, bytes.data());
+    {
+      CRoom room;
+      g_CurrentRoom = &room;
+      CInstance* self = room.AddInstanceAtDepth(0, 0, 0, kR);
+      Event_PerformTimeLineMoment(self, self, 1, 1);
+      g_CurrentRoom = nullptr;
+    }
+    EXPECT_FALSE(g_ErrorPending);
+    const CTimeLine* after = TimeLine_Get(1);
+    if (c.times_after.has_value()) {
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(Times(*after), *c.times_after);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+    Code_Function_Free();
+    Unload();
+  }
 }
 
 TEST_F(AssetChunkTest, MalformedChunksAreRefusedNamingTheChunk) {

@@ -196,6 +196,39 @@ TEST_F(RequestPumpTest, AnEventWithABufferFreesItAfterTheEvent) {
   EXPECT_EQ(Buffer_CountInUse(), 1);
 }
 
+// The handler deletes the event's buffer, as buffer_delete does, and makes
+// a new one, which takes the same slot: the clean-up after the event frees
+// only the buffer it was handed, and a holder of the new one keeps it.
+TEST_F(RequestPumpTest, AnEventFreesOnlyTheBufferItWasHanded) {
+  static int32_t g_handed, g_made;
+  static IBuffer* g_made_buffer;
+  g_handed = Buffer_Create(16, 1, 1);
+  g_made = -1;
+  g_made_buffer = nullptr;
+  Async_CreateEventWithMapAndBuffer(DsMap_Create(), g_handed, 73);
+  g_AsyncEventServices.perform_event = [](int32_t number) {
+    Record(number);
+    Buffer_Free(g_handed);
+    g_made = Buffer_Create(24, 1, 1);
+    g_made_buffer = Buffer_Get(g_made);
+  };
+  HttpRequests_Process();
+  ASSERT_EQ(g_delivered.size(), 1u);
+  ASSERT_EQ(g_made, g_handed) << "the slot was taken again";
+  ASSERT_NE(g_made_buffer, nullptr);
+  EXPECT_EQ(g_made_buffer->size, 24);
+  EXPECT_EQ(Buffer_Get(g_made), g_made_buffer);
+  Buffer_Free(g_made);
+
+  // A buffer deleted during its event and not replaced leaves the slot empty.
+  g_handed = Buffer_Create(16, 1, 1);
+  Async_CreateEventWithMapAndBuffer(DsMap_Create(), g_handed, 73);
+  g_AsyncEventServices.perform_event = [](int32_t) { Buffer_Free(g_handed); };
+  HttpRequests_Process();
+  EXPECT_EQ(Buffer_Get(g_handed), nullptr);
+  EXPECT_EQ(Buffer_CountInUse(), 0);
+}
+
 TEST_F(RequestPumpTest, IdsComeFromOneCounter) {
   auto* a = new HTTP_REQ_CONTEXT("http://a/", 0, nullptr, nullptr, nullptr, false);
   auto* b = new HTTP_REQ_CONTEXT("http://b/", 0, nullptr, nullptr, nullptr, false);

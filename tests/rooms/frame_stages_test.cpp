@@ -7,7 +7,10 @@
 
 #include "room_game_fixture.h"
 #include "runner/instances/instance_table.h"
+#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/world_stages.h"
+#include "tests/support/runtime_test_support.h"
 
 namespace {
 
@@ -76,5 +79,43 @@ TEST_F(FrameStagesTest, TheWorldsStagesRunInTheFramesOrder) {
   EXPECT_EQ(logger->path_timeline->path_index, -1);
   EXPECT_EQ(logger->GetAlarm(0), -1);
 }
+
+// Rows must be of the kind their stage takes; a wrong one changes nothing.
+TEST(FrameStageRegistry, ARowOfTheWrongKindIsRefused) {
+  test_support::RecordingConsole output(OutputConsole);
+  static int32_t g_runs = 0;
+  static constexpr FrameStageRow kWrong[] = {
+      {FRAME_STAGE_WINDOW_ACTIVE, [] { ++g_runs; }},
+      {.stage = FRAME_STAGE_DRAW, .ask = [] { return ++g_runs > 0; }},
+      {.stage = FRAME_STAGE_COUNT, .run = [] { ++g_runs; }},
+  };
+  FrameStages_Register(kWrong);
+  EXPECT_TRUE(FrameStage_Ask(FRAME_STAGE_WINDOW_ACTIVE)) << "still the default: active";
+  FrameStage_Run(FRAME_STAGE_DRAW);
+  EXPECT_EQ(g_runs, 0);
+  size_t refusals = 0;
+  for (size_t at = 0; (at = output.text.find("INTERNAL ERROR: frame stage row", at)) !=
+                      std::string::npos;
+       ++at) {
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 3u) << output.text;
+}
+
+#ifndef NDEBUG
+// A stage nobody registered does nothing, and debug builds say so once.
+TEST(FrameStageRegistry, AnEmptyStageIsNamedOnce) {
+  test_support::RecordingConsole debug(DebugOutputConsole);
+  FrameStages_Reset();
+  FrameStage_Run(FRAME_STAGE_PARTICLES);
+  FrameStage_Run(FRAME_STAGE_PARTICLES);
+  EXPECT_FALSE(FrameStage_RunOn(FRAME_STAGE_FOLLOW_PATH, nullptr)) << "no path ends";
+  const std::string line = "Frame stage \"particles\" has no handler\n";
+  EXPECT_EQ(debug.text.find(line), debug.text.rfind(line)) << debug.text;
+  EXPECT_NE(debug.text.find(line), std::string::npos) << debug.text;
+  EXPECT_NE(debug.text.find("Frame stage \"follow path\" has no handler"), std::string::npos);
+  World_RegisterFrameStages();
+}
+#endif
 
 }  // namespace

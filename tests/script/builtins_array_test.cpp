@@ -304,7 +304,7 @@ TEST_F(ArrayBuiltinsTest, CompiledCodeEntriesFollowReferences) {
   // By reference: the element itself, which becomes an array.
   Array_GetChecked(result, &variable, 2, true);
   ASSERT_EQ(RValue_Kind(&result), KIND_PTR);
-  EXPECT_EQ(RValue_ReferencedValue(&result), &variable.arr->items[2]);
+  EXPECT_EQ(RValue_ElementRefTarget(&result), &variable.arr->items[2]);
   Array_SetChecked(&result, 0, &variable.arr->items[1]);
   EXPECT_EQ(AppendedText(variable), "[ [ 0,2 ],2,[ 2 ],2 ]");
   // Not an array: undefined, no error.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/script/code_object.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_error_objects.h"
 #include "runner/vm/vm.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/render/texture_table.h"
 #include "runner/sprites/sprite.h"
 #include "tests/support/graphics_test_support.h"

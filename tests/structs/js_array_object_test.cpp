@@ -5,7 +5,7 @@
 
 #include "language_test_support.h"
 #include "runner/structs/js_array_sort.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "runner/structs/js_function.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "runner/foundation/member_map.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/structs/js_array_object.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "runner/structs/js_conversion_builtins.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "runner/foundation/gc_container.h"
 #include "runner/script/method.h"
 #include "runner/foundation/script_ref.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_function.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runner/foundation/script_ref.h"
+#include "runner/script/js_function_prototype.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_conversions.h"
 #include "structs_test_support.h"

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "runner/foundation/array.h"
+#include "runner/foundation/array_edit.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/script/builtins_array.h"
 #include "runner/script/code_object.h"
 #include "tests/support/collected_test.h"
 #include "tests/vm/vm_calls_test_support.h"
@@ -126,8 +128,12 @@ TEST_F(BreakTest, PushElementReadsThroughValuesAndReferences) {
   EXPECT_EQ(RValue_Kind(&element), KIND_NUMBER);
   EXPECT_EQ(element.real, 2);
 
+  // A reference to an item that holds the array, as an element read makes.
+  RValue outer = ArrayValue(Array_New());
+  Array_SetElement(&outer, &array, nullptr, 0);
   RValue reference;
-  RValue_SetPtr(&reference, &array);
+  RValue_SetUndefined(&reference);
+  ASSERT_TRUE(RValue_GetIndexed(&reference, &outer, nullptr, 0, true, false));
   TestStack through;
   through.Push(V(reference));
   through.Push(I(1));
@@ -140,6 +146,135 @@ TEST_F(BreakTest, PushElementReadsThroughValuesAndReferences) {
   outside.Push(I(3));
   EXPECT_EQ(RaisedMessage([&] { Break(outside, kPushElement); }),
             "Variable Index [3] out of range [3]");
+}
+
+// a[0][2] = "seven" with bytecode between the reference to a[0] and the
+// write, which moves a's items, frees them, or lets the collector step over
+// a that nothing holds any more. A reference follows its item while the item
+// is in its array and names nothing otherwise; a pointer value that is no
+// reference is never followed.
+TEST_F(BreakTest, AnElementReferenceFollowsItsItemOrNamesNothing) {
+  enum Maker { kByPushContainer, kByElementRead, kByArrayGet, kByPointer };
+  enum Between { kGrown, kEmptied, kCollected };
+  struct Case {
+    const char* what;
+    Maker maker;
+    Between between;
+    bool written;
+  };
+  const Case cases[] = {
+      {"pushac, a grown", kByPushContainer, kGrown, true},
+      {"element read, a grown", kByElementRead, kGrown, true},
+      {"array_get by reference, a grown", kByArrayGet, kGrown, true},
+      {"a pointer value, a grown", kByPointer, kGrown, false},
+      {"pushac, a emptied", kByPushContainer, kEmptied, false},
+      {"element read, a emptied", kByElementRead, kEmptied, false},
+      {"pushac, a collected", kByPushContainer, kCollected, false},
+      {"element read, a collected", kByElementRead, kCollected, false},
+      {"array_get by reference, a collected", kByArrayGet, kCollected, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RValue array = Numbers(2);
+    TestStack stack;
+    stack.Push(VS("seven"));
+    RValue reference;
+    RValue_SetUndefined(&reference);
+    switch (c.maker) {
+      case kByPushContainer:
+        stack.Push(V(array));
+        stack.Push(I(0));
+        Break(stack, kPushContainer);
+        break;
+      case kByElementRead:
+        ASSERT_TRUE(RValue_GetIndexed(&reference, &array, nullptr, 0, true, false));
+        stack.Push(V(reference));
+        break;
+      case kByArrayGet:
+        Array_GetChecked(reference, &array, 0, true);
+        stack.Push(V(reference));
+        break;
+      case kByPointer:
+        RValue_SetPtr(&reference, &array.arr->items[0]);
+        stack.Push(V(reference));
+        break;
+    }
+    switch (c.between) {
+      case kGrown: {
+        RValue last = Real(99);
+        Array_SetElement(&array, &last, nullptr, 99);
+        break;
+      }
+      case kEmptied: Array_Resize(array.arr, 0); break;
+      case kCollected: test_support::FreeUnreachable(); break;
+    }
+    stack.Push(I(2));
+    const std::string raised = RaisedMessage([&] { Break(stack, kPopElement); });
+    if (c.written) {
+      EXPECT_EQ(raised, "");
+      ASSERT_EQ(RValue_Kind(&array.arr->items[0]), KIND_ARRAY);
+      RefDynamicArrayOfRValue* inner = array.arr->items[0].arr;
+      ASSERT_EQ(inner->length, 3);
+      EXPECT_EQ(TextOf(inner->items[2]), "seven");
+    } else {
+      EXPECT_EQ(raised, "Array setup incorrect");
+    }
+    if (c.between == kGrown) {
+      EXPECT_EQ(array.arr->length, 100);
+    }
+    g_CurrentArrayContainer = nullptr;
+    test_support::FreeUnreachable();
+  }
+}
+
+// Reading through a reference, and a builtin given one, after the
+// collector stepped: the reference names nothing, and its array is gone.
+TEST_F(BreakTest, AReferenceThePastCollectorStepNamesNothing) {
+  RValue array = Numbers(2);
+  RValue reference;
+  RValue_SetUndefined(&reference);
+  ASSERT_TRUE(RValue_GetIndexed(&reference, &array, nullptr, 0, true, false));
+  test_support::FreeUnreachable();
+  EXPECT_EQ(RValue_ElementRefTarget(&reference), nullptr);
+  EXPECT_EQ(g_CurrentArrayContainer, nullptr);
+
+  TestStack read;
+  read.Push(V(reference));
+  read.Push(I(0));
+  EXPECT_EQ(RaisedMessage([&] { Break(read, kPushElement); }),
+            "trying to index a variable which is not an array");
+  RValue zero = Real(0);
+  EXPECT_EQ(RaisedMessage([&] { Array_SetChecked(&reference, 0, &zero); }),
+            "array_set :: argument 0 is not an array");
+}
+
+// "savearef" keeps the container of a chain in progress; the collector may
+// free that container before "restorearef" runs, which then brings back no
+// container at all.
+TEST_F(BreakTest, ASavedContainerDoesNotOutliveTheCollectorStep) {
+  {
+    TestStack abandoned;
+    abandoned.Push(V(Numbers(2)));
+    abandoned.Push(I(0));
+    Break(abandoned, kPushContainer);
+    Break(abandoned, kSaveRef);
+  }
+  test_support::FreeUnreachable();
+
+  RValue array = Numbers(2);
+  RValue reference;
+  RValue_SetUndefined(&reference);
+  ASSERT_TRUE(RValue_GetIndexed(&reference, &array, nullptr, 0, true, false));
+  TestStack stack;
+  stack.Push(VS("seven"));
+  stack.Push(V(reference));
+  Break(stack, kRestoreRef);
+  EXPECT_EQ(g_CurrentArrayContainer, nullptr);
+  stack.Push(I(2));
+  EXPECT_EQ(RaisedMessage([&] { Break(stack, kPopElement); }), "");
+  ASSERT_EQ(RValue_Kind(&array.arr->items[0]), KIND_ARRAY);
+  ASSERT_EQ(array.arr->items[0].arr->length, 3);
+  EXPECT_EQ(TextOf(array.arr->items[0].arr->items[2]), "seven");
 }
 
 TEST_F(BreakTest, ReportedFaultsOfTheChain) {

@@ -10,6 +10,7 @@
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/method.h"
+#include "runner/script/js_function_prototype.h"
 #include "runner/structs/js_function.h"
 #include "runner/vm/vm_arguments.h"
 #include "runner/vm/vm_core.h"

@@ -15,7 +15,7 @@
 #include "runner/script/builtins_variable.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {

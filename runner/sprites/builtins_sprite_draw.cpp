@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runner/drawing/builtins_draw.h"
-#include "runner/drawing/draw_sprites.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/script/builtin_rows.h"
+#include "runner/sprites/builtins_draw.h"
+#include "runner/sprites/draw_sprites.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 

@@ -3,12 +3,12 @@
 // form (1.5 draws "1.50").
 #include <cstdint>
 
-#include "runner/drawing/builtins_draw.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/rvalue_results.h"
 #include "runner/script/builtin_rows.h"
+#include "runner/sprites/builtins_draw.h"
 #include "runner/sprites/text.h"
 
 namespace {

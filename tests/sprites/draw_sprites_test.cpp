@@ -1,7 +1,7 @@
 // The sprite entries of compiled code: Draw_Self with the instance's own
 // image values, Draw_Sprite's sub-image and errors; and the pixels they put
 // on the headless device from a writer-built data file.
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 
 #include <gtest/gtest.h>
 

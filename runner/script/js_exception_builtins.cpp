@@ -5,7 +5,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_function.h"
 #include "runner/script/script_table.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 #include "runner/structs/js_conversions.h"
 #include "runner/structs/js_errors.h"
 #include "runner/structs/js_exception.h"

@@ -1,5 +1,7 @@
 // The Function prototype with its methods apply, call, bind and toString,
 // and the `Function` constructor.
+#include "runner/script/js_function_prototype.h"
+
 #include <cstdio>
 
 #include "runner/foundation/gc.h"

@@ -1,5 +1,4 @@
 // The text alignments as compiled code sets them.
-#include "runner/drawing/draw_state.h"
 #include "runner/sprites/text.h"
 
 void Draw_SetHAlign(int32_t align) { GR_Text_SetHAlign(align); }

@@ -1,5 +1,5 @@
 // Draw_Self and Draw_Sprite over the sprite table.
-#include "runner/drawing/draw_sprites.h"
+#include "runner/sprites/draw_sprites.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
 
 #include <climits>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "language_test_support.h"
+#include "tests/structs/language_test_support.h"
 #include "runner/script/method.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/target_services.h"

@@ -1,8 +1,8 @@
 // The language builtins that compiled code and bytecode call by row index:
 // construction, type tests, literals, for-in iteration, the special names
 // and the test-harness names, with the family's registration.
-#include "runner/script/argument_pointers.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/structs/argument_pointers.h"
+#include "runner/script/js_builtins.h"
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"

@@ -1,10 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "language_test_support.h"
+#include "tests/structs/language_test_support.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/structs/js_array_object.h"
-#include "runner/structs/js_builtins.h"
+#include "runner/script/js_builtins.h"
+#include "runner/script/js_function_prototype.h"
 #include "runner/structs/js_function.h"
 
 namespace {
