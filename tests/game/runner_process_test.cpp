@@ -1,7 +1,7 @@
 // The game's program as a process: how it ends on a signal, also one that
-// comes while it starts, on a failed graphics device and on a display. It runs on a game file written by the
-// data-file writer, with SDL's dummy video driver unless a test gives it an
-// Xvfb display.
+// comes while it starts, on a failed graphics device and on a display. It
+// runs on a game file written by the data-file writer, with SDL's dummy
+// video driver unless a test gives it an Xvfb display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>

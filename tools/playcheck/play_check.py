@@ -9,10 +9,11 @@ time on a slow machine, and the window is what a player sees first. On a
 loaded machine the start-up room may still be decoding the audio groups
 then: the check looks again every half second and passes with a warning
 naming the delay when the menu shows within MENU_DEADLINE (6 s) of the
-window, and fails after it, naming the bound. The bound leaves room: even
-the sanitizer build of the tests showed its menu at the first look, 2 s
-after the window, on the CI machine under a load of about 19 on its 8
-cores (the time to the menu is the menu benchmark's figure).
+window, and fails after it, naming the bound. The bound is for the
+optimised build this check runs on, three times the settling time: the
+sanitizer build of the tests, several times slower, showed its menu 13 s
+after the window only under a load of about 37 on the machine's 8 cores
+(the time to the menu is the menu benchmark's figure).
 
 The expected colour comes from the pack's own plain files (page0.png and
 sprites.txt): the view shows the 484 x 300 room at twice its size, so the
