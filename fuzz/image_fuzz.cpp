@@ -18,13 +18,19 @@ namespace {
 
 DummyConsole g_quiet;
 
-// Images the decoders would take but that would only spend the run's time
-// and memory on size: headers claiming more pixels are not decoded here.
+// An image the decoders would take whole only spends the run's time and
+// memory on its size: one claiming more pixels than this is decoded only
+// when the decoders refuse its size before they reserve anything, so that
+// those checks are fuzzed too.
 constexpr int64_t kMaxPixels = int64_t(1) << 18;
+
+bool Decodable(int64_t width, int64_t height) {
+  return width * height <= kMaxPixels || Image_DecodedBytes(width, height) < 0;
+}
 
 bool GifScreenFits(const uint8_t* data, size_t size) {
   if (size < 10) return true;
-  return int64_t(data[6] | data[7] << 8) * int64_t(data[8] | data[9] << 8) <= kMaxPixels;
+  return Decodable(data[6] | data[7] << 8, data[8] | data[9] << 8);
 }
 
 // Every start-of-frame marker that a byte scan finds (false hits only skip
@@ -38,7 +44,7 @@ bool JpegFramesFit(const uint8_t* data, size_t size) {
     }
     const int64_t height = data[i + 5] << 8 | data[i + 6];
     const int64_t width = data[i + 7] << 8 | data[i + 8];
-    if (width * height > kMaxPixels) return false;
+    if (!Decodable(width, height)) return false;
   }
   return true;
 }
@@ -81,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A JPEG's fatal errors only mark an error pending here.
   ErrorSuppressScope quiet;
   int32_t w = 0, h = 0;
-  if (PNG_ReadSize(data, n, &w, &h) && int64_t(w) * h <= kMaxPixels) {
+  if (PNG_ReadSize(data, n, &w, &h) && Decodable(w, h)) {
     if (uint8_t* pixels = PNG_DecodeToBuffer(data, n, &w, &h, variant)) {
       EditPixels(pixels, w, h, variant);
       PNG_FreeReader(pixels);

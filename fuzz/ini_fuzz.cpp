@@ -1,10 +1,11 @@
 // Fuzz target of INI round trips: the input up to its first zero byte is an
 // INI text; what follows it, split at zero bytes, is a list of section, key
 // and value triples written into the document. The written form, read
-// again, must give every accepted write back: the value up to its first
-// double quote, CR or LF, which is what the written form keeps. Lookups
-// find the first of duplicate names, and the written form lists entries in
-// reverse, so only names that occur once are compared.
+// again, must give every accepted write back whole, its CR and LF made
+// spaces (no form holds a line break); in a value with both kinds of quote
+// its double quotes may come back as single ones. Lookups find the first of
+// duplicate names, and the written form lists entries in reverse, so only
+// names that occur once are compared.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,9 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (latest->value != w.value) continue;  // a later write replaced it
     if (CountSections(ini, w.section) != 1) continue;
     if (CountKeys(ini.FindSection(w.section.c_str()), w.key) != 1) continue;
-    const std::string expected = w.value.substr(0, std::strcspn(w.value.c_str(), "\"\r\n"));
+    std::string expected = w.value;
+    for (char& c : expected) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
     const char* read = back.ReadString(w.section.c_str(), w.key.c_str(), nullptr);
-    if (read == nullptr || expected != read) std::abort();
+    if (read == nullptr) std::abort();
+    if (expected == read) continue;
+    const bool both_quotes = expected.find('"') != std::string::npos &&
+                             expected.find('\'') != std::string::npos;
+    for (char& c : expected) {
+      if (c == '"') c = '\'';
+    }
+    if (!both_quotes || expected != read) std::abort();
   }
   return 0;
 }

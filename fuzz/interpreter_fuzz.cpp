@@ -1,15 +1,18 @@
 // Fuzz target of the bytecode interpreter: each input is the bytes of one
 // code entry, run in the prepared loop and again in the table loop, with two
 // arguments, a struct as self, a few strings, a second script and the
-// builtins of try blocks to call. Every instruction counts against a
-// budget, whose end is a fatal error: the table loop's handlers and every
-// entry of the prepared forms (the fast ones included) are wrapped. Errors
-// are suppressed, so fatal errors end the run instead of the process.
-// Nothing may crash, read outside the code or the stack, or leak. A script
-// may ask for more memory than there is (an array grown to a huge index, a
-// text doubled over and over): that ends the process as it ends the game,
-// here quietly, and scripts/fuzz runs this target in fork mode so that the
-// next input goes on.
+// builtins of try blocks to call. Every instruction counts against two
+// budgets, of instructions and of memory (the bytes the memory manager holds
+// beyond what it held when the input started), whose end is a fatal error:
+// the table loop's handlers and every entry of the prepared forms (the fast
+// ones included) are wrapped. Errors are suppressed, so fatal errors end the
+// run instead of the process. Nothing may crash, read outside the code or
+// the stack, or leak. One instruction may still ask for more than there is
+// (an array grown to a huge index): the allocator refuses any single block
+// above 64 MB, and the memory manager's out-of-memory end, which ends the
+// game too, ends this process quietly; scripts/fuzz runs this target in
+// fork mode, so that only one job ends. Within these bounds no input runs
+// long or holds much, so a time-out or running out of memory is a finding.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -45,17 +48,29 @@
 namespace {
 
 constexpr int64_t kBudget = 2000;
+// Far more than the two runs of an input need (an array at its largest
+// checked index takes half of it) unless it grows texts or arrays without
+// end. It bounds the work too, as the time of an input goes with the bytes
+// it allocates.
+constexpr int64_t kMemoryBudget = int64_t(1) << 20;
 constexpr int32_t kLocals = 8;
 
 DummyConsole g_quiet;
 VMHandler g_handlers[32];
 int64_t g_steps = 0;
+int64_t g_memory_at_start = 0;
 RValue g_self;
 
 bool Spent(VMContext* context) {
-  if (++g_steps <= kBudget) return false;
-  VM_FatalError(context, "instruction budget spent");
-  return true;
+  if (++g_steps > kBudget) {
+    VM_FatalError(context, "instruction budget spent");
+    return true;
+  }
+  if (MemoryManager::TrackedBytes() - g_memory_at_start > kMemoryBudget) {
+    VM_FatalError(context, "memory budget spent");
+    return true;
+  }
+  return false;
 }
 
 uint8_t* Counted(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context) {
@@ -167,13 +182,22 @@ void RunOnce(CCode* code, bool table_loop) {
   std::memcpy(g_VMHandlers, g_handlers, sizeof g_handlers);
 }
 
-// The memory manager's fatal memory error, before it ends the process.
+// The memory manager's fatal memory error, before it ends the process: the
+// game would end so too. Only a single block above the allocator's cap
+// comes here; the memory budget ends any slower growth first.
 void OutOfMemory(const char*, const char*) {
-  std::fputs("interpreter_fuzz: the input ran out of memory\n", stderr);
+  std::fputs("interpreter_fuzz: the input asked for a block too large\n", stderr);
   std::_Exit(0);
 }
 
 }  // namespace
+
+// The cap on a single block: one huge request is refused rather than taken
+// for running out of memory (-rss_limit_mb) or made into a slow input, and
+// a text doubled until the memory budget ends it stays below it.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MemoryManager_SetHeadless(false);
@@ -204,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Code input(std::vector<uint8_t>(data, data + size));
   CountPrepared(input.code->bytecode);
   Script_Get(0)->code = input.code.get();
+  g_memory_at_start = MemoryManager::TrackedBytes();
   g_ErrorSuppressed = true;
   RunOnce(input.code.get(), false);
   RunOnce(input.code.get(), true);

@@ -27,6 +27,8 @@ constexpr double kMoveHintSeconds = 5;
 // The cell sprite's frames.
 constexpr int32_t kCellCovered = 0, kCellOpen = 1, kCellOutline = 3;
 constexpr const char* kBestTimesFile = "hs.sav";
+// Where a best-times file the game cannot take is kept.
+constexpr const char* kBadBestTimesFile = "hs.sav.bad";
 
 bool Own(CInstance* self, int32_t id, int32_t n) {
   ValueGuard v;
@@ -345,6 +347,24 @@ GAME_ROW(vsl_Script_save_highscore) {
   return result;
 }
 
+// Keeps a best-times file the game cannot take beside it (an older one
+// replaced), so that the next save does not destroy what a player may want
+// back, and says so once: the reason, where the file went, the defaults kept.
+void SetAside(CInstance* self, CInstance* other, const char* reason) {
+  ValueGuard deleted, renamed;
+  Text file(kBestTimesFile);
+  Text bad(kBadBestTimesFile);
+  CallNamed("file_delete", self, other, deleted.value, {&bad.value});
+  CallNamed("file_rename", self, other, renamed.value, {&file.value, &bad.value});
+  if (IsTrue(renamed.value)) {
+    OutputConsole->Output("load_highscore: \"%s\" %s; kept as \"%s\", the defaults stay\n",
+                          kBestTimesFile, reason, kBadBestTimesFile);
+  } else {
+    OutputConsole->Output("load_highscore: \"%s\" %s; kept the defaults\n", kBestTimesFile,
+                          reason);
+  }
+}
+
 GAME_ROW(vsl_Script_load_highscore) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_load_highscore], self);
   RValue_Free(&result);
@@ -361,16 +381,14 @@ GAME_ROW(vsl_Script_load_highscore) {
     Text key(key_text);
     CallRow(kRow_jsons_load_encrypted, self, other, loaded.value, {&file.value, &key.value});
     if (!WellShaped(self, other, loaded.value)) {
-      OutputConsole->Output("load_highscore: \"%s\" is not a table of best times, kept the defaults\n",
-                            kBestTimesFile);
+      SetAside(self, other, "is not a table of best times");
       return result;
     }
     scope.SetLine(2);
     Write(Global(), kVar_highscore, loaded.value);
   } catch (KKVSLException& e) {
     RValue_Free(&e.value);
-    OutputConsole->Output("load_highscore: \"%s\" could not be read, kept the defaults\n",
-                          kBestTimesFile);
+    SetAside(self, other, "could not be read");
   }
   return result;
 }

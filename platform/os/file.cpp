@@ -1,8 +1,10 @@
 // Atomic whole-file writes over POSIX: a temporary file in the target's own
-// folder (so that the rename stays on one file system), fsync before rename.
+// folder (so that the rename stays on one file system), fsync before rename;
+// and opening for reading that never waits on a FIFO or a device.
 #include "platform/os/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,18 @@ int WriteAll(int fd, const void* bytes, size_t count) {
   return 0;
 }
 
+// Flushes the folder that holds path, where the rename is recorded. Some
+// file systems cannot flush a folder; the file is in place either way.
+void SyncFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
@@ -78,6 +92,36 @@ int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
   // Some file systems report a failed write only at close.
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temporary.c_str(), path) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
-  return error;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  SyncFolder(path);
+  return 0;
 }
+
+std::FILE* PlatFile_OpenForReading(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    // Reads of a regular file never wait; the flag was for the open alone.
+    error = errno;
+  }
+  std::FILE* file = error == 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (error == 0) error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+void PlatFile_IgnoreSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/executable_path.h"
+#include "platform/os/file.h"
 #include "platform/window/window.h"
 #include "runner/app/command_line.h"
 #include "runner/app/game_change.h"
@@ -25,6 +26,7 @@
 #include "runner/debugger/profiler_dump.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/at_paths.h"
+#include "runner/io/load_save.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/run_state.h"
 #include "runner/script/message_pump.h"
@@ -47,16 +49,14 @@ void SetGameFile(const std::string& path) {
   g_CommandLine.game_file = path.empty() ? nullptr : String_Duplicate(path.c_str());
 }
 
-// "data.win" beside the executable, when it can be read.
+// "data.win" beside the executable, when it is a file that can be read
+// (a FIFO of that name would hold a plain open).
 void ChooseDefaultGameFile() {
   SetGameFile("");
   const std::string executable = GetExecutablePath();
   if (executable.empty()) return;
   const std::string path = (fs::path(executable).parent_path() / "data.win").string();
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-    SetGameFile(path);
-  }
+  if (LoadSave_FileExistsUTF8(path.c_str())) SetGameFile(path);
 }
 
 void ResolveGameFile() {
@@ -106,6 +106,7 @@ int RunPass() {
 }  // namespace
 
 int WinMain(int argc, const char* const* argv) {
+  Entry_SetSignalDispositions();
   Thread_SetMainThread();
   Entry_SetCommandLine(argc, argv);
   FrameTimer_Reset(&g_FrameTimer);
@@ -120,6 +121,8 @@ int WinMain(int argc, const char* const* argv) {
   g_command_line.clear();
   return exit_code;
 }
+
+void Entry_SetSignalDispositions() { PlatFile_IgnoreSizeLimitSignal(); }
 
 void Entry_SetCommandLine(int32_t count, const char* const* arguments) {
   std::vector<std::string> line;

@@ -14,6 +14,11 @@
 // (App_InstallServices) before.
 int WinMain(int argc, const char* const* argv);
 
+// The process's signal dispositions for a run, set first by WinMain: a
+// write past the file-size limit fails as on a full disk (the save keeps
+// the old file) instead of ending the process.
+void Entry_SetSignalDispositions();
+
 // The arguments the next pass parses (copies), the program path first.
 void Entry_SetCommandLine(int32_t count, const char* const* arguments);
 // Set for another pass of the restart loop.

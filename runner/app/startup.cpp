@@ -1,6 +1,7 @@
 // The start-up sequence.
 #include "runner/app/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
 #include "runner/data/audio_services.h"
+#include "runner/data/chunk_walk.h"
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
@@ -118,6 +120,21 @@ bool Fail(const char* message) {
   return false;
 }
 
+// A header chunk (of any version) with contents: a file without one holds
+// no game, and would only open an empty window that runs for ever.
+bool HasGameHeader() {
+  const DataImage data{g_LoadedGameData.image, uint64_t(std::max(g_LoadedGameData.size, 0))};
+  ChunkWalk walk(data);
+  ChunkHeader chunk;
+  while (walk.Next(&chunk)) {
+    if (chunk.length > 0 &&
+        (Chunk_Is(chunk, "GEN8") || Chunk_Is(chunk, "GEN7") || Chunk_Is(chunk, "GENL"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool RunSequence() {
   SilentConsole->Output("Create Error Form\n");
   MemoryManager_Start();
@@ -127,10 +144,18 @@ bool RunSequence() {
   if (!ReadGameHeader(g_LoadedGameData.image, g_LoadedGameData.size)) {
     return Fail("Failed to read the game header");
   }
+  if (!HasGameHeader()) {
+    return Fail("The game file holds no header chunk (GEN8): there is no game in it");
+  }
   SilentConsole->Output("Create Window\n");
   CreateMainWindow(g_GameHeader.window_width, g_GameHeader.window_height);
   SilentConsole->Output("Init Graphics\n");
-  if (!InitGraphicsResources()) return Fail("Failed to start the graphics");
+  if (!InitGraphicsResources()) {
+    return Fail(g_D3DDisplay.device == nullptr
+                    ? "Failed to start the graphics: no graphics device could be made (OpenGL "
+                      "3.3, on the window or off-screen)"
+                    : "Failed to start the graphics");
+  }
   SilentConsole->Output("IO Init\n");
   SilentConsole->Output("Process Messages\n");
   ProcessMessages();
@@ -207,6 +232,7 @@ bool StartUp_DoTheWork() {
   g_NoAudio = g_CommandLine.no_audio;
   SilentConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return false;
+  if (!Room_Exists(Room_First())) return Fail("The game file holds no room to start in");
   SilentConsole->Output("Run_Start\n");
   Run_Start();
   Audio_PostSystemStatusEvent();
@@ -221,6 +247,10 @@ void Run_Start() {
   g_RunState = RUN_STATE_RUNNING;
   g_DebuggerHold = false;
   Run_MainLoopEntry();
+  // A quit asked for while the game started (a signal, the window closed)
+  // was taken by an earlier message pump, before the game was set running:
+  // the run ends before its first frame.
+  if (g_QuitRequested) g_RunState = RUN_STATE_STOPPED;
   // A game built without debugging is never profiled.
   if (g_GameHeaderFlags.debug_byte == 0) {
     Profiler_Init(g_CommandLine.profile_dump_file, g_CommandLine.profile_dump_seconds);
@@ -268,9 +298,11 @@ bool InitGraphicsResources() {
   // run without a display) is drawn for off-screen.
   const GpuBackend backend = {window.opengl ? GPU_BACKEND_GL_WINDOW : GPU_BACKEND_GL_HEADLESS,
                               window.opengl ? window.handle : nullptr};
+  // Without a device the game would run drawing nothing.
   if (window.handle == nullptr ||
       !GR_D3D_Init(backend, g_GameHeader.window_width, g_GameHeader.window_height,
-                   g_GameHeader.flag_word)) {
+                   g_GameHeader.flag_word) ||
+      g_D3DDisplay.device == nullptr) {
     return false;
   }
   SilentConsole->Output("Background_InitTextures()\n");

@@ -12,14 +12,15 @@ void StartUp_InstallServices();
 // The early initialisation of the modules, before the game file is read.
 void StartUp_InitSubsystems();
 // The start sequence. False, after a message, when the game file cannot be
-// read, its header or data are malformed, the graphics do not start or the
-// game cannot be prepared.
+// read, its header or data are malformed or missing, no graphics device can
+// be made, the game cannot be prepared or has no room to start in.
 bool StartUp_Run();
 // Loads the rest of the game, prepares and starts it; false on a failure.
 bool StartUp_DoTheWork();
 // Starts the game when the main loop is not running yet, then marks it
 // running with the debugger's hold released, enters the main loop and
-// starts the profiler the command line asks for.
+// starts the profiler the command line asks for. A quit asked for during
+// the start leaves the run stopped, so the loop ends before its first frame.
 void Run_Start();
 // After the main loop and the game's end: the profile dump a -profiledump
 // run asked for.

@@ -48,11 +48,14 @@ void tagIConsole::Output(const char* format, ...) {
   va_end(args);
 }
 
-TConsole::~TConsole() { std::free(log_file_); }
+TConsole::~TConsole() { SetLogFile(nullptr); }
 
 void TConsole::SetLogFile(const char* path) {
+  if (log_ != nullptr) std::fclose(log_);
+  log_ = nullptr;
   std::free(log_file_);
   log_file_ = (path != nullptr && path[0] != '\0') ? strdup(path) : nullptr;
+  if (log_file_ != nullptr) log_ = std::fopen(log_file_, "ab");
 }
 
 void TConsole::OutputV(const char* format, va_list args) {
@@ -70,11 +73,9 @@ void TConsole::OutputV(const char* format, va_list args) {
     std::fputs(text, stderr);
     std::fflush(stderr);
   }
-  if (log_file_ != nullptr) {
-    if (std::FILE* file = std::fopen(log_file_, "ab")) {
-      std::fputs(text, file);
-      std::fclose(file);
-    }
+  if (log_ != nullptr) {
+    std::fputs(text, log_);
+    std::fflush(log_);
   }
   if (newer) WriteWithPlainLineEnds(text, stdout);
   std::fflush(stdout);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 
 #define CONSOLE_PRINTF(fmt_index, args_index) \
   __attribute__((format(printf, fmt_index, args_index)))
@@ -14,15 +15,17 @@ struct tagIConsole {
 };
 
 // Writes every line to standard output and, when its log file is set,
-// appends it there too (opened and closed per line, so a crash loses
-// nothing). A line is cut at 4,095 bytes.
+// appends it there too: the log is opened when it is named and kept open,
+// and each line is flushed as it is written, so a crash loses nothing. A
+// line is cut at 4,095 bytes.
 class TConsole : public tagIConsole {
  public:
   explicit TConsole(bool is_debug_console) : is_debug_console_(is_debug_console) {}
   ~TConsole() override;
 
   void OutputV(const char* format, va_list args) override;
-  // A copy of the path is kept; null or empty: no log file.
+  // A copy of the path is kept and the file opened for appending (the one
+  // open before is closed); null or empty: no log file.
   void SetLogFile(const char* path);
   const char* LogFile() const { return log_file_; }
   bool IsDebugConsole() const { return is_debug_console_; }
@@ -30,6 +33,7 @@ class TConsole : public tagIConsole {
  private:
   bool is_debug_console_;
   char* log_file_ = nullptr;
+  std::FILE* log_ = nullptr;
 };
 
 class DummyConsole : public tagIConsole {

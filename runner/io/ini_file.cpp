@@ -2,6 +2,7 @@
 #include "runner/io/ini_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
@@ -46,10 +47,32 @@ IniKey* NewKey(IniKey* next, char* name, char* value) {
   return key;
 }
 
-// A value is written between double quotes, and a quoted value is read back
-// up to the first double quote, CR or LF. Only that part is written, so the
-// rest of a value cannot add keys or sections of its own.
-size_t WrittenValueLength(const char* value) { return std::strcspn(value, "\"\r\n"); }
+// The written form of a value, quotes included, which a reader takes back
+// whole wherever the format can hold it. A quoted value is read up to its
+// closing quote (of either kind), CR or LF; an unquoted one up to "#", ";",
+// CR or LF, less its blanks at either end. No form holds a line break, so
+// CR and LF are written as spaces, and the rest of a value can never start
+// keys or sections of its own. A value with no double quote goes between
+// double quotes, one with no single quote between single quotes; one with
+// both goes unquoted when it reads back so, else between double quotes with
+// each double quote written as a single one.
+std::string WrittenValue(const char* value) {
+  std::string text(value);
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (text.find('"') == std::string::npos) return '"' + text + '"';
+  if (text.find('\'') == std::string::npos) return '\'' + text + '\'';
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (text.find_first_of("#;") == std::string::npos && !blank(text.front()) &&
+      !blank(text.back()) && text.front() != '"' && text.front() != '\'') {
+    return text;
+  }
+  for (char& c : text) {
+    if (c == '"') c = '\'';
+  }
+  return '"' + text + '"';
+}
 
 // A name that would not read back as itself, or would let its rest start a
 // section or key of its own: "]" ends a section name, "=" a key name, CR and
@@ -86,8 +109,9 @@ IniFile::~IniFile() {
 bool IniFile::ReadText() {
   if (file_name == nullptr) return false;
   int32_t size = 0;
-  uint8_t* bytes = LoadSave_SaveFileExists(file_name) ? LoadSave_ReadSaveFile(file_name, &size)
-                                                      : LoadSave_ReadBundleFile(file_name, &size);
+  uint8_t* bytes = LoadSave_SaveFileExists(file_name)
+                       ? LoadSave_ReadSaveFile(file_name, &size, LOADSAVE_TEXT_FILE_LIMIT)
+                       : LoadSave_ReadBundleFile(file_name, &size, LOADSAVE_TEXT_FILE_LIMIT);
   if (bytes == nullptr) return false;
   MM_Free(text);
   text = reinterpret_cast<char*>(bytes);
@@ -298,7 +322,7 @@ int32_t IniFile::TextLength() const {
   for (const IniSection* s = sections; s != nullptr; s = s->next) {
     length += int64_t(std::strlen(s->name)) + 4;
     for (const IniKey* k = s->keys; k != nullptr; k = k->next) {
-      length += int64_t(std::strlen(k->name)) + int64_t(WrittenValueLength(k->value)) + 5;
+      length += int64_t(std::strlen(k->name)) + int64_t(WrittenValue(k->value).size()) + 3;
     }
   }
   return int32_t(length);
@@ -319,11 +343,9 @@ char* IniFile::BuildText() {
     append("]\r\n");
     for (const IniKey* k = s->keys; k != nullptr; k = k->next) {
       append(k->name);
-      append("=\"");
-      const size_t value_length = WrittenValueLength(k->value);
-      std::memcpy(p, k->value, value_length);
-      p += value_length;
-      append("\"\r\n");
+      append("=");
+      append(WrittenValue(k->value).c_str());
+      append("\r\n");
     }
   }
   *p = '\0';

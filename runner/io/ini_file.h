@@ -23,7 +23,8 @@ class IniFile {
   // An empty document without a file name.
   IniFile() = default;
   // Reads the file (save area first, then the bundle) and parses it; a file
-  // that cannot be read gives an empty document.
+  // that cannot be read, or is larger than LOADSAVE_TEXT_FILE_LIMIT, gives
+  // an empty document.
   IniFile(const char* file_name, bool read_first);
   ~IniFile();
   IniFile(const IniFile&) = delete;
@@ -49,9 +50,12 @@ class IniFile {
   bool DeleteSection(const char* section);
   int32_t TextLength() const;
   // The written form (a memory-manager block the caller frees); when the
-  // document changed and has a file name, also writes the file. Each value
-  // is written up to its first double quote, CR or LF, the part a reader
-  // takes back from it; the stored value is left whole.
+  // document changed and has a file name, also writes the file. A value
+  // reads back whole where the format can hold it: its CR and LF are
+  // written as spaces, and it goes between double or single quotes, or none,
+  // whichever holds its quotes; only a value with both kinds of quote that
+  // cannot go unquoted has its double quotes written as single ones. The
+  // stored value is left whole.
   char* BuildText();
 
   char* file_name = nullptr;

@@ -2,6 +2,7 @@
 // whole-file helpers.
 #include "runner/io/load_save.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,17 @@ bool StaysInSaveArea(const std::string& path, const std::string& save) {
   return !root.empty() && !real.empty() && Path_IsWithin(real, root);
 }
 
+// Reading opens regular files only, without waiting on a FIFO or a device;
+// a folder is no file either, but is refused quietly.
+FILE* OpenForReading(const char* path) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  FILE* file = PlatFile_OpenForReading(path);
+  if (file == nullptr && errno == EINVAL) {
+    OutputConsole->Output("'%s' is not a regular file; it is not read\n", path);
+  }
+  return file;
+}
+
 int32_t Refuse(char* destination, int32_t capacity, const std::string& path) {
   DebugOutputConsole->Output("Error! not allowing file operation with filename '%s'.\n",
                              path.c_str());
@@ -131,7 +143,7 @@ int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char
 }
 
 bool LoadSave_FileExistsUTF8(const char* path) {
-  FILE* file = LoadSave_fopenUTF8(path, "rb");
+  FILE* file = OpenForReading(path);
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
@@ -149,11 +161,18 @@ bool LoadSave_SaveFileExists(const char* name) {
   return LoadSave_FileExistsUTF8(path);
 }
 
-uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size) {
-  FILE* file = LoadSave_fopenUTF8(path, "rb");
+uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size, int64_t limit) {
+  FILE* file = OpenForReading(path);
   if (file == nullptr) return nullptr;
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  if (length > limit && length < INT32_MAX) {
+    std::fclose(file);
+    OutputConsole->Output("'%s' is larger than %lld bytes; it is not read\n", path,
+                          static_cast<long long>(limit));
+    if (size != nullptr) *size = -1;
+    return nullptr;
+  }
   if (length < 0 || length >= INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);
     return nullptr;
@@ -170,16 +189,16 @@ uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size) {
   return block;
 }
 
-uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size, int64_t limit) {
   char path[2048];
   LoadSave_MapToBundlePath(path, sizeof path, name);
-  return LoadSave_ReadFileUTF8(path, size);
+  return LoadSave_ReadFileUTF8(path, size, limit);
 }
 
-uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size, int64_t limit) {
   char path[2048];
   LoadSave_MapToSavePath(path, sizeof path, name);
-  return LoadSave_ReadFileUTF8(path, size);
+  return LoadSave_ReadFileUTF8(path, size, limit);
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) {
@@ -215,6 +234,7 @@ void LoadSave_CreateFileDirectories(const char* path) {
 
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {
   if (path == nullptr || path[0] == '\0') return nullptr;
+  if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr) return OpenForReading(path);
   // A folder opens for reading here, but is no file.
   std::error_code error;
   if (fs::is_directory(fs::path(path), error)) return nullptr;

@@ -22,15 +22,27 @@ void LoadSave_SetSandboxOff(bool off);
 int32_t LoadSave_MapToBundlePath(char* destination, int32_t capacity, const char* name);
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name);
 
+// Reading (the exists tests, the whole-file reads, an open for reading)
+// takes regular files only and never waits: a FIFO, a device or a socket
+// named like a file is refused with a line on the output console, a folder
+// quietly.
 bool LoadSave_FileExistsUTF8(const char* path);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
+// The largest file the runner reads whole for the file builtins and INI
+// files (the best times, "options.ini" and the game's INI files are read so
+// at start-up): far above any real one, so that a huge file named like one
+// cannot hold the start for minutes and take the memory.
+constexpr int64_t LOADSAVE_TEXT_FILE_LIMIT = int64_t(1) << 18;
+
 // The whole file in a memory-manager block of size + 1 bytes whose last byte
 // is 0; *size receives the size. Null (size untouched) when it cannot be
-// read. The caller frees the block.
-uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size);
-uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
-uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// read; null with *size -1, after a line on the output console, when it is
+// larger than limit bytes. The caller frees the block.
+uint8_t* LoadSave_ReadFileUTF8(const char* path, int32_t* size, int64_t limit = INT32_MAX - 1);
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size,
+                                 int64_t limit = INT32_MAX - 1);
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size, int64_t limit = INT32_MAX - 1);
 // Creates the folders of the mapped path, then replaces the file in one step
 // (a new file beside it, synced, renamed over it), so a failed or interrupted
 // write keeps the old file whole. False when any step fails.

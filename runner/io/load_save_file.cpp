@@ -45,8 +45,13 @@ LoadSaveFile* LoadSave_fopen(const char* name, const char* mode) {
   LoadSaveFile* file = nullptr;
   if (read) {
     int32_t size = 0;
-    uint8_t* block = LoadSave_ReadBundleFile(name, &size);
-    if (block == nullptr) block = LoadSave_ReadSaveFile(name, &size);
+    uint8_t* block = LoadSave_ReadBundleFile(name, &size, LOADSAVE_TEXT_FILE_LIMIT);
+    if (block == nullptr && size >= 0) {
+      block = LoadSave_ReadSaveFile(name, &size, LOADSAVE_TEXT_FILE_LIMIT);
+    }
+    // A file too large to read is not opened, for writing neither: its
+    // write-back would replace it with the little written to it.
+    if (size < 0) return nullptr;
     if (block != nullptr) {
       file = LoadFrom(block, size);
       const uint8_t* data = file->buffer->data;

@@ -21,8 +21,9 @@ struct LoadSaveFile {
 
 // Mode letters anywhere in the text: 't' text, 'r' read, 'w' write, 'a'
 // read, write and append, '+' write. Reading tries the bundle, then the save
-// area; text mode skips a UTF-8 byte-order mark. Null only when nothing but
-// reading was asked and the file is nowhere.
+// area; text mode skips a UTF-8 byte-order mark. Null when nothing but
+// reading was asked and the file is nowhere, and whatever the mode when the
+// file is larger than LOADSAVE_TEXT_FILE_LIMIT.
 LoadSaveFile* LoadSave_fopen(const char* name, const char* mode);
 // A read-only file over a copy of the bytes, never written back.
 LoadSaveFile* LoadSave_OpenFromMemory(const void* bytes, int32_t count);

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -11,6 +14,8 @@
 #include "runner/base/text_util.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 char* g_game_file = nullptr;
 char* g_game_file_directory = nullptr;
@@ -39,22 +44,34 @@ bool IsPlainFolderName(const char* name) {
   return std::strpbrk(name, "/\\") == nullptr;
 }
 
-// $variable, else $HOME/fallback; null when neither is set.
-char* UserFolder(const char* variable, const char* fallback) {
-  char* value = Platform_GetEnv(variable);
-  if (value != nullptr && value[0] != '\0') {
-    for (size_t n = std::strlen(value); n > 1 && value[n - 1] == '/'; --n) value[n - 1] = '\0';
-    return value;
-  }
+// The folder made absolute against the current directory, with "." and
+// ".." parts, doubled separators and a trailing separator removed: the form
+// every name mapped against the save root is brought to, so that the two
+// compare byte for byte.
+std::string CleanFolder(const std::string& folder) {
+  std::error_code error;
+  const fs::path full = fs::absolute(fs::path(folder), error);
+  if (error) return std::string();
+  std::string text = full.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string TakeEnv(const char* name) {
+  char* value = Platform_GetEnv(name);
+  std::string text = value != nullptr ? value : "";
   MM_Free(value);
-  char* home = Platform_GetEnv("HOME");
-  if (home == nullptr || home[0] == '\0') {
-    MM_Free(home);
-    return nullptr;
-  }
-  char* folder = String_Concat(home, fallback);
-  MM_Free(home);
-  return folder;
+  return text;
+}
+
+// $variable when it holds an absolute path (the XDG rules ignore a relative
+// one), else $HOME/fallback; empty when neither is set.
+std::string UserFolder(const char* variable, const char* fallback) {
+  const std::string value = TakeEnv(variable);
+  if (!value.empty() && value[0] == '/') return CleanFolder(value);
+  const std::string home = TakeEnv("HOME");
+  if (home.empty()) return std::string();
+  return CleanFolder(home + fallback);
 }
 
 void ForgetRoots() {
@@ -113,16 +130,13 @@ const char* GetSavePrePend() {
                           name);
     return g_save_prepend;
   }
-  char* root = g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
-                         : UserFolder("XDG_DATA_HOME", "/.local/share");
-  if (root == nullptr) return g_save_prepend;
-  const size_t size = std::strlen(root) + std::strlen(name) + 3;
-  auto* prefix = static_cast<char*>(MM_Alloc(size));
-  std::snprintf(prefix, size, "%s/%s/", root, name);
-  MM_Free(root);
+  const std::string root = g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
+                                     : UserFolder("XDG_DATA_HOME", "/.local/share");
+  if (root.empty()) return g_save_prepend;
+  const std::string prefix = root + (root.back() == '/' ? "" : "/") + name + "/";
   MM_Free(g_save_prepend);
-  g_save_prepend = prefix;
-  SilentConsole->Output("SavePrePend = %s\n", prefix);
+  g_save_prepend = String_Duplicate(prefix.c_str());
+  SilentConsole->Output("SavePrePend = %s\n", g_save_prepend);
   return g_save_prepend;
 }
 

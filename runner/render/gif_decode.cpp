@@ -47,8 +47,8 @@ int64_t SkipSubBlocks(const uint8_t* block, int64_t size, int64_t p) {
 
 // giflib sizes each image's raster from its descriptor before it reads any
 // pixel data, so a few bytes could claim gigabytes. Walks the blocks as giflib
-// will and refuses when the rasters together hold more pixels than one
-// image block may.
+// will and refuses when a raster has a side longer than any texture's or
+// the rasters together hold more pixels than one image block may.
 bool GIF_RastersFit(const uint8_t* block, int64_t size) {
   constexpr int64_t kMaxPixels = INT32_MAX / 4;
   if (size < 13) return true;  // giflib refuses it by itself
@@ -65,6 +65,7 @@ bool GIF_RastersFit(const uint8_t* block, int64_t size) {
       if (!ReadU16(block, size, p + 5, &w) || !ReadU16(block, size, p + 7, &h) || p + 10 > size) {
         return true;
       }
+      if (w > TEXTURE_SIDE_LIMIT || h > TEXTURE_SIDE_LIMIT) return false;
       pixels += w * h;
       if (pixels > kMaxPixels) return false;
       const uint8_t flags = block[p + 9];
@@ -99,7 +100,7 @@ uint8_t* GIF_ToPixels(const GifFileType* gif, int32_t* width, int32_t* height) {
   const SavedImage& image = gif->SavedImages[0];
   const int64_t w = gif->SWidth;
   const int64_t h = gif->SHeight;
-  const int64_t bytes = Image_PixelBytes(w, h);
+  const int64_t bytes = Image_DecodedBytes(w, h);
   const ColorMapObject* colours =
       gif->SColorMap != nullptr ? gif->SColorMap : image.ImageDesc.ColorMap;
   if (bytes < 0 || colours == nullptr || colours->Colors == nullptr ||

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "runner/render/d3d_texture.h"
+
 // The global texture scale (a power of two, 1 at start) that scaled PNG
 // decodes halve by; the texture builtins set it.
 extern int32_t g_TextureGlobalScale;
@@ -42,4 +44,12 @@ inline int64_t Image_PixelBytes(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return -1;
   const int64_t bytes = width * height * 4;
   return bytes <= INT32_MAX ? bytes : -1;
+}
+
+// The same for an image decoded from a file, which becomes a texture or a
+// sprite's frames: also -1 when a side is longer than any texture's. The
+// decoders check a header's size with it before they reserve anything.
+inline int64_t Image_DecodedBytes(int64_t width, int64_t height) {
+  if (width > TEXTURE_SIDE_LIMIT || height > TEXTURE_SIDE_LIMIT) return -1;
+  return Image_PixelBytes(width, height);
 }

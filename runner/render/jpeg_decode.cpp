@@ -82,11 +82,11 @@ JPEGResult JPEG_Run(JPEGDecode* d) {
   while (header == JPEG_HEADER_TABLES_ONLY) header = jpeg_read_header(&d->info, FALSE);
   if (header != JPEG_HEADER_OK) return kNoImage;
   // Refused before the library sizes its buffers from the header.
-  if (Image_PixelBytes(d->info.image_width, d->info.image_height) < 0) return kNoImage;
+  if (Image_DecodedBytes(d->info.image_width, d->info.image_height) < 0) return kNoImage;
 
   jpeg_start_decompress(&d->info);
   const int64_t width = d->info.output_width;
-  const int64_t bytes = Image_PixelBytes(width, d->info.output_height);
+  const int64_t bytes = Image_DecodedBytes(width, d->info.output_height);
   const int components = d->info.output_components;
   if (bytes < 0 || components < 1) return kNoImage;
   d->row = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(width) * uint64_t(components)));

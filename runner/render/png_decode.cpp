@@ -87,8 +87,8 @@ bool PNG_ReadImage(PNGReader* r, bool header_only) {
   png_read_update_info(r->png, r->info);
   if (header_only) return true;
 
-  const int64_t bytes = Image_PixelBytes(png_get_image_width(r->png, r->info),
-                                         png_get_image_height(r->png, r->info));
+  const int64_t bytes = Image_DecodedBytes(png_get_image_width(r->png, r->info),
+                                           png_get_image_height(r->png, r->info));
   if (bytes < 0 || png_get_channels(r->png, r->info) != 4 ||
       png_get_bit_depth(r->png, r->info) != 8 ||
       png_get_rowbytes(r->png, r->info) != size_t(r->width) * 4) {

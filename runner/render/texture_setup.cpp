@@ -135,17 +135,18 @@ void Texture_LogFlushed(const D3DTexture* texture) { LogTexture(texture, "flushe
 void SetupD3DTexture(D3DTexture* texture, int32_t mip_mode) {
   IGpuDevice* device = g_D3DDisplay.device;
   if (device == nullptr) return;
-  Source source = PickSource(texture);
-  if (source.width > TEXTURE_SIDE_LIMIT || source.height > TEXTURE_SIDE_LIMIT) {
+  // The size as made, a PNG's from its header: checked before a decode
+  // reserves the pixels (a decode only ever halves it).
+  if (texture->width > TEXTURE_SIDE_LIMIT || texture->height > TEXTURE_SIDE_LIMIT) {
     char text[256];
     std::snprintf(text, sizeof text,
                   "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is "
                   "bigger than the maximum allowable dimension (%d)\n",
                   texture->width, texture->height, TEXTURE_SIDE_LIMIT);
     Refuse(texture, text);
-    PNG_FreeReader(source.decoded);
     return;
   }
+  Source source = PickSource(texture);
 
   const GpuFormat format = DeviceFormat(texture->format);
   // Creation would fail on every use; refused here, the box shows once.

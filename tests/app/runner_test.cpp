@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
 #include "platform/window/window_input.h"
 #include "runner/app/app_install.h"
@@ -197,6 +198,32 @@ TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
   EXPECT_NE(debug_text.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
 }
 
+// A quit asked for while the game starts, after the window exists (a
+// signal, the window closed), outlives the start: the run ends before its
+// first frame, with 0. The quit is posted once, as the first graphics
+// device is made; should it be lost, the third frame's sleep ends the run
+// instead.
+TEST_F(RunnerTest, AQuitDuringStartUpEndsTheRunBeforeAFrame) {
+  const std::string game = WriteGame("game.win", 0);
+  static bool posted;
+  posted = false;
+  GR_D3D_SetDeviceFactory(
+      [](const GpuBackend& backend, GpuDriverKind driver, IGpuDevice** device) {
+        if (!posted) Window_PostQuit();
+        posted = true;
+        return Gpu_CreateDevice(backend, driver, device);
+      });
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 3) Window_PostQuit();
+  };
+  const int64_t ticks = MainLoop_TickCount();
+  const int code = Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug});
+  GR_D3D_SetDeviceFactory(nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(MainLoop_TickCount() - ticks, 0);
+  EXPECT_EQ(g_sleeps, 0);
+}
+
 // Headless: the game starts, but no frame is stepped.
 TEST_F(RunnerTest, HeadlessStepsNoFrame) {
   const std::string game = WriteGame("game.win", 0);
@@ -284,10 +311,27 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
   const std::string garbage = (folder.path() / "garbage.win").string();
   std::ofstream(garbage) << "not a game data file at all";
   const std::string no_window = WriteGame("no window.win", 0, -320, 0);
+  // A container with nothing in it: what an empty window would run.
+  const std::string empty = (folder.path() / "empty.win").string();
+  std::ofstream(empty, std::ios::binary).write("FORM\0\0\0\0", 8);
+  const std::string no_room = (folder.path() / "no room.win").string();
+  {
+    datafile::DataFileWriter writer;
+    writer.Gen8(datafile::Header{});
+    writer.Strg();
+    const std::vector<uint8_t> bytes = writer.Finish();
+    std::ofstream(no_room, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const std::string game = WriteGame("game.win", 0);
+  const GpuDeviceFactory no_device = [](const GpuBackend&, GpuDriverKind, IGpuDevice**) {
+    return int32_t(GPU_ERROR_UNSUPPORTED);
+  };
   const struct {
     const char* name;
     Args args;
     const char* message;
+    GpuDeviceFactory factory = nullptr;
   } cases[] = {
       {"missing file", {"hexbees", "-game", (folder.path() / "none.win").string()},
        "Unable to find game!!"},
@@ -295,11 +339,18 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
       {"malformed file", {"hexbees", "-game", garbage}, "garbage.win"},
       {"switch value", {"hexbees", "-sleepmargin", "soon"}, "-sleepmargin needs a whole number"},
       {"window size", {"hexbees", "-game", no_window}, "The window size -320 x 0 is empty"},
+      {"empty file", {"hexbees", "-game", empty}, "no header chunk"},
+      {"no room", {"hexbees", "-game", no_room}, "no room to start in"},
+      {"no graphics device", {"hexbees", "-game", game}, "no graphics device could be made",
+       no_device},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::RecordingConsole output{OutputConsole};
-    EXPECT_EQ(Run(c.args), 1);
+    GR_D3D_SetDeviceFactory(c.factory);
+    const int code = Run(c.args);
+    GR_D3D_SetDeviceFactory(nullptr);
+    EXPECT_EQ(code, 1);
     EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
     EXPECT_EQ(g_sleeps, 0);
   }

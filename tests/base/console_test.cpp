@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,6 +99,28 @@ TEST_F(ConsoleTest, LinesGoToStandardOutputAndTheConsolesLog) {
   EXPECT_EQ(out.Text(), "release 1\ndebug 2\ntrace 3\n");
   EXPECT_EQ(FileText(output), "release 1\ntrace 3\n");
   EXPECT_EQ(FileText(debug_output), "debug 2\n");
+}
+
+// The log stays open for the run and each line is flushed as it is written:
+// a line is in the file at once, and a log moved away (as a log rotation
+// does) goes on receiving the lines, where a log opened per line would
+// start anew under the old name.
+TEST_F(ConsoleTest, TheLogStaysOpenAndEachLineIsFlushed) {
+  Console_Configure(output.c_str(), nullptr);
+  CapturedStream out(stdout, STDOUT_FILENO);
+  OutputConsole->Output("first\n");
+  EXPECT_EQ(FileText(output), "first\n");
+  const std::string moved = output + ".1";
+  ASSERT_EQ(std::rename(output.c_str(), moved.c_str()), 0);
+  OutputConsole->Output("second\n");
+  EXPECT_EQ(FileText(moved), "first\nsecond\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
+
+  // Naming the log again starts from the file of that name.
+  Console_Configure(output.c_str(), nullptr);
+  OutputConsole->Output("third\n");
+  EXPECT_EQ(FileText(output), "third\n");
+  EXPECT_EQ(FileText(moved), "first\nsecond\n");
 }
 
 TEST_F(ConsoleTest, TheTraceIsSilentWithoutDebugOutput) {

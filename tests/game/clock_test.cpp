@@ -2,12 +2,15 @@
 // object.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runner/instances/instance.h"
+#include "runner/io/save_area.h"
 #include "runner/structs/js_object.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/save_area_fixture.h"
 
 namespace game_test {
 namespace {
@@ -210,6 +213,75 @@ TEST_F(ClockTest, TheHoverFindsTheCellUnderThePointer) {
     expected.value = Cell(c.i, c.j);
     ASSERT_EQ(RValue_Kind(&hovering.value), KIND_OBJECT) << c.x << "," << c.y;
     EXPECT_EQ(hovering.value.obj, expected.value.obj) << c.x << "," << c.y;
+  }
+}
+
+// The best-times file itself, through the real file builtins and the
+// JSON-struct library, in a save area of the test's own.
+class BestTimesFileTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StandIns({"randomize", "sprite_get_width", "sprite_get_height", "draw_set_halign",
+              "draw_set_valign", "instance_exists", "point_in_triangle", "room_goto"});
+    StandInRows({kRow_obj_init_Create_0});
+    ASSERT_TRUE(Start(BoardWorld(false)) && Game() != nullptr) << output.text;
+    SaveArea_SetProject("hexbees", false);
+  }
+
+  // What save_highscore writes for the value as the global table.
+  std::string Saved(const RValue& bests) {
+    vsl::Write(vsl::Global(), kVar_highscore, bests);
+    Run(vsl_Script_save_highscore);
+    return files_.ReadSave("hs.sav").value_or("");
+  }
+
+  test_support::SaveAreaFixture files_;
+};
+
+// A file the game cannot take is kept beside it as "hs.sav.bad" (an older
+// one replaced), said once on the console, and the defaults stay; so the
+// next save cannot destroy what a player may want back. A file it takes
+// stays where it is.
+TEST_F(BestTimesFileTest, AFileTheGameCannotTakeIsKeptAside) {
+  RValue table = vsl::Undefined();
+  vsl::Read(vsl::Global(), kVar_highscore, &table);
+  ASSERT_EQ(RValue_Kind(&table), KIND_OBJECT);
+  const std::string good = Saved(table);
+  const std::string not_a_table = Saved(vsl::Real(5));
+  RValue_Free(&table);
+  ASSERT_FALSE(good.empty());
+  const struct {
+    const char* what;
+    std::string content;
+    bool taken;
+  } kCases[] = {
+      {"taken", good, true},
+      {"damaged", "@@not base64@@", false},
+      {"not a table", not_a_table, false},
+      {"enciphered garbage", "AAAA", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    vsl::Write(vsl::Global(), kVar_highscore, vsl::Undefined());
+    files_.WriteSave("hs.sav", c.content);
+    files_.WriteSave("hs.sav.bad", "an older bad file");
+    output.text.clear();
+    Run(vsl_Script_load_highscore);
+    ValueGuard bests;
+    vsl::Read(vsl::Global(), kVar_highscore, &bests.value);
+    EXPECT_EQ(RValue_Kind(&bests.value) == KIND_OBJECT, c.taken);
+    if (c.taken) {
+      EXPECT_EQ(files_.ReadSave("hs.sav"), c.content);
+      EXPECT_EQ(files_.ReadSave("hs.sav.bad"), "an older bad file");
+      EXPECT_EQ(DebugLines("load_highscore:").size(), 0u) << output.text;
+    } else {
+      EXPECT_EQ(files_.ReadSave("hs.sav"), std::nullopt);
+      EXPECT_EQ(files_.ReadSave("hs.sav.bad"), c.content);
+      const std::vector<std::string> lines = DebugLines("load_highscore:");
+      ASSERT_EQ(lines.size(), 1u) << output.text;
+      EXPECT_NE(lines[0].find("kept as \"hs.sav.bad\""), std::string::npos) << lines[0];
+    }
   }
 }
 

@@ -1,7 +1,7 @@
-// The game's program as a process: how it ends on a signal, on a failed
-// graphics device and on a display. It runs on a game file written by the
-// data-file writer, with SDL's dummy video driver unless a test gives it an
-// Xvfb display.
+// The game's program as a process: how it ends on a signal, also one that
+// comes while it starts, on a failed graphics device and on a display. It
+// runs on a game file written by the data-file writer, with SDL's dummy
+// video driver unless a test gives it an Xvfb display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -128,22 +128,30 @@ class RunnerProcessTest : public ::testing::Test {
     datafile::Header header;
     header.window_width = 320;
     header.window_height = 200;
+    header.room_order = {0};
     writer.Gen8(header);
     writer.Optn(datafile::Options{});
     writer.Strg();
+    datafile::RoomRecord room;
+    room.name = "rm_only";
+    writer.Room({room});
     const std::vector<uint8_t> image = writer.Finish();
     std::ofstream(game, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   }
 
-  // Starts the runner on the game; its log of release lines.
-  RunnerProcess Start(const Strings& environment) {
-    return RunnerProcess({"-game", game, "-output", log}, Environment(environment), console);
+  // Starts the runner on the game; its log of release lines, and with
+  // trace true the start-up trace too.
+  RunnerProcess Start(const Strings& environment, bool trace = false) {
+    Args args = {"-game", game, "-output", log};
+    if (trace) args.insert(args.end(), {"-debugoutput", debug_log});
+    return RunnerProcess(args, Environment(environment), console);
   }
 
   test_support::ScratchFolder folder;
   std::string game = (folder.path() / "game.win").string();
   std::string log = (folder.path() / "out.log").string();
+  std::string debug_log = (folder.path() / "debug.log").string();
   std::string console = (folder.path() / "console.txt").string();
 };
 
@@ -165,18 +173,34 @@ TEST_F(RunnerProcessTest, SignalsEndTheRunCleanly) {
   }
 }
 
-// A graphics device that cannot be made is reported; the game still runs,
-// drawing nothing, and ends with 0.
-TEST_F(RunnerProcessTest, AFailedDeviceIsReportedAndTheGameRuns) {
+// A signal that comes while the game starts, once the window exists, is
+// not lost: the run ends before its main loop would have run for ever, and
+// exits with 0.
+TEST_F(RunnerProcessTest, SignalsDuringStartUpEndTheRunCleanly) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::remove(log.c_str());
+    RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"}, true);
+    ASSERT_TRUE(runner.started());
+    ASSERT_TRUE(WaitForText(log, "Init Graphics", kLimit)) << FileText(console);
+    runner.Signal(signal);
+    const int status = runner.Wait(kLimit);
+    ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
+  }
+}
+
+// A graphics device that cannot be made ends the start: a message says
+// what was missing, and the exit code is not 0.
+TEST_F(RunnerProcessTest, AFailedDeviceEndsTheStartWithAMessage) {
   RunnerProcess runner =
       Start({"SDL_VIDEODRIVER=dummy", "DISPLAY", "LIBGL_DRIVERS_PATH=/nonexistent"});
   ASSERT_TRUE(runner.started());
-  ASSERT_TRUE(WaitForText(log, "Entering main loop.", kLimit)) << FileText(console);
-  runner.Signal(SIGTERM);
   const int status = runner.Wait(kLimit);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(FileText(log).find("Win32 function failed"), std::string::npos) << FileText(log);
+  ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(FileText(log).find("no graphics device could be made"), std::string::npos)
+      << FileText(log);
 }
 
 // On a display the window carries the OpenGL device; closing the run ends

@@ -110,25 +110,28 @@ TEST(IniFile, ReadInt) {
 }
 
 // A value typed in by a player must not be able to rewrite the file around
-// it: a value is written up to its first double quote, CR or LF, the part a
-// reader takes back; the document keeps the whole value until it is closed.
+// it: its line breaks are written as spaces and its quotes stay inside the
+// quoting, so the whole value reads back as one value.
 TEST(IniFile, ValueCannotAddSectionsOrKeys) {
   const char* attack = "x\"\r\n[cheats]\r\nlives=\"99";
   IniFile ini;
   ASSERT_TRUE(ini.WriteString("player", "name", attack));
   EXPECT_STREQ(ini.ReadString("player", "name", ""), attack);
   const std::string text = Written(ini);
-  EXPECT_EQ(text, "[player]\r\nname=\"x\"\r\n");
+  EXPECT_EQ(text, "[player]\r\nname='x\"  [cheats]  lives=\"99'\r\n");
   EXPECT_EQ(ini.TextLength(), int32_t(text.size()));
 
   IniFile back;
   ASSERT_TRUE(back.OpenFromString(text.c_str()));
   EXPECT_EQ(back.FindSection("cheats"), nullptr);
-  EXPECT_STREQ(back.ReadString("player", "name", "-"), "x");
+  EXPECT_STREQ(back.ReadString("player", "name", "-"), "x\"  [cheats]  lives=\"99");
 }
 
 // Names that would not read back as themselves, or would start sections or
-// keys of their own, are refused; values are cut where the reader stops.
+// keys of their own, are refused. Values read back whole where the format
+// can hold them: a line break (which no form holds) becomes a space, and a
+// double quote becomes a single one only in a value that holds both kinds
+// and cannot go unquoted.
 TEST(IniFile, WrittenEntriesReadBackAsOneEntry) {
   struct Case {
     const char* section;
@@ -138,9 +141,16 @@ TEST(IniFile, WrittenEntriesReadBackAsOneEntry) {
   } cases[] = {
       {"s", "k", "plain", "plain"},
       {"s", "k", " it's #;=[] ok ", " it's #;=[] ok "},  // harmless between double quotes
-      {"s", "k", "a\"b", "a"},
-      {"s", "k", "one\ntwo", "one"},
-      {"s", "k", "one\rtwo", "one"},
+      {"s", "k", "a\"b", "a\"b"},                  // between single quotes
+      {"s", "k", "\"quoted\"", "\"quoted\""},
+      {"s", "k", "it's \"x\"", "it's \"x\""},          // both kinds: unquoted
+      {"s", "k", "\"it's\"", "'it's'"},               // starts with a quote
+      {"s", "k", " it's \"x\"", " it's 'x'"},         // the reader skips the blank
+      {"s", "k", "it's \"x\" ", "it's 'x' "},         // and cuts this one
+      {"s", "k", "it's; \"x\"", "it's; 'x'"},         // ";" starts a comment
+      {"s", "k", "one\ntwo", "one two"},
+      {"s", "k", "one\rtwo", "one two"},
+      {"s", "k", "a\r\nb\"", "a  b\""},
       {"s[", "a[b", "v", "v"},
       {"s]", "k", "v", nullptr},
       {"a]\r\n[cheats", "k", "v", nullptr},

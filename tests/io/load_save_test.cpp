@@ -2,17 +2,27 @@
 // into the bundle directory; whole-file reads and writes.
 #include "runner/io/load_save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/io/buffer.h"
+#include "runner/io/ini_file.h"
+#include "runner/io/load_save_file.h"
 #include "runner/io/save_area.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/runtime_test_support.h"
@@ -100,6 +110,58 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
 }
 
+// However the environment spells the save root (a trailing or doubled
+// separator, "." or ".." parts, a relative XDG_DATA_HOME, which the XDG rules
+// say to ignore), the same file is found, read and written in one place,
+// and a mapped name maps to itself again, as the text-file builtins map it
+// once more when they open it.
+TEST_F(LoadSaveTest, UncleanSaveRootsMapToOneFolder) {
+  const fs::path home = root_ / "home";
+  const fs::path area = home / ".local" / "share" / "hexbees";
+  fs::create_directories(area);
+  fs::create_directories(root_ / "work");
+  const std::string h = home.string();
+  struct Case {
+    const char* label;
+    std::string home;
+    std::optional<std::string> data_home;
+    fs::path current;
+  } cases[] = {
+      {"home with a trailing separator", h + "/", std::nullopt, root_ / "work"},
+      {"same, run from home", h + "/", std::nullopt, home},
+      {"home with a doubled separator", root_.string() + "//home", std::nullopt, root_ / "work"},
+      {"relative data home", h, "rel/data", root_ / "work"},
+      {"relative data home, run from home", h, ".local/share", home},
+      {"data home with //", h, (h + "//.local/share"), root_ / "work"},
+      {"data home with /./", h, (h + "/./.local/share/"), root_ / "work"},
+      {"data home with /../", h, (h + "/.local/x/../share"), home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedEnv home_env("HOME", c.home.c_str());
+    ScopedEnv data_env("XDG_DATA_HOME", c.data_home ? c.data_home->c_str() : nullptr);
+    ScopedCurrentPath in(c.current);
+    SaveArea_SetProject("hexbees", false);
+    EXPECT_EQ(GetSavePrePend(), area.string() + "/");
+    std::ofstream(area / "hs.sav", std::ios::binary) << "best";
+
+    const std::string mapped = MapSave("hs.sav");
+    EXPECT_EQ(mapped, (area / "hs.sav").string());
+    EXPECT_EQ(MapSave(mapped.c_str()), mapped);
+    EXPECT_TRUE(LoadSave_SaveFileExists("hs.sav"));
+    LoadSaveFile* file = LoadSave_fopen(mapped.c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->buffer->size, 4);
+    LoadSave_fclose(file);
+
+    ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "new", 3));
+    ASSERT_TRUE(LoadSave_WriteSaveFile(mapped.c_str(), "newer", 5));
+    EXPECT_EQ(FileText(area / "hs.sav"), "newer");
+    EXPECT_EQ(Entries(area), std::vector<std::string>{"hs.sav"});
+    EXPECT_EQ(Entries(root_ / "work"), std::vector<std::string>{});
+  }
+}
+
 TEST_F(LoadSaveTest, GameFileDirectories) {
   EXPECT_EQ(GetGameFileDirectory(), (root_ / "game").string() + "/");
   SaveArea_SetGameFile("C:\\games\\data.win");
@@ -179,6 +241,98 @@ TEST_F(LoadSaveTest, WholeFiles) {
   EXPECT_EQ(size, 9);
   EXPECT_EQ(LoadSave_ReadFileUTF8(root_.c_str(), &size), nullptr);  // a folder
   EXPECT_FALSE(LoadSave_FileExistsUTF8(root_.c_str()));
+}
+
+// Anything but a regular file is refused at once with a line on the
+// console: a FIFO named like a save file would otherwise hold an open (and
+// with it the game's start) until some writer came. Each check runs while a
+// watchdog waits; a check still blocked after a few seconds is released by
+// opening the FIFO's other end, and counts as hung.
+TEST_F(LoadSaveTest, OnlyRegularFilesAreRead) {
+  const fs::path save = GetSavePrePend();
+  fs::create_directories(save);
+  const fs::path fifo = save / "hs.sav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool message;
+  } cases[] = {
+      {fifo.string(), true},
+      {"/dev/null", true},  // a character device
+      {root_.string(), false},  // a folder, refused quietly as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingConsole output(OutputConsole);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (!done && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      // Opening the writing end lets a blocked reader's open return.
+      while (!done) {
+        released = true;
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    const bool exists = LoadSave_FileExistsUTF8(c.path.c_str());
+    int32_t size = -1;
+    uint8_t* bytes = LoadSave_ReadFileUTF8(c.path.c_str(), &size);
+    FILE* file = LoadSave_fopenUTF8(c.path.c_str(), "rb");
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "a check waited on the file";
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(file, nullptr);
+    MM_Free(bytes);
+    if (file != nullptr) std::fclose(file);
+    EXPECT_EQ(output.text.find("'" + c.path + "' is not a regular file") != std::string::npos,
+              c.message)
+        << output.text;
+  }
+  EXPECT_FALSE(LoadSave_SaveFileExists("hs.sav"));
+  EXPECT_EQ(LoadSave_ReadSaveFile("hs.sav", nullptr), nullptr);
+}
+
+// Files read whole for the file builtins and INI files (the best times and
+// the options at start-up) are refused above a bound far beyond any real
+// one, before anything is read, with a line on the console: a huge file
+// named like one cannot hold the start for minutes. A file opened to be
+// written as well is refused too, so that its write-back cannot replace it.
+TEST_F(LoadSaveTest, HugeTextFilesAreNotReadWhole) {
+  const fs::path save = GetSavePrePend();
+  fs::create_directories(save);
+  for (const char* name : {"big.ini", "edge.ini"}) std::ofstream(save / name) << "[s]\nk=1\n";
+  fs::resize_file(save / "big.ini", uintmax_t(LOADSAVE_TEXT_FILE_LIMIT) + 1);
+  fs::resize_file(save / "edge.ini", uintmax_t(LOADSAVE_TEXT_FILE_LIMIT));
+  RecordingConsole output(OutputConsole);
+  for (const char* mode : {"rt", "rb", "a", "r+"}) {
+    SCOPED_TRACE(mode);
+    LoadSaveFile* big = LoadSave_fopen("big.ini", mode);
+    EXPECT_EQ(big, nullptr);
+    LoadSaveFile* edge = LoadSave_fopen("edge.ini", mode);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->buffer->size, int32_t(LOADSAVE_TEXT_FILE_LIMIT));
+    for (LoadSaveFile* file : {big, edge}) {
+      if (file == nullptr) continue;
+      file->write = false;
+      LoadSave_fclose(file);
+    }
+  }
+  IniFile big("big.ini", true);
+  EXPECT_EQ(big.sections, nullptr);
+  IniFile edge("edge.ini", true);
+  EXPECT_STREQ(edge.ReadString("s", "k", nullptr), "1");
+  EXPECT_EQ(fs::file_size(save / "big.ini"), uintmax_t(LOADSAVE_TEXT_FILE_LIMIT) + 1);
+  EXPECT_NE(output.text.find("big.ini' is larger than 262144 bytes; it is not read"),
+            std::string::npos)
+      << output.text;
 }
 
 // A disk that fills up mid-write: the write is reported as failed, the old

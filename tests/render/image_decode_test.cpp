@@ -187,6 +187,70 @@ TEST(ImageDecodeTest, TruncatedCopiesFailCleanly) {
   EXPECT_NE(debug.text.find("ReadPNG :: a PNG error occured"), std::string::npos);
 }
 
+// The sanitizer runtime's hooks on every heap request (absent without it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+
+// The largest single heap request seen while recording.
+size_t g_largest_request = 0;
+bool g_recording = false;
+void OnMalloc(const volatile void*, size_t size) {
+  if (g_recording && size > g_largest_request) g_largest_request = size;
+}
+void OnFree(const volatile void*) {}
+
+// A size is checked from the header before anything is reserved for the
+// pixels: an image claiming a side longer than any texture's is refused
+// with no large request (a header claiming 23000 x 23000 would otherwise
+// reserve 2.1 GB), whatever its format.
+TEST(ImageDecodeTest, SidesBeyondATexturesAreRefusedBeforeAnythingIsReserved) {
+  if (__sanitizer_install_malloc_and_free_hooks == nullptr) {
+    GTEST_SKIP() << "no sanitizer runtime to watch the heap";
+  }
+  static const int hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+  ASSERT_NE(hooked, 0);
+  const Bytes small_png = test_support::MakePng(
+      {8, 8, test_support::kPngRgba, 8, Bytes(8 * 8 * 4, 0x55), {}, {}});
+  Bytes gif = test_support::MakeGif({8, 8, Bytes(64, 1), {0, 0, 0, 255, 255, 255}});
+  // Screen and image both claim 20000 x 20000.
+  const size_t descriptor = 13 + 3 * (size_t(2) << (gif[10] & 7));
+  ASSERT_EQ(gif[descriptor], 0x2C);
+  for (size_t at : {size_t(6), descriptor + 5}) {
+    gif[at] = gif[at + 2] = uint8_t(20000 & 0xFF);
+    gif[at + 1] = gif[at + 3] = uint8_t(20000 >> 8);
+  }
+  Bytes jpeg = test_support::MakeJpeg(8, 8, 1, Bytes(64, 128), 90);
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = jpeg[i + 7] = uint8_t(20000 >> 8);
+      jpeg[i + 6] = jpeg[i + 8] = uint8_t(20000 & 0xFF);
+    }
+  }
+  const struct {
+    const char* name;
+    Kind kind;
+    Bytes encoded;
+  } cases[] = {
+      {"PNG 23000 x 23000", Kind::kPng, test_support::WithPngSize(small_png, 23000, 23000)},
+      {"PNG 16385 x 8", Kind::kPng, test_support::WithPngSize(small_png, 16385, 8)},
+      {"GIF 20000 x 20000", Kind::kGif, gif},
+      {"JPEG 20000 x 20000", Kind::kJpeg, jpeg},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingConsole debug(DebugOutputConsole);
+    ErrorSuppressScope quiet;
+    g_largest_request = 0;
+    g_recording = true;
+    Decoded d;
+    Decode(c.kind, c.encoded, &d);
+    g_recording = false;
+    EXPECT_EQ(d.pixels, nullptr);
+    EXPECT_LT(g_largest_request, size_t(1) << 20);
+  }
+}
+
 TEST(ImageDecodeTest, PngFailuresLogTheirTexts) {
   RecordingConsole debug(DebugOutputConsole);
   int32_t w = 0, h = 0;

@@ -140,6 +140,16 @@ TEST_F(TextureDeviceTest, RefusedTexturesShowTheirBoxOnce) {
     std::memcpy(block, png.data(), keep);
     return GR_Texture_CreateFromData(block, int32_t(keep), false);
   };
+  // A header claiming a side beyond the limit is refused before decoding.
+  auto huge_png = [] {
+    test_support::PngImage layout = {8, 8, test_support::kPngRgba, 8, {}, {}, {}};
+    layout.rows.assign(8 * 8 * 4, 0x55);
+    const test_support::Bytes png =
+        test_support::WithPngSize(test_support::MakePng(layout), 23000, 23000);
+    uint8_t* block = static_cast<uint8_t*>(MM_Alloc(png.size()));
+    std::memcpy(block, png.data(), png.size());
+    return GR_Texture_CreateFromData(block, int32_t(png.size()), false);
+  };
   struct Row {
     int32_t id;
     std::string box;
@@ -149,6 +159,9 @@ TEST_F(TextureDeviceTest, RefusedTexturesShowTheirBoxOnce) {
        "Attempting to create a texture of size 16385 x 1 in SetupD3DTexture, this is bigger "
        "than the maximum allowable dimension (16384)\n"},
       {broken_png(), "its image cannot be decoded\n"},
+      {huge_png(),
+       "Attempting to create a texture of size 23000 x 23000 in SetupD3DTexture, this is "
+       "bigger than the maximum allowable dimension (16384)\n"},
       {GR_Texture_CreateBlank(8, 8, true, false, 1), "format 12 is not supported\n"},
       {GR_Texture_CreateBlank(0, 8, true, false, 0), "of size 0 x 0\n"},
   };

@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -64,6 +65,18 @@ Bytes MakePng(const PngImage& layout) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+Bytes WithPngSize(Bytes png, uint32_t width, uint32_t height) {
+  // The signature (8 bytes), then the header chunk: length, "IHDR", width,
+  // height, five more bytes, the checksum over type and data.
+  for (int i = 0; i < 4; ++i) {
+    png[16 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+    png[20 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+  return png;
 }
 
 Bytes MakeGif(const GifImage& layout) {

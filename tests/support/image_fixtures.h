@@ -26,6 +26,9 @@ struct PngImage {
   bool interlaced = false;
 };
 Bytes MakePng(const PngImage& layout);
+// The PNG with its header claiming another size (the header's checksum made
+// anew); its image data stay those of the old size.
+Bytes WithPngSize(Bytes png, uint32_t width, uint32_t height);
 
 struct GifImage {
   int width;  // logical screen

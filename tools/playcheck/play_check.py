@@ -8,9 +8,12 @@ process start: loading and the software OpenGL context take a varying
 time on a slow machine, and the window is what a player sees first. On a
 loaded machine the start-up room may still be decoding the audio groups
 then: the check looks again every half second and passes with a warning
-naming the delay when the menu shows within LATE_DEADLINE of the window,
-and fails after it (a menu that never comes is the fault it is for; the
-time to the menu is the menu benchmark's figure).
+naming the delay when the menu shows within MENU_DEADLINE (6 s) of the
+window, and fails after it, naming the bound. The bound is for the
+optimised build this check runs on, three times the settling time: the
+sanitizer build of the tests, several times slower, showed its menu 13 s
+after the window only under a load of about 37 on the machine's 8 cores
+(the time to the menu is the menu benchmark's figure).
 
 The expected colour comes from the pack's own plain files (page0.png and
 sprites.txt): the view shows the 484 x 300 room at twice its size, so the
@@ -43,7 +46,7 @@ PLAY_BUTTON = (242, 153)
 TOLERANCE = 3
 WINDOW_DEADLINE = 60.0
 SETTLE = 2.0
-LATE_DEADLINE = 20.0
+MENU_DEADLINE = 6.0
 EXIT_DEADLINE = 15.0
 
 
@@ -155,7 +158,7 @@ def check(program, faces, work):
                     colour = read_pixel(f.read(), *PIXEL)
                 if any(near(colour, face) for face in faces):
                     break
-                if taken - shown > LATE_DEADLINE:
+                if taken - shown > MENU_DEADLINE:
                     break
                 time.sleep(0.5)
             game.send_signal(signal.SIGTERM)
@@ -172,13 +175,18 @@ def check(program, faces, work):
         server.wait()
     if not any(near(colour, face) for face in faces):
         fail("window pixel (%d, %d) is rgb%s, not the Play face's rgb%s (lit: rgb%s, within %d):"
-             " no menu %.0f s after the window"
-             % (PIXEL + (colour,) + tuple(faces) + (TOLERANCE, taken - shown)), log)
+             " no menu %.1f s after the window, beyond the bound of %.0f s"
+             % (PIXEL + (colour,) + tuple(faces) + (TOLERANCE, taken - shown, MENU_DEADLINE)),
+             log)
+    if taken - shown > MENU_DEADLINE:
+        fail("the menu showed %.1f s after the window, beyond the bound of %.0f s"
+             % (taken - shown, MENU_DEADLINE), log)
     if code != 0:
         fail("the game ended with exit code %d after SIGTERM, not 0" % code, log)
     if looks > 1:
         print("play_check: WARNING: the menu showed only %.2f s after the window, not within"
-              " %.0f s: a loaded machine?" % (taken - shown, SETTLE))
+              " %.0f s (the bound is %.0f s): a loaded machine?"
+              % (taken - shown, SETTLE, MENU_DEADLINE))
     print("play_check: window after %.2f s, menu's Play face rgb%s at (%d, %d) %.2f s later;"
           " SIGTERM: exit code 0" % ((shown - started, colour) + PIXEL + (taken - shown,)))
 

@@ -2,16 +2,16 @@
 // line rules, the saved format byte for byte, the round trips, every
 // damaged file ending in a script exception with nothing left open, and
 // failed saves that leave the old file whole.
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/io/load_save.h"
 #include "runner/script/method.h"
 #include "tests/game/jsons/jsons_test_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/save_area_fixture.h"
 
 namespace jsons_test {
@@ -186,7 +186,9 @@ TEST_F(JsonsFilesTest, EveryDamagedBestTimesFileEndsInAScriptExceptionWithNothin
   const std::string good = Enciphered(*this, Encode(bests));
   RValue_Free(&bests);
   const std::string deep = Enciphered(*this, std::string(10000, '['));
-  const std::string long_string = Enciphered(*this, "\"" + std::string(1 << 20, 'x'));
+  const std::string long_string = Enciphered(*this, "\"" + std::string(1 << 17, 'x'));
+  // Past the runner's bound on files read whole: refused before it is read.
+  const std::string too_large(size_t(LOADSAVE_TEXT_FILE_LIMIT) + 1, 'A');
   struct Case {
     const char* name;
     std::string content;
@@ -197,7 +199,8 @@ TEST_F(JsonsFilesTest, EveryDamagedBestTimesFileEndsInAScriptExceptionWithNothin
       {"truncated", good.substr(0, 40), "Unexpected character"},
       {"wrong key", good, nullptr},
       {"deep brackets", deep, "Nesting too deep"},
-      {"unterminated 1 MB string", long_string, "Expected \""},
+      {"unterminated 128 KB string", long_string, "Expected \""},
+      {"too large", too_large, "File is not opened for reading."},
   };
   for (const Case& c : cases) {
     files_.WriteSave("hs.sav", c.content);
@@ -237,18 +240,14 @@ TEST_F(JsonsFilesTest, AFailedSaveLeavesThePreviousFileByteForByte) {
   EXPECT_EQ(ErrorMessage(empty_key), "unable to mod by 0");
   EXPECT_EQ(files_.ReadSave("hs.sav"), before);
 
-  // A save folder that refuses writes (not for a user who may write
-  // anywhere): the write-back fails, the slot is closed and the old file
-  // stays.
-  namespace fs = std::filesystem;
-  const fs::path folder = files_.SavePath("hs.sav").parent_path();
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const bool refused = !std::ofstream(folder / "probe").is_open();
-  if (refused) {
+  // A disk that cannot take the file (a file-size limit, which stops root
+  // too, where folder permissions do not): the write-back fails, the slot
+  // is closed and the old file stays.
+  {
+    test_support::FileSizeLimit limit(2);
     ignored = Call(Jsons_SaveEncrypted, {Str("hs.sav"), Num(2), Str(kGameKey)});
-    EXPECT_EQ(files_.ReadSave("hs.sav"), before);
   }
-  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(files_.ReadSave("hs.sav"), before);
   EXPECT_TRUE(NoFileOpen());
   for (RValue* v : {&bests, &method, &thrown, &empty_key}) RValue_Free(v);
 }
