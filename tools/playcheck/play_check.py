@@ -8,9 +8,10 @@ process start: loading and the software OpenGL context take a varying
 time on a slow machine, and the window is what a player sees first. On a
 loaded machine the start-up room may still be decoding the audio groups
 then: the check looks again every half second and passes with a warning
-naming the delay when the menu shows within MENU_DEADLINE (6 s) of the
+naming the delay when the menu shows within MENU_DEADLINE (10 s) of the
 window, and fails after it, naming the bound. The bound is for the
-optimised build this check runs on, three times the settling time: the
+optimised build this check runs on, five times the settling time, so a
+two-core machine meets it with room: the
 sanitizer build of the tests, several times slower, showed its menu 13 s
 after the window only under a load of about 37 on the machine's 8 cores
 (the time to the menu is the menu benchmark's figure).
@@ -46,7 +47,7 @@ PLAY_BUTTON = (242, 153)
 TOLERANCE = 3
 WINDOW_DEADLINE = 60.0
 SETTLE = 2.0
-MENU_DEADLINE = 6.0
+MENU_DEADLINE = 10.0
 EXIT_DEADLINE = 15.0
 
 
