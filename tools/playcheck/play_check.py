@@ -11,9 +11,9 @@ then: the check looks again every half second and passes with a warning
 naming the delay when the menu shows within MENU_DEADLINE (10 s) of the
 window, and fails after it, naming the bound. The bound is for the
 optimised build this check runs on, five times the settling time, so a
-two-core machine meets it with room: the
-sanitizer build of the tests, several times slower, showed its menu 13 s
-after the window only under a load of about 37 on the machine's 8 cores
+two-core machine meets it with room: the sanitizer build of the tests,
+several times slower, showed its menu 13 s after the window only under a
+load of about 37 on the machine's 8 cores
 (the time to the menu is the menu benchmark's figure).
 
 The expected colour comes from the pack's own plain files (page0.png and
