@@ -10,6 +10,12 @@
 //   to the output file) against plain C++ of the same rules over the same
 //   seeded generator, writing the same lines to a file; counter
 //   runner_over_plain on the plain row.
+// - obj_game's Begin Step on the Med board with the pointer over no cell, so
+//   that the hover scan tests all six triangles of all 50 cells, against the
+//   same step with every name looked up where it is used (struct members
+//   through variable_struct_get with their names, instance_exists found in
+//   the builtin table), as the game's code did before its names were
+//   resolved at link; counter by_name_over_linked on the by-name row.
 // The runner's entry runs once per process: each of its runs is a child.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -27,12 +33,16 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
+#include "game/vsl.h"
 #include "runner/audio/audio_install.h"
 #include "runner/base/random.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
 #include "runner/rooms/room_commands.h"
+#include "runner/script/builtins_array.h"
+#include "runner/script/code_function.h"
 #include "runner/script/math_functions.h"
 #include "runner/services/extension.h"
 #include "runner/sprites/background_table.h"
@@ -50,7 +60,7 @@ namespace fs = std::filesystem;
 
 const int32_t kWarmFrames = int32_t(BenchSmoke_Pick(200, 2)), kFrames = int32_t(BenchSmoke_Pick(2000, 20));
 
-double g_runner_frame_us = 0, g_runner_create_us = 0;
+double g_runner_frame_us = 0, g_runner_create_us = 0, g_begin_step_us = 0;
 
 double CpuSeconds() {
   timespec t{};
@@ -417,9 +427,131 @@ void BM_GameCreateBig_PlainCpp(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+// The Begin Step's CPU time, the step run again and again on the playing
+// instance of the Med board.
+double BeginStepInChild(CompiledScriptFunction step) {
+  constexpr int32_t kSteps = 2000;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const double per_step = PlayInChild("Med", [&](int32_t frame, double* figure) {
+    if (frame != 1) return;
+    CInstance* game = game_test::Game();
+    const double start = CpuSeconds();
+    for (int32_t k = 0; k < kSteps; ++k) {
+      ValueGuard result;
+      step(game, game, result.value, 0, nullptr);
+    }
+    *figure = (CpuSeconds() - start) / kSteps;
+    Command_GameEnd();
+  });
+  unsetenv("SDL_VIDEODRIVER");
+  return per_step;
+}
+
+void BM_BeginStep_Linked(benchmark::State& state) {
+  for (auto _ : state) {
+    const double per_step = BeginStepInChild(vsl_Object_obj_game_Step_1);
+    if (per_step <= 0) {
+      state.SkipWithError("the game did not run");
+      break;
+    }
+    state.SetIterationTime(per_step);
+    g_begin_step_us = per_step * 1e6;
+  }
+}
+
+// The by-name baseline: obj_game's Begin Step as the game's code ran it
+// while it looked every name up on use.
+bool ExistsByName(CInstance* self, CInstance* other, int32_t object) {
+  int32_t row = -1;
+  Code_Function_Find("instance_exists", &row);
+  ValueGuard answer;
+  RValue target = vsl::Real(object);
+  RValue* args[1] = {&target};
+  VM_CallBuiltin(self, other, answer.value, 1, row, args);
+  return vsl::IsTrue(answer.value);
+}
+
+bool UnderPointerByName(CInstance* self, CInstance* other, const RValue& hexagon) {
+  struct Triangle {
+    const char *ax, *ay, *bx, *by;
+  };
+  static constexpr Triangle kTriangles[6] = {
+      {"x_center_left", "y_top", "x_left", "y_center"},
+      {"x_center_left", "y_top", "x_center_right", "y_top"},
+      {"x_center_right", "y_top", "x_right", "y_center"},
+      {"x_left", "y_center", "x_center_left", "y_bottom"},
+      {"x_center_left", "y_bottom", "x_center_right", "y_bottom"},
+      {"x_center_right", "y_bottom", "x_right", "y_center"},
+  };
+  ValueGuard x, y, summits, mx, my;
+  vsl::StructGet(self, other, hexagon, "x", &x.value);
+  vsl::StructGet(self, other, hexagon, "y", &y.value);
+  vsl::StructGet(self, other, hexagon, "summits", &summits.value);
+  vsl::ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
+  vsl::ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
+  for (const Triangle& t : kTriangles) {
+    ValueGuard ax, ay, bx, by, inside;
+    vsl::StructGet(self, other, summits.value, t.ax, &ax.value);
+    vsl::StructGet(self, other, summits.value, t.ay, &ay.value);
+    vsl::StructGet(self, other, summits.value, t.bx, &bx.value);
+    vsl::StructGet(self, other, summits.value, t.by, &by.value);
+    vsl::Call(kFn_point_in_triangle, self, other, inside.value,
+              {&mx.value, &my.value, &x.value, &y.value, &ax.value, &ay.value, &bx.value,
+               &by.value});
+    if (vsl::IsTrue(inside.value)) return true;
+  }
+  return false;
+}
+
+RValue& BeginStepByName(CInstance* self, CInstance* other, RValue& result, int32_t,
+                        RValue**) {
+  using namespace vsl;
+  CompiledCallScope scope(kGameCodeRowNames[kRow_obj_game_Step_1], self);
+  Write(Obj(self), kVar_hovering, Undefined());
+  ValueGuard hint_alarm;
+  ReadBuiltin(self, kNamed_alarm, 0, &hint_alarm.value);
+  Write(Obj(self), kVar_display_hint, Real(Equals(hint_alarm.value, -1) ? 1 : 0));
+  scope.SetLine(1);
+  if (ExistsByName(self, other, kObject_ingame_menu_mgr)) return result;
+  scope.SetLine(2);
+  ValueGuard map, columns;
+  Read(Obj(self), kVar_map, &map.value);
+  Call(kFn_array_length, self, other, columns.value, {&map.value});
+  for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
+    ValueGuard column, rows;
+    Array_GetChecked(column.value, &map.value, i, false);
+    Call(kFn_array_length, self, other, rows.value, {&column.value});
+    for (int32_t j = 0; j < RValue_ToReal(&rows.value); ++j) {
+      scope.SetLine(3);
+      ValueGuard cell;
+      Array_GetChecked(cell.value, &column.value, j, false);
+      if (UnderPointerByName(self, other, cell.value)) {
+        Write(Obj(self), kVar_hovering, cell.value);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+void BM_BeginStep_ByName(benchmark::State& state) {
+  double per_step = 0;
+  for (auto _ : state) {
+    per_step = BeginStepInChild(BeginStepByName);
+    if (per_step <= 0) {
+      state.SkipWithError("the game did not run");
+      break;
+    }
+    state.SetIterationTime(per_step);
+  }
+  if (g_begin_step_us > 0) state.counters["by_name_over_linked"] = per_step * 1e6 / g_begin_step_us;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BoardFrame_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_BoardFrame_Love)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_GameCreateBig_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_GameCreateBig_PlainCpp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BeginStep_Linked)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_BeginStep_ByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);

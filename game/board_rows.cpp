@@ -68,8 +68,8 @@ constexpr Difficulty kDifficulties[] = {{"easy", 10}, {"norm", 15}, {"hard", 20}
 constexpr int32_t kFallbackDifficulty = 1;
 
 // The six links in the order the board fills and counts them.
-constexpr const char* kLinkNames[6] = {"upper_left",  "upper_right",  "upper_center",
-                                       "bottom_left", "bottom_right", "bottom_center"};
+constexpr Member kLinks[6] = {kVar_upper_left,  kVar_upper_right,  kVar_upper_center,
+                              kVar_bottom_left, kVar_bottom_right, kVar_bottom_center};
 
 }  // namespace
 
@@ -109,9 +109,9 @@ GAME_ROW(vsl_Script_mine_map) {
     const auto y = int64_t(Math_IRandom(int32_t(RValue_ToInt64(&max_y))));
     ValueGuard cell, mined;
     Cell(self, int32_t(x), int32_t(y), &cell.value);
-    StructGet(self, other, cell.value, "mined", &mined.value);
+    StructGet(self, other, cell.value, kVar_mined, &mined.value);
     if (Equals(mined.value, 0)) {
-      StructSet(self, other, cell.value, "mined", Real(1));
+      StructSet(self, other, cell.value, kVar_mined, Real(1));
       ++placed;
       DebugLine("mined cell #%" PRId64 ",%" PRId64, x, y);
     } else {
@@ -129,17 +129,19 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
   scope.SetLine(1);
   RValue endgame = Real(kObject_endgame);
   if (screen::Exists(self, other, kObject_endgame)) {
-    CallNamed("instance_destroy", self, other, scratch.value, {&endgame});
+    static NamedBuiltin instance_destroy{"instance_destroy"};
+    CallNamed(instance_destroy, self, other, scratch.value, {&endgame});
   }
   scope.SetLine(2);
   RValue centre = Real(1);
-  CallNamed("draw_set_halign", self, other, scratch.value, {&centre});
-  CallNamed("draw_set_valign", self, other, scratch.value, {&centre});
+  static NamedBuiltin halign{"draw_set_halign"}, valign{"draw_set_valign"};
+  CallNamed(halign, self, other, scratch.value, {&centre});
+  CallNamed(valign, self, other, scratch.value, {&centre});
   Draw_SetColour(0);
   scope.SetLine(3);
   ValueGuard time;
   Read(Global(), kVar_time, &time.value);
-  for (const char* member : {"hours", "minutes", "seconds"}) {
+  for (Member member : {kVar_hours, kVar_minutes, kVar_seconds}) {
     StructSet(self, other, time.value, member, Real(0));
   }
   scope.SetLine(4);
@@ -165,7 +167,7 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
   scope.SetLine(6);
   ValueGuard settings, size;
   Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, "size", &size.value);
+  StructGet(self, other, settings.value, kVar_size, &size.value);
   int32_t chosen = -1;
   for (int32_t s = 0; s < 3; ++s) {
     if (CaseEquals(size.value, kBoardSizes[s].name)) {
@@ -199,7 +201,7 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
   }
   scope.SetLine(8);
   ValueGuard difficulty;
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   RValue last_column = Real(Number(self, kVar_map_width) - 1);
   RValue last_row = Real(Number(self, kVar_map_height) - 1);
   RValue* placement[3] = {&last_column, &last_row, &difficulty.value};
@@ -211,9 +213,9 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
     for (int32_t j = 0; Below(self, j, kVar_map_height); ++j) {
       ValueGuard cell, gx_value, gy_value, neighbors;
       Cell(self, i, j, &cell.value);
-      StructGet(self, other, cell.value, "grid_x", &gx_value.value);
-      StructGet(self, other, cell.value, "grid_y", &gy_value.value);
-      StructGet(self, other, cell.value, "neighbors", &neighbors.value);
+      StructGet(self, other, cell.value, kVar_grid_x, &gx_value.value);
+      StructGet(self, other, cell.value, kVar_grid_y, &gy_value.value);
+      StructGet(self, other, cell.value, kVar_neighbors, &neighbors.value);
       const double gx = RValue_ToReal(&gx_value.value);
       const double gy = RValue_ToReal(&gy_value.value);
       const bool even = std::fabs(std::fmod(gx, 2.0)) <= g_MathEpsilon;
@@ -233,7 +235,7 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
       for (int32_t k = 0; k < 6; ++k) {
         ValueGuard neighbour;
         if (links[k].present) Cell(self, i + links[k].di, j + links[k].dj, &neighbour.value);
-        StructSet(self, other, neighbors.value, kLinkNames[k], neighbour.value);
+        StructSet(self, other, neighbors.value, kLinks[k], neighbour.value);
       }
     }
   }
@@ -242,15 +244,15 @@ GAME_ROW(vsl_Object_obj_game_Create_0) {
     for (int32_t j = 0; Below(self, j, kVar_map_height); ++j) {
       ValueGuard cell, neighbors, count;
       Cell(self, i, j, &cell.value);
-      StructGet(self, other, cell.value, "neighbors", &neighbors.value);
-      for (const char* link : kLinkNames) {
+      StructGet(self, other, cell.value, kVar_neighbors, &neighbors.value);
+      for (Member link : kLinks) {
         ValueGuard neighbour, mined;
         StructGet(self, other, neighbors.value, link, &neighbour.value);
         if (vsl::IsUndefined(neighbour.value)) continue;
-        StructGet(self, other, neighbour.value, "mined", &mined.value);
-        if (Equals(mined.value, 1)) StructIncrement(self, other, cell.value, "mined_neighbors");
+        StructGet(self, other, neighbour.value, kVar_mined, &mined.value);
+        if (Equals(mined.value, 1)) StructIncrement(self, other, cell.value, kVar_mined_neighbors);
       }
-      StructGet(self, other, cell.value, "mined_neighbors", &count.value);
+      StructGet(self, other, cell.value, kVar_mined_neighbors, &count.value);
       if (Equals(count.value, 0)) DebugLine("cell %" PRId64 ",%" PRId64 " has 0 mined neighbors", i, j);
     }
   }
@@ -261,24 +263,25 @@ GAME_ROW(vsl_Script_check_empty_neighbors) {
   CompiledCallScope scope(kGameCodeRowNames[kRow_check_empty_neighbors], self);
   const RValue& cell = Arg(argc, args, 0);
   ValueGuard mined;
-  StructGet(self, other, cell, "mined", &mined.value);
+  StructGet(self, other, cell, kVar_mined, &mined.value);
   if (IsTrue(mined.value)) return result;
   scope.SetLine(1);
   // All six read before any is handled; the centre of each half second.
-  static constexpr const char* kFloodOrder[6] = {"upper_left",  "upper_center", "upper_right",
-                                                 "bottom_left", "bottom_center", "bottom_right"};
+  static constexpr Member kFloodOrder[6] = {kVar_upper_left,   kVar_upper_center,
+                                            kVar_upper_right,  kVar_bottom_left,
+                                            kVar_bottom_center, kVar_bottom_right};
   ValueGuard neighbors;
-  StructGet(self, other, cell, "neighbors", &neighbors.value);
+  StructGet(self, other, cell, kVar_neighbors, &neighbors.value);
   ValueGuard links[6];
   for (int32_t k = 0; k < 6; ++k) StructGet(self, other, neighbors.value, kFloodOrder[k], &links[k].value);
   for (ValueGuard& link : links) {
     scope.SetLine(2);
     if (vsl::IsUndefined(link.value)) continue;
     ValueGuard uncovered, count;
-    StructGet(self, other, link.value, "uncovered", &uncovered.value);
+    StructGet(self, other, link.value, kVar_uncovered, &uncovered.value);
     if (!Equals(uncovered.value, 0)) continue;
-    StructSet(self, other, link.value, "uncovered", Real(1));
-    StructGet(self, other, link.value, "mined_neighbors", &count.value);
+    StructSet(self, other, link.value, kVar_uncovered, Real(1));
+    StructGet(self, other, link.value, kVar_mined_neighbors, &count.value);
     if (Equals(count.value, 0)) {
       RValue* next[1] = {&link.value};
       vsl_Script_check_empty_neighbors(self, other, result, 1, next);
@@ -296,9 +299,9 @@ GAME_ROW(vsl_Script_check_victory) {
       scope.SetLine(1);
       ValueGuard cell, mined, flagged, uncovered;
       Cell(self, i, j, &cell.value);
-      StructGet(self, other, cell.value, "mined", &mined.value);
-      StructGet(self, other, cell.value, "flagged", &flagged.value);
-      StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+      StructGet(self, other, cell.value, kVar_mined, &mined.value);
+      StructGet(self, other, cell.value, kVar_flagged, &flagged.value);
+      StructGet(self, other, cell.value, kVar_uncovered, &uncovered.value);
       // A wrong flag counts only while its cell is covered: an uncovered
       // safe cell keeps a flag it had, and the board must stay winnable.
       if (Equals(mined.value, 0) && Equals(flagged.value, 1) && Equals(uncovered.value, 0)) {

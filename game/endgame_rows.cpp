@@ -115,7 +115,7 @@ GAME_ROW(vsl_Object_obj_endgame_Draw_0) {
   scope.SetLine(12);
   ValueGuard settings, difficulty;
   Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   // Case table order; the first equal case is taken.
   static const char* const kCases[] = {"easy", "norm", "hard"};
   for (int32_t c = 0; c < 3; ++c) {

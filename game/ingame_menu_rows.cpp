@@ -63,7 +63,7 @@ GAME_ROW(vsl_Object_obj_ingame_menu_mgr_Create_0) {
   scope.SetLine(3);
   ValueGuard settings, difficulty;
   Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   Write(Obj(self), kVar_diff_temp, difficulty.value);
   scope.SetLine(5);
   WriteBuiltin(self, kNamed_x, WHOLE_VALUE_INDEX, Real(Builtin(self, kNamed_room_width) / 2));
@@ -182,7 +182,7 @@ GAME_ROW(vsl_Object_obj_ingame_menu_button_Mouse_7) {
         ValueGuard settings, pending;
         Read(Global(), kVar_map, &settings.value);
         Read(Obj(manager), kVar_diff_temp, &pending.value);
-        StructSet(manager, button, settings.value, "difficulty", pending.value);
+        StructSet(manager, button, settings.value, kVar_difficulty, pending.value);
         scope.SetLine(7);
         screen::RoomGoto(manager, button, kRoom_game);
       });

@@ -119,10 +119,10 @@ GAME_ROW(vsl_Object_obj_difficulty_Mouse_7) {
     scope.SetLine(11);
     ValueGuard settings, current;
     Read(Global(), kVar_map, &settings.value);
-    StructGet(self, other, settings.value, "difficulty", &current.value);
+    StructGet(self, other, settings.value, kVar_difficulty, &current.value);
     if (const char* next = Stepped(current.value, up)) {
       Text text(next);
-      StructSet(self, other, settings.value, "difficulty", text.value);
+      StructSet(self, other, settings.value, kVar_difficulty, text.value);
     }
     scope.SetLine(24);
     screen::Sound(self, other, kSound_tick);

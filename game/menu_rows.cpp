@@ -135,7 +135,7 @@ GAME_ROW(vsl_Object_obj_menu_Mouse_56) {
   screen::Sound(self, other, kSound_tick);
   scope.SetLine(9);
   ValueGuard spr;
-  StructGet(self, other, hovering.value, "spr_index", &spr.value);
+  StructGet(self, other, hovering.value, kVar_spr_index, &spr.value);
   scope.SetLine(10);
   const double n = std::trunc(RValue_ToReal(&spr.value));
   Event_PerformUser(self, other, std::isfinite(n) && std::fabs(n) < 2147483647.0 ? int32_t(n) : 0);
@@ -171,11 +171,11 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     ValueGuard button, x, y, spr, hovering;
     Button(self, int32_t(RValue_ToReal(&counter)), &button.value);
     scope.SetLine(3);
-    StructGet(self, other, button.value, "x", &x.value);
+    StructGet(self, other, button.value, kNamed_x, &x.value);
     scope.SetLine(4);
-    StructGet(self, other, button.value, "y", &y.value);
+    StructGet(self, other, button.value, kNamed_y, &y.value);
     scope.SetLine(5);
-    StructGet(self, other, button.value, "spr_index", &spr.value);
+    StructGet(self, other, button.value, kVar_spr_index, &spr.value);
     scope.SetLine(7);
     Read(Obj(self), kVar_hovering, &hovering.value);
     if (Differs(hovering.value, button.value)) {
@@ -192,7 +192,7 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
   scope.SetLine(14);
   ValueGuard settings, difficulty;
   Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   static const char* const kCases[] = {"easy", "norm", "hard"};
   for (int32_t c = 0; c < 3; ++c) {
     if (!CaseEquals(difficulty.value, kCases[c])) continue;
@@ -205,15 +205,15 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
 
   scope.SetLine(38);
   Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   ValueGuard bests, best, seconds, minutes;
   Read(Global(), kVar_highscore, &bests.value);
   scope.SetLine(42);
   Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
-  StructGet(self, other, best.value, "seconds", &seconds.value);
+  StructGet(self, other, best.value, kVar_seconds, &seconds.value);
   scope.SetLine(44);
   Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
-  StructGet(self, other, best.value, "minutes", &minutes.value);
+  StructGet(self, other, best.value, kVar_minutes, &minutes.value);
   double seconds_tens, seconds_units, minutes_tens, minutes_units;
   screen::Digits(seconds.value, &seconds_tens, &seconds_units);
   screen::Digits(minutes.value, &minutes_tens, &minutes_units);

@@ -82,9 +82,9 @@ void CountBeesLeft(CInstance* self, CInstance* other) {
     for (int32_t j = 0; j < RValue_ToReal(&rows.value); ++j) {
       ValueGuard cell, mined, flagged, uncovered;
       Array_GetChecked(cell.value, &column.value, j, false);
-      StructGet(self, other, cell.value, "mined", &mined.value);
-      StructGet(self, other, cell.value, "flagged", &flagged.value);
-      StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+      StructGet(self, other, cell.value, kVar_mined, &mined.value);
+      StructGet(self, other, cell.value, kVar_flagged, &flagged.value);
+      StructGet(self, other, cell.value, kVar_uncovered, &uncovered.value);
       const bool covered = Equals(uncovered.value, 0);
       if (covered && Equals(flagged.value, 1)) left -= 1;
       if (!covered && Equals(mined.value, 1)) left -= 1;
@@ -119,7 +119,7 @@ void CallRow(int32_t row, CInstance* self, CInstance* other, RValue& result,
 // The key of the best-times file, one character made at run time.
 constexpr int32_t kKeyCode = 0x68;
 
-bool WholeInRange(CInstance* self, CInstance* other, const RValue& time, const char* member,
+bool WholeInRange(CInstance* self, CInstance* other, const RValue& time, Member member,
                   double limit) {
   ValueGuard v;
   StructGet(self, other, time, member, &v.value);
@@ -131,13 +131,13 @@ bool WholeInRange(CInstance* self, CInstance* other, const RValue& time, const c
 
 bool WellShaped(CInstance* self, CInstance* other, const RValue& bests) {
   if (RValue_Kind(&bests) != KIND_OBJECT) return false;
-  for (const char* difficulty : {"easy", "norm", "hard"}) {
+  for (Member difficulty : {kVar_easy, kVar_norm, kVar_hard}) {
     ValueGuard time;
     StructGet(self, other, bests, difficulty, &time.value);
     if (RValue_Kind(&time.value) != KIND_OBJECT) return false;
-    if (!WholeInRange(self, other, time.value, "hours", 1e9) ||
-        !WholeInRange(self, other, time.value, "minutes", 60) ||
-        !WholeInRange(self, other, time.value, "seconds", 60)) {
+    if (!WholeInRange(self, other, time.value, kVar_hours, 1e9) ||
+        !WholeInRange(self, other, time.value, kVar_minutes, 60) ||
+        !WholeInRange(self, other, time.value, kVar_seconds, 60)) {
       return false;
     }
   }
@@ -187,18 +187,20 @@ GAME_ROW(vsl_Object_obj_game_Mouse_56) {
   scope.SetLine(1);
   ValueGuard cell, uncovered;
   Read(Obj(self), kVar_hovering, &cell.value);
-  if (!vsl::IsUndefined(cell.value)) StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+  if (!vsl::IsUndefined(cell.value)) {
+    StructGet(self, other, cell.value, kVar_uncovered, &uncovered.value);
+  }
   if (!vsl::IsUndefined(cell.value) && Equals(uncovered.value, 0)) {
     scope.SetLine(2);
-    StructSet(self, other, cell.value, "uncovered", Real(1));
+    StructSet(self, other, cell.value, kVar_uncovered, Real(1));
     screen::Sound(self, other, kSound_tick);
     ValueGuard count, mined, scratch;
-    StructGet(self, other, cell.value, "mined_neighbors", &count.value);
+    StructGet(self, other, cell.value, kVar_mined_neighbors, &count.value);
     if (Equals(count.value, 0)) {
       RValue* flood[1] = {&cell.value};
       vsl_Script_check_empty_neighbors(self, other, scratch.value, 1, flood);
     }
-    StructGet(self, other, cell.value, "mined", &mined.value);
+    StructGet(self, other, cell.value, kVar_mined, &mined.value);
     // Safe cells opened here, by the release or its flood, may have carried
     // flags, which count no more; a bee is counted below.
     if (!Equals(mined.value, 1)) CountBeesLeft(self, other);
@@ -241,11 +243,11 @@ GAME_ROW(vsl_Object_obj_game_Mouse_57) {
   Read(Obj(self), kVar_hovering, &cell.value);
   if (!vsl::IsUndefined(cell.value)) {
     ValueGuard uncovered, flagged;
-    StructGet(self, other, cell.value, "uncovered", &uncovered.value);
+    StructGet(self, other, cell.value, kVar_uncovered, &uncovered.value);
     if (Equals(uncovered.value, 0)) {
       scope.SetLine(2);
-      StructGet(self, other, cell.value, "flagged", &flagged.value);
-      StructSet(self, other, cell.value, "flagged", Real(IsTrue(flagged.value) ? 0 : 1));
+      StructGet(self, other, cell.value, kVar_flagged, &flagged.value);
+      StructSet(self, other, cell.value, kVar_flagged, Real(IsTrue(flagged.value) ? 0 : 1));
       CountBeesLeft(self, other);
       ArmHint(self, other);
       screen::Sound(self, other, kSound_pop);
@@ -269,16 +271,16 @@ GAME_ROW(vsl_Object_obj_game_Alarm_1) {
   scope.SetLine(1);
   ValueGuard time, seconds, minutes;
   Read(Global(), kVar_time, &time.value);
-  StructIncrement(self, other, time.value, "seconds");
-  StructGet(self, other, time.value, "seconds", &seconds.value);
+  StructIncrement(self, other, time.value, kVar_seconds);
+  StructGet(self, other, time.value, kVar_seconds, &seconds.value);
   if (RValue_ToReal(&seconds.value) >= 60 - g_MathEpsilon) {
     scope.SetLine(2);
-    StructSet(self, other, time.value, "seconds", Real(0));
-    StructIncrement(self, other, time.value, "minutes");
-    StructGet(self, other, time.value, "minutes", &minutes.value);
+    StructSet(self, other, time.value, kVar_seconds, Real(0));
+    StructIncrement(self, other, time.value, kVar_minutes);
+    StructGet(self, other, time.value, kVar_minutes, &minutes.value);
     if (RValue_ToReal(&minutes.value) >= 60 - g_MathEpsilon) {
-      StructSet(self, other, time.value, "minutes", Real(0));
-      StructIncrement(self, other, time.value, "hours");
+      StructSet(self, other, time.value, kVar_minutes, Real(0));
+      StructIncrement(self, other, time.value, kVar_hours);
     }
   }
   scope.SetLine(3);
@@ -292,22 +294,23 @@ GAME_ROW(vsl_Script_check_highscore) {
   RValue_SetReal(&result, 0);
   ValueGuard settings, difficulty, bests, best, time;
   Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   Read(Global(), kVar_highscore, &bests.value);
   Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
   Read(Global(), kVar_time, &time.value);
   scope.SetLine(1);
-  auto member = [&](const RValue& of, const char* name) {
+  auto member = [&](const RValue& of, Member name) {
     ValueGuard v;
     StructGet(self, other, of, name, &v.value);
     return vsl::IsUndefined(v.value) ? NAN : RValue_ToReal(&v.value);
   };
   const double eps = g_MathEpsilon;
-  if (member(time.value, "hours") > member(best.value, "hours") + eps) return result;
-  const double minutes = member(time.value, "minutes"), best_minutes = member(best.value, "minutes");
+  if (member(time.value, kVar_hours) > member(best.value, kVar_hours) + eps) return result;
+  const double minutes = member(time.value, kVar_minutes),
+               best_minutes = member(best.value, kVar_minutes);
   const bool better = minutes < best_minutes - eps ||
                       (std::fabs(minutes - best_minutes) <= eps &&
-                       member(time.value, "seconds") < member(best.value, "seconds") - eps);
+                       member(time.value, kVar_seconds) < member(best.value, kVar_seconds) - eps);
   if (!better) {
     Debug("No Highscore :(");
     return result;
@@ -315,12 +318,12 @@ GAME_ROW(vsl_Script_check_highscore) {
   scope.SetLine(2);
   RValue_SetReal(&result, 1);
   Debug("Highscore!!!");
-  StructGet(self, other, settings.value, "difficulty", &difficulty.value);
-  for (const char* name : {"easy", "norm", "hard"}) {
-    if (!CaseEquals(difficulty.value, name)) continue;
+  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
+  for (Member name : {kVar_easy, kVar_norm, kVar_hard}) {
+    if (!CaseEquals(difficulty.value, NameOf(name))) continue;
     ValueGuard stored;
     StructGet(self, other, bests.value, name, &stored.value);
-    for (const char* part : {"hours", "minutes", "seconds"}) {
+    for (Member part : {kVar_hours, kVar_minutes, kVar_seconds}) {
       ValueGuard v;
       StructGet(self, other, time.value, part, &v.value);
       StructSet(self, other, stored.value, part, v.value);
@@ -403,8 +406,8 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
   scope.SetLine(1);
   ValueGuard time, seconds, minutes, width;
   Read(Global(), kVar_time, &time.value);
-  StructGet(self, other, time.value, "seconds", &seconds.value);
-  StructGet(self, other, time.value, "minutes", &minutes.value);
+  StructGet(self, other, time.value, kVar_seconds, &seconds.value);
+  StructGet(self, other, time.value, kVar_minutes, &minutes.value);
   RValue digits = Real(kSprite_digits);
   Call(kFn_sprite_get_width, self, other, width.value, {&digits});
   const double w = RValue_ToReal(&width.value);
@@ -435,14 +438,14 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
       scope.SetLine(4);
       ValueGuard cell, x, y, uncovered, flagged;
       Array_GetChecked(cell.value, &column.value, j, false);
-      StructGet(self, other, cell.value, "x", &x.value);
-      StructGet(self, other, cell.value, "y", &y.value);
+      StructGet(self, other, cell.value, kNamed_x, &x.value);
+      StructGet(self, other, cell.value, kNamed_y, &y.value);
       if (over) {
         Draw_SetAlpha(0.5f);
-        StructSet(self, other, cell.value, "uncovered", Real(1));
+        StructSet(self, other, cell.value, kVar_uncovered, Real(1));
       }
-      StructGet(self, other, cell.value, "uncovered", &uncovered.value);
-      StructGet(self, other, cell.value, "flagged", &flagged.value);
+      StructGet(self, other, cell.value, kVar_uncovered, &uncovered.value);
+      StructGet(self, other, cell.value, kVar_flagged, &flagged.value);
       const double cx = RValue_ToReal(&x.value), cy = RValue_ToReal(&y.value);
       const bool open = Equals(uncovered.value, 1);
       Sprite(self, kSprite_cell, open ? kCellOpen : kCellCovered, cx, cy);
@@ -472,8 +475,8 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
   Read(Obj(self), kVar_hovering, &hovering.value);
   if (vsl::IsUndefined(hovering.value)) return result;
   ValueGuard uncovered, flagged;
-  StructGet(self, other, hovering.value, "uncovered", &uncovered.value);
-  StructGet(self, other, hovering.value, "flagged", &flagged.value);
+  StructGet(self, other, hovering.value, kVar_uncovered, &uncovered.value);
+  StructGet(self, other, hovering.value, kVar_flagged, &flagged.value);
   if (!Equals(uncovered.value, 0) || !Equals(flagged.value, 0)) return result;
   screen::With(self, other, hovering.value, [](CInstance* with_self, CInstance*) {
     ValueGuard wx, wy;
@@ -523,7 +526,8 @@ GAME_ROW(vsl_Script_key_combo) {
   if (!IsTrue(answer.value)) return result;
   scope.SetLine(1);
   RValue first = Real(double(RValue_ToInt64(&Arg(argc, args, 1))));
-  CallNamed("keyboard_check", self, other, answer.value, {&first});
+  static NamedBuiltin keyboard_check{"keyboard_check"};
+  CallNamed(keyboard_check, self, other, answer.value, {&first});
   if (!IsTrue(answer.value)) return result;
   scope.SetLine(2);
   if (vsl::IsUndefined(Arg(argc, args, 2))) {
@@ -531,7 +535,7 @@ GAME_ROW(vsl_Script_key_combo) {
     return result;
   }
   RValue second = Real(double(RValue_ToInt64(&Arg(argc, args, 2))));
-  CallNamed("keyboard_check", self, other, answer.value, {&second});
+  CallNamed(keyboard_check, self, other, answer.value, {&second});
   RValue_SetReal(&result, IsTrue(answer.value) ? 1 : 0);
   return result;
 }
@@ -560,6 +564,7 @@ GAME_ROW(vsl_Script_debug_commands) {
   if (!IsTrue(pressed.value)) return result;
   scope.SetLine(1);
   ValueGuard ignored;
-  CallNamed("game_restart", self, other, ignored.value, {});
+  static NamedBuiltin game_restart{"game_restart"};
+  CallNamed(game_restart, self, other, ignored.value, {});
   return result;
 }

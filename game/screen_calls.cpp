@@ -15,18 +15,18 @@ namespace {
 // The stamp compiled alarm writes set as the array owner.
 constexpr uintptr_t kAlarmOwnerStamp = 68043;
 
-// Corners as summits member names, in the order of the triangle tests; each
+// Corners as summits members, in the order of the triangle tests; each
 // triangle's third corner is the hexagon's centre.
 struct Triangle {
-  const char *ax, *ay, *bx, *by;
+  Member ax, ay, bx, by;
 };
 constexpr Triangle kTriangles[6] = {
-    {"x_center_left", "y_top", "x_left", "y_center"},
-    {"x_center_left", "y_top", "x_center_right", "y_top"},
-    {"x_center_right", "y_top", "x_right", "y_center"},
-    {"x_left", "y_center", "x_center_left", "y_bottom"},
-    {"x_center_left", "y_bottom", "x_center_right", "y_bottom"},
-    {"x_center_right", "y_bottom", "x_right", "y_center"},
+    {kVar_x_center_left, kVar_y_top, kVar_x_left, kVar_y_center},
+    {kVar_x_center_left, kVar_y_top, kVar_x_center_right, kVar_y_top},
+    {kVar_x_center_right, kVar_y_top, kVar_x_right, kVar_y_center},
+    {kVar_x_left, kVar_y_center, kVar_x_center_left, kVar_y_bottom},
+    {kVar_x_center_left, kVar_y_bottom, kVar_x_center_right, kVar_y_bottom},
+    {kVar_x_center_right, kVar_y_bottom, kVar_x_right, kVar_y_center},
 };
 
 }  // namespace
@@ -40,13 +40,15 @@ bool OwnTrue(CInstance* self, int32_t id) {
 bool Exists(CInstance* self, CInstance* other, int32_t object) {
   ValueGuard answer;
   RValue target = Real(object);
-  CallNamed("instance_exists", self, other, answer.value, {&target});
+  static NamedBuiltin instance_exists{"instance_exists"};
+  CallNamed(instance_exists, self, other, answer.value, {&target});
   return IsTrue(answer.value);
 }
 
 void DestroySelf(CInstance* self, CInstance* other) {
   ValueGuard ignored;
-  CallNamed("instance_destroy", self, other, ignored.value, {});
+  static NamedBuiltin instance_destroy{"instance_destroy"};
+  CallNamed(instance_destroy, self, other, ignored.value, {});
 }
 
 void Sound(CInstance* self, CInstance* other, int32_t sound) {
@@ -80,9 +82,9 @@ void DestroyEvery(CInstance* self, CInstance* other, int32_t object) {
 
 bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon) {
   ValueGuard x, y, summits, mx, my;
-  StructGet(self, other, hexagon, "x", &x.value);
-  StructGet(self, other, hexagon, "y", &y.value);
-  StructGet(self, other, hexagon, "summits", &summits.value);
+  StructGet(self, other, hexagon, kNamed_x, &x.value);
+  StructGet(self, other, hexagon, kNamed_y, &y.value);
+  StructGet(self, other, hexagon, kVar_summits, &summits.value);
   ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
   ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
   for (const Triangle& t : kTriangles) {

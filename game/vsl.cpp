@@ -13,6 +13,7 @@
 #include "runner/script/debug_output.h"
 #include "runner/script/method.h"
 #include "runner/script/variable_access.h"
+#include "runner/script/variable_struct.h"
 
 namespace vsl {
 namespace {
@@ -38,6 +39,26 @@ RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other
   int32_t argc = 0;
   for (const RValue* a : args) pointers[argc++] = const_cast<RValue*>(a);
   return CallRow(row, name, self, other, result, argc, pointers);
+}
+
+// The object variable_struct_get and _set act on for an object target; other
+// targets they resolve themselves.
+KKObjectBase* Holder(const RValue& target) {
+  return RValue_Kind(&target) == KIND_OBJECT ? target.obj : nullptr;
+}
+
+// variable_struct_set, or _set_post with the old value dropped.
+void Store(GameFunction builtin, CInstance* self, CInstance* other, const RValue& target,
+           Member member, const RValue& value) {
+  const VSLVariableRecord& record = g_variable_records[member.record];
+  ValueGuard ignored;
+  if (KKObjectBase* object = Holder(target); object != nullptr && record.id >= 0) {
+    VariableStruct_Set(object, record.id, &value,
+                       builtin == kFn_variable_struct_set_post ? &ignored.value : nullptr);
+    return;
+  }
+  Text key(record.name);
+  Call(builtin, self, other, ignored.value, {&target, &key.value, &value});
 }
 
 }  // namespace
@@ -82,11 +103,38 @@ RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& r
   return CallRow(record.index, record.name, self, other, result, argc, args);
 }
 
-RValue& CallNamed(const char* name, CInstance* self, CInstance* other, RValue& result,
+RValue& CallNamed(NamedBuiltin& builtin, CInstance* self, CInstance* other, RValue& result,
                   std::initializer_list<const RValue*> args) {
-  int32_t row = -1;
-  Code_Function_Find(name, &row);
-  return CallRow(row, name, self, other, result, args);
+  const uint32_t epoch = Code_Function_NamesEpoch();
+  if (builtin.epoch != epoch) {
+    Code_Function_Find(builtin.name, &builtin.row);
+    builtin.epoch = epoch;
+  }
+  return CallRow(builtin.row, builtin.name, self, other, result, args);
+}
+
+void StructGet(CInstance* self, CInstance* other, const RValue& target, Member member,
+               RValue* out) {
+  const VSLVariableRecord& record = g_variable_records[member.record];
+  if (KKObjectBase* object = Holder(target); object != nullptr && record.id >= 0) {
+    RValue_Free(out);
+    VariableStruct_Get(object, record.id, out);
+    return;
+  }
+  StructGet(self, other, target, record.name, out);
+}
+
+void StructSet(CInstance* self, CInstance* other, const RValue& target, Member member,
+               const RValue& value) {
+  Store(kFn_variable_struct_set, self, other, target, member, value);
+}
+
+void StructIncrement(CInstance* self, CInstance* other, const RValue& target, Member member) {
+  ValueGuard old;
+  StructGet(self, other, target, member, &old.value);
+  ValueGuard raised;
+  RValue_Add_VI(&raised.value, &old.value, 1);
+  Store(kFn_variable_struct_set_post, self, other, target, member, raised.value);
 }
 
 void StructGet(CInstance* self, CInstance* other, const RValue& target, const char* name,
@@ -102,16 +150,7 @@ void StructSet(CInstance* self, CInstance* other, const RValue& target, const ch
   Call(kFn_variable_struct_set, self, other, ignored.value, {&target, &key.value, &value});
 }
 
-void StructIncrement(CInstance* self, CInstance* other, const RValue& target, const char* name) {
-  ValueGuard old;
-  StructGet(self, other, target, name, &old.value);
-  ValueGuard raised;
-  RValue_Add_VI(&raised.value, &old.value, 1);
-  Text key(name);
-  ValueGuard ignored;
-  Call(kFn_variable_struct_set_post, self, other, ignored.value,
-       {&target, &key.value, &raised.value});
-}
+const char* NameOf(Member member) { return g_variable_records[member.record].name; }
 
 bool IsUndefined(const RValue& value) {
   const uint32_t kind = RValue_Kind(&value);

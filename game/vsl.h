@@ -1,6 +1,7 @@
 // What the compiled game's functions are written with: their arguments,
 // members by constant id, builtin variables and builtins through the link
-// records, struct members by name, and the truth and equality of values.
+// records, struct members by the ids their names resolved to at link, and
+// the truth and equality of values.
 #pragma once
 
 #include <cstdint>
@@ -49,22 +50,47 @@ void ReadBuiltin(CInstance* self, GameNamedVariable variable, int32_t index, RVa
 void WriteBuiltin(CInstance* self, GameNamedVariable variable, int32_t index,
                   const RValue& value);
 
-// Builtins by the row their function record resolved to, and builtins the
-// record list does not name by their name; a name without a row is a
-// runtime error.
+// A builtin the record list does not name, called by its name. The name is
+// looked up at the first call and again only once the function tables have
+// changed since, so each call site keeps its own (a static beside it).
+struct NamedBuiltin {
+  const char* name;
+  int32_t row = -1;
+  uint32_t epoch = 0;  // the tables' epoch of the lookup; 0: none yet
+};
+
+// Builtins by the row their function record resolved to, and named ones by
+// the row their name finds; a name without a row is a runtime error.
 RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& result,
              std::initializer_list<const RValue*> args);
 RValue& Call(GameFunction function, CInstance* self, CInstance* other, RValue& result,
              int32_t argc, RValue** args);
-RValue& CallNamed(const char* name, CInstance* self, CInstance* other, RValue& result,
+RValue& CallNamed(NamedBuiltin& builtin, CInstance* self, CInstance* other, RValue& result,
                   std::initializer_list<const RValue*> args);
 
-// Struct members by name (variable_struct_get, _set, _set_post).
+// A struct member by its variable record: one of the game's own or one
+// resolved by name at load.
+struct Member {
+  constexpr Member(GameVariable variable) : record(variable - kVar_struct_0) {}
+  constexpr Member(GameNamedVariable variable) : record(variable) {}
+  int32_t record;
+};
+
+// Struct members as variable_struct_get, _set and _set_post find them by
+// name, through the id the name resolved to when the code was linked; a
+// target that is no object goes to those builtins with the name.
+void StructGet(CInstance* self, CInstance* other, const RValue& target, Member member,
+               RValue* out);
+void StructSet(CInstance* self, CInstance* other, const RValue& target, Member member,
+               const RValue& value);
+void StructIncrement(CInstance* self, CInstance* other, const RValue& target, Member member);
+// The same by a name known only at run time: the builtins look it up.
 void StructGet(CInstance* self, CInstance* other, const RValue& target, const char* name,
                RValue* out);
 void StructSet(CInstance* self, CInstance* other, const RValue& target, const char* name,
                const RValue& value);
-void StructIncrement(CInstance* self, CInstance* other, const RValue& target, const char* name);
+// The member's name, for what compares it as text.
+const char* NameOf(Member member);
 
 // A number above 0.5 is true; anything undefined is false.
 bool IsTrue(const RValue& value);

@@ -7,27 +7,16 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/foundation/property.h"
 #include "runner/script/target_services.h"
 #include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/foundation/variable_builtin.h"
-#include "runner/script/variable_member.h"
+#include "runner/script/variable_struct.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 
 namespace {
-
-int32_t ReadId(const char* name) {
-  int32_t row = Variable_BuiltIn_Find(name);
-  return row >= 0 ? row : Code_Variable_FindMember(name);
-}
-
-int32_t WriteId(const char* name) {
-  int32_t row = Variable_BuiltIn_Find(name);
-  return row >= 0 ? row : Code_Variable_FindOrAdd(name);
-}
 
 // An object argument names itself; anything else is a target number whose
 // first instance is meant.
@@ -62,18 +51,11 @@ bool HasMember(KKObjectBase* object, int32_t id, const char* name) {
   return false;
 }
 
-// Writes on these objects store a plain own member rather than going
-// through the builtin rows.
-bool WritesOwnMember(KKObjectBase* object, int32_t id) {
-  if (object == g_JSGlobalObject || id <= g_FirstGlobalBuiltinVariable) return false;
-  return object->object_kind != OBJECT_KIND_INSTANCE || id >= 0;
-}
-
 // --- Global object ------------------------------------------------------------------
 
 void F_VariableGlobalExists(RValue& result, CInstance* /*self*/, CInstance* /*other*/,
                             int32_t /*argc*/, RValue* args) {
-  int32_t id = ReadId(Arg_GetString(args, 0));
+  int32_t id = VariableStruct_ReadId(Arg_GetString(args, 0));
   bool exists = id >= 0 && g_JSGlobalObject != nullptr && ReadsSetValue(g_JSGlobalObject, id);
   RValue_SetBool(&result, exists);
 }
@@ -107,7 +89,7 @@ void F_VariableGlobalSet(RValue& /*result*/, CInstance* /*self*/, CInstance* /*o
 void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
                       RValue* args) {
   const char* name = Arg_GetString(args, 1);
-  int32_t id = ReadId(name);
+  int32_t id = VariableStruct_ReadId(name);
   bool exists = false;
   if (RValue_Kind(&args[0]) == KIND_OBJECT) {
     KKObjectBase* object = args[0].obj;
@@ -139,17 +121,9 @@ void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t
 void F_VariableGet(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
                    RValue* args) {
   KKObjectBase* object = TargetObject(self, other, args, 0);
-  int32_t id = ReadId(Arg_GetString(args, 1));
+  int32_t id = VariableStruct_ReadId(Arg_GetString(args, 1));
   if (object == nullptr || id < 0) return;
-  if (object == g_JSGlobalObject || id <= g_FirstGlobalBuiltinVariable) {
-    Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &result, false, false);
-  } else {
-    KKObjectBase* holder = nullptr;
-    if (RValue* member = VariableMember_Find(object, id, &holder)) {
-      Property_Get(&result, member, JS_AsSelf(object), WHOLE_VALUE_INDEX);
-    }
-  }
-  UnsetToUndefined(result);
+  VariableStruct_Get(object, id, &result);
 }
 
 // Set, and with keep_old the old value into the result first.
@@ -157,16 +131,7 @@ void SetVariable(RValue& result, CInstance* self, CInstance* other, RValue* args
   KKObjectBase* object = TargetObject(self, other, args, 0);
   const char* name = Arg_GetString(args, 1);
   if (object == nullptr) return;
-  int32_t id = WriteId(name);
-  const RValue* value = &args[2];
-  if (WritesOwnMember(object, id)) {
-    if (keep_old) RValue_Copy(&result, object->GetOrCreateSlot(id));
-    VariableMember_WriteOwn(object, id, WHOLE_VALUE_INDEX, value);
-  } else {
-    if (keep_old) Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, &result, false, false);
-    Variable_SetValueDirect(object, id, WHOLE_VALUE_INDEX, value);
-  }
-  if (keep_old) UnsetToUndefined(result);
+  VariableStruct_Set(object, VariableStruct_WriteId(name), &args[2], keep_old ? &result : nullptr);
 }
 
 void F_VariableSet(RValue& result, CInstance* self, CInstance* other, int32_t /*argc*/,
@@ -215,7 +180,7 @@ void F_VariableStructRemove(RValue& /*result*/, CInstance* self, CInstance* othe
                             int32_t /*argc*/, RValue* args) {
   KKObjectBase* object = TargetObject(self, other, args, 0);
   const char* name = Arg_GetString(args, 1);
-  int32_t key = ReadId(name);
+  int32_t key = VariableStruct_ReadId(name);
   if (object == nullptr || key < 0 || object->member_map == nullptr) return;
   MemberMap* map = object->member_map;
   int32_t index = HashMap_FindInt(map, key);

@@ -63,6 +63,8 @@ bool IsNumberKind(uint32_t kind) {
   return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
 }
 
+uint32_t g_names_epoch = 1;
+
 int32_t NoExtension(const char*) { return -1; }
 bool NoExtensionCall(int32_t, int32_t, RValue*, RValue*) { return false; }
 
@@ -86,6 +88,7 @@ BuiltinFunctionEntry* Code_Function_Register(const char* name, BuiltinRoutine fu
   row.argument_count = argument_count;
   row.last_column = -1;
   ++g_BuiltinFunctionCount;
+  Code_Function_NamesChanged();
   return g_BuiltinFunctions;
 }
 
@@ -124,6 +127,12 @@ bool Code_Function_Find(const char* name, int32_t* index) {
   return false;
 }
 
+uint32_t Code_Function_NamesEpoch() { return g_names_epoch; }
+
+void Code_Function_NamesChanged() {
+  if (++g_names_epoch == 0) g_names_epoch = 1;
+}
+
 void Code_Function_GetEntry(int32_t index, const char** name, BuiltinRoutine* function,
                             int32_t* argument_count) {
   if (index < 0 || index >= g_BuiltinFunctionCount) return;
@@ -138,6 +147,7 @@ void Code_Function_Free() {
   g_BuiltinFunctions = nullptr;
   g_BuiltinFunctionCount = 0;
   g_BuiltinFunctionCapacity = 0;
+  Code_Function_NamesChanged();
 }
 
 RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_t argc,

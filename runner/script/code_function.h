@@ -41,6 +41,12 @@ void Code_Function_Replace(const char* name, BuiltinRoutine function);
 // Scripts hide extension functions, which hide builtins. *index is -1 when
 // nothing (or a null or empty name) is found.
 bool Code_Function_Find(const char* name, int32_t* index);
+// Moves whenever what Code_Function_Find answers for some name may change:
+// rows registered or freed, scripts loaded or freed, extension functions
+// added or installed. A caller may keep an answer while the count stands
+// (it is never 0).
+uint32_t Code_Function_NamesEpoch();
+void Code_Function_NamesChanged();
 // Fills the outputs for a valid row index; leaves them untouched otherwise.
 void Code_Function_GetEntry(int32_t index, const char** name, BuiltinRoutine* function,
                             int32_t* argument_count);

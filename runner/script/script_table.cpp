@@ -7,6 +7,7 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/script/code_function.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
@@ -48,6 +49,7 @@ void ClearTable() {
   g_scripts = nullptr;
   g_script_names = nullptr;
   g_script_count = 0;
+  Code_Function_NamesChanged();
 }
 
 bool RejectChunk(const char* fault) {
@@ -200,6 +202,7 @@ bool Script_Load(const DataImage& image, uint64_t offset, uint64_t size) {
     g_scripts[i] = script;
     g_script_names[i] = String_Duplicate(script->name);
   }
+  Code_Function_NamesChanged();
   return true;
 }
 

@@ -23,6 +23,7 @@ int32_t Extension_AddFunction(const char* name) {
         MM_ReAlloc(g_function_names, uint64_t(g_function_capacity) * sizeof(char*)));
   }
   g_function_names[g_function_count] = String_Duplicate(name);
+  Code_Function_NamesChanged();
   return g_function_count++;
 }
 
@@ -43,4 +44,5 @@ bool Extension_CallFunction(int32_t /*index*/, int32_t /*argc*/, RValue* /*args*
 
 void Extension_InstallServices() {
   g_ExtensionServices = {Extension_FindFunction, Extension_CallFunction};
+  Code_Function_NamesChanged();
 }

@@ -273,13 +273,14 @@ TEST_F(PlayTest, TheClockGainsASecondEverySixtyStepsAndStandsWithTheMenu) {
       ValueGuard ignored;
       RValue x = vsl::Real(0), y = vsl::Real(0), menu = vsl::Real(kObject_ingame_menu_mgr);
       vsl::Text layer("Instances");
-      vsl::CallNamed("instance_create_layer", Game(), Game(), ignored.value,
-                     {&x, &y, &layer.value, &menu});
+      static vsl::NamedBuiltin create{"instance_create_layer"};
+      vsl::CallNamed(create, Game(), Game(), ignored.value, {&x, &y, &layer.value, &menu});
     }
     if (frame == kClose) {
       ValueGuard ignored;
       RValue menu = vsl::Real(kObject_ingame_menu_mgr);
-      vsl::CallNamed("instance_destroy", Game(), Game(), ignored.value, {&menu});
+      static vsl::NamedBuiltin destroy{"instance_destroy"};
+      vsl::CallNamed(destroy, Game(), Game(), ignored.value, {&menu});
     }
     if (frame == 240) Command_GameEnd();
   };
@@ -290,6 +291,40 @@ TEST_F(PlayTest, TheClockGainsASecondEverySixtyStepsAndStandsWithTheMenu) {
   EXPECT_EQ(ticks[0], 61);
   EXPECT_EQ(ticks[1] - ticks[0], 60 + (kClose - kOpen)) << "the menu held the clock";
   EXPECT_EQ(ticks[2] - ticks[1], 60);
+}
+
+// What the code resolved once (member ids at link, the rows of builtins it
+// calls by name) serves the game that starts again: on the new board, after
+// rooms changed and the game restarted, a release still uncovers the cell
+// under the pointer.
+TEST_F(PlayTest, AfterARestartAReleaseStillUncoversTheCellUnderThePointer) {
+  std::vector<bool> uncovered;  // the clicked cell after each board's release
+  int32_t clicked = -1;
+  CellState safe{};
+  g_fakes.script = [&](int32_t frame) {
+    // Between the boards (the restart asked for, the rooms on the way) the
+    // script waits.
+    if (Game() == nullptr || int32_t(uncovered.size()) >= g_fakes.starts) return;
+    const std::vector<CellState> board = Board();
+    if (clicked < 0) {
+      for (const CellState& c : board) {
+        if (!c.mined && c.count > 0) safe = c;
+      }
+      Click(1, safe);
+      clicked = frame;
+    } else if (frame == clicked + 2) {
+      uncovered.push_back(At(board, safe.i, safe.j).uncovered);
+      clicked = -1;
+      if (g_fakes.starts == 1) {
+        Command_GameRestart();
+      } else {
+        Command_GameEnd();
+      }
+    }
+  };
+  ASSERT_EQ(Play(), 0) << log;
+  EXPECT_EQ(g_fakes.starts, 2);
+  EXPECT_EQ(uncovered, (std::vector<bool>{true, true}));
 }
 
 TEST_F(PlayTest, KeyCombinationsAndTheRestartKeys) {

@@ -114,6 +114,53 @@ TEST_F(CodeFunctionTest, FindPrefersScriptsThenExtensionsThenBuiltins) {
   g_ExtensionServices = saved;
 }
 
+// An answer kept while the names epoch stands, as compiled code keeps the
+// row of a builtin it calls by name: after every change of the tables it
+// must still be what a lookup finds.
+TEST_F(CodeFunctionTest, AnAnswerKeptUntilTheNamesEpochMovesStaysRight) {
+  struct Kept {
+    const char* name;
+    int32_t index = -1;
+    uint32_t epoch = 0;
+    int32_t Get() {
+      if (epoch != Code_Function_NamesEpoch()) {
+        Code_Function_Find(name, &index);
+        epoch = Code_Function_NamesEpoch();
+      }
+      return index;
+    }
+  } kept[] = {{"late"}, {"moved"}, {"hidden"}};
+  auto all_right = [&](const char* step) {
+    for (Kept& k : kept) {
+      int32_t found = -1;
+      Code_Function_Find(k.name, &found);
+      EXPECT_EQ(k.Get(), found) << k.name << " after " << step;
+    }
+  };
+  g_GameHeaderFlags.has_code_chunk = true;
+  script_test::ImageBuilder b;
+  const uint32_t chunk = b.ScriptChunk({{"hidden", 0}});
+  script_test::ExactImage image(b);
+
+  Code_Function_Register("moved", BuiltinA, 0, false);
+  Code_Function_Register("hidden", BuiltinA, 0, false);
+  all_right("the first rows");
+  Code_Function_Register("late", BuiltinB, 0, false);
+  all_right("a row added");
+  Code_Function_Replace("moved", BuiltinB);
+  all_right("a row replaced");
+  Code_Function_Free();
+  all_right("the table freed");
+  Code_Function_Register("hidden", BuiltinA, 0, false);
+  Code_Function_Register("late", BuiltinA, 0, false);
+  Code_Function_Register("moved", BuiltinB, 0, false);
+  all_right("the rows registered in another order");
+  ASSERT_TRUE(Script_Load(image.Image(), chunk, 8));
+  all_right("a script of a builtin's name loaded");
+  script_test::FreeScriptsQuietly();
+  all_right("the scripts freed");
+}
+
 TEST_F(CodeFunctionTest, GetEntryFillsValidRowsOnly) {
   Code_Function_Register("entry", BuiltinB, 3, false);
   const char* name = nullptr;
