@@ -357,8 +357,9 @@ void SetAside(CInstance* self, CInstance* other, const char* reason) {
   ValueGuard deleted, renamed;
   Text file(kBestTimesFile);
   Text bad(kBadBestTimesFile);
-  CallNamed("file_delete", self, other, deleted.value, {&bad.value});
-  CallNamed("file_rename", self, other, renamed.value, {&file.value, &bad.value});
+  static NamedBuiltin file_delete{"file_delete"}, file_rename{"file_rename"};
+  CallNamed(file_delete, self, other, deleted.value, {&bad.value});
+  CallNamed(file_rename, self, other, renamed.value, {&file.value, &bad.value});
   if (IsTrue(renamed.value)) {
     OutputConsole->Output("load_highscore: \"%s\" %s; kept as \"%s\", the defaults stay\n",
                           kBestTimesFile, reason, kBadBestTimesFile);
