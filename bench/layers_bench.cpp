@@ -2,8 +2,8 @@
 // instances listed on 8 instance layers (625 each, the records grouped by
 // layer as a room editor writes them): the room's start (the live copy,
 // its instances made and tied to their layers' elements) and a frame in
-// which 1,000 of them change depth far enough to move between dynamic
-// layers.
+// which 1,000 or all of them change depth far enough to move between
+// dynamic layers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +11,8 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/variable_builtin.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
@@ -18,13 +20,14 @@
 #include "runner/instances/room_ids.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/variables_game.h"
+#include "runner/script/variable_access.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {
 
 constexpr int32_t kInstances = 5000;
 constexpr int32_t kLayers = 8;
-constexpr int32_t kMovers = 1000;
 constexpr int32_t kFirstId = 100001;
 
 std::vector<uint8_t> BuildGame() {
@@ -67,6 +70,7 @@ bool LoadOnce() {
   static const bool loaded = [] {
     MemoryManager::EnablePools();
     GC_SetThreadedFreeing(false);
+    Variable_BuiltIn_Init();
     const auto size = int32_t(image.size());
     image.push_back(0);
     const bool ok = ReadGameHeader(image.data(), size) && ProcessGameChunks(image.data(), size) &&
@@ -98,25 +102,34 @@ void BM_RoomStartOverEightLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomStartOverEightLayers)->Unit(benchmark::kMillisecond);
 
-// Each frame the movers swap between depths 1000 and 1040, far enough
-// apart that each leaves its dynamic layer for the other's.
+// Each frame state.range(0) movers swap between depths 1000 and 1040, far
+// enough apart that each leaves its dynamic layer for the other's. The depth
+// is set through its variable's setter, as scripts set it, so the listing of
+// each change is timed with the deferred step that applies them.
 void BM_FrameOfDepthChanges(benchmark::State& state) {
   if (!LoadOnce()) return state.SkipWithError("load");
   StartGame();
+  const int32_t depth_row = Variable_BuiltIn_Find("depth");
   std::vector<CInstance*> movers;
-  for (int32_t k = 0; k < kMovers; ++k) movers.push_back(Instance_FindByID(kFirstId + k * 5));
-  float depth = 1000.0f;
+  for (int32_t k = 0; k < state.range(0); ++k) {
+    movers.push_back(Instance_FindByID(kFirstId + k * (kInstances / state.range(0))));
+  }
+  double depth = 1000.0;
   for (auto _ : state) {
-    depth = depth == 1000.0f ? 1040.0f : 1000.0f;
-    for (CInstance* i : movers) {
-      i->depth = depth;
-      DeferredInstanceList_Append(&g_DeferredInstanceLists.depth_changes, i);
-    }
+    depth = depth == 1000.0 ? 1040.0 : 1000.0;
+    RValue value;
+    RValue_SetReal(&value, depth);
+    for (CInstance* i : movers) Variable_SetValueDirect(i, depth_row, WHOLE_VALUE_INDEX, &value);
     ProcessPendingInstances();
   }
-  if (movers[0]->depth != depth) state.SkipWithError("the movers did not move");
+  if (double(movers[0]->depth) != depth) state.SkipWithError("the movers did not move");
   EndAndCollect();
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FrameOfDepthChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOfDepthChanges)
+    ->Arg(1000)
+    ->Arg(kInstances)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The current room and the deferred-instance lists of the main loop.
 #include "runner/instances/current_room.h"
 
+#include <initializer_list>
+
 #include "runner/base/memory_manager.h"
+#include "runner/instances/instance.h"
 
 CRoom* g_CurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = -1;
@@ -10,6 +13,9 @@ DeferredInstanceLists g_DeferredInstanceLists;
 namespace {
 
 constexpr int32_t kInitialCapacity = 32;
+
+constexpr uint32_t kPendingFlags =
+    INSTANCE_FLAG_OBJECT_CHANGE_PENDING | INSTANCE_FLAG_DEPTH_CHANGE_PENDING;
 
 void RemoveFrom(DeferredInstanceList* list, CInstance* instance) {
   int32_t kept = 0;
@@ -30,17 +36,25 @@ void DeferredInstanceList_Append(DeferredInstanceList* list, CInstance* instance
   list->items[list->count++] = instance;
 }
 
-bool DeferredInstanceList_Contains(const DeferredInstanceList* list, const CInstance* instance) {
-  for (int32_t i = 0; i < list->count; ++i) {
-    if (list->items[i] == instance) return true;
-  }
-  return false;
+void DeferredInstanceList_AppendObjectChange(CInstance* instance) {
+  if ((instance->instance_flags & INSTANCE_FLAG_OBJECT_CHANGE_PENDING) != 0) return;
+  instance->instance_flags |= INSTANCE_FLAG_OBJECT_CHANGE_PENDING;
+  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, instance);
+}
+
+void DeferredInstanceList_AppendDepthChange(CInstance* instance) {
+  if ((instance->instance_flags & INSTANCE_FLAG_DEPTH_CHANGE_PENDING) != 0) return;
+  instance->instance_flags |= INSTANCE_FLAG_DEPTH_CHANGE_PENDING;
+  DeferredInstanceList_Append(&g_DeferredInstanceLists.depth_changes, instance);
 }
 
 void DeferredInstanceLists_Clear() {
-  g_DeferredInstanceLists.object_changes.count = 0;
-  g_DeferredInstanceLists.activation_changes.count = 0;
-  g_DeferredInstanceLists.depth_changes.count = 0;
+  DeferredInstanceLists& lists = g_DeferredInstanceLists;
+  for (DeferredInstanceList* list : {&lists.object_changes, &lists.depth_changes}) {
+    for (int32_t i = 0; i < list->count; ++i) list->items[i]->instance_flags &= ~kPendingFlags;
+    list->count = 0;
+  }
+  lists.activation_changes.count = 0;
 }
 
 void RemoveFromPendingLists(CInstance* instance) {
@@ -49,6 +63,10 @@ void RemoveFromPendingLists(CInstance* instance) {
     RemoveFrom(&lists.activation_changes, instance);
     if (g_CurrentRoom != nullptr) g_CurrentRoom->UnlinkFromLists(instance);
   }
-  RemoveFrom(&lists.depth_changes, instance);
-  RemoveFrom(&lists.object_changes, instance);
+  const uint32_t flags = instance->instance_flags;
+  if ((flags & INSTANCE_FLAG_DEPTH_CHANGE_PENDING) != 0) RemoveFrom(&lists.depth_changes, instance);
+  if ((flags & INSTANCE_FLAG_OBJECT_CHANGE_PENDING) != 0) {
+    RemoveFrom(&lists.object_changes, instance);
+  }
+  instance->instance_flags &= ~kPendingFlags;
 }

@@ -26,8 +26,13 @@ extern DeferredInstanceLists g_DeferredInstanceLists;
 
 // Appends the instance (capacity 32 at first, doubling when full).
 void DeferredInstanceList_Append(DeferredInstanceList* list, CInstance* instance);
-bool DeferredInstanceList_Contains(const DeferredInstanceList* list, const CInstance* instance);
-// Empties the lists (their arrays stay).
+// List the instance once in the object-change or the depth-change list. Its
+// pending bit says whether it is there already, so a frame in which
+// thousands of instances change stays linear.
+void DeferredInstanceList_AppendObjectChange(CInstance* instance);
+void DeferredInstanceList_AppendDepthChange(CInstance* instance);
+// Empties the lists (their arrays stay) and clears the listed instances'
+// pending bits.
 void DeferredInstanceLists_Clear();
 // Removes every occurrence of the instance from the lists, keeping the
 // order of the others. When activation changes were pending, the instance

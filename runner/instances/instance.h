@@ -46,6 +46,8 @@ constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGE_PENDING = 0x40000;
 // Linked into the room's deactivated list rather than its active list.
 constexpr uint32_t INSTANCE_FLAG_IN_DEACTIVATED_LIST = 0x80000;
+// Listed in the pending depth-change list.
+constexpr uint32_t INSTANCE_FLAG_DEPTH_CHANGE_PENDING = 0x100000;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 

@@ -12,15 +12,11 @@ namespace {
 
 // Bits that say which lists hold the instance, not what it is: a copy keeps
 // its own.
-constexpr uint32_t kMembershipFlags = INSTANCE_FLAG_IN_COLLISION_TREE |
-                                      INSTANCE_FLAG_OBJECT_CHANGE_PENDING |
-                                      INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+constexpr uint32_t kMembershipFlags =
+    INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_OBJECT_CHANGE_PENDING |
+    INSTANCE_FLAG_DEPTH_CHANGE_PENDING | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
 
 void SetFlag(uint32_t* flags, uint32_t bit, bool on) { *flags = on ? *flags | bit : *flags & ~bit; }
-
-void AppendOnce(DeferredInstanceList* list, CInstance* instance) {
-  if (!DeferredInstanceList_Contains(list, instance)) DeferredInstanceList_Append(list, instance);
-}
 
 float Clamp01(float f) { return std::clamp(f, 0.0f, 1.0f); }
 
@@ -49,8 +45,7 @@ void CInstance::SetObjectIndex(int32_t index, bool add_to_class) {
 }
 
 void CInstance::ChangeObject(int32_t index) {
-  AppendOnce(&g_DeferredInstanceLists.object_changes, this);
-  instance_flags |= INSTANCE_FLAG_OBJECT_CHANGE_PENDING;
+  DeferredInstanceList_AppendObjectChange(this);
   if (old_class == nullptr) old_class = object_class;
   object_index = index;
   object_class = Object_FindByIndex(index);
@@ -63,7 +58,7 @@ void CInstance::ChangeObject(int32_t index) {
   SetFlag(&instance_flags, INSTANCE_FLAG_VISIBLE, (c->flags & OBJECT_CLASS_VISIBLE) != 0);
   SetFlag(&instance_flags, INSTANCE_FLAG_PERSISTENT, (c->flags & OBJECT_CLASS_PERSISTENT) != 0);
   SetSpriteIndex(c->sprite_index);
-  if (!newer) AppendOnce(&g_DeferredInstanceLists.depth_changes, this);
+  if (!newer) DeferredInstanceList_AppendDepthChange(this);
   MarkBoundingBoxDirty();
 }
 

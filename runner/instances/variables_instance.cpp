@@ -196,8 +196,7 @@ bool SetDepth(Instance* s, int32_t, RValue* v) {
   const float depth = VariableValue_Single(v);
   if (depth == s->depth) return true;
   s->depth = depth;
-  DeferredInstanceList* list = &g_DeferredInstanceLists.depth_changes;
-  if (!DeferredInstanceList_Contains(list, s)) DeferredInstanceList_Append(list, s);
+  DeferredInstanceList_AppendDepthChange(s);
   return true;
 }
 

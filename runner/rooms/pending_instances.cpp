@@ -22,6 +22,9 @@ void ApplyObjectChanges(DeferredInstanceList* list) {
 // Otherwise every listed instance of the active list leaves it first, so
 // the ones that go back in see only the others' final places.
 void ApplyDepthChanges(DeferredInstanceList* list) {
+  for (int32_t k = 0; k < list->count; ++k) {
+    list->items[k]->instance_flags &= ~INSTANCE_FLAG_DEPTH_CHANGE_PENDING;
+  }
   if (g_GameHeaderFlags.newer_runtime) {
     for (int32_t k = 0; k < list->count; ++k) {
       LayerManager_ApplyInstanceDepth(g_CurrentRoom, list->items[k]);

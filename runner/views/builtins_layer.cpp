@@ -212,15 +212,12 @@ void F_SetDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
   const int32_t depth = Arg_GetInt32(args, 1);
   if (depth == layer->depth) return;
   LayerManager_SetLayerDepth(room, layer, depth, false);
-  DeferredInstanceList* changes = &g_DeferredInstanceLists.depth_changes;
   for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
     if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
     CInstance* instance = static_cast<CLayerInstanceElement*>(e)->instance;
     if (instance == nullptr) continue;
     instance->depth = float(depth);
-    if (!DeferredInstanceList_Contains(changes, instance)) {
-      DeferredInstanceList_Append(changes, instance);
-    }
+    DeferredInstanceList_AppendDepthChange(instance);
   }
 }
 

@@ -139,7 +139,7 @@ TEST_F(InstanceTest, DestructionLeavesEveryList) {
   CObjectClass* c = test_support::AddObject(1, "obj", -1);
   CInstance* a = Registered(100001, 1);
   CInstance* b = Registered(100002, 1);
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, a);
+  DeferredInstanceList_AppendObjectChange(a);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, b);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, a);
   a->path_timeline = new PathTimelineState;
@@ -239,7 +239,7 @@ TEST_F(InstanceTest, TheIteratorWalksWhatATargetNames) {
   CInstance* o = Registered(100003, 3);
   CInstance* changed = Registered(100004, 3);
   changed->object_index = 1;  // changed during the step, still in the old lists
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, changed);
+  DeferredInstanceList_AppendObjectChange(changed);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, o);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, c);
   KKObjectBase* global = test_support::NewStruct();

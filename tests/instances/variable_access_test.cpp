@@ -326,7 +326,7 @@ TEST_F(VariableTargetTest, WritesReachEveryInstanceTheTargetNames) {
   EXPECT_EQ(child->FindSlot(v), nullptr) << "only the object's own list";
   EXPECT_EQ(parked->FindSlot(v), nullptr);
 
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, child);
+  DeferredInstanceList_AppendObjectChange(child);
   value = Real(10);
   Variable_SetOnTarget(3, v, WHOLE_VALUE_INDEX, &value);
   EXPECT_EQ(Read(child, v), 10) << "pending instances of descendants too";
@@ -366,7 +366,7 @@ TEST_F(VariableTargetTest, QuietWritesStoreMembersAndNeverReport) {
   EXPECT_EQ(Number(*a->FindSlot(kRowX)), 4);
   EXPECT_EQ(Number(*child->FindSlot(kRowX)), 4);
 
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, child);
+  DeferredInstanceList_AppendObjectChange(child);
   EXPECT_TRUE(Variable_SetOnTargetQuiet(3, v, WHOLE_VALUE_INDEX, &value));
   EXPECT_EQ(child->FindSlot(v), nullptr) << "the pending list matches the exact object";
   EXPECT_TRUE(Variable_SetOnTargetQuiet(4, v, WHOLE_VALUE_INDEX, &value));

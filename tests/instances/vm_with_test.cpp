@@ -115,8 +115,8 @@ TEST_F(WithTest, DeferredInstancesRunOnceAndLast) {
   CInstance* late = NewInstance(100013, 3);
   late->object_index = 1;  // changed to object 1 during the step
   CInstance* child = NewInstance(100014, 2);
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, p);
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, child);
+  DeferredInstanceList_AppendObjectChange(p);
+  DeferredInstanceList_AppendObjectChange(child);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, late);
   DeferredInstanceList_Append(&g_DeferredInstanceLists.activation_changes, p);
   // Gathered q, r, child, late, p (p met again moves to the end; the child

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "runner/foundation/game_header_flags.h"
@@ -59,9 +60,7 @@ TEST_F(PendingTest, DepthChangesReorderTheListOrGoToTheLayers) {
     a->depth = 10;
     c->depth = -1;
     off->depth = -5;
-    for (CInstance* i : {a, c, off}) {
-      DeferredInstanceList_Append(&g_DeferredInstanceLists.depth_changes, i);
-    }
+    for (CInstance* i : {a, c, off}) DeferredInstanceList_AppendDepthChange(i);
     ProcessPendingInstances();
     if (newer) {
       EXPECT_EQ(Order(room.active), (Instances{a, b, c})) << "the layers order the drawing";
@@ -99,6 +98,40 @@ TEST_F(PendingTest, ObjectChangesRelinkAndActivationChangesMove) {
        {&g_DeferredInstanceLists.activation_changes, &g_DeferredInstanceLists.object_changes,
         &g_DeferredInstanceLists.depth_changes}) {
     EXPECT_EQ(list->count, 0);
+  }
+}
+
+// Each list holds an instance once however often it changes, and takes it
+// again after every way of leaving: applied, cleared, or taken out as the
+// instance goes.
+TEST_F(PendingTest, AnInstanceIsListedOnceUntilItLeavesTheList) {
+  g_GameHeaderFlags.newer_runtime = false;
+  CInstance* a = room.AddInstanceAtDepth(0, 0, 0, 1);
+  const DeferredInstanceList& depths = g_DeferredInstanceLists.depth_changes;
+  const DeferredInstanceList& objects = g_DeferredInstanceLists.object_changes;
+  auto change_twice = [a] {
+    for (int32_t k = 0; k < 2; ++k) {
+      DeferredInstanceList_AppendDepthChange(a);
+      a->ChangeObject(2);
+    }
+  };
+  const std::pair<const char*, void (*)(CInstance*)> leaves[] = {
+      {"applied", [](CInstance*) { ProcessPendingInstances(); }},
+      {"cleared", [](CInstance*) { DeferredInstanceLists_Clear(); }},
+      {"taken out", [](CInstance* i) { RemoveFromPendingLists(i); }},
+  };
+  for (const auto& [how, leave] : leaves) {
+    SCOPED_TRACE(how);
+    change_twice();
+    EXPECT_EQ(depths.count, 1);
+    EXPECT_EQ(objects.count, 1);
+    leave(a);
+    EXPECT_EQ(depths.count, 0);
+    EXPECT_EQ(objects.count, 0);
+    change_twice();
+    EXPECT_EQ(depths.count, 1) << "listed again after it left";
+    EXPECT_EQ(objects.count, 1) << "listed again after it left";
+    DeferredInstanceLists_Clear();
   }
 }
 

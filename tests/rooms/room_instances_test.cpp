@@ -160,7 +160,7 @@ TEST_F(RoomTest, ThePurgeRemovesDeletedInstancesFromBothLists) {
   room.ApplyActivationChanges();
   a->instance_flags |= INSTANCE_FLAG_DELETED;
   c->instance_flags |= INSTANCE_FLAG_DELETED;
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.depth_changes, a);
+  DeferredInstanceList_AppendDepthChange(a);
 
   room.PurgeDeletedInstances();
   EXPECT_EQ(Order(room.active).size(), 2u) << "nothing counted as destroyed: nothing purged";
@@ -239,7 +239,7 @@ TEST_F(RoomTest, RemovingUnlinkingAndDestroying) {
 
   CInstance* a = Add(1);
   CInstance* b = Add(3);
-  DeferredInstanceList_Append(&g_DeferredInstanceLists.object_changes, a);
+  DeferredInstanceList_AppendObjectChange(a);
   room.DestroyActiveInstances();
   room.DestroyDeactivatedInstances();
   EXPECT_TRUE(Order(room.active).empty());

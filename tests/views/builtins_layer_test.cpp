@@ -64,7 +64,7 @@ TEST_F(LayerBuiltinsTest, LayerDepthMovesTheLayerAndItsInstances) {
   CLayer* b = LayerManager_CreateLayer(&room, 20, "b");
   CLayer* c = LayerManager_CreateLayer(&room, 30, "c");
   CInstance* on_a = room.AddInstanceOnLayer(0, 0, a, 1);
-  g_DeferredInstanceLists.depth_changes.count = 0;
+  DeferredInstanceLists_Clear();
   CallRow("layer_depth", {Str("a"), Num(10)});
   EXPECT_EQ(g_DeferredInstanceLists.depth_changes.count, 0) << "same depth: nothing";
   CallRow("layer_depth", {Str("a"), Num(20)});
