@@ -549,9 +549,24 @@ void BM_BeginStep_ByName(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BoardFrame_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
-BENCHMARK(BM_BoardFrame_Love)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
-BENCHMARK(BM_GameCreateBig_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_BoardFrame_Runner)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(3));
+BENCHMARK(BM_BoardFrame_Love)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(3));
+BENCHMARK(BM_GameCreateBig_Runner)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(3));
 BENCHMARK(BM_GameCreateBig_PlainCpp)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BeginStep_Linked)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
-BENCHMARK(BM_BeginStep_ByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_BeginStep_Linked)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(3));
+BENCHMARK(BM_BeginStep_ByName)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(3));

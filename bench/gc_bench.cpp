@@ -132,7 +132,7 @@ void BM_FullCollection(benchmark::State& state) {
 BENCHMARK(BM_FullCollection)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(kFullRuns)
+    ->Iterations(BenchSmoke_Iterations(kFullRuns))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -165,7 +165,7 @@ void BM_FullCollection_Lua(benchmark::State& state) {
   if (g_full_ms > 0) state.counters["runner_over_lua"] = g_full_ms / lua_ms;
 }
 BENCHMARK(BM_FullCollection_Lua)
-    ->Iterations(kFullRuns)
+    ->Iterations(BenchSmoke_Iterations(kFullRuns))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -236,7 +236,7 @@ BENCHMARK(BM_MinorCollection)
     ->Args({1000000, 1000000})
     ->Args({2000000, 10000})
     ->Args({2000000, 100000})
-    ->Iterations(5)
+    ->Iterations(BenchSmoke_Iterations(5))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -288,6 +288,10 @@ void BM_IncrementalSlices(benchmark::State& state) {
   GC_SetThreadedFreeing(false);
   DropEverything();
 }
-BENCHMARK(BM_IncrementalSlices)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalSlices)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(BenchSmoke_Iterations(1))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -284,14 +284,20 @@ void BM_MenuFrameCpu_Love(benchmark::State& state) { Measure(state, true, kMenuF
 BENCHMARK(BM_StartFirstMenuFrame_Runner)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(BenchSmoke_Iterations(10));
 BENCHMARK(BM_StartFirstMenuFrame_Love)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(BM_MenuFrameCpu_Runner)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
-BENCHMARK(BM_MenuFrameCpu_Love)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
+    ->Iterations(BenchSmoke_Iterations(10));
+BENCHMARK(BM_MenuFrameCpu_Runner)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(1));
+BENCHMARK(BM_MenuFrameCpu_Love)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(1));
 BENCHMARK(BM_BoardClockMinute_Runner)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(BenchSmoke_Iterations(1));

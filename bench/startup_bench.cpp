@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "tests/platform/xvfb_server.h"
 
 namespace {
@@ -126,5 +127,11 @@ void BM_StartFirstFrameQuit_Love(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartFirstFrameQuit_Runner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StartFirstFrameQuit_Love)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartFirstFrameQuit_Runner)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmoke_Iterations(20));
+BENCHMARK(BM_StartFirstFrameQuit_Love)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmoke_Iterations(20));

@@ -2,8 +2,8 @@
 // without measuring anything: RUNNER_BENCH_SMOKE set in the environment to
 // other than 0 (CI's step sets it; scripts/bench then runs only the first
 // case of each benchmark and leaves out the LÖVE and Lua comparisons).
-// Every fixed iteration count is one then (bench_smoke.cpp), and a
-// benchmark whose one run is long cuts its own sizes with BenchSmoke_Pick.
+// Fixed iteration counts go through BenchSmoke_Iterations, and a benchmark
+// whose one run is long cuts its own sizes with BenchSmoke_Pick.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,6 @@ bool BenchSmoke_Active();
 inline int64_t BenchSmoke_Pick(int64_t full, int64_t smoke) {
   return BenchSmoke_Active() ? smoke : full;
 }
+
+// A fixed iteration count: `n`, or one in the smoke run.
+inline int64_t BenchSmoke_Iterations(int64_t n) { return BenchSmoke_Pick(n, 1); }
