@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/io/high_score.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
 #include "runner/rooms/frame_step.h"
@@ -126,7 +128,8 @@ class RunnerTest : public test_support::CollectedTest {
     t += "Get Resolution\n";
     t += "Get Header Information\n";
     t += "InitVSLFunctions\n";
-    t += "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
+    t += "HighScore..SavePrePend = " + folder_path + "/xdg/hexbees/\n";
+    t += "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
          "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Vael..Fini\n";
     t += "ID_STRG\n";
     t += "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n";
@@ -149,6 +152,8 @@ class RunnerTest : public test_support::CollectedTest {
   test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   test_support::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
   test_support::ScratchFolder folder;
+  // The save area, which start-up names as it reads the highscore table.
+  test_support::ScopedEnv data_home{"XDG_DATA_HOME", (folder.path() / "xdg").c_str()};
   std::string out = (folder.path() / "out.log").string();
   std::string debug = (folder.path() / "debug.log").string();
   std::vector<uint8_t> image;
@@ -373,6 +378,34 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
                                       "sequence update", "sequence step", "sequence broadcasts",
                                       "sequence end step", "particles"}));
   EXPECT_GT(counted, 0);
+}
+
+// The legacy highscore table is read from the save area as the builtins are
+// registered and written back at shutdown because a frame changed it.
+TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
+  const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path save = folder.path() / "xdg" / "hexbees";
+  std::filesystem::create_directories(save);
+  const auto word = [](uint32_t value) {
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+  };
+  std::string file = word(3) + std::string("ann\xF0") + word(40);
+  for (int i = 0; i < 9; ++i) file += word(0) + word(0);
+  file = "HISC" + word(uint32_t(8 + file.size())) + file;
+  std::ofstream(save / "hiscore.dat", std::ios::binary) << file;
+  static std::string first;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    first = HighScore_GetName(1);
+    HighScore_Add("cy", 50);
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_EQ(first, "ann");
+  const std::string saved = FileText((save / "hiscore.dat").string());
+  ASSERT_GE(saved.size(), 28u);
+  EXPECT_EQ(saved.substr(8, 20), word(2) + "cy\xF0\xF0" + word(50) + word(3) + "ann\xF0");
+  HighScore_Init();
 }
 
 // With the focus freeze on, the frame stops at the window's question while
