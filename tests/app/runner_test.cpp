@@ -19,12 +19,15 @@
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/datafile/data_file_writer.h"
@@ -406,6 +409,31 @@ TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
   ASSERT_GE(saved.size(), 28u);
   EXPECT_EQ(saved.substr(8, 20), word(2) + "cy\xF0\xF0" + word(50) + word(3) + "ann\xF0");
   HighScore_Init();
+}
+
+// A buffer saved asynchronously from a frame is written by the frame step's
+// delivery pass, in the save area's "default" folder.
+TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
+  const std::string game = WriteGame("game.win", 0);
+  static bool written_before_step;
+  static std::string default_folder;
+  default_folder = (folder.path() / "xdg" / "hexbees" / "default").string();
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      RValue buffer = test_support::CallRow(
+          "buffer_create", {test_support::Real(3), test_support::Real(1), test_support::Real(1)});
+      Buffer_Get(int32_t(buffer.real))->data[0] = 'h';
+      RValue id = test_support::CallRow("buffer_save_async",
+                                        {buffer, test_support::String("f.bin"),
+                                         test_support::Real(0), test_support::Real(1)});
+      RValue_Free(&id);
+      written_before_step = std::filesystem::exists(default_folder + "/f.bin");
+    }
+    if (sleep == 2) Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_FALSE(written_before_step);
+  EXPECT_EQ(FileText(default_folder + "/f.bin"), "h");
 }
 
 // With the focus freeze on, the frame stops at the window's question while
