@@ -32,3 +32,4 @@ void FileOps_Register();
 void FileSearch_Free();
 void FileNames_Register();
 void IniBuiltins_Register();
+void Zip_Register();
