@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
@@ -27,6 +29,7 @@
 #include "runner/script/code_constant.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/local_http_server.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -440,6 +443,35 @@ TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_FALSE(written_before_step);
   EXPECT_EQ(FileText(default_folder + "/f.bin"), "h");
+}
+
+// A download started from a frame is reaped and delivered by the frame
+// step's delivery pass into the save area; a transfer still waiting on its
+// server at exit is aborted, so the run ends at once.
+TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
+  const std::string game = WriteGame("game.win", 0);
+  test_support::LocalHttpServer server;
+  server.Answer("/page", test_support::LocalHttpServer::Response(200, "from the server"));
+  server.Route("/stalled", test_support::HttpRoute{{"", "never"}, 60000});
+  static std::string page, stalled, saved;
+  page = server.Url("/page");
+  stalled = server.Url("/stalled");
+  saved = (folder.path() / "xdg" / "hexbees" / "dl" / "page.txt").string();
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      test_support::CallReal("http_get_file", {test_support::String(page.c_str()),
+                                               test_support::String("dl/page.txt")});
+      test_support::CallReal("http_get", {test_support::String(stalled.c_str())});
+    }
+    // The clock is fake; the transfer takes real time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::filesystem::exists(saved) || sleep == 5000) Window_PostQuit();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(FileText(saved), "from the server");
+  EXPECT_EQ(server.Seen().size(), 2u);
 }
 
 // With the focus freeze on, the frame stops at the window's question while

@@ -126,7 +126,10 @@ class LocalHttpServer {
       route = found != routes_.end() ? found->second : HttpRoute{{Response(404, "")}, 0};
     }
     for (size_t i = 0; i < route.pieces.size() && !stopping_; ++i) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(route.pause_ms));
+      // The pause ends early when the server stops.
+      for (int waited = 0; i > 0 && waited < route.pause_ms && !stopping_; waited += 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       send(connection, route.pieces[i].data(), route.pieces[i].size(), MSG_NOSIGNAL);
     }
     shutdown(connection, SHUT_RDWR);
