@@ -159,3 +159,7 @@ void HighScore_Save() {
   }
   HighScore_WriteFile(path.c_str());
 }
+
+bool Platform_ShowImage(const char* /*file*/) { return true; }
+bool Platform_ShowVideo(const char* /*file*/) { return true; }
+bool Platform_ShowText(const char* /*file*/) { return true; }

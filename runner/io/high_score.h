@@ -31,3 +31,9 @@ void HighScore_WriteFile(const char* path);
 // the table changed since the last load or save.
 void HighScore_Load();
 void HighScore_Save();
+
+// The platform's hooks behind show_image, show_video and show_text and their
+// splash forms: this platform shows nothing and reports success.
+bool Platform_ShowImage(const char* file);
+bool Platform_ShowVideo(const char* file);
+bool Platform_ShowText(const char* file);
