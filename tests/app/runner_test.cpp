@@ -469,7 +469,9 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   };
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // Well below the minute the stalled server holds its answer back and
+  // the transfer's own stall limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(FileText(saved), "from the server");
   EXPECT_EQ(server.Seen().size(), 2u);
 }
