@@ -11,6 +11,7 @@
 #include "runner/input/builtins_interaction.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_file.h"
+#include "runner/io/high_score.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -41,7 +42,7 @@ struct BuiltinGroup {
 };
 
 constexpr std::array<BuiltinGroup, 19> kGroups = {{
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_Load},
     {"Game..", Function_Game_Register},
     {"Math..", Function_Math_Register},
     {"Graphic..", RegisterGraphicGroup},

@@ -25,6 +25,7 @@
 #include "runner/instances/object_table.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
+#include "runner/io/high_score.h"
 #include "runner/io/builtins_file.h"
 #include "runner/io/request_context.h"
 #include "runner/io/save_area.h"
@@ -53,6 +54,7 @@ void Shutdown_FreeAll() {
     Steam_Shutdown();
     // Files still open are written back while the save area is known.
     Function_File_Free();
+    HighScore_Save();
     LoadSave_FreeAllowedPaths();
     Code_Function_Free();
     Room_Free();

@@ -41,6 +41,7 @@
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/joystick_events.h"
 #include "runner/instances/room_ids.h"
+#include "runner/io/high_score.h"
 #include "runner/io/load_save.h"
 #include "runner/io/parameter_services.h"
 #include "runner/render/builtin_images.h"
@@ -202,6 +203,7 @@ void StartUp_InitSubsystems() {
     Timing_Init();
     Crc32_InitTable();
     Variable_BuiltIn_Init();
+    HighScore_Init();
     StartUp_InitRunGlobals();
     DeferredInstanceLists_Clear();
     ProcessMessages();

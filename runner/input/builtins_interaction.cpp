@@ -1,6 +1,6 @@
 // The Interaction registrar and its splash and message rows. The splash
 // and show_* image, text and video hooks succeed without showing anything
-// on this platform, so those rows only store their flags and clear input.
+// on this platform, so those rows store their flags and clear input.
 #include "runner/input/builtins_interaction.h"
 
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/input/builtins_keyboard.h"
+#include "runner/io/high_score.h"
 #include "runner/input/input_state.h"
 #include "runner/script/code_function.h"
 #include "runner/script/debugger_state.h"
@@ -76,22 +77,53 @@ void F_SplashSetScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   g_SplashSettings.scale = Arg_GetReal(args, 0);
 }
 
-void F_SplashShow(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-  Arg_GetString(args, 0);
+// The hook shows the file; were it to fail, its text is the error.
+void Show(bool (*hook)(const char*), const char* failure, RValue* args) {
+  if (!hook(Arg_GetString(args, 0))) VM_ReportErrorText(failure);
+}
+
+constexpr const char* kNoImage = "Image file not found.";
+constexpr const char* kNoVideo = "Video file not found (or name too long).";
+constexpr const char* kNoText = "Text file not found.";
+
+void F_SplashShowVideo(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Show(Platform_ShowVideo, kNoVideo, args);
   IO_Clear();
 }
 
-void F_ShowMedia(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-  Arg_GetString(args, 0);
+void F_SplashShowImage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Show(Platform_ShowImage, kNoImage, args);
+  IO_Clear();
+}
+
+void F_SplashShowText(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  Show(Platform_ShowText, kNoText, args);
+  IO_Clear();
+}
+
+void SetScreenFlags(RValue* args) {
   const bool full = Arg_GetBool(args, 1);
   g_SplashSettings.fullscreen = full;
   g_SplashSettings.main_window = !full;
+}
+
+void F_ShowImage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  SetScreenFlags(args);
+  Show(Platform_ShowImage, kNoImage, args);
   IO_Clear();
 }
 
-void F_ShowText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  F_ShowMedia(result, self, other, argc, args);
+void F_ShowVideo(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  SetScreenFlags(args);
+  Show(Platform_ShowVideo, kNoVideo, args);
+  IO_Clear();
+}
+
+void F_ShowText(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  SetScreenFlags(args);
   g_SplashSettings.colour = Arg_GetInt32(args, 2);
+  Show(Platform_ShowText, kNoText, args);
+  IO_Clear();
 }
 
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -138,11 +170,11 @@ void Interaction_RegisterFunctions() {
   Code_Function_Register("splash_set_interrupt", F_SplashSetInterrupt, 1, true);
   Code_Function_Register("splash_set_stop_key", F_SplashSetStopKey, 1, true);
   Code_Function_Register("splash_set_stop_mouse", F_SplashSetStopMouse, 1, true);
-  Code_Function_Register("splash_show_video", F_SplashShow, 2, true);
-  Code_Function_Register("splash_show_image", F_SplashShow, 2, true);
-  Code_Function_Register("splash_show_text", F_SplashShow, 2, true);
-  Code_Function_Register("show_image", F_ShowMedia, 3, true);
-  Code_Function_Register("show_video", F_ShowMedia, 3, true);
+  Code_Function_Register("splash_show_video", F_SplashShowVideo, 2, true);
+  Code_Function_Register("splash_show_image", F_SplashShowImage, 2, true);
+  Code_Function_Register("splash_show_text", F_SplashShowText, 2, true);
+  Code_Function_Register("show_image", F_ShowImage, 3, true);
+  Code_Function_Register("show_video", F_ShowVideo, 3, true);
   Code_Function_Register("show_text", F_ShowText, 4, true);
   Code_Function_Register("show_message", F_ShowMessage, 1, true);
   Code_Function_Register("show_error", F_ShowError, 2, true);

@@ -10,6 +10,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
+#include "runner/io/buffer_async.h"
 #include "runner/io/buffer_internal.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/script/code_function.h"
@@ -348,7 +349,7 @@ void Buffer_Manager_Register() {
   Code_Function_Register("buffer_load", F_BufferLoad, 1, false);
   Code_Function_Register("buffer_load_ext", F_BufferLoadExt, 3, false);
   Code_Function_Register("buffer_load_partial", F_BufferLoadPartial, 5, false);
-  // The asynchronous save and load rows come here with their groups.
+  Buffer_RegisterAsyncFunctions();
   Code_Function_Register("buffer_copy", F_BufferCopy, 5, false);
   Code_Function_Register("buffer_exists", F_BufferExists, 1, false);
   Code_Function_Register("buffer_get_type", F_BufferGetType, 1, false);

@@ -19,6 +19,8 @@ void Function_File_Register() {
   FileOps_Register();
   FileNames_Register();
   IniBuiltins_Register();
+  Http_Register();
+  Zip_Register();
 }
 
 void Function_File_Free() {

@@ -32,3 +32,5 @@ void FileOps_Register();
 void FileSearch_Free();
 void FileNames_Register();
 void IniBuiltins_Register();
+void Http_Register();
+void Zip_Register();

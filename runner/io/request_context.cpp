@@ -10,6 +10,7 @@
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
+#include "runner/io/http_client.h"
 
 HTTP_REQ_CONTEXT* g_HttpRequests = nullptr;
 
@@ -20,6 +21,8 @@ namespace {
 int32_t g_next_id = 0;
 
 }  // namespace
+
+int32_t HttpRequests_NextId() { return g_next_id; }
 
 Mutex* HttpMutex_Get() {
   static Mutex* mutex = Mutex_CreateNamed("HttpMutex");
@@ -77,6 +80,8 @@ void LoadSave_DeleteHttpRequest(HTTP_REQ_CONTEXT* context) {
 }
 
 void HttpRequests_FreeAll() {
+  // Workers write into their contexts until they are joined.
+  Http_StopWorkers();
   MutexGuard http(HttpMutex_Get());
   while (HTTP_REQ_CONTEXT* context = g_HttpRequests) {
     g_HttpRequests = context->next;

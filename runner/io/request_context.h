@@ -5,6 +5,8 @@
 // finished one into an asynchronous event with a ds_map as async_load.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct Mutex;
@@ -54,10 +56,26 @@ struct HTTP_REQ_CONTEXT {
   int32_t content_length = -1;
   // The delivery pass that last ran this context's per-frame work.
   uint32_t pumped_pass = 0;
+
+  // The raw header lines of a response into the own map, "Name: value"
+  // each; the first of a repeated name stays. Any thread.
+  void SetResponseHeaders(const char* text, size_t length);
 };
+
+// A transfer's worker writes state, received and content_length while the
+// main thread reads them for progress and for the waiting queue.
+inline int32_t Request_Load(const int32_t& field) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(field)).load(std::memory_order_acquire);
+}
+inline void Request_Store(int32_t& field, int32_t value) {
+  std::atomic_ref<int32_t>(field).store(value, std::memory_order_release);
+}
 
 // Head of the request list; null when empty.
 extern HTTP_REQ_CONTEXT* g_HttpRequests;
+
+// The id the next context will take.
+int32_t HttpRequests_NextId();
 
 // "HttpMutex", made on first use. Taken before "DsMutex", never after.
 Mutex* HttpMutex_Get();

@@ -6,6 +6,7 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
+#include "runner/io/http_client.h"
 #include "runner/io/request_context.h"
 
 namespace {
@@ -37,8 +38,9 @@ void Deliver(int32_t number) {
 void ReportProgress(const HTTP_REQ_CONTEXT* context) {
   g_AsyncLoad = DsMap_CreateWithPairs(5, "id", double(context->id), nullptr, "status", 1.0,
                                       nullptr, "url", 0.0, context->url, "contentLength",
-                                      double(context->content_length), nullptr, "sizeDownloaded",
-                                      double(context->received), nullptr);
+                                      double(Request_Load(context->content_length)), nullptr,
+                                      "sizeDownloaded", double(Request_Load(context->received)),
+                                      nullptr);
   Deliver(kHttpEvent);
 }
 
@@ -69,6 +71,7 @@ void HttpRequests_Process() {
   // Both locks are held while handlers run and released on every way out.
   MutexGuard http(HttpMutex_Get());
   DsLock ds;
+  LoadSave_ReapHttpThreads();
   const uint32_t pass = ++g_pass;
   HTTP_REQ_CONTEXT* context = g_HttpRequests;
   while (context != nullptr) {
@@ -81,11 +84,11 @@ void HttpRequests_Process() {
     if (context->pumped_pass != pass) {
       context->pumped_pass = pass;
       if (context->per_frame != nullptr) context->per_frame(context);
-      if (context->state == REQUEST_RECEIVING && context->completion != nullptr) {
+      if (Request_Load(context->state) == REQUEST_RECEIVING && context->completion != nullptr) {
         ReportProgress(context);
       }
     }
-    if (context->state != REQUEST_FINISHED) {
+    if (Request_Load(context->state) != REQUEST_FINISHED) {
       context = next;
       continue;
     }

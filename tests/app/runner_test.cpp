@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
@@ -18,11 +21,16 @@
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/io/buffer.h"
+#include "runner/io/high_score.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/datafile/data_file_writer.h"
@@ -126,7 +134,8 @@ class RunnerTest : public test_support::CollectedTest {
     t += "Get Resolution\n";
     t += "Get Header Information\n";
     t += "InitVSLFunctions\n";
-    t += "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
+    t += "HighScore..SavePrePend = " + folder_path + "/xdg/hexbees/\n";
+    t += "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
          "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Vael..Fini\n";
     t += "ID_STRG\n";
     t += "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n";
@@ -149,6 +158,8 @@ class RunnerTest : public test_support::CollectedTest {
   test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   test_support::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
   test_support::ScratchFolder folder;
+  // The save area, which start-up names as it reads the highscore table.
+  test_support::ScopedEnv data_home{"XDG_DATA_HOME", (folder.path() / "xdg").c_str()};
   std::string out = (folder.path() / "out.log").string();
   std::string debug = (folder.path() / "debug.log").string();
   std::vector<uint8_t> image;
@@ -379,6 +390,90 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
                                       "sequence update", "sequence step", "sequence broadcasts",
                                       "sequence end step", "particles"}));
   EXPECT_GT(counted, 0);
+}
+
+// The legacy highscore table is read from the save area as the builtins are
+// registered and written back at shutdown because a frame changed it.
+TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
+  const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path save = folder.path() / "xdg" / "hexbees";
+  std::filesystem::create_directories(save);
+  const auto word = [](uint32_t value) {
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+  };
+  std::string file = word(3) + std::string("ann\xF0") + word(40);
+  for (int i = 0; i < 9; ++i) file += word(0) + word(0);
+  file = "HISC" + word(uint32_t(8 + file.size())) + file;
+  std::ofstream(save / "hiscore.dat", std::ios::binary) << file;
+  static std::string first;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    first = HighScore_GetName(1);
+    HighScore_Add("cy", 50);
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_EQ(first, "ann");
+  const std::string saved = FileText((save / "hiscore.dat").string());
+  ASSERT_GE(saved.size(), 28u);
+  EXPECT_EQ(saved.substr(8, 20), word(2) + "cy\xF0\xF0" + word(50) + word(3) + "ann\xF0");
+  HighScore_Init();
+}
+
+// A buffer saved asynchronously from a frame is written by the frame step's
+// delivery pass, in the save area's "default" folder.
+TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
+  const std::string game = WriteGame("game.win", 0);
+  static bool written_before_step;
+  static std::string default_folder;
+  default_folder = (folder.path() / "xdg" / "hexbees" / "default").string();
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      RValue buffer = test_support::CallRow(
+          "buffer_create", {test_support::Real(3), test_support::Real(1), test_support::Real(1)});
+      Buffer_Get(int32_t(buffer.real))->data[0] = 'h';
+      RValue id = test_support::CallRow("buffer_save_async",
+                                        {buffer, test_support::String("f.bin"),
+                                         test_support::Real(0), test_support::Real(1)});
+      RValue_Free(&id);
+      written_before_step = std::filesystem::exists(default_folder + "/f.bin");
+    }
+    if (sleep == 2) Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_FALSE(written_before_step);
+  EXPECT_EQ(FileText(default_folder + "/f.bin"), "h");
+}
+
+// A download started from a frame is reaped and delivered by the frame
+// step's delivery pass into the save area; a transfer still waiting on its
+// server at exit is aborted, so the run ends at once.
+TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
+  const std::string game = WriteGame("game.win", 0);
+  test_support::LocalHttpServer server;
+  server.Answer("/page", test_support::LocalHttpServer::Response(200, "from the server"));
+  server.Route("/stalled", test_support::HttpRoute{{"", "never"}, 60000});
+  static std::string page, stalled, saved;
+  page = server.Url("/page");
+  stalled = server.Url("/stalled");
+  saved = (folder.path() / "xdg" / "hexbees" / "dl" / "page.txt").string();
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      test_support::CallReal("http_get_file", {test_support::String(page.c_str()),
+                                               test_support::String("dl/page.txt")});
+      test_support::CallReal("http_get", {test_support::String(stalled.c_str())});
+    }
+    // The clock is fake; the transfer takes real time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::filesystem::exists(saved) || sleep == 5000) Window_PostQuit();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  // Well below the minute the stalled server holds its answer back and
+  // the transfer's own stall limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(FileText(saved), "from the server");
+  EXPECT_EQ(server.Seen().size(), 2u);
 }
 
 // With the focus freeze on, the frame stops at the window's question while

@@ -198,4 +198,35 @@ TEST_F(InteractionTest, MessageRowsClearInputAndShowErrorReports) {
   EXPECT_TRUE(suppressed.Pending());
 }
 
+// The show rows store their screen flags, show nothing (the hooks succeed,
+// so no error) and clear input.
+TEST_F(InteractionTest, ShowRowsStoreTheirFlagsAndClearInput) {
+  struct Case {
+    const char* name;
+    std::initializer_list<RValue> args;
+    bool full;
+  };
+  const Case cases[] = {
+      {"show_image", {String("a.png"), Real(1), Real(0)}, true},
+      {"show_video", {String("a.ogv"), Real(0), Real(0)}, false},
+      {"show_text", {String("a.rtf"), Real(1), Real(0xFF00), Real(0)}, true},
+  };
+  ErrorSuppressScope suppressed;
+  for (const Case& c : cases) {
+    IO_OnKeyDown(65, false);
+    IO_StartStep();
+    RValue result = CallRow(c.name, c.args);
+    RValue_Free(&result);
+    EXPECT_EQ(g_SplashSettings.fullscreen, c.full) << c.name;
+    EXPECT_EQ(g_SplashSettings.main_window, !c.full) << c.name;
+    EXPECT_EQ(CallReal("keyboard_check", {Real(65)}), 0.0) << c.name;
+  }
+  EXPECT_EQ(g_SplashSettings.colour, 0xFF00);
+  for (const char* name : {"splash_show_image", "splash_show_video", "splash_show_text"}) {
+    RValue result = CallRow(name, {String("missing"), Real(0)});
+    RValue_Free(&result);
+  }
+  EXPECT_FALSE(suppressed.Pending());
+}
+
 }  // namespace

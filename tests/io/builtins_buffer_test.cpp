@@ -75,6 +75,8 @@ TEST_F(BufferBuiltinsTest, RegistersItsRowsInTableOrder) {
       "buffer_read",          "buffer_poke",            "buffer_peek",
       "buffer_seek",          "buffer_save",            "buffer_save_ext",
       "buffer_load",          "buffer_load_ext",        "buffer_load_partial",
+      "buffer_save_async",    "buffer_load_async",      "buffer_async_group_begin",
+      "buffer_async_group_end", "buffer_async_group_option",
       "buffer_copy",          "buffer_exists",          "buffer_get_type",
       "buffer_get_alignment", "buffer_fill",            "buffer_get_size",
       "buffer_tell",          "buffer_resize",          "buffer_md5",

@@ -1,0 +1,105 @@
+// HTTP: 100 GETs of 1 MiB from a server on 127.0.0.1, through http_get and
+// the delivery pass (contexts, workers, the reaper, the result maps),
+// side by side with the same transfers done by the platform layer alone in
+// eight plain threads: the difference is what the request machinery costs.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/bench_smoke.h"
+#include "platform/http/http_transfer.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/io/builtins_file.h"
+#include "runner/io/request_context.h"
+#include "runner/io/request_pump.h"
+#include "runner/script/code_function.h"
+#include "tests/support/local_http_server.h"
+
+namespace {
+
+using test_support::LocalHttpServer;
+
+constexpr int kWorkers = 8;
+
+const std::string& Url() {
+  static LocalHttpServer* server = [] {
+    auto* s = new LocalHttpServer;
+    s->Answer("/mib", LocalHttpServer::Response(200, std::string(size_t(1) << 20, 'b')));
+    return s;
+  }();
+  static const std::string url = server->Url("/mib");
+  return url;
+}
+
+int Transfers() { return int(BenchSmoke_Pick(100, 8)); }
+
+// n calls of http_get, then a pass a millisecond (frames are passes with
+// time between them) until every request was delivered.
+void ThroughBuiltins(int32_t row, int n) {
+  for (int i = 0; i < n; ++i) {
+    RValue arg;
+    RValue_InitString(&arg, Url().c_str());
+    RValue* args[1] = {&arg};
+    RValue result;
+    RValue_SetUndefined(&result);
+    VM_CallBuiltin(nullptr, nullptr, result, 1, row, args);
+    RValue_Free(&arg);
+    RValue_Free(&result);
+  }
+  while (g_HttpRequests != nullptr) {
+    HttpRequests_Process();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void InPlainThreads(int n) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWorkers; ++t) {
+    threads.emplace_back([&] {
+      std::vector<uint8_t> body;
+      HttpTransfer transfer;
+      transfer.url = Url().c_str();
+      transfer.user = &body;
+      transfer.on_body = [](void* user, const uint8_t* bytes, size_t count) {
+        auto* into = static_cast<std::vector<uint8_t>*>(user);
+        into->insert(into->end(), bytes, bytes + count);
+        return true;
+      };
+      char error[256];
+      while (next.fetch_add(1) < n) {
+        body.clear();
+        HttpTransfer_Perform(transfer, error, sizeof error);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Each side first runs one round unmeasured: the first connections and the
+// library's start are paid there.
+void BM_HttpGets_Builtins(benchmark::State& state) {
+  Function_File_Register();
+  int32_t row = -1;
+  Code_Function_Find("http_get", &row);
+  ThroughBuiltins(row, kWorkers);
+  for (auto _ : state) ThroughBuiltins(row, Transfers());
+  state.SetBytesProcessed(state.iterations() * Transfers() << 20);
+  Code_Function_Free();
+}
+BENCHMARK(BM_HttpGets_Builtins)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HttpGets_PlainThreads(benchmark::State& state) {
+  char message[256];
+  HttpTransfer_Open(message, sizeof message);
+  InPlainThreads(kWorkers);
+  for (auto _ : state) InPlainThreads(Transfers());
+  state.SetBytesProcessed(state.iterations() * Transfers() << 20);
+}
+BENCHMARK(BM_HttpGets_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

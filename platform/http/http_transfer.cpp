@@ -1,0 +1,183 @@
+// The transfer over one curl easy handle: options, the final response's
+// header lines, the body sink and the abort that shutdown raises.
+#include "platform/http/http_transfer.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::atomic<bool> g_aborting{false};
+
+// Seconds; a transfer slower than one byte a second for a minute fails.
+constexpr long kConnectTimeout = 30;
+constexpr long kStallTime = 60;
+
+struct Progress {
+  const HttpTransfer* transfer;
+  CURL* curl;
+  std::string headers;
+  bool headers_too_large = false;
+  bool responded = false;
+};
+
+void Copy(char* message, size_t capacity, const char* text) {
+  if (capacity == 0) return;
+  std::snprintf(message, capacity, "%s", text);
+}
+
+void Respond(Progress* progress) {
+  if (progress->responded) return;
+  progress->responded = true;
+  long status = 0;
+  curl_easy_getinfo(progress->curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(progress->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
+    length = -1;
+  }
+  if (progress->transfer->on_response != nullptr) {
+    progress->transfer->on_response(progress->transfer->user, int32_t(status),
+                                    progress->headers.data(), progress->headers.size(),
+                                    int64_t(length));
+  }
+}
+
+// Every response of a redirect chain (and each interim 1xx) starts with its
+// status line, which throws away the lines of the one before.
+size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  const size_t n = size * count;
+  if (progress->responded) return n;  // trailers of a chunked body
+  if (n >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0) progress->headers.clear();
+  if (progress->headers.size() + n > HTTP_TRANSFER_HEADER_LIMIT) {
+    progress->headers_too_large = true;
+    return 0;
+  }
+  progress->headers.append(bytes, n);
+  return n;
+}
+
+size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  const size_t n = size * count;
+  Respond(progress);
+  const HttpTransfer* transfer = progress->transfer;
+  if (transfer->on_body != nullptr &&
+      !transfer->on_body(transfer->user, reinterpret_cast<const uint8_t*>(bytes), n)) {
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return n;
+}
+
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return g_aborting.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+HttpTransferStage StageOf(CURLcode code, const Progress& progress) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      return HTTP_TRANSFER_CONNECT;
+    default:
+      return progress.responded ? HTTP_TRANSFER_READ : HTTP_TRANSFER_SEND;
+  }
+}
+
+// The caller's lines one by one; a line is never split.
+curl_slist* HeaderList(const HttpTransfer& transfer) {
+  curl_slist* list = nullptr;
+  // Without these curl would add "Expect: 100-continue" to bodies and
+  // "Accept: */*" to every request.
+  list = curl_slist_append(list, "Expect:");
+  list = curl_slist_append(list, transfer.accept_any ? "Accept: */*" : "Accept:");
+  const char* text = transfer.header_text;
+  while (text != nullptr && *text != '\0') {
+    const char* end = std::strstr(text, "\r\n");
+    const size_t n = end != nullptr ? size_t(end - text) : std::strlen(text);
+    if (n > 0) list = curl_slist_append(list, std::string(text, n).c_str());
+    text += n + (end != nullptr ? 2 : 0);
+  }
+  return list;
+}
+
+}  // namespace
+
+bool HttpTransfer_Open(char* message, size_t capacity) {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) Copy(message, capacity, curl_easy_strerror(code));
+  return code == CURLE_OK;
+}
+
+HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* message,
+                                       size_t capacity) {
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) {
+    Copy(message, capacity, "out of memory");
+    return HTTP_TRANSFER_OPEN;
+  }
+  Progress progress{&transfer, curl, {}};
+  curl_slist* headers = HeaderList(transfer);
+  curl_easy_setopt(curl, CURLOPT_URL, transfer.url);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Brisklume HTTP");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeout);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallTime);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &progress);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  const bool get = std::strcmp(transfer.method, "GET") == 0;
+  const bool post = std::strcmp(transfer.method, "POST") == 0;
+  const bool has_body = transfer.body != nullptr && transfer.body_length > 0;
+  if (post || has_body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(has_body ? transfer.body_length : 0));
+    const void* fields = has_body ? static_cast<const void*>(transfer.body) : "";
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, fields);
+  }
+  if (!post && !(get && !has_body)) {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.method);
+  }
+  const CURLcode code = curl_easy_perform(curl);
+  HttpTransferStage stage = HTTP_TRANSFER_DONE;
+  if (code == CURLE_OK) {
+    Respond(&progress);
+  } else {
+    stage = StageOf(code, progress);
+    // A response that came without a body still counts as read.
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 0 && !progress.headers_too_large) Respond(&progress);
+    if (progress.headers_too_large) {
+      Copy(message, capacity, "response headers too large");
+    } else {
+      Copy(message, capacity, curl_easy_strerror(code));
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return stage;
+}
+
+void HttpTransfer_SetAborting(bool aborting) {
+  g_aborting.store(aborting, std::memory_order_relaxed);
+}

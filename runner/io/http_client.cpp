@@ -1,0 +1,329 @@
+// The HTTP request contexts, their workers and the worker table, the
+// reaper, and the completions that make the events' maps.
+#include "runner/io/http_client.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/http/http_transfer.h"
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/mutex.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/io/buffer.h"
+#include "runner/io/load_save.h"
+
+bool g_HttpUsed = false;
+
+namespace {
+
+constexpr size_t kErrorTextSize = 512;
+
+struct HttpThreadSlot {
+  std::thread thread;
+  HTTP_REQ_CONTEXT_WIN32* request = nullptr;
+};
+
+// Rows 0 to count - 1 are in use; main thread only.
+HttpThreadSlot g_threads[HTTP_WORKER_COUNT];
+int32_t g_thread_count = 0;
+
+// The library is readied once, at the first request.
+enum class Root { kUnopened, kOpen, kFailed };
+Root g_root = Root::kUnopened;
+char g_root_error[256];
+
+bool OpenRoot() {
+  if (g_root == Root::kUnopened) {
+    g_root = HttpTransfer_Open(g_root_error, sizeof g_root_error) ? Root::kOpen : Root::kFailed;
+    if (g_root == Root::kFailed) Http_LogError(g_root_error, "InternetOpen");
+  }
+  return g_root == Root::kOpen;
+}
+
+// A request that cannot run still completes: its event says it failed.
+void Fail(HTTP_REQ_CONTEXT_WIN32* request, const char* message, const char* operation) {
+  Http_SetRequestError(message, operation, request);
+  Request_Store(request->state, REQUEST_FINISHED);
+}
+
+void Start(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker, int32_t waiting_state) {
+  if (!OpenRoot()) {
+    Fail(request, g_root_error, "InternetOpen");
+    return;
+  }
+  if (!LoadSave_StartHttpThread(request, worker)) request->state = waiting_state;
+}
+
+void OnResponse(void* user, int32_t status, const char* headers, size_t length,
+                int64_t content_length) {
+  auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(user);
+  request->http_status = status;
+  request->SetResponseHeaders(headers, length);
+  Request_Store(request->state, REQUEST_RECEIVING);
+  if (content_length > INT32_MAX) content_length = INT32_MAX;
+  Request_Store(request->content_length, int32_t(content_length));
+}
+
+// The block grows by half as bytes arrive, never ahead of them: a length a
+// server announces is no reason to allocate.
+bool OnBody(void* user, const uint8_t* bytes, size_t count) {
+  auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(user);
+  const int32_t received = request->received;
+  if (count > size_t(HTTP_BODY_LIMIT - received)) {
+    Request_Store(request->received, 0);
+    Http_SetRequestError("the response body is larger than 256 MiB", "InternetReadFile", request);
+    return false;
+  }
+  const auto n = int32_t(count);
+  if (request->capacity - received < n) {
+    int64_t grown = int64_t(request->capacity) * 3 / 2;
+    if (grown < int64_t(received) + n) grown = int64_t(received) + n;
+    if (grown > HTTP_BODY_LIMIT) grown = HTTP_BODY_LIMIT;
+    request->data = static_cast<uint8_t*>(MM_ReAlloc(request->data, uint64_t(grown)));
+    request->capacity = int32_t(grown);
+  }
+  std::memcpy(request->data + received, bytes, count);
+  Request_Store(request->received, received + n);
+  return true;
+}
+
+// The transfer to its end; operation names say where a failure stopped.
+void Transfer(HTTP_REQ_CONTEXT_WIN32* request, const char* method, const char* header_text,
+              bool accept_any) {
+  HttpTransfer transfer;
+  transfer.url = request->url;
+  transfer.method = method;
+  transfer.header_text = header_text;
+  transfer.body = request->body;
+  transfer.body_length = request->body_length;
+  transfer.accept_any = accept_any;
+  transfer.user = request;
+  transfer.on_response = OnResponse;
+  transfer.on_body = OnBody;
+  char message[256];
+  const HttpTransferStage stage = HttpTransfer_Perform(transfer, message, sizeof message);
+  static constexpr const char* kOperation[] = {"", "InternetConnect", "HttpOpenRequest",
+                                               "HttpSendRequest", "InternetReadFile"};
+  // A body over the limit has said so already.
+  if (stage != HTTP_TRANSFER_DONE && request->error_text == nullptr) {
+    Http_SetRequestError(message, kOperation[stage], request);
+  }
+}
+
+IBuffer* TargetBuffer(const HttpBufferTarget* target) {
+  IBuffer* buffer = Buffer_Get(target->index);
+  if (buffer == nullptr || Buffer_Serial(target->index) != target->serial) return nullptr;
+  return buffer;
+}
+
+}  // namespace
+
+HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* request_url, const uint8_t* upload,
+                                               int32_t upload_length, HttpCompletion on_completion,
+                                               HttpCallback on_cleanup, void* user)
+    : HTTP_REQ_CONTEXT(request_url, HTTP_DATA_CAPACITY, on_completion, on_cleanup, user, false) {
+  if (upload != nullptr && upload_length > 0) {
+    body = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(upload_length)));
+    std::memcpy(body, upload, size_t(upload_length));
+    body_length = upload_length;
+  }
+}
+
+HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {
+  MM_Free(body);
+  delete[] error_text;
+}
+
+HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* request_url, const char* request_method,
+                                             const char* headers, const uint8_t* upload,
+                                             int32_t upload_length, HttpCompletion on_completion,
+                                             HttpCallback on_cleanup, void* user)
+    : HTTP_REQ_CONTEXT_WIN32(request_url, upload, upload_length, on_completion, on_cleanup, user),
+      method(String_Duplicate(request_method)),
+      header_text(String_Duplicate(headers != nullptr ? headers : "")) {}
+
+HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
+  MM_Free(method);
+  MM_Free(header_text);
+}
+
+void LoadSave_HttpGet(const char* url, HttpCompletion completion, HttpCallback cleanup,
+                      void* user_data) {
+  auto* request = new HTTP_REQ_CONTEXT_WIN32(url, nullptr, 0, completion, cleanup, user_data);
+  Start(request, Http_GetWorker, REQUEST_WAITING_GET);
+}
+
+void LoadSave_HttpPost(const char* url, const char* body, HttpCompletion completion,
+                       HttpCallback cleanup, void* user_data) {
+  auto* request = new HTTP_REQ_CONTEXT_WIN32(url, reinterpret_cast<const uint8_t*>(body),
+                                             int32_t(std::strlen(body)), completion, cleanup,
+                                             user_data);
+  Start(request, Http_PostWorker, REQUEST_WAITING_POST);
+}
+
+bool LoadSave_HttpRequest(const char* url, const char* method, const char* header_text,
+                          const uint8_t* body, HttpCompletion completion, HttpCallback cleanup,
+                          void* user_data, int32_t body_length) {
+  if (body != nullptr && body_length < 0) {
+    body_length = int32_t(std::strlen(reinterpret_cast<const char*>(body)));
+  }
+  auto* request = new HTTP_REQ_CONTEXT_FULL(url, method, header_text, body, body_length,
+                                            completion, cleanup, user_data);
+  Start(request, Http_RequestWorker, REQUEST_WAITING_REQUEST);
+  return Request_Load(request->state) != REQUEST_WAITING_REQUEST;
+}
+
+bool LoadSave_StartHttpThread(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker) {
+  if (g_thread_count >= HTTP_WORKER_COUNT) return false;
+  HttpThreadSlot& slot = g_threads[g_thread_count];
+  try {
+    slot.thread = std::thread([request, worker] {
+      worker(request);
+      request->finished.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& error) {
+    Http_LogError(error.what(), "Create Http Thread");
+    Fail(request, error.what(), "Create Http Thread");
+    return true;
+  }
+  slot.request = request;
+  ++g_thread_count;
+  return true;
+}
+
+void LoadSave_StartWaitingHttpRequest() {
+  // Requests are linked at the head: the last waiting one waited longest.
+  HTTP_REQ_CONTEXT_WIN32* oldest = nullptr;
+  for (HTTP_REQ_CONTEXT* context = g_HttpRequests; context != nullptr; context = context->next) {
+    const int32_t state = Request_Load(context->state);
+    if (context->active && (state == REQUEST_WAITING_POST || state == REQUEST_WAITING_GET ||
+                            state == REQUEST_WAITING_REQUEST)) {
+      oldest = static_cast<HTTP_REQ_CONTEXT_WIN32*>(context);
+    }
+  }
+  if (oldest == nullptr) return;
+  const int32_t waited = oldest->state;
+  oldest->state = REQUEST_STARTING;
+  HttpWorker worker = Http_GetWorker;
+  if (waited == REQUEST_WAITING_POST) worker = Http_PostWorker;
+  if (waited == REQUEST_WAITING_REQUEST) worker = Http_RequestWorker;
+  LoadSave_StartHttpThread(oldest, worker);
+}
+
+void LoadSave_ReapHttpThreads() {
+  for (int32_t row = 0; row < g_thread_count; ++row) {
+    HttpThreadSlot& slot = g_threads[row];
+    if (!slot.request->finished.load(std::memory_order_acquire)) continue;
+    slot.thread.join();
+    HTTP_REQ_CONTEXT_WIN32* request = slot.request;
+    if (request->error_text != nullptr && g_HttpUsed) {
+      DebugOutputConsole->Output("HttpError:%s\n", request->error_text);
+    }
+    request->state = REQUEST_FINISHED;
+    --g_thread_count;
+    // The last row moves here and is looked at in the next frame.
+    slot = std::move(g_threads[g_thread_count]);
+    g_threads[g_thread_count].request = nullptr;
+    if (g_thread_count == HTTP_WORKER_COUNT - 1) LoadSave_StartWaitingHttpRequest();
+  }
+}
+
+void Http_StopWorkers() {
+  HttpTransfer_SetAborting(true);
+  for (int32_t row = 0; row < g_thread_count; ++row) {
+    HttpThreadSlot& slot = g_threads[row];
+    slot.thread.join();
+    slot.request->state = REQUEST_FINISHED;
+    slot.request = nullptr;
+  }
+  g_thread_count = 0;
+  HttpTransfer_SetAborting(false);
+}
+
+void Http_GetWorker(HTTP_REQ_CONTEXT_WIN32* request) {
+  Request_Store(request->state, REQUEST_SENT);
+  Transfer(request, "GET", nullptr, false);
+}
+
+void Http_PostWorker(HTTP_REQ_CONTEXT_WIN32* request) {
+  Request_Store(request->state, REQUEST_SENT);
+  Transfer(request, "POST", "Content-Type: application/x-www-form-urlencoded\r\n", true);
+}
+
+void Http_RequestWorker(HTTP_REQ_CONTEXT_WIN32* request) {
+  auto* full = static_cast<HTTP_REQ_CONTEXT_FULL*>(request);
+  const bool get = std::strcmp(full->method, "GET") == 0;
+  if (get) Request_Store(request->state, REQUEST_SENT);
+  if (std::strcmp(full->method, "POST") == 0) Request_Store(request->state, REQUEST_SENT_POST);
+  Transfer(request, full->method, full->header_text, !get);
+}
+
+void Http_SetRequestError(const char* message, const char* operation,
+                          HTTP_REQ_CONTEXT_WIN32* request) {
+  if (request->error_text == nullptr) request->error_text = new char[kErrorTextSize];
+  std::snprintf(request->error_text, kErrorTextSize, "%s: %s\n", operation, message);
+}
+
+void Http_LogError(const char* message, const char* operation) {
+  DebugOutputConsole->Output("%s: %s\n", operation, message);
+}
+
+int32_t Http_OnTextResult(HTTP_REQ_CONTEXT* context, void* /*user_data*/, int32_t* map) {
+  const std::string text(reinterpret_cast<const char*>(context->data), size_t(context->received));
+  *map = DsMap_CreateWithPairs(6, "id", double(context->id), nullptr, "url", 0.0, context->url,
+                               "result", 0.0, text.c_str(), "http_status",
+                               double(context->http_status), nullptr, "response_headers",
+                               double(context->map_id), nullptr, "status",
+                               context->received > 0 ? 0.0 : -1.0, nullptr);
+  return HTTP_EVENT;
+}
+
+int32_t Http_OnFileResult(HTTP_REQ_CONTEXT* context, void* user_data, int32_t* map) {
+  const char* path = static_cast<const char*>(user_data);
+  // A transfer that failed keeps the file that is there.
+  const bool failed = static_cast<HTTP_REQ_CONTEXT_WIN32*>(context)->error_text != nullptr;
+  const bool written =
+      !failed && LoadSave_WriteSaveFile(path, context->data, context->received);
+  *map = DsMap_CreateWithPairs(6, "id", double(context->id), nullptr, "url", 0.0, context->url,
+                               "result", 0.0, path, "http_status", double(context->http_status),
+                               nullptr, "response_headers", double(context->map_id), nullptr,
+                               "status", written ? 0.0 : -1.0, nullptr);
+  return HTTP_EVENT;
+}
+
+int32_t Http_OnBufferResult(HTTP_REQ_CONTEXT* context, void* user_data, int32_t* map) {
+  IBuffer* buffer = TargetBuffer(static_cast<const HttpBufferTarget*>(user_data));
+  double position = -1;
+  if (buffer != nullptr) {
+    // The request's own hold would refuse the growth.
+    buffer->Release();
+    const int32_t end = IBuffer::CopyFromMemory(buffer, context->data, context->received, 0,
+                                                context->received, buffer->position, true, false,
+                                                false);
+    buffer->Seek(0, end < 0 ? 0 : end);
+    position = buffer->position;
+  }
+  *map = DsMap_CreateWithPairs(8, "id", double(context->id), nullptr, "url", 0.0, context->url,
+                               "result", position, nullptr, "http_status",
+                               double(context->http_status), nullptr, "response_headers",
+                               double(context->map_id), nullptr, "contentLength",
+                               double(context->received), nullptr, "sizeDownloaded",
+                               double(context->received), nullptr, "status",
+                               context->received > 0 ? 0.0 : -1.0, nullptr);
+  return HTTP_EVENT;
+}
+
+void Http_FreeUserData(HTTP_REQ_CONTEXT* context) {
+  MM_Free(context->user_data);
+  context->user_data = nullptr;
+}
+
+void Http_FreeBufferTarget(HTTP_REQ_CONTEXT* context) {
+  delete static_cast<HttpBufferTarget*>(context->user_data);
+  context->user_data = nullptr;
+}

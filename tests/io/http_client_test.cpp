@@ -1,0 +1,390 @@
+// HTTP requests through their builtins' rows and the delivery pass, against
+// a server of the test's own on 127.0.0.1: the worker limit and the waiting
+// queue, the result maps of the text, file and buffer forms, progress while
+// a body drips in, what a request sends, and the failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
+#include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
+#include "runner/io/http_client.h"
+#include "runner/io/request_context.h"
+#include "runner/io/request_pump.h"
+#include "runner/script/code_function.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/save_area_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using Texts = std::map<std::string, std::string>;
+
+// The pairs of a map, numbers written as whole numbers where they are.
+Texts PairsOf(int32_t id) {
+  Texts pairs;
+  CDS_Map* map = DsMap_Get(id);
+  if (map == nullptr) return pairs;
+  for (const RValue* key = map->FindFirst(); key != nullptr; key = map->FindNext(key)) {
+    const RValue& value = map->Find(key)->value;
+    std::string text = TextOf(value);
+    if (RValue_Kind(&value) != KIND_STRING) {
+      const double x = RValue_ToReal(&value);
+      text = x == double(int64_t(x)) ? std::to_string(int64_t(x)) : std::to_string(x);
+    }
+    pairs[TextOf(*key)] = text;
+  }
+  return pairs;
+}
+
+struct Event {
+  int32_t number;
+  Texts pairs;
+  Texts headers;  // the map "response_headers" names, while it exists
+};
+std::vector<Event> g_events;
+
+void Record(int32_t number) {
+  Event event{number, PairsOf(g_AsyncLoad), {}};
+  if (event.pairs.count("response_headers") != 0) {
+    event.headers = PairsOf(std::stoi(event.pairs["response_headers"]));
+  }
+  g_events.push_back(event);
+}
+
+class HttpClientTest : public CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    Code_Function_Free();
+    Function_File_Register();
+    Buffer_Manager_Register();
+    g_events.clear();
+    g_AsyncEventServices.perform_event = Record;
+  }
+  void TearDown() override {
+    HttpRequests_FreeAll();
+    g_AsyncEventServices.perform_event = [](int32_t) {};
+    Buffer_FreeAll();
+    Code_Function_Free();
+    CollectedTest::TearDown();
+  }
+
+  static double Call(const char* name, std::initializer_list<RValue> args) {
+    return CallReal(name, args);
+  }
+  // Frames of the delivery pass until `count` finished events (status other
+  // than 1) arrived; false after 20 seconds.
+  static bool PumpUntil(size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      HttpRequests_Process();
+      if (Finished().size() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  static std::vector<Event> Finished() {
+    std::vector<Event> done;
+    for (const Event& event : g_events) {
+      if (event.pairs.at("status") != "1") done.push_back(event);
+    }
+    return done;
+  }
+  // The one finished event of a single request.
+  static Event Only(double id) {
+    EXPECT_TRUE(PumpUntil(1));
+    std::vector<Event> done = Finished();
+    EXPECT_EQ(done.size(), 1u);
+    if (done.empty()) return {};
+    EXPECT_EQ(done[0].number, 62);
+    EXPECT_EQ(done[0].pairs["id"], std::to_string(int64_t(id)));
+    return done[0];
+  }
+  static int32_t CountInState(int32_t state) {
+    int32_t n = 0;
+    for (HTTP_REQ_CONTEXT* c = g_HttpRequests; c != nullptr; c = c->next) {
+      if (Request_Load(c->state) == state) ++n;
+    }
+    return n;
+  }
+
+  SaveAreaFixture files;
+  LocalHttpServer server;
+};
+
+TEST_F(HttpClientTest, RequestsTheRowsRefuseMakeNoRequest) {
+  const int32_t headers = DsMap_Create();
+  DsMap_AddString(headers, "X-A", "one\r\nX-B: injected");
+  const int32_t clean = DsMap_Create();
+  struct Case {
+    const char* name;
+    std::initializer_list<RValue> args;
+  };
+  const std::string ok = server.Url("/x");
+  const Case cases[] = {
+      {"http_get", {String("ftp://127.0.0.1/x")}},
+      {"http_get", {String("HTTP://127.0.0.1/x")}},
+      {"http_get", {String("")}},
+      {"http_post_string", {String("file:///etc/passwd"), String("a")}},
+      // A file the save area refuses: no transfer.
+      {"http_get_file", {String(ok.c_str()), String("../../outside.txt")}},
+      {"http_request", {String(ok.c_str()), String("PUT"), Real(headers), String("t")}},
+      {"http_request", {String(ok.c_str()), String("GET /y HTTP/1.1\r\nX:"), Real(clean),
+                        Real(-1)}},
+      {"http_request", {String(ok.c_str()), String(""), Real(clean), Real(-1)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Call(c.name, c.args), -1) << c.name;
+  EXPECT_EQ(g_HttpRequests, nullptr);
+  EXPECT_TRUE(server.Seen().empty());
+  RValue origin = CallRow("http_get_request_crossorigin", {});
+  EXPECT_EQ(TextOf(origin), "");
+  RValue_Free(&origin);
+}
+
+// Eight transfers run at once; the ninth waits and starts when the first
+// worker is reaped. Every request gets its event under its own id.
+TEST_F(HttpClientTest, NineGetsInOneFrameRunEightAtATime) {
+  server.Route("/slow", HttpRoute{{"", LocalHttpServer::Response(200, "slow")}, 300});
+  std::set<std::string> ids;
+  for (int i = 0; i < 9; ++i) {
+    ids.insert(std::to_string(int64_t(Call("http_get", {String(server.Url("/slow").c_str())}))));
+  }
+  EXPECT_EQ(ids.size(), 9u);
+  EXPECT_EQ(CountInState(REQUEST_WAITING_GET), 1);
+  ASSERT_TRUE(PumpUntil(9));
+  std::set<std::string> delivered;
+  for (const Event& event : Finished()) {
+    delivered.insert(event.pairs.at("id"));
+    EXPECT_EQ(event.pairs.at("result"), "slow");
+    EXPECT_EQ(event.pairs.at("status"), "0");
+  }
+  EXPECT_EQ(delivered, ids);
+  EXPECT_EQ(server.Seen().size(), 9u);
+}
+
+TEST_F(HttpClientTest, TextResultsCarryStatusBodyAndTheFinalResponsesHeaders) {
+  server.Answer("/missing", LocalHttpServer::Response(404, "not here"));
+  server.Answer("/zero", LocalHttpServer::Response(200, std::string("ab\0cd", 5)));
+  server.Answer("/cookies", LocalHttpServer::Response(
+                                200, "c", "Set-Cookie: first=1\r\nSet-Cookie: second=2\r\n"));
+  server.Answer("/moved", "HTTP/1.1 302 Found\r\nLocation: /final\r\nX-Hop: 1\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n");
+  server.Answer("/final", LocalHttpServer::Response(200, "arrived", "X-Final: yes\r\n"));
+  server.Answer("/empty", LocalHttpServer::Response(204, ""));
+  struct Case {
+    const char* path;
+    const char* http_status;
+    std::string result;
+    const char* status;
+    const char* header;
+    const char* header_value;  // null: the header is absent
+  };
+  const Case cases[] = {
+      {"/missing", "404", "not here", "0", "Content-Length", "8"},
+      {"/zero", "200", "ab", "0", "Connection", "close"},
+      {"/cookies", "200", "c", "0", "Set-Cookie", "first=1"},
+      {"/moved", "200", "arrived", "0", "X-Final", "yes"},
+      {"/moved", "200", "arrived", "0", "X-Hop", nullptr},
+      {"/empty", "204", "", "-1", "Content-Length", "0"},
+  };
+  for (const Case& c : cases) {
+    g_events.clear();
+    const std::string url = server.Url(c.path);
+    const double id = Call("http_get", {String(url.c_str())});
+    const Event event = Only(id);
+    EXPECT_EQ(event.pairs.at("url"), url) << c.path;
+    EXPECT_EQ(event.pairs.at("http_status"), c.http_status) << c.path;
+    EXPECT_EQ(event.pairs.at("result"), c.result) << c.path;
+    EXPECT_EQ(event.pairs.at("status"), c.status) << c.path;
+    const auto found = event.headers.find(c.header);
+    if (c.header_value == nullptr) {
+      EXPECT_EQ(found, event.headers.end()) << c.path;
+    } else {
+      ASSERT_NE(found, event.headers.end()) << c.path;
+      EXPECT_EQ(found->second, c.header_value) << c.path;
+    }
+  }
+  // The request's own header map went with it.
+  EXPECT_EQ(DsMap_Get(std::stoi(g_events.back().pairs.at("response_headers"))), nullptr);
+}
+
+// A chunked body: progress events, one per frame, with no known length and
+// a growing count, then the whole body.
+TEST_F(HttpClientTest, ADrippingBodyReportsProgressOncePerFrame) {
+  server.Route("/drip", HttpRoute{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                                   "4\r\nabcd\r\n", "4\r\nefgh\r\n", "4\r\nijkl\r\n", "0\r\n\r\n"},
+                                  150});
+  const double id = Call("http_get", {String(server.Url("/drip").c_str())});
+  size_t before = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Finished().empty() && std::chrono::steady_clock::now() < end) {
+    HttpRequests_Process();
+    EXPECT_LE(g_events.size() - before, 1u) << "at most one event a frame";
+    before = g_events.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Finished().size(), 1u);
+  EXPECT_EQ(Finished()[0].pairs.at("result"), "abcdefghijkl");
+  std::vector<int> sizes;
+  for (const Event& event : g_events) {
+    if (event.pairs.at("status") != "1") continue;
+    EXPECT_EQ(event.pairs.at("id"), std::to_string(int64_t(id)));
+    EXPECT_EQ(event.pairs.at("contentLength"), "-1");
+    sizes.push_back(std::stoi(event.pairs.at("sizeDownloaded")));
+  }
+  ASSERT_GE(sizes.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+  EXPECT_LT(sizes.front(), sizes.back());
+}
+
+TEST_F(HttpClientTest, AFileDownloadKeepsEveryByteInTheSaveArea) {
+  const std::string body("one\0two", 7);
+  server.Answer("/file", LocalHttpServer::Response(200, body));
+  const double id =
+      Call("http_get_file", {String(server.Url("/file").c_str()), String("got/f.bin")});
+  const Event event = Only(id);
+  EXPECT_EQ(event.pairs.at("status"), "0");
+  EXPECT_EQ(event.pairs.at("result"), files.SavePath("got/f.bin").string());
+  EXPECT_EQ(files.ReadSave("got/f.bin"), body);
+
+  // A transfer that fails leaves the file as it was.
+  server.Answer("/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+  g_events.clear();
+  const double cut = Call("http_get_file", {String(server.Url("/cut").c_str()), String("got/f.bin")});
+  EXPECT_EQ(Only(cut).pairs.at("status"), "-1");
+  EXPECT_EQ(files.ReadSave("got/f.bin"), body);
+}
+
+// What http_request and http_post_string send: the method, the Accept line
+// only for methods other than GET, and a body that the Content-Length pair
+// can shorten but never lengthen.
+TEST_F(HttpClientTest, RequestsSendTheirMethodHeadersAndBody) {
+  server.Answer("/echo", LocalHttpServer::Response(200, "ok"));
+  const std::string url = server.Url("/echo");
+  const double buffer = Call("buffer_create", {Real(100), Real(BUFFER_FIXED), Real(1)});
+  IBuffer* b = Buffer_Get(int32_t(buffer));
+  for (int i = 0; i < 100; ++i) b->data[i] = uint8_t('a' + i % 26);
+  b->used_size = 100;
+  struct Case {
+    const char* method;
+    const char* content_length;  // null: no such pair
+    bool text_body;
+    std::string sent;
+    const char* length_line;  // null: none sent
+  };
+  const std::string all(reinterpret_cast<const char*>(b->data), 100);
+  const Case cases[] = {
+      {"PUT", "5", false, "abcde", "Content-Length: 5"},
+      {"PUT", "500", false, all, "Content-Length: 100"},
+      {"PUT", "-3", false, "", "Content-Length: 0"},
+      {"PATCH", nullptr, true, "text body", "Content-Length: 9"},
+      {"GET", nullptr, false, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    g_events.clear();
+    const int32_t headers = DsMap_Create();
+    DsMap_AddString(headers, "X-Game", "bees");
+    if (c.content_length != nullptr) DsMap_AddString(headers, "Content-Length", c.content_length);
+    const RValue body = c.text_body ? String("text body") : Real(c.method[0] == 'G' ? -1 : buffer);
+    const double id = Call("http_request", {String(url.c_str()), String(c.method), Real(headers), body});
+    EXPECT_EQ(Only(id).pairs.at("result"), "ok") << c.method;
+    const SeenRequest seen = server.Seen().back();
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.body, c.sent) << c.method;
+    EXPECT_NE(seen.head.find("\r\nX-Game: bees\r\n"), std::string::npos) << c.method;
+    EXPECT_NE(seen.head.find("User-Agent: Brisklume HTTP\r\n"), std::string::npos);
+    EXPECT_EQ(seen.head.find("Accept: */*") != std::string::npos, c.method[0] != 'G') << c.method;
+    EXPECT_EQ(seen.head.find("Expect:"), std::string::npos);
+    if (c.length_line != nullptr) {
+      EXPECT_NE(seen.head.find(std::string(c.length_line) + "\r\n"), std::string::npos)
+          << c.method << seen.head;
+    }
+    DsMap_Destroy(headers);
+  }
+  g_events.clear();
+  const double post = Call("http_post_string", {String(url.c_str()), String("a=1&b=2")});
+  Only(post);
+  const SeenRequest seen = server.Seen().back();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, "a=1&b=2");
+  EXPECT_NE(seen.head.find("Content-Type: application/x-www-form-urlencoded\r\n"),
+            std::string::npos);
+}
+
+// A grow buffer with nothing used receives the response at its position;
+// the request's hold on it ends with the event.
+TEST_F(HttpClientTest, AnEmptyBufferReceivesTheResponse) {
+  server.Answer("/bytes", LocalHttpServer::Response(200, std::string("xy\0z", 4)));
+  const double buffer = Call("buffer_create", {Real(2), Real(BUFFER_GROW), Real(1)});
+  IBuffer* b = Buffer_Get(int32_t(buffer));
+  b->position = 1;
+  const double id = Call("http_request", {String(server.Url("/bytes").c_str()), String("GET"),
+                                          Real(-1), Real(buffer)});
+  EXPECT_EQ(b->pending_count, 1);
+  const Event event = Only(id);
+  EXPECT_EQ(event.pairs.at("result"), "5");
+  EXPECT_EQ(event.pairs.at("contentLength"), "4");
+  EXPECT_EQ(event.pairs.at("sizeDownloaded"), "4");
+  EXPECT_EQ(event.pairs.at("status"), "0");
+  EXPECT_EQ(b->pending_count, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data) + 1, 4), std::string("xy\0z", 4));
+}
+
+TEST_F(HttpClientTest, FailuresEndInAFailedEvent) {
+  std::string refused;
+  {
+    LocalHttpServer gone;
+    refused = gone.Url("/x");
+  }
+  server.Answer("/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+  server.Answer("/nothing", "");
+  server.Answer("/huge", "HTTP/1.1 200 OK\r\n" +
+                             std::string(70000, 'h').replace(0, 3, "X: ") + "\r\n\r\n");
+  struct Case {
+    std::string url;
+    const char* http_status;
+    std::string result;
+    const char* status;
+  };
+  const Case cases[] = {
+      {refused, "200", "", "-1"},
+      {server.Url("/cut"), "200", "partial", "0"},
+      {server.Url("/nothing"), "200", "", "-1"},
+      {server.Url("/huge"), "200", "", "-1"},
+  };
+  for (const Case& c : cases) {
+    g_events.clear();
+    const double id = Call("http_get", {String(c.url.c_str())});
+    const Event event = Only(id);
+    EXPECT_EQ(event.pairs.at("http_status"), c.http_status) << c.url;
+    EXPECT_EQ(event.pairs.at("result"), c.result) << c.url;
+    EXPECT_EQ(event.pairs.at("status"), c.status) << c.url;
+  }
+}
+
+TEST(HttpHeadersTest, ResponseLinesBecomePairsOfTheRequestsMap) {
+  auto* context = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, false);
+  const std::string text =
+      "HTTP/1.1 200 OK\r\nA: 1\r\nB:2\r\nC: x: y\n\r\nA: again\r\nd: lower\r\n: empty\r\n\r\n";
+  context->SetResponseHeaders(text.data(), text.size());
+  const Texts expected = {{"A", "1"}, {"C", "x: y"}, {"d", "lower"}, {"", "empty"}};
+  EXPECT_EQ(PairsOf(context->map_id), expected);
+  HttpRequests_FreeAll();
+}
+
+}  // namespace
