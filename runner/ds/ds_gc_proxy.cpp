@@ -1,6 +1,7 @@
 // DS_GCProxy: marking through the structure it stands for.
 #include "runner/ds/ds_gc_proxy.h"
 
+#include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
@@ -26,6 +27,9 @@ bool DS_GCProxy::Mark(uint32_t* bits, int32_t bit_count) {
     }
     case DS_KIND_LIST:
       static_cast<CDS_List*>(structure)->Mark();
+      break;
+    case DS_KIND_GRID:
+      static_cast<CDS_Grid*>(structure)->Mark();
       break;
     default:
       break;

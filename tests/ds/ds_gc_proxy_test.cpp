@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
@@ -64,6 +65,21 @@ TEST_F(DsGcProxyTest, AStructHeldOnlyByAStructureLivesUntilTheStructureGoes) {
   Collect();
   EXPECT_FALSE(Listed(in_list));
   EXPECT_FALSE(Listed(in_map));
+}
+
+TEST_F(DsGcProxyTest, StructuresWithoutHandlesKeepTheirStructsToo) {
+  KKObjectBase* in_grid = NewStruct();
+  RValue object = ObjectValue(in_grid);
+  auto* grid = new CDS_Grid(2, 2);
+  grid->RegionOp(DS_GRID_SET, 1, 1, 1, 1, &object);
+  ASSERT_NE(grid->proxy, nullptr);
+  EXPECT_EQ(grid->proxy->kind, DS_KIND_GRID);
+  Collect();
+  Collect();
+  EXPECT_TRUE(Listed(in_grid));
+  delete grid;
+  Collect();
+  EXPECT_FALSE(Listed(in_grid));
 }
 
 }  // namespace
