@@ -25,22 +25,6 @@ namespace {
 // the allocator.
 constexpr int64_t kMaxCells = int64_t(1) << 27;
 
-// The proxy (when there is one) as collector owner while the scope lives.
-class OwnerScope {
- public:
-  explicit OwnerScope(DS_GCProxy* proxy) : proxy_(proxy) {
-    if (proxy_ != nullptr) GCOwner_Push(proxy_);
-  }
-  ~OwnerScope() {
-    if (proxy_ != nullptr) GCOwner_PopOne();
-  }
-  OwnerScope(const OwnerScope&) = delete;
-  OwnerScope& operator=(const OwnerScope&) = delete;
-
- private:
-  DS_GCProxy* proxy_;
-};
-
 int32_t Lower(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t Higher(int32_t a, int32_t b) { return a > b ? a : b; }
 
@@ -248,21 +232,23 @@ void CDS_Grid::ProxyFor(const RValue* value) {
 
 void CDS_Grid::SetChecked(int32_t index, int32_t op, int32_t x, int32_t y, const RValue* value) {
   if (x < 0 || x >= width || y < 0 || y >= height) {
-    OutputConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n",
-                          index, x, y, width, height);
+    OutputConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", index,
+                          x, y, width, height);
     return;
   }
   ProxyFor(value);
-  OwnerScope owner(proxy);
+  DS_ProxyOwnerScope owner(proxy);
   DSGrid_CellOp(op, CellAt(x, y), value);
 }
 
-void CDS_Grid::Clear(const RValue* value) { RegionOp(DS_GRID_SET, 0, 0, width - 1, height - 1, value); }
+void CDS_Grid::Clear(const RValue* value) {
+  RegionOp(DS_GRID_SET, 0, 0, width - 1, height - 1, value);
+}
 
 void CDS_Grid::RegionOp(int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                         const RValue* value) {
   ProxyFor(value);
-  OwnerScope owner(proxy);
+  DS_ProxyOwnerScope owner(proxy);
   ForRect(*this, x1, y1, x2, y2, [&](int32_t i, int32_t j) {
     DSGrid_CellOp(op, CellAt(i, j), value);
     return true;
@@ -271,15 +257,15 @@ void CDS_Grid::RegionOp(int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t 
 
 void CDS_Grid::DiskOp(int32_t op, double x, double y, double r, const RValue* value) {
   ProxyFor(value);
-  OwnerScope owner(proxy);
+  DS_ProxyOwnerScope owner(proxy);
   ForDisk(*this, x, y, r, [&](int32_t i, int32_t j) {
     DSGrid_CellOp(op, CellAt(i, j), value);
     return true;
   });
 }
 
-void CDS_Grid::GridRegionOp(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1,
-                            int32_t x2, int32_t y2, int32_t xpos, int32_t ypos) {
+void CDS_Grid::GridRegionOp(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2, int32_t xpos, int32_t ypos) {
   // In int64: a far negative position must not overflow the shifts.
   int64_t xs = Higher(0, Lower(x1, x2));
   int64_t xe = Lower(source->width - 1, Higher(x1, x2));
@@ -299,7 +285,7 @@ void CDS_Grid::GridRegionOp(int32_t op, const CDS_Grid* source, int32_t x1, int3
   if (ye - ys + py > height - 1) ye = ys - 1 + height - py;
   if (xs > xe || ys > ye) return;
   if (proxy == nullptr && source->proxy != nullptr) DS_EnsureProxy(&proxy, DS_KIND_GRID, this);
-  OwnerScope owner(proxy);
+  DS_ProxyOwnerScope owner(proxy);
   const bool x_down = xs < px;
   const bool y_down = ys < py;
   for (int64_t ci = 0; ci <= xe - xs; ++ci) {
@@ -387,7 +373,7 @@ void CDS_Grid::GetDiskMean(RValue* result, double x, double y, double r) const {
 }
 
 void CDS_Grid::ValueExists(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                      const RValue* value) const {
+                           const RValue* value) const {
   Search(result, *this, kExists, value, [&](auto&& f) { ForRect(*this, x1, y1, x2, y2, f); });
 }
 
@@ -401,7 +387,8 @@ void CDS_Grid::ValueY(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_
   Search(result, *this, kRow, value, [&](auto&& f) { ForRect(*this, x1, y1, x2, y2, f); });
 }
 
-void CDS_Grid::ValueDiskExists(RValue* result, double x, double y, double r, const RValue* value) const {
+void CDS_Grid::ValueDiskExists(RValue* result, double x, double y, double r,
+                               const RValue* value) const {
   Search(result, *this, kExists, value, [&](auto&& f) { ForDisk(*this, x, y, r, f); });
 }
 
@@ -453,7 +440,7 @@ void CDS_Grid::Assign(const CDS_Grid* source) {
   if (source == this) return;
   SetSize(source->width, source->height);
   if (proxy == nullptr && source->proxy != nullptr) DS_EnsureProxy(&proxy, DS_KIND_GRID, this);
-  OwnerScope owner(proxy);
+  DS_ProxyOwnerScope owner(proxy);
   const int64_t n = int64_t(width) * height;
   for (int64_t i = 0; i < n && cells != nullptr; ++i) DsValue_Store(&cells[i], &source->cells[i]);
 }
