@@ -11,6 +11,7 @@
 #include "runner/base/random.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
@@ -449,4 +450,35 @@ void CDS_Grid::Mark() const {
   if (cells == nullptr) return;
   const int64_t n = int64_t(width) * height;
   for (int64_t i = 0; i < n; ++i) GC_QueueValue(&cells[i]);
+}
+
+void CDS_Grid::WriteToString(char** text) const {
+  MemoryStream stream;
+  stream.WriteInt32(603);
+  stream.WriteInt32(width);
+  stream.WriteInt32(height);
+  for (int32_t x = 0; x < width && cells != nullptr; ++x) {
+    for (int32_t y = 0; y < height; ++y) WriteValue(&stream, CellAt(x, y));
+  }
+  *text = DsText_Finish(&stream);
+}
+
+bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
+  DsTextReader reader;
+  if (!reader.Open(text, 601, legacy)) return false;
+  int32_t w = reader.ReadInt32();
+  w = w < 0 ? 0 : w;
+  // The cell count is the width times the height: checked as one count of
+  // values, w per row.
+  int32_t h = 0;
+  if (!reader.ReadCount(&h, w)) return false;
+  SetSize(w, h);
+  ValueGuard value;
+  for (int32_t x = 0; x < width && cells != nullptr; ++x) {
+    for (int32_t y = 0; y < height; ++y) {
+      reader.Read(&value.value);
+      DSGrid_SetCell(this, x, y, &value.value);
+    }
+  }
+  return true;
 }

@@ -81,6 +81,11 @@ class CDS_Grid {
   void Shuffle();
   void Assign(const CDS_Grid* source);
   void Mark() const;
+  // The text form: version 603 written, 601 to 603 read (legacy: the
+  // legacy value encoding whatever the version). A refused text (version,
+  // counts past its bytes) returns false and changes nothing.
+  void WriteToString(char** text) const;
+  bool ReadFromString(const char* text, bool legacy);
 
   RValue* CellAt(int32_t x, int32_t y) const { return &cells[x + int64_t(y) * width]; }
 

@@ -4,6 +4,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/value_compare.h"
@@ -159,4 +160,35 @@ void CDS_Priority::Mark() const {
     GC_QueueValue(&values[i]);
     GC_QueueValue(&priorities[i]);
   }
+}
+
+void CDS_Priority::WriteToString(char** text) const {
+  MemoryStream stream;
+  stream.WriteInt32(503);
+  stream.WriteInt32(count);
+  for (int32_t i = 0; i < count; ++i) WriteValue(&stream, &priorities[i]);
+  for (int32_t i = 0; i < count; ++i) WriteValue(&stream, &values[i]);
+  *text = DsText_Finish(&stream);
+}
+
+bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
+  DsTextReader reader;
+  int32_t n = 0;
+  if (!reader.Open(text, 501, legacy) || !reader.ReadCount(&n, 2)) return false;
+  Clear();
+  if (n == 0) return true;
+  priorities = static_cast<RValue*>(MM_Alloc(uint64_t(n) * sizeof(RValue)));
+  priority_capacity = n;
+  values = static_cast<RValue*>(MM_Alloc(uint64_t(n) * sizeof(RValue)));
+  value_capacity = n;
+  ValueGuard value;
+  for (RValue* array : {priorities, values}) {
+    for (int32_t i = 0; i < n; ++i) {
+      reader.Read(&value.value);
+      if (DS_NeedsProxy(&value.value)) DS_EnsureProxy(&proxy, DS_KIND_PRIORITY, this);
+      Store(&array[i], &value.value);
+    }
+  }
+  count = n;
+  return true;
 }

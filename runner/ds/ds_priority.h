@@ -36,6 +36,11 @@ class CDS_Priority {
   // Becomes a copy of every slot of the source; a null source clears.
   void Assign(const CDS_Priority* source);
   void Mark() const;
+  // The text form: version 503 written, 501 to 503 read (legacy: the
+  // legacy value encoding whatever the version). A refused text (version,
+  // counts past its bytes) returns false and changes nothing.
+  void WriteToString(char** text) const;
+  bool ReadFromString(const char* text, bool legacy);
 
   int32_t count = 0;
   int32_t value_capacity = 0;

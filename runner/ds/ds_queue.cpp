@@ -1,9 +1,11 @@
 // Queue storage: growth by 16 slots, dequeue with compaction, clear and copy.
 #include "runner/ds/ds_queue.h"
 
+#include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/gc.h"
 
@@ -86,4 +88,42 @@ void CDS_Queue::Assign(const CDS_Queue* source) {
 
 void CDS_Queue::Mark() const {
   for (int32_t i = 0; i < capacity; ++i) GC_QueueValue(&items[i]);
+}
+
+void CDS_Queue::WriteToString(char** text) const {
+  MemoryStream stream;
+  stream.WriteInt32(203);
+  stream.WriteInt32(tail);
+  stream.WriteInt32(head);
+  stream.WriteInt32(capacity);
+  for (int32_t i = 0; i < capacity; ++i) WriteValue(&stream, &items[i]);
+  *text = DsText_Finish(&stream);
+}
+
+bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
+  DsTextReader reader;
+  if (!reader.Open(text, 201, legacy)) return false;
+  const int32_t new_tail = reader.ReadInt32();
+  const int32_t new_head = reader.ReadInt32();
+  int32_t n = 0;
+  if (!reader.ReadCount(&n)) return false;
+  if (new_head < 0 || new_head > new_tail || new_tail > n) {
+    DebugOutputConsole->Output("Data structure text refused: queue head %d, tail %d, %d slots\n",
+                               new_head, new_tail, n);
+    return false;
+  }
+  Clear();
+  MM_Free(items);
+  items = n > 0 ? static_cast<RValue*>(MM_Alloc(uint64_t(n) * sizeof(RValue))) : nullptr;
+  capacity = n;
+  ValueGuard value;
+  for (int32_t i = 0; i < n; ++i) {
+    reader.Read(&value.value);
+    if (DS_NeedsProxy(&value.value)) DS_EnsureProxy(&proxy, DS_KIND_QUEUE, this);
+    DS_ProxyOwnerScope owner(proxy);
+    DsValue_Store(&items[i], &value.value);
+  }
+  tail = new_tail;
+  head = new_head;
+  return true;
 }

@@ -32,6 +32,11 @@ class CDS_Queue {
   void Assign(const CDS_Queue* source);
   // Every slot up to the capacity.
   void Mark() const;
+  // The text form: version 203 written, 201 to 203 read (legacy: the
+  // legacy value encoding whatever the version). A refused text (version,
+  // counts past its bytes) returns false and changes nothing.
+  void WriteToString(char** text) const;
+  bool ReadFromString(const char* text, bool legacy);
 
   int32_t tail = 0;
   int32_t head = 0;

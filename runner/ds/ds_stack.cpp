@@ -4,6 +4,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/gc.h"
 
@@ -72,4 +73,28 @@ void CDS_Stack::Assign(const CDS_Stack* source) {
 
 void CDS_Stack::Mark() const {
   for (int32_t i = 0; i < count; ++i) GC_QueueValue(&items[i]);
+}
+
+void CDS_Stack::WriteToString(char** text) const {
+  MemoryStream stream;
+  stream.WriteInt32(103);
+  stream.WriteInt32(count);
+  for (int32_t i = 0; i < count; ++i) WriteValue(&stream, &items[i]);
+  *text = DsText_Finish(&stream);
+}
+
+bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
+  DsTextReader reader;
+  int32_t n = 0;
+  if (!reader.Open(text, 101, legacy) || !reader.ReadCount(&n)) return false;
+  Clear();
+  // Sized exactly, as the text says: the pushes below do not grow it.
+  items = n > 0 ? static_cast<RValue*>(MM_Alloc(uint64_t(n) * sizeof(RValue))) : nullptr;
+  capacity = n;
+  ValueGuard value;
+  for (int32_t i = 0; i < n; ++i) {
+    reader.Read(&value.value);
+    Push(&value.value);
+  }
+  return true;
 }

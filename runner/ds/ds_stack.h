@@ -27,6 +27,11 @@ class CDS_Stack {
   // Becomes a copy of every slot of the source; a null source clears.
   void Assign(const CDS_Stack* source);
   void Mark() const;
+  // The text form: version 103 written, 101 to 103 read (legacy: the
+  // legacy value encoding whatever the version). A refused text (version,
+  // counts past its bytes) returns false and changes nothing.
+  void WriteToString(char** text) const;
+  bool ReadFromString(const char* text, bool legacy);
 
   int32_t count = 0;
   int32_t capacity = 0;
