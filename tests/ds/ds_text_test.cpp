@@ -11,6 +11,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
+#include "runner/ds/ds_map.h"
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
@@ -253,6 +254,41 @@ TEST_F(DsTextTest, UnsupportedKindsAreWrittenAsTheirKindAndReadAsUndefined) {
   EXPECT_EQ(console.text,
             "Attempting to WriteValue for unsupported type 6\n"
             "Attempting to ReadValue for unsupported type 6\n");
+}
+
+TEST_F(DsTextTest, MapTexts) {
+  CDS_Map map;
+  RValue a = String("a");
+  RValue two = Real(2);
+  map.Add(&a, &two);
+  const std::string text = Written(map);
+  EXPECT_EQ(text, "9301000001000000010000000100000061000000000000000000000040");
+  struct Row {
+    const char* text;
+    bool read;
+    std::string pairs;  // "key=value;" in iteration order
+  } rows[] = {
+      {text.c_str(), true, "'a'=2;"},
+      {"0:3FF0000000000000:4000000000000000", true, "1=2;"},
+      {"3:61:62", true, "'a'='b';"},
+      {"1:61:4,2:40:6263,", true, "2='bc';'a'=2;"},  // bucket order
+      {"0:3FF00000000000001234:4", true, "1=2;"},    // digits past 16 ignored
+      {"3:6", true, "''='';"},
+      {"94010000", false, ""},  // version 404
+      {"9", false, ""},
+      {nullptr, false, ""},
+  };
+  for (const Row& row : rows) {
+    CDS_Map back;
+    back.Add(&two, &two);
+    EXPECT_EQ(back.ReadFromString(row.text), row.read) << (row.text ? row.text : "null");
+    std::string pairs;
+    for (const RValue* key = back.FindFirst(); key != nullptr; key = back.FindNext(key)) {
+      pairs += Shape(*key) + "=" + Shape(back.Find(key)->value) + ";";
+    }
+    EXPECT_EQ(pairs, row.pairs) << (row.text ? row.text : "null");
+  }
+  RValue_Free(&a);
 }
 
 TEST_F(DsTextTest, HostileTextsAreRefusedOrBounded) {
