@@ -205,8 +205,9 @@ int32_t DsTextReader::ReadInt32() { return stream.ReadInt32(); }
 bool DsTextReader::ReadCount(int32_t* count, int64_t values_per_count) {
   const int32_t read = stream.ReadInt32();
   *count = read < 0 ? 0 : read;
-  const int64_t needed = int64_t(*count) * values_per_count * MinValueBytes(encoding);
-  if (needed <= BytesLeft(&stream)) return true;
+  // Divided, not multiplied: a count times a grid width overflows int64.
+  const int64_t per_count = values_per_count * MinValueBytes(encoding);
+  if (per_count == 0 || *count <= BytesLeft(&stream) / per_count) return true;
   DebugOutputConsole->Output("Data structure text refused: %d values announced, %lld bytes left\n",
                              read, static_cast<long long>(BytesLeft(&stream)));
   return false;

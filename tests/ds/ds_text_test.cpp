@@ -313,6 +313,7 @@ TEST_F(DsTextTest, HostileTextsAreRefusedOrBounded) {
   EXPECT_FALSE(queue.ReadFromString(header(203, {1, 2, 2}).c_str(), false));  // head > tail
   EXPECT_FALSE(queue.ReadFromString(header(203, {3, 0, 2}).c_str(), false));  // tail > n
   EXPECT_FALSE(grid.ReadFromString(header(603, {65536, 65536}).c_str(), false));
+  EXPECT_FALSE(grid.ReadFromString(header(603, {INT32_MAX, INT32_MAX}).c_str(), true));
   EXPECT_FALSE(priority.ReadFromString(header(503, {2}).c_str(), false));  // 2 x 2 values
   EXPECT_EQ(list.Size(), 1);
   EXPECT_EQ(list.At(0)->real, 9.0);
