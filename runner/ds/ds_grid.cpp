@@ -329,7 +329,9 @@ void CDS_Grid::GetDiskMin(RValue* result, double x, double y, double r) const {
 void CDS_Grid::GetSum(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
   double sum = 0.0;
   ForRect(*this, x1, y1, x2, y2, [&](int32_t i, int32_t j) {
-    sum += Arg_GetReal(CellAt(i, j), 0);
+    // Numbers directly; the argument conversion (and its error) for the rest.
+    const RValue* cell = CellAt(i, j);
+    sum += cell->kind == KIND_NUMBER ? cell->real : Arg_GetReal(cell, 0);
     return true;
   });
   SetNumber(result, sum);
