@@ -243,6 +243,11 @@ TEST_F(RunnerTest, DebugDrawsTheBars) {
   const std::string game = WriteGame("game.win", 0x2AB5F2);
   static std::vector<uint32_t> pixels;
   static float rate;
+  // A clock a millisecond further on each look: the frame's "Total" bar is
+  // wide enough to be seen however fast the frame really was.
+  static int64_t now;
+  now = 0;
+  DebugOverlay_SetClock([] { return now += 1000; });
   g_on_sleep = [](int32_t sleep) {
     if (sleep == 3) {
       const D3DDisplay& display = g_D3DDisplay;
@@ -256,9 +261,10 @@ TEST_F(RunnerTest, DebugDrawsTheBars) {
     if (sleep == 4) Window_PostQuit();
   };
   EXPECT_EQ(Run({"hexbees", "-debug", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  DebugOverlay_SetClock(nullptr);
   ASSERT_EQ(pixels.size(), 320u * 200u);
   EXPECT_EQ(pixels[25 * 320 + 2], pixels[25 * 320 + 300]);
-  EXPECT_NE(pixels[15 * 320 + 2], pixels[25 * 320 + 2]);
+  EXPECT_NE(pixels[15 * 320 + 10], pixels[25 * 320 + 10]);
   EXPECT_GT(rate, 0.0f);
 }
 

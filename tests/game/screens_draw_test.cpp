@@ -68,6 +68,9 @@ class ScreensDrawTest : public GameTest {
   // The squares one run of the row draws, in reading order.
   std::vector<Drawn> Draws(CompiledScriptFunction row, CInstance* self) {
     EXPECT_TRUE(GR_D3D_BeginFrame());
+    // The whole target: a runner run earlier in this process may have left
+    // the hooks that fit the viewport to its own room.
+    GR_D3D_SetViewport(0, 0, kWidth, kHeight);
     GR_D3D_SetViewProjection(0, 0, float(kWidth), float(kHeight), 0);
     GR_D3D_InvalidateViewBounds();
     GR_D3D_Clear(kBlack, 1.0f, 0, 7);

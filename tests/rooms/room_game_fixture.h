@@ -23,6 +23,7 @@
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
+#include "runner/rooms/run_state.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
 #include "tests/data/data_test_support.h"
@@ -181,6 +182,8 @@ class RoomGameTest : public data_test::LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
+    // A whole run earlier in the process ends with its quit still asked for.
+    g_QuitRequested = false;
     g_calls.clear();
     for (auto& hook : g_hooks) hook = nullptr;
     LinkRecord_SetLinkFunction(Link);
