@@ -1,6 +1,8 @@
-// The registrar of the file and INI builtins and their release at exit.
+// The registrar of the file, INI and JSON builtins and the files' release
+// at exit.
 #include "runner/io/builtins_file.h"
 
+#include "runner/ds/builtins_json.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/ini_current.h"
 
@@ -19,6 +21,7 @@ void Function_File_Register() {
   FileOps_Register();
   FileNames_Register();
   IniBuiltins_Register();
+  JsonBuiltins_Register();
 }
 
 void Function_File_Free() {
