@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_table.h"
 #include "tests/ds/ds_test_support.h"
 
 namespace {
@@ -80,6 +82,39 @@ TEST_F(DsQueueTest, ClearKeepsTheBlockAndAssignCopiesEverySlot) {
   EXPECT_EQ(q.capacity, 16);
   copy.Assign(nullptr);
   EXPECT_TRUE(copy.Empty());
+}
+
+TEST_F(DsQueueTest, TheHelpersDequeueAndCountByHandle) {
+  DsTable* table = DsTable_Of(DS_KIND_QUEUE);
+  const int32_t handle = DsTable_AllocIndex(table);
+  auto* queue = new CDS_Queue();
+  table->slots[handle] = queue;
+  EnqueueReals(queue, 1, 3);
+  RValue text = String("x");
+  queue->Enqueue(&text);
+  RValue_Free(&text);
+
+  EXPECT_EQ(DsQueue_Size(handle), 4);
+  RValue result = String("old");
+  DsQueue_Dequeue(handle, &result);
+  EXPECT_EQ(RValue_Kind(&result), KIND_NUMBER);
+  EXPECT_EQ(result.real, 1.0);
+  EXPECT_EQ(DsQueue_Size(handle), 3);
+  for (int i = 0; i < 3; ++i) DsQueue_Dequeue(handle, &result);
+  EXPECT_EQ(TextOf(result), "x");
+  DsQueue_Dequeue(handle, &result);
+  EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
+  EXPECT_EQ(DsQueue_Size(handle), 0);
+
+  // A negative index does nothing; one that names no queue reports.
+  RValue kept = Real(9);
+  DsQueue_Dequeue(-1, &kept);
+  EXPECT_EQ(kept.real, 9.0);
+  EXPECT_EQ(DsQueue_Size(-1), 0);
+  EXPECT_EQ(RaisedMessage([&] { DsQueue_Dequeue(handle + 1, &kept); }),
+            "Data structure with index does not exist.");
+  EXPECT_EQ(RaisedMessage([&] { DsQueue_Size(handle + 1); }),
+            "Data structure with index does not exist.");
 }
 
 }  // namespace
