@@ -1,25 +1,43 @@
-// Fuzz target of the data-structure texts: the first byte chooses the kind
-// (stack, queue, list, map, priority queue, grid) and, for all but maps,
-// the legacy encoding; the rest, up to its first zero byte, is the text.
-// Reading must never crash, read outside the text or allocate beyond what
-// the text can fill; what was read, written and read again must write the
-// same text (a map only from its second writing on: the unversioned form
-// keeps repeated keys that a versioned text gives once).
+// Fuzz target of the data-structure texts: the first byte's low seven bits
+// choose the kind (stack, queue, list, map, priority queue, grid) or the
+// JSON readers (json_decode, json_parse, ds_map_secure_load_buffer), its
+// top bit the legacy encoding (for the secure buffer: no tag in front of
+// the input); the rest, up to its first zero byte, is the text (the secure
+// buffer takes every byte). Reading must never crash, read outside the
+// text or allocate beyond what the text can fill; what was read, written
+// and read again must write the same text (a map only from its second
+// writing on: the unversioned form keeps repeated keys that a versioned
+// text gives once; decoded JSON from its second encoding on: integers
+// come back as doubles).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include <json-c/json_object.h>
+
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/ds/builtins_json.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_json.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
+#include "runner/foundation/builtin_args.h"
+#include "runner/foundation/code_variable.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
+#include "runner/foundation/ibuffer.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/io/buffer.h"
+#include "runner/io/ds_map_secure.h"
+#include "runner/script/code_function.h"
 #include "runner/structs/js_services.h"
 #include "runner/vm/vm_services.h"
 
@@ -79,6 +97,83 @@ void Structure(const char* text, bool legacy) {
       2);
 }
 
+// The builtin's result through the builtin table: a number's value, or -1
+// with the text in *text for a string.
+double Call(const char* name, RValue argument, std::string* text = nullptr) {
+  int32_t row = -1;
+  Code_Function_Find(name, &row);
+  RValue result;
+  RValue_SetUndefined(&result);
+  RValue* pointers[1] = {&argument};
+  VM_CallBuiltin(nullptr, nullptr, result, 1, row, pointers);
+  double number = -1;
+  if (RValue_Kind(&result) == KIND_NUMBER) number = result.real;
+  if (text != nullptr && RValue_Kind(&result) == KIND_STRING && result.str != nullptr) {
+    *text = result.str->text != nullptr ? result.str->text : "";
+  }
+  RValue_Free(&result);
+  RValue_Free(&argument);
+  ArgTextArena_Reset();
+  return number;
+}
+
+RValue Text(const std::string& text) {
+  RValue value;
+  RValue_InitString(&value, text.c_str());
+  return value;
+}
+
+RValue Number(double x) {
+  RValue value;
+  RValue_SetReal(&value, x);
+  return value;
+}
+
+// The JSON text of a decoded map, or "" when there is none.
+std::string Decoded(const std::string& text) {
+  const double map = Call("json_decode", Text(text));
+  std::string encoded;
+  if (map >= 0) Call("json_encode", Number(map), &encoded);
+  return encoded;
+}
+
+void JsonDecode(const std::string& text) {
+  const std::string first = Decoded(text);
+  if (first.empty()) return;
+  const std::string second = Decoded(first);
+  if (second.empty() || Decoded(second) != second) std::abort();
+}
+
+void JsonParse(const std::string& text) {
+  json_object* tree = JSON_Parse(text.c_str());
+  if (tree == nullptr) return;
+  RValue value;
+  RValue_SetUndefined(&value);
+  JSON_ToValue(tree, &value);
+  json_object_put(tree);
+  json_object* again = JSON_EncodeValue(&value);
+  std::string written;
+  JSON_WriteText(again, &written);
+  json_object_put(again);
+  RValue_Free(&value);
+}
+
+void SecureBuffer(const uint8_t* bytes, size_t count, bool tagged) {
+  std::string input;
+  if (tagged) {
+    char* tag = DsMapSecure_MakeMachineTag();
+    input = tag;
+    MM_Free(tag);
+  }
+  input.append(reinterpret_cast<const char*>(bytes), count);
+  const int32_t buffer = Buffer_Create(int32_t(input.size()) + 1, BUFFER_FIXED, 1);
+  Buffer_WriteBytes(buffer, input.data(), int32_t(input.size()));
+  Buffer_Get(buffer)->position = 0;
+  const double map = Call("ds_map_secure_load_buffer", Number(buffer));
+  std::string encoded;
+  if (map >= 0) Call("json_encode", Number(map), &encoded);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -87,6 +182,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   GC_SetThreadedFreeing(false);
   JS_InstallServices();
   VM_InstallServices();
+  // Parsed objects become structs whose members are named like a game's.
+  g_GameHeaderFlags.bytecode_format = 17;
+  JsonBuiltins_Register();
+  DsMapSecure_Register();
   return 0;
 }
 
@@ -94,7 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 65536) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool legacy = (data[0] & 0x80) != 0;
-  switch (data[0] % 6) {
+  Code_Variable_Init(0, 0);
+  g_ErrorSuppressed = true;
+  switch ((data[0] & 0x7F) % 9) {
     case 0:
       Structure<CDS_Stack>(text.c_str(), legacy);
       break;
@@ -111,11 +212,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       Structure<CDS_Priority>(text.c_str(), legacy);
       break;
-    default:
+    case 5:
       Structure<CDS_Grid>(text.c_str(), legacy);
       break;
+    case 6:
+      JsonDecode(text.c_str());
+      break;
+    case 7:
+      JsonParse(text.c_str());
+      break;
+    default:
+      SecureBuffer(data + 1, size - 1, !legacy);
+      break;
   }
-  // Arrays the texts made are garbage now.
+  g_ErrorSuppressed = false;
+  g_ErrorPending = false;
+  DS_FreeAll();
+  Buffer_FreeAll();
+  // Arrays and structs the texts made are garbage now.
   GC_CollectCore(4, 0, true);
   return 0;
 }

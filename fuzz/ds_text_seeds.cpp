@@ -1,6 +1,8 @@
 // Writes the seed corpus of the data-structure text target: a kind byte
 // (bit 7: legacy encoding) followed by a text of that kind, among them the
-// older versions, the legacy encoding and the unversioned map form.
+// older versions, the legacy encoding and the unversioned map form; JSON
+// texts for json_decode and json_parse, and secure map bodies (Base64 of a
+// JSON text, the tag put in front by the target).
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ const char* const kSeeds[] = {
     "\x03" "0:3FF0000000000000:4000000000000000",
     "\x03" "3:61:62,1:6162:4",
     "\x04" "F7010000020000000000000000000000000000400A00000001000000000000000100000078000000000000000000F03F",
+    "\x06" "{ \"a\": [1, 2.5, \"@i64@20000000000001$i64$\", {\"n\": null}], \"b\": true }",
+    "\x06" "[1,\"x\"]",
+    "\x06" "{bad",
+    "\x07" "[1, {\"a\": 2, \"s\": \"t\\u000c\"}, [], {}]",
+    "\x08" "eyAiYSI6IFsgMS4wIF0gfQA=",
+    "\x88" "eyB9AA==",
     "\x05" "5B0200000200000001000000070000000300000005000000000000000000000000000000F03F0A00000001000000000000000D000000000000000000F03F",
 };
 
