@@ -1,12 +1,16 @@
 // Data-structure storage: the text form of a 10,000-item list and of a
-// 100 x 100 grid written and read back; and a grid's sum and region add
-// over 1000 x 1000 cells against a plain loop over std::vector<double>.
+// 100 x 100 grid written and read back, beside the JSON text of a map of
+// the same 10,000 numbers encoded and decoded; and a grid's sum and region
+// add over 1000 x 1000 cells against a plain loop over std::vector<double>.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "runner/base/memory_manager.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_json.h"
 #include "runner/ds/ds_list.h"
 
 namespace {
@@ -54,6 +58,24 @@ void BM_GridText(benchmark::State& state) {
   WriteRead(state, grid, &back);
 }
 BENCHMARK(BM_GridText);
+
+// json_encode's and json_decode's work: the map's text, and a new map of it.
+void BM_MapJson(benchmark::State& state) {
+  const int32_t map = DsMap_Create();
+  for (int32_t i = 0; i < 10000; ++i) {
+    DsMap_AddReal(map, ("k" + std::to_string(i)).c_str(), i * 0.5);
+  }
+  for (auto _ : state) {
+    char* text = nullptr;
+    JSON_MapToText(map, &text);
+    const int32_t back = JSON_TextToDsMap(text, -1);
+    benchmark::DoNotOptimize(back);
+    DsMap_Destroy(back);
+    MM_Free(text);
+  }
+  DS_FreeAll();
+}
+BENCHMARK(BM_MapJson);
 
 void BM_GridSum(benchmark::State& state) {
   CDS_Grid grid(1000, 1000);
