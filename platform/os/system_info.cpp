@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 std::string PlatSystem_TempDirectory() {
   for (const char* name : {"temp", "tmp", "TMPDIR"}) {
@@ -21,4 +22,25 @@ int32_t PlatSystem_OSVersion() {
   if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return -1;
   if (major < 0 || major > 0x7FFF || minor < 0 || minor > 0xFFFF) return -1;
   return (major << 16) | minor;
+}
+
+std::string PlatSystem_ReadMachineId(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return {};
+  char bytes[1025];
+  const size_t count = std::fread(bytes, 1, sizeof bytes - 1, file);
+  std::fclose(file);
+  bytes[count] = '\0';
+  std::string id(bytes, std::strcspn(bytes, "\r\n"));
+  const size_t first = id.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return id.substr(first, id.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Platform_GetDeviceId() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::string id = PlatSystem_ReadMachineId(path);
+    if (!id.empty()) return id;
+  }
+  return "NOT SUPPORTED";
 }

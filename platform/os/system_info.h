@@ -12,3 +12,9 @@ std::string PlatSystem_TempDirectory();
 // The kernel release as major << 16 | minor ("6.1.0-13" gives 0x60001);
 // -1 when it cannot be read.
 int32_t PlatSystem_OSVersion();
+// The machine id a file holds (its first line, white space trimmed, at most
+// 1024 bytes read); empty when the file cannot be read or holds none.
+std::string PlatSystem_ReadMachineId(const char* path);
+// The machine's identifier: the system's machine id, else the D-Bus copy of
+// it, else "NOT SUPPORTED". Containers made from one image may share it.
+std::string Platform_GetDeviceId();

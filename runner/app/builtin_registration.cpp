@@ -11,6 +11,7 @@
 #include "runner/input/builtins_interaction.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_file.h"
+#include "runner/io/ds_map_secure.h"
 #include "runner/io/high_score.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
@@ -36,6 +37,13 @@ void RegisterVaelGroup() {
   Layer_RegisterFunctions();
 }
 
+// The data-structure rows; the secure map rows read and write files and
+// buffers, which sit above the data structures.
+void RegisterDsGroup() {
+  Function_Data_Structures_Register();
+  DsMapSecure_Register();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registrars)();
@@ -53,7 +61,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"3D..", nullptr},
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Register},
-    {"DS..", Function_Data_Structures_Register},
+    {"DS..", RegisterDsGroup},
     {"Sound..", Audio_Register},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},

@@ -1,10 +1,13 @@
 // The native entry points through which other subsystems make and fill
-// lists and maps: asynchronous-event maps, extension callbacks, platform
-// results. Handles are int32. Map entry points take "DsMutex" and may be
-// called from any thread; list entry points are for the main thread.
+// lists and maps (asynchronous-event maps, extension callbacks, platform
+// results) and make grids and stacks and use queues. Handles are int32.
+// Map entry points take "DsMutex" and may be called from any thread; the
+// others are for the main thread.
 #pragma once
 
 #include <cstdint>
+
+struct RValue;
 
 // The map of the asynchronous event being performed (async_load); -1
 // outside one.
@@ -41,6 +44,18 @@ void DsList_AddInt64(int32_t list, int64_t number);
 void DsList_AddMap(int32_t list, int32_t map);
 void DsList_Clear(int32_t list);
 
-// Game end: every structure destroyed kind by kind under "DsMutex" (slots
-// emptied, counts kept), then async_load -1.
+// A new grid (sizes as the grid storage takes them) or empty stack in the
+// lowest free slot of its kind.
+int32_t DsGrid_Create(int32_t width, int32_t height);
+int32_t DsStack_Create();
+// As ds_queue_dequeue and ds_queue_size with the index: the handle error
+// for an index that names no queue; a negative index dequeues nothing and
+// has size 0. The dequeued value (undefined from an empty queue) replaces
+// the result's content.
+void DsQueue_Dequeue(int32_t index, RValue* result);
+int32_t DsQueue_Size(int32_t index);
+
+// Game end: every structure destroyed kind by kind under "DsMutex" (maps,
+// lists, stacks, queues, grids, priority queues; slots emptied, counts
+// kept), then async_load -1.
 void DS_FreeAll();

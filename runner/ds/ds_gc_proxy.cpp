@@ -1,9 +1,13 @@
 // DS_GCProxy: marking through the structure it stands for.
 #include "runner/ds/ds_gc_proxy.h"
 
+#include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
+#include "runner/ds/ds_priority.h"
+#include "runner/ds/ds_queue.h"
+#include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
@@ -26,6 +30,18 @@ bool DS_GCProxy::Mark(uint32_t* bits, int32_t bit_count) {
     }
     case DS_KIND_LIST:
       static_cast<CDS_List*>(structure)->Mark();
+      break;
+    case DS_KIND_STACK:
+      static_cast<CDS_Stack*>(structure)->Mark();
+      break;
+    case DS_KIND_QUEUE:
+      static_cast<CDS_Queue*>(structure)->Mark();
+      break;
+    case DS_KIND_PRIORITY:
+      static_cast<CDS_Priority*>(structure)->Mark();
+      break;
+    case DS_KIND_GRID:
+      static_cast<CDS_Grid*>(structure)->Mark();
       break;
     default:
       break;

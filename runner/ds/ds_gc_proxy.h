@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
 
 class DS_GCProxy : public KKObjectBase {
@@ -32,3 +33,20 @@ DS_GCProxy* DS_EnsureProxy(DS_GCProxy** holder, int32_t kind, void* structure);
 // Detaches the structure's proxy (kind -1, no longer a root) and clears the
 // structure's pointer; nothing when it has none.
 void DS_ReleaseProxy(DS_GCProxy** holder);
+
+// The structure's proxy, when it has one, as collector owner while the
+// scope lives: stores under it tell the write barrier who holds the value.
+class DS_ProxyOwnerScope {
+ public:
+  explicit DS_ProxyOwnerScope(DS_GCProxy* proxy) : proxy_(proxy) {
+    if (proxy_ != nullptr) GCOwner_Push(proxy_);
+  }
+  ~DS_ProxyOwnerScope() {
+    if (proxy_ != nullptr) GCOwner_PopOne();
+  }
+  DS_ProxyOwnerScope(const DS_ProxyOwnerScope&) = delete;
+  DS_ProxyOwnerScope& operator=(const DS_ProxyOwnerScope&) = delete;
+
+ private:
+  DS_GCProxy* proxy_;
+};

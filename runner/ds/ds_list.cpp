@@ -10,6 +10,7 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
@@ -156,4 +157,29 @@ void CDS_List::Assign(const CDS_List* source) {
 
 void CDS_List::Mark() const {
   for (int32_t i = 0; i < count; ++i) GC_QueueValue(&items[i]);
+}
+
+void CDS_List::WriteToString(char** text) const {
+  MemoryStream stream;
+  stream.WriteInt32(303);
+  stream.WriteInt32(count);
+  for (int32_t i = 0; i < count; ++i) WriteValue(&stream, &items[i]);
+  *text = DsText_Finish(&stream);
+}
+
+bool CDS_List::ReadFromString(const char* text, bool legacy) {
+  DsTextReader reader;
+  int32_t n = 0;
+  if (!reader.Open(text, 301, legacy) || !reader.ReadCount(&n)) return false;
+  Clear();
+  MM_Free(items);
+  items = n > 0 ? static_cast<RValue*>(MM_Alloc(uint64_t(n) * sizeof(RValue))) : nullptr;
+  capacity = n;
+  ValueGuard value;
+  for (int32_t i = 0; i < n; ++i) {
+    reader.Read(&value.value);
+    StoreAt(i, &value.value);
+    count = i + 1;
+  }
+  return true;
 }

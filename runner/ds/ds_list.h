@@ -44,6 +44,11 @@ class CDS_List {
   // included; a null source clears.
   void Assign(const CDS_List* source);
   void Mark() const;
+  // The text form: version 303 written, 301 to 303 read (legacy: the
+  // legacy value encoding whatever the version). A refused text (version,
+  // counts past its bytes) returns false and changes nothing.
+  void WriteToString(char** text) const;
+  bool ReadFromString(const char* text, bool legacy);
 
   int32_t count = 0;
   int32_t capacity = 0;

@@ -9,6 +9,7 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/ref_string.h"
@@ -273,5 +274,96 @@ void CDS_Map::Mark() const {
       GC_QueueValue(&PairOf(node)->key);
       GC_QueueValue(&PairOf(node)->value);
     }
+  }
+}
+
+void CDS_Map::WriteToString(char** text) const {
+  MemoryStream stream;
+  stream.WriteInt32(403);
+  stream.WriteInt32(hash.count);
+  for (IntHashNode* node = IntHash_First(&hash); node != nullptr;
+       node = IntHash_Next(&hash, node)) {
+    WriteValue(&stream, &PairOf(node)->key);
+    WriteValue(&stream, &PairOf(node)->value);
+  }
+  *text = DsText_Finish(&stream);
+}
+
+bool CDS_Map::ReadFromString(const char* text) {
+  Clear();
+  if (text == nullptr || text[0] == '\0' || text[1] == '\0') return false;
+  if (text[1] == ':') {
+    ReadUnversioned(text);
+    return true;
+  }
+  DsTextReader reader;
+  int32_t n = 0;
+  if (!reader.Open(text, 401, false) || !reader.ReadCount(&n, 2)) return false;
+  ValueGuard key;
+  ValueGuard value;
+  for (int32_t i = 0; i < n; ++i) {
+    reader.Read(&key.value);
+    reader.Read(&value.value);
+    Add(&key.value, &value.value);
+  }
+  return true;
+}
+
+namespace {
+
+// Upper-case digits only, as the old writer made them; anything else is 0.
+int32_t LegacyDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+bool EndsToken(char c) { return c == '\0' || c == ':' || c == ','; }
+
+// One key or value of the unversioned text, up to the next ':' or ',' or the
+// end: a string as digit pairs of its bytes, or a number as up to 16 digits
+// of the double's bit pattern from the top (later digits are ignored).
+void DS_ReadLegacyHex(const char** cursor, bool is_string, RValue* out) {
+  const char* start = *cursor;
+  const char* end = start;
+  while (!EndsToken(*end)) ++end;
+  *cursor = end;
+  if (is_string) {
+    const size_t pairs = size_t(end - start) / 2;
+    auto* bytes = static_cast<char*>(MM_Alloc(pairs + 1));
+    for (size_t i = 0; i < pairs; ++i) {
+      bytes[i] = char(LegacyDigit(start[2 * i]) << 4 | LegacyDigit(start[2 * i + 1]));
+    }
+    RValue_SetString(out, bytes);
+    MM_Free(bytes);
+    return;
+  }
+  uint64_t bits = 0;
+  for (int shift = 60; start < end && shift >= 0; ++start, shift -= 4) {
+    bits |= uint64_t(LegacyDigit(*start)) << shift;
+  }
+  double number;
+  std::memcpy(&number, &bits, sizeof number);
+  RValue_SetReal(out, number);
+}
+
+}  // namespace
+
+void CDS_Map::ReadUnversioned(const char* text) {
+  const char* p = text;
+  for (;;) {
+    const int32_t flags = *p - '0';
+    ++p;
+    if (*p != '\0') ++p;  // the ':' after the flag
+    ValueGuard key;
+    ValueGuard value;
+    DS_ReadLegacyHex(&p, (flags & 1) != 0, &key.value);
+    if (*p != '\0') ++p;
+    DS_ReadLegacyHex(&p, (flags & 2) != 0, &value.value);
+    // Only numbers and strings: no duplicate check and no proxy.
+    Append(RValue_HashKey(&key.value), &key.value, &value.value);
+    if (*p == '\0') return;
+    ++p;
+    if (*p == '\0') return;
   }
 }

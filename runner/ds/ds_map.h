@@ -68,6 +68,11 @@ class CDS_Map {
   void Assign(const CDS_Map* source);
   // Queues every key and value for the collector.
   void Mark() const;
+  // The text form: version 403 written. Reading clears the map whatever
+  // follows; it takes 401 to 403, or the older unversioned form (its second
+  // character a ':'); false for a wrong version or a text shorter than 2.
+  void WriteToString(char** text) const;
+  bool ReadFromString(const char* text);
 
   IntHash hash;
   int32_t visit_stamp = 0;
@@ -77,6 +82,8 @@ class CDS_Map {
 
  private:
   void Append(uint32_t h, const RValue* key, const RValue* value);
+  // The unversioned text: entries "F:key:value" joined by ','.
+  void ReadUnversioned(const char* text);
   // Frees every node and pair, releasing keys and values.
   void FreePairs();
 };

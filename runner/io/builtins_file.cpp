@@ -1,6 +1,8 @@
-// The registrar of the file and INI builtins and their release at exit.
+// The registrar of the file, INI and JSON builtins and the files' release
+// at exit.
 #include "runner/io/builtins_file.h"
 
+#include "runner/ds/builtins_json.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/ini_current.h"
 
@@ -20,6 +22,7 @@ void Function_File_Register() {
   FileNames_Register();
   IniBuiltins_Register();
   Http_Register();
+  JsonBuiltins_Register();
   Zip_Register();
 }
 

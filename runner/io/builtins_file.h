@@ -1,5 +1,6 @@
 // The file builtins (binary and text files, file and folder operations,
-// search, file names, parameters, environment) and the INI builtins.
+// search, file names, parameters, environment), the INI builtins and the
+// JSON rows.
 #pragma once
 
 // Forgets every open file and search without writing anything, then

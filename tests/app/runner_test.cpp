@@ -21,6 +21,13 @@
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_priority.h"
+#include "runner/ds/ds_queue.h"
+#include "runner/ds/ds_stack.h"
+#include "runner/ds/ds_table.h"
+#include "runner/foundation/array.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
 #include "runner/render/debug_overlay_bars.h"
@@ -233,6 +240,60 @@ TEST_F(RunnerTest, AQuitDuringStartUpEndsTheRunBeforeAFrame) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(MainLoop_TickCount() - ticks, 0);
   EXPECT_EQ(g_sleeps, 0);
+}
+
+// The data-structure rows registered at start-up are reached through the
+// builtin table of the running game, and the game's end frees the
+// structures of every kind, their collector proxies included.
+TEST_F(RunnerTest, TheStructuresOfEveryKindGoWhenTheGameEnds) {
+  const std::string game = WriteGame("game.win", 0);
+  static double decoded;
+  static double reloaded;
+  static int32_t made;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    const auto live = [] {
+      int32_t count = 0;
+      for (int32_t kind = DS_KIND_MAP; kind <= DS_KIND_PRIORITY; ++kind) {
+        count += DsTable_LiveCount(DsTable_Of(kind));
+      }
+      return count;
+    };
+    made = -live();
+    using test_support::CallReal;
+    using test_support::Real;
+    using test_support::String;
+    decoded = CallReal("json_decode", {String("{\"l\": [1, {\"m\": [2]}]}")});
+    const double buffer = double(Buffer_Create(64, BUFFER_GROW, 1));
+    CallReal("ds_map_secure_save_buffer", {Real(decoded), Real(buffer)});
+    Buffer_Get(int32_t(buffer))->position = 0;
+    reloaded = CallReal("ds_map_secure_load_buffer", {Real(buffer)});
+    RValue array = test_support::ArrayValue(Array_New());
+    const int32_t grid = DsGrid_Create(3, 3);
+    static_cast<CDS_Grid*>(DsTable_Of(DS_KIND_GRID)->slots[grid])
+        ->SetChecked(grid, DS_GRID_SET, 2, 2, &array);
+    const int32_t stack = DsStack_Create();
+    static_cast<CDS_Stack*>(DsTable_Of(DS_KIND_STACK)->slots[stack])->Push(&array);
+    DsTable* queues = DsTable_Of(DS_KIND_QUEUE);
+    const int32_t queue = DsTable_AllocIndex(queues);
+    queues->slots[queue] = new CDS_Queue();
+    static_cast<CDS_Queue*>(queues->slots[queue])->Enqueue(&array);
+    DsTable* priorities = DsTable_Of(DS_KIND_PRIORITY);
+    const int32_t priority = DsTable_AllocIndex(priorities);
+    priorities->slots[priority] = new CDS_Priority();
+    static_cast<CDS_Priority*>(priorities->slots[priority])->Add(&array, &array);
+    RValue_Free(&array);
+    made += live();
+    Window_PostQuit();
+  };
+  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_GE(decoded, 0.0);
+  EXPECT_GT(reloaded, decoded);
+  // Two maps and two lists decoded, as many loaded, one of each other kind.
+  EXPECT_EQ(made, 4 + 4 + 4);
+  for (int32_t kind = DS_KIND_MAP; kind <= DS_KIND_PRIORITY; ++kind) {
+    EXPECT_EQ(DsTable_LiveCount(DsTable_Of(kind)), 0) << kind;
+  }
 }
 
 // Headless: the game starts, but no frame is stepped.

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
+#include "runner/ds/ds_priority.h"
+#include "runner/ds/ds_queue.h"
+#include "runner/ds/ds_stack.h"
 #include "tests/ds/ds_test_support.h"
 
 namespace {
@@ -64,6 +68,41 @@ TEST_F(DsGcProxyTest, AStructHeldOnlyByAStructureLivesUntilTheStructureGoes) {
   Collect();
   EXPECT_FALSE(Listed(in_list));
   EXPECT_FALSE(Listed(in_map));
+}
+
+TEST_F(DsGcProxyTest, GridsQueuesStacksAndPriorityQueuesKeepTheirStructs) {
+  KKObjectBase* held[4] = {NewStruct(), NewStruct(), NewStruct(), NewStruct()};
+  RValue v[4] = {ObjectValue(held[0]), ObjectValue(held[1]), ObjectValue(held[2]),
+                 ObjectValue(held[3])};
+  RValue zero = Real(0);
+  auto* grid = new CDS_Grid(2, 2);
+  auto* queue = new CDS_Queue();
+  auto* stack = new CDS_Stack();
+  auto* priority = new CDS_Priority();
+  grid->RegionOp(DS_GRID_SET, 1, 1, 1, 1, &v[0]);
+  queue->Enqueue(&v[1]);
+  stack->Push(&v[2]);
+  priority->Add(&zero, &v[3]);  // held as a priority
+  const struct {
+    DS_GCProxy* proxy;
+    int32_t kind;
+  } made[] = {{grid->proxy, DS_KIND_GRID},
+              {queue->proxy, DS_KIND_QUEUE},
+              {stack->proxy, DS_KIND_STACK},
+              {priority->proxy, DS_KIND_PRIORITY}};
+  for (const auto& m : made) {
+    ASSERT_NE(m.proxy, nullptr) << m.kind;
+    EXPECT_EQ(m.proxy->kind, m.kind);
+  }
+  Collect();
+  Collect();
+  for (KKObjectBase* object : held) EXPECT_TRUE(Listed(object));
+  delete grid;
+  delete queue;
+  delete stack;
+  delete priority;
+  Collect();
+  for (KKObjectBase* object : held) EXPECT_FALSE(Listed(object));
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
+#include "runner/ds/ds_priority.h"
+#include "runner/ds/ds_queue.h"
+#include "runner/ds/ds_stack.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/value_compare.h"
 #include "tests/ds/ds_test_support.h"
 #include "tests/support/builtin_call.h"
@@ -121,18 +126,43 @@ TEST_F(DsTableTest, OwnedStructuresGoWithTheirContainer) {
   EXPECT_EQ(DsTable_LiveCount(Lists()), 0);
 }
 
-TEST_F(DsTableTest, GameEndInvalidatesEveryHandle) {
+TEST_F(DsTableTest, GameEndInvalidatesEveryHandleOfEveryKind) {
   DsMap_Create();
   DsMap_Create();
   DsList_Create();
+  // Values that refer to collectable objects give each structure its
+  // collector proxy, which has to leave the collector with it.
+  RValue array = ArrayValue(Array_New());
+  RValue text = String("t");
+  const int32_t grid = DsGrid_Create(2, 3);
+  static_cast<CDS_Grid*>(DsTable_Of(DS_KIND_GRID)->slots[grid])
+      ->SetChecked(grid, DS_GRID_SET, 1, 2, &array);
+  const int32_t stack = DsStack_Create();
+  static_cast<CDS_Stack*>(DsTable_Of(DS_KIND_STACK)->slots[stack])->Push(&array);
+  DsTable* queues = DsTable_Of(DS_KIND_QUEUE);
+  auto* queue = new CDS_Queue();
+  const int32_t queue_handle = DsTable_AllocIndex(queues);
+  queues->slots[queue_handle] = queue;
+  queue->Enqueue(&array);
+  DsTable* priorities = DsTable_Of(DS_KIND_PRIORITY);
+  auto* priority = new CDS_Priority();
+  const int32_t priority_handle = DsTable_AllocIndex(priorities);
+  priorities->slots[priority_handle] = priority;
+  priority->Add(&text, &array);
+  RValue_Free(&array);
+  RValue_Free(&text);
   g_AsyncLoad = 1;
+
   DS_FreeAll();
-  EXPECT_EQ(DsTable_LiveCount(Maps()), 0);
-  EXPECT_EQ(DsTable_LiveCount(Lists()), 0);
+  for (int32_t kind = DS_KIND_MAP; kind <= DS_KIND_PRIORITY; ++kind) {
+    EXPECT_EQ(DsTable_LiveCount(DsTable_Of(kind)), 0) << kind;
+  }
   EXPECT_EQ(Maps()->count, 2);
   EXPECT_EQ(g_AsyncLoad, -1);
   EXPECT_EQ(DsMap_Create(), 0);
   EXPECT_EQ(DsList_Create(), 0);
+  EXPECT_EQ(DsGrid_Create(1, 1), 0);
+  EXPECT_EQ(DsStack_Create(), 0);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST_F(FileBuiltinsTest, RegistersItsRowsInTableOrder) {
       "parameter_string", "environment_get_variable", "ini_open_from_string", "ini_open",
       "ini_close", "ini_read_string", "ini_read_real", "ini_write_string", "ini_write_real",
       "ini_key_exists", "ini_section_exists", "ini_key_delete", "ini_section_delete",
-      "http_get_request_crossorigin", "http_set_request_crossorigin", "zip_unzip",
+      "http_get_request_crossorigin", "http_set_request_crossorigin",
+      "json_encode", "json_decode", "json_stringify", "json_parse", "zip_unzip",
   };
   int32_t previous = -1;
   for (const char* name : names) {

@@ -1,0 +1,326 @@
+// The JSON builtins through the builtin table: the written texts, the value
+// mapping both ways, decode's wrapping, cycles, and hostile texts.
+#include "runner/ds/ds_json.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runner/ds/builtins_json.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_list.h"
+#include "runner/ds/ds_map.h"
+#include "runner/foundation/array.h"
+#include "runner/foundation/code_variable.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_object.h"
+#include "tests/ds/ds_test_support.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/runtime_test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+class DsJsonTest : public DsTest {
+ protected:
+  void SetUp() override {
+    DsTest::SetUp();
+    // Struct members are named through the variable names of a game.
+    g_GameHeaderFlags.bytecode_format = 17;
+    Code_Variable_Init(0, 0);
+    JsonBuiltins_Register();
+  }
+
+  static std::string Text(const char* builtin, RValue argument) {
+    RValue result = CallRow(builtin, {argument});
+    std::string text = TextOf(result);
+    RValue_Free(&result);
+    return text;
+  }
+  static std::string Stringify(RValue value) { return Text("json_stringify", value); }
+  static std::string Encode(int32_t map) { return Text("json_encode", Real(map)); }
+  static int32_t Decode(RValue argument) { return int32_t(CallReal("json_decode", {argument})); }
+
+  // The value stored under a string key, or null.
+  static const RValue* At(int32_t map, const char* key) {
+    RValue k = String(key);
+    const CDS_MapPair* pair = DsMap_Get(map)->Find(&k);
+    RValue_Free(&k);
+    return pair != nullptr ? &pair->value : nullptr;
+  }
+  static CDS_List* ListAt(const RValue* marked) {
+    EXPECT_EQ(marked->kind, KIND_NUMBER | DS_MARK_LIST);
+    return static_cast<CDS_List*>(Lists()->slots[int32_t(marked->real)]);
+  }
+  static void AddMarked(int32_t map, const char* key, int32_t handle, uint32_t mark) {
+    RValue k = String(key);
+    RValue v = Real(handle);
+    v.kind |= mark;
+    DsMap_Get(map)->Add(&k, &v);
+    RValue_Free(&k);
+  }
+};
+
+TEST_F(DsJsonTest, ValuesWriteTheirTexts) {
+  auto* function = JS_NewNativeFunction(
+      [](RValue&, CInstance*, CInstance*, int32_t, RValue*) {}, 0, false);
+  KKObjectBase* with_method = NewPlain();
+  RValue method = ObjectValue(function);
+  with_method->AddValueMember("f", &method, JS_PROPERTY_DEFAULT);
+  with_method->AddRealMember("n", 2, JS_PROPERTY_DEFAULT);
+  RefDynamicArrayOfRValue* array = Array_New();
+  RValue array_value = ArrayValue(array);
+  RValue one = Real(1);
+  RValue x = String("x");
+  Array_SetElement(&array_value, &one, nullptr, 0);
+  Array_SetElement(&array_value, &x, nullptr, 1);
+  RValue_Free(&x);
+
+  RValue pointer;
+  RValue_SetPtr(&pointer, reinterpret_cast<void*>(uintptr_t(0xABCDEF)));
+  RValue null_pointer;
+  RValue_SetPtr(&null_pointer, nullptr);
+  struct Case {
+    RValue value;
+    const char* text;
+  };
+  Case cases[] = {
+      {Real(5), "5.0"},
+      {Real(0.1), "0.10000000000000000555111512312578"},
+      {Real(1e300), "1.0000000000000000525047602552044e+300"},
+      {Real(1e21), "1000000000000000000000.0"},
+      {Real(std::nan("")), "\"nan\""},
+      {Real(std::numeric_limits<double>::infinity()), "\"infinity\""},
+      {Real(-std::numeric_limits<double>::infinity()), "\"-infinity\""},
+      {Int64((int64_t(1) << 53) + 1), "\"@i64@20000000000001$i64$\""},
+      {Int64(-1), "-1"},
+      {Int64(2147483647), "2147483647.0"},
+      {Int64(-2147483648LL), "-2147483648.0"},
+      {Int64(INT64_MAX), "\"@i64@7fffffffffffffff$i64$\""},
+      {Int32(7), "7"},
+      {Bool(true), "true"},
+      {Undefined(), "null"},
+      {pointer, "\"0000000000ABCDEF\""},
+      {null_pointer, "null"},
+      {String("a\"b\\c/d\b\t\n\r\f\x01\x7f"),
+       "\"a\\\"b\\\\c\\/d\\b\\t\\n\\r\\u000c\\u0001\x7f\""},
+      {ObjectValue(with_method), "{ \"n\": 2.0 }"},
+      {array_value, "[ 1.0, \"x\" ]"},
+      {ArrayValue(Array_New()), "[ ]"},
+  };
+  for (const Case& c : cases) {
+    RValue value;
+    RValue_CopyConstruct(&value, &c.value);
+    EXPECT_EQ(Stringify(value), c.text) << c.text;
+  }
+  for (Case& c : cases) RValue_Free(&c.value);
+}
+
+TEST_F(DsJsonTest, MapsWriteTheirMembersWithNestedStructuresAndKeysAsText) {
+  const int32_t map = DsMap_Create();
+  EXPECT_EQ(Encode(map), "{ }");
+  DsMap_AddReal(map, "a", 1);
+  EXPECT_EQ(Encode(map), "{ \"a\": 1.0 }");
+
+  const int32_t list = DsList_Create();
+  RValue one = Real(1);
+  RValue x = String("x");
+  DsList_Get(list)->Add(&one);
+  DsList_Get(list)->Add(&x);
+  RValue_Free(&x);
+  const int32_t other = DsMap_Create();
+  AddMarked(other, "l", list, DS_MARK_LIST);
+  EXPECT_EQ(Encode(other), "{ \"l\": [ 1.0, \"x\" ] }");
+
+  // Keys that are not strings are written as their text; two keys of the
+  // same text leave one member, the later pair's, at the end.
+  const int32_t numbers = DsMap_Create();
+  CDS_Map* storage = DsMap_Get(numbers);
+  for (double key : {3.0, 2.001, 2.002}) {
+    RValue k = Real(key);
+    RValue v = Real(key * 2);
+    storage->Add(&k, &v);
+  }
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const RValue* key = storage->FindFirst(); key != nullptr; key = storage->FindNext(key)) {
+    const std::string name = key->real == 3.0 ? "3" : "2.00";
+    std::erase_if(expected, [&](const auto& member) { return member.first == name; });
+    std::string value;
+    JSON_WriteDouble(key->real * 2, &value);
+    expected.emplace_back(name, value);
+  }
+  std::string text = "{";
+  for (size_t i = 0; i < expected.size(); ++i) {
+    text += (i == 0 ? " \"" : ", \"") + expected[i].first + "\": " + expected[i].second;
+  }
+  EXPECT_EQ(Encode(numbers), text + " }");
+  EXPECT_EQ(expected.size(), 2u);
+
+  EXPECT_EQ(Encode(99), "");
+  EXPECT_EQ(Encode(-1), "");
+}
+
+TEST_F(DsJsonTest, CyclesWriteNullWhereTheyCloseAndDepthIsBounded) {
+  const int32_t self = DsMap_Create();
+  AddMarked(self, "self", self, DS_MARK_MAP);
+  EXPECT_EQ(Encode(self), "{ \"self\": { \"self\": null } }");
+
+  const int32_t map = DsMap_Create();
+  const int32_t list = DsList_Create();
+  AddMarked(map, "l", list, DS_MARK_LIST);
+  RValue back = Real(map);
+  back.kind |= DS_MARK_MAP;
+  DsList_Get(list)->Add(&back);
+  EXPECT_EQ(Encode(map), "{ \"l\": [ { \"l\": null } ] }");
+
+  // A marked handle that names nothing, and a number no handle can be.
+  const int32_t dangling = DsMap_Create();
+  AddMarked(dangling, "gone", 40, DS_MARK_LIST);
+  RValue huge = Real(1e300);
+  huge.kind |= DS_MARK_MAP;
+  RValue k = String("huge");
+  DsMap_Get(dangling)->Add(&k, &huge);
+  RValue_Free(&k);
+  const std::string text = Encode(dangling);
+  EXPECT_NE(text.find("\"gone\": null"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"huge\": null"), std::string::npos) << text;
+
+  // Arrays nested past the bound: the first JSON_MAX_DEPTH levels are
+  // written, the next one as null.
+  RValue outer = ArrayValue(Array_New());
+  RValue* level = &outer;
+  for (int i = 0; i < 4 * JSON_MAX_DEPTH; ++i) {
+    RValue inner = ArrayValue(Array_New());
+    Array_SetElement(level, &inner, nullptr, 0);
+    RValue_Free(&inner);
+    level = &level->arr->items[0];
+  }
+  const std::string nested = Stringify(outer);
+  EXPECT_EQ(std::count(nested.begin(), nested.end(), '['), JSON_MAX_DEPTH);
+  EXPECT_NE(nested.find("[ null ]"), std::string::npos);
+}
+
+TEST_F(DsJsonTest, DecodeWrapsWhatIsNoObjectAndRetriesAsAString) {
+  const int32_t array = Decode(String("[1,2]"));
+  const CDS_List* items = ListAt(At(array, "default"));
+  ASSERT_EQ(items->count, 2);
+  EXPECT_EQ(items->items[0].real, 1.0);
+  EXPECT_EQ(items->items[1].real, 2.0);
+
+  struct Case {
+    RValue argument;
+    const char* value;
+  };
+  const Case cases[] = {
+      {String("hello"), "hello"},
+      {Real(5), "5.00"},
+      {String(""), ""},
+      {String("  {bad"), "  {bad"},
+      {String("[1,"), "[1,"},
+  };
+  for (const Case& c : cases) {
+    const int32_t map = Decode(c.argument);
+    ASSERT_GE(map, 0) << c.value;
+    EXPECT_EQ(TextOf(*At(map, "default")), c.value);
+  }
+  EXPECT_EQ(Decode(String("say \"hi\"")), -1);
+  RValue no_text = OfKind(KIND_STRING);
+  no_text.str = nullptr;
+  EXPECT_EQ(Decode(no_text), -1);
+}
+
+TEST_F(DsJsonTest, DecodeMapsEveryJsonKind) {
+  const int32_t map = Decode(String(
+      "\xEF\xBB\xBF { \"x\": true, \"n\": null, \"l\": [null, {\"m\": 2}], \"d\": 0.5,"
+      " \"i\": \"@i64@ff$i64$\", \"s\": \"@i64@ff\", \"big\": 12345678901 } "));
+  ASSERT_GE(map, 0);
+  EXPECT_EQ(At(map, "x")->real, 1.0);
+  EXPECT_EQ(At(map, "n")->kind, KIND_PTR);
+  EXPECT_EQ(At(map, "n")->ptr, nullptr);
+  const CDS_List* list = ListAt(At(map, "l"));
+  ASSERT_EQ(list->count, 2);
+  EXPECT_EQ(RValue_Kind(&list->items[0]), KIND_UNDEFINED);
+  ASSERT_EQ(list->items[1].kind, KIND_NUMBER | DS_MARK_MAP);
+  EXPECT_EQ(At(int32_t(list->items[1].real), "m")->real, 2.0);
+  EXPECT_EQ(At(map, "d")->real, 0.5);
+  EXPECT_EQ(At(map, "i")->kind, KIND_INT64);
+  EXPECT_EQ(At(map, "i")->i64, 255);
+  EXPECT_EQ(TextOf(*At(map, "s")), "@i64@ff");
+  EXPECT_EQ(At(map, "big")->real, 12345678901.0);
+
+  // Destroying the top map takes the nested ones with it.
+  DsMap_Destroy(map);
+  EXPECT_EQ(DsTable_LiveCount(Maps()), 0);
+  EXPECT_EQ(DsTable_LiveCount(Lists()), 0);
+}
+
+TEST_F(DsJsonTest, EncodeThenDecodeGivesTheSameTree) {
+  const int32_t map = DsMap_Create();
+  DsMap_AddString(map, "text", "line\nnext \"quoted\" \x0c/");
+  DsMap_AddInt64(map, "wide", (int64_t(1) << 53) + 1);
+  DsMap_AddReal(map, "half", 0.5);
+  const int32_t list = DsList_Create();
+  DsList_AddMap(list, DsMap_CreateWithPairs(1, "deep", 3.0, nullptr));
+  DsList_AddInt64(list, 5000000000);
+  DsMap_AddList(map, "list", list);
+
+  const int32_t decoded = Decode(String(Encode(map).c_str()));
+  ASSERT_GE(decoded, 0);
+  EXPECT_EQ(At(decoded, "wide")->i64, (int64_t(1) << 53) + 1);
+  EXPECT_EQ(TextOf(*At(decoded, "text")), "line\nnext \"quoted\" \x0c/");
+  EXPECT_EQ(Encode(decoded), Encode(map));
+
+  // A NaN comes back as its text.
+  const int32_t nan = DsMap_Create();
+  DsMap_AddReal(nan, "v", std::nan(""));
+  EXPECT_EQ(TextOf(*At(Decode(String(Encode(nan).c_str())), "v")), "nan");
+}
+
+TEST_F(DsJsonTest, ParseMakesArraysAndStructsAndRefusesWhatIsNoValue) {
+  RValue parsed = CallRow("json_parse", {String("[1, {\"a\": 2, \"b\": null}]")});
+  ASSERT_EQ(RValue_Kind(&parsed), KIND_ARRAY);
+  ASSERT_EQ(parsed.arr->length, 2);
+  EXPECT_EQ(parsed.arr->items[0].real, 1.0);
+  KKObjectBase* object = parsed.arr->items[1].obj;
+  ASSERT_EQ(RValue_Kind(&parsed.arr->items[1]), KIND_OBJECT);
+  EXPECT_STREQ(object->class_name, "___struct___");
+  EXPECT_EQ(object->FindMemberByName("a")->real, 2.0);
+  EXPECT_EQ(object->FindMemberByName("b")->kind, KIND_PTR);
+  EXPECT_EQ(Stringify(parsed), "[ 1.0, { \"a\": 2.0, \"b\": null } ]");
+
+  EXPECT_EQ(RaisedMessage([] { CallRow("json_parse", {String("null")}); }), "JSON parse error");
+  EXPECT_EQ(RaisedMessage([] { CallRow("json_parse", {String("{\"a\": }")}); }),
+            "JSON parse error");
+  EXPECT_EQ(RaisedMessage([] { CallRow("json_parse", {Real(1)}); }),
+            "json_parse : expects a string argument");
+  EXPECT_EQ(RaisedMessage([] { CallRow("json_stringify", {}); }),
+            "json_stringify expects a parameter");
+}
+
+TEST_F(DsJsonTest, HostileTextsAreRefusedWithoutHarm) {
+  // Nesting past the bound does not parse; decode keeps it as a string.
+  const std::string deep(100000, '[');
+  EXPECT_EQ(RaisedMessage([&] { CallRow("json_parse", {String(deep.c_str())}); }),
+            "JSON parse error");
+  const int32_t kept = Decode(String(deep.c_str()));
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(TextOf(*At(kept, "default")), deep);
+
+  const std::string nested = std::string(JSON_MAX_DEPTH - 1, '[') + std::string(JSON_MAX_DEPTH - 1, ']');
+  RValue ok = CallRow("json_parse", {String(nested.c_str())});
+  EXPECT_EQ(RValue_Kind(&ok), KIND_ARRAY);
+  RValue_Free(&ok);
+
+  const std::string long_text = "\"" + std::string(JSON_TEXT_LIMIT, 'a') + "\"";
+  EXPECT_EQ(RaisedMessage([&] { CallRow("json_parse", {String(long_text.c_str())}); }),
+            "JSON parse error");
+}
+
+}  // namespace
