@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
@@ -76,19 +77,26 @@ TEST(Timing, SleepPreciseWaitsAndPumpsOnceOnlyOnMainThread) {
 
 // The wait is slept, not spun: the sleeping thread uses next to none of
 // its processor, on the main thread (margin and pump) as elsewhere.
+// A spin over the sleep's last margin would cost about 10 ms of processor
+// time every time; a busy machine can add a stray millisecond or page fault
+// to one sleep, so the least of three sleeps is what is judged.
 TEST(Timing, SleepPreciseLeavesTheProcessorFree) {
   for (bool as_main_thread : {true, false}) {
-    double cpu = 0;
-    std::thread sleeper([&] {
-      if (as_main_thread) Thread_SetMainThread();
-      timespec before{}, after{};
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-      Timing_SleepPrecise(60000);
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-      cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
-    });
-    sleeper.join();
-    EXPECT_LT(cpu, 0.006) << (as_main_thread ? "main thread" : "other thread");
+    double least = 1.0;
+    for (int32_t attempt = 0; attempt < 3; ++attempt) {
+      double cpu = 0;
+      std::thread sleeper([&] {
+        if (as_main_thread) Thread_SetMainThread();
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        Timing_SleepPrecise(60000);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
+      });
+      sleeper.join();
+      least = std::min(least, cpu);
+    }
+    EXPECT_LT(least, 0.006) << (as_main_thread ? "main thread" : "other thread");
   }
 }
 
