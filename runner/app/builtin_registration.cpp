@@ -11,6 +11,7 @@
 #include "runner/input/builtins_interaction.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_file.h"
+#include "runner/io/network.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -57,7 +58,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
     {"Buffers..", Buffer_Manager_Register},
-    {"Networking..", nullptr},
+    {"Networking..", Network_Register},
     {"Shaders..", InitSteamFunctions},
     {"Vael..", RegisterVaelGroup},
 }};
