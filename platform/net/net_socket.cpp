@@ -109,6 +109,14 @@ PlatSocket PlatNet_Open(PlatSocketType type) {
   return s < 0 ? Failed() : s;
 }
 
+bool PlatNet_StreamPair(PlatSocket pair[2]) {
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return Failed() == 0;
+  pair[0] = sockets[0];
+  pair[1] = sockets[1];
+  return true;
+}
+
 void PlatNet_Close(PlatSocket socket) {
   if (socket != PLAT_SOCKET_INVALID) close(socket);
 }

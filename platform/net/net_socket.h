@@ -50,6 +50,8 @@ enum PlatSocketType : int32_t { PLAT_SOCKET_STREAM, PLAT_SOCKET_DATAGRAM };
 int32_t PlatNet_LastError();
 
 PlatSocket PlatNet_Open(PlatSocketType type);
+// Two connected local stream sockets (a pair in this process), blocking.
+bool PlatNet_StreamPair(PlatSocket pair[2]);
 void PlatNet_Close(PlatSocket socket);
 
 // Options: 0, or -1 with the error kept.

@@ -31,6 +31,7 @@ enum HandshakeResult : int32_t { HANDSHAKE_FAILED = 0, HANDSHAKE_PENDING = 1, HA
 // A synchronous wait sleeps in poll slices this long between looks, serving
 // the program's own servers in between.
 constexpr int32_t kWaitSliceMs = 5;
+constexpr int32_t kDatagramsPerPass = 1024;
 
 void Grow(uint8_t** block, int32_t* capacity, int32_t needed) {
   if (needed <= *capacity) return;
@@ -362,16 +363,20 @@ bool kkSocket::CutMessage(const uint8_t* bytes, int32_t count, kkServer* reader)
 }
 
 void kkSocket::ReadDatagrams() {
-  for (;;) {
-    const int32_t waiting = BytesAvailable();
-    if (waiting <= 0) return;
-    while (waiting > receive_capacity) {
+  // Asked while one is readable rather than while bytes are waiting: an
+  // empty datagram, which reports none, is read and dropped instead of
+  // holding back those behind it. A flood leaves the rest for the next pass.
+  for (int32_t n = 0; n < kDatagramsPerPass && PlatNet_Wait(os_socket, true, false, 0) == 1; ++n) {
+    while (BytesAvailable() > receive_capacity) {
       Grow(&receive_buffer, &receive_capacity, receive_capacity + 32768);
     }
     char sender[64] = {};
     int32_t sender_port = 0;
     const int32_t got = ReadFrom(receive_buffer, receive_capacity, sender, &sender_port);
-    if (got <= 0) return;
+    if (got < 0) return;
+    // The datagram kinds over a TCP socket end at the peer's end of stream.
+    if (got == 0 && kind != SOCKET_KIND_UDP) return;
+    if (got == 0) continue;
     std::memcpy(peer_address, sender, sizeof peer_address);
     port = sender_port;
     DeliverData(got, receive_buffer);

@@ -365,9 +365,13 @@ TEST_F(NetworkBuiltinsTest, DatagramsCarryTheHeaderAndArriveWithout) {
     EXPECT_EQ(e.bytes, Pattern(8, 4));
     EXPECT_EQ(e.texts.at("ip"), "127.0.0.1");
   }
-  // A client datagram socket bound to a port reads the same way.
+  // A client datagram socket bound to a port reads the same way; an empty
+  // datagram ahead does not hold the next one back.
   const int32_t bound = Id("network_create_socket_ext", {N(1), N(0)});
   const int32_t bound_port = PlatNet_LocalPort(SocketTable[bound].socket->os_socket);
+  EXPECT_EQ(Number("network_send_udp_raw", {N(sender), String("127.0.0.1"), N(bound_port),
+                                            N(buffer), N(0)}),
+            0);
   EXPECT_EQ(Number("network_send_udp", {N(sender), String("127.0.0.1"), N(bound_port), N(buffer),
                                         N(8)}),
             20);
@@ -375,6 +379,39 @@ TEST_F(NetworkBuiltinsTest, DatagramsCarryTheHeaderAndArriveWithout) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["id"], bound);
   EXPECT_EQ(events[0].bytes, Pattern(8, 4));
+}
+
+// A port in use: the bind is retried with SO_REUSEADDR, then the row is
+// released again.
+TEST_F(NetworkBuiltinsTest, BindToAPortInUse) {
+  const int32_t server = Server(true);
+  RecordingConsole log(DebugOutputConsole);
+  EXPECT_EQ(Number("network_create_socket_ext", {N(0), N(ServerPort(server))}), -1);
+  EXPECT_NE(log.text.find("): Can't bind port\nSetting SO_REUSEADDR and retrying..."),
+            std::string::npos)
+      << log.text;
+  EXPECT_NE(log.text.find("): Can't bind port even with SO_REUSEADDR\n"), std::string::npos);
+  EXPECT_EQ(SocketTable[server + 1].in_use, 0);
+}
+
+// "-networkdebug": what a packet send writes and what its receipt reads
+// are hex-dumped.
+TEST_F(NetworkBuiltinsTest, NetworkDebugDumpsBothDirections) {
+  const int32_t server = Server(true);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(ServerPort(server)));
+  const std::vector<NetEvent> events =
+      PollUntil([](const auto& e) { return CountType(e, 1) == 1; });
+  ASSERT_EQ(events.size(), 1u);
+  g_network_debug = true;
+  RecordingConsole log(DebugOutputConsole);
+  const int32_t buffer = BufferOf(Bytes{'h', 'i'});
+  EXPECT_EQ(Number("network_send_packet", {N(events[0]["socket"]), N(buffer), N(2)}), 14);
+  peer.Send(Bytes{'o', 'k'});
+  PollUntil([](const auto& e) { return CountType(e, 3) == 1; });
+  g_network_debug = false;
+  EXPECT_NE(log.text.find("WRI : 00000000 ::  68 69\t h i\n"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("RCV : 00000000 ::  6f 6b\t o k\n"), std::string::npos) << log.text;
 }
 
 // A refused synchronous connect fails at once instead of waiting out the
