@@ -414,16 +414,17 @@ TEST_F(NetworkBuiltinsTest, NetworkDebugDumpsBothDirections) {
   EXPECT_NE(log.text.find("RCV : 00000000 ::  6f 6b\t o k\n"), std::string::npos) << log.text;
 }
 
-// A refused synchronous connect fails at once instead of waiting out the
-// timeout, and its OS socket is closed.
+// A refused synchronous connect fails on the refusal instead of waiting
+// out the timeout, and its OS socket is closed.
 TEST_F(NetworkBuiltinsTest, RefusedConnectFailsAtOnce) {
   const int32_t server = Server(true);
   const int32_t port = ServerPort(server);
   CallRow("network_destroy", {N(server)});
   const int32_t client = Id("network_create_socket", {N(0)});
-  const auto start = std::chrono::steady_clock::now();
+  CallRow("network_set_config", {N(0), N(3000)});
+  RecordingConsole log(DebugOutputConsole);
   EXPECT_LT(Number("network_connect_raw", {N(client), String("127.0.0.1"), N(port)}), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(log.text.find("Socket timeout connecting"), std::string::npos) << log.text;
   EXPECT_EQ(SocketTable[client].socket->os_socket, PLAT_SOCKET_INVALID);
 }
 
@@ -479,7 +480,8 @@ TEST_F(NetworkBuiltinsTest, MisbehavingPeers) {
 }
 
 // 200 framed clients of one server, 100 packets of 1 KiB each: every
-// packet delivered, in order per client.
+// packet delivered, in order per client. The deadlines only stop a hang;
+// the speed is the benchmark's.
 TEST_F(NetworkBuiltinsTest, ManyClientsOfOneServer) {
   constexpr int32_t kClients = 200;
   constexpr int32_t kPackets = 100;
@@ -487,13 +489,12 @@ TEST_F(NetworkBuiltinsTest, ManyClientsOfOneServer) {
   std::vector<int32_t> clients;
   for (int32_t i = 0; i < kClients; ++i) clients.push_back(FramedClient(ServerPort(server)));
   std::vector<NetEvent> events =
-      PollUntil([&](const auto& e) { return CountType(e, 1) == size_t(kClients); }, 20);
+      PollUntil([&](const auto& e) { return CountType(e, 1) == size_t(kClients); }, 120);
   ASSERT_EQ(CountType(events, 1), size_t(kClients));
   const int32_t buffer = BufferOf(Bytes(1024));
   std::map<double, int32_t> next;  // accepted row -> packet number expected
   size_t delivered = 0;
   bool in_order = true;
-  const auto start = std::chrono::steady_clock::now();
   for (int32_t p = 0; p < kPackets; ++p) {
     for (int32_t i = 0; i < kClients; ++i) {
       uint8_t* data = Buffer_Get(buffer)->data;
@@ -517,10 +518,9 @@ TEST_F(NetworkBuiltinsTest, ManyClientsOfOneServer) {
       ++delivered;
     }
     return delivered == size_t(kClients * kPackets);
-  }, 20);
+  }, 120);
   EXPECT_EQ(delivered, size_t(kClients * kPackets));
   EXPECT_TRUE(in_order);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace
