@@ -13,6 +13,7 @@
 #include "runner/io/builtins_file.h"
 #include "runner/io/ds_map_secure.h"
 #include "runner/io/high_score.h"
+#include "runner/io/network.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -66,7 +67,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
     {"Buffers..", Buffer_Manager_Register},
-    {"Networking..", nullptr},
+    {"Networking..", Network_Register},
     {"Shaders..", InitSteamFunctions},
     {"Vael..", RegisterVaelGroup},
 }};

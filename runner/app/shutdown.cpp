@@ -27,6 +27,7 @@
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
 #include "runner/io/builtins_file.h"
+#include "runner/io/network.h"
 #include "runner/io/request_context.h"
 #include "runner/io/save_area.h"
 #include "runner/render/display.h"
@@ -51,6 +52,7 @@
 void Shutdown_FreeAll() {
   try {
     AchievementCache_Flush();
+    Network_FreeAll();
     Steam_Shutdown();
     // Files still open are written back while the save area is known.
     Function_File_Free();

@@ -44,6 +44,7 @@
 #include "runner/io/high_score.h"
 #include "runner/io/load_save.h"
 #include "runner/io/parameter_services.h"
+#include "runner/io/socket.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/data_textures.h"
@@ -200,6 +201,7 @@ void StartUp_InitSubsystems() {
     Platform_RegisterConstants();
     InstallDialogs(g_CommandLine.headless);
     g_NoDirectInput = g_CommandLine.no_direct_input;
+    g_network_debug = g_CommandLine.network_debug;
     Timing_Init();
     Crc32_InitTable();
     Variable_BuiltIn_Init();

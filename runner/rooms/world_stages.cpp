@@ -7,6 +7,7 @@
 #include "runner/instances/event_stages.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/joystick_events.h"
+#include "runner/io/network.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
 
@@ -31,6 +32,7 @@ bool FollowPath(CInstance* instance) { return instance->FollowPath(); }
 constexpr FrameStageRow kRows[] = {
     {FRAME_STAGE_LAYERS, UpdateLayers},
     {FRAME_STAGE_BEGIN_STEP, BeginStep},
+    {FRAME_STAGE_NETWORK, Network_Poll},
     {FRAME_STAGE_TIMELINES, Run_TimeLines},
     {FRAME_STAGE_ALARMS, Run_AlarmEvents},
     {FRAME_STAGE_JOYSTICK, Run_JoystickEvents},

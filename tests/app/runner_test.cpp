@@ -20,6 +20,7 @@
 #include "runner/app/app_install.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
+#include "platform/net/net_socket.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -30,6 +31,9 @@
 #include "runner/foundation/array.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
+#include "runner/io/socket.h"
+#include "runner/io/socket_server.h"
+#include "runner/io/socket_table.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
 #include "runner/rooms/frame_step.h"
@@ -435,7 +439,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
 }
 
 // Every stage of the frame has its subsystem's handler, but for the
-// subsystems not built: saved games, networking, sequences, particles.
+// subsystems not built: saved games, sequences, particles.
 TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   const std::string game = WriteGame("game.win", 0);
   static int32_t counted;
@@ -447,9 +451,9 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   };
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_EQ(EmptyStages(FileText(debug)),
-            (std::vector<std::string>{"queued load", "sequence begin step", "network",
-                                      "sequence update", "sequence step", "sequence broadcasts",
-                                      "sequence end step", "particles"}));
+            (std::vector<std::string>{"queued load", "sequence begin step", "sequence update",
+                                      "sequence step", "sequence broadcasts", "sequence end step",
+                                      "particles"}));
   EXPECT_GT(counted, 0);
 }
 
@@ -535,6 +539,45 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(FileText(saved), "from the server");
   EXPECT_EQ(server.Seen().size(), 2u);
+// The network builtins are registered at start-up and the frame step's
+// network stage serves their sockets: a raw server made by script calls
+// accepts a client of the same run while frames go by, and shutdown
+// releases both rows.
+TEST_F(RunnerTest, TheFrameStepServesTheNetworkBuiltinsSockets) {
+  const std::string game = WriteGame("game.win", 0);
+  static int32_t server;
+  static int32_t accepted;
+  server = accepted = -1;
+  g_on_sleep = [](int32_t sleep) {
+    auto number = [](double x) {
+      RValue v;
+      RValue_SetReal(&v, x);
+      return v;
+    };
+    if (sleep == 1) {
+      RValue id = test_support::CallRow("network_create_server_raw",
+                                        {number(0), number(0), number(4)});
+      server = int32_t(id.real);
+      const int32_t port =
+          PlatNet_LocalPort(SocketTable[server].server->listening_socket->os_socket);
+      id = test_support::CallRow("network_create_socket", {number(0)});
+      RValue connected = test_support::CallRow(
+          "network_connect_raw", {number(id.real), test_support::String("127.0.0.1"), number(port)});
+      EXPECT_EQ(connected.real, 0);
+    }
+    if (sleep == 4) {
+      for (int32_t i = 0; i < SOCKET_TABLE_SIZE; ++i) {
+        if (SocketTable[i].accepted != 0) accepted = i;
+      }
+      Window_PostQuit();
+    }
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_GE(server, 0);
+  EXPECT_GT(accepted, server);
+  EXPECT_NE(FileText(debug).find("Client(" + std::to_string(accepted) + ") Connected: 127.0.0.1"),
+            std::string::npos);
+  for (const SocketSlot& slot : SocketTable) EXPECT_EQ(slot.in_use, 0);
 }
 
 // With the focus freeze on, the frame stops at the window's question while

@@ -1,0 +1,101 @@
+// Loopback throughput of framed packets, 64 bytes and 64 KiB: sent with
+// network_send_packet by a framed client and taken by the frame's poll as
+// a data event on the server's side, against the same bytes over a plain
+// socket pair with send and recv.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/net/net_socket.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/io/buffer.h"
+#include "runner/io/network.h"
+#include "runner/io/request_context.h"
+#include "runner/io/socket.h"
+#include "runner/io/socket_server.h"
+#include "runner/io/socket_table.h"
+#include "runner/script/code_function.h"
+
+namespace {
+
+double Call(const char* name, std::vector<RValue> args) {
+  int32_t row = -1;
+  Code_Function_Find(name, &row);
+  std::vector<RValue*> pointers;
+  for (RValue& v : args) pointers.push_back(&v);
+  RValue result;
+  RValue_SetUndefined(&result);
+  VM_CallBuiltin(nullptr, nullptr, result, int32_t(args.size()), row, pointers.data());
+  const double x = result.real;
+  RValue_Free(&result);
+  for (RValue& v : args) RValue_Free(&v);
+  return x;
+}
+
+RValue N(double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  return v;
+}
+
+RValue S(const char* text) {
+  RValue v;
+  RValue_InitString(&v, text);
+  return v;
+}
+
+// One framed server and one framed client of it, connected once.
+struct Link {
+  int32_t client = -1;
+  Link() {
+    Buffer_Manager_Register();
+    Network_Register();
+    const int32_t server = int32_t(Call("network_create_server", {N(0), N(0), N(4)}));
+    const int32_t port =
+        PlatNet_LocalPort(SocketTable[server].server->listening_socket->os_socket);
+    client = int32_t(Call("network_create_socket", {N(0)}));
+    Call("network_connect", {N(client), S("127.0.0.1"), N(port)});
+    Network_Poll();
+    HttpRequests_FreeAll();
+  }
+};
+
+void FramedPackets(benchmark::State& state) {
+  static Link link;
+  const int32_t size = int32_t(state.range(0));
+  const int32_t buffer = Buffer_Create(size, BUFFER_FIXED, 1);
+  for (auto _ : state) {
+    Call("network_send_packet", {N(link.client), N(buffer), N(size)});
+    // The packet's one data event, posted once the whole packet is in.
+    while (g_HttpRequests == nullptr) Network_Poll();
+    HttpRequests_FreeAll();
+  }
+  Buffer_Free(buffer);
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+void PlainSocketPair(benchmark::State& state) {
+  const int32_t size = int32_t(state.range(0));
+  PlatSocket pair[2];
+  PlatNet_StreamPair(pair);
+  std::vector<uint8_t> out(static_cast<size_t>(size), 0x5A);
+  std::vector<uint8_t> in(static_cast<size_t>(size));
+  for (auto _ : state) {
+    PlatNet_Send(pair[0], out.data(), size);
+    int32_t received = 0;
+    while (received < size) {
+      received += PlatNet_Recv(pair[1], in.data() + received, size - received);
+    }
+    benchmark::DoNotOptimize(in.data());
+  }
+  PlatNet_Close(pair[0]);
+  PlatNet_Close(pair[1]);
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+BENCHMARK(FramedPackets)->Arg(64)->Arg(65536);
+BENCHMARK(PlainSocketPair)->Arg(64)->Arg(65536);
+
+}  // namespace
