@@ -539,6 +539,8 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(FileText(saved), "from the server");
   EXPECT_EQ(server.Seen().size(), 2u);
+}
+
 // The network builtins are registered at start-up and the frame step's
 // network stage serves their sockets: a raw server made by script calls
 // accepts a client of the same run while frames go by, and shutdown
