@@ -36,21 +36,11 @@
 #include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/vsl.h"
-#include "runner/audio/audio_install.h"
 #include "runner/base/random.h"
-#include "runner/drawing/draw_state.h"
-#include "runner/input/input_install.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/builtins_array.h"
 #include "runner/script/code_function.h"
 #include "runner/script/math_functions.h"
-#include "runner/services/extension.h"
-#include "runner/sprites/background_table.h"
-#include "runner/sprites/builtins_resource.h"
-#include "runner/sprites/font_table.h"
-#include "runner/sprites/sprite_table.h"
-#include "runner/sprites/texture_group.h"
-#include "runner/views/views_install.h"
 #include "tests/game/game_world.h"
 #include "tests/platform/xvfb_server.h"
 
@@ -66,24 +56,6 @@ double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// As the game's program installs them before its entry.
-void InstallServices() {
-  static const bool installed = [] {
-    Extension_InstallServices();
-    Audio_InstallServices();
-    Sprites_InstallServices();
-    Fonts_InstallServices();
-    Backgrounds_InstallServices();
-    Resource_InstallServices();
-    TextureGroups_InstallServices();
-    Draw_InitCirclePrecision();
-    Input_InstallServices();
-    Views_InstallServices();
-    return true;
-  }();
-  (void)installed;
 }
 
 fs::path Folder(const char* name) {
@@ -117,7 +89,8 @@ double InChild(const std::function<double()>& body) {
 // Runs the played game until the script ends it; the script's figure.
 double PlayInChild(const char* size, const std::function<void(int32_t, double*)>& script) {
   return InChild([&] {
-    InstallServices();
+    // game_test::Play installs the runner's services as the game's program
+    // does (App_InstallServices).
     const fs::path folder = Folder("board_bench_game");
     game_test::Played_Install();
     game_test::StandIns({"audio_play_sound", "randomize"});

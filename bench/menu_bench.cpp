@@ -1,6 +1,7 @@
 // The game's main menu against LÖVE 11.4 (Debian's love package, no
 // dependency of the build) drawing the same menu from the asset pack's
-// plain files (bench/support/love_menu), both on one private Xvfb display
+// plain files (bench/support/love_menu, loading them through love_pack as
+// the start-up benchmark's program does), both on one private Xvfb display
 // with software OpenGL:
 // - start to the first menu frame shown (the runner through its start-up
 //   room and its audio groups' loading), with the peak resident size;
@@ -153,7 +154,7 @@ fs::path LoveGame() {
   const fs::path game = fs::temp_directory_path() / "menu_bench_love_game";
   fs::remove_all(game);
   fs::create_directories(game);
-  for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_MENU_DIR}) {
+  for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_PACK_DIR, LOVE_MENU_DIR}) {
     for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
       fs::copy_file(file.path(), game / file.path().filename());
     }

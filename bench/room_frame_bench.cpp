@@ -8,13 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
-#include "runner/foundation/gc.h"
+#include "bench/support/bench_game.h"
 #include "runner/input/input_install.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/room_ids.h"
@@ -115,26 +112,18 @@ std::vector<uint8_t> BuildGame() {
 }
 
 // The back end, the game loaded and its room started, once for the
-// program's life; the image stays with its one zero byte after the file.
+// program's life.
 bool StartOnce() {
   static std::vector<uint8_t> image = BuildGame();
   static const bool started = [] {
-    MemoryManager::EnablePools();
-    GC_SetThreadedFreeing(false);
+    bench_game::PrepareRunner();
     Render_InstallServices();
     Sprites_InstallServices();
     Input_InstallServices();
     Views_InstallServices();
     GR_D3D_SetDeviceFactory(HeadlessDevice);
     GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, DISPLAY_INTERPOLATE);
-    if (g_D3DDisplay.device == nullptr) return false;
-    const auto size = int32_t(image.size());
-    image.push_back(0);
-    if (!ReadGameHeader(image.data(), size) || !ProcessGameChunks(image.data(), size) ||
-        !PrepareGame()) {
-      std::fprintf(stderr, "the benchmark's game does not load\n");
-      return false;
-    }
+    if (g_D3DDisplay.device == nullptr || !bench_game::LoadGame(&image)) return false;
     Sprite_InitTextures();
     Room_SetLastInstanceId(kFirstId + kInstances);
     StartGame();

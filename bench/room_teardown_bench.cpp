@@ -8,11 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
-#include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
+#include "bench/support/bench_game.h"
 #include "runner/foundation/gc.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance_commands.h"
@@ -57,19 +55,12 @@ std::vector<uint8_t> BuildGame() {
 }
 
 // The game loaded and its first room started, once for the program's
-// life; the image stays with its one zero byte after the file.
+// life.
 bool StartOnce() {
   static std::vector<uint8_t> image = BuildGame();
   static const bool started = [] {
-    MemoryManager::EnablePools();
-    GC_SetThreadedFreeing(false);
-    const auto size = int32_t(image.size());
-    image.push_back(0);
-    if (!ReadGameHeader(image.data(), size) || !ProcessGameChunks(image.data(), size) ||
-        !PrepareGame()) {
-      std::fprintf(stderr, "the benchmark's game does not load\n");
-      return false;
-    }
+    bench_game::PrepareRunner();
+    if (!bench_game::LoadGame(&image)) return false;
     StartGame();
     return g_CurrentRoom != nullptr && g_CurrentRoomIndex == kHive;
   }();

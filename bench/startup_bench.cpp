@@ -1,8 +1,8 @@
 // The game's program from start to its first frame shown to the end of the
 // process, beside the same for a LÖVE 11.4 program (Debian's love package,
 // installed by scripts/bench_startup, no dependency of the build) that
-// loads the same asset pack as the game does (bench/support/love_startup,
-// from the pack's plain files), both on a private Xvfb display with
+// loads the same asset pack as the game does (bench/support/love_startup
+// with love_pack, from the pack's plain files), both on a private Xvfb display with
 // software OpenGL and the game's 968 x 600 window. A preloaded library asks
 // each program to quit once it presented its first frame. Counters:
 // peak_rss_MiB, the largest resident size a run reached; on LÖVE's line,
@@ -112,7 +112,7 @@ void BM_StartFirstFrameQuit_Love(benchmark::State& state) {
   const fs::path game = fs::temp_directory_path() / "startup_bench_love_game";
   fs::remove_all(game);
   fs::create_directories(game);
-  for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_STARTUP_DIR}) {
+  for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_PACK_DIR, LOVE_STARTUP_DIR}) {
     for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
       fs::copy_file(file.path(), game / file.path().filename());
     }

@@ -3,7 +3,9 @@
 // linear fog over view-space depth; the lit stride-36 shader adds 8
 // directional and 8 point lights (no attenuation inside a point light's
 // range) and the ambient colour; the pixel shaders discard alpha at or below
-// the reference while the alpha test is on, then mix in the fog colour.
+// the reference while the alpha test is on, then mix in the fog colour. The
+// plain pair computes the same colour for draws with neither on: a software
+// rasteriser pays for those uniform branches on every pixel.
 #include "runner/render/builtin_shaders.h"
 
 #include <string>
@@ -163,7 +165,30 @@ std::string VertexSource(int32_t kind) {
   }
 }
 
-std::string PixelSource(bool textured) {
+const char kPlainHead[] = R"(
+layout(binding = 0) uniform sampler2D simpleTexture;
+in vec4 v_colour;
+in vec2 v_texcoord;
+layout(location = 0) out vec4 result;
+)";
+
+const char kMainPlainUntextured[] = R"(
+void main() {
+  result = v_colour;
+}
+)";
+
+const char kMainPlainTextured[] = R"(
+void main() {
+  result = texture(simpleTexture, v_texcoord) * v_colour;
+}
+)";
+
+std::string PixelSource(bool textured, bool plain) {
+  if (plain) {
+    return std::string(kVersion) + kPlainHead +
+           (textured ? kMainPlainTextured : kMainPlainUntextured);
+  }
   return std::string(kVersion) + kPixelHead + (textured ? kMainTextured : kMainUntextured);
 }
 
@@ -182,12 +207,13 @@ void BuiltinShaders_Create() {
     Check(device->CreateVertexShader(source.data(), source.size(), &shaders.vertex[kind]),
           "GR_D3D_Device->CreateVertexShader", __LINE__);
   }
-  const std::string untextured = PixelSource(false);
-  Check(device->CreatePixelShader(untextured.data(), untextured.size(), &shaders.untextured),
-        "GR_D3D_Device->CreatePixelShader", __LINE__);
-  const std::string textured = PixelSource(true);
-  Check(device->CreatePixelShader(textured.data(), textured.size(), &shaders.textured),
-        "GR_D3D_Device->CreatePixelShader", __LINE__);
+  for (int32_t plain = 0; plain < 2; ++plain) {
+    for (int32_t textured = 0; textured < 2; ++textured) {
+      const std::string source = PixelSource(textured != 0, plain != 0);
+      Check(device->CreatePixelShader(source.data(), source.size(), &shaders.pixel[plain][textured]),
+            "GR_D3D_Device->CreatePixelShader", __LINE__);
+    }
+  }
 
   const GpuInputElement layout16[] = {{GPU_SEMANTIC_POSITION, 0, GPU_ELEMENT_FLOAT3, 0},
                                       {GPU_SEMANTIC_COLOR, 0, GPU_ELEMENT_RGBA8_UNORM, 12}};
@@ -219,9 +245,10 @@ void BuiltinShaders_Release() {
   IGpuDevice* device = g_D3DDisplay.device;
   BuiltinShaders& shaders = g_BuiltinShaders;
   if (device != nullptr) {
-    void* objects[] = {shaders.vertex[0], shaders.vertex[1], shaders.vertex[2], shaders.vertex[3],
-                       shaders.untextured, shaders.textured, shaders.layout16,  shaders.layout24,
-                       shaders.layout36};
+    void* objects[] = {shaders.vertex[0],   shaders.vertex[1],   shaders.vertex[2],
+                       shaders.vertex[3],   shaders.pixel[0][0], shaders.pixel[0][1],
+                       shaders.pixel[1][0], shaders.pixel[1][1], shaders.layout16,
+                       shaders.layout24,    shaders.layout36};
     for (void* object : objects) device->Release(object);
   }
   shaders = BuiltinShaders{};

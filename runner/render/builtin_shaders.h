@@ -1,5 +1,6 @@
 // The built-in shaders: a vertex shader per layout (16, 24, 36 unlit and 36
-// lit) and an untextured and a textured pixel shader, with the input layouts
+// lit) and an untextured and a textured pixel shader, each also plain (for
+// draws without alpha test and fog), with the input layouts
 // of the three built-in strides. Their source is GLSL 330 for the graphics
 // device; the constant blocks are std140 with the offsets of state_manager.
 #pragma once
@@ -18,8 +19,8 @@ enum BuiltinShaderKind : int32_t {
 
 struct BuiltinShaders {
   GpuShader* vertex[BUILTIN_SHADER_KINDS];
-  GpuShader* untextured;
-  GpuShader* textured;
+  // [plain][textured]: plain ones leave out the alpha test and the fog.
+  GpuShader* pixel[2][2];
   GpuInputLayout* layout16;
   GpuInputLayout* layout24;
   GpuInputLayout* layout36;

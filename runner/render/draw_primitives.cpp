@@ -26,18 +26,21 @@ struct Pipeline {
 };
 
 // The built-in pair of a built-in format; none for custom formats, which
-// the format table (still empty) would describe.
+// the format table (still empty) would describe. Without alpha test and fog
+// the plain pixel shader gives the same colour for less work.
 Pipeline BuiltinPipeline(int32_t format) {
   const BuiltinShaders& shaders = g_BuiltinShaders;
+  const StateManagerValues& values = g_StateManager.values;
+  GpuShader* const* pixel = shaders.pixel[!values.alpha_test && !values.fog_enable ? 1 : 0];
   switch (format) {
     case 16:
-      return {shaders.layout16, shaders.vertex[BUILTIN_SHADER_16], shaders.untextured};
+      return {shaders.layout16, shaders.vertex[BUILTIN_SHADER_16], pixel[0]};
     case 24:
-      return {shaders.layout24, shaders.vertex[BUILTIN_SHADER_24], shaders.textured};
+      return {shaders.layout24, shaders.vertex[BUILTIN_SHADER_24], pixel[1]};
     case 36: {
       const BuiltinShaderKind kind =
           g_StateManager.lighting_copy ? BUILTIN_SHADER_36_LIT : BUILTIN_SHADER_36;
-      return {shaders.layout36, shaders.vertex[kind], shaders.textured};
+      return {shaders.layout36, shaders.vertex[kind], pixel[1]};
     }
     default: return {nullptr, nullptr, nullptr};
   }

@@ -169,6 +169,21 @@ bool View_InstanceDrawable(const CInstance* instance) {
   return (instance->instance_flags & kDrawnMask) == INSTANCE_FLAG_VISIBLE;
 }
 
+// Walk's ways of running nothing.
+bool View_DrawEventRunsNothing(int32_t type, int32_t number) {
+  const CRoom* room = g_CurrentRoom;
+  if (room == nullptr) return true;
+  if (room->layers.count == 0) {
+    for (const CInstance* i = room->active.tail; i != nullptr; i = i->room_previous) {
+      if (View_InstanceDrawable(i) && HasEvent(i, type, number)) return false;
+    }
+    return true;
+  }
+  CInstance* candidate = nullptr;
+  return LayerScript_Instance() == nullptr && FindSingleCandidate(type, number, &candidate) &&
+         candidate == nullptr;
+}
+
 void View_RunDrawEvent(const DrawRect& rect, int32_t type, int32_t number) {
   EventRun run = {type, number, true, false, false};
   Walk(rect, &run);

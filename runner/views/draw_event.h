@@ -30,6 +30,9 @@ void View_RunDrawEvent(const DrawRect& rect, int32_t type, int32_t number);
 // The same without draw depths; with clear the window is cleared to its
 // colour just before the first handler runs. Whether it cleared.
 bool View_RunDrawEventClearing(const DrawRect& rect, int32_t type, int32_t number, bool clear);
+// True when running the event now would run nothing: no handler and no
+// layer script.
+bool View_DrawEventRunsNothing(int32_t type, int32_t number);
 // Runs a layer's begin or end script (a script index or a method) with the
 // event globals naming the layer and the event.
 void Layer_RunScript(int32_t layer_id, const RValue* script, int32_t type, int32_t number);

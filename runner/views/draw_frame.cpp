@@ -2,6 +2,7 @@
 #include "runner/views/draw_frame.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "runner/base/profiler.h"
@@ -173,6 +174,46 @@ void DrawWholeRoom(const CRoom* room, bool newer) {
   View_DrawRoom({state.visible_left, state.visible_top, state.visible_right, state.visible_bottom});
 }
 
+// Where View_DrawAppSurface puts a surface of sw x sh drawn into width x
+// height: letterboxed when the aspect is kept.
+void AppSurfacePlace(float sw, float sh, float width, float height, bool keep_aspect,
+                     float place[4]) {
+  place[0] = 0.0f;
+  place[1] = 0.0f;
+  place[2] = width;
+  place[3] = height;
+  if (keep_aspect && sh > 0.0f && sw > 0.0f) {
+    const float a = sw / sh;
+    if (height > width / a) {
+      place[3] = sh / sw * width;
+      place[1] = (height - place[3]) * 0.5f;
+    } else if (width / a > height) {
+      place[2] = height * a;
+      place[0] = (width - place[2]) * 0.5f;
+    }
+  }
+}
+
+// Whether the application surface, drawn into the window at the end of the
+// pass, will replace every pixel of it: drawn at all (the surface stack
+// balanced), over the whole window untransformed, writing all four
+// channels (the draw turns blending and the tests off).
+bool AppSurfaceHidesWindow(bool in_use) {
+  if (!g_FramePass.app_draw_enabled || !in_use || Surface_StackDepth() != 0) return false;
+  const CSurface* s = Surface_Find(g_ApplicationSurface);
+  if (s == nullptr || GR_Texture_GetD3DTexture(s->texture) == nullptr) return false;
+  const float width = float(WindowWidth());
+  const float height = float(WindowHeight());
+  float place[4];
+  AppSurfacePlace(float(s->width), float(s->height), width, height, g_D3DDisplay.keep_aspect,
+                  place);
+  Matrix identity;
+  Matrix_SetIdentity(&identity);
+  return place[0] == 0.0f && place[1] == 0.0f && place[2] == width && place[3] == height &&
+         (g_StateManager.values.write_mask & 15) == 15 &&
+         std::memcmp(&g_Transforms[MATRIX_WORLD], &identity, sizeof identity) == 0;
+}
+
 void DrawCursor() {
   CSprite* sprite = Sprite_Get(g_RunGlobals.cursor_sprite);
   if (sprite == nullptr) return;
@@ -231,7 +272,11 @@ void View_DrawFrame() {
   const float sy = pass.port_scale_y;
   pass.port_scale_x = 1.0f;
   pass.port_scale_y = 1.0f;
-  if (clear_owed) Draw_Clear(WindowClearColour());
+  // A clear nothing draws on, reads or leaves visible is skipped.
+  if (clear_owed && !(View_DrawEventRunsNothing(EVENT_DRAW, DRAW_EVENT_POST) &&
+                      AppSurfaceHidesWindow(in_use))) {
+    Draw_Clear(WindowClearColour());
+  }
   View_RunDrawEvent(window, EVENT_DRAW, DRAW_EVENT_POST);
   if (Surface_StackDepth() != 0) {
     VM_ReportError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
@@ -277,21 +322,9 @@ void View_DrawAppSurface(int32_t surface, float x, float y, float width, float h
       StateManager_SetRenderState(state, 0);
     }
   }
-  float ox = 0.0f;
-  float oy = 0.0f;
-  float w = width;
-  float h = height;
-  if (keep_aspect && sh > 0.0f && sw > 0.0f) {
-    const float a = sw / sh;
-    if (height > width / a) {
-      h = sh / sw * width;
-      oy = (height - h) * 0.5f;
-    } else if (width / a > height) {
-      w = height * a;
-      ox = (width - w) * 0.5f;
-    }
-  }
-  Surface_DrawStretched(surface, x + ox, y + oy, w, h, 0xFFFFFF, 1.0f);
+  float place[4];
+  AppSurfacePlace(sw, sh, width, height, keep_aspect, place);
+  Surface_DrawStretched(surface, x + place[0], y + place[1], place[2], place[3], 0xFFFFFF, 1.0f);
   GR_D3D_FlushVerts();
   if (reset_states) RenderState_ApplyAll(&g_RenderState);
 }

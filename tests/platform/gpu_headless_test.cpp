@@ -240,6 +240,31 @@ TEST_F(GpuHeadlessTest, DepthIsZOverW) {
   EXPECT_EQ(kRed, scene_.Pixel(target, 0, 0));
 }
 
+// Depth clears wait for a draw that tests depth: what that draw meets is
+// the last clear, whatever drew in between without the test.
+TEST_F(GpuHeadlessTest, OwedDepthClearHoldsForTheNextDepthTest) {
+  GpuTexture* target = scene_.MakeTarget(2, 2);
+  GpuTexture* depth = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateTexture({2, 2, 1, 1, GPU_FORMAT_D24S8, GPU_BIND_DEPTH_STENCIL}, &depth));
+  scene_.Keep(depth);
+  scene_.Target(target, depth);
+  scene_.Viewport(2, 2);
+  scene_.Clear(kBlack);
+  scene_.ClearDepth(0.2f);
+  scene_.DrawQuad(0, 0, 2, 2, kGreen, 0.9f);
+  EXPECT_EQ(kGreen, scene_.Pixel(target, 0, 0));
+  scene_.ClearDepth(0.6f);
+  device_->SetDepthStencilState(scene_.Keep(scene_.MakeDepthState(true, GPU_COMPARE_LESS)), 0);
+  scene_.DrawQuad(0, 0, 2, 2, kRed, 0.5f);
+  EXPECT_EQ(kRed, scene_.Pixel(target, 0, 0));
+  scene_.ClearDepth(0.4f);
+  scene_.DrawQuad(0, 0, 2, 2, kBlue, 0.45f);
+  EXPECT_EQ(kRed, scene_.Pixel(target, 0, 0));
+  scene_.DrawQuad(0, 0, 2, 2, kBlue, 0.3f);
+  EXPECT_EQ(kBlue, scene_.Pixel(target, 0, 0));
+}
+
 TEST_F(GpuHeadlessTest, FrontFacesAreClockwiseOnScreen) {
   GpuTexture* target = scene_.MakeTarget(4, 4);
   scene_.Viewport(4, 4);

@@ -3,12 +3,9 @@
 -- backdrop with its title, the Play and Quit faces with the hexagon hover
 -- test (the hovered face lit and 2 px up), the difficulty badge between its
 -- arrows, the sound switch, the best time as MM:SS and the two bees flying
--- their ellipse at 3 px a step, animated at 12 frames a second. Every
--- sound is decoded whole before the first frame, as the runner's audio
--- groups load.
-local page
-local frames = {}
-local sounds = {}
+-- their ellipse at 3 px a step, animated at 12 frames a second. The pack
+-- is loaded as the start-up program loads it (pack.lua).
+local page, frames, sounds
 local buttons = {{x = 242, y = 153, frame = 0}, {x = 242, y = 190, frame = 1}}
 local bees = {}
 local hovering = nil
@@ -18,21 +15,7 @@ path.length = math.pi * (3 * (path.rx + path.ry) -
   math.sqrt((3 * path.rx + path.ry) * (path.rx + 3 * path.ry)))
 
 function love.load()
-  love.graphics.setDefaultFilter("nearest", "nearest")
-  page = love.graphics.newImage("page0.png")
-  local pw, ph = page:getDimensions()
-  for line in love.filesystem.lines("sprites.txt") do
-    local s, f, x, y, w, h, ox, oy = line:match(
-      "^(%d+) (%d+) (%d+) (%d+) (%d+) (%d+) (%-?%d+) (%-?%d+)$")
-    frames[tonumber(s) * 100 + tonumber(f)] = {
-      love.graphics.newQuad(tonumber(x), tonumber(y), tonumber(w), tonumber(h), pw, ph),
-      tonumber(ox), tonumber(oy)}
-  end
-  for _, name in ipairs(love.filesystem.getDirectoryItems("")) do
-    if name:match("%.wav$") or name:match("%.ogg$") then
-      sounds[#sounds + 1] = love.sound.newSoundData(name)
-    end
-  end
+  page, frames, sounds = require("pack").load()
   bees = {{at = 0, image = 0}, {at = 0, image = 0}}
 end
 

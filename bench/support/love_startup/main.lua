@@ -6,27 +6,11 @@
 -- at start and the two audio groups when the first room asks for them; the
 -- best-times file is read when there is one. The first frame, like the
 -- first room's, is the room's honey background and nothing on it.
-local page
-local frames = {}
-local sounds = {}
+local page, frames, sounds
 local best
 
 function love.load()
-  love.graphics.setDefaultFilter("nearest", "nearest")
   love.graphics.setBackgroundColor(0xF2 / 255, 0xB5 / 255, 0x2A / 255)
-  page = love.graphics.newImage("page0.png")
-  local pw, ph = page:getDimensions()
-  for line in love.filesystem.lines("sprites.txt") do
-    local s, f, x, y, w, h, ox, oy = line:match(
-      "^(%d+) (%d+) (%d+) (%d+) (%d+) (%d+) (%-?%d+) (%-?%d+)$")
-    frames[tonumber(s) * 100 + tonumber(f)] = {
-      love.graphics.newQuad(tonumber(x), tonumber(y), tonumber(w), tonumber(h), pw, ph),
-      tonumber(ox), tonumber(oy)}
-  end
-  for _, name in ipairs(love.filesystem.getDirectoryItems("")) do
-    if name:match("%.wav$") or name:match("%.ogg$") then
-      sounds[#sounds + 1] = love.sound.newSoundData(name)
-    end
-  end
+  page, frames, sounds = require("pack").load()
   if love.filesystem.getInfo("hs.sav") then best = love.filesystem.read("hs.sav") end
 end

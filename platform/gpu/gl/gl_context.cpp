@@ -185,7 +185,18 @@ int32_t GlDevice::ClearDepthStencil(GpuView* view, uint32_t flags, float depth, 
   }
   flags &= GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL;
   if (flags == 0) return GPU_OK;
+  // A later clear overwrites what it clears of an earlier one still owed.
   GpuTexture* texture = view->texture;
+  texture->pendingClear |= flags;
+  if ((flags & GPU_CLEAR_DEPTH) != 0) texture->pendingDepth = depth;
+  if ((flags & GPU_CLEAR_STENCIL) != 0) texture->pendingStencil = stencil;
+  return GPU_OK;
+}
+
+void GlDevice::DoPendingClear(GpuTexture* texture) {
+  const uint32_t flags = texture->pendingClear;
+  if (flags == 0) return;
+  texture->pendingClear = 0;
   bool bound = targetsComplete_ && !windowBound_ && attachedDepth_ == texture->name;
   if (!bound) {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
@@ -195,7 +206,8 @@ int32_t GlDevice::ClearDepthStencil(GpuView* view, uint32_t flags, float depth, 
   gl_.Disable(GL_SCISSOR_TEST);
   gl_.DepthMask(GL_TRUE);
   gl_.StencilMask(0xFF);
-  GLint stencilValue = stencil;
+  GLint stencilValue = texture->pendingStencil;
+  const float depth = texture->pendingDepth;
   if (flags == (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL)) {
     gl_.ClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencilValue);
   } else if (flags == GPU_CLEAR_DEPTH) {
@@ -208,7 +220,6 @@ int32_t GlDevice::ClearDepthStencil(GpuView* view, uint32_t flags, float depth, 
     DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
     BindDrawFramebuffer();
   }
-  return GPU_OK;
 }
 
 int32_t GlDevice::SetTopology(GpuTopology topology) {
@@ -360,6 +371,14 @@ int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
   if (program->window != windowBound_) {
     gl_.Uniform1i(program->windowLocation, windowBound_ ? 1 : 0);
     program->window = windowBound_;
+  }
+  // Depth and stencil are neither tested nor written with both tests off.
+  if (depthTarget_ != nullptr && !windowBound_ &&
+      (depthDesc_.depthEnable || depthDesc_.stencilEnable)) {
+    DoPendingClear(depthTarget_->texture);
+  }
+  for (GpuView* resource : resources_) {
+    if (resource != nullptr) DoPendingClear(resource->texture);
   }
   int32_t base = offset_ % stride_;
   if (layout_ != inputLayout_ || vertexBuffer_ != inputBuffer_ || stride_ != inputStride_ ||

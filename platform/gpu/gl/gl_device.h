@@ -125,6 +125,7 @@ class GlDevice final : public IGpuDevice {
   void ApplyScissor();
   void ApplyVertexInput(int32_t base);
   void RestoreMasks();
+  void DoPendingClear(GpuTexture* texture);
   void Unbind(const void* object);
   // gl_swap_chain.cpp
   int32_t MakeBackBuffer(int32_t width, int32_t height, GpuTexture** texture);

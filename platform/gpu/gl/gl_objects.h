@@ -41,6 +41,13 @@ struct GpuTexture {
   // The window's own framebuffer standing for a swap chain's back buffer
   // (name 0): drawn into and read, never sampled or written to.
   bool window;
+  // A depth-stencil clear asked for and not yet done (GPU_CLEAR_* flags
+  // with their values): it is done before a draw tests or writes the
+  // texture or samples it, so frames that never use their depth buffer
+  // never pay for clearing it.
+  uint32_t pendingClear = 0;
+  float pendingDepth = 1.0f;
+  uint8_t pendingStencil = 0;
 };
 
 enum class GlViewKind : int32_t { kShaderResource, kRenderTarget, kDepthStencil };
