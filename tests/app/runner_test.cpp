@@ -18,13 +18,19 @@
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/input/gamepad_device.h"
+#include "runner/input/window_control.h"
+#include "runner/io/save_area.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_joystick.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {
@@ -46,6 +52,13 @@ void FakeSleep(int64_t micros) {
 uint32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
   return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
          uint32_t(image[at + 3]) << 24;
+}
+
+RValue Real(double x) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetReal(&v, x);
+  return v;
 }
 
 std::string FileText(const std::string& path) {
@@ -110,7 +123,9 @@ class RunnerTest : public test_support::CollectedTest {
   }
 
   // The start-up trace of one game file up to the main loop.
-  std::string StartTrace(const std::string& path) const {
+  // The save area's prefix is traced where the gamepad step first looks
+  // for the mapping file in it.
+  std::string StartTrace(const std::string& path, const std::string& save_prepend) const {
     const std::string folder_path = folder.path().string();
     std::string t;
     t += "Create Error Form\n";
@@ -127,7 +142,8 @@ class RunnerTest : public test_support::CollectedTest {
     t += "Get Header Information\n";
     t += "InitVSLFunctions\n";
     t += "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
-         "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Vael..Fini\n";
+         "Misc..DS..Sound..Physics..Gamepad..";
+    t += "SavePrePend = " + save_prepend + "\nBuffers..Networking..Shaders..Vael..Fini\n";
     t += "ID_STRG\n";
     t += "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n";
     t += "Init Graphics\nGR_D3D_Init()\nBackground_InitTextures()\nSprite_InitTextures()\n";
@@ -175,8 +191,10 @@ TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
   const std::string game = WriteGame("game.win", 0x2AB5F2);
   static int32_t constants;
   static bool newer;
+  static std::string save_prepend;
   g_on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
+      save_prepend = GetSavePrePend();
       constants = Code_Constant_Count();
       newer = g_GameHeaderFlags.newer_runtime;
     }
@@ -192,7 +210,7 @@ TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
   EXPECT_EQ(constants, 599);
   EXPECT_EQ(Code_Constant_Count(), 0);
   EXPECT_EQ(WithoutMemoryTotal(FileText(out)),
-            StartTrace(game) + "Not shutting down steam as it is not initialised\nScript_Free called\n");
+            StartTrace(game, save_prepend) + "Not shutting down steam as it is not initialised\nScript_Free called\n");
   const std::string debug_text = FileText(debug);
   EXPECT_EQ(debug_text.rfind("Setting scheduler resolution to 1\n", 0), 0u) << debug_text;
   EXPECT_NE(debug_text.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
@@ -399,4 +417,34 @@ TEST_F(RunnerTest, TheFocusFreezeStopsFramesOfAWindowWithoutTheFocus) {
   EXPECT_FALSE(focused) << "the dummy window never has the focus";
   EXPECT_EQ(EmptyStages(FileText(debug)), std::vector<std::string>{"queued load"});
   EXPECT_EQ(counted, 0) << "no frame completed";
+}
+
+// The gamepads in the running runner: the table made with the window, a
+// controller SDL lists found in slot 0 and read at each frame's input
+// step, through the builtins as compiled code calls them.
+TEST_F(RunnerTest, GamepadsAreReadThroughTheBuiltins) {
+  const std::string game = WriteGame("game.win", 0);
+  test_support::VirtualJoystick joystick;
+  ASSERT_TRUE(joystick.Attached());
+  joystick.Hold(1);  // A
+  g_GamepadWindowActive = [] { return true; };
+  static double count, connected, face1;
+  static std::string description;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 2) {
+      count = test_support::CallReal("gamepad_get_device_count");
+      connected = test_support::CallReal("gamepad_is_connected", {Real(0)});
+      face1 = test_support::CallReal("gamepad_button_check", {Real(0), Real(32769)});
+      RValue text = test_support::CallRow("gamepad_get_description", {Real(0)});
+      description = test_support::TextOf(text);
+      RValue_Free(&text);
+      Window_PostQuit();
+    }
+  };
+  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  g_GamepadWindowActive = Window_HasFocus;
+  EXPECT_EQ(count, 12.0);
+  EXPECT_EQ(connected, 1.0);
+  EXPECT_EQ(face1, 1.0);
+  EXPECT_EQ(description, "XInput STANDARD GAMEPAD");
 }
