@@ -93,9 +93,12 @@ class PadSystem {
 
   // Standard side. False when it cannot start; it is then never used.
   virtual bool StandardStart() = 0;
-  // Takes the controllers' new readings and gives newly attached standard
-  // controllers the lowest free user.
+  // Takes the controllers' new readings.
   virtual void Update() = 0;
+  // Forgets the users whose controller went and gives newly attached
+  // standard controllers the lowest free user; a controller attached since
+  // is not read until then.
+  virtual void Rescan() = 0;
   virtual int32_t GetState(int32_t user, PadStandardState* state) = 0;
   // Motor speeds 0 .. 65535; they run until the next call (and a little
   // longer than one frame at most).

@@ -46,7 +46,7 @@ void XInput_WarnMissing() {
 void XInput_ScanConnections() {
   if (!g_loaded || (g_GameHeader.feature_mask & kPollsStandardPads) == 0) return;
   PadSystem* system = Gamepad_System();
-  system->Update();
+  system->Rescan();
   for (int32_t slot = 0; slot < GAMEPAD_STANDARD_SLOTS; ++slot) {
     if (!SlotExists(slot)) continue;
     GamepadDevice* pad = g_Gamepads[slot];

@@ -1,7 +1,7 @@
 // The pads over SDL with its virtual joysticks: a standard controller in
 // slot 0 and a raw pad in slot 4, their readings through the builtins,
-// vibration, unplugging and replugging, the announcement after a restart
-// and test mappings.
+// vibration, unplugging and replugging, a controller found at the device
+// change, the announcement after a restart and test mappings.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -172,8 +172,17 @@ TEST_F(GamepadSdlTest, UnplugAndReplugReuseTheSlotAndARestartAnnouncesInSlotOrde
   Gamepad_Update();
   EXPECT_EQ(Delivered(), (std::vector<std::string>{"gamepad discovered 4"}));
 
+  // A controller plugged in later takes the lowest free standard slot at
+  // the device change, not before.
+  Virtual late(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0, 0x0005);
+  Gamepad_Update();
+  EXPECT_EQ(CallReal("gamepad_is_connected", {Real(1)}), 0.0);
+  g_WindowServices.device_change();
+  EXPECT_EQ(Delivered(), (std::vector<std::string>{"gamepad discovered 1"}));
+
   Gamepad_PostConnectionEvents();
   EXPECT_EQ(Delivered(), (std::vector<std::string>{"gamepad discovered 0",
+                                                   "gamepad discovered 1",
                                                    "gamepad discovered 4",
                                                    "gamepad discovered 5"}));
   // In the background the raw pads keep their values and stay connected.

@@ -41,6 +41,7 @@ class FakePads final : public PadSystem {
 
   bool StandardStart() override { return standard_starts; }
   void Update() override {}
+  void Rescan() override {}
   int32_t GetState(int32_t user, PadStandardState* state) override;
   int32_t SetState(int32_t user, uint16_t left, uint16_t right) override;
   int32_t GetSubtype(int32_t user, int32_t* subtype) override;

@@ -105,9 +105,12 @@ class SdlPads final : public PadSystem {
   }
 
   void Update() override {
-    if (!standard_ && !raw_) return;
-    SDL_GameControllerUpdate();
+    if (standard_ || raw_) SDL_GameControllerUpdate();
+  }
+
+  void Rescan() override {
     if (!standard_) return;
+    SDL_GameControllerUpdate();
     for (SDL_GameController*& user : users_) {
       if (user != nullptr && SDL_GameControllerGetAttached(user) != SDL_TRUE) {
         SDL_GameControllerClose(user);
