@@ -16,6 +16,7 @@
 #include "runner/input/gamepad_mapping.h"
 #include "runner/input/window_control.h"
 #include "runner/instances/joystick_events.h"
+#include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"
@@ -59,6 +60,8 @@ class PadTest : public ::testing::Test {
     g_GamepadPlatformCode = GAMEPAD_PLATFORM_LINUX;
     g_NoDirectInput = false;
     g_AsyncEventServices.perform_event = nullptr;
+    // Events not delivered would outlive their maps.
+    HttpRequests_FreeAll();
     Runtime_ResetForTests();
   }
   // The events posted since the last call.

@@ -86,7 +86,6 @@ int32_t FakePads::Objects(PadDevice* device, PadObject* out, int32_t capacity) {
 }
 
 uint32_t FakePads::Poll(PadDevice* device, bool foreground) {
-  last_foreground = foreground;
   FakeRawPad* pad = FindRaw(device->instance);
   if (pad == nullptr || !pad->attached) return PAD_ERR_UNPLUGGED;
   if (!foreground) {

@@ -16,6 +16,7 @@ struct FakeStandardPad {
   // What the last SetState sent.
   uint16_t left_motor = 0;
   uint16_t right_motor = 0;
+  // Successful readings so far.
   int32_t reads = 0;
 };
 
@@ -32,8 +33,6 @@ class FakePads final : public PadSystem {
   bool raw_starts = false;
   FakeStandardPad users[4];
   std::vector<FakeRawPad> raw;  // in enumeration order
-  // Whether the game window is in front as the last raw poll was told.
-  bool last_foreground = false;
 
   // A raw device with that instance number, model and counts, appended.
   FakeRawPad& AddRaw(uint8_t instance, uint8_t model, int32_t buttons, int32_t axes, int32_t hats);
