@@ -8,6 +8,7 @@
 #include "runner/audio/builtins_audio.h"
 #include "runner/base/console.h"
 #include "runner/ds/builtins_ds.h"
+#include "runner/input/builtins_gamepad.h"
 #include "runner/input/builtins_interaction.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_file.h"
@@ -65,7 +66,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"DS..", RegisterDsGroup},
     {"Sound..", Audio_Register},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
+    {"Gamepad..", Gamepad_Init},
     {"Buffers..", Buffer_Manager_Register},
     {"Networking..", Network_Register},
     {"Shaders..", InitSteamFunctions},

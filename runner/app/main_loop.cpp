@@ -16,6 +16,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/script_exception.h"
+#include "runner/input/gamepad_device.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/frame_state.h"
 #include "runner/render/debug_overlay_bars.h"
@@ -71,6 +72,7 @@ int32_t CurrentSpeed() {
 void ChangeRoom(int32_t pending) {
   if (pending == ROOM_CHANGE_RESTART) {
     EndGame();
+    Gamepad_PostConnectionEvents();
     StartGame();
   } else {
     SwitchRoom(pending);

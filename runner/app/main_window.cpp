@@ -6,6 +6,7 @@
 #include "runner/base/console.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
+#include "runner/input/gamepad_dinput.h"
 
 void MainWindow_FitToScreen(int32_t* width, int32_t* height, int32_t screen_width,
                             int32_t screen_height, bool keep_aspect) {
@@ -24,6 +25,7 @@ void MainWindow_FitToScreen(int32_t* width, int32_t* height, int32_t screen_widt
 }
 
 void CreateMainWindow(int32_t width, int32_t height) {
+  DInput_CreatePads();
   const uint32_t flags = g_GameHeader.flag_word;
   if (!Window_StartVideo(g_CommandLine.headless)) {
     OutputConsole->Output("Failed to create mainwindow\n");
@@ -58,4 +60,5 @@ void CreateMainWindow(int32_t width, int32_t height) {
     return;
   }
   Window_ShowCursor((flags & GAME_FLAG_SHOW_CURSOR) != 0 && g_GameOptions.show_cursor);
+  DInput_Init();
 }

@@ -23,6 +23,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
+#include "runner/input/gamepad_device.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
@@ -86,6 +87,7 @@ void Shutdown_FreeAll() {
     Profiler_Free();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();
+    Gamepad_Shutdown();
     Window_Destroy();
     // Waiting requests go with their maps before the structures themselves.
     HttpRequests_FreeAll();

@@ -12,6 +12,9 @@
 #include "runner/input/builtins_keyboard.h"
 #include "runner/input/builtins_window.h"
 #include "runner/input/error_dialog.h"
+#include "runner/input/gamepad_device.h"
+#include "runner/input/gamepad_dinput.h"
+#include "runner/input/gamepad_xinput.h"
 #include "runner/input/event_names.h"
 #include "runner/input/input_events.h"
 #include "runner/input/input_services.h"
@@ -20,6 +23,7 @@
 #include "runner/input/view_services.h"
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
+#include "runner/instances/joystick_events.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/script/builtins_misc.h"
 
@@ -42,6 +46,14 @@ void OnCharacter(uint32_t c) {
 void OnWheel(int32_t delta, int32_t, int32_t, int32_t) {
   if (delta > 0) IO_OnWheelUp();
   if (delta < 0) IO_OnWheelDown();
+}
+
+// A controller came or went: the legacy joysticks' availability, the
+// standard slots, then the raw devices.
+void OnDeviceChange() {
+  Joystick_Poll();
+  XInput_ScanConnections();
+  if (!g_NoDirectInput) DInput_EnumDevices();
 }
 
 // The frame copy of the pointer records is taken before the step's input.
@@ -85,6 +97,7 @@ void Input_InstallServices() {
   window.mouse_wheel = OnWheel;
   window.clear_keyboard = IO_ClearKeyboard;
   window.clear_mouse = IO_ClearMouseDevice;
+  window.device_change = OnDeviceChange;
   FrameStages_Register(kStageRows);
   g_OptionsWindowColour = Window_SetColour;
   g_ErrorServices.event_name = Event_GetName;
@@ -109,6 +122,7 @@ void Input_InstallServices() {
 }
 
 void Input_Reset() {
+  Gamepad_Shutdown();
   IO_Reset();
   InputServices_Reset();
   ViewServices_Reset();

@@ -9,6 +9,7 @@
 #include "platform/window/window_input.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/utf8.h"
+#include "runner/input/gamepad_device.h"
 
 IO_PointerRecord g_IOPointers[IO_POINTER_RECORDS];
 IO_PointerRecord g_IOPointersFrame[IO_POINTER_RECORDS];
@@ -115,6 +116,7 @@ void IO_StartStep() {
     device.wheel_down = 0;
   }
   IO_CommitPending();
+  Gamepad_Update();
 }
 
 void IO_CommitPending() {

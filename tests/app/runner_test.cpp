@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
+#include "platform/net/net_socket.h"
 #include "platform/window/window.h"
 #include "platform/window/window_input.h"
 #include "runner/app/app_install.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
-#include "platform/net/net_socket.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -29,6 +29,8 @@
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/array.h"
+#include "runner/input/gamepad_device.h"
+#include "runner/input/window_control.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
 #include "runner/io/socket.h"
@@ -44,6 +46,7 @@
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_joystick.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {
@@ -65,6 +68,13 @@ void FakeSleep(int64_t micros) {
 uint32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
   return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
          uint32_t(image[at + 3]) << 24;
+}
+
+RValue Real(double x) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetReal(&v, x);
+  return v;
 }
 
 std::string FileText(const std::string& path) {
@@ -600,4 +610,34 @@ TEST_F(RunnerTest, TheFocusFreezeStopsFramesOfAWindowWithoutTheFocus) {
   EXPECT_FALSE(focused) << "the dummy window never has the focus";
   EXPECT_EQ(EmptyStages(FileText(debug)), std::vector<std::string>{"queued load"});
   EXPECT_EQ(counted, 0) << "no frame completed";
+}
+
+// The gamepads in the running runner: the table made with the window, a
+// controller SDL lists found in slot 0 and read at each frame's input
+// step, through the builtins as compiled code calls them.
+TEST_F(RunnerTest, GamepadsAreReadThroughTheBuiltins) {
+  const std::string game = WriteGame("game.win", 0);
+  test_support::VirtualJoystick joystick;
+  ASSERT_TRUE(joystick.Attached());
+  joystick.Hold(1);  // A
+  g_GamepadWindowActive = [] { return true; };
+  static double count, connected, face1;
+  static std::string description;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 2) {
+      count = test_support::CallReal("gamepad_get_device_count");
+      connected = test_support::CallReal("gamepad_is_connected", {Real(0)});
+      face1 = test_support::CallReal("gamepad_button_check", {Real(0), Real(32769)});
+      RValue text = test_support::CallRow("gamepad_get_description", {Real(0)});
+      description = test_support::TextOf(text);
+      RValue_Free(&text);
+      Window_PostQuit();
+    }
+  };
+  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  g_GamepadWindowActive = Window_HasFocus;
+  EXPECT_EQ(count, 12.0);
+  EXPECT_EQ(connected, 1.0);
+  EXPECT_EQ(face1, 1.0);
+  EXPECT_EQ(description, "XInput STANDARD GAMEPAD");
 }
