@@ -14,20 +14,30 @@ namespace {
 
 using namespace test_support;
 
-class BufferTableTest : public CollectedTest {};
+// The table lives for the process and never shrinks: each test starts
+// with every slot free, whatever size earlier tests in the process left.
+class BufferTableTest : public CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    Buffer_FreeAll();
+  }
+};
 
 TEST_F(BufferTableTest, LowestFreeSlotFirstAndDoublingCapacity) {
-  for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(Buffer_Create(1, BUFFER_GROW, 1), i);
-  EXPECT_EQ(Buffer_TableCapacity(), 32);
-  EXPECT_EQ(Buffer_Create(1, BUFFER_GROW, 1), 32);
-  EXPECT_EQ(Buffer_TableCapacity(), 64);
+  // A new table starts with 32 slots.
+  const int32_t full = Buffer_TableCapacity() > 0 ? Buffer_TableCapacity() : 32;
+  for (int32_t i = 0; i < full; ++i) EXPECT_EQ(Buffer_Create(1, BUFFER_GROW, 1), i);
+  EXPECT_EQ(Buffer_TableCapacity(), full);
+  EXPECT_EQ(Buffer_Create(1, BUFFER_GROW, 1), full);
+  EXPECT_EQ(Buffer_TableCapacity(), full * 2);
   Buffer_Free(3);
   EXPECT_EQ(Buffer_Get(3), nullptr);
-  EXPECT_EQ(Buffer_CountInUse(), 32);
+  EXPECT_EQ(Buffer_CountInUse(), full);
   EXPECT_EQ(Buffer_Create(1, BUFFER_GROW, 1), 3);
   Buffer_FreeAll();
   EXPECT_EQ(Buffer_CountInUse(), 0);
-  EXPECT_EQ(Buffer_TableCapacity(), 64) << "the table never shrinks";
+  EXPECT_EQ(Buffer_TableCapacity(), full * 2) << "the table never shrinks";
 }
 
 TEST_F(BufferTableTest, ReservedSlotsHoldNoBuffer) {
@@ -37,7 +47,7 @@ TEST_F(BufferTableTest, ReservedSlotsHoldNoBuffer) {
   EXPECT_EQ(Buffer_CountInUse(), 1);
   EXPECT_EQ(Buffer_Create(1, BUFFER_FIXED, 1), index + 1);
   // Indices outside the table are ignored, not followed.
-  for (int32_t bad : {-1, 64, INT32_MAX, INT32_MIN}) {
+  for (int32_t bad : {-1, Buffer_TableCapacity(), INT32_MAX, INT32_MIN}) {
     EXPECT_EQ(Buffer_Get(bad), nullptr);
     Buffer_Free(bad);
   }
