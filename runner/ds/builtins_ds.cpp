@@ -42,4 +42,5 @@ void Function_Data_Structures_Register(void (*secure_map_rows)()) {
   Code_Function_Register("ds_exists", F_DsExists, 2, true);
   DsList_RegisterBuiltins();
   DsMap_RegisterBuiltins(secure_map_rows);
+  DsGrid_RegisterBuiltins();
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 // Registers the family's rows in their order: ds_set_precision, ds_exists,
-// then the rows of lists and maps. The secure map rows read and write files and
+// then the rows of lists, maps and grids. The secure map rows read and write files and
 // buffers, a layer above; their registrar comes in to keep their place
 // among the map rows (none: they are left out).
 void Function_Data_Structures_Register(void (*secure_map_rows)() = nullptr);
@@ -10,3 +10,8 @@ void Function_Data_Structures_Register(void (*secure_map_rows)() = nullptr);
 // Each kind's rows in their order; the map's end with the secure rows.
 void DsList_RegisterBuiltins();
 void DsMap_RegisterBuiltins(void (*secure_rows)());
+void DsGrid_RegisterBuiltins();
+
+// Release mode: gives the rows of ds_grid_set and ds_grid_get their
+// bounds-checking forms (true) or the forms without checks (false).
+void Function_Data_Structures_RegisterAccessors(bool checks);
