@@ -4,7 +4,6 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/ds/builtins_ds.h"
-#include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"

@@ -54,6 +54,36 @@ TEST_F(DsRowsTest, TheRowsComeInTheirOrderWithTheirCounts) {
   }
 }
 
+// ds_exists for each kind before a structure exists, while it does and
+// after its destroy row; kind 7 and handle -1 never exist.
+TEST_F(DsRowsTest, ExistsFollowsEveryKind) {
+  struct Kind {
+    int32_t kind;
+    const char* create;
+    const char* destroy;
+  };
+  const Kind kinds[] = {
+      {DS_KIND_MAP, "ds_map_create", "ds_map_destroy"},
+      {DS_KIND_LIST, "ds_list_create", "ds_list_destroy"},
+      {DS_KIND_STACK, "ds_stack_create", "ds_stack_destroy"},
+      {DS_KIND_QUEUE, "ds_queue_create", "ds_queue_destroy"},
+      {DS_KIND_GRID, "ds_grid_create", "ds_grid_destroy"},
+      {DS_KIND_PRIORITY, "ds_priority_create", "ds_priority_destroy"},
+  };
+  for (const Kind& k : kinds) {
+    EXPECT_EQ(CallReal("ds_exists", {Real(0), Real(k.kind)}), 0.0) << k.create;
+    const double handle = k.kind == DS_KIND_GRID ? CallReal(k.create, {Real(1), Real(1)})
+                                                 : CallReal(k.create);
+    EXPECT_EQ(handle, 0.0) << k.create;
+    EXPECT_EQ(CallReal("ds_exists", {Real(0), Real(k.kind)}), 1.0) << k.create;
+    EXPECT_EQ(CallReal("ds_exists", {Real(-1), Real(k.kind)}), 0.0) << k.create;
+    RValue none = CallRow(k.destroy, {Real(0)});
+    EXPECT_EQ(RValue_Kind(&none), KIND_UNDEFINED);
+    EXPECT_EQ(CallReal("ds_exists", {Real(0), Real(k.kind)}), 0.0) << k.destroy;
+  }
+  EXPECT_EQ(CallReal("ds_exists", {Real(0), Real(7)}), 0.0);
+}
+
 // Handle 0 names a structure of every kind before each call, so that the
 // calls get past the handle check and reach the other arguments.
 void MakeOneOfEach() {
