@@ -39,12 +39,9 @@ void RegisterVaelGroup() {
   Layer_RegisterFunctions();
 }
 
-// The data-structure rows; the secure map rows read and write files and
-// buffers, which sit above the data structures.
-void RegisterDsGroup() {
-  Function_Data_Structures_Register();
-  DsMapSecure_Register();
-}
+// The secure map rows read and write files and buffers, which sit above the
+// data structures: they come in to take their place among the map rows.
+void RegisterDsGroup() { Function_Data_Structures_Register(DsMapSecure_Register); }
 
 struct BuiltinGroup {
   const char* label;

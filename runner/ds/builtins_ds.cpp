@@ -37,7 +37,13 @@ void F_DsExists(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int32
 
 }  // namespace
 
-void Function_Data_Structures_Register() {
+void Function_Data_Structures_Register(void (*secure_map_rows)()) {
   Code_Function_Register("ds_set_precision", F_DsSetPrecision, 1, true);
   Code_Function_Register("ds_exists", F_DsExists, 2, true);
+  DsStack_RegisterBuiltins();
+  DsQueue_RegisterBuiltins();
+  DsList_RegisterBuiltins();
+  DsMap_RegisterBuiltins(secure_map_rows);
+  DsPriority_RegisterBuiltins();
+  DsGrid_RegisterBuiltins();
 }

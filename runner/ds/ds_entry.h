@@ -55,6 +55,11 @@ int32_t DsStack_Create();
 void DsQueue_Dequeue(int32_t index, RValue* result);
 int32_t DsQueue_Size(int32_t index);
 
+// Debug builds: the list, grid and stack entry points stay on the thread
+// that first used them (the main thread, from start-up on); another thread
+// fails an assertion.
+void DsEntry_CheckMainThread();
+
 // Game end: every structure destroyed kind by kind under "DsMutex" (maps,
 // lists, stacks, queues, grids, priority queues; slots emptied, counts
 // kept), then async_load -1.

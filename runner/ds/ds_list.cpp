@@ -20,6 +20,7 @@ namespace {
 
 // Insert and Set grow by this; Add by max(this, capacity / 8).
 constexpr int32_t kStep = 16;
+constexpr int32_t kMostItems = 1 << 24;
 
 }  // namespace
 
@@ -78,6 +79,12 @@ void CDS_List::Replace(int32_t index, const RValue* value) {
 RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
   if (index < 0) {
     VM_ReportError("DS_LIST index is negative (%d)\n", index);
+    return nullptr;
+  }
+  // A position from a script could otherwise ask for more memory than the
+  // memory manager hands out, or overflow the count.
+  if (index >= kMostItems) {
+    VM_ReportError("DS_LIST index is too large (%d)\n", index);
     return nullptr;
   }
   if (index >= count) count = index + 1;

@@ -24,7 +24,8 @@ class CDS_List {
   void Delete(int32_t index);
   void Replace(int32_t index, const RValue* value);
   // Replaces or extends; a negative index reports "DS_LIST index is
-  // negative (%d)\n" and gives null. `out` (when given) receives the
+  // negative (%d)\n" and one of 2^24 or more "DS_LIST index is too large
+  // (%d)\n", each giving null. `out` (when given) receives the
   // slot's old content and is the result.
   RValue* Set(int32_t index, const RValue* value, RValue* out = nullptr);
   RValue* At(int32_t index) const {

@@ -4,12 +4,14 @@
 #include "runner/ds/ds_table.h"
 
 int32_t DsList_Create() {
+  DsEntry_CheckMainThread();
   int32_t handle = DsList_AllocIndex();
   DsTable_Of(DS_KIND_LIST)->slots[handle] = new CDS_List();
   return handle;
 }
 
 void DsList_AddInt64(int32_t handle, int64_t number) {
+  DsEntry_CheckMainThread();
   CDS_List* list = DsList_Get(handle);
   if (list == nullptr) return;
   RValue value;
@@ -18,6 +20,7 @@ void DsList_AddInt64(int32_t handle, int64_t number) {
 }
 
 void DsList_AddMap(int32_t handle, int32_t map) {
+  DsEntry_CheckMainThread();
   CDS_List* list = DsList_Get(handle);
   if (list == nullptr) return;
   RValue value;
@@ -27,5 +30,6 @@ void DsList_AddMap(int32_t handle, int32_t map) {
 }
 
 void DsList_Clear(int32_t handle) {
+  DsEntry_CheckMainThread();
   if (CDS_List* list = DsList_Get(handle)) list->Clear();
 }

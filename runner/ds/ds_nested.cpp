@@ -1,6 +1,8 @@
 // Destruction of owned nested structures and of structures by handle.
 #include "runner/ds/ds_nested.h"
 
+#include <vector>
+
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
@@ -30,7 +32,45 @@ int32_t NestedIndex(const RValue* value) {
   return quiet.Pending() ? -1 : index;
 }
 
+// A walk of its own, with its own visited sets, so that it never disturbs
+// the stamps of a destruction or encoding under way. An explicit stack:
+// scripts can nest as deep as they like.
+bool Reaches(const RValue* start, int32_t target) {
+  std::vector<bool> seen[2];
+  std::vector<const RValue*> pending{start};
+  while (!pending.empty()) {
+    const RValue* value = pending.back();
+    pending.pop_back();
+    const bool is_map = (value->kind & DS_MARK_MAP) != 0;
+    if (!is_map && (value->kind & DS_MARK_LIST) == 0) continue;
+    const DsTable* table = DsTable_Of(is_map ? DS_KIND_MAP : DS_KIND_LIST);
+    const int32_t index = NestedIndex(value);
+    if (!DsTable_IsValid(table, index)) continue;
+    if (is_map && index == target) return true;
+    std::vector<bool>& kind_seen = seen[is_map ? 0 : 1];
+    if (kind_seen.size() < size_t(table->count)) kind_seen.resize(size_t(table->count));
+    if (kind_seen[size_t(index)]) continue;
+    kind_seen[size_t(index)] = true;
+    if (is_map) {
+      const auto* map = static_cast<const CDS_Map*>(table->slots[index]);
+      for (IntHashNode* node = IntHash_First(&map->hash); node != nullptr;
+           node = IntHash_Next(&map->hash, node)) {
+        pending.push_back(&static_cast<const CDS_MapPair*>(node->value)->value);
+      }
+    } else {
+      const auto* list = static_cast<const CDS_List*>(table->slots[index]);
+      for (int32_t i = 0; i < list->Size(); ++i) pending.push_back(list->At(i));
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool DsNested_Reaches(const RValue* marked, int32_t map) {
+  DsLock lock;
+  return Reaches(marked, map);
+}
 
 void DsNested_DestroyMarked(const RValue* value) {
   bool is_map = (value->kind & DS_MARK_MAP) != 0;

@@ -26,3 +26,8 @@ void DsNested_DestroyMarked(const RValue* value);
 // destroyed with its nested structures. The map routine takes "DsMutex".
 void DsMap_DestroyIndex(int32_t index);
 void DsList_DestroyIndex(int32_t index);
+
+// Whether the structure a marked value names is `map`, or owns it through
+// marked values at any depth: marking the value into that map would make
+// the nesting reach itself.
+bool DsNested_Reaches(const RValue* marked, int32_t map);

@@ -1,5 +1,8 @@
 // The entry points of grids, stacks and queues (main thread only).
 #include "runner/ds/ds_entry.h"
+
+#include <cassert>
+#include <thread>
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
@@ -28,11 +31,22 @@ CDS_Queue* CheckedQueue(int32_t handle) {
 
 }  // namespace
 
+void DsEntry_CheckMainThread() {
+#ifndef NDEBUG
+  static const std::thread::id owner = std::this_thread::get_id();
+  assert(owner == std::this_thread::get_id() && "list, grid and stack entry points: main thread only");
+#endif
+}
+
 int32_t DsGrid_Create(int32_t width, int32_t height) {
+  DsEntry_CheckMainThread();
   return Publish(DS_KIND_GRID, new CDS_Grid(width, height));
 }
 
-int32_t DsStack_Create() { return Publish(DS_KIND_STACK, new CDS_Stack()); }
+int32_t DsStack_Create() {
+  DsEntry_CheckMainThread();
+  return Publish(DS_KIND_STACK, new CDS_Stack());
+}
 
 void DsQueue_Dequeue(int32_t index, RValue* result) {
   if (index < 0) return;

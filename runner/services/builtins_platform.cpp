@@ -11,7 +11,9 @@
 #include "platform/window/display_dpi.h"
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
+#include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_grid.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -98,7 +100,8 @@ void F_ShopLeaveRating(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_VslReleaseMode(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-  Arg_GetReal(args, 0);
+  DebugChecks = Arg_GetReal(args, 0) < 0.5;
+  Function_Data_Structures_RegisterAccessors(DebugChecks);
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {

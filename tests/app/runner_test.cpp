@@ -264,6 +264,7 @@ TEST_F(RunnerTest, TheStructuresOfEveryKindGoWhenTheGameEnds) {
   static double decoded;
   static double reloaded;
   static int32_t made;
+  static bool released_store;
   g_on_sleep = [](int32_t sleep) {
     if (sleep != 1) return;
     const auto live = [] {
@@ -297,17 +298,49 @@ TEST_F(RunnerTest, TheStructuresOfEveryKindGoWhenTheGameEnds) {
     priorities->slots[priority] = new CDS_Priority();
     static_cast<CDS_Priority*>(priorities->slots[priority])->Add(&array, &array);
     RValue_Free(&array);
+    // One of each kind through the builtin rows, filled through them too.
+    const auto call = [](const char* name, std::initializer_list<RValue> values) {
+      RValue result = test_support::CallRow(name, values);
+      RValue_Free(&result);
+    };
+    const auto fresh_array = [] { return test_support::ArrayValue(Array_New()); };
+    const double map = CallReal("ds_map_create");
+    const double list = CallReal("ds_list_create");
+    call("ds_list_add", {Real(list), fresh_array()});
+    call("ds_map_add_list", {Real(map), String("l"), Real(list)});
+    call("ds_stack_push", {Real(CallReal("ds_stack_create")), fresh_array()});
+    call("ds_queue_enqueue", {Real(CallReal("ds_queue_create")), fresh_array()});
+    call("ds_priority_add", {Real(CallReal("ds_priority_create")), fresh_array(), Real(1)});
+    const double cells = CallReal("ds_grid_create", {Real(2), Real(2)});
+    call("vsl_release_mode", {Real(1)});
+    call("ds_grid_set", {Real(cells), Real(2), Real(0), fresh_array()});
+    RValue got = test_support::CallRow("ds_grid_get", {Real(cells), Real(0), Real(1)});
+    released_store = RValue_Kind(&got) == KIND_ARRAY;
+    RValue_Free(&got);
+    call("vsl_release_mode", {Real(0)});
     made += live();
     Window_PostQuit();
   };
   EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_GE(decoded, 0.0);
   EXPECT_GT(reloaded, decoded);
-  // Two maps and two lists decoded, as many loaded, one of each other kind.
-  EXPECT_EQ(made, 4 + 4 + 4);
+  // Two maps and two lists decoded, as many loaded, one of each other kind,
+  // then one of every kind through the rows.
+  EXPECT_EQ(made, 4 + 4 + 4 + 6);
+  // The release-mode row stored into cell 2 + 0 * 2, which is (0, 1).
+  EXPECT_TRUE(released_store);
+  EXPECT_TRUE(DebugChecks);
   for (int32_t kind = DS_KIND_MAP; kind <= DS_KIND_PRIORITY; ++kind) {
     EXPECT_EQ(DsTable_LiveCount(DsTable_Of(kind)), 0) << kind;
   }
+  // Every slot was emptied: the next of each kind takes handle 0.
+  EXPECT_EQ(DsMap_Create(), 0);
+  EXPECT_EQ(DsList_Create(), 0);
+  EXPECT_EQ(DsGrid_Create(1, 1), 0);
+  EXPECT_EQ(DsStack_Create(), 0);
+  EXPECT_EQ(DsTable_AllocIndex(DsTable_Of(DS_KIND_QUEUE)), 0);
+  EXPECT_EQ(DsTable_AllocIndex(DsTable_Of(DS_KIND_PRIORITY)), 0);
+  DS_FreeAll();
 }
 
 // Headless: the game starts, but no frame is stepped.

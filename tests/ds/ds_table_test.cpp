@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
@@ -166,3 +167,18 @@ TEST_F(DsTableTest, GameEndInvalidatesEveryHandleOfEveryKind) {
 }
 
 }  // namespace
+
+#ifndef NDEBUG
+// The list, grid and stack entry points belong to the main thread; debug
+// builds stop a call from another.
+TEST(DsEntryDeathTest, ListsGridsAndStacksStayOnTheMainThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DsEntry_CheckMainThread();
+  EXPECT_DEATH(
+      {
+        std::thread other([] { DsEntry_CheckMainThread(); });
+        other.join();
+      },
+      "main thread only");
+}
+#endif
