@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/audio_group_fuzz_game.h"
+#include "fuzz/fuzz_setup.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_install.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 std::vector<uint8_t> g_game;
 
 bool NoThread(ThreadObject*, int (*)(ThreadObject*), void*, const char*, int) { return false; }
@@ -30,8 +30,7 @@ bool NoThread(ThreadObject*, int (*)(ThreadObject*), void*, const char*, int) { 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   Audio_InstallServices();
   alcMakeContextCurrent(alcCreateContext(new ALCdevice_struct()));
   datafile::DataFileWriter writer;

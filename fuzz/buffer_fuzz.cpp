@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 constexpr size_t kMaxBuffers = 12;
 constexpr int32_t kFarPosition = 1 << 24;
 
@@ -196,11 +196,7 @@ void Run(Program* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   Buffer_Manager_Register();
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <json-c/json_object.h>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/ds/builtins_json.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 
 template <typename T>
 std::string Written(const T& structure) {
@@ -177,11 +177,7 @@ void SecureBuffer(const uint8_t* bytes, size_t count, bool tagged) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   // Parsed objects become structs whose members are named like a game's.
   g_GameHeaderFlags.bytecode_format = 17;
   JsonBuiltins_Register();

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/input/gamepad_mapping.h"
 
 namespace {
 
-DummyConsole g_quiet;
 
 void CheckWrittenBack(const GamepadMapping* m) {
   char* text = Gamepad_MappingToString(m);
@@ -42,8 +42,7 @@ void CheckWrittenBack(const GamepadMapping* m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   return 0;
 }
 

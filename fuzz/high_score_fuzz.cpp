@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/io/high_score.h"
 
 namespace {
 
-DummyConsole g_quiet;
 std::string g_path;
 
 std::vector<std::string> Table() {
@@ -29,8 +29,7 @@ std::vector<std::string> Table() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   char path[] = "/tmp/hiscore_fuzz_XXXXXX";
   const int file = mkstemp(path);
   if (file < 0) std::abort();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 
 std::string TextOf(const RValue& value) {
   if (RValue_Kind(&value) != KIND_STRING || value.str == nullptr || value.str->text == nullptr) {
@@ -26,8 +26,7 @@ std::string TextOf(const RValue& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/memory_stream.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 
 // An image the decoders would take whole only spends the run's time and
 // memory on its size: one claiming more pixels than this is decoded only
@@ -74,8 +74,7 @@ void EditPixels(uint8_t* pixels, int32_t width, int32_t height, bool only_32bit)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   g_TextureGlobalScale = 2;
   return 0;
 }

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
 
 namespace {
 
-DummyConsole g_quiet;
 
 struct Write {
   std::string section, key, value;
@@ -39,8 +39,7 @@ int32_t CountKeys(IniSection* section, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   return 0;
 }
 

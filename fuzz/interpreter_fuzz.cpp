@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
@@ -55,7 +56,6 @@ constexpr int64_t kBudget = 2000;
 constexpr int64_t kMemoryBudget = int64_t(1) << 20;
 constexpr int32_t kLocals = 8;
 
-DummyConsole g_quiet;
 VMHandler g_handlers[32];
 int64_t g_steps = 0;
 int64_t g_memory_at_start = 0;
@@ -202,11 +202,7 @@ extern "C" const char* __asan_default_options() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MemoryManager_SetHeadless(false);
   MemoryManager_SetFatalMessageHook(OutOfMemory);
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   g_LocalVariableCount = kLocals;
   static const char* const kStrings[] = {"hello", nullptr, "12.5", ""};
   g_StringTable = StringTable{4, kStrings};

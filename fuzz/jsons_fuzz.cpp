@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "game/jsons/jsons_functions.h"
 #include "runner/base/console.h"
 #include "runner/foundation/function_types.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 std::vector<uint8_t> g_image;
 std::filesystem::path g_best_times;
 
@@ -76,11 +76,7 @@ void Run(CompiledScriptFunction function, const std::string& text, bool with_key
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   if (!JsonsGame_Load(g_image)) std::abort();
   // A save area of the fuzzer's own for the best-times file.
   const std::filesystem::path root =

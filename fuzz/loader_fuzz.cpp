@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/audio_install.h"
 #include "runner/audio/audio_main.h"
@@ -30,7 +31,6 @@ namespace {
 // The builtin the seeds' function tables name, so linking gets past them.
 void FuzzBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
-DummyConsole g_quiet;
 
 // The input in the block shape the loader reads files into
 // (LoadSave_ReadFileUTF8): a memory-manager block of size + 1 bytes whose
@@ -45,11 +45,7 @@ uint8_t* LoadedBlock(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   Instances_InstallServices();
   Rooms_InstallServices();
   Code_Function_Register("fuzz_builtin", FuzzBuiltin, 0, false);

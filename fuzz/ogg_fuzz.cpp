@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/ogg_audio.h"
@@ -13,13 +14,11 @@
 
 namespace {
 
-DummyConsole g_quiet;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   alcMakeContextCurrent(alcCreateContext(new ALCdevice_struct()));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/fuzz_setup.h"
 #include "platform/net/net_socket.h"
 #include "runner/base/console.h"
 #include "runner/foundation/gc.h"
@@ -20,17 +21,12 @@
 
 namespace {
 
-DummyConsole g_quiet;
 PlatSocket g_sender = PLAT_SOCKET_INVALID;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   Buffer_Manager_Register();
   Network_Register();
   g_sender = PlatNet_Open(PLAT_SOCKET_DATAGRAM);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/fuzz_setup.h"
 #include "platform/net/net_socket.h"
 #include "runner/base/console.h"
 #include "runner/foundation/gc.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 constexpr int32_t kServerRow = 0;
 constexpr int32_t kClientRow = 1;
 
@@ -47,11 +47,7 @@ kkServer* MakeServer(kkSocket* client, int32_t state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   Buffer_Manager_Register();
   Network_Register();
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 const char* const kReaders[] = {"file_text_read_string", "file_text_read_real",
                                 "file_text_readln", "file_text_eoln", "file_text_eof"};
 
@@ -54,11 +54,7 @@ bool AtEnd(RValue* file) { return std::strtod(Call("file_text_eof", file, 1).c_s
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   Function_File_Register();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/io/save_area.h"
 #include "runner/io/zip_extract.h"
@@ -16,14 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DummyConsole g_quiet;
 fs::path g_root;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   char root[] = "/tmp/zip_fuzz_XXXXXX";
   if (mkdtemp(root) == nullptr) std::abort();
   g_root = root;

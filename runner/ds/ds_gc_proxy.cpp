@@ -1,6 +1,7 @@
 // DS_GCProxy: marking through the structure it stands for.
 #include "runner/ds/ds_gc_proxy.h"
 
+#include "runner/base/memory_manager.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
@@ -70,4 +71,16 @@ void DS_ReleaseProxy(DS_GCProxy** holder) {
   proxy->kind = -1;
   GCContainer_RemoveObject(proxy);
   *holder = nullptr;
+}
+
+void DS_ReplaceValues(RValue** items, int32_t old_count, const RValue* source, int32_t count,
+                      DS_GCProxy* proxy) {
+  RValue* old_items = *items;
+  *items = count > 0 ? static_cast<RValue*>(MM_Alloc(uint64_t(count) * sizeof(RValue))) : nullptr;
+  {
+    DS_ProxyOwnerScope owner(proxy);
+    for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&(*items)[i], &source[i]);
+  }
+  for (int32_t i = 0; i < old_count; ++i) RValue_Free(&old_items[i]);
+  MM_Free(old_items);
 }

@@ -34,6 +34,12 @@ DS_GCProxy* DS_EnsureProxy(DS_GCProxy** holder, int32_t kind, void* structure);
 // structure's pointer; nothing when it has none.
 void DS_ReleaseProxy(DS_GCProxy** holder);
 
+// Puts copies of source's `count` slots in place of the `old_count` slots
+// at *items, the copies made under the proxy as collector owner. The old
+// values go only after the copy, so that one the source shares stays.
+void DS_ReplaceValues(RValue** items, int32_t old_count, const RValue* source, int32_t count,
+                      DS_GCProxy* proxy);
+
 // The structure's proxy, when it has one, as collector owner while the
 // scope lives: stores under it tell the write barrier who holds the value.
 class DS_ProxyOwnerScope {

@@ -55,20 +55,11 @@ void CDS_Stack::Assign(const CDS_Stack* source) {
     Clear();
     return;
   }
-  RValue* old_items = items;
   const int32_t old_capacity = capacity;
-  items = source->capacity > 0
-              ? static_cast<RValue*>(MM_Alloc(uint64_t(source->capacity) * sizeof(RValue)))
-              : nullptr;
   count = source->count;
   capacity = source->capacity;
   if (proxy == nullptr && source->proxy != nullptr) DS_EnsureProxy(&proxy, DS_KIND_STACK, this);
-  {
-    DS_ProxyOwnerScope owner(proxy);
-    for (int32_t i = 0; i < capacity; ++i) RValue_CopyConstruct(&items[i], &source->items[i]);
-  }
-  for (int32_t i = 0; i < old_capacity; ++i) RValue_Free(&old_items[i]);
-  MM_Free(old_items);
+  DS_ReplaceValues(&items, old_capacity, source->items, capacity, proxy);
 }
 
 void CDS_Stack::Mark() const {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -554,26 +556,42 @@ TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
 }
 
 // A download started from a frame is reaped and delivered by the frame
-// step's delivery pass into the save area; a transfer still waiting on its
-// server at exit is aborted, so the run ends at once.
+// step's delivery pass into the save area; a posted text and a request with
+// its own method and headers reach the server; a transfer still waiting on
+// its server at exit is aborted, so the run ends at once.
 TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   const std::string game = WriteGame("game.win", 0);
   test_support::LocalHttpServer server;
   server.Answer("/page", test_support::LocalHttpServer::Response(200, "from the server"));
+  server.Answer("/post", test_support::LocalHttpServer::Response(200, "posted"));
+  server.Answer("/put", test_support::LocalHttpServer::Response(200, "put"));
   server.Route("/stalled", test_support::HttpRoute{{"", "never"}, 60000});
-  static std::string page, stalled, saved;
+  static std::string page, post, put, stalled, saved;
+  static test_support::LocalHttpServer* served;
+  served = &server;
   page = server.Url("/page");
+  post = server.Url("/post");
+  put = server.Url("/put");
   stalled = server.Url("/stalled");
   saved = (folder.path() / "xdg" / "hexbees" / "dl" / "page.txt").string();
   g_on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
-      test_support::CallReal("http_get_file", {test_support::String(page.c_str()),
-                                               test_support::String("dl/page.txt")});
-      test_support::CallReal("http_get", {test_support::String(stalled.c_str())});
+      using test_support::String;
+      test_support::CallReal("http_get_file",
+                             {String(page.c_str()), String("dl/page.txt")});
+      test_support::CallReal("http_post_string", {String(post.c_str()), String("a=1&b=2")});
+      const double headers = test_support::CallReal("ds_map_create");
+      test_support::CallReal("ds_map_add",
+                             {test_support::Real(headers), String("X-Test"), String("yes")});
+      test_support::CallReal("http_request", {String(put.c_str()), String("PUT"),
+                                              test_support::Real(headers), String("body")});
+      test_support::CallReal("http_get", {String(stalled.c_str())});
     }
     // The clock is fake; the transfer takes real time.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (std::filesystem::exists(saved) || sleep == 5000) Window_PostQuit();
+    if ((std::filesystem::exists(saved) && served->Seen().size() == 4) || sleep == 5000) {
+      Window_PostQuit();
+    }
   };
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
@@ -581,7 +599,40 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   // the transfer's own stall limit.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(FileText(saved), "from the server");
-  EXPECT_EQ(server.Seen().size(), 2u);
+  std::vector<test_support::SeenRequest> seen = server.Seen();
+  ASSERT_EQ(seen.size(), 4u);
+  std::map<std::string, test_support::SeenRequest> by_path;
+  for (const test_support::SeenRequest& request : seen) by_path[request.path] = request;
+  EXPECT_EQ(by_path["/post"].method, "POST");
+  EXPECT_EQ(by_path["/post"].body, "a=1&b=2");
+  EXPECT_EQ(by_path["/put"].method, "PUT");
+  EXPECT_EQ(by_path["/put"].body, "body");
+  EXPECT_NE(by_path["/put"].head.find("X-Test: yes"), std::string::npos);
+}
+
+// zip_unzip is registered at start-up: an archive in the save area is
+// extracted into a folder of it.
+TEST_F(RunnerTest, AnArchiveInTheSaveAreaIsUnzippedFromAFrame) {
+  const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  std::filesystem::create_directories(area);
+  const std::string command =
+      "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w', "
+      "zipfile.ZIP_DEFLATED); z.writestr('inner/note.txt', 'zipped'); z.close()\" '" +
+      (area / "a.zip").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  static double extracted;
+  extracted = -1;
+  g_on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      extracted = test_support::CallReal(
+          "zip_unzip", {test_support::String("a.zip"), test_support::String("out/")});
+      Window_PostQuit();
+    }
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_EQ(extracted, 1);
+  EXPECT_EQ(FileText((area / "out" / "inner" / "note.txt").string()), "zipped");
 }
 
 // The network builtins are registered at start-up and the frame step's
