@@ -95,6 +95,8 @@ void JS_ParseFloat(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     return;
   }
   const char* start = SkipSpace(text.text());
+  // strtod would skip a vertical tab, which is no white space here.
+  if (*start == '\v') return;
   const char* end = start;
   bool out_of_range = false;
   const double x = PlatNumber_ParseC(start, &end, &out_of_range);
