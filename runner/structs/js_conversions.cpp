@@ -12,6 +12,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/base/utf8.h"
 #include "runner/structs/js_conversion_builtins.h"
+#include "runner/structs/js_number_object.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
@@ -311,8 +312,8 @@ int JS_ToString(RValue* out, const RValue* value) {
   return JS_STATUS_OK;
 }
 
-// Number and String objects arrive with their constructors; until then
-// numbers and texts cannot be wrapped and give status 1.
+// String objects arrive with their constructor; until then texts cannot be
+// wrapped and give status 1.
 int F_JS_ToObject(RValue* out, const RValue* value) {
   uint32_t kind = RValue_Kind(value);
   switch (kind) {
@@ -325,7 +326,12 @@ int F_JS_ToObject(RValue* out, const RValue* value) {
     case KIND_OBJECT: RValue_CopyConstruct(out, value); return JS_STATUS_OK;
     case KIND_NUMBER:
     case KIND_INT32:
-    case KIND_INT64:
+    case KIND_INT64: {
+      const double number = NumberOf(value);
+      RValue_SetUndefined(out);
+      JS_NewNumberObject(out, number);
+      return JS_STATUS_OK;
+    }
     case KIND_STRING:
     case KIND_UNDEFINED:
     case KIND_NULL: return JS_STATUS_TYPE_ERROR;

@@ -13,3 +13,6 @@ KKObjectBase* g_JSSyntaxErrorPrototype = nullptr;
 KKObjectBase* g_JSTypeErrorPrototype = nullptr;
 KKObjectBase* g_JSURIErrorPrototype = nullptr;
 KKObjectBase* g_JSPlainStructPrototype = nullptr;
+KKObjectBase* g_JSNumberPrototype = nullptr;
+KKObjectBase* g_JSDatePrototype = nullptr;
+KKObjectBase* g_JSObjectConstructor = nullptr;

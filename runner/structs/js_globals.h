@@ -19,6 +19,10 @@ extern KKObjectBase* g_JSSyntaxErrorPrototype;
 extern KKObjectBase* g_JSTypeErrorPrototype;
 extern KKObjectBase* g_JSURIErrorPrototype;
 extern KKObjectBase* g_JSPlainStructPrototype;
+extern KKObjectBase* g_JSNumberPrototype;
+extern KKObjectBase* g_JSDatePrototype;
+// The `Object` constructor.
+extern KKObjectBase* g_JSObjectConstructor;
 // The global object and scope live with the collector's roots, g_JSNaN
 // with the value.
 #include "runner/foundation/gc_container.h"

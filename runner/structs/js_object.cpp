@@ -277,6 +277,15 @@ void JS_Get(KKObjectBase* object, RValue* out, const char* name) {
   RValue_CopyConstruct(out, &view);
 }
 
+void JS_GetOwnProperty(KKObjectBase* object, RValue* out, const char* name) {
+  OwnLookup(object, out, name);
+}
+
+int JS_DefineOwnProperty(KKObjectBase* object, const char* name, RValue* descriptor,
+                         bool throw_flag) {
+  return ServingPut(object)(object, name, descriptor, throw_flag);
+}
+
 bool JS_HasProperty(KKObjectBase* object, const char* name) {
   RValue v;
   OwnLookup(object, &v, name);

@@ -53,6 +53,14 @@ uint32_t JS_GetProperty(KKObjectBase* object, RValue* out, const char* name);
 // out is the caller's to release.
 void JS_Get(KKObjectBase* object, RValue* out, const char* name);
 bool JS_HasProperty(KKObjectBase* object, const char* name);
+// The own property through the serving get callback (the object's, else its
+// nearest ancestor's, applied to the object): a borrowed view, unset when
+// absent or when no callback serves the object.
+void JS_GetOwnProperty(KKObjectBase* object, RValue* out, const char* name);
+// [[DefineOwnProperty]] through the serving put callback (JS_Object_Put when
+// none serves): 0, 1 or 2.
+int JS_DefineOwnProperty(KKObjectBase* object, const char* name, RValue* descriptor,
+                         bool throw_flag);
 bool JS_CanPut(KKObjectBase* object, const char* name);
 // [[Put]]: the result of the writer (a put callback's 0, 1 or 2, or the
 // setter call's).
