@@ -158,4 +158,39 @@ TEST_F(ParticleDrawTest, WhatEndsOrSkipsTheDrawing) {
   EXPECT_EQ(Vertices<Vertex24>().size(), 0u);
 }
 
+// A sprite type draws the frame its animation asks for: stretched over the
+// life, stepped by the age, or the start frame.
+TEST_F(ParticleDrawTest, SpriteTypesDrawTheFrameOfTheirAnimation) {
+  datafile::SpriteRecord record;
+  record.name = "spr_four";
+  record.width = record.height = 8;
+  ASSERT_TRUE(LoadSprites({graphics_test::Solid(8, 8, 0xFF0000FF),
+                           graphics_test::Solid(8, 8, 0xFF00FF00),
+                           graphics_test::Solid(8, 8, 0xFFFF0000),
+                           graphics_test::Solid(8, 8, 0xFFFFFFFF)},
+                          {graphics_test::SpriteEntry{record, {0, 1, 2, 3}}}))
+      << output.text;
+  ParticleType_SetLife(type, 8, 8);
+  ParticleType_SetSize(type, 1, 1, 0, 0);
+  ParticleType_SetScale(type, 1, 1);
+  const struct {
+    bool animate, stretch;
+    int32_t frame;
+  } rows[] = {{true, true, 1}, {true, false, 2}, {false, false, 0}};
+  for (const auto& row : rows) {
+    ParticleSystem_ClearParticles(system);
+    ParticleType_SetSprite(type, 0, row.animate, row.stretch, false);
+    ParticleSystem_CreateParticles(system, 20, 20, type, 1);
+    // Age 2 of 8: stretched 4 * 2 / 8 = 1, stepped 2.
+    ParticleSystem_Update(system);
+    ParticleSystem_Update(system);
+    ParticleSystem_Draw(system);
+    const std::vector<Vertex24> v = Vertices<Vertex24>();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].u * float(page.width), float(page.entries[size_t(row.frame)].x))
+        << row.animate << row.stretch;
+    EXPECT_EQ(v[0].colour, 127u << 24 | 0x123456u);
+  }
+}
+
 }  // namespace
