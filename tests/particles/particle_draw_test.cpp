@@ -3,6 +3,7 @@
 // switched only between additive and normal particles, the draw order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "runner/render/d3d_texture.h"
 #include "runner/render/draw_states.h"
 #include "tests/support/graphics_test_support.h"
+#include "tools/datafile/texture_group_chunk.h"
 
 namespace {
 
@@ -191,6 +193,38 @@ TEST_F(ParticleDrawTest, SpriteTypesDrawTheFrameOfTheirAnimation) {
         << row.animate << row.stretch;
     EXPECT_EQ(v[0].colour, 127u << 24 | 0x123456u);
   }
+}
+
+// A game's embedded image whose name contains a shape's name replaces that
+// shape: its page entry is drawn, 16 x 16 about its (32, 32) origin.
+TEST_F(ParticleDrawTest, AnEmbeddedImageReplacesItsShape) {
+  datafile::DataFileWriter writer;
+  writer.Gen8(datafile::Header{});
+  page = datafile::PackTexturePage({graphics_test::Solid(64, 64, 0xFF0000FF)}, 0);
+  const std::vector<datafile::Label> entries = writer.Tpag(page.entries);
+  datafile::WriteEmbi(writer, {{"my_pt_shape_disk_image", entries[0]}});
+  writer.Txtr({{0, 0, page.png}});
+  ASSERT_TRUE(Load(writer)) << output.text;
+  Particle_FindShapeImages();
+  ParticleType_SetScale(type, 1, 1);
+  ParticleSystem_CreateParticles(system, 40, 30, type, 1);
+  ParticleSystem_Draw(system);
+  EXPECT_NE(g_VertexBatch.texture, Particle_ShapeTexture(1));
+  const std::vector<Vertex24> v = Vertices<Vertex24>();
+  ASSERT_EQ(v.size(), 6u);
+  float left = 1e9f, right = -1e9f;
+  for (const Vertex24& corner : v) {
+    left = std::min(left, corner.x);
+    right = std::max(right, corner.x);
+  }
+  // The page entry's 64 pixels at size 0.5, from x - 16.
+  EXPECT_FLOAT_EQ(left, 40 - 16);
+  EXPECT_FLOAT_EQ(right, 40 + 16);
+  // Another shape keeps its texture.
+  ParticleType_SetShape(type, 2);
+  ParticleSystem_Draw(system);
+  EXPECT_EQ(g_VertexBatch.texture, Particle_ShapeTexture(2));
+  EXPECT_EQ(Vertices<Vertex24>().size(), 6u);
 }
 
 }  // namespace
