@@ -155,7 +155,8 @@ CParticle* AddOne(CParticleSystem* s, const CParticleType* t, int32_t type, floa
   return p;
 }
 
-// Adds count particles; the last one added, or null.
+// Adds count particles (fewer when memory runs out); each may get the
+// given colour.
 void AddParticles(int32_t system, float x, float y, int32_t type, int64_t count,
                   int32_t spawn_depth, const int32_t* colour) {
   CParticleSystem* s = ParticleSystem_Get(system);
