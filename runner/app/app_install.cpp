@@ -4,6 +4,7 @@
 #include "runner/audio/audio_install.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
+#include "runner/particles/particles_install.h"
 #include "runner/sequences/sequences_install.h"
 #include "runner/services/extension.h"
 #include "runner/services/services_install.h"
@@ -28,6 +29,7 @@ void App_InstallServices() {
   TextureGroups_InstallServices();
   Draw_InitCirclePrecision();
   Input_InstallServices();
+  Particles_InstallServices();
   Views_InstallServices();
   Services_InstallServices();
 }

@@ -15,6 +15,7 @@
 #include "runner/io/ds_map_secure.h"
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
+#include "runner/particles/builtins_particle.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -58,7 +59,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Resource..", Function_Resource_Register},
     {"Interaction..", Interaction_RegisterFunctions},
     {"3D..", nullptr},
-    {"Particle..", nullptr},
+    {"Particle..", Function_Particle_Register},
     {"Misc..", Function_Misc_Register},
     {"DS..", RegisterDsGroup},
     {"Sound..", Audio_Register},

@@ -31,6 +31,7 @@
 #include "runner/io/network.h"
 #include "runner/io/request_context.h"
 #include "runner/io/save_area.h"
+#include "runner/particles/particle_system.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/rooms/layer_draw_depth.h"
@@ -60,6 +61,8 @@ void Shutdown_FreeAll() {
     HighScore_Save();
     LoadSave_FreeAllowedPaths();
     Code_Function_Free();
+    // Systems leave the current room's layers before the rooms go.
+    Particle_FreeAll();
     Room_Free();
     Instance_FreeAll();
     // It leaves its class's lists while the classes exist.

@@ -59,6 +59,8 @@
 #include "runner/rooms/variables_game.h"
 #include "runner/script/code_constant.h"
 #include "runner/script/message_pump.h"
+#include "runner/particles/particle_draw.h"
+#include "runner/particles/particle_system.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/sprite_table.h"
@@ -166,6 +168,7 @@ bool RunSequence() {
   SilentConsole->Output("Start Frame\n");
   GR_D3D_BeginFrame();
   SilentConsole->Output("Part Create Textures\n");
+  Particle_CreateShapeTextures();
   SilentConsole->Output("Debug Init Remote Interface\n");
   Debug_InitRemoteInterface();
   SilentConsole->Output("VM Init\n");
@@ -198,6 +201,7 @@ void StartUp_InitSubsystems() {
     MemoryManager::SetFailureCallback(ReportMemoryFailure);
     Platform_InitTempDirectory();
     Code_Constant_RegisterBuiltins();
+    Particle_Init();
     Platform_RegisterConstants();
     InstallDialogs(g_CommandLine.headless);
     g_NoDirectInput = g_CommandLine.no_direct_input;
@@ -229,6 +233,7 @@ bool StartUp_DoTheWork() {
     DebugOutputConsole->Output("Failed to load the game\n");
     return Fail("Failed to load the game");
   }
+  Particle_FindShapeImages();
   Room_SetLastInstanceId(g_GameHeader.last_instance_id);
   Room_SetLastTileId(g_GameHeader.last_tile_id);
   g_MainWindow.alt_enter_switch = g_GameOptions.alt_enter;

@@ -6,6 +6,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/rooms/layer_manager.h"
+#include "runner/rooms/particle_room_services.h"
 
 namespace {
 
@@ -55,4 +56,5 @@ void ProcessPendingInstances() {
   }
   if (lists.object_changes.count != 0) ApplyObjectChanges(&lists.object_changes);
   if (lists.depth_changes.count != 0) ApplyDepthChanges(&lists.depth_changes);
+  g_ParticleRoomServices.apply_depth_changes();
 }

@@ -29,6 +29,7 @@
 #include "runner/render/draw_states.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/rooms/layer_manager.h"
+#include "runner/rooms/particle_room_services.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
@@ -344,6 +345,7 @@ void StartRoom(int32_t index, bool first) {
   if (!kept) RunRoomCreationCode(room);
   Event_PerformAll(EVENT_OTHER, kRoomStart);
   DeferredStepAndPurge();
+  if (g_GameHeaderFlags.newer_runtime) g_ParticleRoomServices.room_started();
 }
 
 void EndRoom(bool ending_game) {
@@ -376,6 +378,7 @@ void EndRoom(bool ending_game) {
   }
   DeferredStepAndPurge();
   g_RoomViewServices.room_ending(room);
+  if (g_GameHeaderFlags.newer_runtime) g_ParticleRoomServices.room_ending();
 
   if (room->persistent) {
     for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {

@@ -7,6 +7,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/particles/particle_draw.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/render_state.h"
 #include "runner/render/transforms.h"
@@ -27,6 +28,8 @@ constexpr uint32_t kNotDrawnByLayers = 0x10000;
 constexpr uint32_t kLayerDrawMask = kNotDrawnByLayers | INSTANCE_FLAG_DELETED |
                                     INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE;
 constexpr float kLegacyDepthLimit = 11000.0f;
+// Particle depths at or below it are used up.
+constexpr float kNoParticles = -1e8f;
 
 // The rectangle (x, y)-(x + w, y + h) meets the visible one, edges
 // included.
@@ -104,12 +107,15 @@ void View_DrawRoom(const DrawRect& rect) {
   } else {
     Layer_SetCurrentDrawDepth(12000.0f);
     DrawBackgroundSlots(rect, room, false);
-    // Particle systems merge in here once they exist; until then the
-    // instances alone need no merge.
+    const bool instances = room->active.head != nullptr;
     if (room->tile_count > 0) {
       View_DrawLegacyAll(rect);
-    } else {
+    } else if (instances && ParticleSystem_MaxDepth() > -1e9f) {
+      View_DrawLegacyInstancesAndParticles();
+    } else if (instances) {
       View_DrawLegacyInstances();
+    } else {
+      View_DrawLegacyAll(rect);
     }
     Layer_SetCurrentDrawDepth(-12000.0f);
     DrawBackgroundSlots(rect, room, true);
@@ -147,6 +153,9 @@ void View_DrawRoomLayers(const DrawRect& rect) {
         case LAYER_ELEMENT_TILEMAP:
           View_DrawTilemap(rect, layer, static_cast<const CLayerTilemapElement*>(e), 0.0f, 0.0f,
                            0.0f);
+          break;
+        case LAYER_ELEMENT_PARTICLE_SYSTEM:
+          ParticleSystem_DrawElement(static_cast<const CLayerParticleSystemElement*>(e)->system_id);
           break;
         case LAYER_ELEMENT_TILE: Layer_DrawTile(rect, layer, e); break;
         default: break;
@@ -237,15 +246,24 @@ void Layer_DrawTile(const DrawRect& rect, const CLayer* layer, const CLayerEleme
 void View_DrawLegacyAll(const DrawRect& rect) {
   const CRoom* room = g_CurrentRoom;
   if (room == nullptr) return;
-  // Both streams run deepest first; at equal depths the instance goes first.
+  // The streams run deepest first; at equal depths an instance goes before
+  // particles and a tile, particles before a tile.
   CInstance* instance = room->active.tail;
   int32_t tile = 0;
+  float particles = ParticleSystem_MaxDepth();
   for (;;) {
     while (instance != nullptr && !View_InstanceDrawable(instance)) {
       instance = instance->room_previous;
     }
     while (tile < room->tile_count && !room->tiles[tile].visible) ++tile;
-    if (instance == nullptr && tile >= room->tile_count) break;
+    if (instance == nullptr && tile >= room->tile_count && particles <= kNoParticles) break;
+    if (particles > kNoParticles && (instance == nullptr || particles > instance->depth) &&
+        (tile >= room->tile_count || particles >= room->tiles[tile].depth)) {
+      Layer_SetCurrentDrawDepth(std::min(kLegacyDepthLimit, particles));
+      ParticleSystem_DrawAtDepth(particles);
+      particles = ParticleSystem_NextDepthBelow(particles);
+      continue;
+    }
     if (instance != nullptr &&
         (tile >= room->tile_count || room->tiles[tile].depth <= instance->depth)) {
       CInstance* previous = instance->room_previous;
@@ -264,6 +282,33 @@ void View_DrawLegacyAll(const DrawRect& rect) {
     }
   }
   GR_D3D_FlushVerts();
+}
+
+void View_DrawLegacyInstancesAndParticles() {
+  const CRoom* room = g_CurrentRoom;
+  if (room == nullptr) return;
+  CInstance* instance = room->active.tail;
+  float particles = ParticleSystem_MaxDepth();
+  for (;;) {
+    while (instance != nullptr && !View_InstanceDrawable(instance)) {
+      instance = instance->room_previous;
+    }
+    if (instance == nullptr && particles <= kNoParticles) break;
+    if (particles > kNoParticles && (instance == nullptr || particles > instance->depth)) {
+      if (g_DrawStates.force_draw_depth) {
+        Layer_SetCurrentDrawDepth(std::min(kLegacyDepthLimit, particles));
+      }
+      ParticleSystem_DrawAtDepth(particles);
+      particles = ParticleSystem_NextDepthBelow(particles);
+      continue;
+    }
+    CInstance* previous = instance->room_previous;
+    if (g_DrawStates.force_draw_depth) {
+      Layer_SetCurrentDrawDepth(std::min(instance->depth, kLegacyDepthLimit));
+    }
+    View_DefaultDraw(instance);
+    instance = previous;
+  }
 }
 
 void View_DrawLegacyInstances() {

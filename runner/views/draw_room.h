@@ -16,9 +16,11 @@ void Layer_DrawInstance(const DrawRect& rect, const CLayer* layer, const CLayerE
 void Layer_DrawOldTiles(const DrawRect& rect, const CLayer* layer, const CLayerElement* element);
 void Layer_DrawSprite(const DrawRect& rect, const CLayer* layer, const CLayerElement* element);
 void Layer_DrawTile(const DrawRect& rect, const CLayer* layer, const CLayerElement* element);
-// A room without layers: its live, visible instances and its old-style
-// tiles merged by depth, deepest first (an instance before a tile of equal
-// depth).
+// A room without layers: its live, visible instances, its old-style tiles
+// and the particle systems' depths merged, deepest first (at equal depths
+// an instance, then particles, then a tile).
 void View_DrawLegacyAll(const DrawRect& rect);
+// The same without tiles; the draw depth is set only while forced.
+void View_DrawLegacyInstancesAndParticles();
 // A room without layers: its live, visible instances from the deepest.
 void View_DrawLegacyInstances();

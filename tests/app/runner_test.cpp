@@ -484,7 +484,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
 }
 
 // Every stage of the frame has its subsystem's handler, but for the
-// subsystems not built: saved games, sequences, particles.
+// subsystems not built: saved games, sequences.
 TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   const std::string game = WriteGame("game.win", 0);
   static int32_t counted;
@@ -497,8 +497,7 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_EQ(EmptyStages(FileText(debug)),
             (std::vector<std::string>{"queued load", "sequence begin step", "sequence update",
-                                      "sequence step", "sequence broadcasts", "sequence end step",
-                                      "particles"}));
+                                      "sequence step", "sequence broadcasts", "sequence end step"}));
   EXPECT_GT(counted, 0);
 }
 

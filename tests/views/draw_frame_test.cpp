@@ -22,6 +22,16 @@
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
+#include "runner/particles/effects.h"
+#include "runner/particles/particle_draw.h"
+#include "runner/particles/particle_layers.h"
+#include "runner/particles/particle_system.h"
+#include "runner/particles/particle_types.h"
+#include "runner/particles/particles_install.h"
+#include "runner/render/builtin_images.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/rooms/layer_manager.h"
+#include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/script/code_object.h"
@@ -95,6 +105,9 @@ class DrawFrameTest : public data_test::LoaderTest {
   }
   void TearDown() override {
     g_hook = nullptr;
+    // The shape textures go before the back end does.
+    Particles_Reset();
+    GR_D3D_SetBuiltinTextureTable(nullptr, 0);
     test_support::FreeInstancesAndRoom();
     RoomLifecycle_Reset();
     // Textures over the game data's blocks go before the data does.
@@ -300,6 +313,83 @@ TEST_F(DrawFrameTest, ATargetLeftSetInDrawGuiIsReportedNextFrame) {
   EXPECT_EQ(Surface_StackDepth(), 1);
   EXPECT_EQ(test_support::RaisedMessage([] { View_DrawFrame(); }),
             "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+}
+
+// The window pixel under a point of the 200 x 100 room drawn whole into
+// the 64 x 48 window.
+uint32_t RoomPixel(int32_t x, int32_t y) {
+  std::vector<uint32_t> pixels(size_t(64) * 48);
+  GR_D3D_FlushVerts();
+  EXPECT_EQ(GPU_OK, g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 64, 48},
+                                                     pixels.data()));
+  return pixels[size_t(y * 48 / 100) * 64 + size_t(x * 64 / 200)];
+}
+
+// An explosion above the instances shows red at its place, on the layer
+// above theirs; effect_clear removes it by the next frame.
+TEST_F(DrawFrameTest, AnExplosionShowsAboveTheInstancesUntilCleared) {
+  ASSERT_TRUE(Start(false));
+  GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
+  Particles_InstallServices();
+  Particle_CreateShapeTextures();
+  g_FramePass.app_enabled = false;
+  View_DrawFrame();
+  const uint32_t before = RoomPixel(100, 50);
+  Effect_Create(false, EFFECT_EXPLOSION, 100, 50, 2, 0x0000FF);
+  ProcessPendingInstances();
+  const CLayer* layer =
+      LayerManager_GetLayerById(g_CurrentRoom, ParticleSystem_GetLayer(Effect_AboveSystem()));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->depth, -15000);
+  EXPECT_EQ(g_CurrentRoom->layers.head, layer) << "drawn last, above the instances' layers";
+  View_DrawFrame();
+  const uint32_t shown = RoomPixel(100, 50);
+  EXPECT_NE(shown, before);
+  EXPECT_GT(int32_t(shown & 0xFF), int32_t(shown >> 8 & 0xFF) + 20) << std::hex << shown;
+  EXPECT_EQ(RoomPixel(10, 10), before) << "away from the explosion";
+  Effect_Clear();
+  View_DrawFrame();
+  EXPECT_EQ(RoomPixel(100, 50), before);
+}
+
+// Without layers the particle systems merge with the instances (and the
+// tiles) by depth: at the Draw event of an instance at depth 0 the batch
+// holds the particle of the system at depth 5 (shape 0), not yet the one
+// at -5 (shape 1); at one of depth 100 nothing is drawn yet.
+void CheckLegacyMerge(bool first_deeper) {
+  static std::vector<const D3DTexture*> seen;
+  seen.clear();
+  g_hook = [](int32_t row) {
+    if (row == kDraw) seen.push_back(g_VertexBatch.count > 0 ? g_VertexBatch.texture : nullptr);
+  };
+  GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
+  Particle_CreateShapeTextures();
+  for (const auto& [depth, shape] : {std::pair{5.0f, 0}, std::pair{-5.0f, 1}}) {
+    const int32_t system = ParticleSystem_Create(-1, true);
+    const int32_t type = ParticleType_Create();
+    ParticleType_SetShape(type, shape);
+    ParticleSystem_SetDepth(system, depth);
+    ParticleSystem_CreateParticles(system, 50, 50, type, 1);
+  }
+  g_FramePass.app_enabled = false;
+  View_DrawFrame();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], first_deeper ? nullptr : Particle_ShapeTexture(0));
+  EXPECT_EQ(seen[1], Particle_ShapeTexture(0));
+}
+
+TEST_F(DrawFrameTest, WithoutLayersParticlesMergeWithTheInstancesByDepth) {
+  ASSERT_TRUE(Start(false));
+  // The room as one of a game before the layer mode, without tiles; the
+  // instances keep the depths of their layers, 100 and 0.
+  LayerManager_RemoveAllLayers(g_CurrentRoom);
+  g_GameHeaderFlags.newer_runtime = false;
+  CheckLegacyMerge(true);
+}
+
+TEST_F(DrawFrameTest, WithoutLayersParticlesMergeWithInstancesAndTilesByDepth) {
+  ASSERT_TRUE(Start(false, {10})) << output.text;
+  CheckLegacyMerge(false);
 }
 
 }  // namespace
