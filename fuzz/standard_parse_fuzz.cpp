@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/ds/js_json_object.h"
 #include "runner/foundation/builtin_args.h"
@@ -30,8 +31,6 @@
 #include "runner/vm/vm_services.h"
 
 namespace {
-
-DummyConsole g_quiet;
 
 // The readers, in the order of the first byte's choice.
 KKObjectBase* g_readers[4];
@@ -58,11 +57,7 @@ void CallReader(KKObjectBase* reader, int32_t argc, RValue* args) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
-  GC_SetThreadedFreeing(false);
-  JS_InstallServices();
-  VM_InstallServices();
+  Fuzz_StartScriptRuntime();
   g_GameHeaderFlags.object_runtime = true;
   // Parsed objects get members named like a game's.
   g_GameHeaderFlags.bytecode_format = 17;
