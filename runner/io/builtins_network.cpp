@@ -11,6 +11,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/io/network.h"
+#include "runner/io/reliable_udp.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
@@ -248,6 +249,10 @@ void Network_SendUDP(RValue& result, RValue* args, bool with_header) {
   kkSocket* socket = SocketTable_SocketOf(id);
   if (socket == nullptr || buffer == nullptr) return;
   const uint8_t* bytes = SendBytes(buffer, &size);
+  if (with_header && socket->reliable) {
+    SetNumber(result, ReliableUDP_SendReliable(id, host, port, bytes, size));
+    return;
+  }
   SetNumber(result, socket->SendDatagram(host, port, bytes, size, with_header));
 }
 
@@ -358,6 +363,7 @@ void Network_Poll() {
       }
     }
   }
+  ReliableUDP_Update();
 }
 
 void Network_FreeAll() {
@@ -365,4 +371,5 @@ void Network_FreeAll() {
     SocketLock lock;
     FreeSocket(i);
   }
+  ReliableUDP_FreeAll();
 }

@@ -13,6 +13,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/io/buffer.h"
 #include "runner/io/network_wire.h"
+#include "runner/io/reliable_udp.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
@@ -443,7 +444,14 @@ void kkSocket::ReadDatagrams() {
     if (got == 0) continue;
     std::memcpy(peer_address, sender, sizeof peer_address);
     port = sender_port;
-    DeliverData(got, receive_buffer);
+    if (!reliable) {
+      DeliverData(got, receive_buffer);
+      continue;
+    }
+    const int32_t from =
+        ReliableUDP_ProcessIncoming(socket_id, receive_buffer, got, peer_address, port);
+    // The check and the number took the bytes before the payload.
+    if (from >= 0) DeliverData(got - from, receive_buffer + from);
   }
 }
 
