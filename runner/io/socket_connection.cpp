@@ -401,7 +401,8 @@ bool kkSocket::CutMessage(const uint8_t* bytes, int32_t count, kkServer* reader)
   const bool in_partial = partial_pending > 0;
   if (in_partial) {
     Grow(&partial_buffer, &partial_capacity, partial_pending + count);
-    std::memcpy(partial_buffer + partial_pending, bytes, size_t(count));
+    // An empty WebSocket message may come without bytes behind it.
+    if (count > 0) std::memcpy(partial_buffer + partial_pending, bytes, size_t(count));
     cursor = partial_buffer;
     left = int64_t(partial_pending) + count;
     partial_pending = 0;

@@ -376,7 +376,8 @@ bool kkSocket::NextWebSocketMessage(const uint8_t** start, int32_t* length) {
     if (payload > 0) std::memcpy(ws_fragments + ws_fragment_length, body, size_t(payload));
     ws_fragment_length = int32_t(whole);
     if (fin) {
-      *start = ws_fragments;
+      // A message of empty fragments has no buffer yet.
+      *start = ws_fragments != nullptr ? ws_fragments : body;
       *length = ws_fragment_length;
       ws_fragment_length = 0;
       return true;

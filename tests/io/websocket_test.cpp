@@ -304,6 +304,7 @@ TEST_F(WebSocketTest, ReadingByOpcode) {
       {"binary", {Frame(2, true, a, false)}, {a}, "", 0, {}},
       {"text, masked", {Frame(1, true, a, true)}, {a}, "", 0, {}},
       {"empty", {Frame(2, true, {}, true)}, {{}}, "", 0, {}},
+      {"empty fragments", {Frame(2, false, {}, true), Frame(0, true, {}, false)}, {{}}, "", 0, {}},
       {"fragments 10 + 20 + 30",
        {Frame(2, false, a, true), Frame(0, false, b, true), Frame(0, true, c, true)},
        {Join({a, b, c})},
