@@ -42,6 +42,21 @@ void Grow(uint8_t** block, int32_t* capacity, int64_t needed) {
   *capacity = int32_t(needed);
 }
 
+// Payload byte i is combined with key byte i mod 4; four at a time, as the
+// words line up with the key from the payload's start.
+void Mask(uint8_t* bytes, uint64_t n, const uint8_t key[4]) {
+  uint32_t word_key;
+  std::memcpy(&word_key, key, 4);
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, bytes + i, 4);
+    word ^= word_key;
+    std::memcpy(bytes + i, &word, 4);
+  }
+  for (; i < n; ++i) bytes[i] ^= key[i & 3];
+}
+
 // The accept value for a key: Base64 of the SHA-1 of the key and the GUID.
 void AcceptValue(const char* key, int32_t key_length, char out[32]) {
   SHA1Context sha;
@@ -250,9 +265,7 @@ int32_t kkSocket::SendFrame(uint8_t opcode, const void* bytes, int32_t n, bool w
     Wire_WriteU32(body + 8, uint32_t(n));
   }
   if (n > 0) std::memcpy(body + (with_header ? PACKET_HEADER_SIZE : 0), bytes, size_t(n));
-  if (masked) {
-    for (int64_t i = 0; i < payload; ++i) body[i] ^= key[i & 3];
-  }
+  if (masked) Mask(body, uint64_t(payload), key);
   return Send(send_buffer, int32_t(at + payload));
 }
 
@@ -328,8 +341,9 @@ bool kkSocket::NextWebSocketMessage(const uint8_t** start, int32_t* length) {
     if (left < head + int64_t(payload)) break;
     uint8_t* body = frame + head;
     if (masked) {
-      const uint8_t* key = body - 4;
-      for (uint64_t i = 0; i < payload; ++i) body[i] ^= key[i & 3];
+      uint8_t key[4];
+      std::memcpy(key, body - 4, 4);
+      Mask(body, payload, key);
     }
     ws_read += head + int32_t(payload);
     const uint8_t opcode = first & 0x0F;

@@ -4,6 +4,7 @@
 // is done with it. Peers bind and connect on 127.0.0.1 only.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,8 +23,10 @@ namespace test_support {
 class PythonPeer {
  public:
   PythonPeer(const std::string& script, const std::vector<std::string>& args) {
+    // Close-on-exec, so that a peer started later does not hold this one's
+    // pipe open; the copy made for the child's output is not.
     int out[2];
-    if (pipe(out) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
