@@ -1,7 +1,9 @@
 // Loopback throughput of framed packets, 64 bytes and 64 KiB: sent with
 // network_send_packet by a framed client and taken by the frame's poll as
 // a data event on the server's side, against the same bytes over a plain
-// socket pair with send and recv.
+// socket pair with send and recv; the same packets over a WebSocket link
+// beside the framed TCP one; and 1,000 reliable datagrams against 1,000
+// plain ones through one loopback socket pair of the runner.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,9 +11,11 @@
 #include <vector>
 
 #include "platform/net/net_socket.h"
+#include "runner/base/crc32.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/io/network.h"
+#include "runner/io/reliable_udp.h"
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
@@ -46,24 +50,32 @@ RValue S(const char* text) {
   return v;
 }
 
-// One framed server and one framed client of it, connected once.
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Crc32_InitTable();
+  Buffer_Manager_Register();
+  Network_Register();
+}
+
+// One framed server and one framed client of it (of the kind), connected
+// once.
 struct Link {
   int32_t client = -1;
-  Link() {
-    Buffer_Manager_Register();
-    Network_Register();
-    const int32_t server = int32_t(Call("network_create_server", {N(0), N(0), N(4)}));
+  explicit Link(int32_t kind) {
+    Setup();
+    const int32_t server = int32_t(Call("network_create_server", {N(kind), N(0), N(4)}));
     const int32_t port =
         PlatNet_LocalPort(SocketTable[server].server->listening_socket->os_socket);
-    client = int32_t(Call("network_create_socket", {N(0)}));
+    client = int32_t(Call("network_create_socket", {N(kind)}));
     Call("network_connect", {N(client), S("127.0.0.1"), N(port)});
     Network_Poll();
     HttpRequests_FreeAll();
   }
 };
 
-void FramedPackets(benchmark::State& state) {
-  static Link link;
+void Packets(benchmark::State& state, const Link& link) {
   const int32_t size = int32_t(state.range(0));
   const int32_t buffer = Buffer_Create(size, BUFFER_FIXED, 1);
   for (auto _ : state) {
@@ -74,6 +86,51 @@ void FramedPackets(benchmark::State& state) {
   }
   Buffer_Free(buffer);
   state.SetBytesProcessed(state.iterations() * size);
+}
+
+void FramedPackets(benchmark::State& state) {
+  static Link link(SOCKET_KIND_TCP);
+  Packets(state, link);
+}
+
+void WebSocketPackets(benchmark::State& state) {
+  static Link link(SOCKET_KIND_WEBSOCKET);
+  Packets(state, link);
+}
+
+// 1,000 datagrams of 64 bytes from one UDP socket of the runner to another,
+// reliable (numbered, checked, acknowledged and kept for resending) or
+// plain (with the packet header), each batch taken by the polls.
+void Datagrams(benchmark::State& state) {
+  Setup();
+  const bool reliable = state.range(0) != 0;
+  const int32_t from = int32_t(Call("network_create_socket_ext", {N(1), N(0)}));
+  const int32_t to = int32_t(Call("network_create_socket_ext", {N(1), N(0)}));
+  const int32_t port = PlatNet_LocalPort(SocketTable[to].socket->os_socket);
+  if (reliable) {
+    Call("network_set_config", {N(2), N(from)});
+    Call("network_set_config", {N(2), N(to)});
+  }
+  const int32_t buffer = Buffer_Create(64, BUFFER_FIXED, 1);
+  for (auto _ : state) {
+    int32_t delivered = 0;
+    for (int32_t i = 0; i < 1000; ++i) {
+      Call("network_send_udp", {N(from), S("127.0.0.1"), N(port), N(buffer), N(64)});
+      // Taken in batches, before the socket's receive queue can overflow.
+      if (i % 100 == 99) {
+        Network_Poll();
+        for (HTTP_REQ_CONTEXT* c = g_HttpRequests; c != nullptr; c = c->next) ++delivered;
+        HttpRequests_FreeAll();
+      }
+    }
+    if (delivered != 1000) state.SkipWithError("datagrams lost");
+    // The acknowledgements of a real run would clear these.
+    ReliableUDP_FreeAll();
+  }
+  Buffer_Free(buffer);
+  Call("network_destroy", {N(from)});
+  Call("network_destroy", {N(to)});
+  state.SetItemsProcessed(state.iterations() * 1000);
 }
 
 void PlainSocketPair(benchmark::State& state) {
@@ -96,6 +153,8 @@ void PlainSocketPair(benchmark::State& state) {
 }
 
 BENCHMARK(FramedPackets)->Arg(64)->Arg(65536);
+BENCHMARK(WebSocketPackets)->Arg(64)->Arg(65536);
 BENCHMARK(PlainSocketPair)->Arg(64)->Arg(65536);
+BENCHMARK(Datagrams)->ArgName("reliable")->Arg(0)->Arg(1);
 
 }  // namespace

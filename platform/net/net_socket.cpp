@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -97,6 +98,7 @@ bool AskSystem(const char* host, uint8_t ip[4]) {
 
 bool (*g_resolver)(const char*, uint8_t*) = AskSystem;
 uint8_t g_broadcast[4] = {255, 255, 255, 255};
+uint8_t g_bind[4] = {0, 0, 0, 0};
 
 }  // namespace
 
@@ -154,6 +156,7 @@ int32_t PlatNet_SetWriteTimeout(PlatSocket socket, int32_t milliseconds) {
 
 int32_t PlatNet_BindAny(PlatSocket socket, int32_t port) {
   PlatNetAddress any;
+  std::memcpy(any.ip, g_bind, 4);
   any.port = port;
   const sockaddr_in address = ToSockaddr(any);
   return Checked(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
@@ -267,3 +270,22 @@ void PlatNet_SetResolver(bool (*resolver)(const char* host, uint8_t ip[4])) {
 const uint8_t* PlatNet_BroadcastAddress() { return g_broadcast; }
 
 void PlatNet_SetBroadcastAddress(const uint8_t ip[4]) { std::memcpy(g_broadcast, ip, 4); }
+
+void PlatNet_SetBindAddress(const uint8_t* ip) {
+  static constexpr uint8_t kAny[4] = {0, 0, 0, 0};
+  std::memcpy(g_bind, ip != nullptr ? ip : kAny, 4);
+}
+
+bool PlatNet_RandomBytes(void* bytes, int32_t count) {
+  auto* out = static_cast<uint8_t*>(bytes);
+  while (count > 0) {
+    const ssize_t got = getrandom(out, size_t(count), 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out += got;
+    count -= int32_t(got);
+  }
+  return true;
+}

@@ -63,8 +63,11 @@ int32_t PlatNet_SetNonBlocking(PlatSocket socket, bool on);
 int32_t PlatNet_SetReadTimeout(PlatSocket socket, int32_t milliseconds);
 int32_t PlatNet_SetWriteTimeout(PlatSocket socket, int32_t milliseconds);
 
-// Binds to any local address at the port.
+// Binds to any local address at the port, or to the one address a test
+// narrowed binds to.
 int32_t PlatNet_BindAny(PlatSocket socket, int32_t port);
+// Tests keep their servers on loopback; null goes back to any address.
+void PlatNet_SetBindAddress(const uint8_t* ip);
 int32_t PlatNet_Listen(PlatSocket socket, int32_t backlog);
 // The new connection, or invalid; the peer's address filled when given.
 PlatSocket PlatNet_Accept(PlatSocket socket, PlatNetAddress* peer);
@@ -104,3 +107,6 @@ void PlatNet_SetResolver(bool (*resolver)(const char* host, uint8_t ip[4]));
 // Where broadcasts go: 255.255.255.255 unless a test points them elsewhere.
 const uint8_t* PlatNet_BroadcastAddress();
 void PlatNet_SetBroadcastAddress(const uint8_t ip[4]);
+
+// Fills the bytes from the system's random source; false when it cannot.
+bool PlatNet_RandomBytes(void* bytes, int32_t count);

@@ -11,6 +11,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/io/network.h"
+#include "runner/io/reliable_udp.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
@@ -31,15 +32,10 @@ void StartWinsock() {
   g_network_winsock_started = true;
 }
 
-// Kinds the creating builtins take; Bluetooth is a runtime error, WebSocket
-// is refused quietly until its framing exists.
-bool KindAccepted(int32_t kind, const char* builtin) {
+// Kinds the creating builtins take; Bluetooth is a runtime error.
+bool KindAccepted(int32_t kind) {
   if (kind == SOCKET_KIND_BLUETOOTH) {
     VM_ReportError("Error: Bluetooth not yet implemented");
-    return false;
-  }
-  if (kind == SOCKET_KIND_WEBSOCKET) {
-    DebugOutputConsole->Output("%s: WebSocket sockets are not available\n", builtin);
     return false;
   }
   return true;
@@ -60,8 +56,8 @@ const uint8_t* SendBytes(IBuffer* buffer, int32_t* size) {
   return buffer->data;
 }
 
-int32_t CreateSocket(int32_t kind, const char* builtin) {
-  if (!KindAccepted(kind, builtin)) return -1;
+int32_t CreateSocket(int32_t kind) {
+  if (!KindAccepted(kind)) return -1;
   const int32_t index = SocketTable_Alloc();
   if (index < 0) {
     VM_ReportError("Cannot allocate any more sockets");
@@ -79,7 +75,7 @@ void F_NetworkCreateSocket(RValue& result, CInstance*, CInstance*, int32_t, RVal
   StartWinsock();
   const int32_t kind = Arg_GetInt32(args, 0);
   SocketLock lock;
-  const int32_t index = CreateSocket(kind, "network_create_socket");
+  const int32_t index = CreateSocket(kind);
   if (index < 0) return;
   kkSocket* socket = SocketTable[index].socket;
   if (!SocketKind_IsStream(kind)) socket->CreateSocket();
@@ -94,7 +90,7 @@ void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, R
   int32_t index;
   {
     SocketLock lock;
-    index = CreateSocket(kind, "network_create_socket_ext");
+    index = CreateSocket(kind);
   }
   if (index < 0) return;
   kkSocket* socket = SocketTable[index].socket;
@@ -121,7 +117,7 @@ void CreateServer(RValue& result, RValue* args, bool raw) {
     VM_ReportError("Maximum number of clients for server cannot be less than 1");
     return;
   }
-  if (!KindAccepted(kind, raw ? "network_create_server_raw" : "network_create_server")) return;
+  if (!KindAccepted(kind)) return;
   SocketLock lock;
   const int32_t index = SocketTable_Alloc();
   if (index < 0) {
@@ -160,7 +156,8 @@ int32_t Connect(RValue* args, bool framed) {
   SocketLock lock;
   kkSocket* socket = ConnectSocket(id);
   if (socket == nullptr) return -1;
-  if (framed) return ConnectWrap(socket, host, port, true);
+  // A raw WebSocket still makes its upgrade.
+  if (framed || socket->IsWebSocket()) return ConnectWrap(socket, host, port, framed);
   return socket->Connect(host, port);
 }
 
@@ -207,7 +204,11 @@ void Send(RValue& result, RValue* args, bool framed) {
   kkSocket* socket = SocketTable_SocketOf(id);
   if (socket == nullptr || buffer == nullptr) return;
   const uint8_t* bytes = SendBytes(buffer, &size);
-  SetNumber(result, framed ? socket->SendPacket(bytes, size) : socket->Send(bytes, size));
+  if (socket->IsWebSocket()) {
+    SetNumber(result, socket->SendWebSocketFrame(bytes, size, framed));
+  } else {
+    SetNumber(result, framed ? socket->SendPacket(bytes, size) : socket->Send(bytes, size));
+  }
 }
 
 void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -248,6 +249,10 @@ void Network_SendUDP(RValue& result, RValue* args, bool with_header) {
   kkSocket* socket = SocketTable_SocketOf(id);
   if (socket == nullptr || buffer == nullptr) return;
   const uint8_t* bytes = SendBytes(buffer, &size);
+  if (with_header && socket->reliable) {
+    SetNumber(result, ReliableUDP_SendReliable(id, host, port, bytes, size));
+    return;
+  }
   SetNumber(result, socket->SendDatagram(host, port, bytes, size, with_header));
 }
 
@@ -358,6 +363,7 @@ void Network_Poll() {
       }
     }
   }
+  ReliableUDP_Update();
 }
 
 void Network_FreeAll() {
@@ -365,4 +371,5 @@ void Network_FreeAll() {
     SocketLock lock;
     FreeSocket(i);
   }
+  ReliableUDP_FreeAll();
 }

@@ -33,6 +33,10 @@ enum SocketState : int32_t {
   SOCKET_STATE_UPGRADING = 4,  // accepted WebSocket client before its upgrade
 };
 
+// No WebSocket frame, nor a message put together from fragments, is taken
+// longer than this: the peer is cut off instead.
+constexpr int64_t WEBSOCKET_MAX_MESSAGE = 16 * 1024 * 1024;
+
 // Module settings, kept for the whole run.
 extern bool g_network_winsock_started;
 extern int32_t g_network_connect_timeout;  // milliseconds
@@ -98,7 +102,9 @@ class kkSocket {
   int32_t ReadAvailable(int32_t limit);
   bool ReadStream(kkServer* server);
   void ReadDatagrams();
-  bool NextMessage(int32_t* cursor, int32_t end, int32_t* start, int32_t* length);
+  // The next message among the receive buffer's bytes from the cursor to
+  // the end; the message stays valid until the next call.
+  bool NextMessage(int32_t* cursor, int32_t end, const uint8_t** start, int32_t* length);
   // Cuts one message's bytes into packets and raw chunks and delivers each
   // (to the server when given). False when the delivery released this
   // socket: the caller must not touch it again.
@@ -109,6 +115,15 @@ class kkSocket {
   int32_t SendPacket(const void* bytes, int32_t n);
   int32_t SendDatagram(const char* host, int32_t port, const void* bytes, int32_t n,
                        bool with_header);
+
+  // WebSocket (RFC 6455): the client's upgrade and its answer, and binary
+  // frames, masked on the client side.
+  int32_t SendWebSocketUpgrade(const char* host, int32_t port);
+  // 0 refused (the OS socket is closed), 1 upgraded, 2 upgraded with the
+  // greeting that came with the answer checked and answered.
+  int32_t ReadWebSocketUpgradeResponse(int32_t timeout, bool framed);
+  int32_t SendWebSocketFrame(const void* bytes, int32_t n, bool with_header);
+  bool IsWebSocket() const { return kind == SOCKET_KIND_WEBSOCKET; }
 
   PlatSocket os_socket = PLAT_SOCKET_INVALID;
   PlatSocket broadcast_socket = PLAT_SOCKET_INVALID;
@@ -138,8 +153,24 @@ class kkSocket {
   int32_t read_timeout = 120;
   int32_t write_timeout = 120;
   kkServer* server = nullptr;
+  // Received frame bytes not yet decoded: read from ws_read up to
+  // ws_pending.
+  uint8_t* ws_leftover = nullptr;
+  int32_t ws_pending = 0;
+  int32_t ws_read = 0;
+  int32_t ws_leftover_capacity = 0;
+  uint8_t* ws_fragments = nullptr;
+  int32_t ws_fragment_capacity = 0;
+  int32_t ws_fragment_length = 0;
+  // Set when the peer broke the framing, or closed a server's connection:
+  // what it sends is dropped and the reader ends the connection.
+  bool ws_ended = false;
+  char ws_key[32] = {};
 
  private:
+  bool NextWebSocketMessage(const uint8_t** start, int32_t* length);
+  int32_t SendFrame(uint8_t opcode, const void* bytes, int32_t n, bool with_header);
+  void FailWebSocket(uint64_t length);
   void HoldPartial(const uint8_t* bytes, int32_t count, bool in_partial);
   bool Deliver(const uint8_t* bytes, int32_t count, kkServer* server);
 };

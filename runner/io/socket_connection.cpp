@@ -13,6 +13,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/io/buffer.h"
 #include "runner/io/network_wire.h"
+#include "runner/io/reliable_udp.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
@@ -24,7 +25,11 @@ enum HandshakeState : int32_t {
   HANDSHAKE_START = 0,
   HANDSHAKE_WAIT_GREETING = 1,
   HANDSHAKE_WAIT_REPLY = 3,
+  HANDSHAKE_WAIT_UPGRADE = 4,
 };
+
+// The bytes a WebSocket answer needs at least: "HTTP/1.1 101 ".
+constexpr int32_t kUpgradeAnswerMin = 13;
 
 enum HandshakeResult : int32_t { HANDSHAKE_FAILED = 0, HANDSHAKE_PENDING = 1, HANDSHAKE_DONE = 2 };
 
@@ -91,8 +96,21 @@ int32_t ConnectWrap(kkSocket* socket, const char* host, int32_t port, bool frame
         framed_handshake ? 1 : 0, socket->socket_id);
     return 0;
   }
+  bool greeted = false;
+  if (socket->IsWebSocket()) {
+    socket->SendWebSocketUpgrade(host, port);
+    const int32_t upgraded = socket->ReadWebSocketUpgradeResponse(5000, framed_handshake);
+    if (upgraded == 0) {
+      DebugOutputConsole->Output("Socket(%d): synchronous WebSocket handshake failed.\n",
+                                 socket->socket_id);
+      return -1;
+    }
+    DebugOutputConsole->Output("Socket(%d): synchronous WebSocket handshake completed.\n",
+                               socket->socket_id);
+    greeted = upgraded == 2;
+  }
   if (!framed_handshake) return 0;
-  if (!socket->ProcessBLTHandshakeData1(5000, nullptr, 0)) {
+  if (!greeted && !socket->ProcessBLTHandshakeData1(5000, nullptr, 0)) {
     DebugOutputConsole->Output("Socket(%d): synchronous handshake step 1 failed.\n",
                                socket->socket_id);
     socket->Close();
@@ -152,6 +170,13 @@ int32_t kkSocket::ProcessBLTHandshake() {
   switch (handshake_state) {
     case HANDSHAKE_START:
       handshake_start = now;
+      if (IsWebSocket()) {
+        DebugOutputConsole->Output("Starting WebSocket handshake for socket(%d) at t=%lld\n",
+                                   socket_id, static_cast<long long>(now));
+        SendWebSocketUpgrade(peer_address, port);
+        handshake_state = HANDSHAKE_WAIT_UPGRADE;
+        break;
+      }
       if (!framed_handshake) {
         DebugOutputConsole->Output("ProcessBLTHandshake shouldn't happen %d\n", socket_id);
         return HANDSHAKE_DONE;
@@ -202,6 +227,32 @@ int32_t kkSocket::ProcessBLTHandshake() {
       }
       break;
     }
+    case HANDSHAKE_WAIT_UPGRADE: {
+      const int32_t waiting = BytesAvailable();
+      DebugOutputConsole->Output("Socket(%d): Waiting for websocket handshake (have %d, need %d)\n",
+                                 socket_id, waiting, kUpgradeAnswerMin);
+      if (waiting >= kUpgradeAnswerMin) {
+        const int32_t upgraded = ReadWebSocketUpgradeResponse(0, framed_handshake);
+        if (upgraded == 0) return HANDSHAKE_FAILED;
+        DebugOutputConsole->Output("Socket(%d): WebSocket handshake completed.\n", socket_id);
+        if (!framed_handshake) return HANDSHAKE_DONE;
+        handshake_start = now;
+        if (upgraded == 2) {
+          DebugOutputConsole->Output(
+              "Socket(%d): Handshake step 1 completed (was after WS handshake).\n", socket_id);
+          handshake_state = HANDSHAKE_WAIT_REPLY;
+        } else {
+          handshake_state = HANDSHAKE_WAIT_GREETING;
+        }
+      } else if (timed_out) {
+        DebugOutputConsole->Output(
+            "Socket(%d): WebSocket handshake expired (start=%lld, now=%lld).\n", socket_id,
+            static_cast<long long>(handshake_start), static_cast<long long>(now));
+        Close();
+        return HANDSHAKE_FAILED;
+      }
+      break;
+    }
     default:
       break;
   }
@@ -233,7 +284,11 @@ bool kkSocket::ProcessBLTHandshakeData1(int32_t timeout, const uint8_t* greeting
   Wire_WriteU32(login + 4, HANDSHAKE_LOGIN_WORD2);
   Wire_WriteU32(login + 8, uint32_t(HANDSHAKE_LOGIN_SIZE));
   Wire_WriteU32(login + 12, 0);
-  Send(login, HANDSHAKE_LOGIN_SIZE);
+  if (IsWebSocket()) {
+    SendWebSocketFrame(login, HANDSHAKE_LOGIN_SIZE, false);
+  } else {
+    Send(login, HANDSHAKE_LOGIN_SIZE);
+  }
   return true;
 }
 
@@ -257,11 +312,22 @@ bool kkSocket::ProcessBLTHandshakeData2(int32_t timeout) {
 int32_t kkSocket::ReadSync(int32_t timeout, int32_t count, const uint8_t** bytes) {
   *bytes = nullptr;
   const int64_t start = Network_Now();
+  // On a WebSocket the bytes come in one frame from the server: its payload
+  // is the result once the frame is whole.
+  const bool framed = IsWebSocket() && handshake_state != HANDSHAKE_WAIT_UPGRADE;
+  const int32_t limit = framed ? count + (count <= 125 ? 2 : 4) : count;
   for (;;) {
-    const int32_t got = ReadAvailable(count);
-    if (got > 0) {
+    const int32_t got = ReadAvailable(limit);
+    if (got > 0 && !framed) {
       *bytes = receive_buffer;
       return got;
+    }
+    if (got > 0) {
+      int32_t cursor = 0;
+      int32_t length = 0;
+      if (NextMessage(&cursor, got, bytes, &length)) return length;
+      *bytes = nullptr;
+      if (ws_ended) return 0;
     }
     Network_ProcessServers();
     if (timeout <= 0) return 0;
@@ -298,19 +364,18 @@ bool kkSocket::ReadStream(kkServer* reader) {
   const int32_t count = ReadAvailable(waiting);
   if (count <= 0) return false;
   int32_t cursor = 0;
-  int32_t start = 0;
+  const uint8_t* start = nullptr;
   int32_t length = 0;
   while (NextMessage(&cursor, count, &start, &length)) {
-    if (!CutMessage(receive_buffer + start, length, reader)) break;
+    // A delivery that released this socket ends the read at once.
+    if (!CutMessage(start, length, reader)) return true;
   }
-  return true;
-}
-
-bool kkSocket::NextMessage(int32_t* cursor, int32_t end, int32_t* start, int32_t* length) {
-  if (*cursor >= end) return false;
-  *start = *cursor;
-  *length = end - *cursor;
-  *cursor = end;
+  if (ws_ended) {
+    // A peer that broke the framing is cut off, and one that closed is let
+    // go: a server drops its client, a client socket closes.
+    if (reader != nullptr) return false;
+    Close();
+  }
   return true;
 }
 
@@ -336,7 +401,8 @@ bool kkSocket::CutMessage(const uint8_t* bytes, int32_t count, kkServer* reader)
   const bool in_partial = partial_pending > 0;
   if (in_partial) {
     Grow(&partial_buffer, &partial_capacity, partial_pending + count);
-    std::memcpy(partial_buffer + partial_pending, bytes, size_t(count));
+    // An empty WebSocket message may come without bytes behind it.
+    if (count > 0) std::memcpy(partial_buffer + partial_pending, bytes, size_t(count));
     cursor = partial_buffer;
     left = int64_t(partial_pending) + count;
     partial_pending = 0;
@@ -379,7 +445,14 @@ void kkSocket::ReadDatagrams() {
     if (got == 0) continue;
     std::memcpy(peer_address, sender, sizeof peer_address);
     port = sender_port;
-    DeliverData(got, receive_buffer);
+    if (!reliable) {
+      DeliverData(got, receive_buffer);
+      continue;
+    }
+    const int32_t from =
+        ReliableUDP_ProcessIncoming(socket_id, receive_buffer, got, peer_address, port);
+    // The check and the number took the bytes before the payload.
+    if (from >= 0) DeliverData(got - from, receive_buffer + from);
   }
 }
 

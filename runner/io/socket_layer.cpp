@@ -143,6 +143,11 @@ void kkSocket::Reset(int32_t new_kind) {
   port = other_port = 0;
   read_timeout = write_timeout = 120;
   server = nullptr;
+  ws_leftover = ws_fragments = nullptr;
+  ws_pending = ws_read = ws_leftover_capacity = 0;
+  ws_fragment_capacity = ws_fragment_length = 0;
+  ws_ended = false;
+  std::memset(ws_key, 0, sizeof ws_key);
 }
 
 void kkSocket::AllocReceiveBuffer(int32_t size) {
@@ -154,8 +159,10 @@ void kkSocket::AllocReceiveBuffer(int32_t size) {
 void kkSocket::FreeBuffers() {
   MM_Free(receive_buffer);
   MM_Free(delivery_buffer);
-  receive_buffer = delivery_buffer = nullptr;
+  MM_Free(ws_fragments);
+  receive_buffer = delivery_buffer = ws_fragments = nullptr;
   receive_capacity = delivery_capacity = 0;
+  ws_fragment_capacity = ws_fragment_length = 0;
 }
 
 void kkSocket::Dispose() {
@@ -164,8 +171,10 @@ void kkSocket::Dispose() {
   CloseHandle(&broadcast_socket);
   MM_Free(send_buffer);
   MM_Free(partial_buffer);
-  send_buffer = partial_buffer = nullptr;
+  MM_Free(ws_leftover);
+  send_buffer = partial_buffer = ws_leftover = nullptr;
   send_capacity = partial_capacity = partial_pending = 0;
+  ws_pending = ws_read = ws_leftover_capacity = 0;
 }
 
 void kkSocket::CreateSocket() {

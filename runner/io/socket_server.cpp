@@ -152,7 +152,8 @@ void kkServer::AcceptClient() {
   client->GetPeerAddress();
   DebugOutputConsole->Output("Client(%d) Connected: %s\n", index, client->peer_address);
   client->port = listening_socket->port;
-  if (!raw) {
+  const bool websocket = kind == SOCKET_KIND_WEBSOCKET;
+  if (!raw && !websocket) {
     client->state = SOCKET_STATE_GREETED;
     if (client->Send(HANDSHAKE_GREETING, HANDSHAKE_GREETING_SIZE) < HANDSHAKE_GREETING_SIZE) {
       client_list->Remove(client);
@@ -160,7 +161,9 @@ void kkServer::AcceptClient() {
     }
   }
   client->socket_id = index;
-  if (raw) {
+  if (websocket) {
+    client->state = SOCKET_STATE_UPGRADING;
+  } else if (raw) {
     client->state = SOCKET_STATE_CONNECTED;
     Network_PostConnectionEvent(server_id, index, client->port, client->other_port,
                                 client->peer_address, true);
@@ -180,7 +183,8 @@ void kkServer::Disconnected(kkSocket* client) {
   client->Close();
   client->state = SOCKET_STATE_CLOSED;
   const int32_t index = FreeSocket(client);
-  if (state_before > SOCKET_STATE_GREETED) {
+  // Only a client that was reported connected is reported gone.
+  if (state_before == SOCKET_STATE_CONNECTED) {
     Network_PostConnectionEvent(server_id, index, kept_port, kept_other_port, address, false);
   }
 }
@@ -234,6 +238,9 @@ bool kkServer::HandleClientData(kkSocket* client, const uint8_t* bytes, int32_t 
     client->DeliverData(count, bytes);
     return true;
   }
+  if (client->state == SOCKET_STATE_UPGRADING) {
+    return HandleWebSocketUpgrade(client, bytes, count);
+  }
   if (client->state != SOCKET_STATE_GREETED) return true;
   if (count >= 12 && Wire_ReadU32(bytes) == HANDSHAKE_LOGIN_WORD1 &&
       Wire_ReadU32(bytes + 4) == HANDSHAKE_LOGIN_WORD2 &&
@@ -242,7 +249,11 @@ bool kkServer::HandleClientData(kkSocket* client, const uint8_t* bytes, int32_t 
     Wire_WriteU32(reply, HANDSHAKE_REPLY_WORD1);
     Wire_WriteU32(reply + 4, HANDSHAKE_REPLY_WORD2);
     Wire_WriteU32(reply + 8, uint32_t(HANDSHAKE_REPLY_SIZE));
-    client->Send(reply, HANDSHAKE_REPLY_SIZE);
+    if (client->IsWebSocket()) {
+      client->SendWebSocketFrame(reply, HANDSHAKE_REPLY_SIZE, false);
+    } else {
+      client->Send(reply, HANDSHAKE_REPLY_SIZE);
+    }
     Network_PostConnectionEvent(server_id, client->socket_id, client->port, client->other_port,
                                 client->peer_address, true);
     client->state = SOCKET_STATE_CONNECTED;

@@ -41,6 +41,9 @@ class kkServer {
   // One message of a client. False when it released the client.
   bool HandleClientData(kkSocket* client, const uint8_t* bytes, int32_t count);
   bool RemoveClient(kkSocket* client);
+  // The upgrade request of a client in the upgrading state. False when it
+  // was refused and the client released.
+  bool HandleWebSocketUpgrade(kkSocket* client, const uint8_t* bytes, int32_t count);
   void Close();
 
   kkSocket* listening_socket = nullptr;

@@ -675,6 +675,53 @@ TEST_F(RunnerTest, TheFrameStepServesTheNetworkBuiltinsSockets) {
   for (const SocketSlot& slot : SocketTable) EXPECT_EQ(slot.in_use, 0);
 }
 
+// A WebSocket server and client of one run: the client's upgrade is
+// answered by the server's pass of the frame step, and a message the
+// client sends arrives as a data event of the accepted row.
+TEST_F(RunnerTest, TheFrameStepUpgradesAndServesWebSockets) {
+  const std::string game = WriteGame("game.win", 0);
+  static int32_t client;
+  static int32_t sent;
+  static const uint8_t kLoopback[4] = {127, 0, 0, 1};
+  client = sent = -1;
+  PlatNet_SetBindAddress(kLoopback);
+  g_on_sleep = [](int32_t sleep) {
+    auto number = [](double x) {
+      RValue v;
+      RValue_SetReal(&v, x);
+      return v;
+    };
+    if (sleep == 1) {
+      RValue id = test_support::CallRow("network_create_server_raw",
+                                        {number(SOCKET_KIND_WEBSOCKET), number(0), number(4)});
+      const int32_t port = PlatNet_LocalPort(
+          SocketTable[int32_t(id.real)].server->listening_socket->os_socket);
+      id = test_support::CallRow("network_create_socket", {number(SOCKET_KIND_WEBSOCKET)});
+      client = int32_t(id.real);
+      RValue connected = test_support::CallRow(
+          "network_connect_raw", {number(client), test_support::String("127.0.0.1"), number(port)});
+      EXPECT_EQ(connected.real, 0);
+    }
+    if (sleep == 2) {
+      RValue buffer = test_support::CallRow("buffer_create", {number(16), number(0), number(1)});
+      RValue result = test_support::CallRow("network_send_raw", {number(client), number(buffer.real), number(5)});
+      sent = int32_t(result.real);
+    }
+    if (sleep == 4) Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug,
+                 "-networkdebug"}), 0);
+  PlatNet_SetBindAddress(nullptr);
+  g_network_debug = false;
+  EXPECT_EQ(sent, 2 + 4 + 5);  // one masked frame
+  const std::string log = FileText(debug);
+  EXPECT_NE(log.find("WebSocket handshake completed, switching to WS protocol."), std::string::npos);
+  EXPECT_NE(log.find("synchronous WebSocket handshake completed."), std::string::npos);
+  // The accepted side's hex dump of the 5 bytes received.
+  EXPECT_NE(log.find("RCV : "), std::string::npos) << log;
+  for (const SocketSlot& slot : SocketTable) EXPECT_EQ(slot.in_use, 0);
+}
+
 // With the focus freeze on, the frame stops at the window's question while
 // the game window lacks the focus.
 TEST_F(RunnerTest, TheFocusFreezeStopsFramesOfAWindowWithoutTheFocus) {

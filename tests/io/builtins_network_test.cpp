@@ -143,8 +143,6 @@ TEST_F(NetworkBuiltinsTest, QuietRefusals) {
       {"network_connect", {600, 0, 1}, -1},              // a free row
       {"network_connect", {double(server), 0, 1}, -1},   // a server row
       {"network_connect_async", {double(server), 0, 1}, -1},
-      {"network_create_socket", {6}, -1},  // WebSocket: not available yet
-      {"network_create_server", {6, 0, 4}, -1},
       {"network_create_server", {3, 0, 4}, -1},  // a kind no server opens
   };
   for (const Case& c : cases) {

@@ -1,0 +1,292 @@
+// Reliable UDP between a socket of the runner (reliable mode switched on by
+// network_set_config) and a plain datagram peer of our own on 127.0.0.1:
+// the datagrams each side sends, what the runner delivers, drops and logs,
+// acknowledgements in batches and early, resends on a test clock, and the
+// caps on senders and unacknowledged packets.
+#include <gtest/gtest.h>
+
+#include "runner/base/crc32.h"
+#include "runner/io/reliable_udp.h"
+#include "tests/io/network_test_support.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/collected_test.h"
+
+namespace {
+
+using namespace test_support;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
+int64_t g_now = 0;
+int64_t TestClock() { return g_now; }
+
+Bytes Datagram(uint32_t type, uint32_t number, const Bytes& body) {
+  Bytes d(12);
+  Wire_WriteU32(d.data() + 4, type);
+  Wire_WriteU32(d.data() + 8, number);
+  d.insert(d.end(), body.begin(), body.end());
+  Wire_WriteU32(d.data(), Crc32_Buffer(d.data() + 4, int32_t(d.size() - 4)));
+  return d;
+}
+
+Bytes Numbers(std::initializer_list<uint32_t> numbers) {
+  Bytes body;
+  for (uint32_t n : numbers) {
+    body.resize(body.size() + 4);
+    Wire_WriteU32(body.data() + body.size() - 4, n);
+  }
+  return body;
+}
+
+// A plain datagram socket on 127.0.0.1 at a port the system picks.
+class UdpPeer {
+ public:
+  UdpPeer() {
+    socket_ = PlatNet_Open(PLAT_SOCKET_DATAGRAM);
+    PlatNet_BindAny(socket_, 0);
+    port_ = PlatNet_LocalPort(socket_);
+  }
+  ~UdpPeer() { PlatNet_Close(socket_); }
+  UdpPeer(const UdpPeer&) = delete;
+  UdpPeer& operator=(const UdpPeer&) = delete;
+  int32_t port() const { return port_; }
+  void SendTo(int32_t port, const Bytes& bytes) const {
+    PlatNetAddress to;
+    std::memcpy(to.ip, kLoopback, 4);
+    to.port = port;
+    ASSERT_EQ(PlatNet_SendTo(socket_, bytes.data(), int32_t(bytes.size()), to), int32_t(bytes.size()));
+  }
+  // Every datagram that arrives within the seconds (a short look by default).
+  std::vector<Bytes> Received(double seconds = 0.05) const {
+    std::vector<Bytes> all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (PlatNet_Wait(socket_, true, false, 5) != 1) continue;
+      uint8_t chunk[65536];
+      PlatNetAddress from;
+      const int32_t got = PlatNet_RecvFrom(socket_, chunk, sizeof chunk, &from);
+      if (got >= 0) all.emplace_back(chunk, chunk + got);
+    }
+    return all;
+  }
+
+ private:
+  PlatSocket socket_ = PLAT_SOCKET_INVALID;
+  int32_t port_ = 0;
+};
+
+class ReliableUdpTest : public CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    Code_Function_Free();
+    Buffer_Manager_Register();
+    Network_Register();
+    ReliableUDP_FreeAll();
+    Crc32_InitTable();  // as start-up does
+    PlatNet_SetBindAddress(kLoopback);
+    g_now = 1000000;
+    Network_SetClock(TestClock);
+    socket_ = int32_t(Number("network_create_socket_ext", {N(SOCKET_KIND_UDP), N(0)}));
+    Number("network_set_config", {N(2), N(socket_)});
+    port_ = PlatNet_LocalPort(SocketTable[socket_].socket->os_socket);
+  }
+  void TearDown() override {
+    Network_FreeAll();
+    HttpRequests_FreeAll();
+    Network_SetClock(nullptr);
+    PlatNet_SetBindAddress(nullptr);
+    Code_Function_Free();
+    CollectedTest::TearDown();
+  }
+  static double Number(const char* name, std::initializer_list<RValue> args) {
+    RValue result = CallRow(name, args);
+    const double x = RValue_Kind(&result) == KIND_NUMBER ? result.real : -12345;
+    RValue_Free(&result);
+    return x;
+  }
+  static RValue N(double x) {
+    RValue v;
+    RValue_SetReal(&v, x);
+    return v;
+  }
+  double SendUdp(int32_t to_port, const Bytes& bytes) const {
+    const int32_t buffer = Buffer_Create(int32_t(bytes.size() + 1), BUFFER_FIXED, 1);
+    if (!bytes.empty()) std::memcpy(Buffer_Get(buffer)->data, bytes.data(), bytes.size());
+    return Number("network_send_udp", {N(socket_), String("127.0.0.1"), N(to_port), N(buffer),
+                                       N(double(bytes.size()))});
+  }
+  // The data events of the polls over a short while.
+  static std::vector<Bytes> Delivered() {
+    std::vector<Bytes> data;
+    for (const NetEvent& e : PollUntil([](const std::vector<NetEvent>&) { return false; }, 0.05)) {
+      if (int32_t(e["type"]) == NETWORK_EVENT_DATA) data.push_back(e.bytes);
+    }
+    return data;
+  }
+  int32_t socket_ = -1;
+  int32_t port_ = 0;
+};
+
+TEST_F(ReliableUdpTest, SendsNumberedDatagramsWithTheirCheck) {
+  UdpPeer peer;
+  EXPECT_EQ(SendUdp(peer.port(), Pattern(10, 1)), 10);
+  EXPECT_EQ(SendUdp(peer.port(), {}), -4);  // no more than the header went
+  const std::vector<Bytes> got = peer.Received(0.2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], Datagram(RELIABLE_NUMBERED, 1, Pattern(10, 1)));
+  EXPECT_EQ(got[0].size(), 22u);
+  EXPECT_EQ(got[1], Datagram(RELIABLE_NUMBERED, 2, {}));
+  EXPECT_EQ(ReliableUDP_PendingCount(), 2);
+  // The raw send and a socket with the mode off keep their plain datagrams.
+  Number("network_set_config", {N(3), N(socket_)});
+  EXPECT_EQ(SendUdp(peer.port(), Pattern(4, 2)), 16);
+  EXPECT_EQ(peer.Received(0.2), std::vector<Bytes>{Packet(Pattern(4, 2))});
+}
+
+TEST_F(ReliableUdpTest, ReceivingByType) {
+  UdpPeer peer;
+  Bytes changed = Datagram(RELIABLE_NUMBERED, 40, Pattern(6, 3));
+  changed[14] ^= 0x20;
+  Bytes type_word = Datagram(0x12345601, 41, Pattern(3, 1));  // only the low byte counts
+  const std::string from = "127.0.0.1:" + std::to_string(peer.port());
+  struct Case {
+    const char* name;
+    Bytes datagram;
+    std::vector<Bytes> delivered;
+    std::string line;
+  } cases[] = {
+      {"numbered", Datagram(RELIABLE_NUMBERED, 7, Pattern(5, 0)), {Pattern(5, 0)}, ""},
+      {"the same again", Datagram(RELIABLE_NUMBERED, 7, Pattern(5, 0)), {},
+       "Already received packet 7 from " + from + "\n"},
+      {"plain", [] {
+         Bytes d = Datagram(RELIABLE_PLAIN, 0, {});
+         d.resize(8);
+         d.insert(d.end(), {9, 8, 7});
+         Wire_WriteU32(d.data(), Crc32_Buffer(d.data() + 4, int32_t(d.size() - 4)));
+         return d;
+       }(),
+       {{9, 8, 7}}, ""},
+      {"one byte changed", changed, {},
+       "RELY: crc on incoming packet from " + from + " does not match, discarding!\n"},
+      {"type 3", Datagram(3, 8, Pattern(2, 0)), {},
+       "RELY: malformed packet from " + from + " (unknown type).  discarding!\n"},
+      {"type in the low byte", type_word, {Pattern(3, 1)}, ""},
+      {"an ack of nothing sent", Datagram(RELIABLE_ACK, 9, Numbers({500, 501})), {}, ""},
+      {"shorter than a check and type", Bytes{1, 2, 3, 4, 5, 6, 7}, {},
+       "RELY: short packet from " + from + " (7 bytes), discarding!\n"},
+      {"numbered without its number", {}, {}, ""},
+  };
+  // The cut numbered datagram: its check covers only the 4 bytes kept.
+  Bytes& cut = cases[8].datagram;
+  cut = Datagram(RELIABLE_NUMBERED, 0, {});
+  cut.resize(8);
+  Wire_WriteU32(cut.data(), Crc32_Buffer(cut.data() + 4, 4));
+  cases[8].line = "RELY: short packet from " + from + " (8 bytes), discarding!\n";
+  for (const Case& c : cases) {
+    RecordingConsole log(DebugOutputConsole);
+    peer.SendTo(port_, c.datagram);
+    EXPECT_EQ(Delivered(), c.delivered) << c.name;
+    EXPECT_EQ(log.text, c.line) << c.name;
+  }
+  // Only the numbered ones and the ack were registered, under one peer.
+  EXPECT_EQ(ReliableUDP_PeerCount(), 1);
+}
+
+TEST_F(ReliableUdpTest, AcknowledgesInOneDatagramAfterASecond) {
+  UdpPeer peer;
+  for (uint32_t n : {5u, 6u, 7u}) peer.SendTo(port_, Datagram(RELIABLE_NUMBERED, n, Pattern(n, 0)));
+  peer.SendTo(port_, Datagram(RELIABLE_NUMBERED, 6, Pattern(6, 0)));  // a duplicate
+  EXPECT_EQ(Delivered(), (std::vector<Bytes>{Pattern(5, 0), Pattern(6, 0), Pattern(7, 0)}));
+  g_now += 1000000;  // not more than a second yet
+  Network_Poll();
+  EXPECT_TRUE(peer.Received().empty());
+  g_now += 1;
+  Network_Poll();
+  const std::vector<Bytes> acks = peer.Received(0.2);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0], Datagram(RELIABLE_ACK, 1, Numbers({5, 6, 7})));
+  // Nothing new: no acknowledgement; the ack itself waits for the peer's.
+  g_now += 1500000;
+  Network_Poll();
+  EXPECT_TRUE(peer.Received().empty());
+  EXPECT_EQ(ReliableUDP_PendingCount(), 1);
+  // The peer's acknowledgement clears number 1. Being numbered itself, it
+  // is acknowledged in turn by the same poll (the last acknowledgement to
+  // this peer is over a second old), and that one waits for the peer's.
+  peer.SendTo(port_, Datagram(RELIABLE_ACK, 90, Numbers({1})));
+  EXPECT_TRUE(Delivered().empty());
+  EXPECT_EQ(peer.Received(0.2), std::vector<Bytes>{Datagram(RELIABLE_ACK, 2, Numbers({90}))});
+  ASSERT_EQ(ReliableUDP_PendingCount(), 1);
+}
+
+TEST_F(ReliableUdpTest, ResendsEveryThreeSecondsUntilAcknowledged) {
+  UdpPeer peer;
+  EXPECT_EQ(SendUdp(peer.port(), Pattern(10, 4)), 10);
+  const Bytes sent = Datagram(RELIABLE_NUMBERED, 1, Pattern(10, 4));
+  EXPECT_EQ(peer.Received(0.2), std::vector<Bytes>{sent});
+  struct Step {
+    int64_t at;  // microseconds after the send
+    size_t resent;
+  } steps[] = {{3000000, 0}, {3000001, 1}, {6000001, 0}, {6000002, 1}, {9000003, 1}};
+  for (const Step& s : steps) {
+    g_now = 1000000 + s.at;
+    Network_Poll();
+    const std::vector<Bytes> got = peer.Received();
+    EXPECT_EQ(got.size(), s.resent) << s.at;
+    for (const Bytes& d : got) EXPECT_EQ(d, sent);
+  }
+  peer.SendTo(port_, Datagram(RELIABLE_ACK, 77, Numbers({1})));
+  Delivered();
+  g_now += 30000000;
+  Network_Poll();
+  // Only the runner's own ack of number 77 goes out now.
+  const std::vector<Bytes> got = peer.Received();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], Datagram(RELIABLE_ACK, 2, Numbers({77})));
+}
+
+TEST_F(ReliableUdpTest, AcknowledgesEarlyWhenHalfTheRingWaits) {
+  UdpPeer peer;
+  Bytes expected;
+  for (uint32_t n = 1; n <= 127; ++n) {
+    peer.SendTo(port_, Datagram(RELIABLE_NUMBERED, n, {uint8_t(n)}));
+    const Bytes number = Numbers({n});
+    expected.insert(expected.end(), number.begin(), number.end());
+  }
+  const auto events = PollUntil(
+      [](const std::vector<NetEvent>& e) { return CountType(e, NETWORK_EVENT_DATA) == 127; });
+  EXPECT_EQ(CountType(events, NETWORK_EVENT_DATA), 127u);
+  // The clock has not moved: the acknowledgement went because the ring
+  // was half full.
+  const std::vector<Bytes> acks = peer.Received(0.2);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0], Datagram(RELIABLE_ACK, 1, expected));
+}
+
+TEST_F(ReliableUdpTest, SpoofedSendersAndASilentPeerStayCapped) {
+  char address[32];
+  for (int32_t i = 0; i < 10000; ++i) {
+    std::snprintf(address, sizeof address, "127.%d.%d.%d", 1 + i / 65536, (i / 256) % 256, i % 256);
+    const Bytes d = Datagram(RELIABLE_NUMBERED, 1, {1});
+    EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), address, 9), 12);
+    ASSERT_LE(ReliableUDP_PeerCount(), RELIABLE_MAX_PEERS);
+  }
+  EXPECT_EQ(ReliableUDP_PeerCount(), RELIABLE_MAX_PEERS);
+  // The newest are kept: the last sender's number is still known.
+  const Bytes again = Datagram(RELIABLE_NUMBERED, 1, {1});
+  EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, again.data(), int32_t(again.size()), address, 9), -1);
+  ReliableUDP_FreeAll();
+  UdpPeer peer;
+  for (int32_t i = 0; i < RELIABLE_MAX_PENDING + 100; ++i) SendUdp(peer.port(), {uint8_t(i)});
+  EXPECT_EQ(ReliableUDP_PendingCount(), RELIABLE_MAX_PENDING);
+  // The oldest went: the first resend is of number 101.
+  peer.Received(0.5);
+  g_now += 3500000;
+  Network_Poll();
+  const std::vector<Bytes> got = peer.Received();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], Datagram(RELIABLE_NUMBERED, 101, {100}));
+}
+
+}  // namespace
