@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "platform/net/net_socket.h"
 #include "runner/base/console.h"
 #include "runner/base/crc32.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 int64_t g_now = 0;
 int64_t Clock() { return g_now; }
 constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
@@ -36,8 +36,7 @@ constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   GC_SetThreadedFreeing(false);
   JS_InstallServices();
   VM_InstallServices();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/fuzz_setup.h"
 #include "platform/net/net_socket.h"
 #include "runner/base/console.h"
 #include "runner/foundation/gc.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-DummyConsole g_quiet;
 constexpr int32_t kServerRow = 0;
 constexpr int32_t kClientRow = 1;
 // One frame's worth: its payload, its head and one read's bytes behind it.
@@ -49,8 +49,7 @@ kkServer* MakeServer(kkSocket* client, bool raw) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OutputConsole = &g_quiet;
-  DebugOutputConsole = &g_quiet;
+  Fuzz_QuietConsoles();
   GC_SetThreadedFreeing(false);
   JS_InstallServices();
   VM_InstallServices();
