@@ -75,7 +75,7 @@ void WriteInt(IBuffer* stream, int32_t type, int32_t number) {
 }  // namespace
 
 IO_VirtualButton* IO_AllocVirtualButton() {
-  for (int32_t i = 0; i < g_IOVirtualButtonCount; ++i) {
+  for (int32_t i = 0; i < IO_VIRTUAL_BUTTON_COUNT; ++i) {
     IO_VirtualButton& button = g_IOVirtualButtons[i];
     if (button.flags != 0) continue;
     button.index = int16_t(i);
@@ -127,7 +127,6 @@ void IO_LoadVirtualButtons(IniFile* document) {
 
 void IO_TestVirtualButtons() {
   uint32_t mask = 0;
-  const int32_t tested = g_IOVirtualButtonCount < kMaskBits ? g_IOVirtualButtonCount : kMaskBits;
   for (IO_PointerRecord& pointer : g_IOPointersFrame) {
     if (pointer.state >= 0) continue;
     float fx = 0;
@@ -140,7 +139,7 @@ void IO_TestVirtualButtons() {
     }
     const int32_t gx = int32_t(fx);
     const int32_t gy = int32_t(fy);
-    for (int32_t i = 0; i < tested; ++i) {
+    for (int32_t i = 0; i < kMaskBits; ++i) {
       const IO_VirtualButton& b = g_IOVirtualButtons[i];
       if ((b.flags & IO_VIRTUAL_BUTTON_IN_USE) == 0) continue;
       if (b.x <= gx && gx < b.right && b.y <= gy && gy < b.bottom) mask |= 1u << i;
@@ -148,7 +147,7 @@ void IO_TestVirtualButtons() {
     pointer.state = 0;
   }
   const uint32_t changed = mask ^ g_previous_mask;
-  for (int32_t i = 0; i < tested; ++i) {
+  for (int32_t i = 0; i < kMaskBits; ++i) {
     const IO_VirtualButton& b = g_IOVirtualButtons[i];
     if ((b.flags & IO_VIRTUAL_BUTTON_IN_USE) == 0) continue;
     const bool touched = (mask >> i & 1) != 0;

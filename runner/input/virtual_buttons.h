@@ -28,7 +28,8 @@ struct IO_VirtualButton {
 };
 
 extern IO_VirtualButton g_IOVirtualButtons[IO_VIRTUAL_BUTTON_COUNT];
-// Records in use by the table: 128, or what a loaded game brought.
+// The table's record count: 128, or what a loaded game brought (the
+// records past it are free then).
 extern int32_t g_IOVirtualButtonCount;
 
 // The first free record, or null when none is.
