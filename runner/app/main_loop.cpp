@@ -17,6 +17,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/script_exception.h"
 #include "runner/input/gamepad_device.h"
+#include "runner/views/virtual_buttons_draw.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/frame_state.h"
 #include "runner/render/debug_overlay_bars.h"
@@ -119,6 +120,7 @@ bool RunFrame(int32_t swap_interval) {
   if (profiled) Profiler_StepStart();
   Run_Frame();
   if (profiled && profilingActive) Profiler_StepEnd();
+  IO_DrawVirtualButtons();
   g_DisplayTiming.vsync_interval = swap_interval;
   GR_D3D_PresentFrame(PendingRoom == ROOM_CHANGE_NONE && g_RunGlobals.draw_events_enabled);
 

@@ -38,6 +38,8 @@
 #include "runner/rooms/layer_services.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
+#include "runner/input/gestures.h"
+#include "runner/input/input_record.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/script/code_constant.h"
 #include "runner/script/code_function.h"
@@ -53,6 +55,7 @@
 
 void Shutdown_FreeAll() {
   try {
+    Gesture_Shutdown();
     AchievementCache_Flush();
     Network_FreeAll();
     Steam_Shutdown();
@@ -91,6 +94,7 @@ void Shutdown_FreeAll() {
     GR_D3D_Release();
     LegacyJoystick_Shutdown();
     Gamepad_Shutdown();
+    IO_CloseInputFile();
     Window_Destroy();
     // Waiting requests go with their maps before the structures themselves.
     HttpRequests_FreeAll();

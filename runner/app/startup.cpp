@@ -36,6 +36,7 @@
 #include "runner/foundation/script_exception.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/input/display_install.h"
+#include "runner/input/input_record.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance_targets.h"
@@ -161,6 +162,8 @@ bool RunSequence() {
                     : "Failed to start the graphics");
   }
   SilentConsole->Output("IO Init\n");
+  IO_OpenInputFile(g_CommandLine.record_input, g_CommandLine.playback_input,
+                   g_CommandLine.input_file);
   SilentConsole->Output("Process Messages\n");
   ProcessMessages();
   SilentConsole->Output("Splash!\n");

@@ -251,6 +251,7 @@ void LoadOptionsIni(const char* path) {
     SilentConsole->Output("INIFile %s Exists, loading....\n", ini_path);
     delete g_LoadedGameData.options_ini;
     g_LoadedGameData.options_ini = new IniFile(ini_path, true);
+    if (g_OptionsIniOpened != nullptr) g_OptionsIniOpened(g_LoadedGameData.options_ini);
     Options_ReadIni(g_LoadedGameData.options_ini);
   }
   MM_Free(ini_path);

@@ -117,6 +117,7 @@ bool ReadConstantList(const DataImage& image, uint64_t body, uint64_t length, ui
 }  // namespace
 
 void (*g_OptionsWindowColour)(uint32_t rgb) = nullptr;
+void (*g_OptionsIniOpened)(IniFile* document) = nullptr;
 
 void Option_Reset() {
   g_GameOptions.show_cursor = true;

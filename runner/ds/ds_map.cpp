@@ -1,6 +1,7 @@
 // Map storage: hashing, lookup, the edits, clearing and copying.
 #include "runner/ds/ds_map.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "runner/base/crc32.h"
@@ -82,7 +83,13 @@ uint32_t RValue_HashKey(const RValue* key) {
   }
 }
 
-CDS_Map::CDS_Map(int32_t bucket_count) {
+namespace {
+
+std::atomic<uint64_t> g_next_map_serial{1};
+
+}  // namespace
+
+CDS_Map::CDS_Map(int32_t bucket_count) : serial(g_next_map_serial.fetch_add(1)) {
   // Start-up fills the table; a map made before that must not hash with zeros.
   Crc32_InitTable();
   IntHash_Init(&hash, bucket_count < 1 ? 1 : bucket_count);

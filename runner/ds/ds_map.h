@@ -75,6 +75,9 @@ class CDS_Map {
   bool ReadFromString(const char* text);
 
   IntHash hash;
+  // Unique for the run: tells this map from a later one that took its
+  // slot, and its address, after it was destroyed.
+  const uint64_t serial;
   int32_t visit_stamp = 0;
   DS_GCProxy* proxy = nullptr;
   // Set while Clear runs, so that nesting that leads back here is skipped.

@@ -15,6 +15,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/input/builtins_gesture.h"
 #include "runner/input/builtins_keyboard.h"
 #include "runner/io/high_score.h"
 #include "runner/input/input_state.h"
@@ -181,6 +182,7 @@ void Interaction_RegisterFunctions() {
   Code_Function_Register("show_info", F_ShowInfo, 0, true);
   Code_Function_Register("load_info", F_LoadInfo, 1, true);
   Keyboard_RegisterFunctions();
+  if (g_GameHeaderFlags.newer_runtime) Gesture_RegisterFunctions();
 }
 
 void Interaction_Reset() {

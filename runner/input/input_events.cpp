@@ -6,6 +6,7 @@
 
 #include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
+#include "runner/input/gestures.h"
 #include "runner/input/input_services.h"
 #include "runner/input/input_state.h"
 #include "runner/input/window_convert.h"
@@ -141,6 +142,7 @@ void IO_PerformKeyboardEvents() {
 
 void IO_PerformMouseEvents() {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_MOUSE);
+  Gesture_Update();
   g_RoomMouseX = Window_GetDeviceMouseRoomX(0);
   g_RoomMouseY = Window_GetDeviceMouseRoomY(0);
   if (g_GameHeaderFlags.newer_runtime) {

@@ -16,15 +16,19 @@
 #include "runner/input/gamepad_dinput.h"
 #include "runner/input/gamepad_xinput.h"
 #include "runner/input/event_names.h"
+#include "runner/input/gesture_events.h"
+#include "runner/input/gestures.h"
 #include "runner/input/input_events.h"
 #include "runner/input/input_services.h"
 #include "runner/input/input_state.h"
 #include "runner/input/input_variables.h"
 #include "runner/input/view_services.h"
+#include "runner/input/virtual_buttons.h"
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
 #include "runner/instances/joystick_events.h"
 #include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_lifecycle.h"
 #include "runner/script/builtins_misc.h"
 
 namespace {
@@ -85,6 +89,8 @@ void Input_InstallServices() {
   static ErrorDialogRequest error_request;
   ErrorForm_Create(&error_request);
   IO_Init();
+  g_OptionsIniOpened = IO_LoadVirtualButtons;
+  g_RoomEndInput = IO_ClearVirtualButtons;
   g_DebugOverlayInput.tap = OverlayTap;
   View_InitPortRecords();
   WindowServices& window = g_WindowServices;
@@ -122,6 +128,8 @@ void Input_InstallServices() {
 }
 
 void Input_Reset() {
+  Gestures_Reset();
+  GestureEvents_Reset();
   Gamepad_Shutdown();
   IO_Reset();
   InputServices_Reset();

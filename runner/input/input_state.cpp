@@ -6,10 +6,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/window/window_display.h"
 #include "platform/window/window_input.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/utf8.h"
 #include "runner/input/gamepad_device.h"
+#include "runner/input/input_record.h"
+#include "runner/input/virtual_buttons.h"
 
 IO_PointerRecord g_IOPointers[IO_POINTER_RECORDS];
 IO_PointerRecord g_IOPointersFrame[IO_POINTER_RECORDS];
@@ -40,6 +43,8 @@ struct MouseDevice {
 };
 
 KeyTables g_current;
+int32_t g_cursor_screen[2] = {};
+int32_t g_mouse_copy[2] = {};
 KeyTables g_pending;
 int32_t g_string_length = 0;
 int32_t g_previous_key = 0;
@@ -104,6 +109,7 @@ void IO_Init() {
   std::memset(g_IOPointersFrame, 0, sizeof g_IOPointersFrame);
   IO_Clear();
   IO_ResetKeyMap();
+  IO_ResetVirtualButtons();
 }
 
 void IO_StartStep() {
@@ -115,8 +121,14 @@ void IO_StartStep() {
     device.wheel_up = 0;
     device.wheel_down = 0;
   }
-  IO_CommitPending();
-  Gamepad_Update();
+  if (IO_PlaybackOn()) {
+    IO_PlaybackStep();
+  } else {
+    IO_CommitPending();
+    Gamepad_Update();
+    IO_TestVirtualButtons();
+  }
+  IO_RecordStep();
 }
 
 void IO_CommitPending() {
@@ -142,8 +154,13 @@ void IO_CommitPending() {
     }
     g_first_commit = false;
   }
+  if (!Window_GetCursorPosition(&g_cursor_screen[0], &g_cursor_screen[1])) {
+    g_cursor_screen[0] = g_cursor_screen[1] = 0;
+  }
   mouse.x = g_pending_mouse.x;
   mouse.y = g_pending_mouse.y;
+  g_mouse_copy[0] = mouse.x;
+  g_mouse_copy[1] = mouse.y;
   g_IOPointers[0].x = mouse.x;
   g_IOPointers[0].y = mouse.y;
   g_IOPointers[0].reserved1 = 0;
@@ -237,6 +254,16 @@ void IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y) {
   g_pending_mouse.pressed[b] = 0;
   g_pending_mouse.released[b] = 1;
   if (button == 1) WritePointer(0, x, y);
+}
+
+void IO_OnTouch(int32_t device, bool down, int32_t x, int32_t y) {
+  if (device < 1 || device >= IO_MOUSE_DEVICES) return;
+  MouseDevice& d = g_mouse[device];
+  if (down && d.down[0] == 0) d.pressed[0] = 1;
+  if (!down && d.down[0] != 0) d.released[0] = 1;
+  d.down[0] = down ? 1 : 0;
+  d.x = x;
+  d.y = y;
 }
 
 void IO_OnWheelUp() { g_pending_mouse.wheel_up = 1; }
@@ -406,6 +433,132 @@ bool IO_MouseWheelDown(int32_t device) {
 
 int32_t IO_GetMouseX(int32_t device) { return DeviceInRange(device) ? g_mouse[device].x : 0; }
 int32_t IO_GetMouseY(int32_t device) { return DeviceInRange(device) ? g_mouse[device].y : 0; }
+int32_t IO_GetMouseRawX(int32_t device) { return IO_GetMouseX(device); }
+int32_t IO_GetMouseRawY(int32_t device) { return IO_GetMouseY(device); }
+
+namespace {
+
+// Little-endian fields in record order.
+class RecordWriter {
+ public:
+  explicit RecordWriter(uint8_t* out) : at_(out) {}
+  void I32(int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int32_t k = 0; k < 4; ++k) *at_++ = uint8_t(u >> (8 * k));
+  }
+  void Byte(uint8_t v) { *at_++ = v; }
+
+ private:
+  uint8_t* at_;
+};
+
+class RecordReader {
+ public:
+  explicit RecordReader(const uint8_t* in) : at_(in) {}
+  int32_t I32() {
+    uint32_t u = 0;
+    for (int32_t k = 0; k < 4; ++k) u |= uint32_t(*at_++) << (8 * k);
+    return int32_t(u);
+  }
+  uint8_t Flag() { return *at_++ != 0 ? 1 : 0; }
+
+ private:
+  const uint8_t* at_;
+};
+
+int32_t KeyOrZero(int32_t key) { return KeyInRange(key) ? key : 0; }
+int32_t ButtonOrZero(int32_t button) { return button >= 0 && button <= 3 ? button : 0; }
+
+}  // namespace
+
+void IO_ExportRecord(uint8_t out[IO_RECORD_SIZE]) {
+  RecordWriter w(out);
+  w.I32(g_current.last_char);
+  for (int32_t c : g_current.string) w.I32(c);
+  w.I32(g_current.last_key);
+  w.I32(g_current.key);
+  for (uint8_t b : g_current.down) w.Byte(b);
+  for (uint8_t b : g_current.released) w.Byte(b);
+  for (uint8_t b : g_current.pressed) w.Byte(b);
+  for (const MouseDevice& d : g_mouse) w.I32(d.last_button);
+  for (const MouseDevice& d : g_mouse) w.I32(d.button);
+  for (const MouseDevice& d : g_mouse) {
+    for (uint8_t b : d.down) w.Byte(b);
+  }
+  for (const MouseDevice& d : g_mouse) {
+    for (uint8_t b : d.released) w.Byte(b);
+  }
+  for (const MouseDevice& d : g_mouse) {
+    for (uint8_t b : d.pressed) w.Byte(b);
+  }
+  for (const MouseDevice& d : g_mouse) w.Byte(d.wheel_up);
+  for (const MouseDevice& d : g_mouse) w.Byte(d.wheel_down);
+  w.I32(g_cursor_screen[0]);
+  w.I32(g_cursor_screen[1]);
+  w.I32(g_mouse_copy[0]);
+  w.I32(g_mouse_copy[1]);
+}
+
+void IO_ImportRecord(const uint8_t in[IO_RECORD_SIZE]) {
+  RecordReader r(in);
+  const int32_t last_char = r.I32();
+  // A UTF-16 unit as received, or a byte a script set (sign-extended).
+  g_current.last_char = last_char >= -128 && last_char <= 0xFFFF ? last_char : 0;
+  bool ended = false;
+  for (int32_t& c : g_current.string) {
+    const int32_t value = r.I32();
+    if (value <= 0 || value > 0x10FFFF) ended = true;
+    c = ended ? 0 : value;
+  }
+  g_current.string[IO_STRING_MAX] = 0;
+  g_string_length = 0;
+  while (g_string_length < IO_STRING_MAX && g_current.string[g_string_length] != 0) {
+    ++g_string_length;
+  }
+  g_current.last_key = KeyOrZero(r.I32());
+  g_current.key = KeyOrZero(r.I32());
+  for (uint8_t& b : g_current.down) b = r.Flag();
+  for (uint8_t& b : g_current.released) b = r.Flag();
+  for (uint8_t& b : g_current.pressed) b = r.Flag();
+  for (MouseDevice& d : g_mouse) d.last_button = ButtonOrZero(r.I32());
+  for (MouseDevice& d : g_mouse) d.button = ButtonOrZero(r.I32());
+  for (MouseDevice& d : g_mouse) {
+    for (uint8_t& b : d.down) b = r.Flag();
+  }
+  for (MouseDevice& d : g_mouse) {
+    for (uint8_t& b : d.released) b = r.Flag();
+  }
+  for (MouseDevice& d : g_mouse) {
+    for (uint8_t& b : d.pressed) b = r.Flag();
+  }
+  for (MouseDevice& d : g_mouse) d.wheel_up = r.Flag();
+  for (MouseDevice& d : g_mouse) d.wheel_down = r.Flag();
+  g_cursor_screen[0] = r.I32();
+  g_cursor_screen[1] = r.I32();
+  g_mouse_copy[0] = r.I32();
+  g_mouse_copy[1] = r.I32();
+}
+
+void IO_GetMousePositionCopy(int32_t* x, int32_t* y) {
+  *x = g_mouse_copy[0];
+  *y = g_mouse_copy[1];
+}
+
+void IO_MarkVirtualKey(int32_t key, bool touched, bool flipped) {
+  if (!KeyInRange(key)) return;
+  if (touched && flipped) g_current.pressed[key] = 1;
+  if (touched && !flipped) g_current.down[key] = 1;
+  if (flipped && !touched) g_current.released[key] = 1;
+}
+
+void IO_MarkVirtualMouseButton(int32_t button, bool touched, bool flipped) {
+  if (!ButtonInRange(button)) return;
+  MouseDevice& d = g_mouse[0];
+  const int32_t b = button - 1;
+  if (touched && flipped) d.pressed[b] = 1;
+  if (touched && !flipped) d.down[b] = 1;
+  if (flipped && !touched) d.released[b] = 1;
+}
 
 void IO_Reset() {
   std::memset(&g_current, 0, sizeof g_current);
@@ -417,6 +570,10 @@ void IO_Reset() {
   g_string_length = 0;
   g_previous_key = 0;
   g_first_commit = true;
+  g_cursor_screen[0] = g_cursor_screen[1] = 0;
+  g_mouse_copy[0] = g_mouse_copy[1] = 0;
   g_IOKeyHeld = Window_IsKeyHeld;
   IO_ResetKeyMap();
+  IO_ResetVirtualButtons();
+  IO_CloseInputFile();
 }

@@ -30,6 +30,9 @@ extern IO_PointerRecord g_IOPointersFrame[IO_POINTER_RECORDS];
 extern bool (*g_IOKeyHeld)(int32_t key);
 
 void IO_Init();
+// Clears the step's pressed and released bytes; then, in playback, reads
+// one input record and nothing else, otherwise commits, polls the gamepads
+// and tests the virtual buttons; then, when recording, writes one record.
 void IO_StartStep();
 void IO_CommitPending();
 
@@ -40,6 +43,10 @@ void IO_OnChar(uint32_t code);
 void IO_OnMouseMove(int32_t x, int32_t y);
 void IO_OnMouseButtonDown(int32_t button, int32_t x, int32_t y);
 void IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y);
+// A finger on a touch screen as device 1..9: button 1 and the position,
+// straight into the current tables (device 0 comes through the handlers
+// above; this platform's window feeds no other).
+void IO_OnTouch(int32_t device, bool down, int32_t x, int32_t y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
 
@@ -77,6 +84,29 @@ bool IO_MouseWheelDown(int32_t device);
 // Device's committed position in window pixels; 0 for another device.
 int32_t IO_GetMouseX(int32_t device);
 int32_t IO_GetMouseY(int32_t device);
+// The raw window position of device 0..9 (what a finger on it reports);
+// 0 for another device.
+int32_t IO_GetMouseRawX(int32_t device);
+int32_t IO_GetMouseRawY(int32_t device);
+
+// One input record: the committed keyboard and mouse-button state, in the
+// byte layout of the record file (little-endian).
+constexpr int32_t IO_RECORD_SIZE = 5086;
+void IO_ExportRecord(uint8_t out[IO_RECORD_SIZE]);
+// Values that index tables or become text are bounded: keys outside 0..255
+// and buttons outside 0..3 read 0, bytes read 0 or 1, string entries that
+// are no character end the string.
+void IO_ImportRecord(const uint8_t in[IO_RECORD_SIZE]);
+// The pointer position the last commit took, kept for records and the
+// debug overlay.
+void IO_GetMousePositionCopy(int32_t* x, int32_t* y);
+
+// What a virtual button does to the current tables: only ever sets bytes,
+// pressed when touched and flipped, down when touched and not flipped,
+// released when flipped and not touched. Keys outside 0..255 and buttons
+// outside 1..3 do nothing.
+void IO_MarkVirtualKey(int32_t key, bool touched, bool flipped);
+void IO_MarkVirtualMouseButton(int32_t button, bool touched, bool flipped);
 
 // Everything back to the start state, the key map the identity.
 void IO_Reset();

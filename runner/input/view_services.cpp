@@ -21,7 +21,13 @@ void Unscaled(float* sx, float* sy) {
 
 bool NoCamera(int32_t, float*) { return false; }
 
-constexpr ViewServices kDefaults = {BackBufferSurface, Nothing, Unscaled, NoCamera, NoCamera};
+void SameAsWindow(float x, float y, float* gui_x, float* gui_y) {
+  *gui_x = x;
+  *gui_y = y;
+}
+
+constexpr ViewServices kDefaults = {BackBufferSurface, Nothing, Unscaled, NoCamera, NoCamera,
+                                    SameAsWindow};
 
 }  // namespace
 

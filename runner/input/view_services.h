@@ -1,7 +1,7 @@
 // What coordinate conversion reads of the draw pass: the application
 // surface, the port scale and the cameras. The views and surfaces install
 // theirs; by default the surface is the back buffer, unscaled, without
-// keep-aspect and without cameras.
+// keep-aspect, without cameras and with the GUI equal to the window.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ struct ViewServices {
   // view-projection; false when there is no such camera.
   bool (*camera_inverse_view_projection)(int32_t camera, float matrix[16]);
   bool (*camera_view_projection)(int32_t camera, float matrix[16]);
+  // A window point through the window-to-GUI matrix of the last draw pass.
+  void (*window_to_gui)(float x, float y, float* gui_x, float* gui_y);
 };
 extern ViewServices g_ViewServices;
 

@@ -227,6 +227,10 @@ void IO_WindowToRoom(int32_t window_x, int32_t window_y, int32_t* room_x, int32_
   *room_y = ToInt(float(window_y - s.oy) * fy);
 }
 
+void GUI_TransformPoint(float x, float y, float* gui_x, float* gui_y) {
+  g_ViewServices.window_to_gui(x, y, gui_x, gui_y);
+}
+
 int32_t View_FindAtWindowPoint(int32_t window_x, int32_t window_y) {
   if (!AnyQualifies()) return -1;
   const Surface s = ReadSurface();

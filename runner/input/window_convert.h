@@ -30,6 +30,8 @@ void View_WindowToRoom(int32_t view, int32_t window_x, int32_t window_y, int32_t
 void Window_GetPixelAt(int32_t view, float room_x, float room_y, int32_t* port_x,
                        int32_t* port_y);
 void IO_WindowToRoom(int32_t window_x, int32_t window_y, int32_t* room_x, int32_t* room_y);
+// A window point through the window-to-GUI matrix, unrounded.
+void GUI_TransformPoint(float x, float y, float* gui_x, float* gui_y);
 // The view whose port holds the position, or -1.
 int32_t View_FindAtWindowPoint(int32_t window_x, int32_t window_y);
 

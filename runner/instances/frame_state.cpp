@@ -6,6 +6,7 @@ int32_t PendingRoom = ROOM_CHANGE_NONE;
 int32_t g_InstancesDestroyedSincePurge = 0;
 int64_t g_FrameStartTime = 0;
 int64_t g_DeltaTime = 0;
+int32_t g_EventData = -1;
 
 namespace {
 
@@ -21,4 +22,5 @@ void FrameState_Reset() {
   PendingRoom = ROOM_CHANGE_NONE;
   g_creation_stamp = 0;
   g_InstancesDestroyedSincePurge = 0;
+  g_EventData = -1;
 }

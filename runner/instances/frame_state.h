@@ -21,6 +21,10 @@ int64_t CreationStamp_Current();
 // made during the stage carry a higher one.
 int64_t CreationStamp_Take();
 
+// The map of the gesture event being performed (event_data); -1 outside
+// one.
+extern int32_t g_EventData;
+
 // Counted by the destroy path, read and reset by the room's purge.
 extern int32_t g_InstancesDestroyedSincePurge;
 
@@ -29,5 +33,6 @@ extern int64_t g_FrameStartTime;
 // Microseconds between the starts of the last two frame steps.
 extern int64_t g_DeltaTime;
 
-// Nothing pending, the counter and the destroyed count back to 0.
+// Nothing pending, the counter and the destroyed count back to 0,
+// event_data -1.
 void FrameState_Reset();

@@ -262,6 +262,7 @@ bool GetTimeline(Instance* s, int32_t, RValue* out) {
 bool GetMinusOne(Instance*, int32_t, RValue* out) { return Real(out, -1.0); }
 bool GetOne(Instance*, int32_t, RValue* out) { return Real(out, 1.0); }
 bool GetAsyncLoad(Instance*, int32_t, RValue* out) { return Real(out, g_AsyncLoad); }
+bool GetEventData(Instance*, int32_t, RValue* out) { return Real(out, g_EventData); }
 bool GetDisplayAA(Instance*, int32_t, RValue* out) {
   return Real(out, g_D3DDisplay.multisample_support);
 }
@@ -375,8 +376,9 @@ void Variable_BuiltIn_RegisterInstance() {
   Variable_BuiltIn_Add("timeline_loop", GetFlag<INSTANCE_FLAG_TIMELINE_LOOP>,
                        SetFlagSwitch<INSTANCE_FLAG_TIMELINE_LOOP>, true);
   Variable_BuiltIn_Add("async_load", GetAsyncLoad, nullptr, false);
-  // No sequence or sprite broadcast event is ever performed here.
-  Variable_BuiltIn_Add("event_data", GetMinusOne, nullptr, false);
+  // Only gesture events set it: no sequence or sprite broadcast event is
+  // ever performed here.
+  Variable_BuiltIn_Add("event_data", GetEventData, nullptr, false);
   Variable_BuiltIn_Add("iap_data", GetMinusOne, nullptr, false);
   for (const char* name : kPhysicsSettable) {
     Variable_BuiltIn_Add(name, GetPhysicsAbsent, SetPhysicsAbsent, true);

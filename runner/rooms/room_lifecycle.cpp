@@ -379,6 +379,7 @@ void EndRoom(bool ending_game) {
   DeferredStepAndPurge();
   g_RoomViewServices.room_ending(room);
   if (g_GameHeaderFlags.newer_runtime) g_ParticleRoomServices.room_ending();
+  if (g_RoomEndInput != nullptr) g_RoomEndInput();
 
   if (room->persistent) {
     for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
@@ -438,6 +439,8 @@ void CarryList_LeaveRoom(CRoom* room) {
 }
 
 void Run_FreeCarryList() { CarryList_Drop(); }
+
+void (*g_RoomEndInput)() = nullptr;
 
 void RoomLifecycle_Reset() {
   CarryList_Free();

@@ -30,6 +30,9 @@ void StartRoom(int32_t index, bool first);
 // other instances out of their class lists and the id map, any other room
 // goes.
 void EndRoom(bool ending_game);
+// Run by every room end after the views' part: the input frees its
+// virtual buttons. Null: nothing.
+extern void (*g_RoomEndInput)();
 // EndRoom, then StartRoom of the index.
 void SwitchRoom(int32_t index);
 // Ends the room with Game End, destroys every live room and the carried

@@ -19,13 +19,13 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/rvalue_results.h"
 #include "runner/input/input_state.h"
+#include "runner/input/virtual_buttons.h"
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
 #include "runner/render/display.h"
 #include "runner/script/builtin_rows.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
-#include "runner/services/virtual_keys.h"
 #include "runner/views/draw_frame.h"
 
 namespace {
@@ -231,7 +231,7 @@ void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
   button->right = int32_t(uint32_t(x) + uint32_t(width));
   button->bottom = int32_t(uint32_t(y) + uint32_t(height));
   button->u = button->v = 0;
-  button->mouse_button = 0;
+  button->button = 0;
   button->flags = IO_VIRTUAL_BUTTON_IN_USE;
   Real(result, button->index + 1);
 }

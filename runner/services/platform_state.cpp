@@ -1,4 +1,4 @@
-// Pause flags, the script-callback lock and the GUI mapping of points.
+// Pause flags and the script-callback lock.
 #include "runner/services/platform_state.h"
 
 #include "runner/base/console.h"
@@ -42,15 +42,6 @@ void Platform_RunScriptCallbacks() {
 }
 
 void Platform_RunQueuedCallbacks() { Platform_RunScriptCallbacks(); }
-
-int32_t IO_GetMouseRawX(int32_t device) { return IO_GetMouseX(device); }
-int32_t IO_GetMouseRawY(int32_t device) { return IO_GetMouseY(device); }
-
-void GUI_TransformPoint(float x, float y, float* gui_x, float* gui_y) {
-  const float* m = g_FramePass.window_to_gui.m;
-  *gui_x = m[0] * x + m[4] * y + m[12];
-  *gui_y = m[1] * x + m[5] * y + m[13];
-}
 
 double ReturnZeroValue() { return 0.0; }
 

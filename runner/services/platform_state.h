@@ -1,7 +1,6 @@
 // The platform's per-frame hooks and the state behind them: the pause
-// event a deactivated window raises, the queue of script callbacks that
-// platform code may post, and the device positions and GUI mapping the
-// gesture code reads.
+// event a deactivated window raises and the queue of script callbacks that
+// platform code may post.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +19,6 @@ bool Platform_IsPaused();
 void Platform_RunScriptCallbacks();
 // The name the request pump knows it by.
 void Platform_RunQueuedCallbacks();
-
-// Device d's window position for d in 0..9, else 0.
-int32_t IO_GetMouseRawX(int32_t device);
-int32_t IO_GetMouseRawY(int32_t device);
-// A window point through the window-to-GUI matrix, unrounded.
-void GUI_TransformPoint(float x, float y, float* gui_x, float* gui_y);
 
 // The OS type number other subsystems report: Windows (0).
 double ReturnZeroValue();

@@ -6,7 +6,6 @@
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
 #include "runner/services/steam.h"
-#include "runner/services/virtual_keys.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ void Services_InstallServices() {
 
 void Services_Reset() {
   Platform_Reset();
-  IO_ResetVirtualButtons();
   Steam_Reset();
   Steam_SetBackend(nullptr);
   g_AsyncEventServices.run_queued_callbacks = nullptr;

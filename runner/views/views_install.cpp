@@ -93,6 +93,12 @@ void RoomEnding(CRoom* room) {
 // Each frame starts with the device in line with the render-state cache.
 void ApplyRenderState() { RenderState_ApplyAll(&g_RenderState); }
 
+void WindowToGui(float x, float y, float* gui_x, float* gui_y) {
+  const float* m = g_FramePass.window_to_gui.m;
+  *gui_x = m[0] * x + m[4] * y + m[12];
+  *gui_y = m[1] * x + m[5] * y + m[13];
+}
+
 constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_RENDER_STATE, ApplyRenderState},
                                         {FRAME_STAGE_DRAW, View_DrawFrame}};
 
@@ -100,8 +106,8 @@ constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_RENDER_STATE, ApplyRenderSt
 
 void Views_InstallServices() {
   FrameStages_Register(kStageRows);
-  g_ViewServices = {ApplicationSurface, EnableApplicationSurface, PortScale,
-                    InverseViewProjection, ViewProjection};
+  g_ViewServices = {ApplicationSurface,    EnableApplicationSurface, PortScale,
+                    InverseViewProjection, ViewProjection,           WindowToGui};
   g_SpriteSurfaceRead = Surface_ReadRect;
   g_BufferSurfaceServices = {Surface_Exists,   Surface_GetTexture, Surface_GetWidth,
                              Surface_GetHeight, ReadPixels,         FromBuffer};

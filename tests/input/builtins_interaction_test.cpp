@@ -61,10 +61,17 @@ TEST_F(InteractionTest, RegistrationOrderInBothRuntimes) {
   Interaction_RegisterFunctions();
   g_GameHeader.display_name = nullptr;
   const std::vector<std::string> newer = Names();
-  ASSERT_EQ(newer.size(), 48u);
+  ASSERT_EQ(newer.size(), 70u);
   EXPECT_EQ(newer[39], "keyboard_virtual_show");
   EXPECT_EQ(g_BuiltinFunctions[39].argument_count, 4);
   EXPECT_EQ(newer[43], "keyboard_clear");
+  // The gesture settings close the group: eleven setters, eleven getters.
+  EXPECT_EQ(newer[48], "gesture_drag_time");
+  EXPECT_EQ(g_BuiltinFunctions[48].argument_count, 1);
+  EXPECT_EQ(newer[58], "gesture_tap_count");
+  EXPECT_EQ(newer[59], "gesture_get_drag_time");
+  EXPECT_EQ(g_BuiltinFunctions[59].argument_count, 0);
+  EXPECT_EQ(newer.back(), "gesture_get_tap_count");
   EXPECT_STREQ(Window_GetCaption(), "Hex Bees");
 }
 

@@ -1,0 +1,280 @@
+// The whole runner on a writer-built game whose objects hold gesture
+// events: a finger (device 0 through the window's handlers) taps one of two
+// pads; the pad under it gets the tap, both pads and a listener get the
+// global tap, with event_data holding the tap's map; an older-runtime game
+// of the same objects gets none and has no gesture builtins. A virtual
+// button of "options.ini" beside the game acts as its key and is drawn
+// once shown.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
+#include "runner/foundation/error_report.h"
+#include "runner/input/gesture_events.h"
+#include "runner/input/input_state.h"
+#include "runner/instances/frame_state.h"
+#include "runner/instances/instance.h"
+#include "runner/render/display.h"
+#include "runner/script/code_function.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sprite_chunk.h"
+#include "tools/datafile/texture_packer.h"
+
+namespace {
+
+constexpr int32_t kPadA = 100001, kPadB = 100002, kListener = 100003;
+constexpr int32_t kGesture = 13;
+
+int64_t g_now = 0;
+int32_t g_sleeps = 0;
+int64_t FakeNow() { return g_now; }
+
+struct Call {
+  int32_t self;
+  int32_t number;
+  double tap_count;  // -1 without a map
+  bool operator==(const Call&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Call& c) {
+  return out << c.self << ":" << c.number << " tapcount " << c.tap_count;
+}
+std::vector<Call> g_calls;
+double g_tap_count_setting = -1;
+
+RValue& OnGesture(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  double tap_count = -1;
+  if (const CDS_Map* map = DsMap_Get(g_EventData)) {
+    RValue key = test_support::String("tapcount");
+    if (const CDS_MapPair* pair = map->Find(&key)) tap_count = pair->value.real;
+    RValue_Free(&key);
+  }
+  g_calls.push_back({self->id, g_CurrentEventContext.event_number, tap_count});
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kRows = {
+    CompiledCodeRow{"vsl_Object_gesture", OnGesture, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = 1;
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+// Between frames, as the message pump would (the first sleep comes before
+// the first frame): the finger lands on pad A after the first frame and
+// lifts after the second; the run ends after the fifth.
+void TapPadA(int32_t sleep) {
+  switch (sleep) {
+    case 2:
+      IO_OnMouseMove(42, 32);
+      IO_OnMouseButtonDown(1, 42, 32);
+      break;
+    case 3:
+      IO_OnMouseButtonUp(1, 42, 32);
+      break;
+    case 4: {
+      int32_t row = -1;
+      if (Code_Function_Find("gesture_get_tap_count", &row)) {
+        g_tap_count_setting = test_support::CallReal("gesture_get_tap_count");
+      }
+      break;
+    }
+    case 6:
+      Window_PostQuit();
+      break;
+    default:
+      break;
+  }
+}
+
+// The button of "options.ini" (GUI 120, 10, 16 x 16, the left arrow key)
+// shown before the first frame; a finger on it after the first frame,
+// lifted after the third. The answers of the key's checks after each frame, and
+// the back buffer's pixels at the button and beside it.
+std::vector<std::vector<double>> g_key_answers;
+uint32_t g_button_pixel = 0;
+uint32_t g_beside_pixel = 0;
+
+void PressButton(int32_t sleep) {
+  std::vector<double> answers;
+  for (const char* name : {"keyboard_check_pressed", "keyboard_check", "keyboard_check_released"}) {
+    answers.push_back(test_support::CallReal(name, {test_support::Real(37)}));
+  }
+  g_key_answers.push_back(answers);
+  switch (sleep) {
+    case 1:
+      test_support::CallRow("virtual_key_show", {test_support::Real(1)});
+      break;
+    case 2:
+      IO_OnMouseMove(125, 15);
+      IO_OnMouseButtonDown(1, 125, 15);
+      break;
+    case 3: {
+      uint32_t pixels[160 * 90];
+      if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 160, 90}, pixels) ==
+          0) {
+        g_button_pixel = pixels[18 * 160 + 128];
+        g_beside_pixel = pixels[18 * 160 + 100];
+      }
+      break;
+    }
+    case 4:
+      IO_OnMouseButtonUp(1, 125, 15);
+      break;
+    case 6:
+      Window_PostQuit();
+      break;
+    default:
+      break;
+  }
+}
+
+void (*g_on_sleep)(int32_t sleep) = nullptr;
+
+void FakeSleep(int64_t micros) {
+  g_now += micros + 1000;
+  g_on_sleep(++g_sleeps);
+}
+
+class RunnerGesturesTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_sleeps = 0;
+    g_calls.clear();
+    g_tap_count_setting = -1;
+    g_key_answers.clear();
+    g_button_pixel = g_beside_pixel = 0;
+    g_on_sleep = TapPadA;
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  // Pads: an 8 x 8 sprite with the tap and the global tap; the listener:
+  // no sprite, the global tap only. Pad A at (40, 30), pad B at (100, 60).
+  std::string WriteGame(int32_t runtime_generation) {
+    datafile::PackerImage box{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
+    const datafile::PackedPage page = datafile::PackTexturePage({box}, 0);
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = 160;
+    header.window_height = 90;
+    header.runtime_generation = runtime_generation;
+    header.last_instance_id = kListener;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
+    w.Txtr({{0, 0, page.png}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_pad";
+    sprite.width = 8;
+    sprite.height = 8;
+    sprite.box_right = 7;
+    sprite.box_bottom = 7;
+    sprite.frames = {entries[0]};
+    datafile::WriteSprt(w, {sprite});
+    datafile::Object pad;
+    pad.name = "obj_pad";
+    pad.sprite = 0;
+    pad.events[kGesture].push_back({0, 0});
+    pad.events[kGesture].push_back({64, 0});
+    datafile::Object listener;
+    listener.name = "obj_listener";
+    listener.events[kGesture].push_back({64, 0});
+    w.Objt({pad, listener});
+    datafile::RoomRecord room;
+    room.name = "rm_pads";
+    room.width = 160;
+    room.height = 90;
+    room.speed = 60;
+    room.colour = 0x000000;
+    datafile::RoomInstanceEntry a;
+    a.x = 40;
+    a.y = 30;
+    a.id = kPadA;
+    datafile::RoomInstanceEntry b = a;
+    b.x = 100;
+    b.y = 60;
+    b.id = kPadB;
+    datafile::RoomInstanceEntry c;
+    c.object = 1;
+    c.id = kListener;
+    room.instances = {a, b, c};
+    w.Room({room});
+    const std::vector<uint8_t> image = w.Finish();
+    const std::string path = (folder.path() / "pads.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  int Run(const std::string& game) {
+    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    g_GestureServices.now = FakeNow;
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+}  // namespace
+
+TEST_F(RunnerGesturesTest, ATapReachesThePadUnderTheFingerAndEveryGlobalHandler) {
+  ASSERT_EQ(Run(WriteGame(2)), 0);
+  const std::vector<Call> expected = {
+      {kPadA, 0, 1}, {kPadA, 64, 1}, {kPadB, 64, 1}, {kListener, 64, 1}};
+  EXPECT_EQ(g_calls, expected);
+  EXPECT_EQ(g_tap_count_setting, 1.0);
+}
+
+TEST_F(RunnerGesturesTest, AnOlderRuntimeGamePostsNoGesture) {
+  ASSERT_EQ(Run(WriteGame(1)), 0);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(g_tap_count_setting, -1.0) << "no gesture builtin registered";
+}
+
+TEST_F(RunnerGesturesTest, ButtonsOfTheOptionsFileAreKeysAndDrawWhenShown) {
+  const std::string game = WriteGame(2);
+  std::ofstream(folder.path() / "options.ini")
+      << "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n"
+         "[IO_BUTTON_0]\nX=120\nY=10\nW=16\nH=16\nKEY=VK_LEFT\n";
+  g_on_sleep = PressButton;
+  ASSERT_EQ(Run(game), 0);
+  const std::vector<std::vector<double>> expected = {
+      {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+  EXPECT_EQ(g_key_answers, expected);
+  EXPECT_EQ(g_button_pixel, 0xFFFFFFFFu);
+  EXPECT_EQ(g_beside_pixel & 0xFFFFFFu, 0u);
+}
