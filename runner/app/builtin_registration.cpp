@@ -15,6 +15,7 @@
 #include "runner/io/ds_map_secure.h"
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
+#include "runner/render/shader_table.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -37,6 +38,12 @@ void RegisterGraphicGroup() {
 void RegisterVaelGroup() {
   InitVaelFunctions();
   Layer_RegisterFunctions();
+}
+
+// The shader rows, then the platform's.
+void RegisterShadersGroup() {
+  Shader_RegisterBuiltins();
+  InitSteamFunctions();
 }
 
 // The secure map rows read and write files and buffers, which sit above the
@@ -66,7 +73,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Gamepad..", Gamepad_Init},
     {"Buffers..", Buffer_Manager_Register},
     {"Networking..", Network_Register},
-    {"Shaders..", InitSteamFunctions},
+    {"Shaders..", RegisterShadersGroup},
     {"Vael..", RegisterVaelGroup},
 }};
 
