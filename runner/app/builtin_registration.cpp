@@ -16,6 +16,7 @@
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
 #include "runner/render/shader_table.h"
+#include "runner/render/vertex_format.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -40,9 +41,10 @@ void RegisterVaelGroup() {
   Layer_RegisterFunctions();
 }
 
-// The shader rows, then the platform's.
+// The shader and vertex-format rows, then the platform's.
 void RegisterShadersGroup() {
   Shader_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
   InitSteamFunctions();
 }
 

@@ -32,7 +32,9 @@
 #include "runner/io/request_context.h"
 #include "runner/io/save_area.h"
 #include "runner/render/display.h"
+#include "runner/render/native_shader.h"
 #include "runner/render/texture_table.h"
+#include "runner/render/vertex_format.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_services.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -84,6 +86,8 @@ void Shutdown_FreeAll() {
     Background_Free();
     GR_Texture_FreeAll();
     FreeGameData();
+    NativeShader_FreeAll();
+    VertexFormat_FreeAll();
     Profiler_Free();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();

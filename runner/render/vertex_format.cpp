@@ -60,6 +60,8 @@ void FreeFormat(VertexFormat* format) {
 
 }  // namespace
 
+VertexFormatBuilder g_VertexFormatBuilder;
+
 const char* const VertexUsageSemanticNames[VERTEX_USAGE_COUNT] = {
     "INVALID",      "POSITION", "COLOR",   "NORMAL",     "TEXCOORD",
     "BLENDWEIGHT",  "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
@@ -147,6 +149,9 @@ void VertexFormat_Delete(VertexFormat* format) {
 }
 
 void VertexFormat_FreeAll() {
+  GR_D3D_FlushVerts();
+  if (g_VertexFormatBuilder.format != nullptr) FreeFormat(g_VertexFormatBuilder.format);
+  g_VertexFormatBuilder = VertexFormatBuilder{};
   for (int32_t b = kBuckets - 1; b >= 0; --b) {
     FormatBucket& bucket = g_formats.buckets[b];
     while (bucket.head != nullptr) {

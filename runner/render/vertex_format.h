@@ -48,6 +48,14 @@ struct VertexFormat {
   uint32_t usage_mask;
 };
 
+// The format under construction (null: none) and the bit its next element
+// takes; the bit is 0 once 32 elements were added.
+struct VertexFormatBuilder {
+  VertexFormat* format;
+  uint32_t next_bit;
+};
+extern VertexFormatBuilder g_VertexFormatBuilder;
+
 // Bytes of an element type, 0 for none.
 int32_t VertexFormat_TypeSize(int32_t type);
 VertexFormat* VertexFormat_Find(int32_t id);

@@ -1,6 +1,6 @@
 // The whole runner on a writer-built game whose "SHDR" chunk holds a GLSL
 // pair, a blob of another device and an empty slot: an instance's step
-// reaches the shader builtins through the builtin table.
+// reaches the shader and vertex-format builtins through the builtin table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,6 +35,7 @@ void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 std::vector<double> g_compiled;  // shader_is_compiled of 0 and 1
 double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
 std::string g_report;            // what shader_set(1) raised
+double g_format = 0;             // the first vertex format's id
 
 double Call(const char* name, std::vector<RValue> args) {
   int32_t row = -1;
@@ -65,6 +66,10 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     RValue_Free(&e.value);
   }
   Call("shader_reset", {test_support::Real(0)});
+  Call("vertex_format_begin", {});
+  Call("vertex_format_add_position_3d", {});
+  Call("vertex_format_add_colour", {});
+  g_format = Call("vertex_format_end", {});
   Command_GameEnd();
   return result;
 }
@@ -101,6 +106,7 @@ class RunnerShadersTest : public test_support::CollectedTest {
     g_compiled.clear();
     g_uniform = 0;
     g_report.clear();
+    g_format = 0;
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
@@ -180,6 +186,7 @@ TEST_F(RunnerShadersTest, TheShaderChunkReachesTheBuiltins) {
   EXPECT_EQ(0, g_uniform);
   EXPECT_NE(std::string::npos, g_report.find("Vertex shader not compatible with this device"))
       << g_report;
+  EXPECT_EQ(double(0x1000000), g_format);
 }
 
 }  // namespace
