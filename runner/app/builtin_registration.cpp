@@ -16,6 +16,7 @@
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
 #include "runner/render/shader_table.h"
+#include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
@@ -48,6 +49,13 @@ void RegisterShadersGroup() {
   InitSteamFunctions();
 }
 
+// The buffer rows (with those reading vertex buffers), then the vertex
+// buffers'.
+void RegisterBuffersGroup() {
+  Buffer_Manager_Register(Vertex_RegisterBufferRows);
+  Vertex_RegisterBuiltins();
+}
+
 // The secure map rows read and write files and buffers, which sit above the
 // data structures: they come in to take their place among the map rows.
 void RegisterDsGroup() { Function_Data_Structures_Register(DsMapSecure_Register); }
@@ -73,7 +81,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Sound..", Audio_Register},
     {"Physics..", nullptr},
     {"Gamepad..", Gamepad_Init},
-    {"Buffers..", Buffer_Manager_Register},
+    {"Buffers..", RegisterBuffersGroup},
     {"Networking..", Network_Register},
     {"Shaders..", RegisterShadersGroup},
     {"Vael..", RegisterVaelGroup},

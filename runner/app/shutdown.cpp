@@ -34,6 +34,7 @@
 #include "runner/render/display.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/texture_table.h"
+#include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_services.h"
@@ -87,6 +88,7 @@ void Shutdown_FreeAll() {
     GR_Texture_FreeAll();
     FreeGameData();
     NativeShader_FreeAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Profiler_Free();
     GR_D3D_Release();

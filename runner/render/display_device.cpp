@@ -17,6 +17,7 @@
 #include "runner/render/texture_table.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
+#include "runner/render/vertex_buffer.h"
 #include "runner/render/view_projection.h"
 
 namespace {
@@ -47,6 +48,7 @@ void DestroyDevice() {
   GR_D3D_FreeDefaultTextures();
   GR_D3D_FreeVertexResources();
   NativeShader_ReleaseAll();
+  VertexBuffer_ReleaseAllGPU();
   GR_Texture_FlushAll(true);
   StateManager_ReleaseAll();
   delete device;

@@ -55,7 +55,9 @@ void FreeEntry(Shader* shader) {
   delete shader;
 }
 
-void Append(Shader* shader) {
+}  // namespace
+
+void Shader_Add(Shader* shader) {
   ShaderState& state = g_ShaderState;
   auto** grown = new Shader*[size_t(state.count) + 1];
   if (state.count > 0) std::memcpy(grown, state.entries, sizeof(Shader*) * size_t(state.count));
@@ -64,6 +66,8 @@ void Append(Shader* shader) {
   shader->index = state.count;
   state.entries[state.count++] = shader;
 }
+
+namespace {
 
 // One record; false when its fixed fields do not fit the chunk.
 bool AddRecord(const Chunk& chunk, uint32_t at) {
@@ -104,7 +108,7 @@ bool AddRecord(const Chunk& chunk, uint32_t at) {
   }
   shader->native = -1;
   for (int32_t& handle : shader->uniforms) handle = -1;
-  Append(shader);
+  Shader_Add(shader);
   if (!NativeShader_Init(shader) && shader->error == nullptr) {
     DebugOutputConsole->Output(
         "Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",

@@ -55,6 +55,8 @@ extern ShaderState g_ShaderState;
 // Fills the table from the chunk (malformed records are refused with a
 // message naming the chunk).
 bool Shader_LoadAll(const DataImage& image, uint64_t body, uint64_t length);
+// Appends the entry under the next index.
+void Shader_Add(Shader* shader);
 // Empties the table (the native shaders stay).
 void Shader_FreeAll();
 Shader* Shader_Get(int32_t index);

@@ -1,6 +1,6 @@
 // The whole runner on a writer-built game whose "SHDR" chunk holds a GLSL
 // pair, a blob of another device and an empty slot: an instance's step
-// reaches the shader and vertex-format builtins through the builtin table.
+// reaches the shader, vertex-format and vertex-buffer builtins through the builtin table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,6 +36,7 @@ std::vector<double> g_compiled;  // shader_is_compiled of 0 and 1
 double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
 std::string g_report;            // what shader_set(1) raised
 double g_format = 0;             // the first vertex format's id
+double g_buffer_size = 0;        // of a new vertex buffer
 
 double Call(const char* name, std::vector<RValue> args) {
   int32_t row = -1;
@@ -70,6 +71,8 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   Call("vertex_format_add_position_3d", {});
   Call("vertex_format_add_colour", {});
   g_format = Call("vertex_format_end", {});
+  const double buffer = Call("vertex_create_buffer", {});
+  g_buffer_size = Call("vertex_get_buffer_size", {test_support::Real(buffer)});
   Command_GameEnd();
   return result;
 }
@@ -107,6 +110,7 @@ class RunnerShadersTest : public test_support::CollectedTest {
     g_uniform = 0;
     g_report.clear();
     g_format = 0;
+    g_buffer_size = 0;
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
@@ -187,6 +191,7 @@ TEST_F(RunnerShadersTest, TheShaderChunkReachesTheBuiltins) {
   EXPECT_NE(std::string::npos, g_report.find("Vertex shader not compatible with this device"))
       << g_report;
   EXPECT_EQ(double(0x1000000), g_format);
+  EXPECT_EQ(32768, g_buffer_size);
 }
 
 }  // namespace
