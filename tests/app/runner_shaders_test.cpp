@@ -37,6 +37,8 @@ double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
 std::string g_report;            // what shader_set(1) raised
 double g_format = 0;             // the first vertex format's id
 double g_buffer_size = 0;        // of a new vertex buffer
+double g_release_vertices = 0;   // written by the release-mode writers
+bool g_checked_again = false;    // the checked writer refused afterwards
 
 double Call(const char* name, std::vector<RValue> args) {
   int32_t row = -1;
@@ -73,6 +75,21 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   g_format = Call("vertex_format_end", {});
   const double buffer = Call("vertex_create_buffer", {});
   g_buffer_size = Call("vertex_get_buffer_size", {test_support::Real(buffer)});
+  // Release mode binds the writers without element lookup: two normals
+  // fill the two elements (position, colour) of one vertex.
+  using test_support::Real;
+  Call("vsl_release_mode", {Real(1)});
+  Call("vertex_begin", {Real(buffer), Real(g_format)});
+  Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
+  Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
+  g_release_vertices = Call("vertex_get_number", {Real(buffer)});
+  Call("vsl_release_mode", {Real(0)});
+  try {
+    Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
+  } catch (KKVSLException& e) {
+    g_checked_again = true;
+    RValue_Free(&e.value);
+  }
   Command_GameEnd();
   return result;
 }
@@ -111,6 +128,8 @@ class RunnerShadersTest : public test_support::CollectedTest {
     g_report.clear();
     g_format = 0;
     g_buffer_size = 0;
+    g_release_vertices = 0;
+    g_checked_again = false;
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
@@ -192,6 +211,8 @@ TEST_F(RunnerShadersTest, TheShaderChunkReachesTheBuiltins) {
       << g_report;
   EXPECT_EQ(double(0x1000000), g_format);
   EXPECT_EQ(32768, g_buffer_size);
+  EXPECT_EQ(1, g_release_vertices);
+  EXPECT_TRUE(g_checked_again);
 }
 
 }  // namespace

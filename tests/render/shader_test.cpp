@@ -16,6 +16,7 @@
 #include "runner/render/native_shader.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"
+#include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_format.h"
 #include "runner/script/code_function.h"
@@ -379,8 +380,14 @@ TEST_F(ShaderTest, TheChunkGivesTheTableAndTheBuiltinsReadIt) {
 
 TEST_F(ShaderTest, UniformBuiltinsWriteTheWantedShader) {
   LoadPair();
+  Matrix world = {};
+  for (int32_t i = 0; i < 16; ++i) world.m[i] = float(i + 1);
+  GR_D3D_SetMatrix(MATRIX_WORLD, &world);
   CallRow("shader_set", {Real(0)});
   NativeShader* native = Native(0);
+  // Applying wrote the five current matrices to bl_Matrices.
+  EXPECT_EQ(0, std::memcmp(native->buffers[0].data.data(), g_Transforms, 320));
+  EXPECT_EQ(0, std::memcmp(native->buffers[0].data.data() + 128, world.m, 64));
   const std::vector<uint8_t>& colour = native->buffers[1].data;
   struct Row {
     std::vector<double> values;
