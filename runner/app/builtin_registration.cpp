@@ -16,6 +16,9 @@
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
 #include "runner/particles/builtins_particle.h"
+#include "runner/render/shader_table.h"
+#include "runner/render/vertex_buffer.h"
+#include "runner/render/vertex_format.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
@@ -38,6 +41,20 @@ void RegisterGraphicGroup() {
 void RegisterVaelGroup() {
   InitVaelFunctions();
   Layer_RegisterFunctions();
+}
+
+// The shader and vertex-format rows, then the platform's.
+void RegisterShadersGroup() {
+  Shader_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
+  InitSteamFunctions();
+}
+
+// The buffer rows (with those reading vertex buffers), then the vertex
+// buffers'.
+void RegisterBuffersGroup() {
+  Buffer_Manager_Register(Vertex_RegisterBufferRows);
+  Vertex_RegisterBuiltins();
 }
 
 // The secure map rows read and write files and buffers, which sit above the
@@ -65,9 +82,9 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Sound..", Audio_Register},
     {"Physics..", nullptr},
     {"Gamepad..", Gamepad_Init},
-    {"Buffers..", Buffer_Manager_Register},
+    {"Buffers..", RegisterBuffersGroup},
     {"Networking..", Network_Register},
-    {"Shaders..", InitSteamFunctions},
+    {"Shaders..", RegisterShadersGroup},
     {"Vael..", RegisterVaelGroup},
 }};
 

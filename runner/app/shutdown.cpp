@@ -33,7 +33,10 @@
 #include "runner/io/save_area.h"
 #include "runner/particles/particle_system.h"
 #include "runner/render/display.h"
+#include "runner/render/native_shader.h"
 #include "runner/render/texture_table.h"
+#include "runner/render/vertex_buffer.h"
+#include "runner/render/vertex_format.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_services.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -90,6 +93,9 @@ void Shutdown_FreeAll() {
     Background_Free();
     GR_Texture_FreeAll();
     FreeGameData();
+    NativeShader_FreeAll();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
     Profiler_Free();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();

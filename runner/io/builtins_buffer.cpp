@@ -335,7 +335,7 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 }  // namespace
 
-void Buffer_Manager_Register() {
+void Buffer_Manager_Register(void (*vertex_rows)()) {
   Buffer_Manager_CreateMutex();
   Code_Function_Register("buffer_create", F_BufferCreate, 3, false);
   Code_Function_Register("buffer_delete", F_BufferDelete, 1, false);
@@ -368,7 +368,7 @@ void Buffer_Manager_Register() {
   Code_Function_Register("buffer_get_address", F_BufferGetAddress, 1, false);
   Code_Function_Register("buffer_get_surface", F_BufferGetSurface, 3, false);
   Code_Function_Register("buffer_set_surface", F_BufferSetSurface, 3, false);
-  // The vertex-buffer rows come here with the vertex buffers.
+  if (vertex_rows != nullptr) vertex_rows();
   Code_Function_Register("buffer_compress", F_BufferCompress, 3, false);
   Code_Function_Register("buffer_decompress", F_BufferDecompress, 1, false);
 }

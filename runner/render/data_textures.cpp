@@ -12,6 +12,7 @@
 #include "runner/data/texture_chunks.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"
 
 namespace {
@@ -70,4 +71,5 @@ bool CreateTextures(const DataImage& image, uint64_t, uint64_t) {
 void Render_InstallServices() {
   static constexpr ChunkHandler kRows[] = {{.tag = "TXTR", .load = CreateTextures}};
   ChunkHandlers_Register(kRows);
+  Shader_InstallServices();
 }

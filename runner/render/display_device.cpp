@@ -10,12 +10,14 @@
 #include "runner/render/display_services.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/frame.h"
+#include "runner/render/native_shader.h"
 #include "runner/render/overlay_services.h"
 #include "runner/render/render_state.h"
 #include "runner/render/state_manager.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
+#include "runner/render/vertex_buffer.h"
 #include "runner/render/view_projection.h"
 
 namespace {
@@ -45,6 +47,8 @@ void DestroyDevice() {
   device->ClearState();
   GR_D3D_FreeDefaultTextures();
   GR_D3D_FreeVertexResources();
+  NativeShader_ReleaseAll();
+  VertexBuffer_ReleaseAllGPU();
   GR_Texture_FlushAll(true);
   StateManager_ReleaseAll();
   delete device;
@@ -153,6 +157,7 @@ bool GR_D3D_InitDisplay(const GpuBackend& window, int32_t width, int32_t height,
   GR_D3D_SetMaxTextureSize();
   GR_D3D_CreateDefaultTextures();
   GR_D3D_CreateBuiltinShaders();
+  NativeShader_CreateAll();
   StateManager_MarkAllDirty();
   g_DrawStates.interpolation_option = (flags & DISPLAY_INTERPOLATE) != 0;
   display.keep_aspect = (flags & DISPLAY_KEEP_ASPECT) != 0;
@@ -258,6 +263,7 @@ void GR_D3D_RecreateDevice() {
   GR_D3D_CreateSwapChain(display.window, display.swap_width, display.swap_height, display.flags);
   GR_D3D_CreateDefaultTextures();
   GR_D3D_CreateBuiltinShaders();
+  NativeShader_CreateAll();
   StateManager_MarkAllDirty();
   // A new device starts with an empty scissor rectangle, which would cut
   // away everything drawn before the next viewport change.

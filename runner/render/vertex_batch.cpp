@@ -11,6 +11,8 @@
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/render_state.h"
+#include "runner/render/shader_table.h"
+#include "runner/render/vertex_format.h"
 #include "runner/render/vertex_ring.h"
 
 VertexBatch g_VertexBatch;
@@ -43,8 +45,11 @@ void CopyVertices(const VertexBatch& batch, uint8_t* data) {
 
 int32_t GR_D3D_FormatStride(int32_t format) {
   if ((format & VERTEX_FORMAT_CUSTOM) == 0 && format > 0) return format;
-  // The vertex-format table holds no formats yet; a stride of 0 would
-  // divide the batch's capacity by zero.
+  if ((format & VERTEX_FORMAT_CUSTOM) != 0) {
+    const VertexFormat* vf = VertexFormat_Find(format);
+    if (vf != nullptr && vf->stride > 0) return vf->stride;
+  }
+  // A stride of 0 would divide the batch's capacity by zero.
   DebugOutputConsole->Output("Invalid vertex format: 0x%x\n", uint32_t(format));
   return 1;
 }
@@ -109,7 +114,7 @@ void GR_D3D_FlushVerts() {
       if (data != nullptr) {
         CopyVertices(batch, static_cast<uint8_t*>(data) + node->used);
         device->UnmapBuffer(node->buffer);
-        GR_D3D_SetTextureStage(0, batch.texture);
+        GR_D3D_SetTextureStage(g_ShaderState.base_texture_stage, batch.texture);
         GR_D3D_DrawPrimitives(fan ? PRIMITIVE_TRIANGLE_LIST : batch.type, n, node->used,
                               batch.format, node->buffer);
         node->used += need;

@@ -105,5 +105,7 @@ bool GR_D3D_FormatHasPositionColour(uint32_t usage_mask);
 
 void GR_D3D_CreateBuiltinShaders();
 void GR_D3D_FreeVertexResources();
+// The layouts made for custom formats against the built-in vertex shaders.
+void GR_D3D_FreeCustomLayouts();
 // Frees the CPU array and empties the batch (graphics shutdown).
 void VertexBatch_Free();

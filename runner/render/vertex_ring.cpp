@@ -85,5 +85,6 @@ void GR_D3D_FreeVertexResources() {
     node = next;
   }
   g_VertexRing = {nullptr, nullptr, 0};
+  GR_D3D_FreeCustomLayouts();
   BuiltinShaders_Release();
 }

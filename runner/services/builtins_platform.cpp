@@ -23,6 +23,7 @@
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
 #include "runner/render/display.h"
+#include "runner/render/vertex_buffer.h"
 #include "runner/script/builtin_rows.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
@@ -102,6 +103,7 @@ void F_ShopLeaveRating(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 void F_VslReleaseMode(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   DebugChecks = Arg_GetReal(args, 0) < 0.5;
   Function_Data_Structures_RegisterAccessors(DebugChecks);
+  Vertex_SetCheckedBuiltins(DebugChecks);
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {

@@ -1,0 +1,218 @@
+// The whole runner on a writer-built game whose "SHDR" chunk holds a GLSL
+// pair, a blob of another device and an empty slot: an instance's step
+// reaches the shader, vertex-format and vertex-buffer builtins through the builtin table.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/event_types.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/code_function.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/shader_chunk.h"
+
+namespace {
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+std::vector<double> g_compiled;  // shader_is_compiled of 0 and 1
+double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
+std::string g_report;            // what shader_set(1) raised
+double g_format = 0;             // the first vertex format's id
+double g_buffer_size = 0;        // of a new vertex buffer
+double g_release_vertices = 0;   // written by the release-mode writers
+bool g_checked_again = false;    // the checked writer refused afterwards
+
+double Call(const char* name, std::vector<RValue> args) {
+  int32_t row = -1;
+  if (!Code_Function_Find(name, &row)) return -999;
+  std::vector<RValue*> pointers;
+  for (RValue& a : args) pointers.push_back(&a);
+  RValue result;
+  RValue_SetUndefined(&result);
+  VM_CallBuiltin(nullptr, nullptr, result, int32_t(args.size()), row, pointers.data());
+  const double value = RValue_Kind(&result) == KIND_NUMBER ? result.real : 0.0;
+  RValue_Free(&result);
+  for (RValue& a : args) RValue_Free(&a);
+  return value;
+}
+
+RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  g_compiled = {Call("shader_is_compiled", {test_support::Real(0)}),
+                Call("shader_is_compiled", {test_support::Real(1)})};
+  g_uniform = Call("shader_get_uniform", {test_support::Real(0), test_support::String("u_colour")});
+  try {
+    Call("shader_set", {test_support::Real(1)});
+  } catch (KKVSLException& e) {
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      if (RValue* m = e.value.obj->FindMemberByName("longMessage")) {
+        g_report = test_support::TextOf(*m);
+      }
+    }
+    RValue_Free(&e.value);
+  }
+  Call("shader_reset", {test_support::Real(0)});
+  Call("vertex_format_begin", {});
+  Call("vertex_format_add_position_3d", {});
+  Call("vertex_format_add_colour", {});
+  g_format = Call("vertex_format_end", {});
+  const double buffer = Call("vertex_create_buffer", {});
+  g_buffer_size = Call("vertex_get_buffer_size", {test_support::Real(buffer)});
+  // Release mode binds the writers without element lookup: two normals
+  // fill the two elements (position, colour) of one vertex.
+  using test_support::Real;
+  Call("vsl_release_mode", {Real(1)});
+  Call("vertex_begin", {Real(buffer), Real(g_format)});
+  Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
+  Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
+  g_release_vertices = Call("vertex_get_number", {Real(buffer)});
+  Call("vsl_release_mode", {Real(0)});
+  try {
+    Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
+  } catch (KKVSLException& e) {
+    g_checked_again = true;
+    RValue_Free(&e.value);
+  }
+  Command_GameEnd();
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_shade_Step_0", OnStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+datafile::ShaderBlob Blob(const char* code, bool pixel) {
+  datafile::ShaderBlob blob;
+  if (pixel) {
+    blob.buffers = {{"Colours", 0, 16}};
+    blob.variables = {{"u_colour", 0, 0, 16, 3, 4, 1, 0}};
+  } else {
+    blob.inputs = {{"POSITION", 0}};
+  }
+  blob.code = code;
+  return blob;
+}
+
+class RunnerShadersTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_compiled.clear();
+    g_uniform = 0;
+    g_report.clear();
+    g_format = 0;
+    g_buffer_size = 0;
+    g_release_vertices = 0;
+    g_checked_again = false;
+    static constexpr FrameStageRow kSteps[] = {
+        {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  std::string WriteGame() {
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    const char* vertex =
+        "#version 330\nlayout(location = 0) in vec3 p;\n"
+        "void main() { gl_Position = vec4(p, 1.0); }\n";
+    const char* pixel =
+        "#version 330\nlayout(std140, binding = 16) uniform Colours { vec4 u_colour; };\n"
+        "out vec4 c;\nvoid main() { c = u_colour; }\n";
+    datafile::ShaderRecord pair;
+    pair.name = "sh_plain";
+    pair.vertex = datafile::ShaderBlob_Bytes(Blob(vertex, false));
+    pair.pixel = datafile::ShaderBlob_Bytes(Blob(pixel, true));
+    datafile::ShaderRecord foreign = pair;
+    foreign.name = "sh_foreign";
+    foreign.vertex = datafile::ShaderBlob_Bytes(Blob("DXBC", false));
+    datafile::WriteShdr(w, {pair, std::nullopt, foreign});
+    datafile::Object object;
+    object.name = "obj_shade";
+    object.events[EVENT_STEP].push_back({0, 0});
+    w.Objt({object});
+    datafile::RoomRecord room;
+    room.name = "rm_shade";
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    room.version = 2;
+    datafile::RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    room.layers.resize(1);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].instance_ids = {instance.id};
+    w.Room({room});
+    const std::vector<uint8_t> image = w.Finish();
+    const std::string path = (folder.path() / "shaders.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  int Run(const std::string& game) {
+    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+TEST_F(RunnerShadersTest, TheShaderChunkReachesTheBuiltins) {
+  ASSERT_EQ(Run(WriteGame()), 0);
+  EXPECT_EQ((std::vector<double>{1, 0}), g_compiled);
+  EXPECT_EQ(0, g_uniform);
+  EXPECT_NE(std::string::npos, g_report.find("Vertex shader not compatible with this device"))
+      << g_report;
+  EXPECT_EQ(double(0x1000000), g_format);
+  EXPECT_EQ(32768, g_buffer_size);
+  EXPECT_EQ(1, g_release_vertices);
+  EXPECT_TRUE(g_checked_again);
+}
+
+}  // namespace
