@@ -22,7 +22,6 @@
 
 namespace {
 
-
 const char kVertex[] =
     "#version 330\nlayout(location = 0) in vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n";
 const char kPixel[] = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
