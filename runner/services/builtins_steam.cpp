@@ -1,12 +1,14 @@
 // The steam_* builtins. Each answers its not-initialised value while Steam
-// is off, without reading its arguments; the stats, cloud and Workshop
-// cores behind them are not part of this runner yet, so with Steam on they
-// answer the same. steam_initialised is the wrapper's own.
+// is off, without reading its arguments. The stats and leaderboard rows
+// reach their cores with Steam on; the cloud and Workshop cores are not
+// part of this runner yet, so with Steam on those answer the same.
+// steam_initialised is the wrapper's own.
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_function.h"
 #include "runner/services/steam.h"
+#include "runner/services/steam_userstats.h"
 
 namespace {
 
@@ -68,26 +70,26 @@ constexpr SteamRow kRows[] = {
     {"steam_activate_overlay_user", F_Zero, 2},
     {"steam_activate_overlay_store", F_Zero, 1},
     {"steam_get_user_persona_name", F_Zero, 1},
-    {"steam_set_achievement", F_MinusOne, 1},
-    {"steam_get_achievement", F_MinusOne, 1},
-    {"steam_clear_achievement", F_MinusOne, 1},
-    {"steam_set_stat_int", F_MinusOne, 2},
-    {"steam_set_stat_float", F_MinusOne, 2},
-    {"steam_set_stat_avg_rate", F_MinusOne, 3},
-    {"steam_get_stat_int", F_MinusOne, 1},
-    {"steam_get_stat_float", F_MinusOne, 1},
-    {"steam_get_stat_avg_rate", F_MinusOne, 1},
-    {"steam_reset_all_stats", F_NoResult, 0},
-    {"steam_reset_all_stats_achievements", F_NoResult, 0},
-    {"steam_stats_ready", F_MinusOne, 0},
-    {"steam_create_leaderboard", F_MinusOne, 3},
-    {"steam_upload_score", F_MinusOne, 2},
-    {"steam_download_scores_around_user", F_MinusOne, 3},
-    {"steam_download_scores", F_MinusOne, 3},
-    {"steam_download_friends_scores", F_MinusOne, 1},
-    {"steam_upload_score_buffer", F_MinusOne, 3},
-    {"steam_upload_score_ext", F_MinusOne, 3},
-    {"steam_upload_score_buffer_ext", F_MinusOne, 4},
+    {"steam_set_achievement", F_SteamSetAchievement, 1},
+    {"steam_get_achievement", F_SteamGetAchievement, 1},
+    {"steam_clear_achievement", F_SteamClearAchievement, 1},
+    {"steam_set_stat_int", F_SteamSetStatInt, 2},
+    {"steam_set_stat_float", F_SteamSetStatFloat, 2},
+    {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3},
+    {"steam_get_stat_int", F_SteamGetStatInt, 1},
+    {"steam_get_stat_float", F_SteamGetStatFloat, 1},
+    {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1},
+    {"steam_reset_all_stats", F_SteamResetAllStats, 0},
+    {"steam_reset_all_stats_achievements", F_SteamResetAllStatsAchievements, 0},
+    {"steam_stats_ready", F_SteamStatsReady, 0},
+    {"steam_create_leaderboard", F_SteamCreateLeaderboard, 3},
+    {"steam_upload_score", F_SteamUploadScore, 2},
+    {"steam_download_scores_around_user", F_SteamDownloadScoresAroundUser, 3},
+    {"steam_download_scores", F_SteamDownloadScores, 3},
+    {"steam_download_friends_scores", F_SteamDownloadFriendsScores, 1},
+    {"steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3},
+    {"steam_upload_score_ext", F_SteamUploadScoreExt, 3},
+    {"steam_upload_score_buffer_ext", F_SteamUploadScoreBufferExt, 4},
     {"steam_get_app_id", F_MinusOne, 0},
     {"steam_get_user_account_id", F_MinusOne, 0},
     {"steam_ugc_download", F_MinusOne, 2},

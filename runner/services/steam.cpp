@@ -11,6 +11,7 @@
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/io/load_save.h"
+#include "runner/services/steam_userstats.h"
 
 bool g_bSteamInitialised = false;
 bool SteamInitFailed = false;
@@ -159,6 +160,7 @@ bool _steamInit() {
   // A missing interface leaves it and the later ones null; start-up goes on.
   Steam_FetchInterfaces(SteamInterfaces);
   if (steam->HasClient()) steam->SetWarningMessageHook(Steam_DebugPrint);
+  Steam_UserStats_Init();
   g_bSteamInitialised = true;
   return true;
 }
@@ -185,6 +187,7 @@ bool Steam_IsInitialised() { return g_bSteamInitialised; }
 void Steam_Process() {
   if (!g_bSteamInitialised) return;
   Steam_Backend()->RunCallbacks();
+  Steam_StoreStatsIfPending();
 }
 
 void Steam_Shutdown() {
@@ -192,9 +195,10 @@ void Steam_Shutdown() {
     OutputConsole->Output("Not shutting down steam as it is not initialised\n");
     return;
   }
-  // The numbered lines mark the stages of the shutdown order; the
-  // sub-modules that stop between the first six start no objects here.
-  for (int step = 1; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
+  // The numbered lines mark the stages of the shutdown order.
+  OutputConsole->Output("Steam_Shutdown1\n");
+  Steam_UserStats_Shutdown();
+  for (int step = 2; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
   Steam_Backend()->ShutdownApi();
   OutputConsole->Output("Steam_Shutdown7\n");
   g_bSteamInitialised = false;
@@ -205,6 +209,7 @@ void Steam_Shutdown() {
 }
 
 void Steam_Reset() {
+  Steam_UserStats_Shutdown();
   g_bSteamInitialised = false;
   SteamInitFailed = false;
   SteamEnabled = false;
