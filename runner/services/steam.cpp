@@ -11,6 +11,7 @@
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/io/load_save.h"
+#include "runner/services/steam_user_services.h"
 #include "runner/services/steam_userstats.h"
 
 bool g_bSteamInitialised = false;
@@ -161,6 +162,9 @@ bool _steamInit() {
   Steam_FetchInterfaces(SteamInterfaces);
   if (steam->HasClient()) steam->SetWarningMessageHook(Steam_DebugPrint);
   Steam_UserStats_Init();
+  Steam_RemoteStorage_Init();
+  Steam_Screenshots_Init();
+  Steam_Friends_Init();
   g_bSteamInitialised = true;
   return true;
 }
@@ -198,7 +202,13 @@ void Steam_Shutdown() {
   // The numbered lines mark the stages of the shutdown order.
   OutputConsole->Output("Steam_Shutdown1\n");
   Steam_UserStats_Shutdown();
-  for (int step = 2; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
+  OutputConsole->Output("Steam_Shutdown2\n");
+  Steam_RemoteStorage_Shutdown();
+  OutputConsole->Output("Steam_Shutdown3\n");
+  Steam_Screenshots_Shutdown();
+  OutputConsole->Output("Steam_Shutdown4\n");
+  Steam_Friends_Shutdown();
+  for (int step = 5; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
   Steam_Backend()->ShutdownApi();
   OutputConsole->Output("Steam_Shutdown7\n");
   g_bSteamInitialised = false;
@@ -210,6 +220,9 @@ void Steam_Shutdown() {
 
 void Steam_Reset() {
   Steam_UserStats_Shutdown();
+  Steam_RemoteStorage_Shutdown();
+  Steam_Screenshots_Shutdown();
+  Steam_Friends_Shutdown();
   g_bSteamInitialised = false;
   SteamInitFailed = false;
   SteamEnabled = false;

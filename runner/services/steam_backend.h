@@ -79,6 +79,26 @@ struct LeaderboardEntry_t {
   uint64_t content;
 };
 
+struct RemoteStorageFileShareResult_t {
+  static constexpr int32_t k_iCallback = 1307;
+  int32_t result;
+  uint64_t file;
+  char file_name[260];
+};
+struct RemoteStoragePublishFileResult_t {
+  static constexpr int32_t k_iCallback = 1309;
+  int32_t result;
+  uint64_t published_file;
+  bool legal_agreement_required;
+};
+struct GameOverlayActivated_t {
+  static constexpr int32_t k_iCallback = 331;
+  uint8_t active;
+};
+struct ScreenshotRequested_t {
+  static constexpr int32_t k_iCallback = 2302;
+};
+
 // Steam's result code for success.
 constexpr int32_t kSteamResultOK = 1;
 
@@ -87,6 +107,7 @@ constexpr int32_t kSteamResultOK = 1;
 class ISteamUser {
  public:
   virtual bool BLoggedOn() = 0;
+  virtual uint64_t GetSteamID() = 0;
 
  protected:
   ~ISteamUser() = default;
@@ -95,6 +116,7 @@ class ISteamUser {
 class ISteamUtils {
  public:
   virtual uint32_t GetAppID() = 0;
+  virtual bool IsOverlayEnabled() = 0;
 
  protected:
   ~ISteamUtils() = default;
@@ -103,9 +125,54 @@ class ISteamUtils {
 class ISteamFriends {
  public:
   virtual const char* GetFriendPersonaName(uint64_t user) = 0;
+  virtual const char* GetPersonaName() = 0;
+  // True when Steam has to fetch the user's data first.
+  virtual bool RequestUserInformation(uint64_t user, bool name_only) = 0;
+  virtual void ActivateGameOverlay(const char* dialog) = 0;
+  virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+  virtual void ActivateGameOverlayToStore(uint32_t app_id, int32_t flag) = 0;
+  virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t user) = 0;
 
  protected:
   ~ISteamFriends() = default;
+};
+
+class ISteamRemoteStorage {
+ public:
+  virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+  virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+  virtual bool FileForget(const char* name) = 0;
+  virtual bool FileDelete(const char* name) = 0;
+  virtual SteamAPICall_t FileShare(const char* name) = 0;
+  virtual bool SetSyncPlatforms(const char* name, int32_t platforms) = 0;
+  virtual bool FileExists(const char* name) = 0;
+  virtual bool FilePersisted(const char* name) = 0;
+  virtual int32_t GetFileSize(const char* name) = 0;
+  virtual bool GetQuota(uint64_t* total, uint64_t* available) = 0;
+  virtual bool IsCloudEnabledForAccount() = 0;
+  virtual bool IsCloudEnabledForApp() = 0;
+
+ protected:
+  ~ISteamRemoteStorage() = default;
+};
+
+class ISteamScreenshots {
+ public:
+  virtual uint32_t AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width,
+                                          int32_t height) = 0;
+  virtual void HookScreenshots(bool hook) = 0;
+
+ protected:
+  ~ISteamScreenshots() = default;
+};
+
+class ISteamApps {
+ public:
+  virtual const char* GetCurrentGameLanguage() = 0;
+  virtual const char* GetAvailableGameLanguages() = 0;
+
+ protected:
+  ~ISteamApps() = default;
 };
 
 class ISteamUserStats {

@@ -305,6 +305,8 @@ TEST_F(SteamTest, MissingExportOrInterfaceOnFakeClient) {
   EXPECT_NE(SteamInterfaces->fields[STEAM_FRIENDS], nullptr);
   EXPECT_EQ(SteamInterfaces->fields[STEAM_UTILS], nullptr);
   EXPECT_EQ(SteamInterfaces->fields[STEAM_VIDEO], nullptr);
+  // Its sub-modules let go of the client before it goes.
+  Steam_Reset();
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ class SteamUserStatsTest : public ::testing::Test {
     g_GameHeader.steam_app_id = -480;
     InitSteamFunctions();
     ASSERT_TRUE(Steam_UserStatsOn());
+    // The sub-modules' start-up: stats asked for, screenshots hooked.
+    ASSERT_EQ(steam.asked, (std::vector<std::string>{"RequestCurrentStats", "HookScreenshots 1"}));
+    steam.asked.clear();
   }
   void TearDown() override {
     Steam_Reset();
@@ -106,11 +109,10 @@ class SteamUserStatsTest : public ::testing::Test {
 };
 
 TEST_F(SteamUserStatsTest, StatsBuiltinsBeforeAndAfterSteamReportsThem) {
-  EXPECT_EQ(steam.asked, (std::vector<std::string>{"RequestCurrentStats"}));
   // Not ready: 0 without asking Steam.
   EXPECT_EQ(CallReal("steam_set_stat_int", {String("kills"), Real(4)}), 0);
   EXPECT_EQ(CallReal("steam_stats_ready"), 0);
-  EXPECT_EQ(steam.asked.size(), 1u);
+  EXPECT_TRUE(steam.asked.empty());
 
   steam.Post(UserStatsReceived_t{999, kSteamResultOK, 1});  // another game
   steam.Post(UserStatsReceived_t{480, 2, 1});
@@ -412,12 +414,11 @@ TEST_F(SteamUserStatsTest, LongBoardNamesAreCutAndTerminated) {
   EXPECT_EQ(std::string(record->name), std::string(127, 'n'));
   // The same board for every name that agrees as far as a kept name goes.
   CallReal("steam_upload_score", {String(std::string(150, 'n').c_str()), Real(2)});
-  EXPECT_EQ(steam.asked, (std::vector<std::string>{"RequestCurrentStats",
-                                                   "FindLeaderboard " + std::string(127, 'n')}));
+  EXPECT_EQ(steam.asked, (std::vector<std::string>{"FindLeaderboard " + std::string(127, 'n')}));
   steam.board_names[4] = std::string(127, 'n');
   steam.Answer(steam.LastCall(), LeaderboardFindResult_t{4, 1});
   Frame();
-  EXPECT_EQ(steam.asked.size(), 4u);
+  EXPECT_EQ(steam.asked.size(), 3u);
 }
 
 TEST_F(SteamUserStatsTest, BoardTableGrowsPastItsFirstRoomAndKeepsEveryRecord) {
@@ -440,7 +441,7 @@ TEST_F(SteamUserStatsTest, ShutdownFreesWhatIsStillAwaited) {
   Frame();
   CallReal("steam_upload_score", {String("c"), Real(1)});
   EXPECT_EQ(steam.AwaitedResults(), 2u);
-  EXPECT_EQ(steam.RegisteredCallbacks(), 3u);
+  EXPECT_EQ(steam.RegisteredCallbacks(), 5u);  // stats, overlay, screenshots
   Steam_Shutdown();
   EXPECT_EQ(steam.AwaitedResults(), 0u);
   EXPECT_EQ(steam.RegisteredCallbacks(), 0u);

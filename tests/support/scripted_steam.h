@@ -22,7 +22,10 @@ class ScriptedSteam : public SteamBackend,
                       public ISteamUser,
                       public ISteamUtils,
                       public ISteamFriends,
-                      public ISteamUserStats {
+                      public ISteamUserStats,
+                      public ISteamRemoteStorage,
+                      public ISteamScreenshots,
+                      public ISteamApps {
  public:
   ~ScriptedSteam() override = default;
 
@@ -40,6 +43,9 @@ class ScriptedSteam : public SteamBackend,
       case STEAM_UTILS: return static_cast<ISteamUtils*>(this);
       case STEAM_FRIENDS: return static_cast<ISteamFriends*>(this);
       case STEAM_USER_STATS: return static_cast<ISteamUserStats*>(this);
+      case STEAM_REMOTE_STORAGE: return static_cast<ISteamRemoteStorage*>(this);
+      case STEAM_SCREENSHOTS: return static_cast<ISteamScreenshots*>(this);
+      case STEAM_APPS: return static_cast<ISteamApps*>(this);
       default: return &others[field];
     }
   }
@@ -100,6 +106,67 @@ class ScriptedSteam : public SteamBackend,
     auto found = personas.find(user);
     return found != personas.end() ? found->second.c_str() : "";
   }
+
+  uint64_t GetSteamID() override { return steam_id; }
+  bool IsOverlayEnabled() override { return overlay_enabled; }
+  const char* GetPersonaName() override { return "Me"; }
+  bool RequestUserInformation(uint64_t user, bool) override { return !personas.contains(user); }
+  void ActivateGameOverlay(const char* dialog) override { Ask("ActivateGameOverlay " + std::string(dialog)); }
+  void ActivateGameOverlayToWebPage(const char* url) override {
+    Ask("ActivateGameOverlayToWebPage " + std::string(url));
+  }
+  void ActivateGameOverlayToStore(uint32_t app, int32_t flag) override {
+    Ask("ActivateGameOverlayToStore " + std::to_string(app) + " " + std::to_string(flag));
+  }
+  void ActivateGameOverlayToUser(const char* dialog, uint64_t user) override {
+    Ask("ActivateGameOverlayToUser " + std::string(dialog) + " " + std::to_string(user));
+  }
+
+  // ISteamRemoteStorage: the cloud is a table of files.
+  bool FileWrite(const char* name, const void* data, int32_t size) override {
+    Ask("FileWrite " + std::string(name) + " " + std::to_string(size));
+    cloud[name].assign(static_cast<const char*>(data), size_t(size));
+    return true;
+  }
+  int32_t FileRead(const char* name, void* data, int32_t size) override {
+    auto found = cloud.find(name);
+    if (found == cloud.end()) return 0;
+    const size_t count = std::min(found->second.size(), size_t(size));
+    std::memcpy(data, found->second.data(), count);
+    return int32_t(count);
+  }
+  bool FileForget(const char* name) override { return Ask("FileForget " + std::string(name)), true; }
+  bool FileDelete(const char* name) override { return cloud.erase(name) > 0; }
+  SteamAPICall_t FileShare(const char* name) override {
+    return Ask("FileShare " + std::string(name)), next_call_++;
+  }
+  bool SetSyncPlatforms(const char* name, int32_t platforms) override {
+    return Ask("SetSyncPlatforms " + std::string(name) + " " + std::to_string(platforms)), true;
+  }
+  bool FileExists(const char* name) override { return cloud.contains(name); }
+  bool FilePersisted(const char* name) override { return cloud.contains(name); }
+  int32_t GetFileSize(const char* name) override {
+    auto found = cloud.find(name);
+    return found != cloud.end() ? int32_t(found->second.size()) : 0;
+  }
+  bool GetQuota(uint64_t* total, uint64_t* available) override {
+    *total = 1000;
+    *available = 1000 - cloud.size();
+    return quota_answer;
+  }
+  bool IsCloudEnabledForAccount() override { return true; }
+  bool IsCloudEnabledForApp() override { return false; }
+
+  // ISteamScreenshots, ISteamApps.
+  uint32_t AddScreenshotToLibrary(const char* path, const char*, int32_t width,
+                                  int32_t height) override {
+    Ask("AddScreenshotToLibrary " + std::string(path) + " " + std::to_string(width) + " " +
+        std::to_string(height));
+    return 4000000000u;
+  }
+  void HookScreenshots(bool hook) override { Ask(hook ? "HookScreenshots 1" : "HookScreenshots 0"); }
+  const char* GetCurrentGameLanguage() override { return "english"; }
+  const char* GetAvailableGameLanguages() override { return "english,german"; }
 
   // ISteamUserStats.
   bool RequestCurrentStats() override { return Ask("RequestCurrentStats"), true; }
@@ -190,6 +257,10 @@ class ScriptedSteam : public SteamBackend,
   };
 
   bool logged_on = true;
+  bool overlay_enabled = true;
+  bool quota_answer = true;
+  uint64_t steam_id = 0x0110000100000007ull;
+  std::map<std::string, std::string> cloud;
   uint32_t app_id = 480;
   bool store_answer = true;
   std::map<uint64_t, std::string> personas;
