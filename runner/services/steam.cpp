@@ -223,6 +223,7 @@ void Steam_Reset() {
   Steam_RemoteStorage_Shutdown();
   Steam_Screenshots_Shutdown();
   Steam_Friends_Shutdown();
+  LeaderboardPostId = 1;
   g_bSteamInitialised = false;
   SteamInitFailed = false;
   SteamEnabled = false;

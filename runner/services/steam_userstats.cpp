@@ -469,7 +469,6 @@ void Steam_UserStats_Shutdown() {
   }
   // Each unregisters its call: no result reaches it after this.
   while (!g_pending.empty()) delete g_pending.back();
-  LeaderboardPostId = 1;
 }
 
 void Steam_StoreStatsIfPending() {
