@@ -24,6 +24,8 @@ int32_t g_next_id = 0;
 
 int32_t HttpRequests_NextId() { return g_next_id; }
 
+int32_t HttpRequests_TakeId() { return g_next_id++; }
+
 Mutex* HttpMutex_Get() {
   static Mutex* mutex = Mutex_CreateNamed("HttpMutex");
   return mutex;

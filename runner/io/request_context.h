@@ -76,6 +76,8 @@ extern HTTP_REQ_CONTEXT* g_HttpRequests;
 
 // The id the next context will take.
 int32_t HttpRequests_NextId();
+// Takes that id for a request that makes no context.
+int32_t HttpRequests_TakeId();
 
 // "HttpMutex", made on first use. Taken before "DsMutex", never after.
 Mutex* HttpMutex_Get();

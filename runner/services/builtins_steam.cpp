@@ -1,12 +1,15 @@
 // The steam_* builtins. Each answers its not-initialised value while Steam
-// is off, without reading its arguments; the stats, cloud and Workshop
-// cores behind them are not part of this runner yet, so with Steam on they
-// answer the same. steam_initialised is the wrapper's own.
+// is off, without reading its arguments. With Steam on, the stats,
+// leaderboard, cloud, friends, overlay, screenshot and query rows reach
+// their cores; the Workshop cores are not part of this runner yet, so with
+// Steam on those answer the same. steam_initialised is the wrapper's own.
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_function.h"
 #include "runner/services/steam.h"
+#include "runner/services/steam_user_services.h"
+#include "runner/services/steam_userstats.h"
 
 namespace {
 
@@ -17,14 +20,6 @@ void F_MinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 // Steam ids and query handles.
 void F_Int64MinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetInt64(&result, -1);
-}
-
-void F_EmptyText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetString(&result, "");
-}
-
-void F_Zero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetReal(&result, 0);
 }
 
 // The resets and the item update start set no result.
@@ -41,55 +36,55 @@ struct SteamRow {
 };
 
 constexpr SteamRow kRows[] = {
-    {"steam_activate_overlay", F_MinusOne, 1},
-    {"steam_is_overlay_enabled", F_MinusOne, 0},
-    {"steam_is_overlay_activated", F_MinusOne, 0},
-    {"steam_get_persona_name", F_EmptyText, 0},
+    {"steam_activate_overlay", F_SteamActivateOverlay, 1},
+    {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
+    {"steam_is_overlay_activated", F_SteamIsOverlayActivated, 0},
+    {"steam_get_persona_name", F_SteamGetPersonaName, 0},
     {"steam_initialised", F_SteamInitialised, 0},
-    {"steam_is_cloud_enabled_for_app", F_MinusOne, 0},
-    {"steam_is_cloud_enabled_for_account", F_MinusOne, 0},
-    {"steam_file_persisted", F_MinusOne, 1},
-    {"steam_get_quota_total", F_MinusOne, 0},
-    {"steam_get_quota_free", F_MinusOne, 0},
-    {"steam_file_write", F_MinusOne, 3},
-    {"steam_file_write_file", F_MinusOne, 2},
-    {"steam_file_read", F_EmptyText, 1},
-    {"steam_file_delete", F_MinusOne, 1},
-    {"steam_file_exists", F_MinusOne, 1},
-    {"steam_file_size", F_MinusOne, 1},
-    {"steam_file_share", F_MinusOne, 1},
-    {"steam_is_screenshot_requested", F_MinusOne, 0},
-    {"steam_send_screenshot", F_MinusOne, 3},
-    {"steam_is_user_logged_on", F_MinusOne, 0},
-    {"steam_get_user_steam_id", F_Int64MinusOne, 0},
-    {"steam_current_game_language", F_EmptyText, 1},
-    {"steam_available_languages", F_EmptyText, 1},
-    {"steam_activate_overlay_browser", F_Zero, 1},
-    {"steam_activate_overlay_user", F_Zero, 2},
-    {"steam_activate_overlay_store", F_Zero, 1},
-    {"steam_get_user_persona_name", F_Zero, 1},
-    {"steam_set_achievement", F_MinusOne, 1},
-    {"steam_get_achievement", F_MinusOne, 1},
-    {"steam_clear_achievement", F_MinusOne, 1},
-    {"steam_set_stat_int", F_MinusOne, 2},
-    {"steam_set_stat_float", F_MinusOne, 2},
-    {"steam_set_stat_avg_rate", F_MinusOne, 3},
-    {"steam_get_stat_int", F_MinusOne, 1},
-    {"steam_get_stat_float", F_MinusOne, 1},
-    {"steam_get_stat_avg_rate", F_MinusOne, 1},
-    {"steam_reset_all_stats", F_NoResult, 0},
-    {"steam_reset_all_stats_achievements", F_NoResult, 0},
-    {"steam_stats_ready", F_MinusOne, 0},
-    {"steam_create_leaderboard", F_MinusOne, 3},
-    {"steam_upload_score", F_MinusOne, 2},
-    {"steam_download_scores_around_user", F_MinusOne, 3},
-    {"steam_download_scores", F_MinusOne, 3},
-    {"steam_download_friends_scores", F_MinusOne, 1},
-    {"steam_upload_score_buffer", F_MinusOne, 3},
-    {"steam_upload_score_ext", F_MinusOne, 3},
-    {"steam_upload_score_buffer_ext", F_MinusOne, 4},
-    {"steam_get_app_id", F_MinusOne, 0},
-    {"steam_get_user_account_id", F_MinusOne, 0},
+    {"steam_is_cloud_enabled_for_app", F_SteamIsCloudEnabledForApp, 0},
+    {"steam_is_cloud_enabled_for_account", F_SteamIsCloudEnabledForAccount, 0},
+    {"steam_file_persisted", F_SteamFilePersisted, 1},
+    {"steam_get_quota_total", F_SteamGetQuotaTotal, 0},
+    {"steam_get_quota_free", F_SteamGetQuotaFree, 0},
+    {"steam_file_write", F_SteamFileWrite, 3},
+    {"steam_file_write_file", F_SteamFileWriteFile, 2},
+    {"steam_file_read", F_SteamFileRead, 1},
+    {"steam_file_delete", F_SteamFileDelete, 1},
+    {"steam_file_exists", F_SteamFileExists, 1},
+    {"steam_file_size", F_SteamFileSize, 1},
+    {"steam_file_share", F_SteamFileShare, 1},
+    {"steam_is_screenshot_requested", F_SteamIsScreenshotRequested, 0},
+    {"steam_send_screenshot", F_SteamSendScreenshot, 3},
+    {"steam_is_user_logged_on", F_SteamIsUserLoggedOn, 0},
+    {"steam_get_user_steam_id", F_SteamGetUserSteamId, 0},
+    {"steam_current_game_language", F_SteamCurrentGameLanguage, 1},
+    {"steam_available_languages", F_SteamAvailableLanguages, 1},
+    {"steam_activate_overlay_browser", F_SteamActivateOverlayBrowser, 1},
+    {"steam_activate_overlay_user", F_SteamActivateOverlayUser, 2},
+    {"steam_activate_overlay_store", F_SteamActivateOverlayStore, 1},
+    {"steam_get_user_persona_name", F_SteamGetUserPersonaName, 1},
+    {"steam_set_achievement", F_SteamSetAchievement, 1},
+    {"steam_get_achievement", F_SteamGetAchievement, 1},
+    {"steam_clear_achievement", F_SteamClearAchievement, 1},
+    {"steam_set_stat_int", F_SteamSetStatInt, 2},
+    {"steam_set_stat_float", F_SteamSetStatFloat, 2},
+    {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3},
+    {"steam_get_stat_int", F_SteamGetStatInt, 1},
+    {"steam_get_stat_float", F_SteamGetStatFloat, 1},
+    {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1},
+    {"steam_reset_all_stats", F_SteamResetAllStats, 0},
+    {"steam_reset_all_stats_achievements", F_SteamResetAllStatsAchievements, 0},
+    {"steam_stats_ready", F_SteamStatsReady, 0},
+    {"steam_create_leaderboard", F_SteamCreateLeaderboard, 3},
+    {"steam_upload_score", F_SteamUploadScore, 2},
+    {"steam_download_scores_around_user", F_SteamDownloadScoresAroundUser, 3},
+    {"steam_download_scores", F_SteamDownloadScores, 3},
+    {"steam_download_friends_scores", F_SteamDownloadFriendsScores, 1},
+    {"steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3},
+    {"steam_upload_score_ext", F_SteamUploadScoreExt, 3},
+    {"steam_upload_score_buffer_ext", F_SteamUploadScoreBufferExt, 4},
+    {"steam_get_app_id", F_SteamGetAppId, 0},
+    {"steam_get_user_account_id", F_SteamGetUserAccountId, 0},
     {"steam_ugc_download", F_MinusOne, 2},
     {"steam_ugc_create_item", F_MinusOne, 2},
     {"steam_ugc_start_item_update", F_NoResult, 2},

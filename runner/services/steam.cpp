@@ -11,6 +11,8 @@
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/io/load_save.h"
+#include "runner/services/steam_user_services.h"
+#include "runner/services/steam_userstats.h"
 
 bool g_bSteamInitialised = false;
 bool SteamInitFailed = false;
@@ -159,6 +161,10 @@ bool _steamInit() {
   // A missing interface leaves it and the later ones null; start-up goes on.
   Steam_FetchInterfaces(SteamInterfaces);
   if (steam->HasClient()) steam->SetWarningMessageHook(Steam_DebugPrint);
+  Steam_UserStats_Init();
+  Steam_RemoteStorage_Init();
+  Steam_Screenshots_Init();
+  Steam_Friends_Init();
   g_bSteamInitialised = true;
   return true;
 }
@@ -185,6 +191,7 @@ bool Steam_IsInitialised() { return g_bSteamInitialised; }
 void Steam_Process() {
   if (!g_bSteamInitialised) return;
   Steam_Backend()->RunCallbacks();
+  Steam_StoreStatsIfPending();
 }
 
 void Steam_Shutdown() {
@@ -192,9 +199,16 @@ void Steam_Shutdown() {
     OutputConsole->Output("Not shutting down steam as it is not initialised\n");
     return;
   }
-  // The numbered lines mark the stages of the shutdown order; the
-  // sub-modules that stop between the first six start no objects here.
-  for (int step = 1; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
+  // The numbered lines mark the stages of the shutdown order.
+  OutputConsole->Output("Steam_Shutdown1\n");
+  Steam_UserStats_Shutdown();
+  OutputConsole->Output("Steam_Shutdown2\n");
+  Steam_RemoteStorage_Shutdown();
+  OutputConsole->Output("Steam_Shutdown3\n");
+  Steam_Screenshots_Shutdown();
+  OutputConsole->Output("Steam_Shutdown4\n");
+  Steam_Friends_Shutdown();
+  for (int step = 5; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
   Steam_Backend()->ShutdownApi();
   OutputConsole->Output("Steam_Shutdown7\n");
   g_bSteamInitialised = false;
@@ -205,6 +219,11 @@ void Steam_Shutdown() {
 }
 
 void Steam_Reset() {
+  Steam_UserStats_Shutdown();
+  Steam_RemoteStorage_Shutdown();
+  Steam_Screenshots_Shutdown();
+  Steam_Friends_Shutdown();
+  LeaderboardPostId = 1;
   g_bSteamInitialised = false;
   SteamInitFailed = false;
   SteamEnabled = false;

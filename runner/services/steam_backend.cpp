@@ -26,6 +26,10 @@ class AbsentSteam final : public SteamBackend {
   }
   void SetWarningMessageHook(void (*)(int32_t, const char*)) override {}
   void RunCallbacks() override {}
+  void RegisterCallback(CCallbackBase*, int32_t) override {}
+  void UnregisterCallback(CCallbackBase*) override {}
+  void RegisterCallResult(CCallbackBase*, SteamAPICall_t) override {}
+  void UnregisterCallResult(CCallbackBase*, SteamAPICall_t) override {}
   void ShutdownApi() override {}
 };
 

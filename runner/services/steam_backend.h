@@ -7,6 +7,205 @@
 
 #include <cstdint>
 
+using SteamAPICall_t = uint64_t;
+using SteamLeaderboard_t = uint64_t;
+using SteamLeaderboardEntries_t = uint64_t;
+
+// What Steam calls when a callback or the result of an asynchronous call
+// arrives; the templates in steam_callbacks.h derive from it.
+class CCallbackBase {
+ public:
+  explicit CCallbackBase(int32_t callback_id) : m_iCallback(callback_id) {}
+  CCallbackBase(const CCallbackBase&) = delete;
+  CCallbackBase& operator=(const CCallbackBase&) = delete;
+  virtual void Run(void* parameters, bool io_failure, SteamAPICall_t call) = 0;
+  virtual void Run(void* parameters) = 0;
+  virtual int32_t GetCallbackSizeBytes() = 0;
+
+  static constexpr uint8_t kRegistered = 1;
+  static constexpr uint8_t kGameServer = 2;
+  uint8_t m_nCallbackFlags = 0;
+  int32_t m_iCallback;
+
+ protected:
+  virtual ~CCallbackBase() = default;
+};
+
+// The Steam structures the wrapper receives, with their callback ids.
+struct UserStatsReceived_t {
+  static constexpr int32_t k_iCallback = 1101;
+  uint64_t game_id;
+  int32_t result;
+  uint64_t user;
+};
+struct UserStatsStored_t {
+  static constexpr int32_t k_iCallback = 1102;
+  uint64_t game_id;
+  int32_t result;
+};
+struct UserAchievementStored_t {
+  static constexpr int32_t k_iCallback = 1103;
+  uint64_t game_id;
+  bool group_achievement;
+  char achievement_name[128];
+  uint32_t current_progress;
+  uint32_t max_progress;
+};
+struct LeaderboardFindResult_t {
+  static constexpr int32_t k_iCallback = 1104;
+  SteamLeaderboard_t board;
+  uint8_t found;
+};
+struct LeaderboardScoresDownloaded_t {
+  static constexpr int32_t k_iCallback = 1105;
+  SteamLeaderboard_t board;
+  SteamLeaderboardEntries_t entries;
+  int32_t entry_count;
+};
+struct LeaderboardScoreUploaded_t {
+  static constexpr int32_t k_iCallback = 1106;
+  uint8_t success;
+  SteamLeaderboard_t board;
+  int32_t score;
+  uint8_t score_changed;
+  int32_t global_rank_new;
+  int32_t global_rank_previous;
+};
+struct LeaderboardEntry_t {
+  uint64_t user;
+  int32_t global_rank;
+  int32_t score;
+  int32_t detail_count;
+  uint64_t content;
+};
+
+struct RemoteStorageFileShareResult_t {
+  static constexpr int32_t k_iCallback = 1307;
+  int32_t result;
+  uint64_t file;
+  char file_name[260];
+};
+struct RemoteStoragePublishFileResult_t {
+  static constexpr int32_t k_iCallback = 1309;
+  int32_t result;
+  uint64_t published_file;
+  bool legal_agreement_required;
+};
+struct GameOverlayActivated_t {
+  static constexpr int32_t k_iCallback = 331;
+  uint8_t active;
+};
+struct ScreenshotRequested_t {
+  static constexpr int32_t k_iCallback = 2302;
+};
+
+// Steam's result code for success.
+constexpr int32_t kSteamResultOK = 1;
+
+// The interfaces the wrapper calls, reached through the fields of its
+// interface record.
+class ISteamUser {
+ public:
+  virtual bool BLoggedOn() = 0;
+  virtual uint64_t GetSteamID() = 0;
+
+ protected:
+  ~ISteamUser() = default;
+};
+
+class ISteamUtils {
+ public:
+  virtual uint32_t GetAppID() = 0;
+  virtual bool IsOverlayEnabled() = 0;
+
+ protected:
+  ~ISteamUtils() = default;
+};
+
+class ISteamFriends {
+ public:
+  virtual const char* GetFriendPersonaName(uint64_t user) = 0;
+  virtual const char* GetPersonaName() = 0;
+  // True when Steam has to fetch the user's data first.
+  virtual bool RequestUserInformation(uint64_t user, bool name_only) = 0;
+  virtual void ActivateGameOverlay(const char* dialog) = 0;
+  virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+  virtual void ActivateGameOverlayToStore(uint32_t app_id, int32_t flag) = 0;
+  virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t user) = 0;
+
+ protected:
+  ~ISteamFriends() = default;
+};
+
+class ISteamRemoteStorage {
+ public:
+  virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+  virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+  virtual bool FileForget(const char* name) = 0;
+  virtual bool FileDelete(const char* name) = 0;
+  virtual SteamAPICall_t FileShare(const char* name) = 0;
+  virtual bool SetSyncPlatforms(const char* name, int32_t platforms) = 0;
+  virtual bool FileExists(const char* name) = 0;
+  virtual bool FilePersisted(const char* name) = 0;
+  virtual int32_t GetFileSize(const char* name) = 0;
+  virtual bool GetQuota(uint64_t* total, uint64_t* available) = 0;
+  virtual bool IsCloudEnabledForAccount() = 0;
+  virtual bool IsCloudEnabledForApp() = 0;
+
+ protected:
+  ~ISteamRemoteStorage() = default;
+};
+
+class ISteamScreenshots {
+ public:
+  virtual uint32_t AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width,
+                                          int32_t height) = 0;
+  virtual void HookScreenshots(bool hook) = 0;
+
+ protected:
+  ~ISteamScreenshots() = default;
+};
+
+class ISteamApps {
+ public:
+  virtual const char* GetCurrentGameLanguage() = 0;
+  virtual const char* GetAvailableGameLanguages() = 0;
+
+ protected:
+  ~ISteamApps() = default;
+};
+
+class ISteamUserStats {
+ public:
+  virtual bool RequestCurrentStats() = 0;
+  virtual bool GetStat(const char* name, int32_t* value) = 0;
+  virtual bool GetStat(const char* name, float* value) = 0;
+  virtual bool SetStat(const char* name, int32_t value) = 0;
+  virtual bool SetStat(const char* name, float value) = 0;
+  virtual bool UpdateAvgRateStat(const char* name, float count, double duration) = 0;
+  virtual bool GetAchievement(const char* name, bool* achieved) = 0;
+  virtual bool SetAchievement(const char* name) = 0;
+  virtual bool ClearAchievement(const char* name) = 0;
+  virtual bool StoreStats() = 0;
+  virtual bool ResetAllStats(bool achievements_too) = 0;
+  virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sort_method,
+                                                 int32_t display_type) = 0;
+  virtual SteamAPICall_t FindLeaderboard(const char* name) = 0;
+  virtual const char* GetLeaderboardName(SteamLeaderboard_t board) = 0;
+  virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board,
+                                                    int32_t data_request, int32_t start,
+                                                    int32_t end) = 0;
+  virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
+                                             LeaderboardEntry_t* entry, int32_t* details,
+                                             int32_t details_max) = 0;
+  virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, int32_t method,
+                                                int32_t score, const int32_t* details,
+                                                int32_t detail_count) = 0;
+
+ protected:
+  ~ISteamUserStats() = default;
+};
+
 // The interface fields of the wrapper's record, in record order.
 enum SteamInterfaceField : int32_t {
   STEAM_USER,
@@ -52,6 +251,10 @@ class SteamBackend {
                              const char* version) = 0;
   virtual void SetWarningMessageHook(void (*hook)(int32_t severity, const char* text)) = 0;
   virtual void RunCallbacks() = 0;
+  virtual void RegisterCallback(CCallbackBase* callback, int32_t callback_id) = 0;
+  virtual void UnregisterCallback(CCallbackBase* callback) = 0;
+  virtual void RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call) = 0;
+  virtual void UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call) = 0;
   virtual void ShutdownApi() = 0;
 };
 

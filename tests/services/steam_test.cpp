@@ -18,6 +18,7 @@
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
+#include "tests/support/scripted_steam.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(SteamTest, ShutdownWithSteamOffLogsOneLineAndDoesNotWait) {
 
 // A client that has everything, or lacks what a test says, and records
 // what the wrapper asked of it.
-class FakeSteam final : public SteamBackend {
+class FakeSteam final : public ScriptedSteam {
  public:
   bool Load(int32_t*) override { return calls.push_back("load"), true; }
   bool FindExport(const char* name, int32_t* error) override {
@@ -225,19 +226,19 @@ class FakeSteam final : public SteamBackend {
     return missing_export != name;
   }
   void Free() override { calls.push_back("free"); }
-  bool InitSafe() override { return true; }
-  bool HasClient() override { return true; }
-  int32_t GetHSteamUser() override { return 7; }
-  int32_t GetHSteamPipe() override { return 9; }
   void* GetInterface(SteamInterfaceField field, int32_t user, int32_t pipe,
                      const char* version) override {
     EXPECT_EQ(user, 7);
     EXPECT_EQ(pipe, 9);
     versions.push_back(version);
-    return versions.size() == missing_after ? nullptr : &interfaces[field];
+    return versions.size() == missing_after ? nullptr
+                                            : ScriptedSteam::GetInterface(field, user, pipe, version);
   }
   void SetWarningMessageHook(void (*hook)(int32_t, const char*)) override { warning = hook; }
-  void RunCallbacks() override { calls.push_back("callbacks"); }
+  void RunCallbacks() override {
+    calls.push_back("callbacks");
+    ScriptedSteam::RunCallbacks();
+  }
   void ShutdownApi() override { calls.push_back("shutdown"); }
 
   std::string missing_export;
@@ -245,7 +246,6 @@ class FakeSteam final : public SteamBackend {
   std::vector<std::string> calls;
   std::vector<std::string> versions;
   void (*warning)(int32_t, const char*) = nullptr;
-  int interfaces[STEAM_INTERFACE_COUNT] = {};
 };
 
 TEST_F(SteamTest, FakeClientStartsPumpsAndShutsDownInOrder) {
@@ -262,7 +262,7 @@ TEST_F(SteamTest, FakeClientStartsPumpsAndShutsDownInOrder) {
   EXPECT_EQ(fake.versions[5], "STEAMUSERSTATS_INTERFACE_VERSION011");
   EXPECT_EQ(fake.versions.back(), "STEAMVIDEO_INTERFACE_V001");
   EXPECT_EQ(SteamInterfaces->fields[STEAM_MATCHMAKING_SERVERS],
-            &fake.interfaces[STEAM_MATCHMAKING_SERVERS]);
+            &fake.others[STEAM_MATCHMAKING_SERVERS]);
 
   // Steam's warnings are printed as they are, never as formats.
   ASSERT_NE(fake.warning, nullptr);
@@ -305,6 +305,8 @@ TEST_F(SteamTest, MissingExportOrInterfaceOnFakeClient) {
   EXPECT_NE(SteamInterfaces->fields[STEAM_FRIENDS], nullptr);
   EXPECT_EQ(SteamInterfaces->fields[STEAM_UTILS], nullptr);
   EXPECT_EQ(SteamInterfaces->fields[STEAM_VIDEO], nullptr);
+  // Its sub-modules let go of the client before it goes.
+  Steam_Reset();
 }
 
 }  // namespace
