@@ -19,6 +19,9 @@ struct BitmapRect;
 struct MaskPlacement;
 struct DataImage;
 struct TexturePageEntry;
+struct VectorBitmapBytes;
+struct VectorData;
+struct VectorFillStyle;
 
 enum SpriteKind : int32_t {
   SPRITE_KIND_BITMAP = 0,
@@ -203,6 +206,17 @@ class CSprite {
                  bool vtiled, float left, float top, float width, float height, uint32_t colour,
                  float alpha);
 
+  // Vector sprites. The block is untrusted: false (with a console line) when
+  // it is missing or runs past its end. Files are read from the save area,
+  // else the game's folder; false when neither holds the file.
+  bool LoadVectorData(const uint8_t* block, uint64_t size, int32_t xorigin, int32_t yorigin);
+  bool LoadVectorFile(const char* file, int32_t xorigin, int32_t yorigin);
+  void LoadVectorBitmap(const VectorBitmapBytes& bytes);
+  void BuildGradientTexture(VectorFillStyle* style);
+  // The run-length masks of the body, for a precise sprite.
+  void LoadVectorMasks();
+  void FreeVectorData();
+
   // The page entries point into the data file (not owned).
   bool EntriesFromData() const { return entries != nullptr && !entries_owned; }
   bool NineSliceEnabled() const;
@@ -227,6 +241,13 @@ class CSprite {
   // masks unpacked on the first precise test.
   int32_t mask_count = 0;
   SpriteMask* masks = nullptr;
+  VectorData* vector_data = nullptr;
+  // The vector body's page entries (into the data file; the array is the
+  // sprite's): bitmaps and gradients of block version 8 and later.
+  TexturePageEntry** vector_entries = nullptr;
+  int32_t vector_entry_count = 0;
+  // The vector body came from a SPRT record, not from a file.
+  bool vector_from_data = false;
   const char* name = nullptr;  // the sprite table's text
   CNineSliceData* nine_slice = nullptr;
   Sprite_GCProxy* proxy = nullptr;
@@ -266,6 +287,7 @@ class CSprite {
   void FreeFrameBitmaps();
   void FreeFrameTextures();
   bool ReadBitmapBody(const DataImage& image, uint64_t body, int32_t frames);
+  bool ReadVectorBody(const DataImage& image, uint64_t body);
   // The frame's quad: the page entry's, else the texture id's. False (with
   // the console line) when it cannot be drawn.
   bool DrawFrameTransformed(int32_t frame, float xorigin, float yorigin, float x, float y,
