@@ -19,8 +19,11 @@ struct BitmapRect;
 struct MaskPlacement;
 struct DataImage;
 struct TexturePageEntry;
+struct Matrix;
 struct VectorBitmapBytes;
 struct VectorData;
+struct VectorDisplayObject;
+struct VectorItem;
 struct VectorFillStyle;
 
 enum SpriteKind : int32_t {
@@ -216,6 +219,22 @@ class CSprite {
   // The run-length masks of the body, for a precise sprite.
   void LoadVectorMasks();
   void FreeVectorData();
+
+  // A frame of the vector body (index wrapped into the frame count), its
+  // clip layers counted in the stencil buffer; every state it changes is
+  // as before afterwards. Draw colours are 0..255 red, green, blue, alpha.
+  void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale,
+                  float yscale, float rotation, uint32_t colour, float alpha);
+  void DrawVectorShape(const VectorDisplayObject& object, const Matrix& sprite_transform,
+                       bool fringes, const int32_t draw[4], const int32_t fringe[4]);
+  void DrawVectorSubshapes(const VectorItem& shape, const Matrix& matrix, float width,
+                           bool fringes, const VectorDisplayObject& object, const int32_t draw[4],
+                           const int32_t fringe[4]);
+  // Copies over the region on the tiled axes; on an axis that is not tiled
+  // the one copy sits at the given position.
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled,
+                       bool vtiled, float left, float top, float width, float height,
+                       uint32_t colour, float alpha);
 
   // The page entries point into the data file (not owned).
   bool EntriesFromData() const { return entries != nullptr && !entries_owned; }
