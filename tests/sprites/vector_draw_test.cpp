@@ -3,10 +3,17 @@
 // runs and the tiled draw.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/drawing/draw_state.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/frame.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/texture_read.h"
+#include "runner/render/texture_table.h"
 #include "runner/render/render_state.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/vector_data.h"
@@ -109,6 +116,39 @@ TEST_F(VectorDrawTest, ClipLayersCountInTheStencilAndEveryStateComesBack) {
   EXPECT_NE(draws[1].blend.writeMask, 0);
   EXPECT_EQ(draws[2].depthStencil.front.pass, GPU_STENCIL_DECR);
   EXPECT_FALSE(draws[3].depthStencil.stencilEnable);
+}
+
+// On the device: the clip shape (the top-left 10 x 10 pixels) bounds the
+// depth-3 object; the depth-6 object (a strip from y 30) draws everywhere.
+TEST_F(VectorDrawTest, OnTheDeviceTheClipShapeBoundsOnlyTheObjectsInsideIt) {
+  VectorObjectRecord strip = Object(2, 6);
+  strip.matrix = {1, 0, 0, 0, 1, 600};
+  Load(OneFrame({Square(200, kRed), Square(800, kRed), Square(1280, 0xFFFF0000)},
+                {Object(0, 2, 5), Object(1, 3), strip}));
+  // Into a surface, which carries the depth-stencil buffer.
+  const int32_t surface = GR_Texture_CreateBlank(kWidth, kHeight, true, false, 0);
+  D3DTexture* target = GR_Texture_GetD3DTexture(surface);
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(GR_D3D_BeginFrame());
+  ASSERT_TRUE(GR_D3D_PushRenderTargets());
+  ASSERT_TRUE(GR_D3D_SetRenderTarget(0, target));
+  GR_D3D_Clear(0xFF000000, 1.0f, 0, 7);
+  Draw();
+  GR_D3D_FlushVerts();
+  ASSERT_TRUE(GR_D3D_PopRenderTargets());
+  uint8_t* block = GR_Texture_ReadPixels(target, 0, 0, kWidth, kHeight);
+  ASSERT_NE(block, nullptr);
+  std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+  std::memcpy(pixels.data(), block, pixels.size() * 4);
+  MM_Free(block);
+  ASSERT_TRUE(GR_D3D_PresentFrame(true));
+  GR_Texture_Free(surface);
+  auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF; };
+  EXPECT_TRUE(render_test::Near(at(5, 5), 0x0000FE, 2)) << std::hex << at(5, 5);
+  EXPECT_EQ(at(20, 5), 0u) << std::hex << at(20, 5);
+  EXPECT_EQ(at(5, 20), 0u) << std::hex << at(5, 20);
+  EXPECT_TRUE(render_test::Near(at(5, 40), 0xFE0000, 2)) << std::hex << at(5, 40);
+  EXPECT_TRUE(render_test::Near(at(50, 40), 0xFE0000, 2)) << std::hex << at(50, 40);
 }
 
 TEST_F(VectorDrawTest, FringesAndTheColourTransformShapeTheVertices) {
