@@ -8,6 +8,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/memory_stream.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/io/load_save.h"
 #include "runner/render/image_codec.h"
 #include "runner/render/texture_table.h"
@@ -136,6 +137,9 @@ void CSprite::LoadVectorBitmap(const VectorBitmapBytes& bytes) {
   uint8_t* pixels = nullptr;
   bool png = false;
   const auto length = int32_t(std::min<uint32_t>(bytes.data_length, INT32_MAX));
+  // A JPEG the library gives up on leaves the item without a texture; it
+  // must not raise a script error in the middle of loading the game.
+  ErrorSuppressScope quiet;
   switch (bytes.format) {
     case 0:
       if (!vector_data->jpeg_tables.empty()) {
