@@ -25,8 +25,9 @@ constexpr uint32_t kCompareEqual = 3;
 constexpr uint32_t kStencilKeep = 1;
 constexpr uint32_t kStencilIncrement = 7;
 constexpr uint32_t kStencilDecrement = 8;
-constexpr uint32_t kAddressWrap = 1;
-constexpr uint32_t kAddressClamp = 3;
+// The back end's sampler values: 0 repeats, anything else clamps.
+constexpr uint32_t kAddressWrap = 0;
+constexpr uint32_t kAddressClamp = 1;
 
 struct Point {
   float x, y;
@@ -162,7 +163,10 @@ void WritePart(const Part& part, const FillTexture& fill, uint32_t inner, uint32
   }
 }
 
+// Vertices already in the batch are drawn under the states they were
+// written for.
 void SetAddressing(uint32_t mode) {
+  GR_D3D_FlushVerts();
   RenderState_SetSampler(&g_RenderState, 0, SS_ADDRESSU, mode);
   RenderState_SetSampler(&g_RenderState, 0, SS_ADDRESSV, mode);
 }
@@ -364,12 +368,16 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
   static std::vector<const VectorDisplayObject*> clips;
   clips.clear();
   int32_t level = 0;
+  // The batch is drawn before every change of state, so what is in it is
+  // drawn under the states it was written for.
   auto end_clip = [&](const VectorDisplayObject* clip) {
+    GR_D3D_FlushVerts();
     RenderState_Set(rs, RS_STENCILFUNC, kCompareAlways);
     RenderState_Set(rs, RS_STENCILPASS, kStencilDecrement);
     RenderState_Set(rs, RS_COLORWRITEENABLE, 0);
     RenderState_Set(rs, RS_ZWRITEENABLE, 0);
     DrawVectorShape(*clip, transform, false, colours.draw, colours.fringe);
+    GR_D3D_FlushVerts();
     --level;
     RenderState_Set(rs, RS_STENCILREF, uint32_t(level));
     RenderState_Set(rs, RS_STENCILFUNC, kCompareEqual);
@@ -386,6 +394,7 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
     }
     if (object.clip_depth > 0) {
       clips.push_back(&object);
+      GR_D3D_FlushVerts();
       RenderState_Set(rs, RS_STENCILENABLE, 1);
       RenderState_Set(rs, RS_STENCILFUNC, kCompareAlways);
       RenderState_Set(rs, RS_STENCILPASS, kStencilIncrement);
@@ -393,6 +402,7 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
       RenderState_Set(rs, RS_ZWRITEENABLE, 0);
       ++level;
       DrawVectorShape(object, transform, false, colours.draw, colours.fringe);
+      GR_D3D_FlushVerts();
       RenderState_Set(rs, RS_STENCILREF, uint32_t(level));
       RenderState_Set(rs, RS_STENCILFUNC, kCompareEqual);
       RenderState_Set(rs, RS_STENCILPASS, kStencilKeep);
@@ -400,11 +410,15 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
       RenderState_Set(rs, RS_ZWRITEENABLE, saved[5]);
       continue;
     }
-    if (clips.empty()) RenderState_Set(rs, RS_STENCILENABLE, 0);
+    if (clips.empty() && RenderState_Get(rs, RS_STENCILENABLE) != 0) {
+      GR_D3D_FlushVerts();
+      RenderState_Set(rs, RS_STENCILENABLE, 0);
+    }
     DrawVectorShape(object, transform, fringes, colours.draw, colours.fringe);
   }
   for (size_t k = clips.size(); k-- > 0;) end_clip(clips[k]);
   clips.clear();
+  GR_D3D_FlushVerts();
   for (int i = 0; i < 6; ++i) RenderState_Set(rs, saved_states[i], saved[i]);
   RenderState_SetSampler(rs, 0, SS_ADDRESSU, saved_u);
   RenderState_SetSampler(rs, 0, SS_ADDRESSV, saved_v);

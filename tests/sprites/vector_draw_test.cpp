@@ -176,6 +176,32 @@ TEST_F(VectorDrawTest, FringesAndTheColourTransformShapeTheVertices) {
   EXPECT_EQ(on[0].colour, off[0].colour);
 }
 
+TEST_F(VectorDrawTest, BitmapFillsWrapForFillFlagsZeroAndTwoAndClampOtherwise) {
+  for (const int32_t flags : {0, 1, 2, 3}) {
+    SCOPED_TRACE(flags);
+    VectorItemRecord shape = Square(200, kRed);
+    VectorFillRecord fill;
+    fill.kind = 3;
+    fill.fill_flags = flags;
+    fill.bitmap_id = 2;
+    shape.subshapes[0].fills = {fill};
+    VectorItemRecord bitmap;
+    bitmap.kind = 2;
+    bitmap.id = 2;
+    bitmap.width = bitmap.height = 2;
+    bitmap.data.assign(16, 0xFF);
+    // The bitmap comes first: a fill finds the items read before it.
+    Load(OneFrame({bitmap, shape}, {Object(1, 1)}));
+    Draw();
+    const std::vector<GpuDrawRecord> draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].stride, 24);
+    const GpuAddress expected = flags == 0 || flags == 2 ? GPU_ADDRESS_WRAP : GPU_ADDRESS_CLAMP;
+    EXPECT_EQ(draws[0].sampler0.addressU, expected);
+    EXPECT_EQ(draws[0].sampler0.addressV, expected);
+  }
+}
+
 TEST_F(VectorDrawTest, PrimitivesOverTheVertexLimitAreSkippedWithTheirLine) {
   for (const size_t count : {size_t(65536), size_t(65537)}) {
     SCOPED_TRACE(count);
