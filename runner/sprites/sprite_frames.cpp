@@ -185,7 +185,7 @@ BitmapRect* CSprite::GetFrameBounds(int32_t frame) const {
   if (kind == SPRITE_KIND_VECTOR && vector_data != nullptr && frame >= 0 &&
       size_t(frame) < vector_data->timeline.frames.size()) {
     const VectorFrame& f = vector_data->timeline.frames[size_t(frame)];
-    return new BitmapRect{int32_t(f.left), int32_t(f.top), int32_t(f.right), int32_t(f.bottom)};
+    return new BitmapRect{Vector_Truncate(f.left), Vector_Truncate(f.top), Vector_Truncate(f.right), Vector_Truncate(f.bottom)};
   }
   if (frame < 0 || frame >= frame_count || kind != SPRITE_KIND_BITMAP) {
     return new BitmapRect{0, 0, 0, 0};
@@ -217,10 +217,10 @@ void CSprite::ComputeBoundingBox() {
   }
   if (kind == SPRITE_KIND_VECTOR && vector_data != nullptr) {
     const VectorTimeline& t = vector_data->timeline;
-    bbox_left = int32_t(t.left);
-    bbox_right = int32_t(t.right);
-    bbox_top = int32_t(t.top);
-    bbox_bottom = int32_t(t.bottom);
+    bbox_left = Vector_Truncate(t.left);
+    bbox_right = Vector_Truncate(t.right);
+    bbox_top = Vector_Truncate(t.top);
+    bbox_bottom = Vector_Truncate(t.bottom);
     return;
   }
   if (box_mode != BBOX_MODE_AUTOMATIC || kind != SPRITE_KIND_BITMAP) return;

@@ -117,6 +117,15 @@ struct VectorData {
   std::vector<std::vector<uint8_t>> packed_masks;
 };
 
+// A bound of the block (untrusted) truncated toward zero into an int32:
+// NaN gives 0, values beyond the range its nearest end.
+inline int32_t Vector_Truncate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+
 // The colour of a gradient at ratio (clamped to 0..255), 0 without stops.
 uint32_t Vector_GradientColour(const VectorFillStyle& gradient, int32_t ratio);
 // Where a bitmap item of a block before version 8 keeps its bytes (inside

@@ -442,9 +442,9 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
   const float sx = start(x, left, ox, cell_w, htiled);
   const float sy = start(y, top, oy, cell_h, vtiled);
   const int32_t columns =
-      htiled && cell_w > 0.0f ? int32_t(std::ceil(region_width / cell_w)) + 1 : 1;
+      htiled && cell_w > 0.0f ? std::min(Vector_Truncate(std::ceil(region_width / cell_w)), INT32_MAX - 1) + 1 : 1;
   const int32_t rows =
-      vtiled && cell_h > 0.0f ? int32_t(std::ceil(region_height / cell_h)) + 1 : 1;
+      vtiled && cell_h > 0.0f ? std::min(Vector_Truncate(std::ceil(region_height / cell_h)), INT32_MAX - 1) + 1 : 1;
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {
       DrawVector(frame, float(x_origin), float(y_origin), sx + float(c) * cell_w,

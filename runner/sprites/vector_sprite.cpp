@@ -232,8 +232,8 @@ bool CSprite::LoadVectorData(const uint8_t* block, uint64_t size, int32_t xorigi
     LoadVectorMasks();
   } else {
     FreeMasks();
-    width = int32_t(t.right);
-    height = int32_t(t.bottom);
+    width = Vector_Truncate(t.right);
+    height = Vector_Truncate(t.bottom);
     if (!vector_from_data) precise = false;
   }
   if (!vector_from_data) {
@@ -241,10 +241,10 @@ bool CSprite::LoadVectorData(const uint8_t* block, uint64_t size, int32_t xorigi
     preload = true;
   }
   if (!vector_from_data || precise) {
-    bbox_left = int32_t(t.left);
-    bbox_right = int32_t(t.right);
-    bbox_top = int32_t(t.top);
-    bbox_bottom = int32_t(t.bottom);
+    bbox_left = Vector_Truncate(t.left);
+    bbox_right = Vector_Truncate(t.right);
+    bbox_top = Vector_Truncate(t.top);
+    bbox_bottom = Vector_Truncate(t.bottom);
     x_origin = xorigin;
     y_origin = yorigin;
   }
@@ -260,7 +260,7 @@ bool CSprite::LoadVectorData(const uint8_t* block, uint64_t size, int32_t xorigi
       largest = std::max(largest, std::sqrt(dx * dx + dy * dy));
     }
   }
-  culling_radius = int32_t(largest);
+  culling_radius = Vector_Truncate(largest);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,16 @@ TEST_F(VectorSpriteTest, FileBodiesSetPreciseBoxAndOriginFromTheTimeline) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(sprite.masks[0].bytes), 3),
             std::string("\1\1\1"));
   EXPECT_FALSE(sprite.LoadVectorData(nullptr, 0, 0, 0));
+  // Bounds no int holds: the nearest end, NaN 0.
+  VectorBlockRecord wild = Block(6, 1, 0);
+  wild.bounds[0] = std::numeric_limits<float>::quiet_NaN();
+  wild.bounds[1] = 1e30f;
+  wild.bounds[3] = -1e30f;
+  ASSERT_TRUE(LoadFileBody(wild));
+  EXPECT_EQ(sprite.bbox_left, 0);
+  EXPECT_EQ(sprite.width, INT32_MAX);
+  EXPECT_EQ(sprite.height, INT32_MIN);
+  EXPECT_EQ(sprite.culling_radius, INT32_MAX);
 }
 
 TEST_F(VectorSpriteTest, SpriteAddReadsKksFilesAndRefusesBrokenOnes) {
