@@ -202,6 +202,31 @@ TEST_F(VectorDrawTest, BitmapFillsWrapForFillFlagsZeroAndTwoAndClampOtherwise) {
   }
 }
 
+TEST_F(VectorDrawTest, GradientFillsClampAndMapTheShapeOriginToTheTextureCentre) {
+  VectorItemRecord shape = Square(200, kRed);
+  VectorFillRecord gradient;
+  gradient.kind = 2;
+  gradient.stops = {{0, kRed}, {255, 0xFFFF0000}};
+  shape.subshapes[0].fills = {gradient};
+  Load(OneFrame({shape}, {Object(0, 1)}));
+  Draw();
+  const std::vector<GpuDrawRecord> draws = Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].sampler0.addressU, GPU_ADDRESS_CLAMP);
+  ASSERT_EQ(draws[0].stride, 24);
+  Vertex24 first;
+  std::memcpy(&first, draws[0].vertices.data(), sizeof first);
+  // Gradient space spans -16384..16384 twips across the texture.
+  EXPECT_FLOAT_EQ(first.u, 0.5f);
+  EXPECT_FLOAT_EQ(first.v, 0.5f);
+  Vertex24 second;
+  std::memcpy(&second, draws[0].vertices.data() + sizeof second, sizeof second);
+  EXPECT_FLOAT_EQ(second.u, 0.5f + 200.0f / 32768.0f);
+  // Textured fills take the draw colour through the transform, not the
+  // fill's: white at alpha 255.
+  EXPECT_EQ(first.colour, 0xFFFFFFFFu);
+}
+
 TEST_F(VectorDrawTest, PrimitivesOverTheVertexLimitAreSkippedWithTheirLine) {
   for (const size_t count : {size_t(65536), size_t(65537)}) {
     SCOPED_TRACE(count);
