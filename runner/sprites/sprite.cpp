@@ -82,6 +82,11 @@ void CSprite::Clear() {
   nine_slice = nullptr;
   FreeFrameTextures();
   FreeMasks();
+  FreeVectorData();
+  MM_Free(vector_entries);
+  vector_entries = nullptr;
+  vector_entry_count = 0;
+  vector_from_data = false;
   bbox_left = bbox_top = bbox_right = bbox_bottom = 0;
   width = 1;
   height = 1;

@@ -19,6 +19,12 @@ struct BitmapRect;
 struct MaskPlacement;
 struct DataImage;
 struct TexturePageEntry;
+struct Matrix;
+struct VectorBitmapBytes;
+struct VectorData;
+struct VectorDisplayObject;
+struct VectorItem;
+struct VectorFillStyle;
 
 enum SpriteKind : int32_t {
   SPRITE_KIND_BITMAP = 0,
@@ -203,6 +209,33 @@ class CSprite {
                  bool vtiled, float left, float top, float width, float height, uint32_t colour,
                  float alpha);
 
+  // Vector sprites. The block is untrusted: false (with a console line) when
+  // it is missing or runs past its end. Files are read from the save area,
+  // else the game's folder; false when neither holds the file.
+  bool LoadVectorData(const uint8_t* block, uint64_t size, int32_t xorigin, int32_t yorigin);
+  bool LoadVectorFile(const char* file, int32_t xorigin, int32_t yorigin);
+  void LoadVectorBitmap(const VectorBitmapBytes& bytes);
+  void BuildGradientTexture(VectorFillStyle* style);
+  // The run-length masks of the body, for a precise sprite.
+  void LoadVectorMasks();
+  void FreeVectorData();
+
+  // A frame of the vector body (index wrapped into the frame count), its
+  // clip layers counted in the stencil buffer; every state it changes is
+  // as before afterwards. Draw colours are 0..255 red, green, blue, alpha.
+  void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale,
+                  float yscale, float rotation, uint32_t colour, float alpha);
+  void DrawVectorShape(const VectorDisplayObject& object, const Matrix& sprite_transform,
+                       bool fringes, const int32_t draw[4], const int32_t fringe[4]);
+  void DrawVectorSubshapes(const VectorItem& shape, const Matrix& matrix, float width,
+                           bool fringes, const VectorDisplayObject& object, const int32_t draw[4],
+                           const int32_t fringe[4]);
+  // Copies over the region on the tiled axes; on an axis that is not tiled
+  // the one copy sits at the given position.
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled,
+                       bool vtiled, float left, float top, float width, float height,
+                       uint32_t colour, float alpha);
+
   // The page entries point into the data file (not owned).
   bool EntriesFromData() const { return entries != nullptr && !entries_owned; }
   bool NineSliceEnabled() const;
@@ -227,6 +260,13 @@ class CSprite {
   // masks unpacked on the first precise test.
   int32_t mask_count = 0;
   SpriteMask* masks = nullptr;
+  VectorData* vector_data = nullptr;
+  // The vector body's page entries (into the data file; the array is the
+  // sprite's): bitmaps and gradients of block version 8 and later.
+  TexturePageEntry** vector_entries = nullptr;
+  int32_t vector_entry_count = 0;
+  // The vector body came from a SPRT record, not from a file.
+  bool vector_from_data = false;
   const char* name = nullptr;  // the sprite table's text
   CNineSliceData* nine_slice = nullptr;
   Sprite_GCProxy* proxy = nullptr;
@@ -266,6 +306,7 @@ class CSprite {
   void FreeFrameBitmaps();
   void FreeFrameTextures();
   bool ReadBitmapBody(const DataImage& image, uint64_t body, int32_t frames);
+  bool ReadVectorBody(const DataImage& image, uint64_t body);
   // The frame's quad: the page entry's, else the texture id's. False (with
   // the console line) when it cannot be drawn.
   bool DrawFrameTransformed(int32_t frame, float xorigin, float yorigin, float x, float y,

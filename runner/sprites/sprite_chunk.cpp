@@ -3,6 +3,7 @@
 // data file is untrusted: frame counts, entry offsets, mask sizes and the
 // nine-slice offset must lie inside the image, else the chunk is refused.
 #include <cinttypes>
+#include <algorithm>
 #include <cstring>
 
 #include "runner/base/console.h"
@@ -108,6 +109,41 @@ bool CSprite::ReadBitmapBody(const DataImage& image, uint64_t at, int32_t frames
   return true;
 }
 
+// The format number, the page entries of format 8 and later, then the
+// vector data block, which may reach to the end of the image.
+bool CSprite::ReadVectorBody(const DataImage& image, uint64_t body) {
+  uint32_t format = 0;
+  if (!DataImage_ReadU32(image, body, &format)) {
+    return DataFile_Reject("SPRT", "sprite %s: vector body lies outside the file", name);
+  }
+  uint64_t block = body + 4;
+  if (format > 7) {
+    uint32_t count = 0;
+    if (!DataImage_ReadU32(image, block, &count)) {
+      return DataFile_Reject("SPRT", "sprite %s: vector body lies outside the file", name);
+    }
+    if (!CheckEntryList(image, block + 4, int32_t(count), name)) return false;
+    vector_entries =
+        static_cast<TexturePageEntry**>(MM_Alloc(uint64_t(count) * sizeof(void*) + 1));
+    vector_entry_count = int32_t(count);
+    uint8_t* base = const_cast<uint8_t*>(image.base);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t entry = 0;
+      DataImage_ReadU32(image, block + 4 + 4 * uint64_t(i), &entry);
+      vector_entries[i] =
+          entry != 0 ? reinterpret_cast<TexturePageEntry*>(base + entry) : nullptr;
+    }
+    block += 4 + 4 * uint64_t(count);
+  }
+  vector_from_data = true;
+  const uint64_t left = block < image.size ? image.size - block : 0;
+  if (!LoadVectorData(image.base + std::min(block, image.size), left, x_origin, y_origin)) {
+    return DataFile_Reject("SPRT", "sprite %s: vector data runs past the end of the file",
+                           name);
+  }
+  return true;
+}
+
 bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
   Clear();
   const char* record_name = RecordName(image, record);
@@ -167,17 +203,7 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
                : DataFile_Reject("SPRT", "sprite %s: frame count lies outside the file",
                                  record_name);
     } else if (ok && kind == SPRITE_KIND_VECTOR) {
-      uint32_t format = 0;
-      uint32_t count = 0;
-      if (!DataImage_ReadU32(image, body, &format)) {
-        ok = DataFile_Reject("SPRT", "sprite %s: vector body lies outside the file",
-                             record_name);
-      } else if (format > 7) {
-        ok = DataImage_ReadU32(image, body + 4, &count)
-                 ? CheckEntryList(image, body + 8, int32_t(count), record_name)
-                 : DataFile_Reject("SPRT", "sprite %s: vector body lies outside the file",
-                                   record_name);
-      }
+      ok = ReadVectorBody(image, body);
     }
     if (ok && nine_slice_at != 0) {
       if (!DataImage_Contains(image, nine_slice_at, kNineSliceSize)) {
@@ -197,10 +223,7 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
       }
     }
   }
-  if (ok && kind == SPRITE_KIND_VECTOR) {
-    DebugOutputConsole->Output("Sprite %s: vector bodies are not loaded; it draws nothing\n",
-                               record_name);
-  } else if (ok && kind == SPRITE_KIND_SKELETON) {
+  if (ok && kind == SPRITE_KIND_SKELETON) {
     frame_count = SKELETON_FRAME_COUNT;
     DebugOutputConsole->Output("Sprite %s: skeleton bodies are not loaded; it draws nothing\n",
                                record_name);

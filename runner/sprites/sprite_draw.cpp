@@ -1,7 +1,7 @@
 // Sprite drawing: the frame choice, culling against the visible rectangle,
 // and the dispatch by kind to the textured quads or the nine-slice
-// renderer. Vector and skeleton bodies are not loaded on this runner, so
-// their sprites draw nothing.
+// renderer, or the vector body. Skeleton bodies are not loaded on this
+// runner, so their sprites draw nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +59,10 @@ void CSprite::Draw(int32_t frame, float x, float y) {
   if (frame_count < 1) return;
   frame = Sprite_WrapFrame(frame, frame_count);
   if (Culled(x, y, float(culling_radius))) return;
+  if (kind == SPRITE_KIND_VECTOR) {
+    DrawVector(frame, float(x_origin), float(y_origin), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    return;
+  }
   if (!IsBitmap(this)) return;
   if (NineSliceEnabled()) {
     nine_slice->Draw(x, y, float(width), float(height), 0.0f, 0xFFFFFF, 1.0f, frame, this);
@@ -81,6 +85,11 @@ void CSprite::DrawExt(float frame, float x, float y, float xscale, float yscale,
   const float radius =
       std::max(std::fabs(culling_radius * xscale), std::fabs(culling_radius * yscale));
   if (!g_DrawStates.force_draw_depth && Culled(x, y, radius)) return;
+  if (kind == SPRITE_KIND_VECTOR) {
+    DrawVector(index, float(x_origin), float(y_origin), x, y, xscale, yscale, rotation, colour,
+               alpha);
+    return;
+  }
   if (!IsBitmap(this)) return;
   if (NineSliceEnabled()) {
     nine_slice->Draw(x, y, width * xscale, height * yscale, rotation, colour, alpha, index,
@@ -98,8 +107,14 @@ void CSprite::DrawInstance(const CInstance* instance) {
   const float radius =
       std::max(std::fabs(culling_radius * xscale), std::fabs(culling_radius * yscale));
   if (!g_DrawStates.force_draw_depth && Culled(instance->x, instance->y, radius)) return;
-  if (frame_count < 1 || !IsBitmap(this)) return;
+  if (frame_count < 1) return;
   const int32_t index = Sprite_WrapFrame(std::trunc(double(instance->image_index)), frame_count);
+  if (kind == SPRITE_KIND_VECTOR) {
+    DrawVector(index, float(x_origin), float(y_origin), instance->x, instance->y, xscale, yscale,
+               instance->image_angle, instance->image_blend, instance->image_alpha);
+    return;
+  }
+  if (!IsBitmap(this)) return;
   if (NineSliceEnabled()) {
     nine_slice->Draw(instance->x, instance->y, width * xscale, height * yscale,
                      instance->image_angle, instance->image_blend, instance->image_alpha, index,
@@ -191,6 +206,10 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled,
                         bool vtiled, float left, float top, float w, float h, uint32_t colour,
                         float alpha) {
+  if (kind == SPRITE_KIND_VECTOR && frame_count >= 1) {
+    DrawVectorTiled(frame, x, y, xscale, yscale, htiled, vtiled, left, top, w, h, colour, alpha);
+    return;
+  }
   if (frame_count < 1 || !IsBitmap(this)) return;
   frame = Sprite_WrapFrame(frame, frame_count);
   if (NineSliceEnabled()) {

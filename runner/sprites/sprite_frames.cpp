@@ -10,6 +10,7 @@
 #include "runner/render/texture_table.h"
 #include "runner/sprites/nine_slice.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/vector_data.h"
 
 void CSprite::InitTextures() {
   FreeTextures();
@@ -181,6 +182,11 @@ CBitmap32* CSprite::GetFrameBitmap(int32_t frame) const {
 }
 
 BitmapRect* CSprite::GetFrameBounds(int32_t frame) const {
+  if (kind == SPRITE_KIND_VECTOR && vector_data != nullptr && frame >= 0 &&
+      size_t(frame) < vector_data->timeline.frames.size()) {
+    const VectorFrame& f = vector_data->timeline.frames[size_t(frame)];
+    return new BitmapRect{Vector_Truncate(f.left), Vector_Truncate(f.top), Vector_Truncate(f.right), Vector_Truncate(f.bottom)};
+  }
   if (frame < 0 || frame >= frame_count || kind != SPRITE_KIND_BITMAP) {
     return new BitmapRect{0, 0, 0, 0};
   }
@@ -207,6 +213,14 @@ void CSprite::ComputeBoundingBox() {
   }
   if (frame_count < 1) {
     bbox_left = bbox_top = bbox_right = bbox_bottom = 0;
+    return;
+  }
+  if (kind == SPRITE_KIND_VECTOR && vector_data != nullptr) {
+    const VectorTimeline& t = vector_data->timeline;
+    bbox_left = Vector_Truncate(t.left);
+    bbox_right = Vector_Truncate(t.right);
+    bbox_top = Vector_Truncate(t.top);
+    bbox_bottom = Vector_Truncate(t.bottom);
     return;
   }
   if (box_mode != BBOX_MODE_AUTOMATIC || kind != SPRITE_KIND_BITMAP) return;

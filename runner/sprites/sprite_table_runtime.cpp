@@ -70,8 +70,7 @@ void FailDownload(int32_t index, const char* address) {
 
 bool LoadFile(CSprite* sprite, const char* file, const SpriteLoadOptions& options) {
   if (Sprite_NameEndsWith(file, ".kks")) {
-    DebugOutputConsole->Output("Sprite_Add: vector sprite files are not read: %s\n", file);
-    return false;
+    return sprite->LoadVectorFile(file, options.x_origin, options.y_origin);
   }
   SpriteLoadOptions load = options;
   load.plain = !options.remove_background;

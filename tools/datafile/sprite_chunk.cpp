@@ -57,6 +57,13 @@ Body& WriteSprt(DataFileWriter& writer, const std::vector<std::optional<SpriteRe
       b.I32(int32_t(s.frames.size()));
       BitmapBody(b, s);
     } else {
+      if (s.kind == 1 && s.vector_format >= 0) {
+        b.I32(s.vector_format);
+        if (s.vector_format > 7) {
+          b.I32(int32_t(s.frames.size()));
+          for (const Label& entry : s.frames) b.Offset(entry);
+        }
+      }
       for (uint32_t word : s.body_words) b.U32(word);
     }
     if (s.layout_version >= 3 && s.nine_slice.has_value()) {

@@ -1,7 +1,8 @@
 // SPRT records as the writer lays them out: the plain layout (frame count
 // at +56) or the extended one of layout version 1, 2 or 3 (marker -1, the
 // kind, playback speed and, from version 3, nine-slice data), with a bitmap
-// body of page entries and packed masks, or a raw body for other kinds.
+// body of page entries and packed masks, a vector body with its entry list
+// and block, or a raw body for other kinds.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,12 @@ struct SpriteRecord {
   // masks, each height rows of (width + 7) / 8 bytes.
   std::vector<Label> frames;
   std::vector<std::vector<uint8_t>> masks;
-  // Any other kind: these words are the body.
+  // Any other kind: these words are the body. A vector body (kind 1) with
+  // vector_format 0 or above starts with that format number and, above 7,
+  // the frames' page entries as its entry list; body_words then hold the
+  // vector data block.
   std::vector<uint32_t> body_words;
+  int32_t vector_format = -1;
 };
 
 // The sprite chunk; an empty slot is written as offset 0.

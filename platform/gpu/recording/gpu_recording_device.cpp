@@ -37,6 +37,22 @@ int32_t GpuRecordingDevice::CreateBlendState(const GpuBlendDesc& desc, GpuBlendS
   return result;
 }
 
+int32_t GpuRecordingDevice::CreateSampler(const GpuSamplerDesc& desc, GpuSampler** sampler) {
+  int32_t result = GpuForwardingDevice::CreateSampler(desc, sampler);
+  if (*sampler != nullptr) samplers_[*sampler] = desc;
+  return result;
+}
+
+int32_t GpuRecordingDevice::SetSamplers(int32_t first, int32_t count,
+                                        GpuSampler* const* samplers) {
+  int32_t result = GpuForwardingDevice::SetSamplers(first, count, samplers);
+  if (!Gpu_Failed(result) && first <= 0 && first + count > 0) {
+    auto found = samplers_.find(samplers[-first]);
+    bound_.sampler0 = found != samplers_.end() ? found->second : GpuSamplerDesc{};
+  }
+  return result;
+}
+
 int32_t GpuRecordingDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc,
                                                     GpuDepthStencilState** state) {
   int32_t result = GpuForwardingDevice::CreateDepthStencilState(desc, state);

@@ -25,6 +25,9 @@ struct GpuDrawRecord {
   GpuRasterizerDesc rasterizer;
   GpuViewport viewport;
   GpuRect scissor;
+  // The sampler bound to slot 0 (all zero when none was made through this
+  // device).
+  GpuSamplerDesc sampler0;
   std::vector<uint8_t> vertices;  // vertexCount x stride bytes as drawn
 };
 
@@ -41,6 +44,8 @@ class GpuRecordingDevice final : public GpuForwardingDevice {
   int32_t CreateDepthStencilState(const GpuDepthStencilDesc& desc,
                                   GpuDepthStencilState** state) override;
   int32_t CreateRasterizerState(const GpuRasterizerDesc& desc, GpuRasterizerState** state) override;
+  int32_t CreateSampler(const GpuSamplerDesc& desc, GpuSampler** sampler) override;
+  int32_t SetSamplers(int32_t first, int32_t count, GpuSampler* const* samplers) override;
   int32_t UpdateBuffer(GpuBuffer* buffer, int32_t offset, int32_t size, const void* data) override;
   int32_t MapBuffer(GpuBuffer* buffer, GpuMapMode mode, void** data) override;
   int32_t UnmapBuffer(GpuBuffer* buffer) override;
@@ -71,6 +76,7 @@ class GpuRecordingDevice final : public GpuForwardingDevice {
   std::unordered_map<const void*, GpuBlendDesc> blends_;
   std::unordered_map<const void*, GpuDepthStencilDesc> depthStencils_;
   std::unordered_map<const void*, GpuRasterizerDesc> rasterizers_;
+  std::unordered_map<const void*, GpuSamplerDesc> samplers_;
   std::unordered_map<const void*, Shadow> shadows_;
   GpuBuffer* vertexBuffer_ = nullptr;
   GpuDrawRecord bound_;  // the bindings in force, vertices left empty
