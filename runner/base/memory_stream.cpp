@@ -194,7 +194,7 @@ void MemoryStream::FromHex(const char* text) {
   }
 }
 
-int MemoryStream::Inflate(MemoryStream* output) {
+int MemoryStream::Inflate(MemoryStream* output, int64_t limit) {
   z_stream z{};
   z.zalloc = ZAlloc;
   z.zfree = ZFree;
@@ -217,10 +217,15 @@ int MemoryStream::Inflate(MemoryStream* output) {
         inflateEnd(&z);
         return result;
       }
-      int64_t produced = kInflateChunk - int64_t(z.avail_out);
+      const int64_t produced =
+          std::min(kInflateChunk - int64_t(z.avail_out), limit - output->position);
       if (output->Write(out, produced) != produced) {
         inflateEnd(&z);
         return Z_ERRNO;
+      }
+      if (output->position >= limit) {
+        inflateEnd(&z);
+        return Z_OK;
       }
     } while (z.avail_out == 0);
   }
@@ -229,7 +234,7 @@ int MemoryStream::Inflate(MemoryStream* output) {
   return result == Z_STREAM_END ? Z_OK : Z_DATA_ERROR;
 }
 
-MemoryStream* ZDecompressStream(MemoryStream* source) {
+MemoryStream* ZDecompressStream(MemoryStream* source, int64_t limit) {
   int32_t count = source->ReadInt32();
   MemoryStream input;
   input.data_not_owned = true;
@@ -246,11 +251,13 @@ MemoryStream* ZDecompressStream(MemoryStream* source) {
   DebugOutputConsole->Output("ZDecompressStream %d\n", count);
 
   auto* result = new MemoryStream;
-  if (input.Inflate(result) != Z_OK) {
+  if (input.Inflate(result, limit) != Z_OK) {
     delete result;
     return nullptr;
   }
   DebugOutputConsole->Output("Done ZDecompressStream\n");
+  // The block grew by doubling: its size becomes what was inflated.
+  result->size = result->position;
   result->position = 0;
   return result;
 }

@@ -53,9 +53,11 @@ struct MemoryStream {
   // Replaces the content with the leading run of hexadecimal digit pairs.
   void FromHex(const char* text);
 
-  // Inflates the zlib data from the position to the end, appending to output.
+  // Inflates the zlib data from the position to the end, appending to output;
+  // stops once output holds `limit` bytes (a stream of a few kilobytes can
+  // inflate to gigabytes, so readers that know what they need say so).
   // Returns 0, or a negative zlib code.
-  int Inflate(MemoryStream* output);
+  int Inflate(MemoryStream* output, int64_t limit = INT64_MAX);
 
  private:
   bool ReadFixed(uint8_t* bytes, int width);
@@ -63,5 +65,6 @@ struct MemoryStream {
 
 // Inflates the block at the source's position: an int32 count and that many
 // compressed bytes, or with a count of 0 all of the source's data. Returns a
-// new stream at position 0, or null on failure.
-MemoryStream* ZDecompressStream(MemoryStream* source);
+// new stream at position 0 whose size is the inflated length, or null on
+// failure. At most `limit` bytes are inflated.
+MemoryStream* ZDecompressStream(MemoryStream* source, int64_t limit = INT64_MAX);

@@ -65,10 +65,10 @@ void ApplyAlphaPlane(const VectorBitmapBytes& b, uint8_t* pixels, int32_t width,
   source.data_not_owned = true;
   source.data = const_cast<uint8_t*>(b.alpha);
   source.size = b.alpha_length;
-  MemoryStream* plane = ZDecompressStream(&source);
+  const uint64_t pixel_count = uint64_t(width) * uint64_t(height);
+  MemoryStream* plane = ZDecompressStream(&source, int64_t(pixel_count));
   if (plane == nullptr) return;
-  const uint64_t count =
-      std::min<uint64_t>(uint64_t(width) * uint64_t(height), uint64_t(plane->size));
+  const uint64_t count = std::min<uint64_t>(pixel_count, uint64_t(plane->size));
   for (uint64_t i = 0; i < count; ++i) pixels[i * 4 + 3] = plane->data[i];
   delete plane;
 }

@@ -207,3 +207,20 @@ TEST(ZDecompressStream, TruncatedInputFails) {
   s.Seek(0, 0);
   EXPECT_EQ(ZDecompressStream(&s), nullptr);
 }
+
+// A limit ends the inflation once that many bytes are out: what a reader
+// needs of a stream that would inflate far beyond it.
+TEST(ZDecompressStream, StopsAtItsLimit) {
+  const std::vector<uint8_t> plain = Noise(40000);
+  const std::vector<uint8_t> packed = Compress(plain);
+  for (const int64_t limit : {int64_t(1), int64_t(100), int64_t(40000), int64_t(50000)}) {
+    MemoryStream whole;
+    whole.Init(int64_t(packed.size()));
+    whole.Write(packed.data(), int64_t(packed.size()));
+    MemoryStream* out = ZDecompressStream(&whole, limit);
+    ASSERT_NE(out, nullptr) << limit;
+    EXPECT_EQ(out->size, std::min<int64_t>(limit, 40000)) << limit;
+    EXPECT_EQ(std::memcmp(out->data, plain.data(), size_t(out->size)), 0) << limit;
+    delete out;
+  }
+}
