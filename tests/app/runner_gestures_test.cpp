@@ -13,9 +13,6 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
@@ -28,10 +25,8 @@
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
@@ -40,10 +35,6 @@ namespace {
 
 constexpr int32_t kPadA = 100001, kPadB = 100002, kListener = 100003;
 constexpr int32_t kGesture = 13;
-
-int64_t g_now = 0;
-int32_t g_sleeps = 0;
-int64_t FakeNow() { return g_now; }
 
 struct Call {
   int32_t self;
@@ -149,32 +140,18 @@ void PressButton(int32_t sleep) {
   }
 }
 
-void (*g_on_sleep)(int32_t sleep) = nullptr;
-
-void FakeSleep(int64_t micros) {
-  g_now += micros + 1000;
-  g_on_sleep(++g_sleeps);
-}
-
-class RunnerGesturesTest : public test_support::CollectedTest {
+class RunnerGesturesTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
-    g_sleeps = 0;
+    WholeRunnerTest::SetUp();
     g_calls.clear();
     g_tap_count_setting = -1;
     g_key_answers.clear();
     g_button_pixel = g_beside_pixel = 0;
-    g_on_sleep = TapPadA;
+    test_support::LoopClock::on_sleep = TapPadA;
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
   }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
-  }
+  void OnServicesInstalled() override { g_GestureServices.now = test_support::LoopClock::Now; }
 
   // Pads: an 8 x 8 sprite with the tap and the global tap; the listener:
   // no sprite, the global tap only. Pad A at (40, 30), pad B at (100, 60).
@@ -228,25 +205,8 @@ class RunnerGesturesTest : public test_support::CollectedTest {
     c.id = kListener;
     room.instances = {a, b, c};
     w.Room({room});
-    const std::vector<uint8_t> image = w.Finish();
-    const std::string path = (folder.path() / "pads.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
+    return WriteGameFile("pads.win", w.Finish());
   }
-
-  int Run(const std::string& game) {
-    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    g_GestureServices.now = FakeNow;
-    return WinMain(int(argv.size()), argv.data());
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 }  // namespace
@@ -270,7 +230,7 @@ TEST_F(RunnerGesturesTest, ButtonsOfTheOptionsFileAreKeysAndDrawWhenShown) {
   std::ofstream(folder.path() / "options.ini")
       << "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n"
          "[IO_BUTTON_0]\nX=120\nY=10\nW=16\nH=16\nKEY=VK_LEFT\n";
-  g_on_sleep = PressButton;
+  test_support::LoopClock::on_sleep = PressButton;
   ASSERT_EQ(Run(game), 0);
   const std::vector<std::vector<double>> expected = {
       {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};

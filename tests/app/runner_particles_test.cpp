@@ -5,13 +5,9 @@
 // ignored) and destroys the one that was not persistent.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
@@ -21,18 +17,12 @@
 #include "runner/rooms/room_commands.h"
 #include "tests/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/collected_test.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 
 namespace {
 
 using namespace room_game;
 using test_support::CallReal;
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 RValue R(double x) {
   RValue v;
@@ -91,11 +81,10 @@ void OnBeginStep(CInstance* self) {
   }
 }
 
-class RunnerParticlesTest : public test_support::CollectedTest {
+class RunnerParticlesTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_seen = Seen{};
     g_calls.clear();
     for (auto& hook : g_hooks) hook = nullptr;
@@ -104,12 +93,6 @@ class RunnerParticlesTest : public test_support::CollectedTest {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
-  }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
   }
 
   std::string WriteGame() {
@@ -125,30 +108,15 @@ class RunnerParticlesTest : public test_support::CollectedTest {
     fx.id = 2;
     fx.depth = 20;
     rooms[1]->layers = {fx};
-    const std::vector<uint8_t> image = Image(rooms);
-    const std::string path = (folder.path() / "particles.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
+    return WriteGameFile("particles.win", Image(rooms));
   }
-
-  static int Run(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 }  // namespace
 
 TEST_F(RunnerParticlesTest, SystemsUpdateEachFrameAndFollowTheirLayerIntoTheNextRoom) {
   const std::string game = WriteGame();
-  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  ASSERT_EQ(Run(game), 0);
   const Seen& s = g_seen;
   EXPECT_EQ(s.kept, 0.0);
   EXPECT_EQ(s.transient, 1.0);

@@ -5,30 +5,18 @@
 // frames show is the draw pass's, tested with the views.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
-#include "runner/instances/event_dispatch.h"
-#include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "tests/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/collected_test.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 
 namespace {
 
 using namespace room_game;
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 int32_t g_first_begin_steps = 0;
 int32_t g_second_begin_steps = 0;
@@ -39,56 +27,26 @@ void OnBeginStep(CInstance* self) {
   if (self->id == kSecondLogger && ++g_second_begin_steps == 3) Command_GameEnd();
 }
 
-// The step stages of this test: each step event to every instance.
-void StepEvent(int32_t number) { Event_PerformAll(EVENT_STEP, number); }
-
-class RunnerRoomsTest : public test_support::CollectedTest {
+class RunnerRoomsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_first_begin_steps = g_second_begin_steps = 0;
     g_calls.clear();
     for (auto& hook : g_hooks) hook = nullptr;
     g_hooks[kBeginStep] = OnBeginStep;
-    static constexpr FrameStageRow kSteps[] = {{FRAME_STAGE_BEGIN_STEP, [] { StepEvent(1); }},
-                                               {FRAME_STAGE_STEP, [] { StepEvent(0); }},
-                                               {FRAME_STAGE_END_STEP, [] { StepEvent(2); }}};
-    FrameStages_Register(kSteps);
+    RegisterStepStages();
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
-  }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
   }
 
-  std::string WriteGame() {
-    const std::vector<uint8_t> image = Image(Rooms());
-    const std::string path = (folder.path() / "rooms.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
-  }
-
-  static int Run(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
+  std::string WriteGame() { return WriteGameFile("rooms.win", Image(Rooms())); }
 };
 
 }  // namespace
 
 TEST_F(RunnerRoomsTest, PlaysTwoRoomsAndEnds) {
   const std::string game = WriteGame();
-  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  ASSERT_EQ(Run(game), 0);
 
   const int32_t kNoEvent = -1, kRoomCodeEvent = -2;
   const std::vector<Call> expected = {
@@ -154,7 +112,7 @@ TEST_F(RunnerRoomsTest, GameEndByNameEndsWithItsExitCode) {
     }
   };
   const std::string game = WriteGame();
-  EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out}), 3);
+  EXPECT_EQ(Run(game), 3);
   EXPECT_EQ(g_first_begin_steps, 3);
   auto count = [](int32_t row) {
     int32_t n = 0;
@@ -194,7 +152,7 @@ TEST_F(RunnerRoomsTest, DestroyedInstancesLeaveTheEventOrderOfTheRest) {
     }
   };
   const std::string game = WriteGame();
-  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  ASSERT_EQ(Run(game), 0);
 
   // The Begin Step, Step and Clean-up calls of each frame of the first room.
   std::vector<std::vector<Call>> frames;

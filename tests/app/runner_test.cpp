@@ -20,7 +20,6 @@
 #include "platform/net/net_socket.h"
 #include "platform/window/window.h"
 #include "platform/window/window_input.h"
-#include "runner/app/app_install.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/debugger/debug_overlay.h"
@@ -43,29 +42,18 @@
 #include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/collected_test.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/virtual_joystick.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-int64_t g_now = 0;
-int32_t g_sleeps = 0;
-// Called with the number of the sleep, from 1.
-void (*g_on_sleep)(int32_t sleep) = nullptr;
-
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) {
-  g_now += micros + 1000;
-  ++g_sleeps;
-  if (g_on_sleep != nullptr) g_on_sleep(g_sleeps);
-}
+using test_support::LoopClock;
 
 uint32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
   return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
@@ -93,19 +81,8 @@ std::string WithoutMemoryTotal(std::string text) {
   return text;
 }
 
-class RunnerTest : public test_support::CollectedTest {
+class RunnerTest : public test_support::WholeRunnerTest {
  protected:
-  void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
-    g_sleeps = 0;
-    g_on_sleep = nullptr;
-    MainLoop_SetClock(FakeNow, FakeSleep);
-  }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    CollectedTest::TearDown();
-  }
 
   // A game file in the scratch folder; its image is kept for the trace.
   std::string WriteGame(const char* name, int32_t window_colour, int32_t width = 320,
@@ -127,17 +104,7 @@ class RunnerTest : public test_support::CollectedTest {
     room.colour = uint32_t(window_colour);
     writer.Room({room});
     image = writer.Finish();
-    const std::string path = (folder.path() / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
-  }
-
-  static int Run(const Args& args) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
+    return WriteGameFile(name, image);
   }
 
   // The start-up trace of one game file up to the main loop.
@@ -178,12 +145,9 @@ class RunnerTest : public test_support::CollectedTest {
     return t;
   }
 
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   test_support::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
   // The save area, which start-up names as it reads the highscore table.
   test_support::ScopedEnv data_home{"XDG_DATA_HOME", (folder.path() / "xdg").c_str()};
-  std::string out = (folder.path() / "out.log").string();
   std::string debug = (folder.path() / "debug.log").string();
   std::vector<uint8_t> image;
   bool freeze_on_focus_loss = false;
@@ -209,7 +173,7 @@ TEST_F(RunnerTest, StartsStepsFramesAndQuits) {
   const std::string game = WriteGame("game.win", 0x2AB5F2);
   static int32_t constants;
   static bool newer;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
       constants = Code_Constant_Count();
       newer = g_GameHeaderFlags.newer_runtime;
@@ -247,7 +211,7 @@ TEST_F(RunnerTest, AQuitDuringStartUpEndsTheRunBeforeAFrame) {
         posted = true;
         return Gpu_CreateDevice(backend, driver, device);
       });
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 3) Window_PostQuit();
   };
   const int64_t ticks = MainLoop_TickCount();
@@ -255,7 +219,7 @@ TEST_F(RunnerTest, AQuitDuringStartUpEndsTheRunBeforeAFrame) {
   GR_D3D_SetDeviceFactory(nullptr);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(MainLoop_TickCount() - ticks, 0);
-  EXPECT_EQ(g_sleeps, 0);
+  EXPECT_EQ(LoopClock::sleeps, 0);
 }
 
 // The data-structure rows registered at start-up are reached through the
@@ -267,7 +231,7 @@ TEST_F(RunnerTest, TheStructuresOfEveryKindGoWhenTheGameEnds) {
   static double reloaded;
   static int32_t made;
   static bool released_store;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep != 1) return;
     const auto live = [] {
       int32_t count = 0;
@@ -352,7 +316,7 @@ TEST_F(RunnerTest, HeadlessStepsNoFrame) {
   EXPECT_EQ(Run({"hexbees", "-headless", "-game", game, "-output", out, "-debugoutput", debug}),
             0);
   EXPECT_EQ(MainLoop_TickCount(), ticks);
-  EXPECT_EQ(g_sleeps, 0);
+  EXPECT_EQ(LoopClock::sleeps, 0);
   EXPECT_NE(FileText(out).find("Entering main loop."), std::string::npos);
 }
 
@@ -369,7 +333,7 @@ TEST_F(RunnerTest, DebugDrawsTheBars) {
   static int64_t now;
   now = 0;
   DebugOverlay_SetClock([] { return now += 1000; });
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 3) {
       const D3DDisplay& display = g_D3DDisplay;
       pixels.assign(size_t(display.back_buffer_width) * display.back_buffer_height, 0);
@@ -395,7 +359,7 @@ TEST_F(RunnerTest, TheProfileIsDumpedAsTheRunEnds) {
   debug_byte = 0;
   const std::string game = WriteGame("game.win", 0);
   const std::string profile = (folder.path() / "profile.txt").string();
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 3) Window_PostQuit();
   };
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug, "-profiledump",
@@ -413,7 +377,7 @@ TEST_F(RunnerTest, AnotherGameFileAndBack) {
   static std::string second;
   first = WriteGame("first \"one\".win", 0);
   second = WriteGame("second game.win", 0xFF);
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 2) StartUp_RequestGameChange(second.c_str(), first.c_str());
     if (sleep == 4 || sleep == 6) Window_PostQuit();
   };
@@ -479,7 +443,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
     GR_D3D_SetDeviceFactory(nullptr);
     EXPECT_EQ(code, 1);
     EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
-    EXPECT_EQ(g_sleeps, 0);
+    EXPECT_EQ(LoopClock::sleeps, 0);
   }
 }
 
@@ -488,7 +452,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
 TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   const std::string game = WriteGame("game.win", 0);
   static int32_t counted;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 3) {
       counted = g_FrameCounter;
       Window_PostQuit();
@@ -515,7 +479,7 @@ TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
   file = "HISC" + word(uint32_t(8 + file.size())) + file;
   std::ofstream(save / "hiscore.dat", std::ios::binary) << file;
   static std::string first;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep != 1) return;
     first = HighScore_GetName(1);
     HighScore_Add("cy", 50);
@@ -536,7 +500,7 @@ TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
   static bool written_before_step;
   static std::string default_folder;
   default_folder = (folder.path() / "xdg" / "hexbees" / "default").string();
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
       RValue buffer = test_support::CallRow(
           "buffer_create", {test_support::Real(3), test_support::Real(1), test_support::Real(1)});
@@ -573,7 +537,7 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   put = server.Url("/put");
   stalled = server.Url("/stalled");
   saved = (folder.path() / "xdg" / "hexbees" / "dl" / "page.txt").string();
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
       using test_support::String;
       test_support::CallReal("http_get_file",
@@ -622,7 +586,7 @@ TEST_F(RunnerTest, AnArchiveInTheSaveAreaIsUnzippedFromAFrame) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   static double extracted;
   extracted = -1;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
       extracted = test_support::CallReal(
           "zip_unzip", {test_support::String("a.zip"), test_support::String("out/")});
@@ -643,7 +607,7 @@ TEST_F(RunnerTest, TheFrameStepServesTheNetworkBuiltinsSockets) {
   static int32_t server;
   static int32_t accepted;
   server = accepted = -1;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     auto number = [](double x) {
       RValue v;
       RValue_SetReal(&v, x);
@@ -685,7 +649,7 @@ TEST_F(RunnerTest, TheFrameStepUpgradesAndServesWebSockets) {
   static const uint8_t kLoopback[4] = {127, 0, 0, 1};
   client = sent = -1;
   PlatNet_SetBindAddress(kLoopback);
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     auto number = [](double x) {
       RValue v;
       RValue_SetReal(&v, x);
@@ -729,7 +693,7 @@ TEST_F(RunnerTest, TheFocusFreezeStopsFramesOfAWindowWithoutTheFocus) {
   const std::string frozen = WriteGame("frozen.win", 0);
   static bool focused;
   static int32_t counted;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) focused = Window_HasKeyboardFocus();
     if (sleep == 3) {
       counted = g_FrameCounter;
@@ -753,7 +717,7 @@ TEST_F(RunnerTest, GamepadsAreReadThroughTheBuiltins) {
   g_GamepadWindowActive = [] { return true; };
   static double count, connected, face1;
   static std::string description;
-  g_on_sleep = [](int32_t sleep) {
+  LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 2) {
       count = test_support::CallReal("gamepad_get_device_count");
       connected = test_support::CallReal("gamepad_is_connected", {Real(0)});

@@ -6,14 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/input/window_control.h"
 #include "runner/instances/event_dispatch.h"
@@ -23,9 +19,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
 #include "runner/views/draw_frame.h"
-#include "tests/support/collected_test.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/background_chunk.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -41,9 +35,6 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr int32_t kSpriteX = 40, kSpriteY = 30;
 constexpr uint32_t kKeepAspect = 0x10;
 
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 std::vector<uint32_t> g_screen;  // the back buffer at the third Begin Step
 int32_t g_steps = 0;
@@ -86,8 +77,6 @@ void Link(VSLLinkRecord* record) {
   record->rows = kRows.data();
 }
 
-void StepEvent(int32_t number) { Event_PerformAll(EVENT_STEP, number); }
-
 bool Near(uint32_t a, uint32_t b) {
   for (int shift = 0; shift < 32; shift += 8) {
     const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
@@ -96,25 +85,18 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
-class RunnerViewsTest : public test_support::CollectedTest {
+class RunnerViewsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_steps = 0;
     g_screen.clear();
-    static constexpr FrameStageRow kSteps[] = {{FRAME_STAGE_BEGIN_STEP, [] { StepEvent(1); }},
-                                               {FRAME_STAGE_STEP, [] { StepEvent(0); }},
-                                               {FRAME_STAGE_END_STEP, [] { StepEvent(2); }}};
-    FrameStages_Register(kSteps);
+    RegisterStepStages();
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
   }
   void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
     g_four_by_three = false;
-    CollectedTest::TearDown();
+    WholeRunnerTest::TearDown();
   }
 
   // One room of the window's size with the box on "Instances" above an
@@ -208,26 +190,10 @@ class RunnerViewsTest : public test_support::CollectedTest {
       room.layers.push_back(map);
     }
     w.Room({room});
-    const std::vector<uint8_t> image = w.Finish();
-    const std::string path = (folder.path() / "views.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
-  }
-
-  int Run(const std::string& game) {
-    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
+    return WriteGameFile("views.win", w.Finish());
   }
 
   uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 TEST_F(RunnerViewsTest, ShowsTheRoomColourAndTheSprite) {
