@@ -1,6 +1,14 @@
 #include "runner/app/app_install.h"
 
 #include "runner/app/startup.h"
+#include "runner/ds/ds_table.h"
+#include "runner/instances/path_table.h"
+#include "runner/instances/timeline_table.h"
+#include "runner/io/buffer.h"
+#include "runner/particles/particle_system.h"
+#include "runner/particles/particle_types.h"
+#include "runner/rooms/room_table.h"
+#include "runner/script/resource_counts.h"
 #include "runner/audio/audio_install.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
@@ -13,7 +21,44 @@
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/sprites/texture_group.h"
+#include "runner/views/surface.h"
 #include "runner/views/views_install.h"
+
+namespace {
+
+template <DsKind kind>
+int32_t DsCount() {
+  return DsTable_LiveCount(DsTable_Of(kind));
+}
+
+// The tables debug_event("ResourceCounts") reports; motion grids and audio
+// emitters are not built yet and print 0.
+void InstallResourceCounters() {
+  const struct {
+    ResourceCountLine line;
+    ResourceCounter count;
+  } rows[] = {
+      {RESOURCE_DS_LISTS, DsCount<DS_KIND_LIST>},
+      {RESOURCE_DS_MAPS, DsCount<DS_KIND_MAP>},
+      {RESOURCE_DS_QUEUES, DsCount<DS_KIND_QUEUE>},
+      {RESOURCE_DS_GRIDS, DsCount<DS_KIND_GRID>},
+      {RESOURCE_DS_PRIORITY, DsCount<DS_KIND_PRIORITY>},
+      {RESOURCE_DS_STACKS, DsCount<DS_KIND_STACK>},
+      {RESOURCE_SPRITES, Sprite_CountOccupied},
+      {RESOURCE_SURFACES, Surface_Count},
+      {RESOURCE_PATHS, Path_CountOccupied},
+      {RESOURCE_BUFFERS, Buffer_CountInUse},
+      {RESOURCE_FONTS, Font_CountOccupied},
+      {RESOURCE_ROOMS, Room_CountOccupied},
+      {RESOURCE_TIMELINES, TimeLine_CountLive},
+      {RESOURCE_PARTICLE_SYSTEMS, ParticleSystem_Count},
+      {RESOURCE_PARTICLE_TYPES, ParticleType_Count},
+      {RESOURCE_PARTICLE_EMITTERS, ParticleEmitter_InUseCount},
+  };
+  for (const auto& row : rows) ResourceCounts_SetCounter(row.line, row.count);
+}
+
+}  // namespace
 
 void App_InstallServices() {
   // The core, the world, the back end (whose textures the texture groups'
@@ -32,4 +77,5 @@ void App_InstallServices() {
   Particles_InstallServices();
   Views_InstallServices();
   Services_InstallServices();
+  InstallResourceCounters();
 }

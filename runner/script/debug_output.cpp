@@ -11,6 +11,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/script/debugger_state.h"
+#include "runner/script/resource_counts.h"
 #include "runner/script/target_services.h"
 #include "runner/vm/vm_core.h"
 #include "runner/vm/vm_variable_ref.h"
@@ -40,27 +41,38 @@ void WriteLine(const char* text) {
 }
 
 void PrintResourceCounts() {
-  // The tables of resources that are not part of the runtime yet count 0.
   struct Count {
     const char* line;
-    int32_t count;
+    ResourceCountLine count;
   };
   const Count before_instances[] = {
-      {"DS Lists: %d\n", 0},  {"DS Maps: %d\n", 0},     {"DS Queues: %d\n", 0},
-      {"DS Grids: %d\n", 0},  {"DS Priority: %d\n", 0}, {"DS Stacks: %d\n", 0},
-      {"MP Grids: %d\n", 0},
+      {"DS Lists: %d\n", RESOURCE_DS_LISTS},   {"DS Maps: %d\n", RESOURCE_DS_MAPS},
+      {"DS Queues: %d\n", RESOURCE_DS_QUEUES}, {"DS Grids: %d\n", RESOURCE_DS_GRIDS},
+      {"DS Priority: %d\n", RESOURCE_DS_PRIORITY}, {"DS Stacks: %d\n", RESOURCE_DS_STACKS},
+      {"MP Grids: %d\n", RESOURCE_MP_GRIDS},
   };
   const Count after_instances[] = {
-      {"Sprites: %d\n", 0},           {"Surfaces: %d\n", 0},          {"Paths: %d\n", 0},
-      {"Buffers: %d\n", 0},           {"Fonts: %d\n", 0},             {"Rooms: %d\n", 0},
-      {"Timelines: %d\n", 0},         {"Audio Emitters: %d\n", 0},    {"Particle Systems: %d\n", 0},
-      {"Particle Types: %d\n", 0},    {"Particle Emitters: %d\n", 0},
+      {"Sprites: %d\n", RESOURCE_SPRITES},
+      {"Surfaces: %d\n", RESOURCE_SURFACES},
+      {"Paths: %d\n", RESOURCE_PATHS},
+      {"Buffers: %d\n", RESOURCE_BUFFERS},
+      {"Fonts: %d\n", RESOURCE_FONTS},
+      {"Rooms: %d\n", RESOURCE_ROOMS},
+      {"Timelines: %d\n", RESOURCE_TIMELINES},
+      {"Audio Emitters: %d\n", RESOURCE_AUDIO_EMITTERS},
+      {"Particle Systems: %d\n", RESOURCE_PARTICLE_SYSTEMS},
+      {"Particle Types: %d\n", RESOURCE_PARTICLE_TYPES},
+      {"Particle Emitters: %d\n", RESOURCE_PARTICLE_EMITTERS},
   };
   DebugOutputConsole->Output("Resource Counts\n");
-  for (const Count& c : before_instances) DebugOutputConsole->Output(c.line, c.count);
+  for (const Count& c : before_instances) {
+    DebugOutputConsole->Output(c.line, ResourceCounts_Get(c.count));
+  }
   int32_t instances = g_TargetServices.room_instance_count();
   if (instances >= 0) DebugOutputConsole->Output("Instances: %d\n", instances);
-  for (const Count& c : after_instances) DebugOutputConsole->Output(c.line, c.count);
+  for (const Count& c : after_instances) {
+    DebugOutputConsole->Output(c.line, ResourceCounts_Get(c.count));
+  }
 }
 
 struct Keyword {

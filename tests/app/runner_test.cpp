@@ -465,6 +465,37 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   EXPECT_GT(counted, 0);
 }
 
+// The counts of debug_event("ResourceCounts") are the started runner's
+// tables: the room, and what a frame made through the builtin rows.
+TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
+  const std::string game = WriteGame("game.win", 0);
+  static int32_t maps = 0;  // start-up keeps maps of its own
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    using test_support::CallReal;
+    using test_support::Real;
+    using test_support::String;
+    CallReal("ds_list_create");
+    CallReal("ds_list_create");
+    CallReal("ds_map_create");
+    CallReal("buffer_create", {Real(16), Real(1), Real(1)});
+    CallReal("part_type_create");
+    maps = DsTable_LiveCount(DsTable_Of(DS_KIND_MAP));
+    RValue done = test_support::CallRow("debug_event", {String("ResourceCounts")});
+    RValue_Free(&done);
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  const std::string text = FileText(debug);
+  const std::string maps_line = "DS Maps: " + std::to_string(maps) + "\n";
+  for (const std::string& line : {std::string("DS Lists: 2\n"), maps_line,
+                                  std::string("DS Stacks: 0\n"), std::string("Instances: 0\n"),
+                                  std::string("Buffers: 1\n"), std::string("Rooms: 1\n"),
+                                  std::string("Particle Types: 1\n")}) {
+    EXPECT_NE(text.find("\n" + line), std::string::npos) << line << text;
+  }
+}
+
 // The legacy highscore table is read from the save area as the builtins are
 // registered and written back at shutdown because a frame changed it.
 TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
