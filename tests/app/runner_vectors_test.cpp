@@ -74,26 +74,46 @@ void Link(VSLLinkRecord* record) {
   record->rows = kRows.data();
 }
 
-// A red square of kSide pixels as two triangles, one frame of it.
-datafile::VectorBlockRecord Square() {
-  const float twips = float(kSide * 20);
+// A square of `side` pixels as two triangles in one colour (bytes R, G, B, A).
+datafile::VectorItemRecord Square(int32_t side, uint32_t colour) {
+  const float twips = float(side * 20);
   datafile::VectorPrimitiveRecord p;
   p.fill_vertices = {0, 0, twips, 0, twips, twips, 0, twips};
   p.fill_triangles = {0, 1, 2, 0, 2, 3};
   datafile::VectorFillRecord solid;
-  solid.colour = 0xFF0000FF;  // bytes R, G, B, A
+  solid.colour = colour;
   datafile::VectorItemRecord shape;
   shape.kind = 1;
   shape.bounds[1] = shape.bounds[3] = twips;
   shape.subshapes = {{{solid}, {}, {p}}};
+  return shape;
+}
+
+// One frame of the objects over the items.
+datafile::VectorBlockRecord Block(std::vector<datafile::VectorItemRecord> items,
+                                  std::vector<datafile::VectorObjectRecord> objects) {
+  const float twips = float(kSide * 20);
   datafile::VectorBlockRecord block;
   block.version = 6;
-  block.items = {shape};
+  block.items = std::move(items);
   block.bounds[1] = block.bounds[3] = twips;
   block.frames.resize(1);
   block.frames[0].bounds[1] = block.frames[0].bounds[3] = twips;
-  block.frames[0].objects.resize(1);
+  block.frames[0].objects = std::move(objects);
   return block;
+}
+
+datafile::VectorObjectRecord Object(int32_t item, int32_t depth, int32_t clip_depth = 0) {
+  datafile::VectorObjectRecord o;
+  o.item = item;
+  o.depth = depth;
+  o.clip_depth = clip_depth;
+  return o;
+}
+
+// A red square of kSide pixels.
+datafile::VectorBlockRecord RedSquare() {
+  return Block({Square(kSide, 0xFF0000FF)}, {Object(0, 1)});
 }
 
 bool Near(uint32_t a, uint32_t b) {
@@ -134,7 +154,7 @@ class RunnerVectorsTest : public test_support::CollectedTest {
     CollectedTest::TearDown();
   }
 
-  std::string WriteGame() {
+  std::string WriteGame(const datafile::VectorBlockRecord& block) {
     datafile::DataFileWriter w;
     datafile::Header header;
     header.window_width = kWidth;
@@ -150,7 +170,7 @@ class RunnerVectorsTest : public test_support::CollectedTest {
     sprite.layout_version = 1;
     sprite.kind = SPRITE_KIND_VECTOR;
     sprite.vector_format = 7;
-    sprite.body_words = datafile::VectorBlockWords(Square());
+    sprite.body_words = datafile::VectorBlockWords(block);
     datafile::WriteSprt(w, {sprite});
     datafile::Object object;
     object.name = "obj_shape";
@@ -197,7 +217,7 @@ class RunnerVectorsTest : public test_support::CollectedTest {
 };
 
 TEST_F(RunnerVectorsTest, TheFrameDrawsAnInstancesVectorSpriteAtItsPosition) {
-  ASSERT_EQ(Run(WriteGame()), 0);
+  ASSERT_EQ(Run(WriteGame(RedSquare())), 0);
   // The shape's two triangles in the draw colour through the transform
   // (255 x 255 / 256), untextured, at the instance's position.
   std::vector<Vertex16> shape;
@@ -222,6 +242,32 @@ TEST_F(RunnerVectorsTest, TheFrameDrawsAnInstancesVectorSpriteAtItsPosition) {
   EXPECT_TRUE(Near(At(kX + kSide - 2, kY + kSide - 2), 0xFF0000FEu));
   EXPECT_TRUE(Near(At(kX + kSide + 1, kY + 1), room)) << std::hex << At(kX + kSide + 1, kY + 1);
   EXPECT_TRUE(Near(At(kX - 2, kY + 1), room));
+}
+
+// The frame draws into the application surface, whose depth-stencil
+// buffer holds the clip layers: a clip square of 6 pixels (depth 2, clip
+// depth 5) bounds the red square at depth 3; the blue square at depth 6,
+// moved down by 14 pixels, draws whole.
+TEST_F(RunnerVectorsTest, ClipLayersBoundTheObjectsInsideThemInTheFrame) {
+  datafile::VectorObjectRecord below = Object(2, 6);
+  below.matrix = {1, 0, 0, 0, 1, 14 * 20};
+  ASSERT_EQ(Run(WriteGame(Block({Square(kSide, 0xFF0000FF), Square(6, 0xFF0000FF),
+                                 Square(kSide, 0xFFFF0000)},
+                                {Object(1, 2, 5), Object(0, 3), below}))),
+            0);
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  const uint32_t room = 0xFF000000u | kRoomColour;
+  const struct {
+    int32_t x, y;
+    uint32_t colour;
+  } cases[] = {{kX + 1, kY + 1, 0xFF0000FEu}, {kX + 4, kY + 4, 0xFF0000FEu},
+               {kX + 8, kY + 2, room},        {kX + 2, kY + 8, room},
+               {kX + 9, kY + 9, room},        {kX + 1, kY + 15, 0xFFFE0000u},
+               {kX + 10, kY + 24, 0xFFFE0000u}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(At(c.x, c.y), c.colour)) << c.x - kX << ", " << c.y - kY << ": " << std::hex
+                                              << At(c.x, c.y);
+  }
 }
 
 }  // namespace
