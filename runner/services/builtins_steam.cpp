@@ -1,29 +1,16 @@
 // The steam_* builtins. Each answers its not-initialised value while Steam
-// is off, without reading its arguments. With Steam on, the stats,
-// leaderboard, cloud, friends, overlay, screenshot and query rows reach
-// their cores; the Workshop cores are not part of this runner yet, so with
-// Steam on those answer the same. steam_initialised is the wrapper's own.
+// is off, without reading its arguments; with Steam on it reaches its core.
+// steam_initialised is the wrapper's own.
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
 #include "runner/script/code_function.h"
 #include "runner/services/steam.h"
+#include "runner/services/steam_ugc.h"
 #include "runner/services/steam_user_services.h"
 #include "runner/services/steam_userstats.h"
 
 namespace {
-
-void F_MinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetReal(&result, -1);
-}
-
-// Steam ids and query handles.
-void F_Int64MinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetInt64(&result, -1);
-}
-
-// The resets and the item update start set no result.
-void F_NoResult(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 void F_SteamInitialised(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(&result, Steam_IsInitialised() ? 1 : 0);
@@ -85,38 +72,38 @@ constexpr SteamRow kRows[] = {
     {"steam_upload_score_buffer_ext", F_SteamUploadScoreBufferExt, 4},
     {"steam_get_app_id", F_SteamGetAppId, 0},
     {"steam_get_user_account_id", F_SteamGetUserAccountId, 0},
-    {"steam_ugc_download", F_MinusOne, 2},
-    {"steam_ugc_create_item", F_MinusOne, 2},
-    {"steam_ugc_start_item_update", F_NoResult, 2},
-    {"steam_ugc_set_item_title", F_MinusOne, 2},
-    {"steam_ugc_set_item_description", F_MinusOne, 2},
-    {"steam_ugc_set_item_visibility", F_MinusOne, 2},
-    {"steam_ugc_set_item_tags", F_MinusOne, 2},
-    {"steam_ugc_set_item_content", F_MinusOne, 2},
-    {"steam_ugc_set_item_preview", F_MinusOne, 2},
-    {"steam_ugc_submit_item_update", F_MinusOne, 2},
-    {"steam_ugc_get_item_update_progress", F_MinusOne, 2},
-    {"steam_ugc_subscribe_item", F_MinusOne, 1},
-    {"steam_ugc_unsubscribe_item", F_MinusOne, 1},
-    {"steam_ugc_num_subscribed_items", F_MinusOne, 0},
-    {"steam_ugc_get_subscribed_items", F_MinusOne, 1},
-    {"steam_ugc_get_item_install_info", F_MinusOne, 2},
-    {"steam_ugc_get_item_update_info", F_MinusOne, 2},
-    {"steam_ugc_request_item_details", F_MinusOne, 2},
-    {"steam_ugc_create_query_user", F_Int64MinusOne, 4},
-    {"steam_ugc_create_query_user_ex", F_Int64MinusOne, 7},
-    {"steam_ugc_create_query_all", F_Int64MinusOne, 3},
-    {"steam_ugc_create_query_all_ex", F_Int64MinusOne, 5},
-    {"steam_ugc_query_set_cloud_filename_filter", F_MinusOne, 2},
-    {"steam_ugc_query_set_match_any_tag", F_MinusOne, 2},
-    {"steam_ugc_query_set_search_text", F_MinusOne, 2},
-    {"steam_ugc_query_set_ranked_by_trend_days", F_MinusOne, 2},
-    {"steam_ugc_query_add_required_tag", F_MinusOne, 2},
-    {"steam_ugc_query_add_excluded_tag", F_MinusOne, 2},
-    {"steam_ugc_query_set_return_long_description", F_MinusOne, 2},
-    {"steam_ugc_query_set_return_total_only", F_MinusOne, 2},
-    {"steam_ugc_query_set_allow_cached_response", F_MinusOne, 2},
-    {"steam_ugc_send_query", F_MinusOne, 1},
+    {"steam_ugc_download", F_SteamUGCDownload, 2},
+    {"steam_ugc_create_item", F_SteamUGCCreateItem, 2},
+    {"steam_ugc_start_item_update", F_SteamUGCStartItemUpdate, 2},
+    {"steam_ugc_set_item_title", F_SteamUGCSetItemTitle, 2},
+    {"steam_ugc_set_item_description", F_SteamUGCSetItemDescription, 2},
+    {"steam_ugc_set_item_visibility", F_SteamUGCSetItemVisibility, 2},
+    {"steam_ugc_set_item_tags", F_SteamUGCSetItemTags, 2},
+    {"steam_ugc_set_item_content", F_SteamUGCSetItemContent, 2},
+    {"steam_ugc_set_item_preview", F_SteamUGCSetItemPreview, 2},
+    {"steam_ugc_submit_item_update", F_SteamUGCSubmitItemUpdate, 2},
+    {"steam_ugc_get_item_update_progress", F_SteamUGCGetItemUpdateProgress, 2},
+    {"steam_ugc_subscribe_item", F_SteamUGCSubscribeItem, 1},
+    {"steam_ugc_unsubscribe_item", F_SteamUGCUnsubscribeItem, 1},
+    {"steam_ugc_num_subscribed_items", F_SteamUGCNumSubscribedItems, 0},
+    {"steam_ugc_get_subscribed_items", F_SteamUGCGetSubscribedItems, 1},
+    {"steam_ugc_get_item_install_info", F_SteamUGCGetItemInstallInfo, 2},
+    {"steam_ugc_get_item_update_info", F_SteamUGCGetItemUpdateInfo, 2},
+    {"steam_ugc_request_item_details", F_SteamUGCRequestItemDetails, 2},
+    {"steam_ugc_create_query_user", F_SteamUGCCreateQueryUser, 4},
+    {"steam_ugc_create_query_user_ex", F_SteamUGCCreateQueryUserEx, 7},
+    {"steam_ugc_create_query_all", F_SteamUGCCreateQueryAll, 3},
+    {"steam_ugc_create_query_all_ex", F_SteamUGCCreateQueryAllEx, 5},
+    {"steam_ugc_query_set_cloud_filename_filter", F_SteamUGCQuerySetCloudFilenameFilter, 2},
+    {"steam_ugc_query_set_match_any_tag", F_SteamUGCQuerySetMatchAnyTag, 2},
+    {"steam_ugc_query_set_search_text", F_SteamUGCQuerySetSearchText, 2},
+    {"steam_ugc_query_set_ranked_by_trend_days", F_SteamUGCQuerySetRankedByTrendDays, 2},
+    {"steam_ugc_query_add_required_tag", F_SteamUGCQueryAddRequiredTag, 2},
+    {"steam_ugc_query_add_excluded_tag", F_SteamUGCQueryAddExcludedTag, 2},
+    {"steam_ugc_query_set_return_long_description", F_SteamUGCQuerySetReturnLongDescription, 2},
+    {"steam_ugc_query_set_return_total_only", F_SteamUGCQuerySetReturnTotalOnly, 2},
+    {"steam_ugc_query_set_allow_cached_response", F_SteamUGCQuerySetAllowCachedResponse, 2},
+    {"steam_ugc_send_query", F_SteamUGCSendQuery, 1},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 81);
 

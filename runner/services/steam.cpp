@@ -11,6 +11,7 @@
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/io/load_save.h"
+#include "runner/services/steam_ugc.h"
 #include "runner/services/steam_user_services.h"
 #include "runner/services/steam_userstats.h"
 
@@ -165,6 +166,7 @@ bool _steamInit() {
   Steam_RemoteStorage_Init();
   Steam_Screenshots_Init();
   Steam_Friends_Init();
+  Steam_UGC_Init();
   g_bSteamInitialised = true;
   return true;
 }
@@ -208,7 +210,9 @@ void Steam_Shutdown() {
   Steam_Screenshots_Shutdown();
   OutputConsole->Output("Steam_Shutdown4\n");
   Steam_Friends_Shutdown();
-  for (int step = 5; step <= 6; ++step) OutputConsole->Output("Steam_Shutdown%d\n", step);
+  OutputConsole->Output("Steam_Shutdown5\n");
+  Steam_UGC_Shutdown();
+  OutputConsole->Output("Steam_Shutdown6\n");
   Steam_Backend()->ShutdownApi();
   OutputConsole->Output("Steam_Shutdown7\n");
   g_bSteamInitialised = false;
@@ -223,6 +227,7 @@ void Steam_Reset() {
   Steam_RemoteStorage_Shutdown();
   Steam_Screenshots_Shutdown();
   Steam_Friends_Shutdown();
+  Steam_UGC_Shutdown();
   LeaderboardPostId = 1;
   g_bSteamInitialised = false;
   SteamInitFailed = false;

@@ -99,6 +99,99 @@ struct ScreenshotRequested_t {
   static constexpr int32_t k_iCallback = 2302;
 };
 
+// Workshop items, their results and callbacks. Ids, query, update and
+// content handles are 64-bit.
+struct SteamUGCDetails_t {
+  uint64_t published_file_id;
+  int32_t result;
+  int32_t file_type;
+  uint32_t creator_app_id;
+  uint32_t consumer_app_id;
+  char title[129];
+  char description[8000];
+  uint64_t steam_id_owner;
+  uint32_t time_created;
+  uint32_t time_updated;
+  uint32_t time_added_to_user_list;
+  int32_t visibility;
+  bool banned;
+  bool accepted_for_use;
+  bool tags_truncated;
+  char tags[1025];
+  uint64_t file;
+  uint64_t preview_file;
+  char file_name[260];
+  int32_t file_size;
+  int32_t preview_file_size;
+  char url[256];
+  uint32_t votes_up;
+  uint32_t votes_down;
+  float score;
+  uint32_t num_children;
+};
+struct SteamParamStringArray_t {
+  const char** strings;
+  int32_t count;
+};
+struct RemoteStorageSubscribePublishedFileResult_t {
+  static constexpr int32_t k_iCallback = 1313;
+  int32_t result;
+  uint64_t published_file_id;
+};
+struct RemoteStorageUnsubscribePublishedFileResult_t {
+  static constexpr int32_t k_iCallback = 1315;
+  int32_t result;
+  uint64_t published_file_id;
+};
+struct RemoteStorageDownloadUGCResult_t {
+  static constexpr int32_t k_iCallback = 1317;
+  int32_t result;
+  uint64_t file;
+  uint32_t app_id;
+  int32_t size;
+  char file_name[260];
+  uint64_t owner;
+};
+struct RemoteStoragePublishedFileSubscribed_t {
+  static constexpr int32_t k_iCallback = 1321;
+  uint64_t published_file_id;
+  uint32_t app_id;
+};
+struct RemoteStoragePublishedFileUnsubscribed_t {
+  static constexpr int32_t k_iCallback = 1322;
+  uint64_t published_file_id;
+  uint32_t app_id;
+};
+struct SteamUGCQueryCompleted_t {
+  static constexpr int32_t k_iCallback = 3401;
+  uint64_t handle;
+  int32_t result;
+  uint32_t num_results_returned;
+  uint32_t total_matching_results;
+  bool cached_data;
+};
+struct SteamUGCRequestUGCDetailsResult_t {
+  static constexpr int32_t k_iCallback = 3402;
+  SteamUGCDetails_t details;
+  bool cached_data;
+};
+struct CreateItemResult_t {
+  static constexpr int32_t k_iCallback = 3403;
+  int32_t result;
+  uint64_t published_file_id;
+  bool legal_agreement_required;
+};
+struct SubmitItemUpdateResult_t {
+  static constexpr int32_t k_iCallback = 3404;
+  int32_t result;
+  bool legal_agreement_required;
+};
+struct ItemInstalled_t {
+  static constexpr int32_t k_iCallback = 3405;
+  uint32_t app_id;
+  uint64_t published_file_id;
+};
+
 // Steam's result code for success.
 constexpr int32_t kSteamResultOK = 1;
 
@@ -151,9 +244,56 @@ class ISteamRemoteStorage {
   virtual bool GetQuota(uint64_t* total, uint64_t* available) = 0;
   virtual bool IsCloudEnabledForAccount() = 0;
   virtual bool IsCloudEnabledForApp() = 0;
+  virtual SteamAPICall_t UGCDownloadToLocation(uint64_t content, const char* location,
+                                               uint32_t priority) = 0;
 
  protected:
   ~ISteamRemoteStorage() = default;
+};
+
+class ISteamUGC {
+ public:
+  virtual SteamAPICall_t CreateItem(uint32_t app, int32_t file_type) = 0;
+  virtual uint64_t StartItemUpdate(uint32_t app, uint64_t file) = 0;
+  virtual bool SetItemTitle(uint64_t update, const char* title) = 0;
+  virtual bool SetItemDescription(uint64_t update, const char* description) = 0;
+  virtual bool SetItemVisibility(uint64_t update, int32_t visibility) = 0;
+  virtual bool SetItemTags(uint64_t update, const SteamParamStringArray_t* tags) = 0;
+  virtual bool SetItemContent(uint64_t update, const char* folder) = 0;
+  virtual bool SetItemPreview(uint64_t update, const char* file) = 0;
+  virtual SteamAPICall_t SubmitItemUpdate(uint64_t update, const char* note) = 0;
+  virtual int32_t GetItemUpdateProgress(uint64_t update, uint64_t* processed,
+                                        uint64_t* total) = 0;
+  virtual SteamAPICall_t SubscribeItem(uint64_t file) = 0;
+  virtual SteamAPICall_t UnsubscribeItem(uint64_t file) = 0;
+  virtual uint32_t GetNumSubscribedItems() = 0;
+  virtual uint32_t GetSubscribedItems(uint64_t* files, uint32_t max) = 0;
+  virtual uint32_t GetItemState(uint64_t file) = 0;
+  virtual bool GetItemInstallInfo(uint64_t file, uint64_t* size_on_disk, char* folder,
+                                  uint32_t folder_size, uint32_t* time_stamp) = 0;
+  virtual bool GetItemDownloadInfo(uint64_t file, uint64_t* downloaded, uint64_t* total) = 0;
+  virtual SteamAPICall_t RequestUGCDetails(uint64_t file, uint32_t max_age) = 0;
+  virtual uint64_t CreateQueryUserUGCRequest(uint32_t account, int32_t list, int32_t matching,
+                                             int32_t sort, uint32_t creator_app,
+                                             uint32_t consumer_app, uint32_t page) = 0;
+  virtual uint64_t CreateQueryAllUGCRequest(int32_t query, int32_t matching,
+                                            uint32_t creator_app, uint32_t consumer_app,
+                                            uint32_t page) = 0;
+  virtual bool AddRequiredTag(uint64_t query, const char* tag) = 0;
+  virtual bool AddExcludedTag(uint64_t query, const char* tag) = 0;
+  virtual bool SetReturnLongDescription(uint64_t query, bool on) = 0;
+  virtual bool SetReturnTotalOnly(uint64_t query, bool on) = 0;
+  virtual bool SetAllowCachedResponse(uint64_t query, uint32_t max_age) = 0;
+  virtual bool SetCloudFileNameFilter(uint64_t query, const char* name) = 0;
+  virtual bool SetMatchAnyTag(uint64_t query, bool on) = 0;
+  virtual bool SetSearchText(uint64_t query, const char* text) = 0;
+  virtual bool SetRankedByTrendDays(uint64_t query, uint32_t days) = 0;
+  virtual SteamAPICall_t SendQueryUGCRequest(uint64_t query) = 0;
+  virtual bool GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails_t* details) = 0;
+  virtual bool ReleaseQueryUGCRequest(uint64_t query) = 0;
+
+ protected:
+  ~ISteamUGC() = default;
 };
 
 class ISteamScreenshots {

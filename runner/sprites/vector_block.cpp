@@ -291,11 +291,21 @@ bool ReadTimeline(BlockReader& in, VectorData* data) {
     }
     // Each mask takes at least its length word.
     if (!in.NeedArray(masks, 1, "the collision masks")) return false;
+    // A run byte covers at most 128 pixels: a mask with fewer bytes than that
+    // cannot fill its width x height, and unpacking it would let a small
+    // block claim gigabytes.
+    const uint64_t least = (uint64_t(t.mask_width) * uint64_t(t.mask_height) + 127) / 128;
     data->packed_masks.resize(masks);
     for (std::vector<uint8_t>& mask : data->packed_masks) {
       const uint32_t length = in.U32();
       const uint8_t* bytes = in.Bytes(length, "a collision mask");
       if (bytes == nullptr) return false;
+      if (length < least) {
+        DebugOutputConsole->Output(
+            "Vector data: a collision mask of %u bytes cannot cover %d x %d pixels\n", length,
+            t.mask_width, t.mask_height);
+        return false;
+      }
       mask.assign(bytes, bytes + length);
     }
   }

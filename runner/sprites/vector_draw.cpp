@@ -2,8 +2,9 @@
 // in the stencil buffer, each shape's primitives as triangles in the fill's
 // colour, gradient or bitmap, the anti-aliasing fringe along outer edges,
 // and the tiled draw. The scratch tables are static so drawing allocates
-// nothing. Custom shaders are not built on this runner, so untextured
-// fills always use the 16-byte layout.
+// nothing. While a script shader is wanted, untextured fills and lines
+// sample one texel of the sprite's first page entry, so the shader's
+// texture read gives the vertex colour unchanged.
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "runner/drawing/draw_state.h"
 #include "runner/render/display.h"
 #include "runner/render/render_state.h"
+#include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
@@ -95,11 +97,31 @@ struct Part {
   float width;  // fringe width in shape units
 };
 
-// Texture state of a gradient or bitmap fill; texture null for solid fills.
+// Texture state of a fill: a gradient or bitmap with its coordinate
+// matrix, the fringe texel for every vertex (texel set), or none (the
+// 16-byte layout).
 struct FillTexture {
   D3DTexture* texture = nullptr;
   Matrix uv{};
+  bool texel = false;
+  Point texel_uv{};
 };
+
+// The fringe texel (the sprite's first page entry's corner over its page)
+// while a script shader is wanted and that entry's page is live; otherwise
+// untextured vertices stay untextured.
+FillTexture UntexturedFill(const CSprite& sprite) {
+  FillTexture fill;
+  if (g_ShaderState.wanted == nullptr || sprite.vector_entry_count < 1) return fill;
+  const TexturePageEntry* entry = sprite.vector_entries[0];
+  const TextureEntry* page = entry != nullptr ? GR_Texture_GetEntry(entry->texture_id) : nullptr;
+  if (page == nullptr || page->texture == nullptr) return fill;
+  fill.texture = page->texture;
+  fill.texel = true;
+  fill.texel_uv = {float(entry->source_x) * page->texel_width,
+                   float(entry->source_y) * page->texel_height};
+  return fill;
+}
 
 void WriteVertex(const Part& part, const FillTexture& fill, size_t index, bool outer,
                  uint32_t colour, uint8_t* out) {
@@ -107,6 +129,11 @@ void WriteVertex(const Part& part, const FillTexture& fill, size_t index, bool o
   if (fill.texture == nullptr) {
     auto* v = reinterpret_cast<Vertex16*>(out);
     *v = {p.x, p.y, 0.0f, colour};
+    return;
+  }
+  if (fill.texel) {
+    auto* v = reinterpret_cast<Vertex24*>(out);
+    *v = {fill.texel_uv.x, fill.texel_uv.y, colour, p.x, p.y, 0.0f};
     return;
   }
   float sx = (*part.shape_points)[2 * index];
@@ -241,6 +268,7 @@ void FringePoints(const Matrix& m, const Point* points, const std::vector<float>
 void CSprite::DrawVectorSubshapes(const VectorItem& shape, const Matrix& matrix, float width,
                                   bool fringes, const VectorDisplayObject& object,
                                   const int32_t draw[4], const int32_t fringe[4]) {
+  const FillTexture untextured = UntexturedFill(*this);
   for (const VectorSubshape& sub : shape.subshapes) {
     for (const VectorPrimitive& p : sub.primitives) {
       if (p.fill_style >= 0 && p.fill_valid && !p.fill_triangles.empty()) {
@@ -265,7 +293,7 @@ void CSprite::DrawVectorSubshapes(const VectorItem& shape, const Matrix& matrix,
                         with_fringe ? g_FillFringe : nullptr, n, nf, width};
         FillTexture fill;
         if (style.kind == VECTOR_FILL_SOLID) {
-          WritePart(part, fill, FillColour(draw, object.multiplier, object.addend, &style.colour),
+          WritePart(part, untextured, FillColour(draw, object.multiplier, object.addend, &style.colour),
                     FillColour(fringe, object.multiplier, object.fringe_addend, &style.colour));
         } else if (TextureOf(*this, *vector_data, style, &fill)) {
           WritePart(part, fill, FillColour(draw, object.multiplier, object.addend, nullptr),
@@ -291,7 +319,7 @@ void CSprite::DrawVectorSubshapes(const VectorItem& shape, const Matrix& matrix,
           for (uint16_t i : p.line_triangles) fits = fits && i < n;
           if (!fits) continue;
         }
-        WritePart(part, FillTexture{},
+        WritePart(part, untextured,
                   FillColour(draw, object.multiplier, object.addend, &colour),
                   FillColour(fringe, object.multiplier, object.fringe_addend, &colour));
       }

@@ -253,7 +253,9 @@ TEST_F(SteamTest, FakeClientStartsPumpsAndShutsDownInOrder) {
   Steam_SetBackend(&fake);
   // A negative id: the app-id file beside the program is left alone.
   const std::string log = Start(-480);
-  EXPECT_NE(log.find("Steam_Init\nSteam_Init\nLoadSteamLib and _steamInit both ok\n"),
+  // The Workshop start-up reports the user and the subscribed items.
+  EXPECT_NE(log.find("Steam_Init\nLogged in steam user id 76561197960265735\n"
+                     "Found 0 subscribed items\nSteam_Init\nLoadSteamLib and _steamInit both ok\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(CallReal("steam_initialised"), 1);

@@ -441,7 +441,7 @@ TEST_F(SteamUserStatsTest, ShutdownFreesWhatIsStillAwaited) {
   Frame();
   CallReal("steam_upload_score", {String("c"), Real(1)});
   EXPECT_EQ(steam.AwaitedResults(), 2u);
-  EXPECT_EQ(steam.RegisteredCallbacks(), 5u);  // stats, overlay, screenshots
+  EXPECT_EQ(steam.RegisteredCallbacks(), 8u);  // stats, overlay, screenshots, workshop
   Steam_Shutdown();
   EXPECT_EQ(steam.AwaitedResults(), 0u);
   EXPECT_EQ(steam.RegisteredCallbacks(), 0u);

@@ -15,7 +15,9 @@
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/render_state.h"
+#include "runner/render/shader_table.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_table.h"
 #include "runner/sprites/vector_data.h"
 #include "tests/support/graphics_test_support.h"
 #include "tools/datafile/vector_block.h"
@@ -28,6 +30,8 @@ using datafile::VectorItemRecord;
 using datafile::VectorObjectRecord;
 using datafile::VectorPrimitiveRecord;
 using graphics_test::GraphicsTest;
+using graphics_test::Solid;
+using graphics_test::SpriteEntry;
 
 constexpr uint32_t kRed = 0xFF0000FF;
 
@@ -76,6 +80,7 @@ class VectorDrawTest : public GraphicsTest {
   }
   void TearDown() override {
     g_DrawState.vector_antialias = false;
+    g_ShaderState = saved_shaders;
     sprite.Clear();
     GraphicsTest::TearDown();
   }
@@ -88,6 +93,7 @@ class VectorDrawTest : public GraphicsTest {
   }
 
   CSprite sprite;
+  ShaderState saved_shaders = g_ShaderState;
 };
 
 TEST_F(VectorDrawTest, ClipLayersCountInTheStencilAndEveryStateComesBack) {
@@ -277,6 +283,72 @@ TEST_F(VectorDrawTest, TiledCopiesCoverTheRegionAndAnUntiledAxisKeepsThePosition
   EXPECT_FLOAT_EQ(column[0].x, 23.0f);
   sprite.DrawVectorTiled(0, 3, 4, 0, 1, true, true, 0, 0, 30, 20, 0xFFFFFF, 1);
   EXPECT_TRUE(Vertices<Vertex16>().empty());
+}
+
+TEST_F(VectorDrawTest, AWantedShaderGivesUntexturedFillsAndLinesTheFringeTexel) {
+  // A data-file sprite whose first page entry is the second image on the
+  // page; its square has a fringe and an outline.
+  VectorBlockRecord block = OneFrame({Square(200, kRed)}, {Object(0, 1)});
+  block.version = 8;
+  VectorPrimitiveRecord& p = block.items[0].subshapes[0].primitives[0];
+  p.line_style = 0;
+  p.line_vertices = p.fill_vertices;
+  p.line_triangles = {0, 1, 2};
+  block.items[0].subshapes[0].line_colours = {0xFF00FF00};
+  datafile::SpriteRecord record;
+  record.name = "spr_shaded";
+  record.width = record.height = 10;
+  record.layout_version = 1;
+  record.kind = SPRITE_KIND_VECTOR;
+  record.vector_format = 8;
+  record.body_words = datafile::VectorBlockWords(block);
+  datafile::SpriteRecord plain = record;
+  plain.name = "spr_plain";
+  plain.vector_format = 7;
+  ASSERT_TRUE(LoadSprites({Solid(8, 8, kRed), Solid(4, 4, 0xFFFFFFFF)},
+                          {SpriteEntry{record, {1}}, SpriteEntry{plain, {}}}));
+  const datafile::TexturePageEntry& entry = page.entries[1];
+  ASSERT_GT(int32_t(entry.x) + int32_t(entry.y), 0);
+  const float u = float(entry.x) / float(page.width);
+  const float v = float(entry.y) / float(page.height);
+  g_DrawState.vector_antialias = true;
+  auto draw = [](int32_t index) {
+    Sprite_Get(index)->DrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  };
+
+  // No shader wanted: the 16-byte layout.
+  draw(0);
+  const std::vector<Vertex16> untextured = Vertices<Vertex16>();
+  ASSERT_EQ(untextured.size(), 6u + 6u + 3u);
+
+  Shader shader{};
+  shader.native = -1;
+  Shader_SetWanted(&shader);
+  draw(0);
+  const std::vector<GpuDrawRecord> draws = Draws();
+  ASSERT_FALSE(draws.empty());
+  std::vector<Vertex24> shaded;
+  for (const GpuDrawRecord& d : draws) {
+    ASSERT_EQ(d.stride, 24);
+    EXPECT_NE(d.textures[0], nullptr);
+    const size_t at = shaded.size();
+    shaded.resize(at + d.vertices.size() / sizeof(Vertex24));
+    std::memcpy(shaded.data() + at, d.vertices.data(), d.vertices.size());
+  }
+  // The same triangles and colours (fringe, fill, line), every vertex on
+  // the fringe texel.
+  ASSERT_EQ(shaded.size(), untextured.size());
+  for (size_t i = 0; i < shaded.size(); ++i) {
+    EXPECT_FLOAT_EQ(shaded[i].u, u) << i;
+    EXPECT_FLOAT_EQ(shaded[i].v, v) << i;
+    EXPECT_EQ(shaded[i].colour, untextured[i].colour) << i;
+    EXPECT_FLOAT_EQ(shaded[i].x, untextured[i].x) << i;
+    EXPECT_FLOAT_EQ(shaded[i].y, untextured[i].y) << i;
+  }
+
+  // Without page entries there is no texel: the 16-byte layout stays.
+  draw(1);
+  EXPECT_EQ(Vertices<Vertex16>().size(), 6u + 6u + 3u);
 }
 
 }  // namespace

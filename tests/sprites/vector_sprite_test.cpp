@@ -205,6 +205,45 @@ TEST_F(VectorSpriteTest, DataFileBodiesRunningPastTheFileAreRefusedNamingTheChun
   }
 }
 
+TEST_F(VectorSpriteTest, MasksWithTooFewRunBytesForTheirSizeAreRefused) {
+  // A run byte covers at most 128 pixels: 256 pixels need two bytes.
+  struct Row {
+    int32_t width, height;
+    std::vector<uint8_t> mask;
+    bool loads;
+  };
+  const Row rows[] = {
+      {16, 16, {0xFF, 0x7F}, true},
+      {16, 16, {0xFF}, false},
+      {16, 17, {0xFF, 0xFF}, false},
+      // A kilobyte-sized block claiming a mask of two gigabytes.
+      {65535, 32767, {0xFF, 0xFF, 0xFF, 0xFF}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    VectorBlockRecord block = Block(6, 1, 1);
+    block.mask_width = row.width;
+    block.mask_height = row.height;
+    block.masks = {row.mask};
+    output.text.clear();
+    debug_output.text.clear();
+    EXPECT_EQ(LoadFileBody(block), row.loads);
+    if (row.loads) {
+      ASSERT_EQ(sprite.mask_count, 1);
+      EXPECT_EQ(sprite.masks[0].bytes[127], 1);
+      EXPECT_EQ(sprite.masks[0].bytes[128], 0);
+      EXPECT_EQ(sprite.masks[0].bytes[255], 0);
+      continue;
+    }
+    EXPECT_NE(debug_output.text.find("cannot cover"), std::string::npos) << debug_output.text;
+    // From the data file, precise or not, the chunk is refused.
+    datafile::SpriteRecord record = VectorRecord("spr_mask", 7, block);
+    EXPECT_FALSE(LoadSprites({Solid(8, 8, kRed)}, {SpriteEntry{record, {}}}));
+    EXPECT_NE(output.text.find("SPRT"), std::string::npos) << output.text;
+    FreeGame();
+  }
+}
+
 TEST_F(VectorSpriteTest, EveryTruncatedBlockIsRefusedAndNoCountCrashes) {
   const std::vector<uint8_t> bytes = datafile::VectorBlockBytes(Block(6, 2, 2));
   VectorData* whole = Vector_ReadBlock(bytes.data(), bytes.size(), nullptr);

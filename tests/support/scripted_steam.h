@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,8 @@ class ScriptedSteam : public SteamBackend,
                       public ISteamUserStats,
                       public ISteamRemoteStorage,
                       public ISteamScreenshots,
-                      public ISteamApps {
+                      public ISteamApps,
+                      public ISteamUGC {
  public:
   ~ScriptedSteam() override = default;
 
@@ -46,6 +48,7 @@ class ScriptedSteam : public SteamBackend,
       case STEAM_REMOTE_STORAGE: return static_cast<ISteamRemoteStorage*>(this);
       case STEAM_SCREENSHOTS: return static_cast<ISteamScreenshots*>(this);
       case STEAM_APPS: return static_cast<ISteamApps*>(this);
+      case STEAM_UGC: return ugc_present ? static_cast<ISteamUGC*>(this) : nullptr;
       default: return &others[field];
     }
   }
@@ -156,6 +159,156 @@ class ScriptedSteam : public SteamBackend,
   }
   bool IsCloudEnabledForAccount() override { return true; }
   bool IsCloudEnabledForApp() override { return false; }
+  SteamAPICall_t UGCDownloadToLocation(uint64_t content, const char* location,
+                                       uint32_t priority) override {
+    return Ask("UGCDownloadToLocation " + std::to_string(content) + " " + location + " " +
+               std::to_string(priority)),
+           next_call_++;
+  }
+
+  // ISteamUGC: items by id; setters answer setter_answer.
+  struct Item {
+    uint32_t state = 0;
+    bool installed = false;
+    uint64_t size_on_disk = 0;
+    std::string folder;
+    bool downloading = false;
+    uint64_t downloaded = 0, total = 0;
+  };
+  SteamAPICall_t CreateItem(uint32_t app, int32_t type) override {
+    return Ask("CreateItem " + std::to_string(app) + " " + std::to_string(type)), next_call_++;
+  }
+  uint64_t StartItemUpdate(uint32_t app, uint64_t file) override {
+    return Ask("StartItemUpdate " + std::to_string(app) + " " + std::to_string(file)),
+           0x100000000ull + file;
+  }
+  bool SetItemTitle(uint64_t update, const char* text) override {
+    return Set("SetItemTitle", update, text);
+  }
+  bool SetItemDescription(uint64_t update, const char* text) override {
+    return Set("SetItemDescription", update, text);
+  }
+  bool SetItemVisibility(uint64_t update, int32_t visibility) override {
+    return Set("SetItemVisibility", update, std::to_string(visibility));
+  }
+  bool SetItemTags(uint64_t update, const SteamParamStringArray_t* tags) override {
+    std::string line;
+    for (int32_t i = 0; i < tags->count; ++i) {
+      line += i > 0 ? "," : "";
+      line += tags->strings[i] != nullptr ? tags->strings[i] : "(null)";
+    }
+    return Set("SetItemTags", update, line);
+  }
+  bool SetItemContent(uint64_t update, const char* folder) override {
+    return Set("SetItemContent", update, folder);
+  }
+  bool SetItemPreview(uint64_t update, const char* file) override {
+    return Set("SetItemPreview", update, file);
+  }
+  SteamAPICall_t SubmitItemUpdate(uint64_t update, const char* note) override {
+    return Ask("SubmitItemUpdate " + std::to_string(update) + " " + note), next_call_++;
+  }
+  int32_t GetItemUpdateProgress(uint64_t, uint64_t* processed, uint64_t* total) override {
+    *processed = 5000000000ull;
+    *total = 6000000000ull;
+    return update_status;
+  }
+  SteamAPICall_t SubscribeItem(uint64_t file) override {
+    return Ask("SubscribeItem " + std::to_string(file)), next_call_++;
+  }
+  SteamAPICall_t UnsubscribeItem(uint64_t file) override {
+    return Ask("UnsubscribeItem " + std::to_string(file)), next_call_++;
+  }
+  uint32_t GetNumSubscribedItems() override { return uint32_t(subscribed.size()); }
+  uint32_t GetSubscribedItems(uint64_t* files, uint32_t max) override {
+    const uint32_t n = std::min<uint32_t>(max, uint32_t(subscribed.size()));
+    std::copy_n(subscribed.begin(), n, files);
+    return n;
+  }
+  uint32_t GetItemState(uint64_t file) override {
+    auto found = items.find(file);
+    return found != items.end() ? found->second.state : 0;
+  }
+  bool GetItemInstallInfo(uint64_t file, uint64_t* size, char* folder, uint32_t folder_size,
+                          uint32_t* stamp) override {
+    auto found = items.find(file);
+    if (found == items.end() || !found->second.installed) return false;
+    *size = found->second.size_on_disk;
+    *stamp = 77;
+    // Steam fills the buffer as far as it reaches.
+    const size_t n = std::min<size_t>(found->second.folder.size(), folder_size);
+    std::memcpy(folder, found->second.folder.data(), n);
+    if (n < folder_size) folder[n] = '\0';
+    return true;
+  }
+  bool GetItemDownloadInfo(uint64_t file, uint64_t* downloaded, uint64_t* total) override {
+    auto found = items.find(file);
+    if (found == items.end() || !found->second.downloading) return false;
+    *downloaded = found->second.downloaded;
+    *total = found->second.total;
+    return true;
+  }
+  SteamAPICall_t RequestUGCDetails(uint64_t file, uint32_t age) override {
+    return Ask("RequestUGCDetails " + std::to_string(file) + " " + std::to_string(age)),
+           next_call_++;
+  }
+  uint64_t CreateQueryUserUGCRequest(uint32_t account, int32_t list, int32_t matching,
+                                     int32_t sort, uint32_t creator, uint32_t consumer,
+                                     uint32_t page) override {
+    Ask("CreateQueryUserUGCRequest " + std::to_string(account) + " " + std::to_string(list) +
+        " " + std::to_string(matching) + " " + std::to_string(sort) + " " +
+        std::to_string(creator) + " " + std::to_string(consumer) + " " + std::to_string(page));
+    return next_query_++;
+  }
+  uint64_t CreateQueryAllUGCRequest(int32_t query, int32_t matching, uint32_t creator,
+                                    uint32_t consumer, uint32_t page) override {
+    Ask("CreateQueryAllUGCRequest " + std::to_string(query) + " " + std::to_string(matching) +
+        " " + std::to_string(creator) + " " + std::to_string(consumer) + " " +
+        std::to_string(page));
+    return next_query_++;
+  }
+  bool AddRequiredTag(uint64_t query, const char* tag) override {
+    return Set("AddRequiredTag", query, tag);
+  }
+  bool AddExcludedTag(uint64_t query, const char* tag) override {
+    return Set("AddExcludedTag", query, tag);
+  }
+  bool SetReturnLongDescription(uint64_t query, bool on) override {
+    return Set("SetReturnLongDescription", query, on ? "1" : "0");
+  }
+  bool SetReturnTotalOnly(uint64_t query, bool on) override {
+    return Set("SetReturnTotalOnly", query, on ? "1" : "0");
+  }
+  bool SetAllowCachedResponse(uint64_t query, uint32_t age) override {
+    return Set("SetAllowCachedResponse", query, std::to_string(age));
+  }
+  bool SetCloudFileNameFilter(uint64_t query, const char* name) override {
+    return Set("SetCloudFileNameFilter", query, name);
+  }
+  bool SetMatchAnyTag(uint64_t query, bool on) override {
+    return Set("SetMatchAnyTag", query, on ? "1" : "0");
+  }
+  bool SetSearchText(uint64_t query, const char* text) override {
+    return Set("SetSearchText", query, text);
+  }
+  bool SetRankedByTrendDays(uint64_t query, uint32_t days) override {
+    return Set("SetRankedByTrendDays", query, std::to_string(days));
+  }
+  SteamAPICall_t SendQueryUGCRequest(uint64_t query) override {
+    return Ask("SendQueryUGCRequest " + std::to_string(query)), next_call_++;
+  }
+  bool GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails_t* details) override {
+    auto found = query_results.find(query);
+    if (found == query_results.end() || index >= found->second.size() ||
+        !found->second[index].has_value()) {
+      return false;
+    }
+    *details = *found->second[index];
+    return true;
+  }
+  bool ReleaseQueryUGCRequest(uint64_t query) override {
+    return Ask("ReleaseQueryUGCRequest " + std::to_string(query)), true;
+  }
 
   // ISteamScreenshots, ISteamApps.
   uint32_t AddScreenshotToLibrary(const char* path, const char*, int32_t width,
@@ -269,12 +422,23 @@ class ScriptedSteam : public SteamBackend,
   std::map<std::string, bool> achievements;
   std::map<SteamLeaderboard_t, std::string> board_names;
   std::map<SteamLeaderboardEntries_t, std::vector<Row>> downloads;
+  bool ugc_present = true;
+  bool setter_answer = true;
+  int32_t update_status = 3;
+  std::vector<uint64_t> subscribed;
+  std::map<uint64_t, Item> items;
+  // A query's results; an empty slot cannot be read.
+  std::map<uint64_t, std::vector<std::optional<SteamUGCDetails_t>>> query_results;
   // What the wrapper asked, in order.
   std::vector<std::string> asked;
   int others[STEAM_INTERFACE_COUNT] = {};
 
  private:
   void Ask(std::string line) { asked.push_back(std::move(line)); }
+  bool Set(const char* call, uint64_t handle, const std::string& value) {
+    Ask(std::string(call) + " " + std::to_string(handle) + " " + value);
+    return setter_answer;
+  }
   bool SetAchieved(const char* name, bool achieved) {
     Ask(std::string(achieved ? "SetAchievement " : "ClearAchievement ") + name);
     if (!achievements.contains(name)) return false;
@@ -286,6 +450,7 @@ class ScriptedSteam : public SteamBackend,
   std::map<SteamAPICall_t, CCallbackBase*> results_;
   std::vector<std::function<void()>> queued_;
   SteamAPICall_t next_call_ = 100;
+  uint64_t next_query_ = 0x500000000ull;
 };
 
 }  // namespace test_support

@@ -1,0 +1,273 @@
+// The whole runner on a writer-built game whose object's sprite is a vector
+// SPRT record: the frame step's draw pass draws the instance's shape, seen
+// in the device's recorded draws and in the frame's pixels.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/recording/gpu_recording_device.h"
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/event_types.h"
+#include "runner/render/display.h"
+#include "runner/render/vertex_batch.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/compiled_link.h"
+#include "runner/sprites/sprite.h"
+#include "tests/render/render_test_support.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sprite_chunk.h"
+#include "tools/datafile/vector_block.h"
+
+namespace {
+
+constexpr int32_t kWidth = 96, kHeight = 64;
+constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
+constexpr int32_t kX = 40, kY = 30;
+constexpr int32_t kSide = 12;  // pixels; 20 twips each
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+GpuRecordingDevice* g_recording = nullptr;
+std::vector<GpuDrawRecord> g_draws;  // the second frame's
+std::vector<uint32_t> g_screen;      // the back buffer at the third Begin Step
+int32_t g_steps = 0;
+
+RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  ++g_steps;
+  if (g_recording == nullptr) return result;
+  if (g_steps == 2) g_recording->ClearDraws();
+  if (g_steps == 3) {
+    g_draws = g_recording->Draws();
+    g_screen.assign(size_t(kWidth) * kHeight, 0);
+    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
+                                         g_screen.data()) != 0) {
+      g_screen.clear();
+    }
+    Command_GameEnd();
+  }
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_shape_Step_1", OnBeginStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+// A square of `side` pixels as two triangles in one colour (bytes R, G, B, A).
+datafile::VectorItemRecord Square(int32_t side, uint32_t colour) {
+  const float twips = float(side * 20);
+  datafile::VectorPrimitiveRecord p;
+  p.fill_vertices = {0, 0, twips, 0, twips, twips, 0, twips};
+  p.fill_triangles = {0, 1, 2, 0, 2, 3};
+  datafile::VectorFillRecord solid;
+  solid.colour = colour;
+  datafile::VectorItemRecord shape;
+  shape.kind = 1;
+  shape.bounds[1] = shape.bounds[3] = twips;
+  shape.subshapes = {{{solid}, {}, {p}}};
+  return shape;
+}
+
+// One frame of the objects over the items.
+datafile::VectorBlockRecord Block(std::vector<datafile::VectorItemRecord> items,
+                                  std::vector<datafile::VectorObjectRecord> objects) {
+  const float twips = float(kSide * 20);
+  datafile::VectorBlockRecord block;
+  block.version = 6;
+  block.items = std::move(items);
+  block.bounds[1] = block.bounds[3] = twips;
+  block.frames.resize(1);
+  block.frames[0].bounds[1] = block.frames[0].bounds[3] = twips;
+  block.frames[0].objects = std::move(objects);
+  return block;
+}
+
+datafile::VectorObjectRecord Object(int32_t item, int32_t depth, int32_t clip_depth = 0) {
+  datafile::VectorObjectRecord o;
+  o.item = item;
+  o.depth = depth;
+  o.clip_depth = clip_depth;
+  return o;
+}
+
+// A red square of kSide pixels.
+datafile::VectorBlockRecord RedSquare() {
+  return Block({Square(kSide, 0xFF0000FF)}, {Object(0, 1)});
+}
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
+    if (difference < -2 || difference > 2) return false;
+  }
+  return true;
+}
+
+class RunnerVectorsTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_steps = 0;
+    g_draws.clear();
+    g_screen.clear();
+    g_recording = nullptr;
+    static constexpr FrameStageRow kSteps[] = {
+        {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+    // Every device the runner makes is headless and records its draws.
+    render_test::Wrapper() = [](IGpuDevice* inner) {
+      g_recording = new GpuRecordingDevice(inner);
+      return static_cast<IGpuDevice*>(g_recording);
+    };
+    GR_D3D_SetDeviceFactory(render_test::HeadlessFactory);
+  }
+  void TearDown() override {
+    GR_D3D_SetDeviceFactory(nullptr);
+    render_test::Wrapper() = nullptr;
+    g_recording = nullptr;
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  std::string WriteGame(const datafile::VectorBlockRecord& block) {
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = kWidth;
+    header.window_height = kHeight;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_shape";
+    sprite.width = sprite.height = kSide;
+    sprite.box_right = sprite.box_bottom = kSide - 1;
+    sprite.layout_version = 1;
+    sprite.kind = SPRITE_KIND_VECTOR;
+    sprite.vector_format = 7;
+    sprite.body_words = datafile::VectorBlockWords(block);
+    datafile::WriteSprt(w, {sprite});
+    datafile::Object object;
+    object.name = "obj_shape";
+    object.sprite = 0;
+    object.events[EVENT_STEP].push_back({1, 0});
+    w.Objt({object});
+    datafile::RoomRecord room;
+    room.name = "rm_shape";
+    room.width = kWidth;
+    room.height = kHeight;
+    room.speed = 60;
+    room.colour = kRoomColour;
+    room.version = 2;
+    datafile::RoomInstanceEntry instance;
+    instance.x = kX;
+    instance.y = kY;
+    instance.id = 100001;
+    room.instances = {instance};
+    room.layers.resize(1);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].instance_ids = {instance.id};
+    w.Room({room});
+    const std::vector<uint8_t> image = w.Finish();
+    const std::string path = (folder.path() / "vectors.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  int Run(const std::string& game) {
+    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+TEST_F(RunnerVectorsTest, TheFrameDrawsAnInstancesVectorSpriteAtItsPosition) {
+  ASSERT_EQ(Run(WriteGame(RedSquare())), 0);
+  // The shape's two triangles in the draw colour through the transform
+  // (255 x 255 / 256), untextured, at the instance's position.
+  std::vector<Vertex16> shape;
+  for (const GpuDrawRecord& draw : g_draws) {
+    if (draw.stride != int32_t(sizeof(Vertex16))) continue;
+    std::vector<Vertex16> vertices(draw.vertices.size() / sizeof(Vertex16));
+    std::memcpy(vertices.data(), draw.vertices.data(), vertices.size() * sizeof(Vertex16));
+    for (const Vertex16& v : vertices) {
+      if (v.colour == (254u | 254u << 24)) shape.push_back(v);
+    }
+  }
+  ASSERT_EQ(shape.size(), 6u) << g_draws.size() << " draws";
+  const float xs[6] = {0, kSide, kSide, 0, kSide, 0};
+  const float ys[6] = {0, 0, kSide, 0, kSide, kSide};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(shape[i].x, kX + xs[i]) << i;
+    EXPECT_FLOAT_EQ(shape[i].y, kY + ys[i]) << i;
+  }
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  const uint32_t room = 0xFF000000u | kRoomColour;
+  EXPECT_TRUE(Near(At(kX + 1, kY + 1), 0xFF0000FEu)) << std::hex << At(kX + 1, kY + 1);
+  EXPECT_TRUE(Near(At(kX + kSide - 2, kY + kSide - 2), 0xFF0000FEu));
+  EXPECT_TRUE(Near(At(kX + kSide + 1, kY + 1), room)) << std::hex << At(kX + kSide + 1, kY + 1);
+  EXPECT_TRUE(Near(At(kX - 2, kY + 1), room));
+}
+
+// The frame draws into the application surface, whose depth-stencil
+// buffer holds the clip layers: a clip square of 6 pixels (depth 2, clip
+// depth 5) bounds the red square at depth 3; the blue square at depth 6,
+// moved down by 14 pixels, draws whole.
+TEST_F(RunnerVectorsTest, ClipLayersBoundTheObjectsInsideThemInTheFrame) {
+  datafile::VectorObjectRecord below = Object(2, 6);
+  below.matrix = {1, 0, 0, 0, 1, 14 * 20};
+  ASSERT_EQ(Run(WriteGame(Block({Square(kSide, 0xFF0000FF), Square(6, 0xFF0000FF),
+                                 Square(kSide, 0xFFFF0000)},
+                                {Object(1, 2, 5), Object(0, 3), below}))),
+            0);
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  const uint32_t room = 0xFF000000u | kRoomColour;
+  const struct {
+    int32_t x, y;
+    uint32_t colour;
+  } cases[] = {{kX + 1, kY + 1, 0xFF0000FEu}, {kX + 4, kY + 4, 0xFF0000FEu},
+               {kX + 8, kY + 2, room},        {kX + 2, kY + 8, room},
+               {kX + 9, kY + 9, room},        {kX + 1, kY + 15, 0xFFFE0000u},
+               {kX + 10, kY + 24, 0xFFFE0000u}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(At(c.x, c.y), c.colour)) << c.x - kX << ", " << c.y - kY << ": " << std::hex
+                                              << At(c.x, c.y);
+  }
+}
+
+}  // namespace
