@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/base/int_hash.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
@@ -629,10 +630,14 @@ void F_GpuSetState(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args
     VM_ReportError("gpu_set_state() - ds_map index is invalid");
     return;
   }
-  for (const RValue* key = map->FindFirst(); key != nullptr; key = map->FindNext(key)) {
-    if (RValue_Kind(key) != KIND_STRING || key->str == nullptr || key->str->text == nullptr) continue;
-    const CDS_MapPair* pair = map->Find(key);
-    if (pair != nullptr) SetFromMapEntry(key->str->text, &pair->value);
+  // The map's own order, node by node (stepping by key would search for
+  // each key again).
+  for (const IntHashNode* node = IntHash_First(&map->hash); node != nullptr;
+       node = IntHash_Next(&map->hash, node)) {
+    const CDS_MapPair* pair = static_cast<const CDS_MapPair*>(node->value);
+    const RValue& key = pair->key;
+    if (RValue_Kind(&key) != KIND_STRING || key.str == nullptr || key.str->text == nullptr) continue;
+    SetFromMapEntry(key.str->text, &pair->value);
   }
 }
 
