@@ -16,6 +16,7 @@
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
 #include "runner/particles/builtins_particle.h"
+#include "runner/render/builtins_3d.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
@@ -75,7 +76,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"File..", Function_File_Register},
     {"Resource..", Function_Resource_Register},
     {"Interaction..", Interaction_RegisterFunctions},
-    {"3D..", nullptr},
+    {"3D..", GPUBuiltins_Register},
     {"Particle..", Function_Particle_Register},
     {"Misc..", Function_Misc_Register},
     {"DS..", RegisterDsGroup},

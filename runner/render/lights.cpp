@@ -1,5 +1,5 @@
 // The light cores: each stores into the back end's light copy and marks the
-// lighting constants dirty.
+// lighting constants dirty. Also the script-side copy's start.
 #include "runner/render/lights.h"
 
 #include "runner/render/state_manager.h"
@@ -63,3 +63,19 @@ void Light_Reset() {
   g_LightState = kStart;
   g_StateManager.dirty |= SM_DIRTY_LIGHTING;
 }
+
+namespace {
+
+constexpr ScriptLightSet kScriptStart = {.direction = {},
+                                         .position_range = {},
+                                         .colour = {},
+                                         .enabled = {},
+                                         .type = {},
+                                         .ambient = 0xFFFFFFFFu,
+                                         .lighting = false};
+
+}  // namespace
+
+ScriptLightSet g_ScriptLights = kScriptStart;
+
+void ScriptLights_Reset() { g_ScriptLights = kScriptStart; }

@@ -1,6 +1,8 @@
-// The back end's copy of the eight lights and the ambient colour that the
-// built-in lit shader reads through the lighting constants. Only the light
-// cores write it; each change marks the lighting constants dirty.
+// The two copies of the eight lights and the ambient colour. The back end's
+// copy feeds the built-in lit shader through the lighting constants; only
+// the light cores write it and each change marks the constants dirty. The
+// script-side copy answers the light getters and becomes the user shaders'
+// light uniforms; the lighting switch sits beside it.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +28,19 @@ void Light_Enable(int32_t index, bool enable);
 void Light_DefineAmbient(uint32_t colour);
 // Back to the start values.
 void Light_Reset();
+
+// The script-side copy. Directions are negated and normalised with w 1,
+// colours are bytes x 0.003921569; a light's unused vector is zero.
+struct ScriptLightSet {
+  float direction[LIGHT_COUNT][4];
+  float position_range[LIGHT_COUNT][4];
+  float colour[LIGHT_COUNT][4];
+  float enabled[LIGHT_COUNT];
+  int32_t type[LIGHT_COUNT];
+  uint32_t ambient;  // packed, stored as given
+  bool lighting;  // draw_set_lighting's flag
+};
+extern ScriptLightSet g_ScriptLights;
+
+// All lights off, directional and black, ambient white, lighting off.
+void ScriptLights_Reset();

@@ -163,3 +163,32 @@ void Matrix_BuildRotationZ(Matrix* out, float degrees) {
   out->m[4] = s;
   out->m[5] = c;
 }
+
+void Matrix_BuildTransform(Matrix* out, float x, float y, float z, float xrotation,
+                           float yrotation, float zrotation, float xscale, float yscale,
+                           float zscale) {
+  // Negated: the script's angles turn the other way.
+  const float a = -(xrotation * kDegreesToRadians);
+  const float b = -(yrotation * kDegreesToRadians);
+  const float c = -(zrotation * kDegreesToRadians);
+  const float sa = std::sin(a), ca = std::cos(a);
+  const float sb = std::sin(b), cb = std::cos(b);
+  const float sc = std::sin(c), cc = std::cos(c);
+  float* m = out->m;
+  m[0] = (cc * cb - sc * sa * sb) * xscale;
+  m[1] = (sc * cb + cc * sa * sb) * yscale;
+  m[2] = -(sb * ca) * zscale;
+  m[3] = 0.0f;
+  m[4] = -(sc * ca) * xscale;
+  m[5] = cc * ca * yscale;
+  m[6] = sa * zscale;
+  m[7] = 0.0f;
+  m[8] = (sc * sa * cb + cc * sb) * xscale;
+  m[9] = (sc * sb - cc * sa * cb) * yscale;
+  m[10] = cb * ca * zscale;
+  m[11] = 0.0f;
+  m[12] = x;
+  m[13] = y;
+  m[14] = z;
+  m[15] = 1.0f;
+}

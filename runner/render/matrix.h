@@ -25,3 +25,8 @@ void Matrix_BuildPerspective(Matrix* out, float width, float height, float near_
 // fov in radians; identity when fov or aspect is 0 or near equals far.
 void Matrix_BuildPerspectiveFov(Matrix* out, float fov, float aspect, float near_z, float far_z);
 void Matrix_BuildRotationZ(Matrix* out, float degrees);
+// Rotations in degrees about x, y and z (turned the script's way), the
+// scales on the columns, the translation in the last row.
+void Matrix_BuildTransform(Matrix* out, float x, float y, float z, float xrotation,
+                           float yrotation, float zrotation, float xscale, float yscale,
+                           float zscale);

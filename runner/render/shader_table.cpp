@@ -12,6 +12,7 @@
 #include "runner/data/chunk_handlers.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/render/lights.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
@@ -219,6 +220,26 @@ void Shader_Apply() {
     std::memcpy(&matrices[i * 16], g_Transforms[i].m, sizeof g_Transforms[i].m);
   }
   NativeShader_SetUniformMatrix(shader->uniforms[SHADER_UNIFORM_MATRICES], MATRIX_COUNT, matrices);
+  const ScriptLightSet& lights = g_ScriptLights;
+  const uint32_t ambient = lights.ambient;
+  const float ambient_colour[4] = {float(ambient & 0xFF) / 255.0f,
+                                   float((ambient >> 8) & 0xFF) / 255.0f,
+                                   float((ambient >> 16) & 0xFF) / 255.0f,
+                                   float(ambient >> 24) / 255.0f};
+  NativeShader_SetUniformFArray(shader->uniforms[SHADER_UNIFORM_AMBIENT_COLOUR], 4, ambient_colour);
+  NativeShader_SetUniformFArray(shader->uniforms[SHADER_UNIFORM_LIGHTS_DIRECTION], LIGHT_COUNT * 4,
+                                &lights.direction[0][0]);
+  // A disabled light reaches the shader black.
+  float colours[LIGHT_COUNT][4];
+  for (int32_t i = 0; i < LIGHT_COUNT; ++i) {
+    for (int32_t c = 0; c < 4; ++c) colours[i][c] = lights.colour[i][c] * lights.enabled[i];
+  }
+  NativeShader_SetUniformFArray(shader->uniforms[SHADER_UNIFORM_LIGHTS_COLOUR], LIGHT_COUNT * 4,
+                                &colours[0][0]);
+  NativeShader_SetUniformFArray(shader->uniforms[SHADER_UNIFORM_LIGHTS_POSRANGE], LIGHT_COUNT * 4,
+                                &lights.position_range[0][0]);
+  const int32_t enabled = lights.lighting ? 1 : 0;
+  NativeShader_SetUniformIArray(shader->uniforms[SHADER_UNIFORM_LIGHTING_ENABLED], 1, &enabled);
   state.base_texture_stage = shader->base_texture_slot;
 }
 

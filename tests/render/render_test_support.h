@@ -15,6 +15,7 @@
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/recording/gpu_forwarding_device.h"
 #include "runner/base/timing.h"
+#include "runner/render/builtins_3d.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/display_services.h"
@@ -93,6 +94,8 @@ inline void ResetBackEnd() {
   g_StateManager = StateManager{};
   g_DrawStates = DrawStates{};
   Light_Reset();
+  ScriptLights_Reset();
+  MatrixStack_Reset();
   Transforms_Reset();
   ViewState_Reset();
   g_FrameClock = {Timing_Time, Timing_Sleep};

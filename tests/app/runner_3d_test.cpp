@@ -1,0 +1,199 @@
+// The whole runner on writer-built games of both runtimes: an instance's
+// step reaches the matrix, GPU state and light builtins through the builtin
+// table, and the older runtime's game finds only the matrix and flush rows.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/foundation/array.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/foundation/rvalue_results.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/render/builtins_3d.h"
+#include "runner/render/lights.h"
+#include "runner/instances/event_types.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/code_function.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+// What the step saw, by name.
+std::map<std::string, std::vector<double>> g_seen;
+
+std::vector<double> Call(const char* name, std::vector<RValue> args) {
+  int32_t row = -1;
+  if (!Code_Function_Find(name, &row)) return {-999};
+  std::vector<RValue*> pointers;
+  for (RValue& a : args) pointers.push_back(&a);
+  RValue result;
+  RValue_SetUndefined(&result);
+  VM_CallBuiltin(nullptr, nullptr, result, int32_t(args.size()), row, pointers.data());
+  std::vector<double> items;
+  if (RValue_Kind(&result) == KIND_NUMBER) items.push_back(result.real);
+  if (RValue_Kind(&result) == KIND_ARRAY && result.arr != nullptr) {
+    for (int32_t i = 0; i < result.arr->GetLength(); ++i) {
+      items.push_back(RValue_ToReal(result.arr->GetItem(i)));
+    }
+  }
+  RValue_Free(&result);
+  for (RValue& a : args) RValue_Free(&a);
+  return items;
+}
+
+RValue Matrix(std::vector<double> m) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetRealArray(&v, int32_t(m.size()), m.data());
+  return v;
+}
+
+RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  using test_support::Real;
+  const std::vector<double> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::vector<double> move = identity;
+  move[12] = 4;
+  g_seen["matrix_multiply"] = Call("matrix_multiply", {Matrix(move), Matrix(identity)});
+  g_seen["draw_flush"] = Call("draw_flush", {});
+  Call("matrix_stack_push", {Matrix(move)});
+  g_seen["matrix_stack_top"] = Call("matrix_stack_top", {});
+  Call("gpu_set_blendmode", {Real(1)});
+  g_seen["gpu_get_blendmode"] = Call("gpu_get_blendmode", {});
+  const std::vector<double> map = Call("gpu_get_state", {});
+  Call("gpu_set_blendmode", {Real(0)});
+  if (!map.empty()) Call("gpu_set_state", {Real(map[0])});
+  g_seen["gpu_get_blendmode after the map"] = Call("gpu_get_blendmode", {});
+  Call("draw_light_define_direction", {Real(1), Real(0), Real(3), Real(0), Real(0xFF)});
+  g_seen["draw_light_get"] = Call("draw_light_get", {Real(1)});
+  Call("draw_set_lighting", {Real(1)});
+  g_seen["draw_get_lighting"] = Call("draw_get_lighting", {});
+  Command_GameEnd();
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_lamp_Step_0", OnStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class Runner3DTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_seen.clear();
+    ResetLightsAndStack();
+    static constexpr FrameStageRow kSteps[] = {
+        {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    ResetLightsAndStack();
+    CollectedTest::TearDown();
+  }
+
+  // Both last for the whole run, past a game's end.
+  static void ResetLightsAndStack() {
+    MatrixStack_Reset();
+    ScriptLights_Reset();
+    Light_Reset();
+  }
+
+  std::string WriteGame(int32_t runtime_generation) {
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    header.runtime_generation = runtime_generation;
+    w.Gen8(header);
+    w.Strg();
+    datafile::Object object;
+    object.name = "obj_lamp";
+    object.events[EVENT_STEP].push_back({0, 0});
+    w.Objt({object});
+    datafile::RoomRecord room;
+    room.name = "rm_lamp";
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    room.version = 2;
+    datafile::RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    room.layers.resize(1);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].instance_ids = {instance.id};
+    w.Room({room});
+    const std::vector<uint8_t> image = w.Finish();
+    const std::string path = (folder.path() / "lamp.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  int Run(const std::string& game) {
+    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+TEST_F(Runner3DTest, TheNewerRuntimesStepReachesTheMatrixStateAndLightRows) {
+  ASSERT_EQ(Run(WriteGame(2)), 0);
+  const std::vector<double> moved = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1};
+  EXPECT_EQ(moved, g_seen["matrix_multiply"]);
+  EXPECT_EQ(std::vector<double>{0}, g_seen["draw_flush"]);
+  EXPECT_EQ(moved, g_seen["matrix_stack_top"]);
+  EXPECT_EQ(std::vector<double>{1}, g_seen["gpu_get_blendmode"]);
+  EXPECT_EQ(std::vector<double>{1}, g_seen["gpu_get_blendmode after the map"]);
+  EXPECT_EQ((std::vector<double>{0, 0, 0, -1, 0, 1, 4278190335.0}), g_seen["draw_light_get"]);
+  EXPECT_EQ(std::vector<double>{1}, g_seen["draw_get_lighting"]);
+}
+
+TEST_F(Runner3DTest, TheOlderRuntimeHasTheMatrixRowsButNoStateRows) {
+  ASSERT_EQ(Run(WriteGame(1)), 0);
+  EXPECT_EQ(16u, g_seen["matrix_multiply"].size());
+  EXPECT_EQ(std::vector<double>{0}, g_seen["draw_flush"]);
+  EXPECT_EQ(std::vector<double>{-999}, g_seen["gpu_get_blendmode"]);
+  EXPECT_EQ(std::vector<double>{-999}, g_seen["draw_light_get"]);
+}
+
+}  // namespace
