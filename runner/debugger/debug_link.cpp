@@ -42,8 +42,10 @@ void SampleFrameRate() {
 }
 
 void DestroyServer() {
+  if (g_DebugLink.server != nullptr) Debug_RemoveBreakpointWords();
   delete g_DebugLink.server;
   g_DebugLink.server = nullptr;
+  Debug_InstallBreakHooks(false);
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ void Debug_Update() {
   DebugLinkState& link = g_DebugLink;
   if (link.server == nullptr) return;
   link.lastUpdateTime = g_now();
-  link.server->Process();
+  Debug_ProcessServer();
   if (link.waitForDebugger && !g_DebuggerHold) link.waitForDebugger = false;
   if (link.pingActive) Debug_PingHost();
   if (!g_DebuggerHold) SampleFrameRate();
@@ -75,7 +77,16 @@ bool Debug_AttachServer(DebugServer* server) {
   }
   DestroyServer();
   g_DebugLink.server = server;
+  Debug_InstallBreakHooks(true);
   return true;
+}
+
+void Debug_ProcessServer() {
+  DebugServer* server = g_DebugLink.server;
+  if (server == nullptr) return;
+  Debug_RemoveBreakpointWords();
+  server->Process();
+  if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
 }
 
 void Debug_SetConnected(bool on) {
@@ -104,8 +115,9 @@ int64_t Debug_Now() { return g_now(); }
 
 void Debug_Reset() {
   if (g_DebugLink.thread != nullptr) Debug_StopThread();
-  DestroyServer();
+  // The code the entries name may be gone already: no word is put back.
   Debug_ClearBreakpoints();
+  DestroyServer();
   MM_Free(g_DebugLink.output);
   MM_Free(g_DebugLink.fpsSamples);
   g_DebugLink = DebugLinkState{};
