@@ -20,6 +20,8 @@ constexpr uint32_t DEBUG_PACKET_HEADER_SIZE = 44;
 // The three words a debugger logs in with, and the runner's answer.
 constexpr uint32_t DEBUG_LOGIN_REQUEST[3] = {DEBUG_PACKET_KIND, 0x6E69676C, 1};  // "lgin"
 constexpr uint32_t DEBUG_LOGIN_ANSWER[3] = {DEBUG_PACKET_KIND, 0x6E69676F, 1};   // "ogin"
+// The longest packet a debugger socket takes; a longer one closes it.
+constexpr int32_t DEBUG_PACKET_LIMIT = 1 << 20;
 // Captured console text, zero included.
 constexpr uint32_t DEBUG_OUTPUT_CAPACITY = 32768;
 constexpr int32_t DEBUG_FPS_SAMPLE_CAPACITY = 128;
@@ -106,6 +108,14 @@ void Debug_StopThread();
 // Console text for the debugger: a text that would take the captured
 // length above 32766 bytes is dropped whole.
 void Debug_CaptureOutput(const char* text);
+
+// The length of the packet at the front of the bytes, from its command's
+// layout (conditions: breakpoints carry them, as in the newer runtime): 0
+// while the bytes end before it, -1 for one longer than the limit.
+int32_t Debug_PacketLength(const uint8_t* bytes, int32_t size, bool conditions);
+// A debugger server on 127.0.0.1 at the port (0: any free one), or null.
+// Nothing in the runner starts one.
+DebugServer* Debug_CreateLoopbackServer(int32_t port, int32_t* bound_port);
 
 // Packets (one whole packet per block) and replies. Every read stops at
 // the packet's end.
