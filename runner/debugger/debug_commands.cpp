@@ -7,6 +7,7 @@
 #include "runner/base/profiler.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -41,6 +42,8 @@ void Debug_InstallBreakHooks(bool on) {
 
 bool Debug_WaitWhilePaused() {
   DebugLinkState& link = g_DebugLink;
+  // Code ran since the last pause: what replies handed out may be gone.
+  Debug_ForgetHandedOut();
   g_DebuggerHold = true;
   do {
     link.lastUpdateTime = Debug_Now();
@@ -68,6 +71,7 @@ void Debug_Step(int32_t mode) {
   }
   g_DebuggerHold = false;
   debugger.step_mode = mode;
+  Debug_ForgetHandedOut();
 }
 
 void Debug_RestartGame() {

@@ -10,6 +10,7 @@
 #include "runner/base/timing.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/debug_overlay_bars.h"
@@ -56,6 +57,7 @@ void Debug_Update() {
   DebugLinkState& link = g_DebugLink;
   if (link.server == nullptr) return;
   link.lastUpdateTime = g_now();
+  if (!g_DebuggerHold) Debug_ForgetHandedOut();
   Debug_ProcessServer();
   if (link.waitForDebugger && !g_DebuggerHold) link.waitForDebugger = false;
   if (link.pingActive) Debug_PingHost();
@@ -104,6 +106,7 @@ void Debug_SetConnected(bool on) {
 void Debug_SetPaused(bool on) {
   Profiler_SetPaused(on);
   g_DebuggerHold = on;
+  Debug_ForgetHandedOut();
   g_DebuggerState.step_line = -1;
   g_DebuggerState.step_source = nullptr;
   if (!on && !g_MainWindow.fullscreen) Window_BringToFront();
@@ -118,6 +121,7 @@ void Debug_Reset() {
   // The code the entries name may be gone already: no word is put back.
   Debug_ClearBreakpoints();
   DestroyServer();
+  Debug_ForgetHandedOut();
   MM_Free(g_DebugLink.output);
   MM_Free(g_DebugLink.fpsSamples);
   g_DebugLink = DebugLinkState{};

@@ -2,7 +2,9 @@
 // writes its body into the reply. Arguments are read only as far as the
 // request holds them, and a count is cut to the entries its bytes can hold.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -10,6 +12,7 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/profiler_dump.h"
+#include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
@@ -18,6 +21,8 @@
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
+#include "runner/ds/ds_value.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/io/buffer.h"
@@ -29,9 +34,11 @@ namespace {
 
 enum ReadCommand : int32_t {
   kStatus = 1,
+  kArrays = 12,
   kDataStructures = 13,
   kPickedInstance = 15,
   kBuffers = 16,
+  kEditDataStructure = 17,
 };
 
 enum DebugDsKind : uint32_t { kList = 0, kMap = 1, kStack = 2, kQueue = 3, kPriority = 4, kGrid = 5 };
@@ -241,6 +248,132 @@ void ReadBuffers(IBuffer* request, IBuffer* reply) {
   }
 }
 
+
+// A text from the request: u32 length n, then n bytes (a terminator
+// included or not); false when the request ends first.
+bool ReadText(IBuffer* request, std::string* out) {
+  uint32_t n = 0;
+  if (!ReadWord(request, &n) || n > uint32_t(request->size - request->position)) return false;
+  out->assign(reinterpret_cast<const char*>(request->data + request->position), n);
+  request->position += int32_t(n);
+  const size_t end = out->find('\0');
+  if (end != std::string::npos) out->resize(end);
+  return true;
+}
+
+// The stored value replaced as the structure stores values.
+template <typename Structure>
+bool StoreAt(Structure* structure, RValue* slot, const RValue* value) {
+  DS_ProxyOwnerScope owner(structure->proxy);
+  DsValue_Store(slot, value);
+  return true;
+}
+
+bool Edit(uint32_t kind, uint32_t handle, uint32_t index, uint32_t row, const RValue* value) {
+  if (index > uint32_t(INT32_MAX)) return false;
+  const int32_t i = int32_t(index);
+  switch (kind) {
+    case kList: {
+      CDS_List* list = Lookup<CDS_List>(DS_KIND_LIST, handle);
+      if (list == nullptr || i >= list->Size()) return false;
+      list->Replace(i, value);
+      return true;
+    }
+    case kMap: {
+      DsLock lock;
+      CDS_Map* map = Lookup<CDS_Map>(DS_KIND_MAP, handle);
+      if (map == nullptr || i >= map->Size()) return false;
+      const RValue* key = map->FindFirst();
+      for (int32_t k = 0; k < i && key != nullptr; ++k) key = map->FindNext(key);
+      if (key == nullptr) return false;
+      CDS_MapPair* pair = map->Find(key);
+      if (pair == nullptr) return false;
+      DsValue_Store(&pair->value, value);
+      return true;
+    }
+    case kStack: {
+      CDS_Stack* stack = Lookup<CDS_Stack>(DS_KIND_STACK, handle);
+      if (stack == nullptr || i >= stack->count) return false;
+      return StoreAt(stack, &stack->items[stack->count - 1 - i], value);
+    }
+    case kQueue: {
+      CDS_Queue* queue = Lookup<CDS_Queue>(DS_KIND_QUEUE, handle);
+      if (queue == nullptr || i >= queue->Size()) return false;
+      return StoreAt(queue, &queue->items[queue->head + i], value);
+    }
+    case kPriority: {
+      CDS_Priority* priority = Lookup<CDS_Priority>(DS_KIND_PRIORITY, handle);
+      if (priority == nullptr || i >= priority->count) return false;
+      return StoreAt(priority, &priority->values[i], value);
+    }
+    case kGrid: {
+      CDS_Grid* grid = Lookup<CDS_Grid>(DS_KIND_GRID, handle);
+      if (grid == nullptr || i >= grid->width || row >= uint32_t(grid->height)) return false;
+      grid->SetChecked(int32_t(handle), DS_GRID_SET, i, int32_t(row), value);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void EditDataStructure(IBuffer* request, IBuffer* reply) {
+  uint32_t words[5] = {};
+  for (uint32_t& word : words) {
+    if (!ReadWord(request, &word)) {
+      U32(reply, 0);
+      return;
+    }
+  }
+  RValue value;
+  RValue_SetUndefined(&value);
+  if (words[4] == 1) {
+    std::string text;
+    if (!ReadText(request, &text)) {
+      U32(reply, 0);
+      return;
+    }
+    RValue_SetString(&value, text.c_str());
+  } else {
+    double number = 0;
+    if (request->size - request->position < 8) {
+      U32(reply, 0);
+      return;
+    }
+    std::memcpy(&number, request->data + request->position, 8);
+    request->position += 8;
+    RValue_SetReal(&value, number);
+  }
+  const bool replaced = Edit(words[0], words[1], words[2], words[3], &value);
+  // The value replaced may have held the last reference to an array.
+  if (replaced) Debug_ForgetHandedOut();
+  U32(reply, replaced ? 1 : 0);
+  RValue_Free(&value);
+}
+
+// Only arrays this link handed out in its replies are read: any other
+// address is answered as an array without items.
+void ReadArrays(IBuffer* request, IBuffer* reply) {
+  uint32_t n = 0;
+  ReadWord(request, &n);
+  n = Fitting(request, n, 12);
+  U32(reply, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint64_t address = 0;
+    uint32_t ignored = 0;
+    if (request->size - request->position >= 8) {
+      std::memcpy(&address, request->data + request->position, 8);
+      request->position += 8;
+    }
+    ReadWord(request, &ignored);
+    reply->WriteBytes(BUFFER_U8, &address, 8);
+    auto* array = static_cast<RefDynamicArrayOfRValue*>(Debug_HandedOutArray(address));
+    const int32_t length = array != nullptr && array->items != nullptr ? array->length : 0;
+    U32(reply, uint32_t(length));
+    U32(reply, 0);
+    U32(reply, uint32_t(length));
+    for (int32_t k = 0; k < length; ++k) Debug_WriteValue(reply, &array->items[k]);
+  }
+}
 }  // namespace
 
 void Debug_ReadCommand(int32_t command, IBuffer* request, IBuffer* reply) {
@@ -249,6 +382,8 @@ void Debug_ReadCommand(int32_t command, IBuffer* request, IBuffer* reply) {
     case kDataStructures: ReadDataStructures(request, reply); return;
     case kPickedInstance: U32(reply, uint32_t(g_DebugLink.pickedInstance)); return;
     case kBuffers: ReadBuffers(request, reply); return;
+    case kArrays: ReadArrays(request, reply); return;
+    case kEditDataStructure: EditDataStructure(request, reply); return;
     default: DebugOutputConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
   }
 }

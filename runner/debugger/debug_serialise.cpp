@@ -2,6 +2,7 @@
 #include "runner/debugger/debug_serialise.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "runner/debugger/debug_link.h"
 #include "runner/foundation/ibuffer.h"
@@ -15,6 +16,8 @@ namespace {
 // makes a kind no record carries a payload for.
 constexpr uint32_t kKindBits = 0x0FFFFFFFu;
 constexpr int32_t kPageLimit = 50;
+
+std::unordered_set<uint64_t> g_handedOutArrays;
 
 template <typename T>
 void Raw(IBuffer* reply, T value) {
@@ -32,6 +35,9 @@ void Debug_WriteValue(IBuffer* reply, const RValue* value) {
       Debug_WriteString(reply, value->str != nullptr ? value->str->text : nullptr);
       return;
     case KIND_ARRAY:
+      if (value->arr != nullptr) g_handedOutArrays.insert(reinterpret_cast<uintptr_t>(value->arr));
+      Raw<uint64_t>(reply, uint64_t(value->i64));
+      return;
     case KIND_PTR:
     case KIND_INT64: Raw<uint64_t>(reply, uint64_t(value->i64)); return;
     case KIND_OBJECT:
@@ -70,3 +76,10 @@ int32_t Debug_WritePageCount(IBuffer* reply, int32_t total, int32_t* start) {
   Raw<uint32_t>(reply, uint32_t(count));
   return count;
 }
+
+void* Debug_HandedOutArray(uint64_t address) {
+  if (g_handedOutArrays.count(address) == 0) return nullptr;
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
+}
+
+void Debug_ForgetHandedOut() { g_handedOutArrays.clear(); }

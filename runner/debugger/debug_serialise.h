@@ -18,3 +18,9 @@ void Debug_WriteOutput(IBuffer* reply);
 // becomes 0, and the page is the whole list only when it holds at most 50);
 // a start past the total gives a negative count. Gives the count.
 int32_t Debug_WritePageCount(IBuffer* reply, int32_t total, int32_t* start);
+
+// The arrays whose addresses replies carried since the game last ran: the
+// only addresses an array read takes. The link forgets them whenever the
+// game runs a frame and when the debugger goes, as code may free them.
+void* Debug_HandedOutArray(uint64_t address);
+void Debug_ForgetHandedOut();

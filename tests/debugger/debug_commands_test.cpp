@@ -20,6 +20,7 @@
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
@@ -31,6 +32,7 @@
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/fake_debug_server.h"
+#include "tests/support/runtime_test_support.h"
 
 namespace {
 
@@ -407,6 +409,94 @@ TEST_F(DebugCommandsTest, DataStructurePagesFromTheirStart) {
   EXPECT_EQ(Read(13, {1, 9, 0, 0}), Words({1, 9, 0, 0}));
   // A count past the packet is cut to the requests it carries.
   EXPECT_EQ(Read(13, {50, 9, 0, 0}), Words({1, 9, 0, 0}));
+}
+
+TEST_F(DebugCommandsTest, EditsReplaceOnlyElementsInsideTheStructure) {
+  auto* queue = new CDS_Queue;
+  auto* list = new CDS_List;
+  for (int32_t i = 1; i <= 3; ++i) {
+    RValue v;
+    RValue_SetReal(&v, i);
+    queue->Enqueue(&v);
+    list->Add(&v);
+  }
+  const uint32_t q = uint32_t(Store(DS_KIND_QUEUE, queue));
+  const uint32_t l = uint32_t(Store(DS_KIND_LIST, list));
+  const uint32_t g = uint32_t(Store(DS_KIND_GRID, new CDS_Grid(3, 2)));
+  auto number = [](double x) {
+    uint32_t words[2];
+    std::memcpy(words, &x, 8);
+    return std::vector<uint32_t>{words[0], words[1]};
+  };
+  struct Case {
+    std::vector<uint32_t> arguments;
+    uint32_t replaced;
+  };
+  const std::vector<uint32_t> nine = number(9.5);
+  const Case cases[] = {
+      {{3, q, 3, 0, 0, nine[0], nine[1]}, 0},  // index = element count
+      {{3, q, 1, 0, 0, nine[0], nine[1]}, 1},
+      {{0, l, 2, 0, 1, 3, 0x00006968}, 1},     // the text "hi"
+      {{0, l, 0, 0, 1, 300, 0x00006968}, 0},   // a text past the packet
+      {{5, g, 2, 1, 0, nine[0], nine[1]}, 1},
+      {{5, g, 3, 0, 0, nine[0], nine[1]}, 0},
+      {{5, g, 0, 2, 0, nine[0], nine[1]}, 0},
+      {{1, 0, 0, 0, 0, nine[0], nine[1]}, 0},  // no map
+      {{3, q, 0, 0, 0, nine[0]}, 0},            // a number cut short
+      {{7, q, 0, 0, 0, nine[0], nine[1]}, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes packet = Packet(17, {});
+    for (uint32_t w : c.arguments) Append(&packet, &w, 4);
+    const auto replies = Exchange(packet);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(WordAt(replies[0], 12), c.replaced) << c.arguments[0] << " " << c.arguments[2];
+  }
+  EXPECT_EQ(queue->items[queue->head + 1].real, 9.5);
+  EXPECT_EQ(queue->items[queue->head + 2].real, 3.0);
+  ASSERT_EQ(RValue_Kind(list->At(2)), uint32_t(KIND_STRING));
+  EXPECT_STREQ(list->At(2)->str->text, "hi");
+  EXPECT_EQ(RValue_Kind(list->At(0)), uint32_t(KIND_NUMBER));
+  EXPECT_EQ(DsTable_Of(DS_KIND_GRID)->slots[g] != nullptr &&
+                static_cast<CDS_Grid*>(DsTable_Of(DS_KIND_GRID)->slots[g])->CellAt(2, 1)->real == 9.5,
+            true);
+}
+
+TEST_F(DebugCommandsTest, ArraysAreReadOnlyAtAddressesARepliesHandedOut) {
+  RefDynamicArrayOfRValue* array = Array_New();
+  RValue held = ArrayValue(array);
+  for (int32_t i = 0; i < 2; ++i) {
+    RValue v;
+    RValue_SetReal(&v, 10 + i);
+    Array_SetElement(&held, &v, nullptr, i);
+  }
+  auto* list = new CDS_List;
+  list->Add(&held);
+  RValue_Free(&held);
+  const uint32_t l = uint32_t(Store(DS_KIND_LIST, list));
+  const uint64_t address = reinterpret_cast<uintptr_t>(array);
+  auto read = [this](uint64_t at) {
+    return Read(12, {1, uint32_t(at), uint32_t(at >> 32), 0});
+  };
+  g_DebuggerHold = true;
+  // Not yet in a reply: an array without items.
+  EXPECT_EQ(WordAt(read(address), 12), 0u);
+  const Bytes page = Read(13, {1, 0, l, 0});
+  EXPECT_EQ(WordAt(page, 24), uint32_t(KIND_ARRAY));
+  Bytes body = read(address);
+  EXPECT_EQ(WordAt(body, 12), 2u);
+  EXPECT_EQ(WordAt(body, 16), 0u);
+  EXPECT_EQ(WordAt(body, 20), 2u);
+  ASSERT_EQ(body.size(), 24u + 2 * 12);
+  double second;
+  std::memcpy(&second, body.data() + 24 + 12 + 4, 8);
+  EXPECT_EQ(second, 11.0);
+  // Forged: inside the array, and a count past the request.
+  EXPECT_EQ(WordAt(read(address + 16), 12), 0u);
+  EXPECT_EQ(WordAt(Read(12, {40, uint32_t(address), uint32_t(address >> 32), 0}), 0), 1u);
+  // Once the game runs the addresses are forgotten.
+  Exchange(Packet(4));
+  EXPECT_EQ(WordAt(read(address), 12), 0u);
 }
 
 TEST_F(DebugCommandsTest, BufferPagesOf1024Bytes) {

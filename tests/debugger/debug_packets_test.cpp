@@ -80,9 +80,9 @@ TEST_F(DebugPacketsTest, BatchReplyHasOneHeaderWhoseSizeCoversEveryBody) {
   EXPECT_NE(debug.text.find("Debug_ReadCommand: unknown command 99\n"), std::string::npos);
 
   // A count the packet cannot hold is cut to the sub-commands it carries.
-  const auto cut = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 1000000, 11, 12}));
+  const auto cut = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 1000000, 11, 98}));
   ASSERT_EQ(cut.size(), 1u);
-  EXPECT_EQ(cut[0], Words({DEBUG_PACKET_KIND, 24, 19, 2, 11, 12}));
+  EXPECT_EQ(cut[0], Words({DEBUG_PACKET_KIND, 24, 19, 2, 11, 98}));
   const auto negative = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, uint32_t(-5)}));
   ASSERT_EQ(negative.size(), 1u);
   EXPECT_EQ(negative[0], Words({DEBUG_PACKET_KIND, 16, 19, 0}));
