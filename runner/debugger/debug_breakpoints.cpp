@@ -64,7 +64,10 @@ struct PacketReader {
 
 }  // namespace
 
-void Debug_InitBreakpoints() { Debug_ClearBreakpoints(); }
+void Debug_InitBreakpoints() {
+  Debug_ClearBreakpoints();
+  g_DebuggerState.instruction_count = 0;
+}
 
 void Debug_ClearBreakpoints() {
   for (DebugBreakpoint& entry : g_DebugBreakpoints) FreeEntry(&entry);

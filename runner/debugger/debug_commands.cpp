@@ -32,12 +32,25 @@ void BreakEnter(VMContext*) {
   if (g_DebugLink.server != nullptr) Debug_WaitWhilePaused();
 }
 
-void BreakLeave() { Debug_InsertBreakpointWords(); }
+// The server may have gone while the game stood at the break (quit, then
+// the debugger left): no break word may stay without it.
+void BreakLeave() {
+  if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
+}
+
+// A script running long: the link is serviced at most every half second.
+constexpr int64_t kServiceMicros = 500000;
+
+void ServiceDuringScript() {
+  if (g_RunState != RUN_STATE_RUNNING) return;
+  if (Debug_Now() - g_DebugLink.lastUpdateTime > kServiceMicros) Debug_Update();
+}
 
 }  // namespace
 
 void Debug_InstallBreakHooks(bool on) {
-  g_DebugBreakHooks = on ? DebugBreakHooks{BreakEnter, BreakLeave} : DebugBreakHooks{};
+  g_DebugBreakHooks =
+      on ? DebugBreakHooks{BreakEnter, BreakLeave, ServiceDuringScript} : DebugBreakHooks{};
 }
 
 bool Debug_WaitWhilePaused() {

@@ -20,6 +20,9 @@ struct DebuggerState {
   int32_t step_line = -1;
   int32_t step_depth = 0;
   bool break_requested = false;
+  // Instructions the table loop ran since it last offered the link a
+  // service.
+  int32_t instruction_count = 0;
   // Texts of the debugger's strings (operands of type 7).
   const char** strings = nullptr;
   int32_t string_count = 0;
@@ -36,7 +39,11 @@ struct VMContext;
 struct DebugBreakHooks {
   void (*enter)(VMContext* context) = nullptr;
   void (*leave)() = nullptr;
+  // Every DEBUG_SERVICE_INSTRUCTIONS instructions of a connected table
+  // loop: lets the link answer during a long script.
+  void (*service)() = nullptr;
 };
+constexpr int32_t DEBUG_SERVICE_INSTRUCTIONS = 20000;
 extern DebugBreakHooks g_DebugBreakHooks;
 
 inline bool Debug_IsConnected() { return g_DebuggerState.connected; }

@@ -41,6 +41,7 @@ using namespace test_support;
 constexpr uint32_t kPushImmediate = 0x84;
 constexpr uint32_t kPush = 0xC0;
 constexpr uint32_t kConv = 0x07;
+constexpr uint32_t kPopZ = 0x9E;
 
 Bytes Packet(uint32_t command, std::initializer_list<uint32_t> arguments = {}) {
   Bytes bytes = Words({DEBUG_PACKET_KIND, DEBUG_PACKET_HEADER_SIZE, 0, command});
@@ -173,6 +174,41 @@ TEST_F(DebugCommandsTest, ABreakpointHoldsTheGameAtItsWordWhileTheLinkAnswers) {
   Exchange(BreakpointPacket({{AddressOf(code, 4), 0, ""}}, false));
   EXPECT_EQ(WordIn(code, 4), conv);
   EXPECT_EQ(UsedEntries(), 0);
+}
+
+int64_t g_fake_now = 0;
+int64_t FakeNow() { return g_fake_now; }
+
+TEST_F(DebugCommandsTest, ALongScriptLetsTheLinkAnswerEveryHalfSecond) {
+  BytecodeBuilder b;
+  for (int32_t i = 0; i < 15000; ++i) {
+    b.Word(kPushImmediate, VM_TYPE_INT, 0, 1);
+    b.Word(kPopZ, VM_TYPE_INT);
+  }
+  CCode* code = Load(b);
+  Debug_SetClock(FakeNow);
+  g_RunState = RUN_STATE_RUNNING;
+  struct Case {
+    int64_t now;
+    bool served;
+  };
+  for (const Case c : {Case{400000, false}, Case{600000, true}}) {
+    g_fake_now = 0;
+    Debug_Update();
+    g_fake_now = c.now;
+    server_->incoming.push_back(Packet(3));
+    const int32_t passes = log_.passes;
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_Execute(nullptr, nullptr, code, &result);
+    RValue_Free(&result);
+    EXPECT_EQ(log_.passes - passes, c.served ? 1 : 0) << c.now;
+    EXPECT_EQ(g_DebuggerHold, c.served);
+    server_->incoming.clear();
+    g_DebuggerHold = false;
+  }
+  g_RunState = RUN_STATE_STOPPED;
+  Debug_SetClock(nullptr);
 }
 
 TEST_F(DebugCommandsTest, OnlyInstructionStartsOfLoadedCodeTakeABreakpoint) {
