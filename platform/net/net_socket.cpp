@@ -162,6 +162,11 @@ int32_t PlatNet_BindAny(PlatSocket socket, int32_t port) {
   return Checked(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
 }
 
+int32_t PlatNet_Bind(PlatSocket socket, const PlatNetAddress& address) {
+  const sockaddr_in at = ToSockaddr(address);
+  return Checked(bind(socket, reinterpret_cast<const sockaddr*>(&at), sizeof at));
+}
+
 int32_t PlatNet_Listen(PlatSocket socket, int32_t backlog) {
   return Checked(listen(socket, backlog));
 }

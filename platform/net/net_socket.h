@@ -68,6 +68,8 @@ int32_t PlatNet_SetWriteTimeout(PlatSocket socket, int32_t milliseconds);
 int32_t PlatNet_BindAny(PlatSocket socket, int32_t port);
 // Tests keep their servers on loopback; null goes back to any address.
 void PlatNet_SetBindAddress(const uint8_t* ip);
+// Binds to that one local address and port.
+int32_t PlatNet_Bind(PlatSocket socket, const PlatNetAddress& address);
 int32_t PlatNet_Listen(PlatSocket socket, int32_t backlog);
 // The new connection, or invalid; the peer's address filled when given.
 PlatSocket PlatNet_Accept(PlatSocket socket, PlatNetAddress* peer);

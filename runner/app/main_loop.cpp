@@ -74,6 +74,8 @@ void ChangeRoom(int32_t pending) {
   if (pending == ROOM_CHANGE_RESTART) {
     EndGame();
     Gamepad_PostConnectionEvents();
+    // A debugger's restart left its breakpoints out of the code until now.
+    Debug_RearmAfterRestart();
     StartGame();
   } else {
     SwitchRoom(pending);

@@ -5,6 +5,7 @@
 #include "runner/base/console.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/foundation/ibuffer.h"
 
@@ -45,6 +46,7 @@ bool Debug_ReceiveBlock(DebugSocket* socket, const uint8_t* bytes, int32_t size)
 
 void Debug_SocketClosed() {
   Debug_ClearBreakpoints();
+  Debug_ForgetHandedOut();
   Debug_SetPaused(false);
   Debug_SetConnected(false);
 }

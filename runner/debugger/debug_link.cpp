@@ -10,6 +10,7 @@
 #include "runner/base/timing.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_overlay.h"
+#include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/debug_overlay_bars.h"
@@ -42,8 +43,10 @@ void SampleFrameRate() {
 }
 
 void DestroyServer() {
+  if (g_DebugLink.server != nullptr) Debug_RemoveBreakpointWords();
   delete g_DebugLink.server;
   g_DebugLink.server = nullptr;
+  Debug_InstallBreakHooks(false);
 }
 
 }  // namespace
@@ -54,7 +57,8 @@ void Debug_Update() {
   DebugLinkState& link = g_DebugLink;
   if (link.server == nullptr) return;
   link.lastUpdateTime = g_now();
-  link.server->Process();
+  if (!g_DebuggerHold) Debug_ForgetHandedOut();
+  Debug_ProcessServer();
   if (link.waitForDebugger && !g_DebuggerHold) link.waitForDebugger = false;
   if (link.pingActive) Debug_PingHost();
   if (!g_DebuggerHold) SampleFrameRate();
@@ -75,7 +79,16 @@ bool Debug_AttachServer(DebugServer* server) {
   }
   DestroyServer();
   g_DebugLink.server = server;
+  Debug_InstallBreakHooks(true);
   return true;
+}
+
+void Debug_ProcessServer() {
+  DebugServer* server = g_DebugLink.server;
+  if (server == nullptr) return;
+  Debug_RemoveBreakpointWords();
+  server->Process();
+  if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
 }
 
 void Debug_SetConnected(bool on) {
@@ -93,6 +106,7 @@ void Debug_SetConnected(bool on) {
 void Debug_SetPaused(bool on) {
   Profiler_SetPaused(on);
   g_DebuggerHold = on;
+  Debug_ForgetHandedOut();
   g_DebuggerState.step_line = -1;
   g_DebuggerState.step_source = nullptr;
   if (!on && !g_MainWindow.fullscreen) Window_BringToFront();
@@ -104,8 +118,10 @@ int64_t Debug_Now() { return g_now(); }
 
 void Debug_Reset() {
   if (g_DebugLink.thread != nullptr) Debug_StopThread();
-  DestroyServer();
+  // The code the entries name may be gone already: no word is put back.
   Debug_ClearBreakpoints();
+  DestroyServer();
+  Debug_ForgetHandedOut();
   MM_Free(g_DebugLink.output);
   MM_Free(g_DebugLink.fpsSamples);
   g_DebugLink = DebugLinkState{};

@@ -20,6 +20,8 @@ constexpr uint32_t DEBUG_PACKET_HEADER_SIZE = 44;
 // The three words a debugger logs in with, and the runner's answer.
 constexpr uint32_t DEBUG_LOGIN_REQUEST[3] = {DEBUG_PACKET_KIND, 0x6E69676C, 1};  // "lgin"
 constexpr uint32_t DEBUG_LOGIN_ANSWER[3] = {DEBUG_PACKET_KIND, 0x6E69676F, 1};   // "ogin"
+// The longest packet a debugger socket takes; a longer one closes it.
+constexpr int32_t DEBUG_PACKET_LIMIT = 1 << 20;
 // Captured console text, zero included.
 constexpr uint32_t DEBUG_OUTPUT_CAPACITY = 32768;
 constexpr int32_t DEBUG_FPS_SAMPLE_CAPACITY = 128;
@@ -47,6 +49,7 @@ struct DebugLinkState {
   int32_t fpsSampleCapacity = 0;
   float fpsSum = 0.0f;
   ThreadObject* thread = nullptr;  // while a modal dialog blocks the main thread
+  int32_t pickedInstance = -1;     // the instance last picked with the mouse
 };
 extern DebugLinkState g_DebugLink;
 
@@ -77,6 +80,23 @@ void Debug_SocketClosed();
 void Debug_SetConnected(bool on);
 void Debug_SetPaused(bool on);
 
+// Services the server once with the game's own code words in place: the
+// saved words go back first and the break words again after, unless
+// suspended.
+void Debug_ProcessServer();
+// The pause loop: holds the game and services the link until the debugger
+// lets it run (false) or asks for a step (true).
+bool Debug_WaitWhilePaused();
+// Command 6: steps into (0), over (1) or out of (2) the current line.
+void Debug_Step(int32_t mode);
+// Command 14: the breakpoints stay suspended until the new game starts.
+void Debug_RestartGame();
+// The main loop, between ending the old game and starting the new one.
+void Debug_RearmAfterRestart();
+// The interpreter's break handler reaches the link through these while a
+// server runs.
+void Debug_InstallBreakHooks(bool on);
+
 // Announcing: at most every half second while pingActive.
 void Debug_PingHost();
 void DebuggerDestroyIPSocket();
@@ -89,7 +109,16 @@ void Debug_StopThread();
 // length above 32766 bytes is dropped whole.
 void Debug_CaptureOutput(const char* text);
 
-// Packets (one whole packet per block) and replies.
+// The length of the packet at the front of the bytes, from its command's
+// layout (conditions: breakpoints carry them, as in the newer runtime): 0
+// while the bytes end before it, -1 for one longer than the limit.
+int32_t Debug_PacketLength(const uint8_t* bytes, int32_t size, bool conditions);
+// A debugger server on 127.0.0.1 at the port (0: any free one), or null.
+// Nothing in the runner starts one.
+DebugServer* Debug_CreateLoopbackServer(int32_t port, int32_t* bound_port);
+
+// Packets (one whole packet per block) and replies. Every read stops at
+// the packet's end.
 void ProcessDebugPacket(DebugSocket* socket, IBuffer* replyBuffer, const uint8_t* packet,
                         int32_t size);
 void Debug_ProcessReadRequest(int32_t command, DebugSocket* socket, const uint8_t* packet,

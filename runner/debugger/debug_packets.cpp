@@ -5,6 +5,7 @@
 
 #include "runner/base/console.h"
 #include "runner/data/debug_file.h"
+#include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/io/buffer.h"
@@ -14,6 +15,13 @@ namespace {
 // Four words: kind, 44, a word the runner does not read, the command.
 constexpr int32_t kPacketHeaderBytes = 16;
 constexpr int32_t kReplySizeOffset = 4;
+constexpr int32_t kPause = 3;
+constexpr int32_t kRun = 4;
+constexpr int32_t kIgnored = 5;
+constexpr int32_t kStep = 6;
+constexpr int32_t kSetBreakpoints = 9;
+constexpr int32_t kRestart = 14;
+constexpr int32_t kPickedInstance = 15;
 constexpr int32_t kBatch = 19;
 constexpr int32_t kQuit = 20;
 constexpr int32_t kSendDebugInfo = 21;
@@ -61,13 +69,35 @@ void ProcessDebugPacket(DebugSocket* socket, IBuffer* replyBuffer, const uint8_t
   std::memcpy(&command, packet + 12, sizeof command);
   if (IsReadCommand(command)) {
     Debug_ProcessReadRequest(command, socket, packet, size);
-  } else if (command == kQuit) {
-    g_DebugLink.quitRequested = true;
-    DebugOutputConsole->Output("Got Debugger quit command\n");
-  } else if (command == kSendDebugInfo) {
-    Debug_SendKKDebug(socket, replyBuffer);
-  } else {
-    DebugOutputConsole->Output("ProcessDebugPacket called with unknown command %d\n", command);
+    return;
+  }
+  switch (command) {
+    case kPause: Debug_SetPaused(true); return;
+    case kRun: Debug_SetPaused(false); return;
+    case kIgnored: return;
+    case kStep: {
+      if (size < kPacketHeaderBytes + 4) return;
+      int32_t mode;
+      std::memcpy(&mode, packet + kPacketHeaderBytes, sizeof mode);
+      Debug_Step(mode);
+      return;
+    }
+    case kSetBreakpoints: Debug_SetBreakpoints(packet, size); return;
+    case kRestart: Debug_RestartGame(); return;
+    case kPickedInstance:
+      replyBuffer->Seek(BUFFER_SEEK_START, 0);
+      WriteHeader(replyBuffer);
+      replyBuffer->WriteNumber(BUFFER_U32, kPickedInstance);
+      replyBuffer->WriteNumber(BUFFER_U32, uint32_t(g_DebugLink.pickedInstance));
+      FinishReply(socket, replyBuffer);
+      return;
+    case kQuit:
+      g_DebugLink.quitRequested = true;
+      DebugOutputConsole->Output("Got Debugger quit command\n");
+      return;
+    case kSendDebugInfo: Debug_SendKKDebug(socket, replyBuffer); return;
+    default:
+      DebugOutputConsole->Output("ProcessDebugPacket called with unknown command %d\n", command);
   }
 }
 
@@ -97,10 +127,6 @@ void Debug_ProcessReadRequest(int32_t command, DebugSocket* socket, const uint8_
     Debug_ReadCommand(command, &request, reply);
   }
   FinishReply(socket, reply);
-}
-
-void Debug_ReadCommand(int32_t command, IBuffer*, IBuffer*) {
-  DebugOutputConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
 }
 
 void Debug_SendReply(DebugSocket* socket, const uint8_t* bytes, int32_t n) {

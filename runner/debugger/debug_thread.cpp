@@ -18,8 +18,7 @@ bool StopRequested(ThreadObject* thread) {
 
 int Debug_ThreadProc(ThreadObject* thread) {
   for (;;) {
-    DebugServer* server = g_DebugLink.server;
-    if (server != nullptr) server->Process();
+    Debug_ProcessServer();
     if (StopRequested(thread)) return 0;
     Thread_Sleep(kPassMillis);
   }

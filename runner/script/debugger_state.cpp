@@ -7,6 +7,7 @@
 #include <vector>
 
 DebuggerState g_DebuggerState;
+DebugBreakHooks g_DebugBreakHooks;
 uint32_t DebugOverlayFlags = 0;
 
 namespace {

@@ -11,6 +11,8 @@
 struct DebuggerState {
   bool connected = false;
   bool breakpoints_suspended = false;
+  // A breakpoint command has arrived (ends the wait for a debugger).
+  bool breakpoints_received = false;
   // -1 none; 0 stop at the next source line; 1 also not deeper than
   // step_depth; 2 not deeper and in another source.
   int32_t step_mode = -1;
@@ -18,12 +20,31 @@ struct DebuggerState {
   int32_t step_line = -1;
   int32_t step_depth = 0;
   bool break_requested = false;
+  // Instructions the table loop ran since it last offered the link a
+  // service.
+  int32_t instruction_count = 0;
   // Texts of the debugger's strings (operands of type 7).
   const char** strings = nullptr;
   int32_t string_count = 0;
 };
 
 extern DebuggerState g_DebuggerState;
+
+struct VMContext;
+// What a running debugger link does around a break: `enter` decides and
+// holds the game, and leaves the instructions its break words replaced in
+// the code; `leave` writes the break words again once the instruction has
+// run. Kept apart from the state above, which the interpreter's reset
+// clears: the link installs them while it runs a server.
+struct DebugBreakHooks {
+  void (*enter)(VMContext* context) = nullptr;
+  void (*leave)() = nullptr;
+  // Every DEBUG_SERVICE_INSTRUCTIONS instructions of a connected table
+  // loop: lets the link answer during a long script.
+  void (*service)() = nullptr;
+};
+constexpr int32_t DEBUG_SERVICE_INSTRUCTIONS = 20000;
+extern DebugBreakHooks g_DebugBreakHooks;
 
 inline bool Debug_IsConnected() { return g_DebuggerState.connected; }
 

@@ -10,6 +10,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_object.h"
+#include "runner/script/debugger_state.h"
 #include "runner/vm/vm_call_internal.h"
 #include "runner/vm/vm_core.h"
 #include "runner/vm/vm_instructions.h"
@@ -195,6 +196,14 @@ uint8_t* Breakpoint(uint8_t* sp, VMContext* context) {
   // The break's own address: a break word may carry an operand, so pc need
   // not lie right after it.
   const int32_t at = context->current_offset;
+  const DebugBreakHooks hooks = g_DebugBreakHooks;
+  if (hooks.enter != nullptr) hooks.enter(context);
+  struct Rearm {
+    void (*leave)();
+    ~Rearm() {
+      if (leave != nullptr) leave();
+    }
+  } rearm{hooks.enter != nullptr ? hooks.leave : nullptr};
   uint32_t word;
   std::memcpy(&word, context->code_bytes + at, sizeof word);
   if (VM_IsBreak(word) && VM_Immediate(word) == kBreakpoint) return sp;

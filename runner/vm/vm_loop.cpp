@@ -178,6 +178,11 @@ inline void Dispatch(VMContext* context, uint8_t** sp_at) {
     if constexpr (kTable) {
       // A stop runs the break word in place of the instruction, with pc
       // just past the word: the break reads the instruction itself.
+      if (Debug_IsConnected() &&
+          ++g_DebuggerState.instruction_count > DEBUG_SERVICE_INSTRUCTIONS) {
+        g_DebuggerState.instruction_count = 0;
+        if (g_DebugBreakHooks.service != nullptr) g_DebugBreakHooks.service();
+      }
       if (Debug_IsConnected() && StepStops(context)) {
         word = kStepBreakWord;
         context->pc = context->current_offset + 4;

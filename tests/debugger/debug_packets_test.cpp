@@ -72,17 +72,17 @@ TEST_F(DebugLoginTest, OnlyTheDebuggersThreeWordsLogIn) {
 
 TEST_F(DebugPacketsTest, BatchReplyHasOneHeaderWhoseSizeCoversEveryBody) {
   RecordingConsole debug(DebugOutputConsole);
-  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 3, 1, 99, 7}));
+  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 3, 0, 99, 7}));
   ASSERT_EQ(replies.size(), 1u);
   const Bytes& reply = replies[0];
-  EXPECT_EQ(reply, Words({DEBUG_PACKET_KIND, 28, 19, 3, 1, 99, 7}));
+  EXPECT_EQ(reply, Words({DEBUG_PACKET_KIND, 28, 19, 3, 0, 99, 7}));
   EXPECT_EQ(WordAt(reply, 4), reply.size());
   EXPECT_NE(debug.text.find("Debug_ReadCommand: unknown command 99\n"), std::string::npos);
 
   // A count the packet cannot hold is cut to the sub-commands it carries.
-  const auto cut = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 1000000, 11, 12}));
+  const auto cut = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 1000000, 11, 98}));
   ASSERT_EQ(cut.size(), 1u);
-  EXPECT_EQ(cut[0], Words({DEBUG_PACKET_KIND, 24, 19, 2, 11, 12}));
+  EXPECT_EQ(cut[0], Words({DEBUG_PACKET_KIND, 24, 19, 2, 11, 98}));
   const auto negative = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, uint32_t(-5)}));
   ASSERT_EQ(negative.size(), 1u);
   EXPECT_EQ(negative[0], Words({DEBUG_PACKET_KIND, 16, 19, 0}));
@@ -147,8 +147,12 @@ TEST_F(DebugPacketsTest, LosingTheDebuggerResumesAndClearsItsState) {
   g_MainLoopWaitEnabled = false;
   Profiler_SetEnabled(true);
   g_DebuggerState.step_line = 12;
+  // The link puts the saved word back around each pass: the entry names a
+  // word that exists.
+  static uint32_t word = 0x12345678;
   DebugBreakpoint& entry = g_DebugBreakpoints[4];
-  entry.address = 0x1000;
+  entry.address = reinterpret_cast<uintptr_t>(&word);
+  entry.savedWord = word;
   entry.conditionLength = 8;
   entry.condition = static_cast<uint8_t*>(MM_Alloc(8));
 

@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 inline Bytes Words(std::initializer_list<uint32_t> words) {
   Bytes bytes(words.size() * 4);
-  std::memcpy(bytes.data(), words.begin(), bytes.size());
+  if (!bytes.empty()) std::memcpy(bytes.data(), words.begin(), bytes.size());
   return bytes;
 }
 
@@ -69,6 +69,10 @@ class FakeDebugServer : public DebugServer {
   const char* ListenAddress() const override { return address_; }
   void Process() override {
     ++log_->passes;
+    // A test whose pause is never lifted loses its debugger instead of
+    // hanging.
+    if (incoming.empty() && idle_limit > 0 && ++idle_passes >= idle_limit) close_next = true;
+    if (!incoming.empty()) idle_passes = 0;
     for (const Bytes& block : incoming) {
       if (!logged_in) {
         logged_in = Debug_Login(&socket, block.data(), int32_t(block.size()));
@@ -99,6 +103,8 @@ class FakeDebugServer : public DebugServer {
   std::vector<Bytes> incoming;
   bool logged_in = false;
   bool close_next = false;
+  int32_t idle_limit = 0;  // 0: never
+  int32_t idle_passes = 0;
   std::set<int32_t> open_rows;
 
  private:

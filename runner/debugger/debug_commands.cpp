@@ -1,0 +1,100 @@
+// What the debugger can ask of the game beyond reads: pausing and running,
+// stepping by source line, restarting, and the break itself (the hooks the
+// interpreter's break handler calls while a server runs).
+#include <cstring>
+
+#include "platform/window/window.h"
+#include "runner/base/profiler.h"
+#include "runner/debugger/debug_breakpoints.h"
+#include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
+#include "runner/debugger/debug_server.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "runner/rooms/run_state.h"
+#include "runner/script/debugger_state.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_debug_info.h"
+
+namespace {
+
+int32_t CallDepth(const VMContext* context) {
+  int32_t depth = 0;
+  for (const VMContext* c = context; c != nullptr; c = c->outer) depth += c->call_depth + 1;
+  return depth;
+}
+
+void BreakEnter(VMContext*) {
+  // Conditions are kept with their entries but not evaluated: every break
+  // word stops, as a condition whose evaluation fails does.
+  Profiler_SetPaused(true);
+  Debug_RemoveBreakpointWords();
+  if (g_DebugLink.server != nullptr) Debug_WaitWhilePaused();
+}
+
+// The server may have gone while the game stood at the break (quit, then
+// the debugger left): no break word may stay without it.
+void BreakLeave() {
+  if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
+}
+
+// A script running long: the link is serviced at most every half second.
+constexpr int64_t kServiceMicros = 500000;
+
+void ServiceDuringScript() {
+  if (g_RunState != RUN_STATE_RUNNING) return;
+  if (Debug_Now() - g_DebugLink.lastUpdateTime > kServiceMicros) Debug_Update();
+}
+
+}  // namespace
+
+void Debug_InstallBreakHooks(bool on) {
+  g_DebugBreakHooks =
+      on ? DebugBreakHooks{BreakEnter, BreakLeave, ServiceDuringScript} : DebugBreakHooks{};
+}
+
+bool Debug_WaitWhilePaused() {
+  DebugLinkState& link = g_DebugLink;
+  // Code ran since the last pause: what replies handed out may be gone.
+  Debug_ForgetHandedOut();
+  g_DebuggerHold = true;
+  do {
+    link.lastUpdateTime = Debug_Now();
+    if (Window_PumpMessages()) g_QuitRequested = true;
+    if (link.server == nullptr) break;
+    link.server->Process();
+    if (g_DebuggerState.step_mode >= 0) return true;
+  } while (g_DebuggerHold && !g_QuitRequested);
+  return false;
+}
+
+void Debug_Step(int32_t mode) {
+  DebuggerState& debugger = g_DebuggerState;
+  const VMContext* context = g_CurrentVMContext;
+  if (context != nullptr) {
+    const VMDebugEntry* entry =
+        Code_DebugInfo_FindEntry(context->debug_info, context->current_offset);
+    debugger.step_line = Code_GetSourceLine(entry, context->source, nullptr);
+    debugger.step_source = context->source;
+    debugger.step_depth = CallDepth(context);
+  } else {
+    debugger.step_line = -1;
+    debugger.step_source = nullptr;
+    debugger.step_depth = 0;
+  }
+  g_DebuggerHold = false;
+  debugger.step_mode = mode;
+  Debug_ForgetHandedOut();
+}
+
+void Debug_RestartGame() {
+  g_DebuggerState.breakpoints_suspended = true;
+  Debug_RemoveBreakpointWords();
+  Command_GameRestart();
+  if (g_DebuggerHold) Debug_SetPaused(false);
+}
+
+void Debug_RearmAfterRestart() {
+  g_DebuggerState.breakpoints_suspended = false;
+  if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
+}
