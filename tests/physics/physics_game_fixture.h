@@ -106,13 +106,15 @@ inline datafile::RoomRecord PhysicsRoom(std::vector<datafile::RoomInstanceEntry>
 }
 
 inline std::vector<uint8_t> Image(const std::vector<std::optional<datafile::Object>>& objects,
-                                  const std::vector<std::optional<datafile::RoomRecord>>& rooms) {
+                                  const std::vector<std::optional<datafile::RoomRecord>>& rooms,
+                                  const std::vector<std::optional<datafile::PathRecord>>& paths) {
   datafile::DataFileWriter w;
   datafile::Header header;
   header.last_instance_id = 100100;
   header.room_order = {0};
   w.Gen8(header);
   w.Strg();
+  if (!paths.empty()) w.Path(paths);
   w.Objt(objects);
   w.Room(rooms);
   return w.Finish();
@@ -146,8 +148,9 @@ class PhysicsGameTest : public data_test::LoaderTest {
   }
 
   bool Load(const std::vector<std::optional<datafile::Object>>& objects,
-            const std::vector<std::optional<datafile::RoomRecord>>& rooms) {
-    image = Image(objects, rooms);
+            const std::vector<std::optional<datafile::RoomRecord>>& rooms,
+            const std::vector<std::optional<datafile::PathRecord>>& paths = {}) {
+    image = Image(objects, rooms, paths);
     if (!BothPasses() || !PrepareGame()) return false;
     Room_SetLastInstanceId(g_GameHeader.last_instance_id);
     return true;

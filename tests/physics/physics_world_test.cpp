@@ -143,6 +143,29 @@ TEST_F(PhysicsWorldTest, APausedWorldKeepsItsBodiesAndInstances) {
   EXPECT_FLOAT_EQ(instance->physics_body->previous_y, 5.0f);
 }
 
+// While paused, an instance on a path still moves and takes its static
+// body along; a dynamic body stays where it was.
+TEST_F(PhysicsWorldTest, PathInstancesMoveInAPausedWorld) {
+  datafile::PathRecord line;
+  line.name = "pth_line";
+  line.points = {{0, 0, 100}, {100, 0, 100}};
+  ASSERT_TRUE(Load({PlainObject("obj_plain")},
+                   {PhysicsRoom({At(0, 100001, 100, 50), At(0, 100002, 300, 50)})}, {line}));
+  StartGame();
+  CInstance* walker = Find(100001);
+  CInstance* faller = Find(100002);
+  ASSERT_EQ(BindBox(walker, 0.0f), 0);
+  ASSERT_EQ(BindBox(faller, 1.0f), 0);
+  World()->paused = true;
+  walker->StartPath(0, 4.0f, 1.0f, 0.0f, true, 0);
+  Run_Frame();
+  Run_Frame();
+  EXPECT_FLOAT_EQ(walker->x, 108.0f);
+  EXPECT_FLOAT_EQ(walker->physics_body->body->GetPosition().x, 108.0f * 0.1f);
+  EXPECT_EQ(faller->y, 50.0f);
+  EXPECT_EQ(faller->physics_body->body->GetPosition().y, 5.0f);
+}
+
 TEST_F(PhysicsWorldTest, AnInstanceDestroyedBeforeTheStepLosesItsBody) {
   ASSERT_TRUE(Load({PlainObject("obj_plain")}, {PhysicsRoom({At(0, 100001, 100, 50)})}));
   StartGame();
