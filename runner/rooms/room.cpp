@@ -52,11 +52,10 @@ CRoom::~CRoom() {
 }
 
 void CRoom::Reset() {
-  if (physics_world != nullptr) {
-    CPhysicsWorld* world = physics_world;
-    physics_world = nullptr;
-    g_PhysicsServices.destroy_world(world);
-  }
+  // The world goes while it is still the room's: the current room's world
+  // releases its instances' bodies as it goes.
+  if (physics_world != nullptr) g_PhysicsServices.destroy_world(physics_world);
+  physics_world = nullptr;
   last_tile_index = -1;
   MM_Free(caption);
   caption = nullptr;

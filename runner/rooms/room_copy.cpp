@@ -61,11 +61,8 @@ void CRoom::CopyFrom(const CRoom* source, bool reset_first, bool create_instance
   gravity_x = source->gravity_x;
   gravity_y = source->gravity_y;
   pixels_to_metres = source->pixels_to_metres;
-  if (physics_world != nullptr) {
-    CPhysicsWorld* world = physics_world;
-    physics_world = nullptr;
-    g_PhysicsServices.destroy_world(world);
-  }
+  if (physics_world != nullptr) g_PhysicsServices.destroy_world(physics_world);
+  physics_world = nullptr;
   if (source->physics_world != nullptr) {
     physics_world = g_PhysicsServices.copy_world(source->physics_world);
   }
