@@ -60,6 +60,22 @@ TEST_F(PhysicsFixtureTest, TemplatesCountFromOneAndFixturesFromZero) {
       << "the body keeps its fixtures after the template goes";
 }
 
+// A template bound to an object's instances: each live one gets a body,
+// the result is the last fixture's id.
+TEST_F(PhysicsFixtureTest, BindingToATargetBindsEachLiveInstance) {
+  StartRoom(3);
+  Instance(1)->instance_flags |= INSTANCE_FLAG_DELETED;
+  CPhysicsFixture* box = Box(1.0f);
+  EXPECT_EQ(PhysicsFixture_BindToTarget(Instance(0), box->id, 0, 0, 0), 0);
+  EXPECT_NE(Instance(0)->physics_body, nullptr);
+  EXPECT_EQ(Instance(1)->physics_body, nullptr);
+  EXPECT_NE(Instance(2)->physics_body, nullptr);
+  EXPECT_EQ(PhysicsFixture_BindToTarget(Instance(0), box->id, -1, 0, 0), 1) << "self";
+  const std::string message = test_support::RaisedMessage(
+      [] { PhysicsFixture_BindToTarget(Instance(0), 99, 0, 0, 0); });
+  EXPECT_NE(message.find("The physics fixture does not exist"), std::string::npos) << message;
+}
+
 TEST_F(PhysicsFixtureTest, BodyTypeFollowsDensityAndTheKinematicFlag) {
   struct Case {
     float density;
