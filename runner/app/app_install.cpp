@@ -13,6 +13,7 @@
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
 #include "runner/particles/particles_install.h"
+#include "runner/physics/physics_world.h"
 #include "runner/sequences/sequences_install.h"
 #include "runner/services/extension.h"
 #include "runner/services/services_install.h"
@@ -75,6 +76,7 @@ void App_InstallServices() {
   Draw_InitCirclePrecision();
   Input_InstallServices();
   Particles_InstallServices();
+  Physics_InstallServices();
   Views_InstallServices();
   Services_InstallServices();
   InstallResourceCounters();

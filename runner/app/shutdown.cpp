@@ -32,6 +32,8 @@
 #include "runner/io/request_context.h"
 #include "runner/io/save_area.h"
 #include "runner/particles/particle_system.h"
+#include "runner/physics/physics_fixture.h"
+#include "runner/physics/physics_shape_checks.h"
 #include "runner/render/display.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/texture_table.h"
@@ -71,6 +73,8 @@ void Shutdown_FreeAll() {
     Particle_FreeAll();
     Room_Free();
     Instance_FreeAll();
+    FixtureRegistry_FreeAll();
+    PhysicsWorld_RemoveAssertHook();
     // It leaves its class's lists while the classes exist.
     LayerScript_ForgetInstance();
     CollisionTree_Free();

@@ -63,6 +63,7 @@
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_system.h"
 #include "runner/services/builtins_platform.h"
+#include "runner/physics/physics_shape_checks.h"
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/structs/js_exception.h"
@@ -242,6 +243,8 @@ bool StartUp_DoTheWork() {
   g_MainWindow.alt_enter_switch = g_GameOptions.alt_enter;
   Variable_InitGlobalMarks();
   g_NoAudio = g_CommandLine.no_audio;
+  // The options file and the command line have both had their say.
+  if (g_GameOptions.debug_mode) PhysicsWorld_InstallAssertHook();
   SilentConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return false;
   if (!Room_Exists(Room_First())) return Fail("The game file holds no room to start in");

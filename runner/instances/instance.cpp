@@ -8,6 +8,7 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/instances/frame_state.h"
 #include "runner/instances/legacy_variables.h"
+#include "runner/instances/physics_services.h"
 #include "runner/script/method.h"
 #include "runner/structs/js_object.h"
 
@@ -64,6 +65,7 @@ CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, boo
 }
 
 CInstance::~CInstance() {
+  if (physics_body != nullptr) g_PhysicsServices.release_body(this);
   Detach();
   delete path_timeline;
   path_timeline = nullptr;

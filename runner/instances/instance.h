@@ -11,6 +11,7 @@
 
 class CObjectClass;
 class CPhysicsObject;
+class CRoom;
 struct InstanceSprite;
 struct MaskQuad;
 class CSkeletonInstance;
@@ -207,6 +208,11 @@ class CInstance : public KKObjectBase {
   // and the entry are brought up to date before the next search, and the
   // instance is checked in the next collision pass.
   void QueueBBoxUpdate();
+  // The body of an instance of a physics object in the room's world, and
+  // its rebuilding; defined by the physics layer, reached from below
+  // through g_PhysicsServices.
+  void CreatePhysicsBody(CRoom* room);
+  void RecreatePhysicsBody(CRoom* room);
   void QueueCollisionCheck();
 
   // Neither marked for destruction nor deactivated.

@@ -7,6 +7,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_table.h"
+#include "runner/instances/physics_services.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void CInstance::ChangeObject(int32_t index) {
   SetFlag(&instance_flags, INSTANCE_FLAG_PERSISTENT, (c->flags & OBJECT_CLASS_PERSISTENT) != 0);
   SetSpriteIndex(c->sprite_index);
   if (!newer) DeferredInstanceList_AppendDepthChange(this);
+  if (g_CurrentRoom != nullptr) g_PhysicsServices.recreate_body(this, g_CurrentRoom);
   MarkBoundingBoxDirty();
 }
 

@@ -13,6 +13,7 @@
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
+#include "runner/instances/physics_services.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/pending_instances.h"
@@ -132,11 +133,19 @@ void Run_Frame() {
   GC_CollectGenerations(-1);
 }
 
-// The physics world would be stepped with the path flag; without one every
-// instance moves itself.
+// A room with a physics world steps it (path instances move with it) and
+// its contacts raise the collision events; without one every instance
+// moves itself. True when the world ran.
 bool Run_Motion(bool any_path) {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_INSTANCE_MOVEMENT);
   if (g_CurrentRoom == nullptr) return false;
+  if (g_CurrentRoom->physics_world != nullptr) {
+    const int32_t speed = g_GameHeaderFlags.newer_runtime
+                              ? int32_t(FrameTimer_GetFPS(&g_FrameTimer))
+                              : g_CurrentRoom->speed;
+    g_PhysicsServices.update_world(g_CurrentRoom->physics_world, speed, any_path);
+    return true;
+  }
   const int64_t stamp = CreationStamp_Take();
   for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
     next = i->room_next;

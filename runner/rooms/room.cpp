@@ -10,6 +10,7 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/physics_services.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room_lifecycle.h"
 
@@ -51,6 +52,10 @@ CRoom::~CRoom() {
 }
 
 void CRoom::Reset() {
+  // The world goes while it is still the room's: the current room's world
+  // releases its instances' bodies as it goes.
+  if (physics_world != nullptr) g_PhysicsServices.destroy_world(physics_world);
+  physics_world = nullptr;
   last_tile_index = -1;
   MM_Free(caption);
   caption = nullptr;
@@ -81,6 +86,11 @@ void CRoom::Reset() {
   sequence_element_count = 0;
   CollisionTree_Rebuild(true);
   g_CollisionTreeHoldsAll = false;
+}
+
+void CRoom::CreatePhysicsWorld(int32_t update_speed) {
+  physics_world = g_PhysicsServices.create_world(pixels_to_metres, update_speed, float(gravity_x),
+                                                 float(gravity_y));
 }
 
 void CRoom::FreeRecordsAndTiles() {

@@ -15,6 +15,7 @@
 
 class CCode;
 class CInstance;
+class CPhysicsWorld;
 struct DataImage;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
@@ -222,6 +223,8 @@ class CRoom {
   int32_t gravity_x = 0;
   int32_t gravity_y = 0;
   float pixels_to_metres = 0.0f;
+  // Owned; made by the physics layer for a room that uses physics.
+  CPhysicsWorld* physics_world = nullptr;
   RoomInstanceList active;
   RoomInstanceList deactivated;
   // Ids of the instances CopyFrom made from the records, in their order.
@@ -261,6 +264,9 @@ class CRoom {
   void SetTiles(const RoomTile* from, int32_t count);
   // Frees the record lists, the tiles and the created ids.
   void FreeRecordsAndTiles();
+  // The physics layer's world of the room's scale and gravity, or none
+  // while it is not installed.
+  void CreatePhysicsWorld(int32_t update_speed);
 };
 
 // Truncation toward zero as the processor does it: NaN and values out of

@@ -7,6 +7,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
+#include "runner/instances/physics_services.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -60,6 +61,11 @@ void CRoom::CopyFrom(const CRoom* source, bool reset_first, bool create_instance
   gravity_x = source->gravity_x;
   gravity_y = source->gravity_y;
   pixels_to_metres = source->pixels_to_metres;
+  if (physics_world != nullptr) g_PhysicsServices.destroy_world(physics_world);
+  physics_world = nullptr;
+  if (source->physics_world != nullptr) {
+    physics_world = g_PhysicsServices.copy_world(source->physics_world);
+  }
   for (int32_t k = 0; k < ROOM_SLOT_COUNT; ++k) backgrounds[k] = source->backgrounds[k];
   views_enabled = source->views_enabled;
   clear_window_before_views = source->clear_window_before_views;

@@ -6,6 +6,7 @@
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/physics_services.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
@@ -28,6 +29,7 @@ CInstance* CRoom::AddInstanceAtDepth(float x, float y, int32_t depth, int32_t ob
   auto* instance = new CInstance(x, y, Room_NewInstanceId(), object_index, true);
   instance->depth = float(depth);
   AddExistingInstance(instance);
+  if (physics_world != nullptr) g_PhysicsServices.create_body(instance, this);
   return instance;
 }
 
@@ -41,6 +43,7 @@ CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t ob
   LayerManager_AddInstanceToLayer(this, layer, instance);
   Instance_KeepClassInTreeForAncestors(instance);
   CollisionTree_RegisterInstance(instance);
+  if (physics_world != nullptr) g_PhysicsServices.create_body(instance, this);
   return instance;
 }
 

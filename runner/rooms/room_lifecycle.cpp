@@ -21,6 +21,7 @@
 #include "runner/instances/event_types.h"
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/physics_services.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_class.h"
@@ -336,6 +337,11 @@ void StartRoom(int32_t index, bool first) {
   LayerManager_ResolveRoomLayers(room);
   if (CollisionTree_Get() == nullptr) CollisionTree_Rebuild(true);
   BringInCarried(room);
+  if (room->physics_world != nullptr) {
+    for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
+      g_PhysicsServices.recreate_body(i, room);
+    }
+  }
   if (!kept) RunCreationEvents(room);
   DeferredStepAndPurge();
   if (first) {
@@ -362,6 +368,11 @@ void EndRoom(bool ending_game) {
     DeferredStepAndPurge();
   }
   PendingRoom = pending;
+  // Bodies stay with the room's world; carried instances get new ones in
+  // the next room.
+  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
+    if (i->physics_body != nullptr) g_PhysicsServices.release_body(i);
+  }
   room->ApplyActivationChanges();
   g_DeferredInstanceLists.activation_changes.count = 0;
 

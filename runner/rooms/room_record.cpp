@@ -190,6 +190,12 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
     gravity_y = Room_TruncToInt32(r.F32(80));
     pixels_to_metres = r.F32(84);
   }
+  if (physics_enabled) {
+    // The template's world is never stepped; running copies take its
+    // settings.
+    CreatePhysicsWorld(g_GameHeaderFlags.newer_runtime ? int32_t(g_GameHeader.frames_per_second)
+                                                       : speed);
+  }
 
   uint32_t count = 0;
   const uint32_t backgrounds_list = r.U32(40);

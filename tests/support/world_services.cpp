@@ -11,6 +11,7 @@
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/instance_targets.h"
 #include "runner/instances/joystick_events.h"
+#include "runner/instances/physics_services.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/render/debug_overlay_bars.h"
@@ -36,6 +37,7 @@ void ResetWorld() {
   LayerDrawDepth_Reset();
   LayerServices_Reset();
   InstanceSpriteServices_Reset();
+  PhysicsServices_Reset();
   CollisionTree_Free();
   InstanceSnapshots_Reset();
   CollisionEvents_Free();

@@ -1,0 +1,278 @@
+// The world's life, its frame step, the write-back of bodies to instances
+// and the collision categories.
+#include "runner/physics/physics_world.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "runner/base/console.h"
+#include "runner/base/profiler.h"
+#include "runner/foundation/runtime_error.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/event_types.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/object_class.h"
+#include "runner/instances/object_lists.h"
+#include "runner/instances/object_table.h"
+#include "runner/physics/physics_object.h"
+#include "runner/rooms/room.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr int32_t kEndOfPath = 8;
+
+void LibraryStep(b2World* world, float dt, int32_t velocity, int32_t position) {
+  world->Step(dt, velocity, position);
+}
+
+CInstance* InstanceOf(b2Body* body) {
+  return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
+}
+
+// The partners of an object in the collision pairs, in scan order.
+int32_t CountPartners(int32_t object, int32_t* partners) {
+  int32_t n = 0;
+  for (int32_t k = 0; k < g_CollisionPairList.count; ++k) {
+    const CollisionPair& pair = g_CollisionPairList.pairs[k];
+    int32_t partner = -1;
+    if (pair.index_a == object) {
+      partner = pair.index_b;
+    } else if (pair.index_b == object) {
+      partner = pair.index_a;
+    } else {
+      continue;
+    }
+    if (partner == -1) continue;
+    if (partners != nullptr) partners[n] = partner;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+CPhysicsWorld::StepFunction CPhysicsWorld::step_function = LibraryStep;
+
+CPhysicsWorld* PhysicsWorld_Current() {
+  return g_CurrentRoom != nullptr ? g_CurrentRoom->physics_world : nullptr;
+}
+
+CPhysicsWorld::CPhysicsWorld(float scale_, int32_t update_speed_)
+    : update_speed(update_speed_), scale(scale_) {
+  world = new b2World(b2Vec2(0.0f, 10.0f));
+  InitCallbacks();
+}
+
+CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld* source) {
+  auto* copy = new CPhysicsWorld(source->scale, source->update_speed);
+  copy->iterations = source->iterations;
+  copy->world->SetGravity(source->world->GetGravity());
+  return copy;
+}
+
+void CPhysicsWorld::InitCallbacks() {
+  paused = false;
+  current_contact = nullptr;
+  contact_listener = new CRareraContactListener(this);
+  debug_drawer = new CPhysicsDebugRender(this);
+  contact_filter = new CPhysicsContactFilter();
+  world->SetContactListener(contact_listener);
+  world->SetContactFilter(contact_filter);
+  world->SetDebugDraw(debug_drawer);
+  for (PhysicsCategorySlot& slot : categories) slot = {-1, 0, 0};
+}
+
+CPhysicsWorld::~CPhysicsWorld() {
+  world->SetContactListener(nullptr);
+  delete contact_listener;
+  contact_listener = nullptr;
+  if (PhysicsWorld_Current() == this) ReleaseInstanceBodies();
+  // Bodies left to the world (instances of other rooms) stop naming them.
+  for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
+    if (CInstance* instance = InstanceOf(body)) {
+      if (instance->physics_body != nullptr && instance->physics_body->body == body) {
+        instance->physics_body->body = nullptr;
+        delete instance->physics_body;
+        instance->physics_body = nullptr;
+      }
+    }
+  }
+  delete world;
+  world = nullptr;
+  delete debug_drawer;
+  delete contact_filter;
+}
+
+void CPhysicsWorld::SetGravity(float gx, float gy) {
+  world->SetGravity(b2Vec2(gx, gy));
+  if (gx == 0.0f && gy == 0.0f) return;
+  for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
+    if (body->GetType() == b2_dynamicBody) body->SetAwake(true);
+  }
+}
+
+void CPhysicsWorld::Update(int32_t speed, bool any_path) {
+  ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_PHYSICS_WORLD_UPDATE);
+  if (speed <= 0) return;
+  if (any_path) MovePathInstances();
+  if (paused) return;
+  PrepareStep();
+  float steps = float(update_speed) / float(speed);
+  const float dt = 1.0f / float(update_speed);
+  if (update_speed > 0) {
+    while (steps > 0.0f) {
+      step_function(world, steps > 1.0f ? dt : steps * dt, iterations, iterations);
+      steps -= 1.0f;
+    }
+  }
+  world->ClearForces();
+  SyncInstances();
+  DispatchCollisionEvents();
+}
+
+void CPhysicsWorld::PrepareStep() {
+  for (b2Body *body = world->GetBodyList(), *next; body != nullptr; body = next) {
+    next = body->GetNext();
+    CInstance* instance = InstanceOf(body);
+    if (instance == nullptr) continue;
+    CPhysicsObject* object = instance->physics_body;
+    if ((instance->instance_flags & INSTANCE_FLAG_DELETED) != 0) {
+      if (object != nullptr) {
+        delete object;
+        instance->physics_body = nullptr;
+      }
+      continue;
+    }
+    if (object == nullptr) continue;
+    const b2Vec2& origin = body->GetPosition();
+    object->previous_x = origin.x;
+    object->previous_y = origin.y;
+  }
+}
+
+void CPhysicsWorld::SyncInstances() {
+  const float inv = 1.0f / scale;
+  for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
+    CInstance* instance = InstanceOf(body);
+    if (instance == nullptr || instance->physics_body == nullptr) continue;
+    const float a = body->GetAngle();
+    const float ox = instance->physics_body->offset_x;
+    const float oy = instance->physics_body->offset_y;
+    float dx = 0.0f, dy = 0.0f;
+    if (ox != 0.0f || oy != 0.0f) {
+      const float c = std::cos(a), s = std::sin(a);
+      dx = ox * c - oy * s;
+      dy = ox * s + oy * c;
+    }
+    const b2Vec2& origin = body->GetPosition();
+    instance->x = inv * origin.x + dx;
+    instance->y = inv * origin.y + dy;
+    instance->SetImageAngle(a * -180.0f / kPi);
+    instance->instance_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    instance->QueueBBoxUpdate();
+  }
+}
+
+void CPhysicsWorld::MovePathInstances() {
+  if (g_CurrentRoom == nullptr) return;
+  for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if (i->path_timeline == nullptr || i->path_timeline->path_index < 0) continue;
+    if (i->FollowPath()) Event_Perform(i, i, EVENT_OTHER, kEndOfPath);
+    CPhysicsObject* object = i->physics_body;
+    if (object != nullptr && object->body != nullptr &&
+        object->body->GetType() != b2_dynamicBody) {
+      object->SetPosition(i->x * scale, i->y * scale);
+    }
+  }
+}
+
+int32_t CPhysicsWorld::GetCategoryForObject(int32_t object) {
+  const int32_t n = CountPartners(object, nullptr);
+  if (n == 0) return -1;
+  const int32_t representative = FindCategoryRepresentative(object, n);
+  const int32_t slot = AssignCategory(representative);
+  if (slot == -1) return -1;
+  int32_t* partners = new int32_t[size_t(n)];
+  CountPartners(object, partners);
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t s = 0; s < kCategories; ++s) {
+      if (categories[s].object != partners[k]) continue;
+      categories[slot].mask |= categories[s].category;
+      categories[s].mask |= categories[slot].category;
+    }
+  }
+  delete[] partners;
+  return slot;
+}
+
+int32_t CPhysicsWorld::FindCategoryRepresentative(int32_t object, int32_t partners) {
+  int32_t representative = object;
+  for (;;) {
+    const CObjectClass* record = Object_FindByIndex(representative);
+    if (record == nullptr) break;
+    const int32_t parent = record->parent_index;
+    if (parent < 0 || !Object_Exists(parent) || parent == representative) break;
+    if (CountPartners(parent, nullptr) != partners) break;
+    representative = parent;
+  }
+  return representative;
+}
+
+int32_t CPhysicsWorld::AssignCategory(int32_t object) {
+  for (int32_t s = 0; s < kCategories; ++s) {
+    if (categories[s].object == object) return s;
+  }
+  for (int32_t s = 0; s < kCategories; ++s) {
+    if (categories[s].object != -1) continue;
+    categories[s] = {object, uint32_t(1) << s, 0};
+    return s;
+  }
+  VM_ReportError(
+      "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+      "collision overheads where possible.",
+      Object_GetName(object));
+  return -1;
+}
+
+void CPhysicsWorld::ApplyCategoryFilters() {
+  for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
+    CInstance* instance = InstanceOf(body);
+    if (instance == nullptr || instance->physics_body == nullptr) continue;
+    const int32_t slot = instance->physics_body->category;
+    if (slot < 0 || slot >= kCategories) continue;
+    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+      PhysicsFixture_SetCategory(f, categories[slot].category, categories[slot].mask);
+    }
+  }
+}
+
+void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
+  if (object->body == nullptr) return;
+  // The library asserts on a change while it steps; nothing here runs then.
+  assert(!world->IsLocked());
+  for (b2Fixture* f = object->body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    contacts.ForgetFixture(f);
+  }
+  world->DestroyBody(object->body);
+  object->body = nullptr;
+}
+
+bool CPhysicsWorld::OwnsBody(const b2Body* body) const {
+  for (const b2Body* b = world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+    if (b == body) return true;
+  }
+  return false;
+}
+
+void CPhysicsWorld::ReleaseInstanceBodies() {
+  if (g_CurrentRoom == nullptr) return;
+  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+    CPhysicsObject* object = i->physics_body;
+    if (object == nullptr || object->body == nullptr || !OwnsBody(object->body)) continue;
+    delete object;
+    i->physics_body = nullptr;
+  }
+}

@@ -1,0 +1,185 @@
+// The whole runner on a writer-built game with a physics room: a ball of
+// the room's objects falls under the world's gravity, stepped by the frame
+// step's motion slot, until its contact with the floor raises its
+// collision event, which ends the game.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/event_types.h"
+#include "runner/instances/instance.h"
+#include "runner/physics/physics_contacts.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sprite_chunk.h"
+#include "tools/datafile/texture_packer.h"
+
+namespace {
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+int32_t g_steps = 0;
+int32_t g_hits = 0;
+int32_t g_hit_step = -1;
+float g_hit_y = 0.0f;
+int32_t g_hit_points = 0;
+int32_t g_other_object = -1;
+
+enum Row : int32_t { kCollision, kStep, kRowCount };
+
+RValue& OnCollision(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**) {
+  if (g_hits++ == 0) {
+    g_hit_step = g_steps;
+    g_hit_y = self->y;
+    g_hit_points = PhysicsContact_GetPointCount(self);
+    g_other_object = other->object_index;
+    Command_GameEnd();
+  }
+  return result;
+}
+
+// A bound on the run should the ball never land.
+RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (++g_steps == 300) Command_GameEnd();
+  return result;
+}
+
+const std::array<CompiledCodeRow, kRowCount> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_ball_Collision_1", OnCollision, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_ball_Step_0", OnStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = kRowCount;
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class RunnerPhysicsTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_steps = g_hits = 0;
+    g_hit_step = g_other_object = -1;
+    static constexpr FrameStageRow kSteps[] = {
+        {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  // A ball (circle of radius 8 pixels) at (80, 20) over a static floor
+  // whose top is at y 100; one metre is ten pixels, gravity 10.
+  std::string WriteGame() {
+    datafile::PackerImage dot{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
+    const datafile::PackedPage page = datafile::PackTexturePage({dot}, 0);
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = 160;
+    header.window_height = 120;
+    header.last_instance_id = 100002;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
+    w.Txtr({{0, 0, page.png}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_dot";
+    sprite.width = 8;
+    sprite.height = 8;
+    sprite.box_right = 7;
+    sprite.box_bottom = 7;
+    sprite.frames = {entries[0]};
+    datafile::WriteSprt(w, {sprite});
+    datafile::Object ball;
+    ball.name = "obj_ball";
+    ball.sprite = 0;
+    ball.physics = true;
+    ball.shape = 0;
+    ball.points = {{0, 0}, {8, 0}};
+    ball.density = 1.0f;
+    ball.events[EVENT_COLLISION].push_back({1, kCollision});
+    ball.events[EVENT_STEP].push_back({0, kStep});
+    datafile::Object floor;
+    floor.name = "obj_floor";
+    floor.sprite = 0;
+    floor.physics = true;
+    floor.shape = 1;
+    floor.points = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
+    floor.density = 0.0f;
+    w.Objt({ball, floor});
+    datafile::RoomRecord room;
+    room.name = "rm_fall";
+    room.width = 160;
+    room.height = 120;
+    room.physics = true;
+    room.gravity_y = 10.0f;
+    room.pixels_to_metres = 0.1f;
+    datafile::RoomInstanceEntry falling;
+    falling.object = 0;
+    falling.id = 100001;
+    falling.x = 80;
+    falling.y = 20;
+    datafile::RoomInstanceEntry ground;
+    ground.object = 1;
+    ground.id = 100002;
+    ground.x = 80;
+    ground.y = 110;
+    room.instances = {falling, ground};
+    w.Room({room});
+    const std::vector<uint8_t> image = w.Finish();
+    const std::string path = (folder.path() / "physics.win").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return path;
+  }
+
+  static int Run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    App_InstallServices();
+    return WinMain(int(argv.size()), argv.data());
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+  std::string out = (folder.path() / "out.log").string();
+};
+
+// From 20 to resting at 92 is 7.2 metres: about 1.2 s under gravity 10, so
+// the ball lands within the first hundred frames, on the floor.
+TEST_F(RunnerPhysicsTest, ABallFallsOntoTheFloorAndCollides) {
+  const std::string game = WriteGame();
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  ASSERT_EQ(g_hits, 1) << "the game ended at the first collision";
+  EXPECT_EQ(g_other_object, 1);
+  EXPECT_GT(g_hit_step, 30);
+  EXPECT_LT(g_hit_step, 100);
+  EXPECT_NEAR(g_hit_y, 92.0f, 2.0f);
+  EXPECT_GE(g_hit_points, 1);
+}
+
+}  // namespace
