@@ -2,7 +2,9 @@
 // release hook and the storage each track holds.
 #include "runner/sequences/sequence_tracks.h"
 
+
 #include "runner/base/memory_manager.h"
+#include "runner/base/utf8.h"
 #include "runner/foundation/gc.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/chash_map_ops.h"
@@ -106,6 +108,30 @@ void CSequenceBaseTrack::SetVisible(bool visible) {
 bool CSequenceBaseTrack::IsEnabled() { return !HasTag(tags, TRACK_TAG_DISABLE); }
 
 bool CSequenceBaseTrack::IsVisible() { return !HasTag(tags, TRACK_TAG_INVISIBLE); }
+
+namespace {
+
+struct SubTypeName {
+  const char* name;
+  int32_t sub_type;
+};
+
+constexpr SubTypeName kSubTypes[] = {
+    {"gain", 5},         {"pitch", 6},           {"falloff", 7},     {"rotation", 8},
+    {"blend_add", 9},    {"blend_multiply", 10}, {"mask", 12},       {"subject", 13},
+    {"position", 14},    {"scale", 15},          {"origin", 16},     {"image_speed", 17},
+    {"image_index", 18}, {"image_angle", 19},    {"image_blend", 20},
+};
+
+}  // namespace
+
+void CSequenceBaseTrack::UpdateSubTypeFromName() {
+  subType = 0;
+  if (name == nullptr) return;
+  for (const SubTypeName& row : kSubTypes) {
+    if (UTF8_CompareNoCase(name, row.name) == 0) subType = row.sub_type;
+  }
+}
 
 CAnimCurve* CSequenceBaseTrack::FindOwnedCurve(int32_t curve_index) {
   for (int32_t i = 0; i < ownedCurveCount; ++i) {

@@ -91,6 +91,8 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   void SetVisible(bool visible);
   bool IsEnabled();
   bool IsVisible();
+  // "subType" from the name (case-insensitive); 0 for other names.
+  void UpdateSubTypeFromName();
   // The first owned curve whose index is that one, or null.
   CAnimCurve* FindOwnedCurve(int32_t curve_index);
   // A new tag replaces one of its type; the map is made on the first tag.
