@@ -19,6 +19,9 @@
 namespace {
 
 constexpr uint64_t kPointRecord = 24;
+// The most (x, y) pairs a channel read from the file may sample into its
+// cache (8 MB); a file asking for more is refused.
+constexpr int64_t kMaxCachePairs = int64_t(1) << 20;
 constexpr uint64_t kChannelHead = 16;
 
 // The catmull-rom builder's normalised points, with the ends repeated;
@@ -75,6 +78,11 @@ bool LoadChannels(SequenceCursor* cursor, CAnimCurve* curve, int32_t count) {
     const int32_t points = cursor->I32("curve channel past the chunk");
     if (!cursor->CopyText(name, &channel->name, "curve channel name outside the file")) return false;
     if (!cursor->CountFits(points, kPointRecord, "curve point count past the chunk")) return false;
+    const int64_t per_segment = channel->iterations > 0 ? 2 * int64_t(channel->iterations) : 0;
+    if (int64_t(points) * per_segment > kMaxCachePairs) {
+      cursor->fault = "curve channel samples more than it may";
+      return false;
+    }
     channel->points =
         static_cast<CCurvePoint**>(MM_Alloc(uint64_t(points) * sizeof(CCurvePoint*)));
     channel->MarkChanged();
@@ -125,7 +133,7 @@ void CAnimCurveChannel::BuildBezierPoints() {
         "Cannot evaluate bezier animation curve, a minimum of 2 points is required\n");
     return;
   }
-  const int32_t samples = 2 * iterations;
+  const int64_t samples = iterations > 0 ? 2 * int64_t(iterations) : 0;
   const float dt = samples > 0 ? 1.0f / float(samples) : 0.0f;
   for (int32_t i = 0; i + 1 < pointCount; ++i) {
     const CCurvePoint* a = points[i];
@@ -134,7 +142,7 @@ void CAnimCurveChannel::BuildBezierPoints() {
     const float x1 = x0 + a->outDx, y1 = y0 + a->outDy;
     const float x3 = b->posX, y3 = b->value;
     const float x2 = x3 + b->inDx, y2 = y3 + b->inDy;
-    for (int32_t k = 0; k < samples; ++k) {
+    for (int64_t k = 0; k < samples; ++k) {
       const float t = float(k) * dt;
       const float u = 1.0f - t;
       const float w0 = u * u * u, w1 = 3.0f * u * u * t, w2 = 3.0f * u * t * t, w3 = t * t * t;

@@ -3,7 +3,9 @@
 #include "runner/sequences/keyframe_store.h"
 
 #include "runner/base/memory_manager.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/chash_map_ops.h"
 #include "runner/sequences/sequence.h"
@@ -144,6 +146,31 @@ bool Keyframe<Key>::Mark(uint32_t* bits, int32_t bit_count) {
 template <typename Key>
 void Keyframe<Key>::Refresh() {
   changeStamp = NewestKeyChange(channels, changeStamp, changeStamp);
+}
+
+template <typename Key>
+void Keyframe<Key>::SetChannels(const RValue* value) {
+  if (RValue_Kind(value) != KIND_ARRAY || value->arr == nullptr) return;
+  RefDynamicArrayOfRValue* array = value->arr;
+  const int32_t length = array->GetLength();
+  if (length > 0 && array->items == nullptr) {
+    VM_ReportError("Invalid array passed to channels property");
+    return;
+  }
+  for (int32_t i = 0; i < length; ++i) {
+    const RValue* item = array->GetItem(i);
+    if (RValue_Kind(item) != KIND_OBJECT || dynamic_cast<Key*>(item->obj) == nullptr) {
+      VM_ReportError("Entry %d in array passed to channels property is not an keyframe channel", i);
+      return;
+    }
+  }
+  // Emptied in place: the buckets keep their number.
+  for (int32_t i = 0; i < channels->size; ++i) channels->buckets[i] = CHashBucket<int32_t, Key*>{};
+  channels->count = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    Key* key = static_cast<Key*>(array->GetItem(i)->obj);
+    Keyframe_SetKey(this, key->channel, key);
+  }
 }
 
 template <typename Key>

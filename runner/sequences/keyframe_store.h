@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runner/foundation/rvalue.h"
 #include "runner/sequences/chash_map.h"
 #include "runner/sequences/sequence_base.h"
 #include "runner/sequences/track_keys.h"
@@ -35,6 +36,11 @@ class Keyframe : public CSequenceBaseClass {
 
   bool Mark(uint32_t* bits, int32_t bit_count) override;
   void Refresh() override;
+  // The whole "channels" value written: every element, a key of this
+  // keyframe's class, under its own channel (a later one replaces an
+  // earlier), the map emptied first. A value that is not an array is
+  // ignored; a malformed array is a runtime error and changes nothing.
+  void SetChannels(const RValue* value);
 
   float frame = 0.0f;
   float length = 0.0f;

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_table.h"
 #include "runner/script/code_function.h"
 #include "runner/script/method.h"
 #include "runner/sequences/anim_curve.h"
@@ -386,6 +389,16 @@ bool Sequence_Load(const DataImage& image, uint64_t body, uint64_t length) {
 bool Sequence_Prepare() {
   for (int32_t i = 0; i < g_SequenceManager.sequences.slotCount; ++i) {
     if (CSequence* sequence = Sequence_Get(i)) PrepareOne(sequence);
+  }
+  // The rooms were read before the sequences: their lists are placed now,
+  // once.
+  for (int32_t i = 0; i < Room_Count(); ++i) {
+    CRoom* room = Room_Get(i);
+    if (room == nullptr || room->sequence_list_count == 0) continue;
+    SequenceManager::AddRoomSequences(room, room->sequence_list, room->sequence_list_count);
+    MM_Free(room->sequence_list);
+    room->sequence_list = nullptr;
+    room->sequence_list_count = 0;
   }
   return true;
 }

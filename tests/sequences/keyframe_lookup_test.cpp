@@ -2,12 +2,14 @@
 // crossing spans with loop and ping-pong, and the channel map's growth.
 #include <vector>
 
+#include "runner/foundation/array.h"
 #include "runner/sequences/chash_map_ops.h"
 #include "runner/sequences/keyframe_store.h"
 #include "runner/sequences/sequence.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_tracks.h"
 #include "tests/sequences/sequence_test_support.h"
+#include "tests/support/runtime_test_support.h"
 
 namespace {
 
@@ -140,6 +142,53 @@ TEST_F(SequenceTest, AKeyframesChannelMapGrowsFromOneBucket) {
     sizes.push_back(keyframe->channels->size);
   }
   EXPECT_EQ(sizes, (std::vector<int32_t>{1, 2, 4, 8, 8, 16}));
+}
+
+}  // namespace
+
+namespace {
+
+using sequence_test::SequenceTest;
+
+// An array value of the objects, held by the test.
+RValue ArrayOf(std::vector<KKObjectBase*> objects) {
+  RValue value = test_support::ArrayValue(Array_New());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    RValue item = test_support::ObjectValue(objects[i]);
+    *RValue_GetWritableElement(&value, int32_t(i)) = item;
+  }
+  return value;
+}
+
+CGraphicTrackKey* KeyOn(int32_t channel) {
+  auto* key = new CGraphicTrackKey();
+  key->channel = channel;
+  return key;
+}
+
+TEST_F(SequenceTest, WritingTheChannelsReplacesEveryKeyOrNone) {
+  auto* keyframe = new Keyframe<CGraphicTrackKey>();
+  GC_AddGlobalRoot(keyframe);
+  Keyframe_SetKey(keyframe, 0, KeyOn(0));
+  Keyframe_SetKey(keyframe, 1, KeyOn(1));
+  const int32_t size = keyframe->channels->size;
+  CGraphicTrackKey* first = KeyOn(3);
+  CGraphicTrackKey* second = KeyOn(3);
+  CGraphicTrackKey* other = KeyOn(5);
+  RValue value = ArrayOf({first, second, other});
+  keyframe->SetChannels(&value);
+  EXPECT_EQ(keyframe->channels->count, 2);
+  EXPECT_EQ(keyframe->channels->size, size);
+  EXPECT_EQ(Keyframe_FindKey(keyframe, 3), second);
+  EXPECT_EQ(Keyframe_FindKey(keyframe, 0), nullptr);
+
+  RValue wrong = ArrayOf({KeyOn(7), new CAudioTrackKey()});
+  EXPECT_EQ(test_support::RaisedMessage([&] { keyframe->SetChannels(&wrong); }),
+            "Entry 1 in array passed to channels property is not an keyframe channel");
+  EXPECT_EQ(Keyframe_FindKey(keyframe, 3), second);
+  RValue number = test_support::Real(4);
+  keyframe->SetChannels(&number);
+  EXPECT_EQ(keyframe->channels->count, 2);
 }
 
 }  // namespace

@@ -265,6 +265,14 @@ TEST_F(SequenceTest, HostileChunksAreRefusedNamingThemselves) {
     Sequence_FreeAll();
   }
   EXPECT_TRUE(good.Load());
+  Sequence_FreeAll();
+  // A channel asking for more samples than its cache may hold.
+  CurveChannelRecord greedy = Line(0, 1);
+  greedy.type = 2;
+  greedy.iterations = 1 << 30;
+  test_support::RecordingConsole console(OutputConsole);
+  EXPECT_FALSE(Build({{"greedy", {greedy}}}, {}).Load());
+  EXPECT_NE(console.text.find("samples more than it may"), std::string::npos) << console.text;
 }
 
 }  // namespace
