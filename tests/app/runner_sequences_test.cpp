@@ -1,10 +1,13 @@
 // The whole runner on a writer-built game with two sequences and three
 // curves: at the first step the ACRV and SEQN chunks have been read, the
 // keys sit where links put them, the curves evaluate, and the prepare step
-// has bound event members and moment functions by name.
+// has bound event members and moment functions by name and placed the
+// room's sequences on a layer of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,7 +17,10 @@
 #include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/event_dispatch.h"
+#include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
+#include "runner/rooms/layer.h"
+#include "runner/rooms/room.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
@@ -50,6 +56,7 @@ struct Seen {
   int32_t step_function = -2;
   int32_t moment_function = -2;
   std::vector<int32_t> rows;  // of abs, round and sqrt
+  std::vector<int32_t> placed;   // the sequences on the room's "Sequence" layer
 };
 Seen g_seen;
 
@@ -83,6 +90,14 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     g_seen.step_function = FunctionOf(first, "event_step");
     g_seen.moment_function = FunctionOf(Keyframe_FindKey(moment, 0), "event");
     g_seen.rows = {Row("abs"), Row("round"), Row("sqrt")};
+    for (CLayer* layer = g_CurrentRoom->layers.head; layer != nullptr; layer = layer->next) {
+      if (layer->name == nullptr || std::strcmp(layer->name, "Sequence") != 0) continue;
+      for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
+        if (e->kind == LAYER_ELEMENT_SEQUENCE) {
+          g_seen.placed.push_back(static_cast<CLayerSequenceElement*>(e)->sequence_index);
+        }
+      }
+    }
   }
   Command_GameEnd();
   return result;
@@ -173,7 +188,8 @@ class RunnerSequencesTest : public test_support::CollectedTest {
     room.width = 64;
     room.height = 48;
     room.speed = 60;
-    room.version = 2;
+    room.version = 3;
+    room.sequences = {1, 5, 0, -2};
     RoomInstanceEntry instance;
     instance.id = 100001;
     room.instances = {instance};
@@ -218,6 +234,8 @@ TEST_F(RunnerSequencesTest, TheSequenceAndCurveChunksAreReadAndBound) {
                                   g_seen.moment_function}),
             g_seen.rows);
   EXPECT_GE(g_seen.create_function, 0);
+  std::sort(g_seen.placed.begin(), g_seen.placed.end());
+  EXPECT_EQ(g_seen.placed, (std::vector<int32_t>{0, 1}));
 }
 
 }  // namespace
