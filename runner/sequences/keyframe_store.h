@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "runner/foundation/rvalue.h"
 #include "runner/sequences/chash_map.h"
 #include "runner/sequences/sequence_base.h"
 #include "runner/sequences/track_keys.h"
