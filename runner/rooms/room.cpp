@@ -103,6 +103,9 @@ void CRoom::FreeRecordsAndTiles() {
   MM_Free(tile_records);
   tile_records = nullptr;
   tile_record_count = 0;
+  MM_Free(sequence_list);
+  sequence_list = nullptr;
+  sequence_list_count = 0;
   MM_Free(tiles);
   tiles = nullptr;
   tile_count = 0;

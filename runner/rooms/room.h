@@ -242,6 +242,10 @@ class CRoom {
   int32_t tile_record_count = 0;
   RoomInstanceRecord* instance_records = nullptr;
   int32_t instance_record_count = 0;
+  // The sequences a record of version 3 asks to place, as given; the
+  // sequences place them once they are loaded.
+  int32_t* sequence_list = nullptr;
+  int32_t sequence_list_count = 0;
   char* name = nullptr;
   int32_t* sequence_element_ids = nullptr;
   int32_t sequence_element_count = 0;

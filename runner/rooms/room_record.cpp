@@ -142,6 +142,29 @@ bool CopyText(const DataImage& image, uint32_t offset, char** out) {
   return true;
 }
 
+// The list of sequences to place: a count, then as many indices (offset 0:
+// none); each index counts against the entry budget.
+const char* ReadSequenceList(const DataImage& image, uint32_t list, int64_t* entry_budget,
+                             CRoom* room) {
+  if (list == 0) return nullptr;
+  uint32_t count = 0;
+  if (!DataImage_ReadU32(image, list, &count)) return "sequence list outside the data file";
+  if (int32_t(count) < 0 || !DataImage_Contains(image, uint64_t(list) + 4, uint64_t(count) * 4)) {
+    return "sequence list outside the data file";
+  }
+  *entry_budget -= int64_t(count);
+  if (*entry_budget < 0) return "more list entries than the data file can hold";
+  if (count == 0) return nullptr;
+  room->sequence_list = static_cast<int32_t*>(MM_Alloc(uint64_t(count) * sizeof(int32_t)));
+  room->sequence_list_count = int32_t(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t index = 0;
+    DataImage_ReadU32(image, uint64_t(list) + 4 + 4 * uint64_t(k), &index);
+    room->sequence_list[k] = int32_t(index);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* entry_budget) {
@@ -251,6 +274,9 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
     SetTilesFromRecords(tile_records, tile_record_count);
   }
 
+  if (version >= 3) {
+    if (const char* fault = ReadSequenceList(image, r.U32(92), entry_budget, this)) return fault;
+  }
   if (version >= 2) return LayerManager_BuildRoomLayers(this, image, r.U32(88), entry_budget);
   return nullptr;
 }

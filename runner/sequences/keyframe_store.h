@@ -15,7 +15,17 @@ class IKeyframeStore : public CSequenceBaseClass {
   IKeyframeStore() { object_kind = SEQUENCE_KIND_KEYFRAME_STORE; }
 
   virtual int32_t GetKeyframeCount() = 0;
+  // The keyframes a head moving from `from` to `to` crossed, as up to two
+  // spans of indices (first[k] to last[k], first above last when moving
+  // backwards; -1 in both for a span not found), taking the loop mode's
+  // wrap (1) or bounce (2) into account. Some keyframe crossed?
+  virtual bool FindKeyframesInRange(int32_t loop_mode, float step_inverse, float length,
+                                    float from, float to, float direction, int32_t first[2],
+                                    int32_t last[2], bool final_step, bool wrapped) = 0;
 };
+
+class CSequence;
+class CSequenceBaseTrack;
 
 template <typename Key>
 class Keyframe : public CSequenceBaseClass {
@@ -25,6 +35,11 @@ class Keyframe : public CSequenceBaseClass {
 
   bool Mark(uint32_t* bits, int32_t bit_count) override;
   void Refresh() override;
+  // The whole "channels" value written: every element, a key of this
+  // keyframe's class, under its own channel (a later one replaces an
+  // earlier), the map emptied first. A value that is not an array is
+  // ignored; a malformed array is a runtime error and changes nothing.
+  void SetChannels(const RValue* value);
 
   float frame = 0.0f;
   float length = 0.0f;
@@ -42,13 +57,52 @@ class CKeyFrameStore : public IKeyframeStore {
   void Refresh() override;
   int32_t GetKeyframeCount() override { return keyframeCount; }
 
+  bool FindKeyframesInRange(int32_t loop_mode, float step_inverse, float length, float from,
+                            float to, float direction, int32_t first[2], int32_t last[2],
+                            bool final_step, bool wrapped) override;
+
   // Appends at the end, growing the array; the caller keeps the frame order.
   void AddKeyframe(Keyframe<Key>* keyframe);
+  // A keyframe over the channel map, in frame order; false (nothing
+  // changed, the map still the caller's) when one has that exact frame.
+  bool AddKeyframe(float frame, float length, bool stretch, bool disabled,
+                   CHashMap<int32_t, Key*>* channels);
+  // The contiguous run of keyframes the head crossed between the two
+  // frames; first receives the higher index when from > to.
+  bool FindKeyframesInSpan(float from, float to, int32_t* first, int32_t* last, float direction,
+                           bool final_step, float end_frame);
+  // The keyframe covering the frame and the one after it; nothing written
+  // when none covers it, no next for the last.
+  void GetKeyframeAt(float frame, Keyframe<Key>** keyframe, Keyframe<Key>** next);
+  // The index of the keyframe covering the frame (a keyframe ending at the
+  // end frame covers it too), or -1.
+  int32_t FindKeyframeIndex(float frame, float end_frame);
+  // In frames; a stretching keyframe lasts to one frame before the next
+  // (or the end frame); 0 for an index outside the store.
+  float GetKeyframeLength(int32_t index, float end_frame);
 
   Keyframe<Key>** keyframeArray = nullptr;
   int32_t keyframeCount = 0;
   int32_t keyframeCapacity = 0;
 };
+
+// A new channel map of one bucket, and the release of one with its keys
+// (keys the collector has not seen yet: a dropped keyframe's).
+template <typename Key>
+CHashMap<int32_t, Key*>* KeyChannelMap_New();
+template <typename Key>
+void KeyChannelMap_FreeWithKeys(CHashMap<int32_t, Key*>* map);
+
+// AddKeyframe, then the store refers to each table curve the keys name.
+bool AddRealKeyframe(CKeyFrameStore<CRealTrackKey>* store, float frame, float length,
+                     bool stretch, bool disabled, CHashMap<int32_t, CRealTrackKey*>* channels);
+
+// The keyframes of the track's resolved store that the head crossed since
+// the previous head, at the sequence's loop mode, speed and length; false
+// for no track, no sequence or no store.
+bool SequenceTrack_FindKeyframesCrossed(float head, float previous_head, float direction,
+                                        float step_factor, CSequenceBaseTrack* track,
+                                        CSequence* sequence, int32_t first[2], int32_t last[2]);
 
 // The key of a channel in a keyframe's channel map, or null.
 template <typename Key>
@@ -74,6 +128,8 @@ CHashBucket<int32_t, CRealTrackKey*>* RealKeyChannelMap_Find(
   extern template class Keyframe<Key>;                                      \
   extern template class CKeyFrameStore<Key>;                                \
   extern template Key* Keyframe_FindKey<Key>(Keyframe<Key>*, int32_t);      \
-  extern template void Keyframe_SetKey<Key>(Keyframe<Key>*, int32_t, Key*);
+  extern template void Keyframe_SetKey<Key>(Keyframe<Key>*, int32_t, Key*);  \
+  extern template CHashMap<int32_t, Key*>* KeyChannelMap_New<Key>();        \
+  extern template void KeyChannelMap_FreeWithKeys<Key>(CHashMap<int32_t, Key*>*);
 SEQUENCE_KEY_CLASSES(SEQUENCE_DECLARE_KEY_CLASS)
 #undef SEQUENCE_DECLARE_KEY_CLASS

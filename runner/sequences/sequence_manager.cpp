@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
+#include "runner/rooms/layer.h"
+#include "runner/rooms/layer_manager.h"
+#include "runner/rooms/layer_pools.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/sequence.h"
@@ -107,6 +110,22 @@ bool SequenceManager::ContainsCurve(const KKObjectBase* object) {
 void SequenceManager::Clear() {
   Table_Clear(&g_SequenceManager.sequences);
   Table_Clear(&g_SequenceManager.instances);
+}
+
+void SequenceManager::AddRoomSequences(CRoom* room, const int32_t* list, int32_t count) {
+  if (room == nullptr || list == nullptr || count <= 0) return;
+  CLayer* layer = LayerManager_CreateLayer(room, 0, "Sequence");
+  if (layer == nullptr) return;
+  if (g_LayerSystem.layer_id_floor < layer->id) LayerManager_SetLayerIdFloor(layer->id);
+  for (int32_t i = 0; i < count; ++i) {
+    if (Sequence_Get(list[i]) == nullptr) continue;
+    CLayerSequenceElement* element = LayerManager_NewSequenceElement();
+    element->sequence_index = list[i];
+    element->instance_index = -1;
+    element->x = 0.0f;
+    element->y = 0.0f;
+    LayerManager_AddElement(room, layer, element, false);
+  }
 }
 
 CSequence* Sequence_Get(int32_t index) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CAnimCurve;
+class CRoom;
 class CSequence;
 class CSequenceInstance;
 class KKObjectBase;
@@ -35,6 +36,9 @@ struct SequenceManager {
   static bool ContainsCurve(const KKObjectBase* object);
   // Every sequence and sequence instance unrooted; both tables emptied.
   static void Clear();
+  // One new layer "Sequence" at depth 0 with an element per listed index
+  // that names a loaded sequence; nothing for no room or no entries.
+  static void AddRoomSequences(CRoom* room, const int32_t* list, int32_t count);
 };
 extern SequenceManager g_SequenceManager;
 extern SequenceSlotTable g_CurveTable;

@@ -2,7 +2,9 @@
 // release hook and the storage each track holds.
 #include "runner/sequences/sequence_tracks.h"
 
+
 #include "runner/base/memory_manager.h"
+#include "runner/base/utf8.h"
 #include "runner/foundation/gc.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/chash_map_ops.h"
@@ -68,6 +70,74 @@ IKeyframeStore* CSequenceBaseTrack::ResolveKeyframeStore() {
     track = link->linkedTrack;
   }
   return track->GetKeyframeStore();
+}
+
+int32_t CSequenceBaseTrack::ResolveKeyframeCount() {
+  IKeyframeStore* store = ResolveKeyframeStore();
+  return store != nullptr ? store->GetKeyframeCount() : 0;
+}
+
+namespace {
+
+bool HasTag(TrackTagMap* tags, int32_t type) { return TrackTagMap_Find(tags, type) != nullptr; }
+
+// Present or absent as asked; the map is made on the first tag.
+template <typename Tag>
+void SetTag(CSequenceBaseTrack* track, int32_t type, bool present) {
+  if (HasTag(track->tags, type) == present) return;
+  if (present) {
+    track->AddTag(new Tag());
+    return;
+  }
+  CHashBucket<int32_t, TrackTag*>* bucket = TrackTagMap_Find(track->tags, type);
+  TrackTag* removed = bucket->value;
+  TrackTagMap_Remove(track->tags, type);
+  delete removed;
+}
+
+}  // namespace
+
+void CSequenceBaseTrack::SetEnabled(bool enabled) {
+  SetTag<TagDisable>(this, TRACK_TAG_DISABLE, !enabled);
+}
+
+void CSequenceBaseTrack::SetVisible(bool visible) {
+  SetTag<TagInvisible>(this, TRACK_TAG_INVISIBLE, !visible);
+}
+
+bool CSequenceBaseTrack::IsEnabled() { return !HasTag(tags, TRACK_TAG_DISABLE); }
+
+bool CSequenceBaseTrack::IsVisible() { return !HasTag(tags, TRACK_TAG_INVISIBLE); }
+
+namespace {
+
+struct SubTypeName {
+  const char* name;
+  int32_t sub_type;
+};
+
+constexpr SubTypeName kSubTypes[] = {
+    {"gain", 5},         {"pitch", 6},           {"falloff", 7},     {"rotation", 8},
+    {"blend_add", 9},    {"blend_multiply", 10}, {"mask", 12},       {"subject", 13},
+    {"position", 14},    {"scale", 15},          {"origin", 16},     {"image_speed", 17},
+    {"image_index", 18}, {"image_angle", 19},    {"image_blend", 20},
+};
+
+}  // namespace
+
+void CSequenceBaseTrack::UpdateSubTypeFromName() {
+  subType = 0;
+  if (name == nullptr) return;
+  for (const SubTypeName& row : kSubTypes) {
+    if (UTF8_CompareNoCase(name, row.name) == 0) subType = row.sub_type;
+  }
+}
+
+CAnimCurve* CSequenceBaseTrack::FindOwnedCurve(int32_t curve_index) {
+  for (int32_t i = 0; i < ownedCurveCount; ++i) {
+    if (ownedCurves[i] != nullptr && ownedCurves[i]->index == curve_index) return ownedCurves[i];
+  }
+  return nullptr;
 }
 
 void CSequenceBaseTrack::AddTag(TrackTag* tag) {
@@ -144,6 +214,32 @@ CSequenceParameterTrack::~CSequenceParameterTrack() {
   MM_Free(channelPoints);
   MM_Free(channelPointCount);
   MM_Free(channelPointCapacity);
+}
+
+float* CSequenceParameterTrack::AddChannelPoint(int32_t channel) {
+  if (channel >= channelCount) {
+    const int32_t count = channel + 1;
+    const uint64_t n = uint64_t(count);
+    channelPoints = static_cast<float**>(MM_ReAlloc(channelPoints, n * sizeof(float*)));
+    channelPointCount = static_cast<int32_t*>(MM_ReAlloc(channelPointCount, n * sizeof(int32_t)));
+    channelPointCapacity =
+        static_cast<int32_t*>(MM_ReAlloc(channelPointCapacity, n * sizeof(int32_t)));
+    for (int32_t i = channelCount; i < count; ++i) {
+      channelPoints[i] = nullptr;
+      channelPointCount[i] = channelPointCapacity[i] = 0;
+    }
+    channelCount = count;
+  }
+  int32_t& used = channelPointCount[channel];
+  int32_t& capacity = channelPointCapacity[channel];
+  if (used == capacity) {
+    capacity = capacity > 0 ? capacity * 2 : 1;
+    channelPoints[channel] = static_cast<float*>(
+        MM_ReAlloc(channelPoints[channel], uint64_t(capacity) * 2 * sizeof(float)));
+  }
+  float* pair = channelPoints[channel] + 2 * used++;
+  pair[0] = pair[1] = 0.0f;
+  return pair;
 }
 
 bool CSequenceParameterTrack::HasKeysChangedSince(int32_t stamp) {

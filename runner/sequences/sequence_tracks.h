@@ -52,6 +52,16 @@ class TagLink : public TrackTag {
   CSequenceBaseTrack* linkedTrack = nullptr;  // resolved lazily
 };
 
+class TagInvisible : public TrackTag {
+ public:
+  TagInvisible() : TrackTag(TRACK_TAG_INVISIBLE) {}
+};
+
+class TagDisable : public TrackTag {
+ public:
+  TagDisable() : TrackTag(TRACK_TAG_DISABLE) {}
+};
+
 using TrackTagMap = CHashMap<int32_t, TrackTag*>;
 
 class CSequenceBaseTrack : public CSequenceBaseClass {
@@ -71,8 +81,20 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   // no live track, or that comes back to a track already passed, ends the
   // chain there).
   IKeyframeStore* ResolveKeyframeStore();
+  // The resolved store's keyframe count; 0 without a store.
+  int32_t ResolveKeyframeCount();
   // The track's link tag, resolved; null without one.
   TagLink* ResolveLink();
+  // A disabled track carries a disable tag, an invisible one an invisible
+  // tag; a repeated request changes nothing.
+  void SetEnabled(bool enabled);
+  void SetVisible(bool visible);
+  bool IsEnabled();
+  bool IsVisible();
+  // "subType" from the name (case-insensitive); 0 for other names.
+  void UpdateSubTypeFromName();
+  // The first owned curve whose index is that one, or null.
+  CAnimCurve* FindOwnedCurve(int32_t curve_index);
   // A new tag replaces one of its type; the map is made on the first tag.
   void AddTag(TrackTag* tag);
   // Appends to the owned curves with the write barrier.
@@ -131,6 +153,9 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
   bool HasKeysChangedSince(int32_t stamp);
   // The own store's stamp; -1 without a store.
   int32_t GetKeysChangeStamp();
+  // A new (x, y) pair, both 0, at the end of the channel's point list (the
+  // channel lists grow to reach it).
+  float* AddChannelPoint(int32_t channel);
 
   int32_t interpolation = 0;
   int32_t channelCount = 0;

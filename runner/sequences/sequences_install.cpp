@@ -1,11 +1,14 @@
 // Sequences_InstallServices and the sequence system's reset.
 #include "runner/sequences/sequences_install.h"
 
+#include "runner/data/chunk_handlers.h"
 #include "runner/rooms/layer_services.h"
+#include "runner/sequences/anim_curve.h"
 #include "runner/sequences/pending_events.h"
 #include "runner/sequences/sequence_audio.h"
 #include "runner/sequences/sequence_base.h"
 #include "runner/sequences/sequence_eval_stack.h"
+#include "runner/sequences/sequence_load.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
 
@@ -13,11 +16,18 @@ namespace {
 
 void RemoveSequenceInstance(int32_t index) { SequenceInstance_Remove(SequenceInstance_Get(index)); }
 
+// The curves come first: the sequences' keys name them by slot.
+const ChunkHandler kChunkRows[] = {
+    {.tag = "ACRV", .init = Sequence_FreeAll, .load = AnimCurve_Load},
+    {.tag = "SEQN", .load = Sequence_Load, .prepare = Sequence_Prepare},
+};
+
 }  // namespace
 
 void Sequences_InstallServices() {
   g_LayerServices.remove_sequence_instance = RemoveSequenceInstance;
   g_LayerServices.free_sequences = Sequence_FreeAll;
+  ChunkHandlers_Register(kChunkRows);
 }
 
 void Sequences_Reset() {

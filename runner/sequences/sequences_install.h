@@ -1,6 +1,6 @@
-// The sequence system's entries in the world's service tables: removing the
-// sequence instance of a layer element that goes, and emptying the tables
-// at shutdown.
+// The sequence system's entries in the world's service tables (removing the
+// sequence instance of a layer element that goes, emptying the tables at
+// shutdown) and its readers of the ACRV and SEQN chunks.
 #pragma once
 
 void Sequences_InstallServices();

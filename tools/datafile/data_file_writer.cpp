@@ -609,7 +609,7 @@ Body& DataFileWriter::Room(const std::vector<std::optional<RoomRecord>>& rooms) 
       b.Zeros(32);
     }
     const uint32_t layers = r.version >= 2 ? b.Reserve() : 0;
-    if (r.version >= 3) b.U32(0);
+    const uint32_t sequences = r.version >= 3 ? b.Reserve() : 0;
     RecordList(b, backgrounds, r.backgrounds, [&b](const RoomBackgroundRecord& g) {
       for (int32_t v : {int32_t(g.visible), int32_t(g.foreground), g.index, g.x, g.y,
                         int32_t(g.htiled), int32_t(g.vtiled), g.hspeed, g.vspeed,
@@ -640,6 +640,12 @@ Body& DataFileWriter::Room(const std::vector<std::optional<RoomRecord>>& rooms) 
     RecordList(b, tiles, r.tiles, [&b](const RoomTileEntry& t) { RoomTile(b, t); });
     if (r.version >= 2) {
       RecordList(b, layers, r.layers, [&b](const RoomLayerRecord& l) { RoomLayer(b, l); });
+    }
+    // The sequence list: its count, then the sequence indices; none is 0.
+    if (r.version >= 3 && !r.sequences.empty()) {
+      b.Point(sequences, b.Here());
+      b.I32(int32_t(r.sequences.size()));
+      for (int32_t index : r.sequences) b.I32(index);
     }
   }
   return b;

@@ -331,8 +331,8 @@ struct RoomLayerRecord {
 
 // A room record. The physics fields are written from format version 6 on
 // (a record of version 2 or more has their place zero-filled before); record
-// version 2 adds the layer list and version 3 the sequence list offset,
-// written as 0 (none).
+// version 2 adds the layer list and version 3 the list of sequences to
+// place (offset 0 when empty).
 struct RoomRecord {
   std::string name;
   std::string caption;  // empty: offset 0
@@ -352,6 +352,7 @@ struct RoomRecord {
   std::vector<RoomInstanceEntry> instances;
   std::vector<RoomTileEntry> tiles;
   std::vector<RoomLayerRecord> layers;  // written from record version 2 on
+  std::vector<int32_t> sequences;       // written from record version 3 on
   bool physics = false;
   float gravity_x = 0.0f;
   float gravity_y = 10.0f;
