@@ -28,6 +28,7 @@
 #include "runner/views/builtins_camera.h"
 #include "runner/views/builtins_graphics.h"
 #include "runner/views/builtins_layer.h"
+#include "runner/views/game_save.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ void RegisterBuffersGroup() {
 // data structures: they come in to take their place among the map rows.
 void RegisterDsGroup() { Function_Data_Structures_Register(DsMapSecure_Register); }
 
+// The game rows, then saving and loading the game, which sit above them.
+void RegisterGameGroup() {
+  Function_Game_Register();
+  GameSave_RegisterFunctions();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registrars)();
@@ -68,7 +75,7 @@ struct BuiltinGroup {
 
 constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"HighScore..", HighScore_Load},
-    {"Game..", Function_Game_Register},
+    {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Register},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},

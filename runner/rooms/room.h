@@ -15,6 +15,7 @@
 
 class CCode;
 class CInstance;
+class IBuffer;
 struct DataImage;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
@@ -199,6 +200,13 @@ class CRoom {
   void PurgeDeletedInstances();
   // The clean-up event on every persistent instance of the active list.
   void CleanUpPersistentInstances();
+  // The room record of saved games: fields, slots, tiles, layers and both
+  // instance lists. A room with physics cannot be saved: a runtime error.
+  void Serialise(IBuffer* stream);
+  // Reads a room record into this new room. The current room's instances
+  // also join the id map and their layers. False when the stream ends
+  // first.
+  bool Deserialise(IBuffer* stream, bool is_current);
 
   int32_t last_tile_index = -1;
   char* caption = nullptr;
