@@ -7,6 +7,7 @@
 
 #include "runner/audio/builtins_audio.h"
 #include "runner/base/console.h"
+#include "runner/drawing/builtins_motion_grid.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/input/builtins_gamepad.h"
 #include "runner/input/builtins_interaction.h"
@@ -62,9 +63,11 @@ void RegisterBuffersGroup() {
 // data structures: they come in to take their place among the map rows.
 void RegisterDsGroup() { Function_Data_Structures_Register(DsMapSecure_Register); }
 
-// The game rows, then saving and loading the game, which sit above them.
+// The game rows, then those that sit above them: the motion-planning
+// grids (they draw), saving and loading the game.
 void RegisterGameGroup() {
   Function_Game_Register();
+  MotionGrid_RegisterFunctions();
   GameSave_RegisterFunctions();
 }
 

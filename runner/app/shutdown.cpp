@@ -52,7 +52,9 @@
 #include "runner/services/steam.h"
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/font_table.h"
+#include "runner/instances/motion_grid.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/views/game_save.h"
 #include "runner/sprites/text.h"
 #include "runner/structs/js_exception.h"
 
@@ -69,6 +71,8 @@ void Shutdown_FreeAll() {
     Code_Function_Free();
     // Systems leave the current room's layers before the rooms go.
     Particle_FreeAll();
+    LoadGame_Reset();
+    MotionGrid_FreeAll();
     Room_Free();
     Instance_FreeAll();
     // It leaves its class's lists while the classes exist.

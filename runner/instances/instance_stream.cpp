@@ -8,6 +8,13 @@
 
 namespace {
 
+// Bits that say which runtime lists and tables hold the instance: a saved
+// stream is outside input, so they keep the new instance's values.
+constexpr uint32_t kBookkeepingFlags =
+    INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_IN_SEQUENCE |
+    INSTANCE_FLAG_OBJECT_CHANGE_PENDING | INSTANCE_FLAG_IN_DEACTIVATED_LIST |
+    INSTANCE_FLAG_DEPTH_CHANGE_PENDING | INSTANCE_FLAG_CARRIED | INSTANCE_FLAG_DESTROYING;
+
 // Occupied entries of the member map, in slot order.
 template <typename Visit>
 void ForEachMember(const MemberMap* map, Visit visit) {
@@ -66,7 +73,7 @@ bool CInstance::Deserialise(IBuffer* stream, bool link) {
   SaveReader in(stream);
   id = in.S32();
   const uint32_t flags = in.U32();
-  instance_flags = (flags & ~INSTANCE_FLAG_ON_LAYER) | (instance_flags & INSTANCE_FLAG_ON_LAYER);
+  instance_flags = (flags & ~kBookkeepingFlags) | (instance_flags & kBookkeepingFlags);
   const int32_t index = in.S32();
   if (!in.ok()) return false;
   SetObjectIndex(index, link && (flags & INSTANCE_FLAG_DEACTIVATED) == 0);

@@ -202,6 +202,8 @@ class CRoom {
   void CleanUpPersistentInstances();
   // The room record of saved games: fields, slots, tiles, layers and both
   // instance lists. A room with physics cannot be saved: a runtime error.
+  // Both live with the saved game (runner/views/room_stream.cpp), above
+  // the instances they write.
   void Serialise(IBuffer* stream);
   // Reads a room record into this new room. The current room's instances
   // also join the id map and their layers. False when the stream ends

@@ -126,22 +126,21 @@ bool ReadRooms(IBuffer* stream) {
   Room_SetLastInstanceId(in.S32());
   Room_SetLastTileId(in.S32());
   if (!in.ok() || count < 0) return false;
-  const int32_t old_count = LiveRooms.count;
-  for (int32_t k = 0; k < old_count; ++k) {
+  // Every room held before goes; the slots then start empty.
+  for (int32_t k = 0; k < LiveRooms.count; ++k) {
     CRoom* room = LiveRooms.items[k];
     LiveRooms.items[k] = nullptr;
     delete room;
   }
-  LiveRooms.items = static_cast<CRoom**>(
-      MM_ReAlloc(LiveRooms.items, uint64_t(std::max(count, 1)) * sizeof(CRoom*)));
-  for (int32_t k = 0; k < count; ++k) LiveRooms.items[k] = nullptr;
-  LiveRooms.count = count;
+  LiveRooms_SetLength(count);
   g_CurrentRoom = nullptr;
   bool ok = true;
   for (int32_t k = 0; k < count && ok; ++k) {
     if (!in.Flag()) continue;
     auto* room = new CRoom();
     LiveRooms.items[k] = room;
+    // The current room's layer elements are resolved as they are read.
+    if (k == g_CurrentRoomIndex) g_CurrentRoom = room;
     ok = room->Deserialise(stream, k == g_CurrentRoomIndex);
   }
   const bool inside = g_CurrentRoomIndex >= 0 && g_CurrentRoomIndex < LiveRooms.count;

@@ -1,9 +1,10 @@
 // The saved-game stream checked whole before a load changes anything:
 // every count is bounded by the bytes left, every text ends inside the
-// stream, and the object, sprite and layer indices name what exists.
+// stream, the object, sprite and layer indices name what exists, and a
+// room's layer ids differ.
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <unordered_set>
 
 #include "runner/foundation/code_variable.h"
 #include "runner/foundation/ibuffer.h"
@@ -120,8 +121,10 @@ bool Cameras(Cursor& in) {
   return in.ok();
 }
 
-bool Layer(Cursor& in, std::vector<int32_t>* ids) {
-  ids->push_back(in.S32());
+bool Layer(Cursor& in, std::unordered_set<int32_t>* ids) {
+  // A room indexes its layers by id: each id once.
+  const int32_t id = in.S32();
+  if (!ids->insert(id).second) return false;
   in.Text();
   in.Skip(10 * 4);
   for (int32_t kind = 0; kind < 4 && in.ok(); ++kind) {
@@ -147,7 +150,7 @@ bool Layer(Cursor& in, std::vector<int32_t>* ids) {
   return in.ok();
 }
 
-bool Instance(Cursor& in, const std::vector<int32_t>& layers) {
+bool Instance(Cursor& in, const std::unordered_set<int32_t>& layers) {
   in.Skip(8);
   const int32_t object = in.S32();
   if (!Object_Exists(object) && object != Object_InternalIndex()) return false;
@@ -157,9 +160,7 @@ bool Instance(Cursor& in, const std::vector<int32_t>& layers) {
   in.Skip(14 * 4 + 4 * 4 + 4 + 12 * 4);
   if (in.S32() != 0) in.Skip(13 * 4);
   const int32_t layer = in.S32();
-  if (in.ok() && layer != -1 && std::find(layers.begin(), layers.end(), layer) == layers.end()) {
-    return false;
-  }
+  if (in.ok() && layer != -1 && layers.count(layer) == 0) return false;
   const int32_t n = in.Count(8);
   for (int32_t k = 0; k < n && in.ok(); ++k) {
     in.S32();
@@ -174,7 +175,7 @@ bool Room(Cursor& in) {
   in.Text();
   in.Skip(8 * kBackgroundSlotBytes + 4 + 8 * kViewSlotBytes);
   in.Skip(int64_t(in.Count(kTileBytes)) * kTileBytes);
-  std::vector<int32_t> layers;
+  std::unordered_set<int32_t> layers;
   const int32_t layer_count = in.Count(kLayerLeastBytes);
   for (int32_t k = 0; k < layer_count && in.ok(); ++k) {
     if (!Layer(in, &layers)) return false;

@@ -13,7 +13,9 @@
 #include "runner/app/app_install.h"
 #include "runner/app/entry.h"
 #include "runner/app/main_loop.h"
+#include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/ibuffer.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/current_room.h"
@@ -58,7 +60,29 @@ struct Seen {
   bool added_gone = false;
   int32_t room = -1;
   bool keeper_back = false;
+  int32_t header[5] = {};
+  int32_t game_id = -1;
+  bool hostile_refused = false;
+  int32_t hostile_found = 0;
+  float path_speed = 0.0f;
+  float xview = 0.0f;
+  float yview = 0.0f;
+  bool caption_none = false;
 } g_seen;
+
+// The first offset where the words follow one another, or -1.
+int32_t Find(const IBuffer* stream, std::initializer_list<int32_t> words) {
+  const std::vector<int32_t> w(words);
+  const int32_t bytes = int32_t(w.size() * 4);
+  for (int32_t at = 0; at + bytes <= stream->position; ++at) {
+    if (std::memcmp(stream->data + at, w.data(), size_t(bytes)) == 0) return at;
+  }
+  return -1;
+}
+
+// A copy of the stream with the word at the offset replaced must be
+// refused by the check and by the load.
+bool RefusedWith(IBuffer* stream, int32_t at, int32_t word);
 
 // A copy of the stream's first `count` bytes in a new buffer.
 int32_t CopyOf(IBuffer* stream, int32_t count) {
@@ -73,6 +97,15 @@ void Call(const char* name, int32_t buffer) {
   RValue_Free(&result);
 }
 
+bool RefusedWith(IBuffer* stream, int32_t at, int32_t word) {
+  const int32_t copy = CopyOf(stream, stream->position);
+  std::memcpy(Buffer_Get(copy)->data + at, &word, 4);
+  const bool refused = !SaveGame_CheckStream(Buffer_Get(copy)) &&
+                       LoadGame_QueueBuffer(copy) && !LoadGame_RunQueued();
+  Buffer_Free(copy);
+  return refused;
+}
+
 void OnBeginStep(CInstance* self) {
   if (self->id != kFirstLogger) return;
   Seen& s = g_seen;
@@ -83,6 +116,11 @@ void OnBeginStep(CInstance* self) {
     self->hspeed = 2.5f;
     self->alarm[0] = 9;
     RValue_SetReal(self->GetOrCreateSlot(kVariable), 42.0);
+    self->SetPathSpeed(3.0f);
+    g_CurrentRoom->views[1].xview = 10.75f;
+    g_CurrentRoom->views[1].yview = -3.5f;
+    MM_Free(g_CurrentRoom->caption);
+    g_CurrentRoom->caption = nullptr;
     Call("game_save_buffer", s.buffer);
   } else if (s.frames == 3) {
     IBuffer* stream = Buffer_Get(s.buffer);
@@ -96,6 +134,14 @@ void OnBeginStep(CInstance* self) {
       s.truncated_refused = s.truncated_refused && !SaveGame_CheckStream(Buffer_Get(copy));
       Buffer_Free(copy);
     }
+    std::memcpy(s.header, stream->data, sizeof s.header);
+    s.game_id = g_GameHeader.game_id;
+    // A bad object index, and an instance variable count of 2^31 - 1.
+    const int32_t object_at = Find(stream, {kFirstLogger}) + 8;
+    const int32_t count_at = Find(stream, {1, kVariable, int32_t(KIND_NUMBER)});
+    s.hostile_found = (object_at > 8 ? 1 : 0) + (count_at >= 0 ? 1 : 0);
+    s.hostile_refused = s.hostile_found == 2 && RefusedWith(stream, object_at, 999) &&
+                        RefusedWith(stream, count_at, 0x7FFFFFFF);
     const int32_t other = CopyOf(stream, size);
     int32_t old_version = 851;
     std::memcpy(Buffer_Get(other)->data, &old_version, 4);
@@ -113,7 +159,11 @@ void OnBeginStep(CInstance* self) {
       s.alarm = back->alarm[0];
       const RValue* v = back->FindSlot(kVariable);
       s.variable = v != nullptr ? RValue_ToReal(v) : -1.0;
+      s.path_speed = back->path_timeline != nullptr ? back->path_timeline->path_speed : 0.0f;
     }
+    s.xview = g_CurrentRoom->views[1].xview;
+    s.yview = g_CurrentRoom->views[1].yview;
+    s.caption_none = g_CurrentRoom->caption == nullptr;
     s.added_gone = Instance_FindByID(s.added) == nullptr;
     s.room = g_CurrentRoomIndex;
     s.keeper_back = Instance_FindByID(kKeeperId) != nullptr;
@@ -171,4 +221,16 @@ TEST_F(RunnerSaveTest, LoadInALaterFrameBringsTheSavedGameBack) {
   EXPECT_TRUE(s.added_gone);
   EXPECT_EQ(s.room, kFirst);
   EXPECT_TRUE(s.keeper_back);
+  EXPECT_FLOAT_EQ(s.path_speed, 3.0f);
+  // View positions go as integers, truncated toward zero.
+  EXPECT_FLOAT_EQ(s.xview, 10.0f);
+  EXPECT_FLOAT_EQ(s.yview, -3.0f);
+  // A room without caption: no text again, not the marker byte.
+  EXPECT_TRUE(s.caption_none);
+  EXPECT_EQ(s.hostile_found, 2);
+  EXPECT_TRUE(s.hostile_refused);
+  // The header's first values: version, game id, current room, no pending
+  // change, transition kind.
+  const int32_t header[5] = {852, s.game_id, kFirst, -1, 0};
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(s.header[k], header[k]) << k;
 }

@@ -206,7 +206,9 @@ void WriteInstances(IBuffer* stream, const RoomInstanceList& list) {
   for (CInstance* i = list.head; i != nullptr; i = i->room_next) i->Serialise(stream);
 }
 
-int64_t BytesLeft(const IBuffer* stream) { return std::max<int64_t>(0, stream->size - stream->position); }
+int64_t BytesLeft(const IBuffer* stream) {
+  return std::max<int64_t>(0, int64_t(stream->size) - stream->position);
+}
 
 }  // namespace
 
