@@ -98,6 +98,8 @@ std::vector<uint8_t> Game(uint8_t version, bool old_options) {
   ogg.kind = kSoundOggCompressed;
   ogg.audio = {'O', 'g', 'g', 'S', 0, 2};
   WriteSounds(w, {wav, stereo, ogg}, {"audiogroup_default", "audiogroup_one"});
+  w.Lang({"greeting", std::nullopt},
+         {{"English", "en", {"Hello", "Bye"}}, {"Deutsch", "de", {"Hallo", std::nullopt}}});
   w.Strg({"hello"});
   return w.Finish();
 }

@@ -7,6 +7,7 @@
 
 #include "runner/audio/builtins_audio.h"
 #include "runner/base/console.h"
+#include "runner/drawing/builtins_motion_grid.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/input/builtins_gamepad.h"
 #include "runner/input/builtins_interaction.h"
@@ -29,6 +30,7 @@
 #include "runner/views/builtins_camera.h"
 #include "runner/views/builtins_graphics.h"
 #include "runner/views/builtins_layer.h"
+#include "runner/views/game_save.h"
 
 namespace {
 
@@ -62,6 +64,14 @@ void RegisterBuffersGroup() {
 // data structures: they come in to take their place among the map rows.
 void RegisterDsGroup() { Function_Data_Structures_Register(DsMapSecure_Register); }
 
+// The game rows, then those that sit above them: the motion-planning
+// grids (they draw), saving and loading the game.
+void RegisterGameGroup() {
+  Function_Game_Register();
+  MotionGrid_RegisterFunctions();
+  GameSave_RegisterFunctions();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registrars)();
@@ -69,7 +79,7 @@ struct BuiltinGroup {
 
 constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"HighScore..", HighScore_Load},
-    {"Game..", Function_Game_Register},
+    {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Register},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},

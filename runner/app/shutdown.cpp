@@ -22,6 +22,7 @@
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_lists.h"
+#include "runner/instances/motion_grid.h"
 #include "runner/instances/object_table.h"
 #include "runner/input/gamepad_device.h"
 #include "runner/io/allowed_paths.h"
@@ -55,6 +56,7 @@
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/views/game_save.h"
 #include "runner/sprites/text.h"
 #include "runner/structs/js_exception.h"
 
@@ -71,6 +73,8 @@ void Shutdown_FreeAll() {
     Code_Function_Free();
     // Systems leave the current room's layers before the rooms go.
     Particle_FreeAll();
+    LoadGame_Reset();
+    MotionGrid_FreeAll();
     Room_Free();
     Instance_FreeAll();
     FixtureRegistry_FreeAll();

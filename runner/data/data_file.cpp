@@ -15,6 +15,7 @@
 #include "runner/data/debug_file.h"
 #include "runner/data/game_constants.h"
 #include "runner/data/game_header.h"
+#include "runner/data/language.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
 #include "runner/data/tag_manager.h"
@@ -120,7 +121,7 @@ constexpr ChunkEntry kChunks[] = {
     {"GLOB", GlobChunk_Set},
     {"BLEN", GameEndList_Load},
     {"NINE", NineSlice},
-    {"LANG"},
+    {"LANG", Language_Load},
     {"TAGS", TagsChunk},
     {"SPRT"},
     {"FONT"},
@@ -427,6 +428,8 @@ void FreeGameData() {
   STRG_Free();
   TextureChunks_Free();
   Tags_Free();
+  // Its texts point into the image.
+  Language_Free();
   Options_Free();
   GameHeader_Reset();
   delete g_LoadedGameData.options_ini;

@@ -7,4 +7,6 @@ void Function_Collision_Register();
 // The shape and point queries of the collision family.
 void Function_CollisionShape_Register();
 void Function_Motion_Register();
+// The linear and potential-field planning rows.
+void Function_MotionPlan_Register();
 void Function_Geometry_Register();

@@ -133,3 +133,26 @@ int32_t Geometry_RectangleInTriangle(float sx1, float sy1, float sx2, float sy2,
   }
   return GEOMETRY_OVERLAP;
 }
+
+float Geometry_PointDirection(float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1;
+  const float dy = y2 - y1;
+  if (dx == 0.0f) return dy > 0.0f ? 270.0f : dy < 0.0f ? 90.0f : 0.0f;
+  const float a = std::atan2(dy, dx) * 180.0f / 3.1415927f;
+  return a <= 0.0f ? -a : 360.0f - a;
+}
+
+float Geometry_AngleDifference(float d1, float d2) {
+  // Bounded turns: an angle far from the circle (or not a number) is taken
+  // with fmod rather than by adding 360 without end.
+  if (!std::isfinite(d1) || !std::isfinite(d2)) return 0.0f;
+  d1 = std::fmod(d1, 360.0f);
+  while (d1 <= 0.0f) d1 += 360.0f;
+  while (d1 >= 360.0f) d1 -= 360.0f;
+  d2 = std::fmod(d2, 360.0f);
+  while (d2 < 0.0f) d2 += 360.0f;
+  while (d2 >= 360.0f) d2 -= 360.0f;
+  float d = std::fabs(d2 - d1);
+  if (d > 180.0f) d = 360.0f - d;
+  return d;
+}

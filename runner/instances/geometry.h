@@ -32,3 +32,9 @@ int32_t Geometry_RectangleInCircle(float sx1, float sy1, float sx2, float sy2, f
 // Shapes that only touch are apart.
 int32_t Geometry_RectangleInTriangle(float sx1, float sy1, float sx2, float sy2, float x1, float y1,
                                      float x2, float y2, float x3, float y3);
+
+// The direction from (x1, y1) to (x2, y2) in degrees, 0 to the right and
+// counter-clockwise with y growing downwards; 0 for the same point.
+float Geometry_PointDirection(float x1, float y1, float x2, float y2);
+// The smaller angle between two directions, 0 to 180.
+float Geometry_AngleDifference(float d1, float d2);

@@ -16,6 +16,7 @@ struct InstanceSprite;
 struct MaskQuad;
 class CSkeletonInstance;
 class CCode;
+class IBuffer;
 
 // Instance flag word.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
@@ -117,6 +118,12 @@ class CInstance : public KKObjectBase {
   void Detach();
   // Out of the instance-id map: the first node of its id that holds it.
   void RemoveFromIDMap();
+  // The instance record of saved games (its box brought up to date first).
+  void Serialise(IBuffer* stream);
+  // Reads an instance record into this new instance; with link it joins
+  // its class's lists unless it is saved deactivated. False when the
+  // stream ends first.
+  bool Deserialise(IBuffer* stream, bool link);
 
   // Setters that mark the bounding box out of date when they change it.
   void SetPosition(float new_x, float new_y);

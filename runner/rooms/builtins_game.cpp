@@ -9,6 +9,7 @@ void Function_Game_Register() {
   Function_Collision_Register();
   Function_CollisionShape_Register();
   Function_Motion_Register();
+  Function_MotionPlan_Register();
   Function_RoomControl_Register();
   Function_Geometry_Register();
 }

@@ -15,6 +15,7 @@
 
 class CCode;
 class CInstance;
+class IBuffer;
 class CPhysicsWorld;
 struct DataImage;
 
@@ -200,6 +201,15 @@ class CRoom {
   void PurgeDeletedInstances();
   // The clean-up event on every persistent instance of the active list.
   void CleanUpPersistentInstances();
+  // The room record of saved games: fields, slots, tiles, layers and both
+  // instance lists. A room with physics cannot be saved: a runtime error.
+  // Both live with the saved game (runner/views/room_stream.cpp), above
+  // the instances they write.
+  void Serialise(IBuffer* stream);
+  // Reads a room record into this new room. The current room's instances
+  // also join the id map and their layers. False when the stream ends
+  // first.
+  bool Deserialise(IBuffer* stream, bool is_current);
 
   int32_t last_tile_index = -1;
   char* caption = nullptr;

@@ -19,6 +19,7 @@
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
 #include "runner/views/draw_frame.h"
+#include "runner/views/game_save.h"
 #include "runner/views/surface.h"
 #include "runner/views/view_update.h"
 
@@ -93,6 +94,8 @@ void RoomEnding(CRoom* room) {
 // Each frame starts with the device in line with the render-state cache.
 void ApplyRenderState() { RenderState_ApplyAll(&g_RenderState); }
 
+void RunQueuedLoad() { LoadGame_RunQueued(); }
+
 void WindowToGui(float x, float y, float* gui_x, float* gui_y) {
   const float* m = g_FramePass.window_to_gui.m;
   *gui_x = m[0] * x + m[4] * y + m[12];
@@ -100,6 +103,7 @@ void WindowToGui(float x, float y, float* gui_x, float* gui_y) {
 }
 
 constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_RENDER_STATE, ApplyRenderState},
+                                        {FRAME_STAGE_QUEUED_LOAD, RunQueuedLoad},
                                         {FRAME_STAGE_DRAW, View_DrawFrame}};
 
 }  // namespace
@@ -118,6 +122,7 @@ void Views_InstallServices() {
 }
 
 void Views_Reset() {
+  LoadGame_Reset();
   Surface_Reset();
   CameraManager_Free();
   FramePass_Reset();

@@ -93,12 +93,12 @@ TEST_F(ChunkHandlersTest, ATagTheLoaderDoesNotKnowIsRefused) {
 TEST_F(ChunkHandlersTest, AChunkWithContentsNoReaderTookIsNamed) {
   datafile::DataFileWriter w;
   w.Gen8(datafile::Header{});
-  w.Chunk("LANG").U32(7);
+  w.Chunk("HELP").U32(7);
   w.Chunk("EXTN");  // empty: nothing to read
   w.Strg();
   image = w.Finish();
   ASSERT_TRUE(BothPasses()) << output.text;
-  EXPECT_NE(debug_output.text.find("Chunk LANG of 4 bytes has no reader"), std::string::npos)
+  EXPECT_NE(debug_output.text.find("Chunk HELP of 4 bytes has no reader"), std::string::npos)
       << debug_output.text;
   EXPECT_EQ(debug_output.text.find("Chunk EXTN"), std::string::npos) << debug_output.text;
   EXPECT_EQ(debug_output.text.find("Chunk STRG"), std::string::npos) << "read by the first pass";

@@ -131,7 +131,7 @@ TEST_F(LinkingTest, UsesOutsideTheCodeChunkAreRefused) {
     datafile::DataFileWriter w;
     w.Gen8(header);
     auto code = w.Code({{"main", {0, 0, 0, 0}}});
-    datafile::Body& other = w.Chunk("LANG");
+    datafile::Body& other = w.Chunk("HELP");
     const datafile::Label before_text = other.Here();
     other.U32(0);
     const datafile::Label text = other.Here();
@@ -165,7 +165,7 @@ TEST_F(LinkingTest, OldCodeEntryOutsideTheCodeChunkIsRefused) {
   datafile::DataFileWriter w;
   w.Gen8(header);
   auto code = w.Code({{"main", {0x01000000u}}});
-  datafile::Body& other = w.Chunk("LANG");
+  datafile::Body& other = w.Chunk("HELP");
   const datafile::Label fake_entry = other.Here();
   other.U32(0);  // name
   other.U32(4);  // code length

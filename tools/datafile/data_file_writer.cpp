@@ -314,6 +314,29 @@ Body& DataFileWriter::Tags(const std::vector<std::string>& tags,
   return b;
 }
 
+Body& DataFileWriter::Lang(const std::vector<std::optional<std::string>>& keys,
+                           const std::vector<LanguageRecord>& languages, int32_t language_count,
+                           int32_t key_count) {
+  Body& b = Chunk("LANG");
+  const auto text = [&b](const std::optional<std::string>& t) {
+    if (t.has_value()) {
+      b.Text(*t);
+    } else {
+      b.U32(0);
+    }
+  };
+  b.U32(0);
+  b.I32(language_count >= 0 ? language_count : int32_t(languages.size()));
+  b.I32(key_count >= 0 ? key_count : int32_t(keys.size()));
+  for (const auto& key : keys) text(key);
+  for (const LanguageRecord& language : languages) {
+    text(language.label);
+    text(language.second_label);
+    for (const auto& t : language.texts) text(t);
+  }
+  return b;
+}
+
 Body& DataFileWriter::Glob(const std::vector<int32_t>& code_indices) {
   Body& b = Chunk("GLOB");
   b.U32(uint32_t(code_indices.size()));

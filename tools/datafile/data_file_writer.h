@@ -359,6 +359,14 @@ struct RoomRecord {
   float pixels_to_metres = 0.1f;
 };
 
+// One language of "LANG": two labels and a text per key; a missing text
+// is written as offset 0.
+struct LanguageRecord {
+  std::optional<std::string> label;
+  std::optional<std::string> second_label;
+  std::vector<std::optional<std::string>> texts;
+};
+
 class DataFileWriter {
  public:
   DataFileWriter();
@@ -404,6 +412,12 @@ class DataFileWriter {
   // tagged assets.
   Body& Tags(const std::vector<std::string>& tags, const std::vector<AssetTags>& assets,
              uint32_t version = 1);
+
+  // The keys and the languages' records; the language count is
+  // languages.size() and the key count keys.size() unless given.
+  Body& Lang(const std::vector<std::optional<std::string>>& keys,
+             const std::vector<LanguageRecord>& languages, int32_t language_count = -1,
+             int32_t key_count = -1);
 
   // Debug companion file chunks: per code index an entry number into the
   // record list, records of 32-bit words; source texts; instance names.

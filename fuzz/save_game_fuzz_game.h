@@ -1,0 +1,65 @@
+// The small game of the saved-game target and its seeds: the internal
+// object only, two live rooms (the first current, with a layer and three
+// instances, one holding variables, a path and a timeline; the second kept
+// with one instance of its own).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/fuzz_setup.h"
+#include "runner/base/memory_manager.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_list.h"
+#include "runner/instances/instance_targets.h"
+#include "runner/instances/object_table.h"
+#include "runner/io/buffer.h"
+#include "runner/rooms/layer_manager.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_table.h"
+#include "runner/views/game_save.h"
+#include "runner/views/views_install.h"
+
+namespace save_game_fuzz {
+
+inline void StartGame() {
+  Fuzz_StartScriptRuntime();
+  Instances_InstallServices();
+  Rooms_InstallServices();
+  Views_InstallServices();
+  Object_Init();
+  const int32_t object = Object_AddInternal();
+  LiveRooms.items = static_cast<CRoom**>(MM_Alloc(2 * sizeof(CRoom*)));
+  LiveRooms.count = 2;
+  for (int32_t k = 0; k < 2; ++k) LiveRooms.items[k] = new CRoom();
+  g_CurrentRoom = LiveRooms.items[0];
+  g_CurrentRoomIndex = 0;
+  CLayer* layer = LayerManager_CreateLayer(g_CurrentRoom, 100, "things");
+  for (int32_t k = 0; k < 3; ++k) {
+    CInstance* i = g_CurrentRoom->AddInstanceOnLayer(float(10 * k), 5.0f, layer, object);
+    if (k != 1) continue;
+    RValue_SetReal(i->GetOrCreateSlot(3), 1.5);
+    RValue_SetString(i->GetOrCreateSlot(4), "text");
+    i->SetPathSpeed(2.0f);
+    i->SetTimelineSpeed(0.5f);
+  }
+  // A kept room's instances live only in its own list.
+  auto* kept = new CInstance(1.0f, 2.0f, 900, object, false);
+  GC_AddGlobalRoot(kept);
+  InstanceDepthList_Insert(&LiveRooms.items[1]->active, kept);
+}
+
+// The game saved, as the bytes a save file would hold.
+inline std::vector<uint8_t> SavedBytes() {
+  const int32_t index = Buffer_Create(1024, BUFFER_GROW, 1);
+  SaveGame_ToBuffer(index);
+  const IBuffer* stream = Buffer_Get(index);
+  std::vector<uint8_t> bytes(stream->data, stream->data + stream->position);
+  Buffer_Free(index);
+  return bytes;
+}
+
+}  // namespace save_game_fuzz

@@ -1,0 +1,104 @@
+// Motion planning through the running runner: the first room's logger
+// calls the mp_grid, mp_linear and mp_potential rows from its Begin Step
+// through the registration table, then ends the game.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/app/app_install.h"
+#include "runner/app/entry.h"
+#include "runner/app/main_loop.h"
+#include "runner/data/link_record.h"
+#include "runner/instances/event_dispatch.h"
+#include "runner/instances/instance.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room_commands.h"
+#include "tests/rooms/room_game_fixture.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace room_game;
+using test_support::Real;
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int64_t micros) { g_now += micros + 1000; }
+
+std::vector<double> g_results;
+
+double Row(CInstance* self, const char* name, std::initializer_list<RValue> values) {
+  test_support::BuiltinArgs args(values);
+  RValue result = test_support::CallRowWith(self, self, name, args);
+  const double v = RValue_Kind(&result) == KIND_NUMBER ? result.real : -99.0;
+  RValue_Free(&result);
+  return v;
+}
+
+void OnBeginStep(CInstance* self) {
+  if (self->id != kFirstLogger || !g_results.empty()) return;
+  const double path = Row(self, "path_add", {});
+  const double grid = Row(self, "mp_grid_create", {Real(0), Real(0), Real(3), Real(3), Real(10),
+                                                   Real(10)});
+  Row(self, "mp_grid_add_cell", {Real(grid), Real(1), Real(0)});
+  g_results.push_back(Row(self, "mp_grid_path", {Real(grid), Real(path), Real(5), Real(5),
+                                                 Real(25), Real(5), test_support::Bool(false)}));
+  g_results.push_back(Row(self, "path_get_number", {Real(path)}));
+  g_results.push_back(Row(self, "mp_grid_get_cell", {Real(grid), Real(1), Real(0)}));
+  Row(self, "mp_grid_destroy", {Real(grid)});
+  self->SetPosition(0, 0);
+  g_results.push_back(Row(self, "mp_linear_step", {Real(3), Real(4), Real(10),
+                                                   test_support::Bool(false)}));
+  g_results.push_back(self->x);
+  Row(self, "mp_potential_settings", {Real(45), Real(5), Real(2), test_support::Bool(true)});
+  g_results.push_back(Row(self, "mp_potential_path", {Real(path), Real(50), Real(0), Real(5),
+                                                      Real(2), test_support::Bool(false)}));
+  Command_GameEnd();
+}
+
+class RunnerMotionTest : public test_support::CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    g_now = 0;
+    g_results.clear();
+    g_calls.clear();
+    for (auto& hook : g_hooks) hook = nullptr;
+    g_hooks[kBeginStep] = OnBeginStep;
+    static constexpr FrameStageRow kSteps[] = {
+        {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+    MainLoop_SetClock(FakeNow, FakeSleep);
+  }
+  void TearDown() override {
+    MainLoop_SetClock(nullptr, nullptr);
+    LinkRecord_SetLinkFunction(nullptr);
+    CollectedTest::TearDown();
+  }
+
+  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  test_support::ScratchFolder folder;
+};
+
+}  // namespace
+
+TEST_F(RunnerMotionTest, PlanningRowsRunInTheGame) {
+  const std::vector<uint8_t> image = Image(Rooms());
+  const std::string game = (folder.path() / "rooms.win").string();
+  std::ofstream(game, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  const std::string out = (folder.path() / "out.log").string();
+  std::vector<const char*> argv = {"hexbees", "-game", game.c_str(), "-output", out.c_str()};
+  App_InstallServices();
+  ASSERT_EQ(WinMain(int(argv.size()), argv.data()), 0);
+  // Around the blocked cell (1, 0): start, three cell centres, goal.
+  const std::vector<double> expected = {1, 5, -1, 1, 3, 1};
+  EXPECT_EQ(g_results, expected);
+}
