@@ -94,6 +94,21 @@ TEST_F(StandardObjectsTest, FunctionsOfTheGlobalObjectsAnswerThroughTheirFunctio
   RValue now = CallMember(date, "now");
   EXPECT_EQ(std::fmod(now.real, 1000), 0);
 
+  // Array methods through the prototype chain of an array the constructor
+  // made: [1, hole, 3].join() drops the separator after the hole.
+  RValue literal = Construct(GlobalMember("Array"), {Real(1), Real(2), Real(3)});
+  RValue_Free(&JS_Array_GetStore(literal.obj)->slots[1]);
+  JS_Array_GetStore(literal.obj)->slots[1].kind = KIND_UNSET;
+  RValue join;
+  JS_Get(literal.obj, &join, "join");
+  ASSERT_EQ(RValue_Kind(&join), KIND_OBJECT);
+  EXPECT_EQ(Outcome([&] {
+              RValue text = Undefined();
+              JS_CallFunction(JS_AsSelf(literal.obj), nullptr, &text, join.obj, 0, nullptr);
+              return text;
+            }),
+            "1,3");
+
   // The global functions go to the global object with its own set-up;
   // their function objects answer the same way.
   g_JSGlobalObject->AddObjectMember("parseInt", JS_NewNativeFunction(JS_ParseInt, 0, false), 6);
