@@ -109,6 +109,21 @@ TEST_F(StandardObjectsTest, FunctionsOfTheGlobalObjectsAnswerThroughTheirFunctio
             }),
             "1,3");
 
+  // A String object's method through its prototype chain, positions in
+  // UTF-16 code units.
+  RValue text = Construct(GlobalMember("String"), {String("a\xC3\xB1" "b")});
+  RValue index_of;
+  JS_Get(text.obj, &index_of, "indexOf");
+  ASSERT_EQ(RValue_Kind(&index_of), KIND_OBJECT);
+  EXPECT_EQ(Outcome([&] {
+              RValue found = Undefined();
+              RValue b = String("b");
+              JS_CallFunction(JS_AsSelf(text.obj), nullptr, &found, index_of.obj, 1, &b);
+              RValue_Free(&b);
+              return found;
+            }),
+            "2");
+
   // The global functions go to the global object with its own set-up;
   // their function objects answer the same way.
   g_JSGlobalObject->AddObjectMember("parseInt", JS_NewNativeFunction(JS_ParseInt, 0, false), 6);

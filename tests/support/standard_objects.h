@@ -20,17 +20,19 @@
 #include "runner/structs/js_math_object.h"
 #include "runner/structs/js_number_object.h"
 #include "runner/structs/js_object_prototype.h"
+#include "runner/structs/js_string_object.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace test_support {
 
 // The initialisers this runtime has, in the set-up's order (the global
-// object's own members, the String and RegExp objects and JSON are
+// object's own members, the RegExp object and JSON are
 // not among them).
 inline void InitStandardObjects() {
   JS_InitFunctionPrototype();
   JS_InitObjectPrototype();
   JS_InitArrayPrototype();
+  JS_InitStringPrototype();
   JS_InitMathObject();
   JS_InitBooleanPrototype();
   JS_InitErrorPrototypes();
