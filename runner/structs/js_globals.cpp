@@ -5,6 +5,7 @@ KKObjectBase* g_JSObjectPrototype = nullptr;
 KKObjectBase* g_JSFunctionPrototype = nullptr;
 KKObjectBase* g_JSArrayPrototype = nullptr;
 KKObjectBase* g_JSStringPrototype = nullptr;
+KKObjectBase* g_JSRegExpPrototype = nullptr;
 KKObjectBase* g_JSBooleanPrototype = nullptr;
 KKObjectBase* g_JSErrorPrototype = nullptr;
 KKObjectBase* g_JSEvalErrorPrototype = nullptr;

@@ -20,6 +20,7 @@
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
+#include "runner/structs/js_regexp_object.h"
 #include "runner/structs/js_string_helpers.h"
 
 namespace {
@@ -455,14 +456,14 @@ void JS_InitStringPrototype() {
   prototype->class_name = "[[String]]";
   g_JSStringPrototype = prototype;
 
-  // match, replace, search and split work with patterns and join them when
-  // regular expressions exist.
   static const Method kMethods[] = {
       {"toString", JS_String_ToString, 0},       {"valueOf", JS_String_ToString, 0},
       {"charAt", JS_String_CharAt, 1},           {"charCodeAt", JS_String_CharCodeAt, 1},
       {"concat", JS_String_Concat, 1},           {"indexOf", JS_String_IndexOf, 1},
       {"lastIndexOf", JS_String_LastIndexOf, 1}, {"localeCompare", JS_String_LocaleCompare, 1},
-      {"slice", JS_String_Slice, 2},             {"substring", JS_String_Substring, 2},
+      {"match", JS_String_Match, 1},             {"replace", JS_String_Replace, 2},
+      {"search", JS_String_Search, 1},           {"slice", JS_String_Slice, 2},
+      {"split", JS_String_Split, 2},             {"substring", JS_String_Substring, 2},
       {"toLowerCase", JS_String_ToLowerCase, 0}, {"toLocaleLowerCase", JS_String_Unimplemented, 0},
       {"toUpperCase", JS_String_ToUpperCase, 0}, {"toLocaleUpperCase", JS_String_Unimplemented, 0},
       {"trim", JS_String_Trim, 0},

@@ -20,13 +20,14 @@
 #include "runner/structs/js_math_object.h"
 #include "runner/structs/js_number_object.h"
 #include "runner/structs/js_object_prototype.h"
+#include "runner/structs/js_regexp_object.h"
 #include "runner/structs/js_string_object.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace test_support {
 
 // The initialisers this runtime has, in the set-up's order (the global
-// object's own members, the RegExp object and JSON are
+// object's own members and JSON are
 // not among them).
 inline void InitStandardObjects() {
   JS_InitFunctionPrototype();
@@ -38,6 +39,7 @@ inline void InitStandardObjects() {
   JS_InitErrorPrototypes();
   JS_InitNumberPrototype();
   JS_InitDatePrototype();
+  JS_InitRegExpPrototype();
 }
 
 inline KKObjectBase* MemberObject(KKObjectBase* holder, const char* name) {
