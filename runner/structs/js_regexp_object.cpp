@@ -256,7 +256,12 @@ void ReplaceText(RValue& result, const RValue* subject, int32_t argc, RValue* ar
     return;
   }
   const size_t at = size_t(found - s);
-  const size_t matched = std::strlen(needle);
+  // The search compares characters: the match spans as many of the text's
+  // characters as the needle has, which may be fewer bytes than the
+  // needle's when a sequence is cut short by the text's end.
+  const char* match_end = found;
+  for (int n = UTF8_Length(needle); n > 0 && *match_end != '\0'; --n) UTF8_DecodeChar(&match_end);
+  const size_t matched = size_t(match_end - found);
   // A growing text: the result has no size limit.
   std::string out(s, at);
   const RValue* replacement = argc >= 2 ? &args[1] : &undefined;

@@ -124,6 +124,17 @@ TEST_F(StandardObjectsTest, FunctionsOfTheGlobalObjectsAnswerThroughTheirFunctio
             }),
             "2");
 
+  // split by a pattern with a group, and a search after a two-byte
+  // character: byte offsets.
+  RValue pattern = Construct(GlobalMember("RegExp"), {String("a(x)")});
+  RValue subject = Construct(GlobalMember("String"), {String("1ax2")});
+  RValue pieces = CallMember(g_JSStringPrototype, "split", {pattern}, subject.obj);
+  EXPECT_EQ(ElementTexts(pieces), (std::vector<std::string>{"1", "x", "2"}));
+  RValue b = Construct(GlobalMember("RegExp"), {String("b")});
+  RValue after = Construct(GlobalMember("String"), {String("\xC3\xB1" "b")});
+  EXPECT_EQ(Outcome([&] { return CallMember(g_JSStringPrototype, "search", {b}, after.obj); }),
+            "2");
+
   // The global functions go to the global object with its own set-up;
   // their function objects answer the same way.
   g_JSGlobalObject->AddObjectMember("parseInt", JS_NewNativeFunction(JS_ParseInt, 0, false), 6);

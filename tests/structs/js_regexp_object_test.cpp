@@ -222,6 +222,9 @@ TEST_F(JSRegExpObjectTest, StringMethodsWithTexts) {
       {"abc", "replace", {String("b"), ObjectValue(replacer)}, "aXc"},
       {"abc", "replace", {String(""), ObjectValue(replacer)}, "Xabc"},
       {"abc", "replace", {String("z"), String("y")}, "abc"},
+      // A needle whose last character the text cuts short matches fewer
+      // bytes of the text than it has.
+      {"a\xE2", "replace", {String("a\xE2\x80\x80"), String("[$&$']")}, "[a\xE2]"},
       {"a,b,,c", "split", {String(",")}, "[a,b,,c]"},
       {"a,b,,c", "split", {String(","), Real(2)}, "[a,b]"},
       {"a,b", "split", {String(","), Real(0)}, "[]"},
