@@ -6,6 +6,7 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/foundation/owned_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 
@@ -51,7 +52,7 @@ RValue g_JSNaN = {{.i64 = 0x7FFFFFFFFFFFFFFF}, 0, KIND_NUMBER};
 void RValue_Free(RValue* v) {
   ReleaseShared(v);
   if (RValue_Kind(v) == KIND_PTR && (v->flags & RVALUE_FLAG_OWNED) != 0 && v->ptr != nullptr) {
-    delete static_cast<CInstanceBase*>(v->ptr);
+    delete static_cast<COwnedObject*>(v->ptr);
   }
   RValue_SetUndefined(v);
 }

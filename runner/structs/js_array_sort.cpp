@@ -112,7 +112,12 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
   }
   KKObjectBase* array = JS_SelfObject(self);
   KKObjectBase* store = JS_Array_GetStore(array);
-  if (store != nullptr && store->slots != nullptr && store->slot_count > 1) {
+  // Anything but an Array object has no store in its slot 1.
+  if (store == nullptr) {
+    JS_ThrowTypeError("NoMessage");
+    return;
+  }
+  if (store->slots != nullptr && store->slot_count > 1) {
     SortBlock block(store->slots, store->slot_count);
     const int r = JS_QuickSort(block.Items(), 0, block.Count() - 1, compare, &comparator);
     if (r == JS_SORT_ABORT_UNWINDING) return;

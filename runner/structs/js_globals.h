@@ -10,6 +10,8 @@ class KKObjectBase;
 extern KKObjectBase* g_JSObjectPrototype;
 extern KKObjectBase* g_JSFunctionPrototype;
 extern KKObjectBase* g_JSArrayPrototype;
+extern KKObjectBase* g_JSStringPrototype;
+extern KKObjectBase* g_JSRegExpPrototype;
 extern KKObjectBase* g_JSBooleanPrototype;
 extern KKObjectBase* g_JSErrorPrototype;
 extern KKObjectBase* g_JSEvalErrorPrototype;

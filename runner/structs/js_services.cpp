@@ -19,7 +19,8 @@ KKObjectBase** const kPrototypes[] = {
     &g_JSBooleanPrototype,     &g_JSErrorPrototype,       &g_JSEvalErrorPrototype,
     &g_JSRangeErrorPrototype,  &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype,
     &g_JSTypeErrorPrototype,   &g_JSURIErrorPrototype,    &g_JSPlainStructPrototype, &g_JSNumberPrototype,
-    &g_JSDatePrototype,        &g_JSObjectConstructor};
+    &g_JSDatePrototype,        &g_JSStringPrototype,      &g_JSRegExpPrototype,
+    &g_JSObjectConstructor};
 
 bool ToNumber(RValue* out, const RValue* value, bool prefer_int64) {
   return JS_ToNumber(out, value, prefer_int64) != JS_STATUS_UNWINDING;

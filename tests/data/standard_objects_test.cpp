@@ -94,6 +94,47 @@ TEST_F(StandardObjectsTest, FunctionsOfTheGlobalObjectsAnswerThroughTheirFunctio
   RValue now = CallMember(date, "now");
   EXPECT_EQ(std::fmod(now.real, 1000), 0);
 
+  // Array methods through the prototype chain of an array the constructor
+  // made: [1, hole, 3].join() drops the separator after the hole.
+  RValue literal = Construct(GlobalMember("Array"), {Real(1), Real(2), Real(3)});
+  RValue_Free(&JS_Array_GetStore(literal.obj)->slots[1]);
+  JS_Array_GetStore(literal.obj)->slots[1].kind = KIND_UNSET;
+  RValue join;
+  JS_Get(literal.obj, &join, "join");
+  ASSERT_EQ(RValue_Kind(&join), KIND_OBJECT);
+  EXPECT_EQ(Outcome([&] {
+              RValue text = Undefined();
+              JS_CallFunction(JS_AsSelf(literal.obj), nullptr, &text, join.obj, 0, nullptr);
+              return text;
+            }),
+            "1,3");
+
+  // A String object's method through its prototype chain, positions in
+  // UTF-16 code units.
+  RValue text = Construct(GlobalMember("String"), {String("a\xC3\xB1" "b")});
+  RValue index_of;
+  JS_Get(text.obj, &index_of, "indexOf");
+  ASSERT_EQ(RValue_Kind(&index_of), KIND_OBJECT);
+  EXPECT_EQ(Outcome([&] {
+              RValue found = Undefined();
+              RValue b = String("b");
+              JS_CallFunction(JS_AsSelf(text.obj), nullptr, &found, index_of.obj, 1, &b);
+              RValue_Free(&b);
+              return found;
+            }),
+            "2");
+
+  // split by a pattern with a group, and a search after a two-byte
+  // character: byte offsets.
+  RValue pattern = Construct(GlobalMember("RegExp"), {String("a(x)")});
+  RValue subject = Construct(GlobalMember("String"), {String("1ax2")});
+  RValue pieces = CallMember(g_JSStringPrototype, "split", {pattern}, subject.obj);
+  EXPECT_EQ(ElementTexts(pieces), (std::vector<std::string>{"1", "x", "2"}));
+  RValue b = Construct(GlobalMember("RegExp"), {String("b")});
+  RValue after = Construct(GlobalMember("String"), {String("\xC3\xB1" "b")});
+  EXPECT_EQ(Outcome([&] { return CallMember(g_JSStringPrototype, "search", {b}, after.obj); }),
+            "2");
+
   // The global functions go to the global object with its own set-up;
   // their function objects answer the same way.
   g_JSGlobalObject->AddObjectMember("parseInt", JS_NewNativeFunction(JS_ParseInt, 0, false), 6);

@@ -2,6 +2,7 @@
 
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
+#include "runner/foundation/owned_object.h"
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
@@ -22,12 +23,10 @@ class RValueCoreTest : public CollectedTest {
 };
 
 // Counts its deletions: the target of an owned pointer.
-class Owned : public CInstanceBase {
+class Owned : public COwnedObject {
  public:
   explicit Owned(int* deleted) : deleted_(deleted) {}
   ~Owned() override { ++*deleted_; }
-  RValue* GetMemberSlot(int32_t) override { return nullptr; }
-  RValue* GetMemberSlotForWrite(int32_t) override { return nullptr; }
 
  private:
   int* deleted_;

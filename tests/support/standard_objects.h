@@ -12,6 +12,7 @@
 #include "runner/foundation/script_ref.h"
 #include "runner/script/js_function_prototype.h"
 #include "runner/structs/js_array_object.h"
+#include "runner/structs/js_array_prototype.h"
 #include "runner/structs/js_date_object.h"
 #include "runner/structs/js_error_objects.h"
 #include "runner/structs/js_function.h"
@@ -19,21 +20,26 @@
 #include "runner/structs/js_math_object.h"
 #include "runner/structs/js_number_object.h"
 #include "runner/structs/js_object_prototype.h"
+#include "runner/structs/js_regexp_object.h"
+#include "runner/structs/js_string_object.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace test_support {
 
 // The initialisers this runtime has, in the set-up's order (the global
-// object's own members, the Array, String and RegExp objects and JSON are
+// object's own members and JSON are
 // not among them).
 inline void InitStandardObjects() {
   JS_InitFunctionPrototype();
   JS_InitObjectPrototype();
+  JS_InitArrayPrototype();
+  JS_InitStringPrototype();
   JS_InitMathObject();
   JS_InitBooleanPrototype();
   JS_InitErrorPrototypes();
   JS_InitNumberPrototype();
   JS_InitDatePrototype();
+  JS_InitRegExpPrototype();
 }
 
 inline KKObjectBase* MemberObject(KKObjectBase* holder, const char* name) {
