@@ -15,8 +15,8 @@
 
 class CCode;
 class CInstance;
-class IBuffer;
 class CPhysicsWorld;
+class IBuffer;
 struct DataImage;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;

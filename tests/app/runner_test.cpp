@@ -448,7 +448,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
 }
 
 // Every stage of the frame has its subsystem's handler, but for the
-// subsystems not built: saved games, sequences.
+// sequence stages (sequence instances are not built).
 TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   const std::string game = WriteGame("game.win", 0);
   static int32_t counted;
@@ -460,8 +460,8 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   };
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_EQ(EmptyStages(FileText(debug)),
-            (std::vector<std::string>{"queued load", "sequence begin step", "sequence update",
-                                      "sequence step", "sequence broadcasts", "sequence end step"}));
+            (std::vector<std::string>{"sequence begin step", "sequence update", "sequence step",
+                                      "sequence broadcasts", "sequence end step"}));
   EXPECT_GT(counted, 0);
 }
 
@@ -733,7 +733,7 @@ TEST_F(RunnerTest, TheFocusFreezeStopsFramesOfAWindowWithoutTheFocus) {
   };
   ASSERT_EQ(Run({"hexbees", "-game", frozen, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_FALSE(focused) << "the dummy window never has the focus";
-  EXPECT_EQ(EmptyStages(FileText(debug)), std::vector<std::string>{"queued load"});
+  EXPECT_TRUE(EmptyStages(FileText(debug)).empty());
   EXPECT_EQ(counted, 0) << "no frame completed";
 }
 
