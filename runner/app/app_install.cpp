@@ -2,6 +2,7 @@
 
 #include "runner/app/startup.h"
 #include "runner/ds/ds_table.h"
+#include "runner/instances/motion_grid.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/io/buffer.h"
@@ -32,8 +33,8 @@ int32_t DsCount() {
   return DsTable_LiveCount(DsTable_Of(kind));
 }
 
-// The tables debug_event("ResourceCounts") reports; motion grids and audio
-// emitters are not built yet and print 0.
+// The tables debug_event("ResourceCounts") reports; audio emitters are not
+// built yet and print 0.
 void InstallResourceCounters() {
   const struct {
     ResourceCountLine line;
@@ -45,6 +46,7 @@ void InstallResourceCounters() {
       {RESOURCE_DS_GRIDS, DsCount<DS_KIND_GRID>},
       {RESOURCE_DS_PRIORITY, DsCount<DS_KIND_PRIORITY>},
       {RESOURCE_DS_STACKS, DsCount<DS_KIND_STACK>},
+      {RESOURCE_MP_GRIDS, MotionGrid_Count},
       {RESOURCE_SPRITES, Sprite_CountOccupied},
       {RESOURCE_SURFACES, Surface_Count},
       {RESOURCE_PATHS, Path_CountOccupied},

@@ -480,6 +480,7 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
     CallReal("ds_map_create");
     CallReal("buffer_create", {Real(16), Real(1), Real(1)});
     CallReal("part_type_create");
+    CallReal("mp_grid_create", {Real(0), Real(0), Real(4), Real(4), Real(8), Real(8)});
     maps = DsTable_LiveCount(DsTable_Of(DS_KIND_MAP));
     RValue done = test_support::CallRow("debug_event", {String("ResourceCounts")});
     RValue_Free(&done);
@@ -489,7 +490,8 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
   const std::string text = FileText(debug);
   const std::string maps_line = "DS Maps: " + std::to_string(maps) + "\n";
   for (const std::string& line : {std::string("DS Lists: 2\n"), maps_line,
-                                  std::string("DS Stacks: 0\n"), std::string("Instances: 0\n"),
+                                  std::string("DS Stacks: 0\n"), std::string("MP Grids: 1\n"),
+                                  std::string("Instances: 0\n"),
                                   std::string("Buffers: 1\n"), std::string("Rooms: 1\n"),
                                   std::string("Particle Types: 1\n")}) {
     EXPECT_NE(text.find("\n" + line), std::string::npos) << line << text;
