@@ -157,7 +157,10 @@ TEST_F(DeviceTest, SilentDeviceSleepsBetweenBlocks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::clock_t before = std::clock();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.01);
+  // A device thread that spins takes about 0.3 s of the process's CPU time
+  // here; one that sleeps, next to nothing. The margin is for a loaded
+  // machine's scheduling noise.
+  EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.05);
 }
 
 TEST_F(DeviceTest, OpeningNeedsBothOrNeitherPointer) {

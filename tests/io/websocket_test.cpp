@@ -654,7 +654,8 @@ TEST_F(WebSocketTest, FiftyPythonClientsOfTwoHundredMessages) {
   const int32_t server = Server(true);
   PythonPeer python(kWebSocketPeer, {"client", std::to_string(ServerPort(server)), "raw", "50", "200"});
   std::vector<NetEvent> events;
-  const std::string done = python.Line(20, [&] { Echo(&events); });
+  // Generous: under sanitizers on a loaded machine the 10,000 echoes are slow.
+  const std::string done = python.Line(120, [&] { Echo(&events); });
   EXPECT_EQ(done, "DONE 10000");
   EXPECT_EQ(python.Finish(10, [] { Echo(); }), 0);
   EXPECT_EQ(CountType(events, NETWORK_EVENT_CONNECTED), 50u);
