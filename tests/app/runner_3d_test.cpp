@@ -5,13 +5,9 @@
 
 #include <array>
 #include <map>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/runtime_error.h"
@@ -24,17 +20,11 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
-#include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 // What the step saw, by name.
 std::map<std::string, std::vector<double>> g_seen;
@@ -101,24 +91,20 @@ void Link(VSLLinkRecord* record) {
   record->rows = kRows.data();
 }
 
-class Runner3DTest : public test_support::CollectedTest {
+class Runner3DTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_seen.clear();
     ResetLightsAndStack();
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
   }
   void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
     ResetLightsAndStack();
-    CollectedTest::TearDown();
+    WholeRunnerTest::TearDown();
   }
 
   // Both last for the whole run, past a game's end.
@@ -156,24 +142,9 @@ class Runner3DTest : public test_support::CollectedTest {
     room.layers[0].id = 1;
     room.layers[0].instance_ids = {instance.id};
     w.Room({room});
-    const std::vector<uint8_t> image = w.Finish();
-    const std::string path = (folder.path() / "lamp.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
+    return WriteGameFile("lamp.win", w.Finish());
   }
 
-  int Run(const std::string& game) {
-    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 TEST_F(Runner3DTest, TheNewerRuntimesStepReachesTheMatrixStateAndLightRows) {

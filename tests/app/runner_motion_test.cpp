@@ -3,13 +3,9 @@
 // through the registration table, then ends the game.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/instance.h"
@@ -17,19 +13,13 @@
 #include "runner/rooms/room_commands.h"
 #include "tests/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 
 namespace {
 
 using namespace room_game;
 using test_support::Real;
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 std::vector<double> g_results;
 
@@ -62,11 +52,10 @@ void OnBeginStep(CInstance* self) {
   Command_GameEnd();
 }
 
-class RunnerMotionTest : public test_support::CollectedTest {
+class RunnerMotionTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_results.clear();
     g_calls.clear();
     for (auto& hook : g_hooks) hook = nullptr;
@@ -75,29 +64,13 @@ class RunnerMotionTest : public test_support::CollectedTest {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
   }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
 };
 
 }  // namespace
 
 TEST_F(RunnerMotionTest, PlanningRowsRunInTheGame) {
-  const std::vector<uint8_t> image = Image(Rooms());
-  const std::string game = (folder.path() / "rooms.win").string();
-  std::ofstream(game, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  const std::string out = (folder.path() / "out.log").string();
-  std::vector<const char*> argv = {"hexbees", "-game", game.c_str(), "-output", out.c_str()};
-  App_InstallServices();
-  ASSERT_EQ(WinMain(int(argv.size()), argv.data()), 0);
+  ASSERT_EQ(Run(WriteGameFile("rooms.win", Image(Rooms()))), 0);
   // Around the blocked cell (1, 0): start, three cell centres, goal.
   const std::vector<double> expected = {1, 5, -1, 1, 3, 1};
   EXPECT_EQ(g_results, expected);

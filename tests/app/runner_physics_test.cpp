@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
@@ -20,18 +16,12 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
-#include "tests/support/collected_test.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
 
 namespace {
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 int32_t g_steps = 0;
 int32_t g_hits = 0;
@@ -72,23 +62,16 @@ void Link(VSLLinkRecord* record) {
   record->rows = kRows.data();
 }
 
-class RunnerPhysicsTest : public test_support::CollectedTest {
+class RunnerPhysicsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_steps = g_hits = 0;
     g_hit_step = g_other_object = -1;
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
-  }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
   }
 
   // A ball (circle of radius 8 pixels) at (80, 20) over a static floor
@@ -150,30 +133,16 @@ class RunnerPhysicsTest : public test_support::CollectedTest {
     ground.y = 110;
     room.instances = {falling, ground};
     w.Room({room});
-    const std::vector<uint8_t> image = w.Finish();
-    const std::string path = (folder.path() / "physics.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
+    return WriteGameFile("physics.win", w.Finish());
   }
 
-  static int Run(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 // From 20 to resting at 92 is 7.2 metres: about 1.2 s under gravity 10, so
 // the ball lands within the first hundred frames, on the floor.
 TEST_F(RunnerPhysicsTest, ABallFallsOntoTheFloorAndCollides) {
   const std::string game = WriteGame();
-  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  ASSERT_EQ(Run(game), 0);
   ASSERT_EQ(g_hits, 1) << "the game ended at the first collision";
   EXPECT_EQ(g_other_object, 1);
   EXPECT_GT(g_hit_step, 30);

@@ -6,13 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/game_header.h"
 #include "runner/data/link_record.h"
 #include "runner/base/memory_manager.h"
@@ -28,20 +24,14 @@
 #include "runner/views/game_save.h"
 #include "tests/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 
 namespace {
 
 using namespace room_game;
 using test_support::CallReal;
 using test_support::Real;
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 constexpr int32_t kVariable = 7;
 
@@ -172,11 +162,10 @@ void OnBeginStep(CInstance* self) {
   }
 }
 
-class RunnerSaveTest : public test_support::CollectedTest {
+class RunnerSaveTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_seen = Seen{};
     g_calls.clear();
     for (auto& hook : g_hooks) hook = nullptr;
@@ -185,29 +174,13 @@ class RunnerSaveTest : public test_support::CollectedTest {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
   }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
 };
 
 }  // namespace
 
 TEST_F(RunnerSaveTest, LoadInALaterFrameBringsTheSavedGameBack) {
-  const std::vector<uint8_t> image = Image(Rooms());
-  const std::string game = (folder.path() / "rooms.win").string();
-  std::ofstream(game, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  const std::string out = (folder.path() / "out.log").string();
-  std::vector<const char*> argv = {"hexbees", "-game", game.c_str(), "-output", out.c_str()};
-  App_InstallServices();
-  ASSERT_EQ(WinMain(int(argv.size()), argv.data()), 0);
+  ASSERT_EQ(Run(WriteGameFile("rooms.win", Image(Rooms()))), 0);
 
   const Seen& s = g_seen;
   EXPECT_TRUE(s.truncated_refused);

@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/current_room.h"
@@ -31,17 +28,11 @@
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
 #include "runner/sequences/sequence_tracks.h"
-#include "tests/support/collected_test.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
 
 namespace {
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 // What the step saw.
 struct Seen {
@@ -115,22 +106,15 @@ void Link(VSLLinkRecord* record) {
   record->rows = kRows.data();
 }
 
-class RunnerSequencesTest : public test_support::CollectedTest {
+class RunnerSequencesTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_seen = Seen{};
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
-  }
-  void TearDown() override {
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
   }
 
   std::string WriteGame() {
@@ -205,17 +189,6 @@ class RunnerSequencesTest : public test_support::CollectedTest {
     return path;
   }
 
-  int Run(const std::string& game) {
-    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
-  }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 TEST_F(RunnerSequencesTest, TheSequenceAndCurveChunksAreReadAndBound) {

@@ -5,14 +5,10 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/gpu/recording/gpu_recording_device.h"
-#include "runner/app/app_install.h"
-#include "runner/app/entry.h"
-#include "runner/app/main_loop.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
@@ -23,9 +19,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/sprite.h"
 #include "tests/render/render_test_support.h"
-#include "tests/support/collected_test.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/vector_block.h"
@@ -36,10 +30,6 @@ constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
 constexpr int32_t kX = 40, kY = 30;
 constexpr int32_t kSide = 12;  // pixels; 20 twips each
-
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int64_t micros) { g_now += micros + 1000; }
 
 GpuRecordingDevice* g_recording = nullptr;
 std::vector<GpuDrawRecord> g_draws;  // the second frame's
@@ -124,11 +114,10 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
-class RunnerVectorsTest : public test_support::CollectedTest {
+class RunnerVectorsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
-    CollectedTest::SetUp();
-    g_now = 0;
+    WholeRunnerTest::SetUp();
     g_steps = 0;
     g_draws.clear();
     g_screen.clear();
@@ -137,7 +126,6 @@ class RunnerVectorsTest : public test_support::CollectedTest {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(Link);
-    MainLoop_SetClock(FakeNow, FakeSleep);
     // Every device the runner makes is headless and records its draws.
     render_test::Wrapper() = [](IGpuDevice* inner) {
       g_recording = new GpuRecordingDevice(inner);
@@ -149,9 +137,7 @@ class RunnerVectorsTest : public test_support::CollectedTest {
     GR_D3D_SetDeviceFactory(nullptr);
     render_test::Wrapper() = nullptr;
     g_recording = nullptr;
-    MainLoop_SetClock(nullptr, nullptr);
-    LinkRecord_SetLinkFunction(nullptr);
-    CollectedTest::TearDown();
+    WholeRunnerTest::TearDown();
   }
 
   std::string WriteGame(const datafile::VectorBlockRecord& block) {
@@ -194,26 +180,11 @@ class RunnerVectorsTest : public test_support::CollectedTest {
     room.layers[0].id = 1;
     room.layers[0].instance_ids = {instance.id};
     w.Room({room});
-    const std::vector<uint8_t> image = w.Finish();
-    const std::string path = (folder.path() / "vectors.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
+    return WriteGameFile("vectors.win", w.Finish());
   }
 
-  int Run(const std::string& game) {
-    const std::vector<std::string> args = {"hexbees", "-game", game, "-output", out};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    App_InstallServices();
-    return WinMain(int(argv.size()), argv.data());
-  }
 
   uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
-
-  test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-  test_support::ScratchFolder folder;
-  std::string out = (folder.path() / "out.log").string();
 };
 
 TEST_F(RunnerVectorsTest, TheFrameDrawsAnInstancesVectorSpriteAtItsPosition) {
