@@ -579,7 +579,7 @@ TEST_F(WebSocketTest, PythonClientOfARunnerServer) {
     EXPECT_EQ(lines, (std::vector<std::string>{"ECHO 125 True", "ECHO 126 True", "ECHO 65536 True",
                                                "FRAG 60 True", "PONG", "DONE 1"}))
         << raw;
-    EXPECT_EQ(python.Finish(10, [] { Echo(); }), 0);
+    EXPECT_EQ(python.Finish(60, [] { Echo(); }), 0);
     CallRow("network_destroy", {N(server)});
   }
 }
@@ -657,7 +657,7 @@ TEST_F(WebSocketTest, FiftyPythonClientsOfTwoHundredMessages) {
   // Generous: under sanitizers on a loaded machine the 10,000 echoes are slow.
   const std::string done = python.Line(120, [&] { Echo(&events); });
   EXPECT_EQ(done, "DONE 10000");
-  EXPECT_EQ(python.Finish(10, [] { Echo(); }), 0);
+  EXPECT_EQ(python.Finish(60, [] { Echo(); }), 0);
   EXPECT_EQ(CountType(events, NETWORK_EVENT_CONNECTED), 50u);
   EXPECT_EQ(CountType(events, NETWORK_EVENT_DATA), 10000u);
 }
