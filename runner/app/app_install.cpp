@@ -1,5 +1,6 @@
 #include "runner/app/app_install.h"
 
+#include "runner/app/global_objects.h"
 #include "runner/app/startup.h"
 #include "runner/ds/ds_table.h"
 #include "runner/instances/motion_grid.h"
@@ -81,5 +82,6 @@ void App_InstallServices() {
   Physics_InstallServices();
   Views_InstallServices();
   Services_InstallServices();
+  GlobalObjects_InstallServices();
   InstallResourceCounters();
 }

@@ -125,6 +125,10 @@ const char* Code_Constant_Name(int32_t row) {
   return row >= 0 && row < g_count ? g_names[row] : nullptr;
 }
 
+const RValue* Code_Constant_Value(int32_t row) {
+  return row >= 0 && row < g_count ? &g_values[row] : nullptr;
+}
+
 void Code_Constant_Free() {
   if (g_names == nullptr) return;
   for (int32_t row = 0; row < g_count; ++row) {

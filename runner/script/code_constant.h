@@ -31,6 +31,8 @@ const RValue* Code_Constant_FindNoCase(const char* name);
 int32_t Code_Constant_Count();
 // The name of a row in registration order; null outside 0 .. count - 1.
 const char* Code_Constant_Name(int32_t row);
+// The value of a row in registration order; null outside 0 .. count - 1.
+const RValue* Code_Constant_Value(int32_t row);
 // Releases every row; the count becomes 0.
 void Code_Constant_Free();
 

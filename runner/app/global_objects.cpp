@@ -1,0 +1,236 @@
+#include "runner/app/global_objects.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "runner/audio/audio_playback.h"
+#include "runner/data/chunk_handlers.h"
+#include "runner/ds/js_json_object.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
+#include "runner/foundation/kk_object.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/instances/object_table.h"
+#include "runner/instances/path_table.h"
+#include "runner/instances/timeline_table.h"
+#include "runner/render/shader_table.h"
+#include "runner/rooms/room_table.h"
+#include "runner/script/code_constant.h"
+#include "runner/script/code_function.h"
+#include "runner/script/js_function_prototype.h"
+#include "runner/script/script_table.h"
+#include "runner/sprites/background_table.h"
+#include "runner/sprites/font_table.h"
+#include "runner/sprites/sprite_table.h"
+#include "runner/structs/js_array_prototype.h"
+#include "runner/structs/js_conversion_builtins.h"
+#include "runner/structs/js_date_object.h"
+#include "runner/structs/js_error_objects.h"
+#include "runner/structs/js_function.h"
+#include "runner/structs/js_global_functions.h"
+#include "runner/structs/js_globals.h"
+#include "runner/structs/js_math_object.h"
+#include "runner/structs/js_number_object.h"
+#include "runner/structs/js_object.h"
+#include "runner/structs/js_object_prototype.h"
+#include "runner/structs/js_regexp_object.h"
+#include "runner/structs/js_string_object.h"
+
+namespace {
+
+constexpr uint32_t kPublished = JS_PROPERTY_ENUMERABLE;
+constexpr uint32_t kGlobalFunction = JS_PROPERTY_HIDDEN;
+
+// The builtin variables "bl" publishes; a name without a row is skipped.
+constexpr const char* kPublishedVariables[] = {
+    "application_surface", "argument", "argument0", "argument1", "argument10", "argument11",
+    "argument12", "argument13", "argument14", "argument15", "argument2", "argument3", "argument4",
+    "argument5", "argument6", "argument7", "argument8", "argument9", "argument_count",
+    "argument_relative", "async_load", "background_alpha", "background_blend", "background_color",
+    "background_colour", "background_foreground", "background_height", "background_hspeed",
+    "background_htiled", "background_index", "background_showcolor", "background_showcolour",
+    "background_visible", "background_vspeed", "background_vtiled", "background_width",
+    "background_x", "background_xscale", "background_y", "background_yscale", "browser_height",
+    "browser_width", "caption_health", "caption_lives", "caption_score", "current_day",
+    "current_hour", "current_minute", "current_month", "current_second", "current_time",
+    "current_weekday", "current_year", "cursor_sprite", "debug_mode", "delta_time", "display_aa",
+    "error_last", "error_occurred", "event_action", "event_number", "event_object", "event_type",
+    "fps", "fps_real", "game_display_name", "game_id", "game_project_name", "game_save_id",
+    "brisklume_version", "health", "iap_data", "instance_count", "instance_id", "keyboard_key",
+    "keyboard_lastchar", "keyboard_lastkey", "keyboard_string", "lives", "mouse_button",
+    "mouse_lastbutton", "mouse_x", "mouse_y", "os_browser", "os_device", "os_type", "os_version",
+    "pointer_invalid", "pointer_null", "program_directory", "room", "room_caption", "room_first",
+    "room_height", "room_last", "room_persistent", "room_speed", "room_width", "score",
+    "secure_mode", "show_health", "show_lives", "show_score", "temp_directory", "transition_color",
+    "transition_kind", "transition_steps", "undefined", "view_angle", "view_current",
+    "view_enabled", "view_hborder", "view_hport", "view_hspeed", "view_hview", "view_object",
+    "view_surface_id", "view_camera", "view_vborder", "view_visible", "view_vspeed", "view_wport",
+    "view_wview", "view_xport", "view_xview", "view_yport", "view_yview",
+};
+
+bool IsPublishedVariable(const char* name) {
+  for (const char* published : kPublishedVariables) {
+    if (std::strcmp(published, name) == 0) return true;
+  }
+  return false;
+}
+
+KKObjectBase* NewPlainObject() {
+  RValue value;
+  RValue_SetUndefined(&value);
+  JS_NewPlainObject(&value);
+  return value.obj;
+}
+
+KKObjectBase* BuildBuiltinNameObject() {
+  KKObjectBase* names = NewPlainObject();
+  for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row) {
+    const BuiltinFunctionEntry& entry = g_BuiltinFunctions[row];
+    if (entry.function == nullptr) continue;
+    names->AddObjectMember(entry.name,
+                           JS_NewNativeFunction(entry.function, entry.argument_count, false),
+                           kPublished);
+  }
+  // The object answers as "global" nowhere: that name is the global object's.
+  for (int32_t row = 0; row < Code_Constant_Count(); ++row) {
+    const char* name = Code_Constant_Name(row);
+    if (std::strcmp(name, "global") == 0) continue;
+    names->AddValueMember(name, Code_Constant_Value(row), kPublished);
+  }
+  for (int32_t row = 0; row < g_BuiltinVariableCount; ++row) {
+    const BuiltinVariableEntry& entry = g_BuiltinVariables[row];
+    if (entry.name == nullptr || !IsPublishedVariable(entry.name)) continue;
+    names->AddObjectMember(entry.name, JS_NewNativeAccessor(entry.getter, entry.setter),
+                           kPublished);
+  }
+  return names;
+}
+
+struct AssetTable {
+  int32_t (*count)();
+  // Null when no asset is at the index.
+  const char* (*name)(int32_t index);
+};
+
+template <bool (*exists)(int32_t), const char* (*name)(int32_t)>
+const char* NameIfExists(int32_t index) {
+  return exists(index) ? name(index) : nullptr;
+}
+
+int32_t ShaderCount() { return g_ShaderState.count; }
+
+// The order decides which asset a shared name keeps: the later table's.
+constexpr AssetTable kAssetTables[] = {
+    {Object_Count, NameIfExists<Object_Exists, Object_GetName>},
+    {Sprite_Count, NameIfExists<Sprite_Exists, Sprite_GetName>},
+    {Audio_GetSoundCount, Audio_GetSoundName},
+    {Background_Count, NameIfExists<Background_Exists, Background_GetName>},
+    {Path_Count, NameIfExists<Path_Exists, Path_GetName>},
+    {Font_Count, NameIfExists<Font_Exists, Font_GetName>},
+    {TimeLine_Count, NameIfExists<TimeLine_Exists, TimeLine_GetName>},
+    {Script_Count, NameIfExists<Script_Exists, Script_GetName>},
+    {Room_Count, NameIfExists<Room_Exists, Room_GetName>},
+    {ShaderCount, NameIfExists<Shader_Exists, Shader_GetName>},
+};
+
+bool HeaderRead(const DataImage&, uint64_t, uint64_t) {
+  if (g_GameHeaderFlags.object_runtime && g_JSGlobalObject != nullptr) JS_InitGlobalObjects();
+  return true;
+}
+
+// The header's prepare step is the first: every asset table is loaded and
+// no script has run yet.
+bool BuildResources() {
+  if (g_GameHeaderFlags.object_runtime && g_JSGlobalObject != nullptr) JS_BuildResourceObject();
+  return true;
+}
+
+}  // namespace
+
+void JS_InitGlobalObject() {
+  KKObjectBase* global = g_JSGlobalObject;
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  global->AddValueMember("undefined", &undefined, 0);
+  global->AddValueMember("NaN", &g_JSNaN, 0);
+  RValue infinity;
+  infinity.i64 = 0x7FF0000000000000;
+  infinity.flags = 0;
+  infinity.kind = KIND_NUMBER;
+  global->AddValueMember("Infinity", &infinity, 0);
+
+  const struct {
+    const char* name;
+    BuiltinRoutine function;
+  } functions[] = {
+      {"isNaN", JS_IsNaN},
+      {"isFinite", JS_IsFinite},
+      {"parseInt", JS_ParseInt},
+      {"parseFloat", JS_ParseFloat},
+      {"decodeURI", JS_UnimplementedFunction},
+      {"decodeURIComponent", JS_UnimplementedFunction},
+      {"encodeURI", JS_UnimplementedFunction},
+      {"encodeURIComponent", JS_UnimplementedFunction},
+  };
+  for (const auto& f : functions) {
+    global->AddObjectMember(f.name, JS_NewNativeFunction(f.function, 0, false), kGlobalFunction);
+  }
+
+  global->prototype = g_JSObjectPrototype;
+  GC_WriteBarrier(global, g_JSObjectPrototype);
+  global->flags |= OBJECT_FLAG_EXTENSIBLE;
+  global->class_name = "Object";
+  global->get_callback = JS_Object_Get;
+  global->put_callback = JS_Object_Put;
+  global->delete_callback = JS_Object_Delete;
+
+  KKObjectBase* names = BuildBuiltinNameObject();
+  global->AddObjectMember("bl", names, kPublished);
+  global->AddObjectMember("global", global, kPublished);
+
+  // Name look-ups that walk past the global scope end in the builtins.
+  if (g_JSGlobalScope != nullptr) {
+    g_JSGlobalScope->scope_link = names;
+    GC_WriteBarrier(g_JSGlobalScope, names);
+  }
+  names->scope_link = nullptr;
+}
+
+void JS_InitGlobalObjects() {
+  JS_InitFunctionPrototype();
+  JS_InitGlobalObject();
+  JS_InitObjectPrototype();
+  JS_InitArrayPrototype();
+  JS_InitStringPrototype();
+  JS_InitMathObject();
+  JS_InitBooleanPrototype();
+  JS_InitErrorPrototypes();
+  JS_InitNumberPrototype();
+  JS_InitDatePrototype();
+  JS_InitRegExpPrototype();
+  JS_InitJSONObject();
+}
+
+void JS_BuildResourceObject() {
+  KKObjectBase* resources = NewPlainObject();
+  for (const AssetTable& table : kAssetTables) {
+    const int32_t count = table.count();
+    for (int32_t index = 0; index < count; ++index) {
+      if (const char* name = table.name(index)) {
+        resources->AddRealMember(name, double(index), kPublished);
+      }
+    }
+  }
+  g_JSGlobalObject->AddObjectMember("resource", resources, kPublished);
+}
+
+void GlobalObjects_InstallServices() {
+  static constexpr ChunkHandler kRows[] = {
+      {.tag = "GEN8", .load = HeaderRead, .prepare = BuildResources},
+      {.tag = "GEN7", .load = HeaderRead},
+      {.tag = "GENL", .load = HeaderRead},
+  };
+  ChunkHandlers_Register(kRows);
+}

@@ -1,0 +1,251 @@
+// The whole runner on a writer-built game whose header enables the struct
+// runtime: an instance's step reaches the standard objects, the builtin-name
+// object and the "resource" struct through the global object start-up built.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "runner/foundation/gc_container.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/code_function.h"
+#include "runner/script/compiled_link.h"
+#include "runner/structs/js_object.h"
+#include "tests/support/standard_objects.h"
+#include "tests/support/whole_runner_test.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/shader_chunk.h"
+#include "tools/datafile/sprite_chunk.h"
+
+namespace {
+
+using test_support::Construct;
+using test_support::ElementTexts;
+using test_support::GlobalMember;
+using test_support::MemberObject;
+using test_support::Real;
+using test_support::String;
+using test_support::TextOf;
+
+// What the steps saw, by what they looked at.
+struct Seen {
+  std::vector<std::string> members;  // of the global object, "-" when absent
+  bool global_is_itself = false;
+  bool global_has_prototype = true;
+  bool global_inherits_to_string = true;
+  std::string join;     // [1, hole, 3].join()
+  double index = -1;    // "ñab".indexOf("a"), in UTF-16 units
+  double search = -1;   // "ñab".search(/a/), in bytes
+  std::vector<std::string> exec;  // /a(x)/.exec("1ax2")
+  std::vector<std::string> split;  // "1ax2".split(/a(x)/)
+  double max = 0;       // Math.max(1, 3)
+  std::string upper;    // bl.string_upper("bee")
+  double upper_length = -1;
+  bool bl_has_global = true;
+  double bl_room_before = -1, bl_room_after = -1;
+  double sprite = -1, script = -1, shader = -1;
+};
+Seen g_seen;
+int32_t g_steps = 0;
+
+double NumberOf(const RValue& v) { return RValue_Kind(&v) == KIND_NUMBER ? v.real : -999; }
+
+// The member's value read as script code reads it (getters called).
+double Read(KKObjectBase* object, const char* name) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  JS_Get(object, &v, name);
+  const double n = NumberOf(v);
+  RValue_Free(&v);
+  return n;
+}
+
+// Calls self.name as script code does: the method found along self's
+// prototype chain, with self as this.
+RValue CallMethod(const char* name, KKObjectBase* self, std::vector<RValue> args) {
+  test_support::ArgumentsRelease release{&args};
+  RValue method;
+  JS_GetProperty(self, &method, name);
+  RValue result = test_support::Undefined();
+  if (RValue_Kind(&method) != KIND_OBJECT) return result;
+  CInstance* as_self = JS_AsSelf(self);
+  JS_CallFunction(as_self, as_self, &result, method.obj, int32_t(args.size()), args.data());
+  return result;
+}
+
+void FirstStep() {
+  KKObjectBase* global = g_JSGlobalObject;
+  for (const char* name : {"Object", "Function", "Array", "String", "Math", "JSON", "RegExp",
+                           "Date", "TypeError", "isNaN", "parseInt", "bl", "resource"}) {
+    g_seen.members.push_back(global->HasMember(name) ? name : "-");
+  }
+  g_seen.global_is_itself = GlobalMember("global") == global;
+  g_seen.global_has_prototype = global->GetPrototype() != nullptr;
+  g_seen.global_inherits_to_string = JS_HasProperty(global, "toString");
+
+  RValue array = Construct(GlobalMember("Array"), {Real(1), Real(2), Real(3)});
+  KKObjectBase* store = JS_Array_GetStore(array.obj);
+  RValue_Free(&store->slots[1]);
+  store->slots[1] = test_support::Unset();
+  RValue join = CallMethod("join", array.obj, {});
+  g_seen.join = TextOf(join);
+  RValue_Free(&join);
+  RValue_Free(&array);
+
+  RValue text = Construct(GlobalMember("String"), {String("ñab")});
+  RValue index = CallMethod("indexOf", text.obj, {String("a")});
+  g_seen.index = NumberOf(index);
+  RValue_Free(&index);
+  RValue a = Construct(GlobalMember("RegExp"), {String("a")});
+  RValue search = CallMethod("search", text.obj, {test_support::ObjectValue(a.obj)});
+  g_seen.search = NumberOf(search);
+  RValue_Free(&search);
+  RValue_Free(&a);
+  RValue_Free(&text);
+
+  RValue pattern = Construct(GlobalMember("RegExp"), {String("a(x)")});
+  RValue exec = CallMethod("exec", pattern.obj, {String("1ax2")});
+  if (RValue_Kind(&exec) == KIND_OBJECT) g_seen.exec = ElementTexts(exec);
+  RValue_Free(&exec);
+  RValue subject = Construct(GlobalMember("String"), {String("1ax2")});
+  RValue split = CallMethod("split", subject.obj,
+                               {test_support::ObjectValue(pattern.obj)});
+  if (RValue_Kind(&split) == KIND_OBJECT) g_seen.split = ElementTexts(split);
+  RValue_Free(&split);
+  RValue_Free(&subject);
+  RValue_Free(&pattern);
+
+  RValue max = test_support::CallMember(GlobalMember("Math"), "max", {Real(1), Real(3)});
+  g_seen.max = NumberOf(max);
+  RValue_Free(&max);
+
+  KKObjectBase* names = GlobalMember("bl");
+  RValue upper = test_support::CallMember(names, "string_upper", {String("bee")});
+  g_seen.upper = TextOf(upper);
+  RValue_Free(&upper);
+  g_seen.upper_length = Read(MemberObject(names, "string_upper"), "length");
+  g_seen.bl_has_global = names->HasMember("global");
+  g_seen.bl_room_before = Read(names, "room");
+  RValue next = Real(1);
+  JS_PutProperty(names, &next, "room", false);
+
+  KKObjectBase* resources = GlobalMember("resource");
+  g_seen.sprite = Read(resources, "spr_bee");
+  g_seen.script = Read(resources, "scr_hum");
+  g_seen.shader = Read(resources, "sh_glow");
+}
+
+RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (++g_steps == 1) {
+    FirstStep();
+  } else {
+    g_seen.bl_room_after = Read(GlobalMember("bl"), "room");
+    Command_GameEnd();
+  }
+  return result;
+}
+
+RValue& Hum(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { return result; }
+
+const std::array<CompiledCodeRow, 2> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_bee_Step_0", OnStep, nullptr},
+    CompiledCodeRow{"vsl_Script_scr_hum", Hum, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class RunnerGlobalObjectsTest : public test_support::WholeRunnerTest {
+ protected:
+  void SetUp() override {
+    WholeRunnerTest::SetUp();
+    g_seen = Seen{};
+    g_steps = 0;
+    static constexpr FrameStageRow kSteps[] = {
+        {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
+    FrameStages_Register(kSteps);
+    LinkRecord_SetLinkFunction(Link);
+  }
+
+  datafile::RoomRecord Room(const char* name, int32_t instance_id) {
+    datafile::RoomRecord room;
+    room.name = name;
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    room.version = 2;
+    datafile::RoomInstanceEntry instance;
+    instance.id = instance_id;
+    room.instances = {instance};
+    room.layers.resize(1);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].instance_ids = {instance.id};
+    return room;
+  }
+
+  std::string WriteGame() {
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.last_instance_id = 100002;
+    header.room_order = {0, 1};
+    header.flag_word = 0x8000;
+    w.Gen8(header);
+    w.Strg();
+    datafile::SpriteRecord plain;
+    plain.name = "spr_plain";
+    datafile::SpriteRecord bee = plain;
+    bee.name = "spr_bee";
+    datafile::WriteSprt(w, {plain, std::nullopt, bee});
+    w.Scpt({{"vsl_Script_scr_hum", 1}});
+    datafile::ShaderRecord glow;
+    glow.name = "sh_glow";
+    datafile::ShaderRecord plain_shader = glow;
+    plain_shader.name = "sh_plain";
+    datafile::WriteShdr(w, {plain_shader, glow});
+    datafile::Object object;
+    object.name = "obj_bee";
+    object.events[EVENT_STEP].push_back({0, 0});
+    w.Objt({object});
+    w.Room({Room("rm_first", 100001), Room("rm_second", 100002)});
+    return WriteGameFile("global.win", w.Finish());
+  }
+};
+
+TEST_F(RunnerGlobalObjectsTest, StartUpBuildsTheStandardObjectsOnTheGlobalObject) {
+  ASSERT_EQ(Run(WriteGame()), 0);
+  EXPECT_EQ((std::vector<std::string>{"Object", "Function", "Array", "String", "Math", "JSON",
+                                      "RegExp", "Date", "TypeError", "isNaN", "parseInt", "bl",
+                                      "resource"}),
+            g_seen.members);
+  EXPECT_TRUE(g_seen.global_is_itself);
+  EXPECT_FALSE(g_seen.global_has_prototype);
+  EXPECT_FALSE(g_seen.global_inherits_to_string);
+
+  EXPECT_EQ("1,3", g_seen.join);
+  EXPECT_EQ(1, g_seen.index);
+  EXPECT_EQ(2, g_seen.search);  // "ñ" is two bytes
+  EXPECT_EQ((std::vector<std::string>{"ax", "x"}), g_seen.exec);
+  EXPECT_EQ((std::vector<std::string>{"1", "x", "2"}), g_seen.split);
+  EXPECT_EQ(3, g_seen.max);
+
+  EXPECT_EQ("BEE", g_seen.upper);
+  EXPECT_EQ(1, g_seen.upper_length);
+  EXPECT_FALSE(g_seen.bl_has_global);
+  EXPECT_EQ(0, g_seen.bl_room_before);
+  EXPECT_EQ(1, g_seen.bl_room_after);  // the setter moved the game on
+
+  EXPECT_EQ(2, g_seen.sprite);
+  EXPECT_EQ(0, g_seen.script);
+  EXPECT_EQ(1, g_seen.shader);
+}
+
+}  // namespace
