@@ -363,6 +363,21 @@ const char* Sequence_LoadOne(CSequence* sequence, const DataImage& image, uint64
   return LoadOne(sequence, &cursor);
 }
 
+CSequence* Sequence_LoadEmbedded(const DataImage& image, uint64_t record, float* x_origin,
+                                 float* y_origin, const char** fault) {
+  *fault = nullptr;
+  auto* sequence = new CSequence();
+  *fault = Sequence_LoadOne(sequence, image, record, image.size);
+  if (*fault != nullptr) {
+    // Not rooted yet: what it already holds is unreachable and collected.
+    delete sequence;
+    return nullptr;
+  }
+  *x_origin = sequence->xOrigin;
+  *y_origin = sequence->yOrigin;
+  return sequence;
+}
+
 bool Sequence_Load(const DataImage& image, uint64_t body, uint64_t length) {
   SequenceCursor head = SequenceCursor_At(image, body, body + length);
   head.Skip(4, "chunk too short");

@@ -21,6 +21,11 @@ const char* Sequence_LoadOne(CSequence* sequence, const DataImage& image, uint64
                              uint64_t end);
 // One track record at the cursor (moved past it), sub-tracks included;
 // null, the cursor's fault set, for a malformed one.
+// A sprite's embedded sequence: a new sequence outside the sequence table
+// read from the record at `record` (reads stay inside the image), and its
+// origin. Null, *fault saying why, for a malformed record.
+CSequence* Sequence_LoadEmbedded(const DataImage& image, uint64_t record, float* x_origin,
+                                 float* y_origin, const char** fault);
 CSequenceBaseTrack* SequenceTrack_Load(SequenceCursor* cursor);
 // Event members and moment functions bound by name; always true.
 bool Sequence_Prepare();

@@ -2,9 +2,11 @@
 #include "runner/sequences/sequences_install.h"
 
 #include "runner/data/chunk_handlers.h"
+#include "runner/data/sequence_services.h"
 #include "runner/rooms/layer_services.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/pending_events.h"
+#include "runner/sequences/sequence.h"
 #include "runner/sequences/sequence_audio.h"
 #include "runner/sequences/sequence_base.h"
 #include "runner/sequences/sequence_eval_stack.h"
@@ -13,6 +15,11 @@
 #include "runner/sequences/sequence_object_map.h"
 
 namespace {
+
+KKObjectBase* LoadEmbedded(const DataImage& image, uint64_t record, float* x_origin,
+                           float* y_origin, const char** fault) {
+  return Sequence_LoadEmbedded(image, record, x_origin, y_origin, fault);
+}
 
 void RemoveSequenceInstance(int32_t index) { SequenceInstance_Remove(SequenceInstance_Get(index)); }
 
@@ -27,6 +34,9 @@ const ChunkHandler kChunkRows[] = {
 void Sequences_InstallServices() {
   g_LayerServices.remove_sequence_instance = RemoveSequenceInstance;
   g_LayerServices.free_sequences = Sequence_FreeAll;
+  g_SequenceServices.load_embedded = LoadEmbedded;
+  g_SequenceServices.find_curve = AnimCurve_FindByName;
+  g_SequenceServices.curve_name = AnimCurve_GetName;
   ChunkHandlers_Register(kChunkRows);
 }
 

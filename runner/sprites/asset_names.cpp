@@ -2,6 +2,7 @@
 #include "runner/sprites/asset_names.h"
 
 #include "runner/data/audio_services.h"
+#include "runner/data/sequence_services.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
@@ -20,6 +21,8 @@ struct NameTable {
 
 // The sound table lies above this layer.
 int32_t Sound_Find(const char* name) { return g_AudioServices.find_sound(name); }
+// And so do the curves.
+int32_t Curve_Find(const char* name) { return g_SequenceServices.find_curve(name); }
 
 // Search order decides which asset wins a shared name: objects first.
 constexpr NameTable kSearchOrder[] = {
@@ -27,7 +30,7 @@ constexpr NameTable kSearchOrder[] = {
     {ASSET_SOUND, Sound_Find},           {ASSET_BACKGROUND, Background_Find},
     {ASSET_PATH, Path_Find},             {ASSET_FONT, Font_Find},
     {ASSET_TIMELINE, TimeLine_Find},     {ASSET_SCRIPT, Script_FindPrefixed},
-    {ASSET_ROOM, Room_Find},
+    {ASSET_ROOM, Room_Find},             {ASSET_ANIMCURVE, Curve_Find},
 };
 
 }  // namespace
@@ -63,6 +66,8 @@ const char* Asset_GetName(int32_t index, int32_t type) {
       return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case ASSET_TIMELINE:
       return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
+    case ASSET_ANIMCURVE:
+      return g_SequenceServices.curve_name(index);
     default:
       return nullptr;
   }

@@ -71,6 +71,15 @@ void CSprite::FreeFrameTextures() {
 void CSprite::Clear() {
   FreeOwnedEntries();
   FreeFrameBitmaps();
+  // Unrooted, the collector frees it once nothing else refers to it.
+  if (sequence != nullptr) {
+    if (GC_IsEnabled()) {
+      GCContainer_RemoveObject(sequence);
+    } else {
+      delete sequence;
+    }
+    sequence = nullptr;
+  }
   if (proxy != nullptr) {
     proxy->sprite = nullptr;
     GCContainer_RemoveObject(proxy);

@@ -268,6 +268,9 @@ class CSprite {
   // The vector body came from a SPRT record, not from a file.
   bool vector_from_data = false;
   const char* name = nullptr;  // the sprite table's text
+  // The record's own sequence (a CSequence of the sequences above, in no
+  // table): a collector root while the sprite holds it.
+  KKObjectBase* sequence = nullptr;
   CNineSliceData* nine_slice = nullptr;
   Sprite_GCProxy* proxy = nullptr;
   int32_t box_mode = BBOX_MODE_AUTOMATIC;
@@ -307,6 +310,7 @@ class CSprite {
   void FreeFrameTextures();
   bool ReadBitmapBody(const DataImage& image, uint64_t body, int32_t frames);
   bool ReadVectorBody(const DataImage& image, uint64_t body);
+  bool ReadSequence(const DataImage& image, uint64_t at);
   // The frame's quad: the page entry's, else the texture id's. False (with
   // the console line) when it cannot be drawn.
   bool DrawFrameTransformed(int32_t frame, float xorigin, float yorigin, float x, float y,

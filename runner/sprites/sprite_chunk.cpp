@@ -1,7 +1,8 @@
 // Reading one SPRT record: the plain layout and the extended one (layout
 // versions 1 to 3, with the kind, playback speed and nine-slice parts). The
-// data file is untrusted: frame counts, entry offsets, mask sizes and the
-// nine-slice offset must lie inside the image, else the chunk is refused.
+// data file is untrusted: frame counts, entry offsets, mask sizes, the
+// embedded sequence and the nine-slice offset must lie inside the image,
+// else the chunk is refused.
 #include <cinttypes>
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/chunk_walk.h"
+#include "runner/data/sequence_services.h"
+#include "runner/foundation/gc.h"
+#include "runner/foundation/gc_container.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/render/texture_table.h"
 #include "runner/sprites/nine_slice.h"
@@ -144,6 +148,27 @@ bool CSprite::ReadVectorBody(const DataImage& image, uint64_t body) {
   return true;
 }
 
+// The sequence record follows a word at `at`; the sprite takes the
+// sequence's origin.
+bool CSprite::ReadSequence(const DataImage& image, uint64_t at) {
+  if (!DataImage_Contains(image, at, 4)) {
+    return DataFile_Reject("SPRT", "sprite %s: sequence lies outside the file", name);
+  }
+  float x = 0.0f;
+  float y = 0.0f;
+  const char* fault = nullptr;
+  KKObjectBase* loaded = g_SequenceServices.load_embedded(image, at + 4, &x, &y, &fault);
+  if (fault != nullptr) return DataFile_Reject("SPRT", "sprite %s: sequence: %s", name, fault);
+  if (loaded == nullptr) return true;
+  // The origins are whole numbers from the record; out-of-range floats
+  // would not convert.
+  x_origin = int32_t(std::clamp(x, -2147483520.0f, 2147483520.0f));
+  y_origin = int32_t(std::clamp(y, -2147483520.0f, 2147483520.0f));
+  if (GC_IsEnabled()) GC_AddGlobalRoot(loaded);
+  sequence = loaded;
+  return true;
+}
+
 bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
   Clear();
   const char* record_name = RecordName(image, record);
@@ -193,6 +218,7 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
     kind = r.I32(64);
     playback_speed = r.F32(68);
     playback_speed_kind = r.I32(72);
+    const uint32_t sequence_at = version > 1 ? uint32_t(r.I32(76)) : 0;
     const uint32_t nine_slice_at = version > 2 ? uint32_t(r.I32(80)) : 0;
     const uint64_t body = record + (version == 1 ? 76 : version == 2 ? 80 : 84);
     ok = r.ok;
@@ -205,6 +231,7 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
     } else if (ok && kind == SPRITE_KIND_VECTOR) {
       ok = ReadVectorBody(image, body);
     }
+    if (ok && sequence_at != 0) ok = ReadSequence(image, sequence_at);
     if (ok && nine_slice_at != 0) {
       if (!DataImage_Contains(image, nine_slice_at, kNineSliceSize)) {
         ok = DataFile_Reject("SPRT", "sprite %s: nine-slice data lies outside the file",

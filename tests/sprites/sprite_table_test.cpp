@@ -15,6 +15,8 @@
 #include "runner/io/load_save.h"
 #include "runner/io/request_pump.h"
 #include "runner/render/bitmap32.h"
+#include "runner/base/data_image.h"
+#include "runner/data/sequence_services.h"
 #include "runner/sprites/nine_slice.h"
 #include "runner/sprites/sprite.h"
 #include "tests/support/graphics_test_support.h"
@@ -115,6 +117,7 @@ TEST_F(SpriteTableTest, RecordsReachingPastTheFileAreRefusedNamingTheChunk) {
       {"page entry", 0, 60, 0xFFFFFFF0},
       {"mask count", 0, 64, 5000},
       {"nine-slice", 1, 80, 0xFFFFFFF0},
+      {"sequence", 1, 76, 0xFFFFFFF0},
       {"frame count, extended", 1, 84, 0x40000000},
   };
   for (const auto& c : cases) {
@@ -305,6 +308,94 @@ TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) 
   EXPECT_TRUE(Sprite_Delete(slot));
   EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), int32_t(png.size())), 60);
   EXPECT_FALSE(Sprite_Exists(slot));
+}
+
+// What the sequences above would answer for a sprite's own sequence.
+struct EmbeddedSequence {
+  inline static std::string name;
+  inline static uint32_t word_before = 0;
+  inline static const char* fault = nullptr;
+  inline static KKObjectBase* made = nullptr;
+
+  static KKObjectBase* Load(const DataImage& image, uint64_t record, float* x, float* y,
+                            const char** out_fault) {
+    uint32_t text = 0;
+    DataImage_ReadU32(image, record - 4, &word_before);
+    if (DataImage_ReadU32(image, record, &text) && DataImage_Text(image, text) != nullptr) {
+      name = DataImage_Text(image, text);
+    }
+    *out_fault = fault;
+    if (fault != nullptr) return nullptr;
+    *x = 12.75f;
+    *y = -3.5f;
+    // Listed like every collected object, so the collector frees it once
+    // the sprite lets it go.
+    made = new KKObjectBase(0, KIND_UNSET);
+    made->EnterObjectList();
+    return made;
+  }
+};
+
+class SpriteSequenceTest : public SpriteTableTest {
+ protected:
+  void SetUp() override {
+    SpriteTableTest::SetUp();
+    EmbeddedSequence::name.clear();
+    EmbeddedSequence::word_before = 0;
+    EmbeddedSequence::fault = nullptr;
+    EmbeddedSequence::made = nullptr;
+  }
+  void TearDown() override {
+    SpriteTableTest::TearDown();
+    SequenceServices_Reset();
+  }
+
+  // A version 3 sprite with its own sequence (origin 40, 50) and a
+  // nine-slice after its body, and a plain one after it.
+  bool LoadWithSequence() {
+    datafile::SpriteRecord own = Record("spr_own", 8, 3);
+    own.x_origin = 1;
+    own.y_origin = 2;
+    own.masks = {std::vector<uint8_t>(7, 0xFF)};  // leaves the body unaligned
+    own.nine_slice = datafile::NineSliceRecord{2, 2, 2, 2, true, {}};
+    datafile::SequenceRecord sequence;
+    sequence.name = "seq_own";
+    sequence.x_origin = 40;
+    sequence.y_origin = 50;
+    own.embedded_sequence = sequence;
+    return LoadSprites({Solid(8, 8, 0xFF0000FF)},
+                       {SpriteEntry{own, {0}}, SpriteEntry{Record("spr_after", 8), {0}}});
+  }
+};
+
+TEST_F(SpriteSequenceTest, TheSpriteKeepsItsOwnSequenceAndTakesItsOriginTruncated) {
+  g_SequenceServices.load_embedded = EmbeddedSequence::Load;
+  ASSERT_TRUE(LoadWithSequence()) << output.text;
+  EXPECT_EQ(EmbeddedSequence::name, "seq_own");
+  EXPECT_EQ(EmbeddedSequence::word_before, 1u);
+  const CSprite* own = Sprite_Get(0);
+  EXPECT_EQ(own->sequence, EmbeddedSequence::made);
+  EXPECT_EQ(own->x_origin, 12);
+  EXPECT_EQ(own->y_origin, -3);
+  ASSERT_NE(own->nine_slice, nullptr);
+  EXPECT_EQ(own->nine_slice->left, 2);
+  EXPECT_EQ(Sprite_Get(1)->sequence, nullptr);
+}
+
+TEST_F(SpriteSequenceTest, WithoutTheSequencesTheSpriteLoadsWithoutOne) {
+  ASSERT_TRUE(LoadWithSequence()) << output.text;
+  EXPECT_EQ(Sprite_Get(0)->sequence, nullptr);
+  EXPECT_EQ(Sprite_Get(0)->x_origin, 1);
+  EXPECT_EQ(Sprite_Get(0)->y_origin, 2);
+}
+
+TEST_F(SpriteSequenceTest, ARefusedSequenceRefusesTheChunkNamingTheSprite) {
+  g_SequenceServices.load_embedded = EmbeddedSequence::Load;
+  EmbeddedSequence::fault = "key block past the chunk";
+  EXPECT_FALSE(LoadWithSequence());
+  EXPECT_NE(output.text.find("SPRT"), std::string::npos) << output.text;
+  EXPECT_NE(output.text.find("spr_own"), std::string::npos) << output.text;
+  EXPECT_NE(output.text.find("key block past the chunk"), std::string::npos) << output.text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // in the pools, the frame stages as start-up leaves them.
 #include "platform/joystick/legacy_joystick.h"
 #include "runner/data/audio_services.h"
+#include "runner/data/sequence_services.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/collision_tree.h"
 #include "runner/instances/instance.h"
@@ -52,6 +53,7 @@ void ResetWorld() {
   FrameStep_Reset();
   DebugOverlayTimings_Reset();
   AudioServices_Reset();
+  SequenceServices_Reset();
   g_RunGlobals.score = 0.0;
   g_RunGlobals.lives = -1.0;
   g_RunGlobals.health = 100.0;

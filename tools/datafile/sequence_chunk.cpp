@@ -103,6 +103,26 @@ Body& WriteAcrv(DataFileWriter& writer, const std::vector<CurveRecord>& curves) 
   return b;
 }
 
+void WriteSequenceRecord(Body& b, const SequenceRecord& s) {
+  b.Text(s.name);
+  b.I32(s.loop_mode);
+  b.F32(s.playback_speed);
+  b.I32(s.playback_speed_type);
+  b.F32(s.length);
+  b.I32(s.x_origin);
+  b.I32(s.y_origin);
+  b.F32(s.volume);
+  WriteKeyframes(b, s.message_keyframes);
+  b.I32(int32_t(s.tracks.size()));
+  for (const TrackRecord& t : s.tracks) WriteTrack(b, t);
+  b.I32(int32_t(s.event_functions.size()));
+  for (const EventFunctionRecord& f : s.event_functions) {
+    b.I32(f.kind);
+    b.Text(f.name);
+  }
+  WriteKeyframes(b, s.moment_keyframes);
+}
+
 Body& WriteSeqn(DataFileWriter& writer, const std::vector<std::optional<SequenceRecord>>& sequences) {
   Body& b = writer.Chunk("SEQN");
   b.U32(1);
@@ -113,23 +133,7 @@ Body& WriteSeqn(DataFileWriter& writer, const std::vector<std::optional<Sequence
     if (!sequences[i].has_value()) continue;
     const SequenceRecord& s = *sequences[i];
     b.Point(slots[i], b.Here());
-    b.Text(s.name);
-    b.I32(s.loop_mode);
-    b.F32(s.playback_speed);
-    b.I32(s.playback_speed_type);
-    b.F32(s.length);
-    b.I32(s.x_origin);
-    b.I32(s.y_origin);
-    b.F32(s.volume);
-    WriteKeyframes(b, s.message_keyframes);
-    b.I32(int32_t(s.tracks.size()));
-    for (const TrackRecord& t : s.tracks) WriteTrack(b, t);
-    b.I32(int32_t(s.event_functions.size()));
-    for (const EventFunctionRecord& f : s.event_functions) {
-      b.I32(f.kind);
-      b.Text(f.name);
-    }
-    WriteKeyframes(b, s.moment_keyframes);
+    WriteSequenceRecord(b, s);
   }
   return b;
 }

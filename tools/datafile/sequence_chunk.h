@@ -93,6 +93,9 @@ struct SequenceRecord {
 // The embedded curve record: an unexamined word, the channel count, the
 // channels.
 void WriteEmbeddedCurve(Body& body, const std::vector<CurveChannelRecord>& channels);
+// One sequence record at the body's end (the SEQN chunk's, or a sprite's
+// own).
+void WriteSequenceRecord(Body& body, const SequenceRecord& sequence);
 Body& WriteAcrv(DataFileWriter& writer, const std::vector<CurveRecord>& curves);
 // An empty slot is written as offset 0.
 Body& WriteSeqn(DataFileWriter& writer, const std::vector<std::optional<SequenceRecord>>& sequences);

@@ -51,7 +51,12 @@ Body& WriteSprt(DataFileWriter& writer, const std::vector<std::optional<SpriteRe
     b.F32(s.speed);
     b.I32(s.speed_kind);
     uint32_t nine_slice_slot = 0;
-    if (s.layout_version >= 2) b.Offset(s.sequence);
+    uint32_t sequence_slot = 0;
+    if (s.layout_version >= 2 && s.embedded_sequence.has_value()) {
+      sequence_slot = b.Reserve();
+    } else if (s.layout_version >= 2) {
+      b.Offset(s.sequence);
+    }
     if (s.layout_version >= 3) nine_slice_slot = b.Reserve();
     if (s.kind == 0) {
       b.I32(int32_t(s.frames.size()));
@@ -69,6 +74,12 @@ Body& WriteSprt(DataFileWriter& writer, const std::vector<std::optional<SpriteRe
     if (s.layout_version >= 3 && s.nine_slice.has_value()) {
       b.Point(nine_slice_slot, b.Here());
       NineSlice(b, *s.nine_slice);
+    }
+    if (s.layout_version >= 2 && s.embedded_sequence.has_value()) {
+      b.Zeros((4 - b.Size() % 4) % 4);
+      b.Point(sequence_slot, b.Here());
+      b.U32(1);
+      WriteSequenceRecord(b, *s.embedded_sequence);
     }
   }
   return b;

@@ -1,6 +1,7 @@
 // SPRT records as the writer lays them out: the plain layout (frame count
 // at +56) or the extended one of layout version 1, 2 or 3 (marker -1, the
-// kind, playback speed and, from version 3, nine-slice data), with a bitmap
+// kind, playback speed, from version 2 a sequence and from version 3
+// nine-slice data), with a bitmap
 // body of page entries and packed masks, a vector body with its entry list
 // and block, or a raw body for other kinds.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sequence_chunk.h"
 
 namespace datafile {
 
@@ -41,6 +43,10 @@ struct SpriteRecord {
   int32_t speed_kind = 0;
   // Version 2 and later; a place in another chunk, or none.
   Label sequence;
+  // Version 2 and later, in place of `sequence`: the sprite's own sequence,
+  // written after the body (and the nine-slice data) at a 4-byte boundary of
+  // the chunk, behind a word.
+  std::optional<SequenceRecord> embedded_sequence;
   std::optional<NineSliceRecord> nine_slice;
   // Bitmap body: one page entry per frame (Label{} for none) and the packed
   // masks, each height rows of (width + 7) / 8 bytes.

@@ -1,0 +1,177 @@
+// The whole runner on a writer-built game whose sprite carries its own
+// sequence: the sprite loader reads it through the sequences' reader,
+// outside the sequence table and before the SEQN chunk, takes its origin,
+// and keeps it through a collection; and the asset builtins find the
+// animation curves by name.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "runner/data/link_record.h"
+#include "runner/foundation/gc.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/compiled_link.h"
+#include "runner/sequences/sequence.h"
+#include "runner/sequences/sequence_manager.h"
+#include "runner/sequences/sequence_tracks.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_table.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/whole_runner_test.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sequence_chunk.h"
+#include "tools/datafile/sprite_chunk.h"
+
+namespace {
+
+// What the step saw.
+struct Seen {
+  std::string own_name;
+  std::string own_track;
+  int32_t own_track_id = -1;
+  int32_t table_track_id = -1;
+  bool own_in_table = true;
+  int32_t table_count = -1;
+  int32_t x_offset = -1;
+  int32_t y_offset = -1;
+  std::string name_after_collection;
+  double curve_index = -9;
+  double curve_type = -9;
+  double sprite_type = -9;
+};
+Seen g_seen;
+
+RValue R(double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  return v;
+}
+RValue S(const char* text) {
+  RValue v;
+  RValue_InitString(&v, text);
+  return v;
+}
+
+std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
+
+RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  CSprite* sprite = Sprite_Get(0);
+  auto* own = sprite != nullptr ? static_cast<CSequence*>(sprite->sequence) : nullptr;
+  if (own != nullptr && own->firstTrack != nullptr) {
+    g_seen.own_name = Text(own->name);
+    g_seen.own_track = Text(own->firstTrack->name);
+    g_seen.own_track_id = own->firstTrack->id;
+    g_seen.own_in_table = SequenceManager::ContainsSequence(own);
+  }
+  CSequence* listed = Sequence_Get(0);
+  if (listed != nullptr && listed->firstTrack != nullptr) {
+    g_seen.table_track_id = listed->firstTrack->id;
+  }
+  g_seen.table_count = g_SequenceManager.sequences.count;
+  g_seen.x_offset = int32_t(test_support::CallReal("sprite_get_xoffset", {R(0)}));
+  g_seen.y_offset = int32_t(test_support::CallReal("sprite_get_yoffset", {R(0)}));
+  // Rooted by the loader, it outlives a full collection.
+  GC_Collect();
+  if (own != nullptr) g_seen.name_after_collection = Text(own->name);
+  g_seen.curve_index = test_support::CallReal("asset_get_index", {S("drop")});
+  g_seen.curve_type = test_support::CallReal("asset_get_type", {S("drop")});
+  g_seen.sprite_type = test_support::CallReal("asset_get_type", {S("spr_own")});
+  Command_GameEnd();
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
+ protected:
+  void SetUp() override {
+    WholeRunnerTest::SetUp();
+    g_seen = Seen{};
+    RegisterStepStages();
+    LinkRecord_SetLinkFunction(Link);
+  }
+
+  std::string WriteGame() {
+    using namespace datafile;
+    DataFileWriter w;
+    Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    w.Gen8(header);
+
+    TrackRecord track;
+    track.type_name = "GMGraphicTrack";
+    track.name = "frames";
+    KeyframeRecord key;
+    key.channels = {{0, {Word(0)}}};
+    track.keyframes = {key};
+    SequenceRecord own;
+    own.name = "seq_own";
+    own.x_origin = 7;
+    own.y_origin = -5;
+    own.tracks = {track};
+    SpriteRecord sprite;
+    sprite.name = "spr_own";
+    sprite.width = sprite.height = 16;
+    sprite.layout_version = 2;
+    sprite.embedded_sequence = own;
+    WriteSprt(w, {sprite});
+
+    auto line = [](float from, float to) {
+      return CurveChannelRecord{"", 0, 16, {{0, from}, {1, to}}};
+    };
+    WriteAcrv(w, {{"ramp", {line(0, 10)}}, {"drop", {line(4, 0)}}});
+    SequenceRecord listed;
+    listed.name = "seq_listed";
+    track.name = "listed";
+    listed.tracks = {track};
+    WriteSeqn(w, {listed});
+
+    Object object;
+    object.name = "obj_watch";
+    object.events[EVENT_STEP].push_back({0, 0});
+    w.Objt({object});
+    RoomRecord room;
+    room.name = "rm_watch";
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    w.Room({room});
+    return WriteGameFile("sprite_sequence.win", w.Finish());
+  }
+};
+
+TEST_F(RunnerSpriteSequenceTest, TheSpritesOwnSequenceIsReadRootedAndGivesItsOrigin) {
+  ASSERT_EQ(Run(WriteGame()), 0);
+  EXPECT_EQ(g_seen.own_name, "seq_own");
+  EXPECT_EQ(g_seen.own_track, "frames");
+  EXPECT_FALSE(g_seen.own_in_table);
+  EXPECT_EQ(g_seen.table_count, 1);
+  // Read before the SEQN chunk, its track took the earlier id.
+  EXPECT_GE(g_seen.own_track_id, 0);
+  EXPECT_LT(g_seen.own_track_id, g_seen.table_track_id);
+  EXPECT_EQ(g_seen.x_offset, 7);
+  EXPECT_EQ(g_seen.y_offset, -5);
+  EXPECT_EQ(g_seen.name_after_collection, "seq_own");
+  EXPECT_EQ(g_seen.curve_index, 1.0);
+  EXPECT_EQ(g_seen.curve_type, 12.0);
+  EXPECT_EQ(g_seen.sprite_type, 1.0);
+}
+
+}  // namespace
