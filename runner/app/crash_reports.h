@@ -1,0 +1,7 @@
+// Crash reports of a run: "-minidump", "-fullminidump" and "-headless" ask
+// for them; the folder is "-minidumpdir", else the save area.
+#pragma once
+
+// Installs the crash handler as the switches ask (after the game is
+// loaded, when the save area is known); true when one is installed.
+bool CrashReports_Start();
