@@ -10,3 +10,5 @@ bool CrashReports_Start() {
   if (folder == nullptr || folder[0] == '\0') folder = GetSavePrePend();
   return CrashReport_Install(folder, g_CommandLine.full_crash_dumps);
 }
+
+void CrashReports_Stop() { CrashReport_Uninstall(); }

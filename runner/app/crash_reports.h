@@ -5,3 +5,6 @@
 // Installs the crash handler as the switches ask (after the game is
 // loaded, when the save area is known); true when one is installed.
 bool CrashReports_Start();
+// The handler removed as the runner's entry returns (a test process runs
+// the entry again and again).
+void CrashReports_Stop();

@@ -118,6 +118,7 @@ int WinMain(int argc, const char* const* argv) {
     exit_code = RunPass();
   } while (g_RestartRequested && exit_code != kStartFailed);
   SetSchedulerResolution(0);
+  CrashReports_Stop();
   GameChange_Reset();
   CommandLine_Free();
   g_command_line.clear();
