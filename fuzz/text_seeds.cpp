@@ -1,7 +1,8 @@
-// Writes the seed corpus of the text-file and INI targets into a folder:
-// lines with every kind of line end, numbers, a byte-order mark, INI texts
-// with comments, quotes and duplicates, and INI texts followed by writes
-// (zero-separated section, key and value).
+// Writes the seed corpus of the text-file, INI and CSV targets into a
+// folder: lines with every kind of line end, numbers, a byte-order mark, INI
+// texts with comments, quotes and duplicates, INI texts followed by writes
+// (zero-separated section, key and value), and CSV tables with quoted
+// fields and ragged lines.
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,8 @@ const std::string kSeeds[] = {
     "[s]\r\nk=1\r\n[s]\r\nk=2\r\n# c\r\nkey=1\r\nx=\r\ny=2\r\n",
     std::string("[a]\nx=1\n\0a\0y\0  spaced  \0b\0k\0v\"cut\0a\0x\0new", 41),
     std::string("\0s\0#k\0v\0s\0 k\0v\0SYSTEM_COMMAND\0INI_FILE_FLUSH\0NOW", 48),
+    "name,score\r\n\"Ann, \"\"A\"\"\",40\r\nBo,7,extra\r\n",
+    "\"a\"b,c\",d\n,\n\"\n\r\r\n",
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/os/file.h"
 #include "platform/window/window.h"
 #include "runner/app/command_line.h"
+#include "runner/app/crash_reports.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/app/shutdown.h"
@@ -88,6 +89,7 @@ int RunPass() {
     StartUp_ResetRunGlobals();
     return kStartFailed;
   }
+  CrashReports_Start();
   // Headless runs start the game and step no frame.
   if (!g_CommandLine.headless) {
     while (g_RunState == RUN_STATE_RUNNING) {
@@ -116,6 +118,7 @@ int WinMain(int argc, const char* const* argv) {
     exit_code = RunPass();
   } while (g_RestartRequested && exit_code != kStartFailed);
   SetSchedulerResolution(0);
+  CrashReports_Stop();
   GameChange_Reset();
   CommandLine_Free();
   g_command_line.clear();

@@ -140,6 +140,8 @@ bool RunFrame(int32_t swap_interval) {
 
 }  // namespace
 
+void MainLoop_Sleep(int64_t micros) { g_sleep(micros); }
+
 void MainLoop_SetClock(int64_t (*now)(), void (*sleep)(int64_t micros)) {
   g_now = now != nullptr ? now : Timing_Time;
   g_sleep = sleep != nullptr ? sleep : SleepPrecise;

@@ -11,6 +11,8 @@
 // runtime's microsecond clock and precise sleep). The frame timer reads the
 // same clock.
 void MainLoop_SetClock(int64_t (*now)(), void (*sleep)(int64_t micros));
+// Waits through the loop's clock (the start-up image's pauses).
+void MainLoop_Sleep(int64_t micros);
 
 // The vertical blanks presentation waits for a frame: 1 with vertical sync
 // (0 without), or the whole multiple of the speed the refresh rate is

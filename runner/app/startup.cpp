@@ -13,6 +13,7 @@
 #include "runner/app/entry.h"
 #include "runner/app/main_loop.h"
 #include "runner/app/main_window.h"
+#include "runner/app/splash.h"
 #include "runner/audio/builtins_audio.h"
 #include "runner/base/console.h"
 #include "runner/base/crc32.h"
@@ -273,13 +274,15 @@ void Run_Start() {
 }
 
 void StartUp_ShowSplash() {
-  if (g_CommandLine.headless || !LoadSave_BundleFileExists("splash.png")) return;
+  if (g_CommandLine.headless) return;
   for (int32_t i = 0; i < kSplashFrames; ++i) {
     GR_D3D_BeginFrame();
     GR_D3D_Clear(kOpaqueBlack, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH_STENCIL);
+    Splash_Draw(i);
     GR_D3D_PresentFrame(true);
     ProcessMessages();
   }
+  Splash_Draw(-1);
 }
 
 namespace {

@@ -24,6 +24,7 @@ void Function_File_Register() {
   Http_Register();
   JsonBuiltins_Register();
   Zip_Register();
+  Csv_Register();
 }
 
 void Function_File_Free() {

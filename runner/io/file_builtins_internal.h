@@ -34,3 +34,5 @@ void FileNames_Register();
 void IniBuiltins_Register();
 void Http_Register();
 void Zip_Register();
+// load_csv (csv_grid.cpp).
+void Csv_Register();

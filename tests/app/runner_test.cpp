@@ -631,6 +631,32 @@ TEST_F(RunnerTest, AnArchiveInTheSaveAreaIsUnzippedFromAFrame) {
   EXPECT_EQ(FileText((area / "out" / "inner" / "note.txt").string()), "zipped");
 }
 
+// load_csv is registered at start-up: a table in the save area becomes a
+// grid of its fields from a frame.
+TEST_F(RunnerTest, ATableInTheSaveAreaIsLoadedAsAGridFromAFrame) {
+  const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  std::filesystem::create_directories(area);
+  std::ofstream(area / "t.csv", std::ios::binary) << "a,\"b,c\"\r\nd,e\r\n";
+  static double grid;
+  static std::string cell;
+  grid = -2;
+  cell.clear();
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep == 1) {
+      grid = test_support::CallReal("load_csv", {test_support::String("t.csv")});
+      RValue value = test_support::CallRow(
+          "ds_grid_get", {test_support::Real(grid), test_support::Real(1), test_support::Real(0)});
+      cell = test_support::TextOf(value);
+      RValue_Free(&value);
+      Window_PostQuit();
+    }
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  EXPECT_GE(grid, 0);
+  EXPECT_EQ(cell, "b,c");
+}
+
 // The network builtins are registered at start-up and the frame step's
 // network stage serves their sockets: a raw server made by script calls
 // accepts a client of the same run while frames go by, and shutdown

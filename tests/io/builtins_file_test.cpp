@@ -68,7 +68,7 @@ TEST_F(FileBuiltinsTest, RegistersItsRowsInTableOrder) {
       "ini_close", "ini_read_string", "ini_read_real", "ini_write_string", "ini_write_real",
       "ini_key_exists", "ini_section_exists", "ini_key_delete", "ini_section_delete",
       "http_get_request_crossorigin", "http_set_request_crossorigin",
-      "json_encode", "json_decode", "json_stringify", "json_parse", "zip_unzip",
+      "json_encode", "json_decode", "json_stringify", "json_parse", "zip_unzip", "load_csv",
   };
   int32_t previous = -1;
   for (const char* name : names) {
