@@ -7,18 +7,22 @@
 // text or allocate beyond what the text can fill; what was read, written
 // and read again must write the same text (a map only from its second
 // writing on: the unversioned form keeps repeated keys that a versioned
-// text gives once; decoded JSON from its second encoding on: integers
-// come back as doubles).
+// text gives once; and its pairs as a set, since keys hashed by reference
+// iterate in address order; decoded JSON from its second encoding on:
+// integers come back as doubles).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json-c/json_object.h>
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
+#include "runner/base/int_hash.h"
 #include "runner/base/memory_manager.h"
 #include "runner/ds/builtins_json.h"
 #include "runner/ds/ds_entry.h"
@@ -54,6 +58,29 @@ std::string Written(const T& structure) {
   return s;
 }
 
+// What two readings of one text must share. A map's pairs as a sorted set:
+// keys hashed by reference (arrays) sit in buckets by address, so two maps
+// read from one text may iterate them in another order.
+template <typename T>
+std::string Canonical(const T& structure) {
+  return Written(structure);
+}
+template <>
+std::string Canonical<CDS_Map>(const CDS_Map& map) {
+  std::vector<std::string> pairs;
+  for (IntHashNode* node = IntHash_First(&map.hash); node != nullptr;
+       node = IntHash_Next(&map.hash, node)) {
+    const auto* pair = static_cast<const CDS_MapPair*>(node->value);
+    CDS_Map one(1);
+    one.Add(&pair->key, &pair->value);
+    pairs.push_back(Written(one));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::string joined;
+  for (const std::string& pair : pairs) joined += pair + "\n";
+  return joined;
+}
+
 // An empty structure of the kind (a grid is made with its size).
 template <typename T>
 std::unique_ptr<T> Empty() {
@@ -64,21 +91,24 @@ std::unique_ptr<CDS_Grid> Empty<CDS_Grid>() {
   return std::make_unique<CDS_Grid>(0, 0);
 }
 
-// Read, written, read again and written again: the two writings agree.
+// Read, written, read again and written again: the two readings agree.
 template <typename T, typename Read>
 void RoundTrip(const char* text, Read&& read, int passes) {
   std::string written;
+  std::string canonical;
   {
     auto first = Empty<T>();
     if (!read(first.get(), text)) return;
     written = Written(*first);
+    canonical = Canonical(*first);
   }
   for (int pass = 1; pass < passes; ++pass) {
     auto again = Empty<T>();
     if (!read(again.get(), written.c_str())) std::abort();
-    std::string rewritten = Written(*again);
-    if (pass == passes - 1 && rewritten != written) std::abort();
-    written = rewritten;
+    const std::string recanonical = Canonical(*again);
+    if (pass == passes - 1 && recanonical != canonical) std::abort();
+    written = Written(*again);
+    canonical = recanonical;
   }
 }
 

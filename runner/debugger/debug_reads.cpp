@@ -150,7 +150,7 @@ void WriteGrid(IBuffer* reply, CDS_Grid* grid, int32_t start) {
     start = 0;
   }
   U32(reply, uint32_t(columns));
-  for (int32_t x = start; x < start + columns && x < grid->width; ++x) {
+  for (int32_t x = start; x < grid->width && x - start < columns; ++x) {
     for (int32_t y = 0; y < grid->height; ++y) Debug_WriteValue(reply, grid->CellAt(x, y));
   }
 }

@@ -422,6 +422,13 @@ TEST_F(DebugCommandsTest, DataStructurePagesFromTheirStart) {
     EXPECT_EQ(WordAt(body, 24), width == 20 ? 20u : 0u);
     EXPECT_EQ(body.size() > 28, width == 20);
   }
+  // A column far past the grid's (the sum with the column count must not wrap).
+  const int32_t small = Store(DS_KIND_GRID, new CDS_Grid(3, 2));
+  for (const uint32_t start : {3u, uint32_t(INT32_MAX)}) {
+    const Bytes body = Read(13, {1, 5, uint32_t(small), start});
+    EXPECT_EQ(WordAt(body, 24), 1u);
+    EXPECT_EQ(body.size(), 28u) << start;
+  }
 
   // Stacks from the top, queues from the head; a handle naming nothing,
   // and a kind with no page.
