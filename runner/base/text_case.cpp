@@ -40,6 +40,14 @@ uint32_t TextCase_Upper(uint32_t c) {
   return PlatCase_IsLower(Low16(c)) ? PlatCase_ToUpper(Low16(c)) : c;
 }
 
+uint32_t TextCase_SimpleLower(uint32_t c) {
+  return c <= 0x10FFFF && PlatCase_IsUpper(c) ? PlatCase_ToLower(c) : c;
+}
+
+uint32_t TextCase_SimpleUpper(uint32_t c) {
+  return c <= 0x10FFFF && PlatCase_IsLower(c) ? PlatCase_ToUpper(c) : c;
+}
+
 int64_t TextCase_ConvertedLength(const char* text, bool upper) {
   int64_t length = 0;
   while (*text != '\0') {

@@ -8,6 +8,10 @@
 
 uint32_t TextCase_Lower(uint32_t c);
 uint32_t TextCase_Upper(uint32_t c);
+// The simple case mapping of any code point up to U+10FFFF, for the
+// standard String methods, which know no 16-bit limit.
+uint32_t TextCase_SimpleLower(uint32_t c);
+uint32_t TextCase_SimpleUpper(uint32_t c);
 
 // Converting a NUL-terminated UTF-8 text: the byte length of the result
 // (without terminator), then the result written at out (which has room for

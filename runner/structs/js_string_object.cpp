@@ -176,8 +176,7 @@ void ChangeCase(RValue& result, CInstance* self, bool upper) {
       continue;
     }
     p += length;
-    // The mapping tables cover the 16-bit range only.
-    if (c <= 0xFFFF) c = upper ? TextCase_Upper(c) : TextCase_Lower(c);
+    c = upper ? TextCase_SimpleUpper(c) : TextCase_SimpleLower(c);
     EncodeStandard(&out, c);
   }
   RValue_SetString(&result, out.c_str());

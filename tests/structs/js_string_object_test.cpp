@@ -134,6 +134,9 @@ TEST_F(JSStringObjectTest, Methods) {
       {"\xC3\x9F", "toUpperCase", {}, "\xC3\x9F"},
       {"\xC3\x80\xCE\xA3\xD0\x90Q", "toLowerCase", {}, "\xC3\xA0\xCF\x83\xD0\xB0q"},
       {"abc\xC3\xA0", "toUpperCase", {}, "ABC\xC3\x80"},
+      // Beyond the 16-bit range: DESERET CAPITAL LONG I and its small letter.
+      {"\xF0\x90\x90\x80" "A", "toLowerCase", {}, "\xF0\x90\x90\xA8" "a"},
+      {"\xF0\x90\x90\xA8", "toUpperCase", {}, "\xF0\x90\x90\x80"},
       {"abc", "toLocaleUpperCase", {}, "ReferenceError: unimplemented function"},
       {"abc", "toLocaleLowerCase", {}, "ReferenceError: unimplemented function"},
       {"\x0B" "a ", "trim", {}, "\x0B" "a"},
