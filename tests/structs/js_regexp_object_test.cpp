@@ -308,3 +308,33 @@ TEST_F(JSRegExpObjectTest, ReplaceOverALongTextIsLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flag words scripts see through property descriptors and for-in.
+TEST_F(JSRegExpObjectTest, MembersCarryTheirFlagWords) {
+  RValue rx = New("a");
+  struct Row {
+    KKObjectBase* holder;
+    const char* name;
+    uint32_t flags;
+  };
+  const Row rows[] = {
+      {rx.obj, "source", 0},           {rx.obj, "global", 0},
+      {rx.obj, "ignoreCase", 0},       {rx.obj, "multiline", 0},
+      {rx.obj, "lastIndex", 4},        {g_JSRegExpPrototype, "toString", 6},
+      {g_JSRegExpPrototype, "exec", 6}, {g_JSRegExpPrototype, "test", 6},
+      {g_JSRegExpPrototype, "constructor", 0}, {g_JSStringPrototype, "charAt", 6},
+      {g_JSStringPrototype, "length", 0}, {g_JSStringPrototype, "[[PrimitiveValue]]", 0},
+  };
+  for (const Row& row : rows) {
+    ASSERT_TRUE(row.holder->HasMember(row.name)) << row.name;
+    EXPECT_EQ(row.holder->FindMemberByName(row.name)->flags, row.flags) << row.name;
+  }
+  const RValue* slot0 = JS_GetInternalSlot(regexp, JS_INTERNAL_SLOT_0);
+  ASSERT_NE(slot0, nullptr);
+  EXPECT_EQ(slot0->obj, g_JSRegExpPrototype);
+  EXPECT_EQ(slot0->flags, 6u);
+}
+
+}  // namespace
