@@ -17,6 +17,7 @@
 #include "runner/io/high_score.h"
 #include "runner/io/network.h"
 #include "runner/particles/builtins_particle.h"
+#include "runner/physics/builtins_physics.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/vertex_buffer.h"
@@ -91,7 +92,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Misc..", Function_Misc_Register},
     {"DS..", RegisterDsGroup},
     {"Sound..", Audio_Register},
-    {"Physics..", nullptr},
+    {"Physics..", Function_Physics_Register},
     {"Gamepad..", Gamepad_Init},
     {"Buffers..", RegisterBuffersGroup},
     {"Networking..", Network_Register},

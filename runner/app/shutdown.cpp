@@ -34,6 +34,7 @@
 #include "runner/io/save_area.h"
 #include "runner/particles/particle_system.h"
 #include "runner/physics/physics_fixture.h"
+#include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_shape_checks.h"
 #include "runner/render/display.h"
 #include "runner/render/native_shader.h"
@@ -78,6 +79,7 @@ void Shutdown_FreeAll() {
     Room_Free();
     Instance_FreeAll();
     FixtureRegistry_FreeAll();
+    JointRegistry_FreeAll();
     PhysicsWorld_RemoveAssertHook();
     // It leaves its class's lists while the classes exist.
     LayerScript_ForgetInstance();

@@ -2,6 +2,7 @@
 // placement.
 #include "runner/physics/physics_object.h"
 
+#include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_world.h"
 
 namespace {
@@ -20,6 +21,7 @@ CPhysicsObject::~CPhysicsObject() {
   if (body == nullptr) return;
   CPhysicsWorld* world = PhysicsWorld_Current();
   if (world != nullptr && world->OwnsBody(body)) {
+    JointRegistry_DeleteBodyJoints(world, body);
     world->DestroyBody(this);
   } else {
     // Left to its world, the body names no instance any more.

@@ -38,6 +38,8 @@ class CPhysicsObject {
   void SetAngularVelocity(float degrees_per_second);
   void SetLinearVelocity(float vx, float vy);
   void Wake();
+  // Fixture outlines and joints in the current draw colour; f is 1 / scale.
+  void DebugDraw(float f);
 
   b2Body* body;
   float offset_x;

@@ -15,6 +15,7 @@
 #include "runner/instances/object_class.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
+#include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_object.h"
 #include "runner/rooms/room.h"
 
@@ -81,6 +82,11 @@ void CPhysicsWorld::InitCallbacks() {
   world->SetContactListener(contact_listener);
   world->SetContactFilter(contact_filter);
   world->SetDebugDraw(debug_drawer);
+  particles.SetGroupDestroyed(
+      [](void* context, PhysicsParticleGroup* group) {
+        static_cast<CPhysicsWorld*>(context)->ClearGroupSlot(group);
+      },
+      this);
   for (PhysicsCategorySlot& slot : categories) slot = {-1, 0, 0};
 }
 
@@ -88,7 +94,28 @@ CPhysicsWorld::~CPhysicsWorld() {
   world->SetContactListener(nullptr);
   delete contact_listener;
   contact_listener = nullptr;
+  for (int32_t slot = 0; slot < group_slot_count; ++slot) {
+    if (group_slots[slot] == nullptr) continue;
+    particles.DestroyParticlesInGroup(group_slots[slot]);
+    group_slots[slot] = nullptr;
+  }
+  delete[] group_slots;
+  group_slots = nullptr;
+  group_slot_count = 0;
+  particles.SetGroupDestroyed(nullptr, nullptr);
+  delete group_shape;
+  group_shape = nullptr;
   if (PhysicsWorld_Current() == this) ReleaseInstanceBodies();
+  // Every record of this world goes with it, whichever room is current,
+  // so no id is left naming a destroyed joint.
+  for (b2Joint* j = world->GetJointList(); j != nullptr;) {
+    PhysicsJoint* record = JointRegistry_FindByJoint(j);
+    if (record == nullptr) {
+      j = j->GetNext();
+      continue;
+    }
+    j = JointRegistry_Delete(this, record->id) ? world->GetJointList() : j->GetNext();
+  }
   // Bodies left to the world (instances of other rooms) stop naming them.
   for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
     if (CInstance* instance = InstanceOf(body)) {
@@ -123,7 +150,9 @@ void CPhysicsWorld::Update(int32_t speed, bool any_path) {
   const float dt = 1.0f / float(update_speed);
   if (update_speed > 0) {
     while (steps > 0.0f) {
-      step_function(world, steps > 1.0f ? dt : steps * dt, iterations, iterations);
+      const float sub_step = steps > 1.0f ? dt : steps * dt;
+      step_function(world, sub_step, iterations, iterations);
+      particles.Step(world, sub_step);
       steps -= 1.0f;
     }
   }

@@ -8,10 +8,15 @@
 
 #include <cstdint>
 
+#include "runner/physics/physics_particles.h"
+
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
 class CPhysicsWorld;
+class IBuffer;
+class CSprite;
+struct PhysicsJoint;
 
 // One pair of fixtures that touched during a frame: the manifold of each
 // report, up to eight, and the same in world coordinates.
@@ -70,17 +75,23 @@ void PhysicsFixture_SetCategory(b2Fixture* fixture, uint32_t category, uint32_t 
 uint32_t PhysicsFixture_Category(const b2Fixture* fixture);
 uint32_t PhysicsFixture_Mask(const b2Fixture* fixture);
 
-// Present for the debug drawing to come; installed as the world's drawer.
+// Draws the library's debug drawing in room pixels with the primitives of
+// the draw state; the library's colours become draw colours.
 class CPhysicsDebugRender : public b2Draw {
  public:
   explicit CPhysicsDebugRender(CPhysicsWorld* world) : world_(world) {}
-  void DrawPolygon(const b2Vec2*, int32, const b2Color&) override {}
-  void DrawSolidPolygon(const b2Vec2*, int32, const b2Color&) override {}
-  void DrawCircle(const b2Vec2&, float, const b2Color&) override {}
-  void DrawSolidCircle(const b2Vec2&, float, const b2Vec2&, const b2Color&) override {}
-  void DrawSegment(const b2Vec2&, const b2Vec2&, const b2Color&) override {}
-  void DrawTransform(const b2Transform&) override {}
-  void DrawPoint(const b2Vec2&, float, const b2Color&) override {}
+  void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+  void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+  void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
+  void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis,
+                       const b2Color& colour) override;
+  // Particles as outlines of their radius, each in its own colour.
+  void DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours,
+                     int32_t count);
+  void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
+  void DrawTransform(const b2Transform& xf) override;
+  // A filled dot of `size` pixels across.
+  void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
   CPhysicsWorld* world() const { return world_; }
 
  private:
@@ -130,6 +141,48 @@ class CPhysicsWorld {
   bool OwnsBody(const b2Body* body) const;
   void ReleaseInstanceBodies();
 
+  // Creates and registers the joint; null when the library refuses it.
+  PhysicsJoint* CreateJoint(const b2JointDef& definition, int32_t kind, float frequency,
+                            float damping_ratio);
+  // A gear of two revolute or prismatic joints of this world; the id or -1.
+  int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, PhysicsJoint* joint1,
+                          PhysicsJoint* joint2, float ratio);
+  bool DeleteJoint(int32_t id);
+  // A's shapes placed at (x, y, angle in radians) against B's where B is.
+  bool TestOverlap(CInstance* a, CInstance* b, float x, float y, float angle);
+  // The library's drawing of the whole world with the script's debug flags.
+  void DrawDebug(uint32_t flags);
+
+  // Particles and particle groups; group slots as scripts address them.
+  int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour,
+                         float alpha, int32_t category);
+  void DeleteParticle(int32_t index);
+  void DeleteParticlesInCircle(float x, float y, float radius);
+  void DeleteParticlesInBox(float x, float y, float half_width, float half_height);
+  // False when fewer than three points make no polygon (nothing deleted).
+  bool DeleteParticlesInPolygon(const b2Vec2* points, int32_t count);
+  void SetParticleFlags(int32_t index, uint32_t flags);
+  void SetParticleFlagsByCategory(int32_t category, uint32_t flags);
+  void DrawParticles(uint32_t type_mask, int32_t category, CSprite* sprite, int32_t sub_image);
+  void DrawParticlesExt(uint32_t type_mask, int32_t category, CSprite* sprite, int32_t sub_image,
+                        float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  void WriteParticleData(IBuffer* buffer, uint32_t flags, int32_t start, int32_t end);
+  void BeginParticleGroup(uint32_t flags, uint32_t group_flags, float x, float y, float angle,
+                          float vx, float vy, float angular_speed, uint32_t colour, float alpha,
+                          float strength, int32_t category);
+  void SetParticleGroupCircle(float radius);
+  void SetParticleGroupBox(float half_width, float half_height);
+  void SetParticleGroupPolygon();
+  void AddParticleGroupPoint(float x, float y);
+  // The new group's slot, or -1 when the pending polygon cannot be made.
+  int32_t EndParticleGroup();
+  int32_t AllocGroupSlot();
+  // The group of a slot, or null.
+  PhysicsParticleGroup* GroupAt(int32_t slot) const;
+  void JoinParticleGroups(int32_t to, int32_t from);
+  void DeleteParticleGroup(int32_t slot);
+  void ClearGroupSlot(const PhysicsParticleGroup* group);
+
   // The library step; tests replace it to see the sub-steps.
   using StepFunction = void (*)(b2World* world, float dt, int32_t velocity, int32_t position);
   static StepFunction step_function;
@@ -145,6 +198,11 @@ class CPhysicsWorld {
   float scale = 0.0f;
   bool paused = false;
   PhysicsCategorySlot categories[kCategories];
+  PhysicsParticleSystem particles;
+  PhysicsParticleGroupDef group_definition;
+  b2Shape* group_shape = nullptr;  // owned; kept for the next group
+  PhysicsParticleGroup** group_slots = nullptr;
+  int32_t group_slot_count = 0;
 };
 
 // The world of the current room, or null.
