@@ -4,6 +4,7 @@
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/script/builtins_misc.h"
+#include "runner/services/achievements.h"
 #include "runner/services/builtins_external.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
@@ -28,6 +29,7 @@ void Services_InstallServices() {
 
 void Services_Reset() {
   Platform_Reset();
+  Achievement_Reset();
   Steam_Reset();
   Steam_SetBackend(nullptr);
   g_AsyncEventServices.run_queued_callbacks = nullptr;
