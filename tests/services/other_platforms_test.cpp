@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,21 +69,27 @@ constexpr const char* kStubNames[] = {
     "push_set_application_badge_number"};
 
 TEST_F(OtherPlatformsTest, EveryStubNameAnswersWithItsLine) {
-  int32_t stubs = 0;
+  std::vector<std::string> stubs;
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
     const std::string name = g_BuiltinFunctions[i].name;
+    bool stub = false;
     for (const char* prefix : {"ps4_", "xboxone_", "xboxlive_", "psn_", "matchmaking_", "video_",
                                "switch_"}) {
-      if (name.rfind(prefix, 0) == 0) ++stubs;
+      stub = stub || name.rfind(prefix, 0) == 0;
     }
-    if (name.rfind("uwp_", 0) == 0 && name.find("tile") == std::string::npos &&
-        name.find("appbar") == std::string::npos && name != "uwp_device_touchscreen_available") {
-      ++stubs;
-    }
+    stub = stub || (name.rfind("uwp_", 0) == 0 && name.find("tile") == std::string::npos &&
+                    name.find("appbar") == std::string::npos &&
+                    name != "uwp_device_touchscreen_available");
+    if (stub) stubs.push_back(name);
   }
-  EXPECT_EQ(stubs, 342);
+  EXPECT_EQ(stubs.size(), 342u);
   for (const char* name : kStubNames) {
-    const Outcome out = Call(name, {Real(1), String("any")});
+    const bool push = std::string(name).rfind("push_", 0) == 0;
+    EXPECT_TRUE(push || std::find(stubs.begin(), stubs.end(), name) != stubs.end()) << name;
+    if (push) stubs.push_back(name);
+  }
+  for (const std::string& name : stubs) {
+    const Outcome out = Call(name.c_str(), {Real(1), String("any")});
     EXPECT_EQ(out.result, -1) << name;
     EXPECT_EQ(out.line, "") << name;
     EXPECT_EQ(out.error, "") << name;
