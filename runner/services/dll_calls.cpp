@@ -307,6 +307,10 @@ int32_t DLL_Define(const char* library, const char* function, int32_t /*conventi
   row->argument_count = argument_count;
   for (int32_t i = 0; i < argument_count; ++i) row->argument_flags[i] = flags[i];
   row->result_is_string = result_is_string != 0 ? 1 : 0;
+  row->shape = argument_count <= 4
+                   ? DLL_ShapeForCode(DLL_ShapeCode(argument_count, row->argument_flags,
+                                                    row->result_is_string))
+                   : nullptr;
   if (std::strstr(row->function_name, "RegisterCallbacks") != nullptr) GiveCallbacks(row->address);
   return index;
 }
@@ -352,11 +356,7 @@ void DLL_Call(int32_t index, int32_t argument_count, const RValue* args, RValue*
 void DLL_CallCdecl4(int32_t index, const double* reals, char* const* texts, RValue* result) {
   if (g_calls_disabled) return;
   const DLLFunction* row = g_rows[index];
-  const DLLShape shape =
-      DLL_ShapeForCode(DLL_ShapeCode(row->argument_count, row->argument_flags,
-                                     row->result_is_string));
-  if (shape == nullptr) return;
-  shape(row->address, reals, texts, result);
+  if (row->shape != nullptr) row->shape(row->address, reals, texts, result);
 }
 
 void DLL_CallCdecl16(int32_t index, const double* reals, RValue* result) {

@@ -11,6 +11,8 @@
 struct RValue;
 struct PlatformModule;
 
+using DLLShape = void (*)(void* address, const double* reals, char* const* texts, RValue* result);
+
 constexpr int32_t DLL_MAX_ARGUMENTS = 16;
 // Calls fill this many slots; the last is always empty.
 constexpr int32_t DLL_ARGUMENT_SLOTS = 17;
@@ -25,6 +27,8 @@ struct DLLFunction {
   int32_t argument_count;
   int32_t argument_flags[DLL_MAX_ARGUMENTS];  // 0 real, else text
   int32_t result_is_string;
+  // The call shape of 0 to 4 arguments, chosen when the types are stored.
+  DLLShape shape;
 };
 
 // Row index, or -1 (the reason on a console line). The convention is not
@@ -52,7 +56,6 @@ void DLL_SetCallsDisabled(bool disabled);
 
 // The call shapes of 0 to 4 arguments: the decimal code has 1 (real) or
 // 2 (text) in the units for the result and at 10^(i + 1) for argument i.
-using DLLShape = void (*)(void* address, const double* reals, char* const* texts, RValue* result);
 int32_t DLL_ShapeCode(int32_t argument_count, const int32_t* flags, int32_t result_is_string);
 // Null for a code that names no shape.
 DLLShape DLL_ShapeForCode(int32_t code);
