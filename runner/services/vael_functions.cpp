@@ -1,6 +1,7 @@
 // The "Vael.." group's own registrar.
 #include "runner/services/achievements.h"
 #include "runner/services/builtins_achievements.h"
+#include "runner/services/builtins_device_mouse.h"
 #include "runner/services/builtins_other_platforms.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
@@ -13,6 +14,7 @@ void InitVaelFunctions() {
   Platform_RegisterQueryFunctions();
   Platform_RegisterTextFunctions();
   Platform_RegisterAchievementFunctions();
+  Platform_RegisterDeviceMouseFunctions();
   Platform_RegisterOtherPlatformFunctions();
   JS_RegisterLanguageBuiltins();
 }
