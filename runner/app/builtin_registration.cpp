@@ -25,6 +25,7 @@
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
+#include "runner/services/builtins_other_platforms.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/steam.h"
 #include "runner/sprites/builtins_resource.h"
@@ -41,9 +42,11 @@ void RegisterGraphicGroup() {
   Camera_RegisterFunctions();
 }
 
-// InitVaelFunctions ends with the language rows; the layer rows follow.
+// InitVaelFunctions ends with the language rows; the Windows 8 and UWP rows,
+// then the layer rows follow.
 void RegisterVaelGroup() {
   InitVaelFunctions();
+  InitWin8Functions();
   Layer_RegisterFunctions();
 }
 
@@ -52,6 +55,7 @@ void RegisterShadersGroup() {
   Shader_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
   InitSteamFunctions();
+  InitPushFunctions();
 }
 
 // The buffer rows (with those reading vertex buffers), then the vertex

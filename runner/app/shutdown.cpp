@@ -52,6 +52,7 @@
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/services/achievements.h"
+#include "runner/services/dll_calls.h"
 #include "runner/services/push_notifications.h"
 #include "runner/services/steam.h"
 #include "runner/sprites/background_table.h"
@@ -103,6 +104,8 @@ void Shutdown_FreeAll() {
     Background_Free();
     GR_Texture_FreeAll();
     FreeGameData();
+    // The extensions went with the game data: their libraries go now.
+    DLLTable_SetLength(0);
     NativeShader_FreeAll();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

@@ -64,6 +64,7 @@
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_system.h"
 #include "runner/services/builtins_platform.h"
+#include "runner/services/dll_calls.h"
 #include "runner/physics/physics_shape_checks.h"
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/sprite_table.h"
@@ -244,6 +245,7 @@ bool StartUp_DoTheWork() {
   g_MainWindow.alt_enter_switch = g_GameOptions.alt_enter;
   Variable_InitGlobalMarks();
   g_NoAudio = g_CommandLine.no_audio;
+  DLL_SetCallsDisabled(g_CommandLine.no_external_calls);
   // The options file and the command line have both had their say.
   if (g_GameOptions.debug_mode) PhysicsWorld_InstallAssertHook();
   SilentConsole->Output("PrepareGame()\n");

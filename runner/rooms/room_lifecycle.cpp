@@ -293,6 +293,14 @@ void Run_ResetGameCounters() {
 }
 
 void StartGame() {
+  if (g_GameExtensionWalks.start != nullptr) {
+    try {
+      if (!g_GameExtensionWalks.start()) return;
+    } catch (KKVSLException& e) {
+      VM_HandleUncaughtException(&e.value);
+      return;
+    }
+  }
   ObjectLists_Rebuild();
   LiveRooms_SetLength(0);
   LiveRooms_SetLength(Room_Count());
@@ -430,6 +438,7 @@ void EndGame() {
     LiveRooms_SetLength(0);
     Run_SetCurrentRoom(nullptr);
     g_AudioServices.stop_all(true);
+    if (g_GameExtensionWalks.end != nullptr && !g_GameExtensionWalks.end()) return;
     g_RoomViewServices.game_ended();
     CollisionTree_Reset();
     GC_CollectGenerations(4);
@@ -452,6 +461,7 @@ void CarryList_LeaveRoom(CRoom* room) {
 void Run_FreeCarryList() { CarryList_Drop(); }
 
 void (*g_RoomEndInput)() = nullptr;
+GameExtensionWalks g_GameExtensionWalks{};
 
 void RoomLifecycle_Reset() {
   CarryList_Free();

@@ -15,8 +15,9 @@ extern bool g_DebuggerHold;
 // The per-game values back to their start: draw colour (layer mode),
 // lives -1, score 0, no cursor sprite, frame counter 0, transition kind 0.
 void Run_ResetGameCounters();
-// Enters the first room of the room order, then the room a creation event
-// asked for; without a room to start the game runs with no room.
+// Runs the extensions' start walk, then enters the first room of the room
+// order and the room a creation event asked for; without a room to start
+// (or when the walk fails) the game runs with no room.
 void StartGame();
 // Makes the room current (a kept persistent room, or a new copy of its
 // template), brings in the carried instances, runs the creation events of
@@ -33,6 +34,15 @@ void EndRoom(bool ending_game);
 // Run by every room end after the views' part: the input frees its
 // virtual buttons. Null: nothing.
 extern void (*g_RoomEndInput)();
+// The extensions' initialisation functions, run by StartGame before the
+// first room, and their finalisation functions, run by EndGame after the
+// rooms are gone. False (after the error is reported): the game does not
+// start, or the rest of its end is skipped. Null: nothing to run.
+struct GameExtensionWalks {
+  bool (*start)() = nullptr;
+  bool (*end)() = nullptr;
+};
+extern GameExtensionWalks g_GameExtensionWalks;
 // EndRoom, then StartRoom of the index.
 void SwitchRoom(int32_t index);
 // Ends the room with Game End, destroys every live room and the carried

@@ -48,6 +48,7 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 void Function_Misc_Register() {
   if (g_MiscRowFamilies.events != nullptr) g_MiscRowFamilies.events();
+  if (g_MiscRowFamilies.external != nullptr) g_MiscRowFamilies.external();
   if (g_MiscRowFamilies.window != nullptr) g_MiscRowFamilies.window();
   Function_Debug_Register();
   if (g_MiscRowFamilies.alarms != nullptr) g_MiscRowFamilies.alarms();
@@ -57,4 +58,5 @@ void Function_Misc_Register() {
   Function_Date_Register();
   Code_Function_Register("game_set_speed", F_GameSetSpeed, 2, false);
   Code_Function_Register("game_get_speed", F_GameGetSpeed, 2, false);
+  if (g_MiscRowFamilies.extension_options != nullptr) g_MiscRowFamilies.extension_options();
 }

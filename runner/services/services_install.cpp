@@ -3,6 +3,9 @@
 #include "platform/window/window_services.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
+#include "runner/script/builtins_misc.h"
+#include "runner/services/achievements.h"
+#include "runner/services/builtins_external.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
 #include "runner/services/steam.h"
@@ -20,10 +23,13 @@ void Services_InstallServices() {
   FrameStages_Register(kStageRows);
   g_WindowServices.pause = Platform_SetPauseEvent;
   g_AsyncEventServices.run_queued_callbacks = Platform_RunQueuedCallbacks;
+  g_MiscRowFamilies.external = External_RegisterFunctions;
+  g_MiscRowFamilies.extension_options = External_RegisterOptionFunctions;
 }
 
 void Services_Reset() {
   Platform_Reset();
+  Achievement_Reset();
   Steam_Reset();
   Steam_SetBackend(nullptr);
   g_AsyncEventServices.run_queued_callbacks = nullptr;

@@ -126,7 +126,8 @@ class RunnerTest : public test_support::WholeRunnerTest {
     t += "InitVSLFunctions\n";
     t += "HighScore..SavePrePend = " + folder_path + "/xdg/hexbees/\n";
     t += "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
-         "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Vael..Fini\n";
+         "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions..."
+         "Vael..Fini\n";
     t += "ID_STRG\n";
     t += "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n";
     t += "Init Graphics\nGR_D3D_Init()\nBackground_InitTextures()\nSprite_InitTextures()\n";

@@ -1,13 +1,14 @@
 // The rows of the miscellaneous builtins in the order their registrar must
 // enter them, with where each family is built: the script core, the
-// instance world (installed), or not part of the runner yet.
+// instance world (installed), the platform services, or elsewhere above
+// the world.
 #pragma once
 
 #include <cstdint>
 
 namespace test_support {
 
-enum class MiscRowHome { kCore, kWorld, kNotBuilt };
+enum class MiscRowHome { kCore, kWorld, kServices, kNotBuilt };
 
 struct MiscRow {
   const char* name;
@@ -22,9 +23,9 @@ inline constexpr MiscRow kMiscRows[] = {
     {"event_perform", 2, MiscRowHome::kWorld},
     {"event_user", 1, MiscRowHome::kWorld},
     {"event_perform_object", 3, MiscRowHome::kWorld},
-    {"external_define", -1, MiscRowHome::kNotBuilt},
-    {"external_call", -1, MiscRowHome::kNotBuilt},
-    {"external_free", 1, MiscRowHome::kNotBuilt},
+    {"external_define", -1, MiscRowHome::kServices},
+    {"external_call", -1, MiscRowHome::kServices},
+    {"external_free", 1, MiscRowHome::kServices},
     {"window_handle", 0, MiscRowHome::kNotBuilt},
     {"window_device", 0, MiscRowHome::kNotBuilt},
     {"show_debug_message", 1, MiscRowHome::kCore},
@@ -107,7 +108,7 @@ inline constexpr MiscRow kMiscRows[] = {
     {"date_get_timezone", 0, MiscRowHome::kCore},
     {"game_set_speed", 2, MiscRowHome::kCore},
     {"game_get_speed", 2, MiscRowHome::kCore},
-    {"extension_get_string", 2, MiscRowHome::kNotBuilt},
+    {"extension_get_string", 2, MiscRowHome::kServices},
 };
 
 }  // namespace test_support
