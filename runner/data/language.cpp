@@ -27,7 +27,7 @@ bool TextAt(const DataImage& image, uint64_t at, const char** out) {
 
 bool Reject(const char* why) {
   Language_Free();
-  return DataFile_Reject("LANG", why);
+  return DataFile_Reject("LANG", "%s", why);
 }
 
 }  // namespace
