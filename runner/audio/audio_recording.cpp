@@ -26,12 +26,12 @@ char* CopyText(const char* text) {
   return copy;
 }
 
-AudioRecorder* Recorder(int32_t slot) {
+AudioRecorder* Audio_GetRecorder(int32_t slot) {
   const AudioTable<AudioRecorder>& table = g_Audio.recorders;
   return slot >= 0 && slot < table.length ? table.items[slot] : nullptr;
 }
 
-int32_t FindRecorderForDevice(const char* name) {
+int32_t Audio_FindRecorderForDevice(const char* name) {
   const AudioTable<AudioRecorder>& table = g_Audio.recorders;
   for (int32_t i = 0; i < table.length; ++i) {
     const AudioRecorder* r = table.items[i];
@@ -40,6 +40,14 @@ int32_t FindRecorderForDevice(const char* name) {
     }
   }
   return -1;
+}
+
+void Audio_ClearRecorderDevices() { AudioTable_SetLength(&g_Audio.recorder_devices, 0); }
+
+void Audio_AddRecorderDevice(const char* name) {
+  AudioTable<char>& list = g_Audio.recorder_devices;
+  AudioTable_SetLength(&list, list.length + 1);
+  list.items[list.length - 1] = CopyText(name);
 }
 
 }  // namespace
@@ -55,15 +63,12 @@ void AudioRecorder_Free(AudioRecorder* r) {
 }
 
 int32_t Audio_EnumerateRecorders() {
-  AudioTable<char>& list = g_Audio.recorder_devices;
-  AudioTable_SetLength(&list, 0);
+  Audio_ClearRecorderDevices();
   const char* names = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
-  int32_t count = 0;
   for (const char* p = names; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) {
-    AudioTable_SetLength(&list, count + 1);
-    list.items[count++] = CopyText(p);
+    Audio_AddRecorderDevice(p);
   }
-  return count;
+  return g_Audio.recorder_devices.length;
 }
 
 int32_t Audio_GetRecorderCount() { return Audio_EnumerateRecorders(); }
@@ -96,7 +101,7 @@ int32_t Audio_StartRecording(int32_t index) {
   }
   const char* name = list.items[index];
   AudioTable<AudioRecorder>& table = g_Audio.recorders;
-  int32_t slot = FindRecorderForDevice(name);
+  int32_t slot = Audio_FindRecorderForDevice(name);
   if (slot < 0) {
     for (int32_t i = 0; i < table.length && slot < 0; ++i) {
       if (table.items[i] == nullptr) slot = i;
@@ -130,7 +135,7 @@ int32_t Audio_StartRecording(int32_t index) {
 }
 
 int32_t Audio_StopRecording(int32_t slot) {
-  AudioRecorder* r = Recorder(slot);
+  AudioRecorder* r = Audio_GetRecorder(slot);
   if (r == nullptr || !r->recording) {
     OutputConsole->Output("audio_stop_recording : recorder %d is not currently recording\n", slot);
     return -1;

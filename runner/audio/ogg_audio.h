@@ -9,6 +9,7 @@ struct SoundAsset;
 struct AudioVoice;
 struct OggThread;
 struct OggSyncThread;
+struct AudioOverlayCanvas;
 struct SOggChannel;
 template <typename T>
 struct AudioTable;
@@ -53,6 +54,8 @@ class COggAudio {
   // The used length of the sync-group array.
   int32_t SyncGroupSlots() const { return sync_group_count_; }
   void SetDebugSyncGroup(int32_t group) { debug_sync_group_ = group; }
+  // The debug sync group's view: its source's queue and its sounds.
+  void DebugDraw(const AudioOverlayCanvas& canvas);
   int32_t DebugSyncGroup() const { return debug_sync_group_; }
 
   int32_t WorkerCount() const { return worker_count_; }
