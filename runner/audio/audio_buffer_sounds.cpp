@@ -194,7 +194,9 @@ int32_t Audio_QueueSound(int32_t queue_id, int32_t buffer, int32_t offset, int32
     OutputConsole->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", id);
     return -1;
   }
+  // A voice the queue let go of may play another sound by now.
   AudioVoice* v = queue->queue_voice;
+  if (v != nullptr && v->sound_id != queue_id) v = nullptr;
   if (v == nullptr) {
     v = Audio_AllocVoice(queue_id, 10.0f);
     if (v == nullptr) {
@@ -251,7 +253,8 @@ int32_t Audio_FreePlayQueue(int32_t id) {
   AudioTable<SoundAsset>& table = g_Audio.queues;
   const int32_t slot = id - kAudioQueueBase;
   if (slot < 0 || slot >= table.length || table.items[slot] == nullptr) return 0;
-  if (AudioVoice* v = table.items[slot]->queue_voice) {
+  AudioVoice* v = table.items[slot]->queue_voice;
+  if (v != nullptr && v->sound_id == id) {
     const int32_t src = Voice_Source(v);
     // Stopping marks every queued buffer processed.
     alSourcePlay(src);

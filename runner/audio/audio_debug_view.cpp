@@ -131,8 +131,9 @@ void COggAudio::DebugDraw(const AudioOverlayCanvas& canvas) {
     }
     const uint32_t gain_colour = sound != nullptr && sound->gain > kOggSilentGain ? 0xFF00FF00
                                                                                   : 0xFF0000FF;
-    const int64_t stream_total =
-        c->info != nullptr ? int64_t(ov_pcm_total(&c->decoder, -1)) : int64_t(0);
+    // The stream's length as its open measured it: the decoder itself is
+    // the group thread's.
+    const int64_t stream_total = c->state != kOggIdle ? c->sync_length : 0;
     uint32_t colour = gain_colour;
     int64_t total = 0;
     switch (state) {

@@ -178,6 +178,25 @@ TEST_F(BufferSoundTest, FreeingAQueuePostsWhatIsStillQueuedAsShutdown) {
   EXPECT_EQ(Buffer_Get(second)->pending_count, 0);
 }
 
+// A queue whose voice went to another sound leaves that sound alone.
+TEST_F(BufferSoundTest, AQueueLetsGoOfAVoiceAnotherSoundTook) {
+  LoadWavSounds(1);
+  const int32_t queue = Audio_CreatePlayQueue(kS16, 48000, kMono);
+  const int32_t voice_id = Audio_QueueSound(queue, Samples(1000, 480), 0, 0);
+  AudioVoice* voice = Audio_FindVoiceBySound(queue);
+  Audio_PlaySimpleSound(queue, 1.0, 0);
+  MixS16(480);
+  NextTick();
+  Deliver();
+  Voice_Stop(voice, true);
+  const int32_t other = Audio_PlaySimpleSound(0, 1.0, 1);
+  ASSERT_EQ(Audio_FindVoiceById(other), voice);
+  EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
+  EXPECT_TRUE(Audio_SoundIsPlaying(0));
+  EXPECT_TRUE(Deliver().empty());
+  EXPECT_GT(voice_id, 0);
+}
+
 // With every voice held at a higher priority the queue has nothing to
 // play on: its new buffer sound goes again and frees the script buffer.
 TEST_F(BufferSoundTest, AQueueWithoutAVoiceLeavesNoBufferSoundBehind) {

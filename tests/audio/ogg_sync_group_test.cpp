@@ -14,6 +14,7 @@
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
+#include "runner/base/thread.h"
 #include "tests/audio/audio_front_support.h"
 #include "runner/audio/audio_playback.h"
 #include "tests/support/runtime_test_support.h"
@@ -197,6 +198,20 @@ TEST_F(SyncGroupTest, UncompressedSoundsAndStreamIds) {
   EXPECT_EQ(Audio_CreateStream("missing.ogg"), -1);
   EXPECT_EQ(console.text, "audio_create_stream : could not file file 'missing.ogg'\n");
   EXPECT_EQ(g_Audio.streams.length, 0);
+}
+
+// On its own "Ogg Sync Thread" the group fills its source's queue, and
+// destroying it ends the thread.
+TEST_F(SyncGroupTest, AGroupsThreadQueuesItsBlocksUntilDestroyed) {
+  g_OggAudio.run_threads = true;
+  const int32_t id = Audio_CreateSyncGroup(true);
+  Audio_PlayInSyncGroup(id, kLong);
+  Audio_StartSyncGroup(id);
+  OggSyncThread* g = Group(id);
+  for (int32_t i = 0; i < 2000 && Queued(g) < 2; ++i) Thread_Sleep(5);
+  EXPECT_EQ(Queued(g), 2);
+  Audio_DestroySyncGroup(id);
+  EXPECT_EQ(Group(id), nullptr);
 }
 
 TEST_F(SyncGroupTest, StreamsComeFromTheSaveAreaFirstAndKeepTheirSlotUntilFreed) {
