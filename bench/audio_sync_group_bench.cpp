@@ -1,8 +1,8 @@
 // A sync group's pass that decodes and mixes one 16384-byte block (4096
 // frames, 92.9 ms of 44100 Hz stereo) for 4, 16 and 32 streams of a tone,
 // and the audio tick moving 64 emitters' voices against a tick with none.
-// "of_budget" is the CPU time of a pass over the real time its block plays:
-// a group keeps up while it stays well below 1.
+// "audio_s/cpu_s" is the seconds of mixed sound a CPU second makes: a group
+// keeps up with real time (1.0) while it stays well above it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -56,9 +56,8 @@ void BM_SyncGroupPass(benchmark::State& state) {
     source->buffers_processed = 1;
     OggSyncThread_Pass(group);
   }
-  state.counters["of_budget"] = benchmark::Counter(
-      double(state.iterations()) * kBlockSeconds,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["audio_s/cpu_s"] = benchmark::Counter(
+      double(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate);
   OggAudio_Reset();
   Sound_FreeRecord(&sound);
   alcMakeContextCurrent(nullptr);

@@ -229,6 +229,17 @@ int32_t Audio_CheckALError(const char* label) {
   return code;
 }
 
+void Audio_Shutdown() {
+  AudioGroups_Free();
+  OggAudio_Reset();
+  if (g_Audio.sources != nullptr) {
+    for (int32_t i = 0; i < g_Audio.source_count; ++i) alSourceStop(g_Audio.sources[i]);
+    alDeleteSources(g_Audio.source_count, g_Audio.sources);
+  }
+  Audio_Reset();
+  AudioRecords_Reset();
+}
+
 void Audio_Reset() {
   // Load threads prepare sounds of the table: they end first.
   AudioGroups_Free();

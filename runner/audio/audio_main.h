@@ -90,6 +90,10 @@ void Sound_Prepare(SoundAsset* sound, int32_t group);
 void Audio_PrepareGroup(int32_t group);
 void Audio_Tick();
 
+// At game end, before the game data goes: the sounds read its bytes in
+// place and the Ogg threads decode them. Threads ended, sources deleted,
+// then as Audio_Reset; a restart starts the audio afresh.
+void Audio_Shutdown();
 // Everything back to a fresh process: tables freed, sources forgotten.
 void Audio_Reset();
 
