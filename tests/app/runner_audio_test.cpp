@@ -3,7 +3,8 @@
 // builtins through the started runner's builtin table, on a fake audio
 // system with one capture device. The tick moves the emitter's voice and
 // delivers the recording; script buffers that a buffer sound reads stay
-// until it is freed. Under "-noaudio" the rows do nothing.
+// until it is freed; the overlay draws the audio's table of sources. Under
+// "-noaudio" the rows do nothing.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -169,6 +170,8 @@ void FirstFrame() {
   Keep("audio_sync_group_get_track_pos", {R(9)});
   Keep("audio_sync_group_debug", {R(-1)});
   Keep("audio_destroy_sync_group", {R(0)});
+  // The frame's overlay pass draws the table of sources with its font.
+  N("audio_debug", {R(1)});
 }
 
 void OnBeginStep(CInstance* self) {
