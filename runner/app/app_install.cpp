@@ -1,5 +1,7 @@
 #include "runner/app/app_install.h"
 
+#include <cstring>
+
 #include "runner/app/global_objects.h"
 #include "runner/app/startup.h"
 #include "runner/ds/ds_table.h"
@@ -11,7 +13,12 @@
 #include "runner/particles/particle_types.h"
 #include "runner/rooms/room_table.h"
 #include "runner/script/resource_counts.h"
+#include "runner/audio/audio_debug_view.h"
+#include "runner/audio/audio_emitters.h"
 #include "runner/audio/audio_install.h"
+#include "runner/debugger/debug_font.h"
+#include "runner/debugger/debug_overlay.h"
+#include "runner/debugger/debug_overlay_draw.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/input/input_install.h"
 #include "runner/particles/particles_install.h"
@@ -34,8 +41,7 @@ int32_t DsCount() {
   return DsTable_LiveCount(DsTable_Of(kind));
 }
 
-// The tables debug_event("ResourceCounts") reports; audio emitters are not
-// built yet and print 0.
+// The tables debug_event("ResourceCounts") reports.
 void InstallResourceCounters() {
   const struct {
     ResourceCountLine line;
@@ -55,11 +61,27 @@ void InstallResourceCounters() {
       {RESOURCE_FONTS, Font_CountOccupied},
       {RESOURCE_ROOMS, Room_CountOccupied},
       {RESOURCE_TIMELINES, TimeLine_CountLive},
+      {RESOURCE_AUDIO_EMITTERS, Audio_CountEmitters},
       {RESOURCE_PARTICLE_SYSTEMS, ParticleSystem_Count},
       {RESOURCE_PARTICLE_TYPES, ParticleType_Count},
       {RESOURCE_PARTICLE_EMITTERS, ParticleEmitter_InUseCount},
   };
   for (const auto& row : rows) ResourceCounts_SetCounter(row.line, row.count);
+}
+
+// The audio's views drawn by the debug overlay with its font and boxes.
+void DrawAudioViews() {
+  static constexpr AudioOverlayCanvas kCanvas = {
+      .print = [](float x, float y, uint32_t outline, uint32_t colour, const char* text) {
+        return DebugOverlay_PrintOutlined(x, y, outline, colour, "%s", text);
+      },
+      .fill = DebugOverlay_FillRect,
+      .text_width = [](const char* text) { return DebugFont_TextWidth(text, int32_t(std::strlen(text))); },
+      .line_height = 0.0f,
+  };
+  AudioOverlayCanvas canvas = kCanvas;
+  canvas.line_height = DebugFont_LineHeight();
+  Audio_DrawDebugViews(canvas);
 }
 
 }  // namespace
@@ -84,4 +106,5 @@ void App_InstallServices() {
   Services_InstallServices();
   GlobalObjects_InstallServices();
   InstallResourceCounters();
+  g_DebugOverlayViews = {Audio_DebugViewsShown, DrawAudioViews};
 }

@@ -7,6 +7,7 @@
 #include "platform/joystick/legacy_joystick.h"
 #include "platform/window/window.h"
 #include "runner/app/command_line.h"
+#include "runner/audio/audio_main.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/profiler.h"
@@ -96,8 +97,9 @@ void Shutdown_FreeAll() {
     Variable_BuiltIn_Clear();
     Variable_BuiltIn_FreeWorkingDirectory();
     Code_Constant_Free();
-    // Sprites and textures use the game data's blocks in place: they go
-    // first.
+    // Sprites, textures and sounds use the game data's blocks in place:
+    // they go first.
+    Audio_Shutdown();
     Sprite_Free();
     GR_Text_Shutdown();
     Font_Free();

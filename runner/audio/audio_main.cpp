@@ -1,9 +1,11 @@
 // The audio front end's tables, id resolution and voice pool.
 #include "runner/audio/audio_main.h"
 
+#include "runner/audio/audio_buffer_sounds.h"
 #include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_records.h"
+#include "runner/audio/audio_recording.h"
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
@@ -26,6 +28,10 @@ constexpr AudioState kFreshState = {
     .queues = {},
     .streams = {},
     .voices = {},
+    .emitters = {},
+    .recorders = {},
+    .recorder_devices = {},
+    .falloff_model = 0,
     .clock = nullptr,
 };
 
@@ -54,6 +60,10 @@ void FreeSound(SoundAsset* s) {
 }
 void FreeText(char* text) { MemoryManager::Free(text); }
 void FreeVoice(AudioVoice* v) { delete v; }
+void FreeEmitter(AudioEmitter* e) {
+  AudioEmitter_Free(e);
+  delete e;
+}
 
 template <typename T>
 T* Entry(const AudioTable<T>& table, int32_t index) {
@@ -82,6 +92,12 @@ void AudioTable_SetLength(AudioTable<char>* table, int32_t length) {
 }
 void AudioTable_SetLength(AudioTable<AudioVoice>* table, int32_t length) {
   Resize(table, length, FreeVoice);
+}
+void AudioTable_SetLength(AudioTable<AudioEmitter>* table, int32_t length) {
+  Resize(table, length, FreeEmitter);
+}
+void AudioTable_SetLength(AudioTable<AudioRecorder>* table, int32_t length) {
+  Resize(table, length, AudioRecorder_Free);
 }
 
 SoundAsset* Audio_GetSoundRecord(int32_t id) {
@@ -127,6 +143,9 @@ void Voice_Reset(AudioVoice* v) {
   v->stopped = 0;
   if (v->emitter != nullptr) AudioEmitter_RemoveVoice(v->emitter, v);
   v->emitter = nullptr;
+  // Only a queue's source holds queued buffers of the front end's; the Ogg
+  // workers own the queues of compressed voices.
+  if (Audio_IsQueueId(v->sound_id)) Audio_PostQueueEvents(v, v->sound_id, true);
   alSourcei(Voice_Source(v), AL_BUFFER, 0);
 }
 
@@ -210,6 +229,17 @@ int32_t Audio_CheckALError(const char* label) {
   return code;
 }
 
+void Audio_Shutdown() {
+  AudioGroups_Free();
+  OggAudio_Reset();
+  if (g_Audio.sources != nullptr) {
+    for (int32_t i = 0; i < g_Audio.source_count; ++i) alSourceStop(g_Audio.sources[i]);
+    alDeleteSources(g_Audio.source_count, g_Audio.sources);
+  }
+  Audio_Reset();
+  AudioRecords_Reset();
+}
+
 void Audio_Reset() {
   // Load threads prepare sounds of the table: they end first.
   AudioGroups_Free();
@@ -220,6 +250,9 @@ void Audio_Reset() {
   AudioTable_SetLength(&g_Audio.queues, 0);
   AudioTable_SetLength(&g_Audio.streams, 0);
   AudioTable_SetLength(&g_Audio.voices, 0);
+  AudioTable_SetLength(&g_Audio.emitters, 0);
+  AudioTable_SetLength(&g_Audio.recorders, 0);
+  AudioTable_SetLength(&g_Audio.recorder_devices, 0);
   MemoryManager::Free(g_Audio.sources);
   g_Audio = kFreshState;
 }

@@ -10,6 +10,8 @@
 
 struct SoundAsset;
 struct AudioVoice;
+struct AudioEmitter;
+struct AudioRecorder;
 
 constexpr int32_t kAudioFirstVoiceId = 400000;
 constexpr int32_t kAudioBufferSoundBase = 100000;
@@ -37,6 +39,10 @@ struct AudioState {
   AudioTable<SoundAsset> queues;
   AudioTable<SoundAsset> streams;
   AudioTable<AudioVoice> voices;
+  AudioTable<AudioEmitter> emitters;  // index = emitter id; grows by 8
+  AudioTable<AudioRecorder> recorders;
+  AudioTable<char> recorder_devices;  // the last enumeration's names
+  int32_t falloff_model;              // the script's number, 0 at start
   AudioClock clock;  // Timing_Time unless a test gives another
 };
 extern AudioState g_Audio;
@@ -49,6 +55,8 @@ int64_t Audio_Now();
 void AudioTable_SetLength(AudioTable<SoundAsset>* table, int32_t length);
 void AudioTable_SetLength(AudioTable<char>* table, int32_t length);
 void AudioTable_SetLength(AudioTable<AudioVoice>* table, int32_t length);
+void AudioTable_SetLength(AudioTable<AudioEmitter>* table, int32_t length);
+void AudioTable_SetLength(AudioTable<AudioRecorder>* table, int32_t length);
 
 SoundAsset* Audio_GetSoundRecord(int32_t id);
 inline bool Audio_IsQueueId(int32_t id) {
@@ -82,6 +90,10 @@ void Sound_Prepare(SoundAsset* sound, int32_t group);
 void Audio_PrepareGroup(int32_t group);
 void Audio_Tick();
 
+// At game end, before the game data goes: the sounds read its bytes in
+// place and the Ogg threads decode them. Threads ended, sources deleted,
+// then as Audio_Reset; a restart starts the audio afresh.
+void Audio_Shutdown();
 // Everything back to a fresh process: tables freed, sources forgotten.
 void Audio_Reset();
 

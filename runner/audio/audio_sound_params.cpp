@@ -313,6 +313,9 @@ void Audio_SetChannelCount(int32_t n) {
     if (v->emitter != nullptr) AudioEmitter_RemoveVoice(v->emitter, v);
   });
   AudioTable_SetLength(&g_Audio.voices, 0);
+  for (int32_t i = 0; i < g_Audio.queues.length; ++i) {
+    if (SoundAsset* q = g_Audio.queues.items[i]) q->queue_voice = nullptr;
+  }
   Audio_CreateSources(count);
 }
 

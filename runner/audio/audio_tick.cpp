@@ -1,7 +1,11 @@
 // The audio tick, once per frame before the frame step: the clocks, the
-// listener, the fades of sounds and voices, soft stops, and the gain that
-// reaches each source (sound x voice x emitter).
+// listener, the fades of sounds and voices, soft stops, the gain that
+// reaches each source (sound x voice x emitter), then emitters, recorders
+// and play queues.
+#include "runner/audio/audio_buffer_sounds.h"
+#include "runner/audio/audio_emitters.h"
 #include "runner/audio/audio_groups.h"
+#include "runner/audio/audio_recording.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_records.h"
@@ -66,5 +70,8 @@ void Audio_Tick() {
              &v->fade_end_time);
     if (v->source_index >= 0) alSourcef(Voice_Source(v), AL_GAIN, Voice_FullGain(v));
   }
+  Audio_UpdateEmitters();
+  Audio_UpdateRecorders();
+  Audio_UpdateQueues();
   Audio_CheckALError("Audio_Tick End");
 }

@@ -193,6 +193,7 @@ void Audio_Register() {
   Code_Function_Register("audio_music_is_playing", F_AudioDeprecated<kMusicIsPlaying, true>, 0,
                          true);
   Code_Function_Register("MCI_command", F_MCICommand, 1, true);
+  Audio_RegisterSourcesAndGroups();
 }
 
 void Audio_PostSystemStatusEvent() {

@@ -45,6 +45,7 @@ void COggAudio::CreateChannels(int32_t workers, int32_t sources) {
 }
 
 void COggAudio::ReleaseChannels() {
+  FreeSyncGroups();
   for (int32_t w = 0; w < worker_count_; ++w) {
     OggThread* worker = &workers_[w];
     if (!worker->started) continue;
@@ -112,12 +113,13 @@ OggThread* COggAudio::WorkerFor(int32_t voice, SOggChannel** channel) {
 }
 
 int32_t COggAudio::PlaySound(int32_t voice, SoundAsset* s, bool loop, float start,
-                             uint32_t mask, int32_t /*sync_group*/) {
+                             uint32_t mask, int32_t sync_group) {
   if (s->streamed && s->stream_path == nullptr) {
     OutputConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
                           s->file_name != nullptr ? s->file_name : "");
     return -1;
   }
+  if (sync_group != -1) return AddToSyncGroup(s, loop, start, mask, sync_group);
   if (voice < 0 || voice >= channel_count_ || worker_count_ <= 0) return -1;
   const int32_t index = voice / worker_count_;
   SOggChannel* c = nullptr;
@@ -199,6 +201,7 @@ SOggChannel* COggAudio::FindChannel(int32_t voice, int32_t sync_group) {
 }
 
 void COggAudio::Update(AudioTable<AudioVoice>* voices) {
+  UpdateSyncGroups();
   for (int32_t wi = 0; wi < worker_count_; ++wi) {
     OggThread* w = &workers_[wi];
     if (!w->started) continue;

@@ -8,6 +8,8 @@
 struct SoundAsset;
 struct AudioVoice;
 struct OggThread;
+struct OggSyncThread;
+struct AudioOverlayCanvas;
 struct SOggChannel;
 template <typename T>
 struct AudioTable;
@@ -23,7 +25,9 @@ class COggAudio {
   int32_t DecompressOgg(SoundAsset* sound);
   // Fills the sound's length, sample rate, channel count and total frames.
   void ReadInfo(SoundAsset* sound);
-  // The channel index within the voice's worker, -1 on failure.
+  // The channel index within the voice's worker, -1 on failure. With a sync
+  // group (voice -1): the sound's slot in the group, -1 when it is full or
+  // the sound does not match the group's first, 0 when there is no group.
   int32_t PlaySound(int32_t voice, SoundAsset* sound, bool loop, float start_seconds,
                     uint32_t listener_mask, int32_t sync_group);
   void StopChannel(int32_t voice);
@@ -34,19 +38,41 @@ class COggAudio {
   // Once per frame: worker errors printed, voices whose channel ended reset,
   // destroyed streams freed once nothing plays them.
   void Update(AudioTable<AudioVoice>* voices);
+  // The group's id; a group whose thread could not start stays in its slot
+  // and never plays.
+  int32_t CreateSyncGroup(bool loop);
+  void DestroySyncGroup(int32_t group);
+  void StartSyncGroup(int32_t group);
+  void StopSyncGroup(int32_t group);
+  void PauseSyncGroup(int32_t group);
+  void ResumeSyncGroup(int32_t group);
+  bool SyncGroupIsPlaying(int32_t group);
+  // Seconds; -1.0 when there is no such group.
+  float SyncGroupTrackPos(int32_t group);
+  // Null when the id names no group.
+  OggSyncThread* SyncGroup(int32_t group);
+  // The used length of the sync-group array.
+  int32_t SyncGroupSlots() const { return sync_group_count_; }
   void SetDebugSyncGroup(int32_t group) { debug_sync_group_ = group; }
+  // The debug sync group's view: its source's queue and its sounds.
+  void DebugDraw(const AudioOverlayCanvas& canvas);
   int32_t DebugSyncGroup() const { return debug_sync_group_; }
 
   int32_t WorkerCount() const { return worker_count_; }
   int32_t ChannelCount() const { return channel_count_; }
   // Null before CreateChannels or when w is out of range.
   OggThread* Worker(int32_t w);
-  // Started workers run their passes on "OggThread" threads; tests turn this
-  // off and run the passes themselves.
+  // Started workers and sync groups run their passes on threads of their
+  // own; tests turn this off and run the passes themselves.
   bool run_threads = true;
 
  private:
   bool StartWorker(OggThread* worker);
+  int32_t AddToSyncGroup(SoundAsset* sound, bool loop, float start_seconds, uint32_t mask,
+                         int32_t group);
+  void FreeSyncGroups();
+  // Errors printed, dead groups destroyed.
+  void UpdateSyncGroups();
   // The voice's started worker and its channel, or nulls.
   OggThread* WorkerFor(int32_t voice, SOggChannel** channel);
 
@@ -54,6 +80,8 @@ class COggAudio {
   int32_t worker_count_ = 0;
   int32_t channel_count_ = 0;
   int32_t debug_sync_group_ = 0;
+  OggSyncThread** sync_groups_ = nullptr;
+  int32_t sync_group_count_ = 0;
 };
 
 extern COggAudio g_OggAudio;

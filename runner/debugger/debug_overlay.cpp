@@ -15,6 +15,7 @@ bool NoTap(int32_t*, int32_t*) { return false; }
 }  // namespace
 
 DebugOverlayInput g_DebugOverlayInput = {NoTap};
+DebugOverlayViews g_DebugOverlayViews = {};
 
 void DebugOverlay_Init() {
   DebugFont_Init();
@@ -28,10 +29,11 @@ void DebugOverlay_Tick() {
   DebugOverlay_CloseTimings();
   DebugOverlay_HandleInput();
   const uint32_t flags = DebugOverlayFlags;
-  // The audio views are the audio front end's to draw; none is built yet.
-  if ((flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_MENU)) != 0) {
+  const bool views = g_DebugOverlayViews.shown != nullptr && g_DebugOverlayViews.shown();
+  if ((flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_MENU)) != 0 || views) {
     DebugOverlay_SaveRenderState();
     if ((flags & DEBUG_OVERLAY_SHOWN) != 0) DebugOverlay_DrawBars(previous);
+    if (views) g_DebugOverlayViews.draw();
     if ((flags & DEBUG_OVERLAY_MENU) != 0) DebugOverlay_DrawMenu(flags);
     DebugOverlay_RestoreRenderState();
   }
@@ -47,6 +49,7 @@ void DebugOverlay_InstallServices() {
 void DebugOverlay_Reset() {
   DebugOverlayFlags = 0;
   g_DebugOverlayInput.tap = NoTap;
+  g_DebugOverlayViews = {};
   DebugOverlayTimings_Reset();
   DebugOverlayMenu_Reset();
   DebugFont_Reset();

@@ -31,8 +31,16 @@ struct DebugOverlayInput {
 };
 extern DebugOverlayInput g_DebugOverlayInput;
 
+// Views a layer beside the overlay draws over the frame (the audio's); the
+// application installs them. Null: none.
+struct DebugOverlayViews {
+  bool (*shown)();
+  void (*draw)();
+};
+extern DebugOverlayViews g_DebugOverlayViews;
+
 // Hands the back end the overlay's entries.
 void DebugOverlay_InstallServices();
 // Everything back to its start: flags 0, no bars, no menu progress, no
-// rate, no pointer.
+// rate, no pointer, no views of other layers.
 void DebugOverlay_Reset();

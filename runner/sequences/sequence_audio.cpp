@@ -1,15 +1,14 @@
 // The audio calls of sequence instances.
 #include "runner/sequences/sequence_audio.h"
 
+#include "runner/audio/audio_emitters.h"
 #include "runner/audio/audio_playback.h"
 
 namespace {
 
-void NoEmitter(int32_t) {}
-
 constexpr SequenceAudioServices kFrontEnd = {
     .stop_sound = Audio_StopSound,
-    .free_emitter = NoEmitter,
+    .free_emitter = Audio_FreeEmitter,
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 struct SequenceAudioServices {
   void (*stop_sound)(int32_t voice);
-  // The front end keeps no emitter table yet: by default nothing is freed.
   void (*free_emitter)(int32_t emitter);
 };
 extern SequenceAudioServices g_SequenceAudio;

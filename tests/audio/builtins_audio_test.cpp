@@ -59,19 +59,79 @@ constexpr Row kRows[] = {
     {"audio_music_gain", 2},
     {"audio_music_is_playing", 0},
     {"MCI_command", 1},
+    {"audio_emitter_create", 0},
+    {"audio_emitter_free", 1},
+    {"audio_emitter_exists", 1},
+    {"audio_emitter_position", 4},
+    {"audio_emitter_velocity", 4},
+    {"audio_emitter_get_x", 1},
+    {"audio_emitter_get_y", 1},
+    {"audio_emitter_get_z", 1},
+    {"audio_emitter_get_vx", 1},
+    {"audio_emitter_get_vy", 1},
+    {"audio_emitter_get_vz", 1},
+    {"audio_emitter_gain", 2},
+    {"audio_emitter_get_gain", 1},
+    {"audio_emitter_pitch", 2},
+    {"audio_emitter_get_pitch", 1},
+    {"audio_emitter_falloff", 4},
+    {"audio_emitter_set_listener_mask", 2},
+    {"audio_emitter_get_listener_mask", 1},
+    {"audio_play_sound_at", 9},
+    {"audio_play_sound_on", 4},
+    {"audio_listener_position", 3},
+    {"audio_listener_set_position", 4},
+    {"audio_listener_velocity", 3},
+    {"audio_listener_set_velocity", 4},
+    {"audio_listener_orientation", 6},
+    {"audio_listener_set_orientation", 7},
+    {"audio_listener_get_data", 1},
+    {"audio_get_listener_info", 1},
+    {"audio_get_listener_count", 0},
+    {"audio_get_listener_mask", 0},
+    {"audio_set_listener_mask", 1},
+    {"audio_master_gain", 1},
+    {"audio_set_master_gain", 2},
+    {"audio_get_master_gain", 1},
+    {"audio_falloff_set_model", 1},
+    {"audio_create_buffer_sound", 6},
+    {"audio_free_buffer_sound", 1},
+    {"audio_create_play_queue", 3},
+    {"audio_free_play_queue", 1},
+    {"audio_queue_sound", 4},
+    {"audio_start_recording", 1},
+    {"audio_stop_recording", 1},
+    {"audio_get_recorder_count", 0},
+    {"audio_get_recorder_info", 1},
+    {"audio_create_stream", 1},
+    {"audio_destroy_stream", 1},
+    {"audio_create_sync_group", 1},
+    {"audio_destroy_sync_group", 1},
+    {"audio_play_in_sync_group", 2},
+    {"audio_start_sync_group", 1},
+    {"audio_stop_sync_group", 1},
+    {"audio_pause_sync_group", 1},
+    {"audio_resume_sync_group", 1},
+    {"audio_sync_group_get_track_pos", 1},
+    {"audio_sync_group_is_playing", 1},
+    {"audio_sync_group_debug", 1},
 };
 
 RValue Call(const Row& row) {
-  if (std::string(row.name) == "MCI_command") return CallRow(row.name, {test_support::String("x")});
+  const std::string name = row.name;
+  if (name == "MCI_command" || name == "audio_create_stream") {
+    return CallRow(row.name, {test_support::String("x")});
+  }
+  auto r = [] { return Real(1); };
   switch (row.count) {
-    case 0:
-      return CallRow(row.name);
-    case 1:
-      return CallRow(row.name, {Real(1)});
-    case 2:
-      return CallRow(row.name, {Real(1), Real(1)});
-    default:
-      return CallRow(row.name, {Real(1), Real(1), Real(1)});
+    case 0: return CallRow(row.name);
+    case 1: return CallRow(row.name, {r()});
+    case 2: return CallRow(row.name, {r(), r()});
+    case 3: return CallRow(row.name, {r(), r(), r()});
+    case 4: return CallRow(row.name, {r(), r(), r(), r()});
+    case 6: return CallRow(row.name, {r(), r(), r(), r(), r(), r()});
+    case 7: return CallRow(row.name, {r(), r(), r(), r(), r(), r(), r()});
+    default: return CallRow(row.name, {r(), r(), r(), r(), r(), r(), r(), r(), r()});
   }
 }
 
@@ -96,7 +156,7 @@ TEST_F(BuiltinsAudioTest, RowsAreRegisteredWithTheirCounts) {
 }
 
 // Under "-noaudio" each row does nothing and leaves its result undefined,
-// but for the three of these that never test the switch.
+// but for the four of these that never test the switch.
 TEST_F(BuiltinsAudioTest, NoAudioLeavesEveryResultUndefinedButTheExceptions) {
   LoadGame();
   g_NoAudio = true;
@@ -112,6 +172,11 @@ TEST_F(BuiltinsAudioTest, NoAudioLeavesEveryResultUndefinedButTheExceptions) {
       EXPECT_EQ(result.real, 1.0);
     } else if (name == "MCI_command") {
       EXPECT_EQ(TextOf(result), "");
+    } else if (name == "audio_stop_recording") {
+      ASSERT_EQ(RValue_Kind(&result), KIND_NUMBER);
+      EXPECT_EQ(result.real, -1.0);
+      EXPECT_EQ(console.text, "audio_stop_recording : recorder 1 is not currently recording\n");
+      console.text.clear();
     } else {
       EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
     }
