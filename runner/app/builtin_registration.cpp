@@ -24,6 +24,7 @@
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
+#include "runner/sequences/builtins_layer_sequence.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/steam.h"
 #include "runner/sprites/builtins_resource.h"
@@ -40,10 +41,11 @@ void RegisterGraphicGroup() {
   Camera_RegisterFunctions();
 }
 
-// InitVaelFunctions ends with the language rows; the layer rows follow.
+// InitVaelFunctions ends with the language rows; the layer rows follow,
+// the sequence elements' among them.
 void RegisterVaelGroup() {
   InitVaelFunctions();
-  Layer_RegisterFunctions();
+  Layer_RegisterFunctions(LayerSequence_RegisterFunctions);
 }
 
 // The shader and vertex-format rows, then the platform's.
