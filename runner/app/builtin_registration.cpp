@@ -25,6 +25,7 @@
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
+#include "runner/sequences/builtins_layer_sequence.h"
 #include "runner/services/builtins_other_platforms.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/steam.h"
@@ -43,11 +44,11 @@ void RegisterGraphicGroup() {
 }
 
 // InitVaelFunctions ends with the language rows; the Windows 8 and UWP rows,
-// then the layer rows follow.
+// then the layer rows follow, the sequence elements' among them.
 void RegisterVaelGroup() {
   InitVaelFunctions();
   InitWin8Functions();
-  Layer_RegisterFunctions();
+  Layer_RegisterFunctions(LayerSequence_RegisterFunctions);
 }
 
 // The shader and vertex-format rows, then the platform's.

@@ -1,5 +1,5 @@
 // The defaults for the sequences above the loader: no embedded sequence is
-// read and no curve is found.
+// read and no sequence or curve is found.
 #include "runner/data/sequence_services.h"
 
 namespace {
@@ -7,13 +7,15 @@ namespace {
 KKObjectBase* NoSequence(const DataImage&, uint64_t, float*, float*, const char**) {
   return nullptr;
 }
-int32_t NoCurve(const char*) { return -1; }
-const char* NoCurveName(int32_t) { return nullptr; }
+int32_t NoAsset(const char*) { return -1; }
+const char* NoName(int32_t) { return nullptr; }
 
 constexpr SequenceServices kWithoutSequences = {
     .load_embedded = NoSequence,
-    .find_curve = NoCurve,
-    .curve_name = NoCurveName,
+    .find_sequence = NoAsset,
+    .sequence_name = NoName,
+    .find_curve = NoAsset,
+    .curve_name = NoName,
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the layers below the sequences ask of them: the sprite loader reads
-// a sprite's embedded sequence, and the asset look-ups find animation
-// curves. Sequences_InstallServices fills the table; without the sequences
-// a sprite gets no sequence of its own and no curve has a name.
+// a sprite's embedded sequence, and the asset look-ups find sequences and
+// animation curves. Sequences_InstallServices fills the table; without the
+// sequences a sprite gets no sequence of its own and no sequence or curve
+// has a name.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,11 @@ struct SequenceServices {
   // reader is installed (*fault stays null).
   KKObjectBase* (*load_embedded)(const DataImage& image, uint64_t record, float* x_origin,
                                  float* y_origin, const char** fault);
+  // The asset look-ups of sequences: the index of the first sequence of
+  // that name (-1 for none); the name of the sequence at an index (null
+  // for none).
+  int32_t (*find_sequence)(const char* name);
+  const char* (*sequence_name)(int32_t index);
   // The asset look-ups of animation curves: the index of the curve of that
   // name (-1 for none); the name of the curve at an index (null for none).
   int32_t (*find_curve)(const char* name);

@@ -42,7 +42,8 @@ constexpr uint32_t INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000;
 constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
 // Has an entry in the collision tree.
 constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
-// Driven by a sequence.
+// Made by a sequence's instance track, and driven by a sequence.
+constexpr uint32_t INSTANCE_FLAG_CREATED_BY_SEQUENCE = 0x10000;
 constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
 // Listed in the pending object-change list.
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGE_PENDING = 0x40000;

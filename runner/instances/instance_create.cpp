@@ -1,6 +1,7 @@
 // Making, copying, changing and destroying instances for script code.
 #include "runner/base/console.h"
 #include "runner/foundation/builtin_args.h"
+#include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
@@ -15,7 +16,12 @@
 
 namespace {
 
-void RunCreation(CInstance* instance) {
+void RunCreation(CInstance* instance, KKObjectBase* owner) {
+  if (owner != nullptr) {
+    instance->instance_flags |= INSTANCE_FLAG_CREATED_BY_SEQUENCE | INSTANCE_FLAG_IN_SEQUENCE;
+    instance->sequence_instance = owner;
+    GC_WriteBarrier(instance, owner);
+  }
   Event_Perform(instance, instance, EVENT_PRE_CREATE, 0);
   Event_Perform(instance, instance, EVENT_CREATE, 0);
   instance->instance_flags |= INSTANCE_FLAG_CREATE_DONE;
@@ -27,9 +33,10 @@ bool ObjectToCreateExists(int32_t object) {
   return false;
 }
 
-CInstance* CreateOnLayer(int32_t object, float x, float y, CLayer* layer) {
+CInstance* CreateOnLayer(int32_t object, float x, float y, CLayer* layer,
+                         KKObjectBase* owner = nullptr) {
   CInstance* instance = g_CurrentRoom->AddInstanceOnLayer(x, y, layer, object);
-  RunCreation(instance);
+  RunCreation(instance, owner);
   return instance;
 }
 
@@ -40,14 +47,16 @@ bool Instance_IsLive(const KKObjectBase* object) {
          static_cast<const CInstance*>(object)->IsActive();
 }
 
-CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth) {
+CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth,
+                                KKObjectBase* owner) {
   if (g_CurrentRoom == nullptr || !ObjectToCreateExists(object)) return nullptr;
   CInstance* instance = g_CurrentRoom->AddInstanceAtDepth(x, y, depth, object);
-  RunCreation(instance);
+  RunCreation(instance, owner);
   return instance;
 }
 
-CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layer_id) {
+CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layer_id,
+                                KKObjectBase* owner) {
   if (!ObjectToCreateExists(object)) return nullptr;
   CLayer* layer =
       g_CurrentRoom != nullptr ? LayerManager_GetLayerById(g_CurrentRoom, layer_id) : nullptr;
@@ -55,7 +64,7 @@ CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layer_
     DebugOutputConsole->Output("Specified layer does not exist");
     return nullptr;
   }
-  return CreateOnLayer(object, x, y, layer);
+  return CreateOnLayer(object, x, y, layer, owner);
 }
 
 CInstance* Instance_CreateLayerByName(int32_t object, float x, float y, const char* layer_name) {
@@ -80,7 +89,7 @@ CInstance* Instance_Copy(CInstance* self, bool perform_events) {
   // Off any layer, so that adding it puts it on the layer it copied.
   copy->instance_flags &= ~INSTANCE_FLAG_ON_LAYER;
   g_CurrentRoom->AddExistingInstance(copy);
-  if (perform_events) RunCreation(copy);
+  if (perform_events) RunCreation(copy, nullptr);
   return copy;
 }
 

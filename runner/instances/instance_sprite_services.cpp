@@ -9,9 +9,10 @@ bool SolidPoint(int32_t, const MaskPlacement&, int32_t, int32_t) { return true; 
 bool SolidArea(int32_t, const MaskPlacement&, int32_t, int32_t, int32_t, int32_t) { return true; }
 bool SolidOverlap(int32_t, const MaskPlacement&, int32_t, const MaskPlacement&) { return true; }
 bool NoPlayback(int32_t, float*, int32_t*) { return false; }
+KKObjectBase* NoSequence(int32_t) { return nullptr; }
 
-constexpr InstanceSpriteServices kWithoutSprites = {NoSprite,  SolidPoint, SolidArea,   SolidArea,
-                                                    SolidArea, SolidOverlap, NoPlayback};
+constexpr InstanceSpriteServices kWithoutSprites = {
+    NoSprite, SolidPoint, SolidArea, SolidArea, SolidArea, SolidOverlap, NoPlayback, NoSequence};
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class KKObjectBase;
+
 struct InstanceSprite {
   int32_t frame_count;
   int32_t x_origin, y_origin;
@@ -44,6 +46,8 @@ struct InstanceSpriteServices {
   // The sprite's playback speed and its kind (0 frames per second, 1
   // frames per game frame); false when the index names no sprite.
   bool (*playback)(int32_t sprite, float* speed, int32_t* kind);
+  // The sprite's own sequence (for its message events); null for none.
+  KKObjectBase* (*sequence)(int32_t sprite);
 };
 extern InstanceSpriteServices g_InstanceSpriteServices;
 

@@ -330,6 +330,11 @@ bool AnimCurve_Load(const DataImage& image, uint64_t body, uint64_t length) {
   if (!head.CountFits(count, 4, "curve count past the chunk")) {
     return DataFile_Reject("ACRV", "%s", head.fault);
   }
+  // Keys name these curves by their place in the chunk: curves owned by
+  // tracks read earlier (a sprite's own sequence) make way for them.
+  if (!SequenceManager::ReserveCurveSlots(count)) {
+    return DataFile_Reject("ACRV", "no slots for %d curves", count);
+  }
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t record = head.U32("");
     SequenceCursor cursor = SequenceCursor_At(image, record, body + length);
@@ -340,9 +345,10 @@ bool AnimCurve_Load(const DataImage& image, uint64_t body, uint64_t length) {
     const char* text = cursor.Text(name, "curve name outside the file");
     if (cursor.Failed()) return DataFile_Reject("ACRV", "curve %d: %s", i, cursor.fault);
     CAnimCurve* curve = SequenceManager::CreateCurve();
-    if (curve == nullptr) return DataFile_Reject("ACRV", "no slot for curve %d", i);
+    if (curve == nullptr || curve->index != i) {
+      return DataFile_Reject("ACRV", "no slot for curve %d", i);
+    }
     if (text != nullptr) curve->name = String_Duplicate(text);
-    curve->index = i;
     curve->fromGameData = true;
     if (!LoadChannels(&cursor, curve, channels)) {
       return DataFile_Reject("ACRV", "curve %d: %s", i, cursor.fault);

@@ -112,6 +112,18 @@ Key* Keyframe_FindKey(Keyframe<Key>* keyframe, int32_t channel);
 template <typename Key>
 void Keyframe_SetKey(Keyframe<Key>* keyframe, int32_t channel, Key* key);
 
+// The first occupied key of the keyframe's channel map in map order, or
+// null (a keyframe left without keys counts as absent).
+template <typename Key>
+Key* Keyframe_GetFirstChannel(Keyframe<Key>* keyframe) {
+  CHashMap<int32_t, Key*>* map = keyframe != nullptr ? keyframe->channels : nullptr;
+  if (map == nullptr) return nullptr;
+  for (int32_t i = 0; i < map->size; ++i) {
+    if (map->buckets[i].hash != 0 && map->buckets[i].value != nullptr) return map->buckets[i].value;
+  }
+  return nullptr;
+}
+
 // The channel lookups of the colour and real tracks' point lists: the
 // key's bucket in the channel map, or null.
 CHashBucket<int32_t, CColorTrackKey*>* ColourKeyChannelMap_Find(

@@ -1,6 +1,7 @@
 // The sequence, sequence-instance and curve tables.
 #include "runner/sequences/sequence_manager.h"
 
+#include <climits>
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
@@ -92,6 +93,31 @@ CSequenceInstance* SequenceManager::CreateInstance() {
 }
 
 CAnimCurve* SequenceManager::CreateCurve() { return Create<CAnimCurve>(&g_CurveTable); }
+
+bool SequenceManager::ReserveCurveSlots(int32_t count) {
+  SequenceSlotTable* table = &g_CurveTable;
+  int32_t moving = 0;
+  for (int32_t i = 0; i < count && i < table->slotCount; ++i) moving += table->slots[i] != nullptr;
+  if (moving == 0) return true;
+  // Room for the reserved slots and every curve above them.
+  const int64_t needed = int64_t(count) + table->count;
+  if (needed > INT32_MAX / 2) return false;
+  if (table->slotCount < needed) {
+    table->slots = static_cast<KKObjectBase**>(
+        MM_ReAlloc(table->slots, uint64_t(needed) * sizeof(KKObjectBase*)));
+    for (int64_t i = table->slotCount; i < needed; ++i) table->slots[i] = nullptr;
+    table->slotCount = int32_t(needed);
+  }
+  int32_t free_slot = count;
+  for (int32_t i = 0; i < count; ++i) {
+    if (table->slots[i] == nullptr) continue;
+    while (table->slots[free_slot] != nullptr) ++free_slot;
+    table->slots[free_slot] = table->slots[i];
+    table->slots[i] = nullptr;
+    static_cast<CAnimCurve*>(table->slots[free_slot])->index = free_slot;
+  }
+  return true;
+}
 
 void SequenceManager::RemoveSequence(CSequence* sequence) {
   Table_Remove(&g_SequenceManager.sequences, sequence);

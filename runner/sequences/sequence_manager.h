@@ -28,6 +28,10 @@ struct SequenceManager {
   static CSequence* CreateSequence();
   static CSequenceInstance* CreateInstance();
   static CAnimCurve* CreateCurve();
+  // The curves in slots below `count` move to free slots at or above it
+  // (their index follows), so that the next `count` curves created take
+  // slots 0 to count - 1 in order; false when the table cannot grow.
+  static bool ReserveCurveSlots(int32_t count);
   // Nulls the slot that holds the object, counting it out only then, and
   // unroots it. Null does nothing.
   static void RemoveSequence(CSequence* sequence);

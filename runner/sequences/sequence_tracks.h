@@ -141,7 +141,12 @@ class CSequenceBoolTrack : public CSequenceStoreTrack<CBoolTrackKey, TRACK_TYPE_
 class CSequenceStringTrack : public CSequenceStoreTrack<CStringTrackKey, TRACK_TYPE_STRING> {};
 class CSequenceSequenceTrack : public CSequenceStoreTrack<CSequenceTrackKey, TRACK_TYPE_SEQUENCE> {};
 class CSequenceSpriteFramesTrack
-    : public CSequenceStoreTrack<CSpriteFramesTrackKey, TRACK_TYPE_SPRITE_FRAMES> {};
+    : public CSequenceStoreTrack<CSpriteFramesTrackKey, TRACK_TYPE_SPRITE_FRAMES> {
+ public:
+  // The image index at time t in frames, interpolated towards the next
+  // keyframe's (or over the last one's span); -1 where no keyframe covers t.
+  float EvaluateFrame(float t);
+};
 class CSequenceInstanceTrack : public CSequenceStoreTrack<CInstanceTrackKey, TRACK_TYPE_INSTANCE> {};
 
 // Real and colour tracks: per-channel point lists built from their keys.
@@ -156,6 +161,12 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
   // A new (x, y) pair, both 0, at the end of the channel's point list (the
   // channel lists grow to reach it).
   float* AddChannelPoint(int32_t channel);
+  // The channel's point list built again from the keys (sequence length
+  // `length`).
+  virtual void BuildChannelPoints(int32_t channel, float length) = 0;
+  // The channel's value at the head from its point list (built or rebuilt
+  // first when out of date); false when the list has no points.
+  bool EvaluateChannel(int32_t channel, float head, float length, float* out);
 
   int32_t interpolation = 0;
   int32_t channelCount = 0;
@@ -174,9 +185,21 @@ class CSequenceParameterStoreTrack : public CSequenceParameterTrack {
   IKeyframeStore* keyframeStore = nullptr;
 };
 
-class CSequenceRealTrack : public CSequenceParameterStoreTrack<CRealTrackKey, TRACK_TYPE_REAL> {};
+class CSequenceRealTrack : public CSequenceParameterStoreTrack<CRealTrackKey, TRACK_TYPE_REAL> {
+ public:
+  // False when disabled or without keys.
+  bool Evaluate(int32_t channel, float head, float length, float* out);
+  void BuildChannelPoints(int32_t channel, float length) override;
+};
 class CSequenceColorTrack
-    : public CSequenceParameterStoreTrack<CColorTrackKey, TRACK_TYPE_COLOUR> {};
+    : public CSequenceParameterStoreTrack<CColorTrackKey, TRACK_TYPE_COLOUR> {
+ public:
+  // The packed colour (red in the low byte) of channels 0 to 3 (alpha,
+  // red, green, blue); the channel asked for is ignored. False when
+  // disabled, without keys or when a channel yields nothing.
+  bool Evaluate(int32_t channel, float head, float length, uint32_t* out);
+  void BuildChannelPoints(int32_t channel, float length) override;
+};
 
 class CSequenceClipMaskTrack : public CSequenceBaseTrack {
  public:

@@ -3,6 +3,12 @@
 
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/sequence_services.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/event_stages.h"
+#include "runner/instances/event_types.h"
+#include "runner/io/request_pump.h"
+#include "runner/rooms/frame_stages.h"
+#include "runner/rooms/layer.h"
 #include "runner/rooms/layer_services.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/pending_events.h"
@@ -13,6 +19,7 @@
 #include "runner/sequences/sequence_load.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
+#include "runner/sequences/sequence_playback.h"
 
 namespace {
 
@@ -21,7 +28,31 @@ KKObjectBase* LoadEmbedded(const DataImage& image, uint64_t record, float* x_ori
   return Sequence_LoadEmbedded(image, record, x_origin, y_origin, fault);
 }
 
+int32_t CreateSequenceInstance(const CLayerSequenceElement* element) {
+  CSequenceInstance* instance = SequenceManager::CreateInstance();
+  if (instance == nullptr) return -1;
+  instance->sequenceIndex = element->sequence_index;
+  instance->headPosition = instance->lastHeadPosition = element->head_position;
+  instance->speedScale = element->speed_scale;
+  instance->elementId = element->id;
+  return instance->index;
+}
+
+void LifecycleEvent(int32_t index, int32_t event) {
+  Sequence_DispatchLifecycleEvent(SequenceInstance_Get(index), event, 0);
+}
+
 void RemoveSequenceInstance(int32_t index) { SequenceInstance_Remove(SequenceInstance_Get(index)); }
+
+int32_t FindSequence(const char* name) {
+  CSequence* sequence = Sequence_FindByName(name);
+  return sequence != nullptr ? sequence->index : -1;
+}
+
+const char* SequenceName(int32_t index) {
+  CSequence* sequence = Sequence_Get(index);
+  return sequence != nullptr ? sequence->name : nullptr;
+}
 
 // The curves come first: the sequences' keys name them by slot.
 const ChunkHandler kChunkRows[] = {
@@ -29,15 +60,43 @@ const ChunkHandler kChunkRows[] = {
     {.tag = "SEQN", .load = Sequence_Load, .prepare = Sequence_Prepare},
 };
 
+// The asynchronous events reach the room's sequences before its instances.
+void AsyncEvent(int32_t number) {
+  if (number >= 60 && number <= 75 && number != 65) {
+    Sequence_DispatchEvent(g_CurrentRoom, EVENT_OTHER, number);
+  }
+  Run_AsyncEvents(number);
+}
+
+// The event members run before the instances' own events of each stage.
+const FrameStageRow kStages[] = {
+    {FRAME_STAGE_SEQUENCE_BEGIN_STEP, [] { Sequence_DispatchEvent(g_CurrentRoom, EVENT_STEP, 1); }},
+    {FRAME_STAGE_SEQUENCE_UPDATE, [] { Sequence_UpdateAll(g_CurrentRoom); }},
+    {FRAME_STAGE_SEQUENCE_STEP, [] { Sequence_DispatchEvent(g_CurrentRoom, EVENT_STEP, 0); }},
+    {FRAME_STAGE_SEQUENCE_BROADCASTS,
+     [] {
+       Sequence_BroadcastSpriteEvents();
+       Sequence_ClearSpriteEvents();
+     }},
+    {FRAME_STAGE_SEQUENCE_END_STEP, [] { Sequence_DispatchEvent(g_CurrentRoom, EVENT_STEP, 2); }},
+};
+
 }  // namespace
 
 void Sequences_InstallServices() {
+  g_LayerServices.create_sequence_instance = CreateSequenceInstance;
+  g_LayerServices.sequence_lifecycle_event = LifecycleEvent;
   g_LayerServices.remove_sequence_instance = RemoveSequenceInstance;
   g_LayerServices.free_sequences = Sequence_FreeAll;
   g_SequenceServices.load_embedded = LoadEmbedded;
+  g_SequenceServices.find_sequence = FindSequence;
+  g_SequenceServices.sequence_name = SequenceName;
   g_SequenceServices.find_curve = AnimCurve_FindByName;
   g_SequenceServices.curve_name = AnimCurve_GetName;
   ChunkHandlers_Register(kChunkRows);
+  FrameStages_Register(kStages);
+  // Installed after the world's own entry, which it takes over.
+  g_AsyncEventServices.perform_event = AsyncEvent;
 }
 
 void Sequences_Reset() {

@@ -21,7 +21,8 @@ struct NameTable {
 
 // The sound table lies above this layer.
 int32_t Sound_Find(const char* name) { return g_AudioServices.find_sound(name); }
-// And so do the curves.
+// And so do the sequences and the curves.
+int32_t Sequence_Find(const char* name) { return g_SequenceServices.find_sequence(name); }
 int32_t Curve_Find(const char* name) { return g_SequenceServices.find_curve(name); }
 
 // Search order decides which asset wins a shared name: objects first.
@@ -30,7 +31,8 @@ constexpr NameTable kSearchOrder[] = {
     {ASSET_SOUND, Sound_Find},           {ASSET_BACKGROUND, Background_Find},
     {ASSET_PATH, Path_Find},             {ASSET_FONT, Font_Find},
     {ASSET_TIMELINE, TimeLine_Find},     {ASSET_SCRIPT, Script_FindPrefixed},
-    {ASSET_ROOM, Room_Find},             {ASSET_ANIMCURVE, Curve_Find},
+    {ASSET_ROOM, Room_Find},             {ASSET_SEQUENCE, Sequence_Find},
+    {ASSET_ANIMCURVE, Curve_Find},
 };
 
 }  // namespace
@@ -66,6 +68,8 @@ const char* Asset_GetName(int32_t index, int32_t type) {
       return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case ASSET_TIMELINE:
       return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
+    case ASSET_SEQUENCE:
+      return g_SequenceServices.sequence_name(index);
     case ASSET_ANIMCURVE:
       return g_SequenceServices.curve_name(index);
     default:

@@ -262,6 +262,11 @@ bool Playback(int32_t index, float* speed, int32_t* kind) {
   return true;
 }
 
+KKObjectBase* OwnSequence(int32_t index) {
+  const CSprite* sprite = Sprite_Get(index);
+  return sprite != nullptr ? sprite->sequence : nullptr;
+}
+
 // The instances ask only of sprites that exist.
 bool Point(int32_t index, const MaskPlacement& at, int32_t px, int32_t py) {
   CSprite* sprite = Sprite_Get(index);
@@ -295,5 +300,5 @@ bool Overlap(int32_t a, const MaskPlacement& at_a, int32_t b, const MaskPlacemen
 }  // namespace
 
 void SpriteCollision_InstallServices() {
-  g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap, Playback};
+  g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap, Playback, OwnSequence};
 }

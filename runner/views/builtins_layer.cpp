@@ -499,7 +499,7 @@ void F_ActivateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
 
 }  // namespace
 
-void Layer_RegisterFunctions() {
+void Layer_RegisterFunctions(void (*sequence_rows)()) {
   const struct {
     const char* name;
     BuiltinRoutine function;
@@ -550,6 +550,7 @@ void Layer_RegisterFunctions() {
   for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
   LayerBackground_RegisterFunctions();
   LayerSprite_RegisterFunctions();
+  if (sequence_rows != nullptr) sequence_rows();
   LayerTile_RegisterFunctions();
   Tilemap_RegisterFunctions();
   Tileset_RegisterFunctions();

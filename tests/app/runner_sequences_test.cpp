@@ -46,7 +46,7 @@ struct Seen {
   int32_t create_function = -2;
   int32_t step_function = -2;
   int32_t moment_function = -2;
-  std::vector<int32_t> rows;  // of abs, round and sqrt
+  std::vector<int32_t> rows;  // of get_timer, random_get_seed and date_current_datetime
   std::vector<int32_t> placed;   // the sequences on the room's "Sequence" layer
 };
 Seen g_seen;
@@ -80,7 +80,7 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     g_seen.create_function = FunctionOf(first, "event_create");
     g_seen.step_function = FunctionOf(first, "event_step");
     g_seen.moment_function = FunctionOf(Keyframe_FindKey(moment, 0), "event");
-    g_seen.rows = {Row("abs"), Row("round"), Row("sqrt")};
+    g_seen.rows = {Row("get_timer"), Row("random_get_seed"), Row("date_current_datetime")};
     for (CLayer* layer = g_CurrentRoom->layers.head; layer != nullptr; layer = layer->next) {
       if (layer->name == nullptr || std::strcmp(layer->name, "Sequence") != 0) continue;
       for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
@@ -142,9 +142,11 @@ class RunnerSequencesTest : public test_support::WholeRunnerTest {
     KeyframeRecord moment;
     moment.frame = 10;
     moment.length = 5;
-    moment.channels = {{0, {Word(0), Text("sqrt")}}};
+    // Functions that take no arguments: the sequence plays, and calls them.
+    moment.channels = {{0, {Word(0), Text("date_current_datetime")}}};
     s.moment_keyframes = {moment};
-    s.event_functions = {{0, "abs"}, {3, "floor"}, {3, "round"}, {-1, "abs"}, {4, "no_such"}};
+    s.event_functions = {{0, "get_timer"}, {3, "randomize"}, {3, "random_get_seed"},
+                         {-1, "get_timer"}, {4, "no_such"}};
     TrackRecord target;
     target.type_name = "GMGraphicTrack";
     target.name = "target";

@@ -1,20 +1,24 @@
 // The whole runner on a writer-built game whose sprite carries its own
 // sequence: the sprite loader reads it through the sequences' reader,
 // outside the sequence table and before the SEQN chunk, takes its origin,
-// and keeps it through a collection; and the asset builtins find the
-// animation curves by name.
+// and keeps it through a collection; the curve its track owns leaves the
+// ACRV chunk's curves their slots; and the asset builtins find sequences
+// and animation curves by name.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "runner/data/link_record.h"
 #include "runner/foundation/gc.h"
 #include "runner/rooms/room_commands.h"
+#include "runner/sequences/anim_curve.h"
 #include "runner/script/compiled_link.h"
 #include "runner/sequences/sequence.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_tracks.h"
+#include "runner/sprites/asset_names.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 #include "tests/support/builtin_call.h"
@@ -39,6 +43,12 @@ struct Seen {
   double curve_index = -9;
   double curve_type = -9;
   double sprite_type = -9;
+  std::vector<std::string> curve_slots;  // names of curve table slots 0 and 1
+  double real_value = -9;                // a listed key naming curve 1, at head 0.25
+  int32_t owned_slot = -1;
+  double sequence_index = -9;
+  double sequence_type = -9;
+  std::string sequence_name;  // by index, as the tag look-ups ask
 };
 Seen g_seen;
 
@@ -77,6 +87,22 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   g_seen.curve_index = test_support::CallReal("asset_get_index", {S("drop")});
   g_seen.curve_type = test_support::CallReal("asset_get_type", {S("drop")});
   g_seen.sprite_type = test_support::CallReal("asset_get_type", {S("spr_own")});
+  for (int32_t i = 0; i < 2; ++i) g_seen.curve_slots.push_back(Text(AnimCurve_GetName(i)));
+  if (own != nullptr && own->firstTrack->ownedCurveCount == 1) {
+    g_seen.owned_slot = own->firstTrack->ownedCurves[0]->index;
+  }
+  if (listed != nullptr) {
+    for (CSequenceBaseTrack* t = listed->firstTrack; t != nullptr; t = t->next) {
+      if (t->trackType != TRACK_TYPE_REAL) continue;
+      float value = -9;
+      if (static_cast<CSequenceRealTrack*>(t)->Evaluate(0, 2.5f, listed->length, &value)) {
+        g_seen.real_value = value;
+      }
+    }
+  }
+  g_seen.sequence_index = test_support::CallReal("asset_get_index", {S("seq_listed")});
+  g_seen.sequence_type = test_support::CallReal("asset_get_type", {S("seq_listed")});
+  g_seen.sequence_name = Text(Asset_GetName(0, ASSET_SEQUENCE));
   Command_GameEnd();
   return result;
 }
@@ -118,11 +144,14 @@ class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
     KeyframeRecord key;
     key.channels = {{0, {Word(0)}}};
     track.keyframes = {key};
+    // Read before the ACRV chunk, the curve it owns comes first.
+    TrackRecord owning = track;
+    owning.resources = {{"BLAnimCurve", {CurveChannelRecord{"", 0, 16, {{0, 50}, {1, 50}}}}}};
     SequenceRecord own;
     own.name = "seq_own";
     own.x_origin = 7;
     own.y_origin = -5;
-    own.tracks = {track};
+    own.tracks = {owning};
     SpriteRecord sprite;
     sprite.name = "spr_own";
     sprite.width = sprite.height = 16;
@@ -137,7 +166,16 @@ class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
     SequenceRecord listed;
     listed.name = "seq_listed";
     track.name = "listed";
-    listed.tracks = {track};
+    // A key of curve 1 ("drop", 4 down to 0) over frames 0 to 10.
+    TrackRecord real;
+    real.type_name = "GMRealTrack";
+    real.name = "value";
+    real.interpolation = 1;
+    KeyframeRecord curve_key;
+    curve_key.length = 10;
+    curve_key.channels = {{0, {Word(0), Word(0), Word(1)}}};
+    real.keyframes = {curve_key};
+    listed.tracks = {track, real};
     WriteSeqn(w, {listed});
 
     Object object;
@@ -172,6 +210,12 @@ TEST_F(RunnerSpriteSequenceTest, TheSpritesOwnSequenceIsReadRootedAndGivesItsOri
   EXPECT_EQ(g_seen.curve_index, 1.0);
   EXPECT_EQ(g_seen.curve_type, 12.0);
   EXPECT_EQ(g_seen.sprite_type, 1.0);
+  EXPECT_EQ(g_seen.curve_slots, (std::vector<std::string>{"ramp", "drop"}));
+  EXPECT_GE(g_seen.owned_slot, 2);
+  EXPECT_FLOAT_EQ(g_seen.real_value, 3.0f);
+  EXPECT_EQ(g_seen.sequence_index, 0.0);
+  EXPECT_EQ(g_seen.sequence_type, 11.0);
+  EXPECT_EQ(g_seen.sequence_name, "seq_listed");
 }
 
 }  // namespace

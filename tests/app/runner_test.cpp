@@ -448,8 +448,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
   }
 }
 
-// Every stage of the frame has its subsystem's handler, but for the
-// sequence stages (sequence instances are not built).
+// Every stage of the frame has its subsystem's handler.
 TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
   const std::string game = WriteGame("game.win", 0);
   static int32_t counted;
@@ -460,9 +459,7 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
     }
   };
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
-  EXPECT_EQ(EmptyStages(FileText(debug)),
-            (std::vector<std::string>{"sequence begin step", "sequence update", "sequence step",
-                                      "sequence broadcasts", "sequence end step"}));
+  EXPECT_EQ(EmptyStages(FileText(debug)), std::vector<std::string>{});
   EXPECT_GT(counted, 0);
 }
 

@@ -63,7 +63,8 @@ class CollisionShapeQueriesTest : public ObjectFileTest {
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
     g_InstanceSpriteServices = {Find, Point, Area, Area, Area, Overlap,
-                                [](int32_t, float*, int32_t*) { return false; }};
+                                [](int32_t, float*, int32_t*) { return false; },
+                                [](int32_t) -> KKObjectBase* { return nullptr; }};
     saved_sprites = g_SpriteServices;
     g_SpriteServices.sprite_exists = [](int32_t s) { return s == kBoxSprite || s == kHalfSprite; };
     Code_Function_Free();

@@ -65,7 +65,8 @@ class InstanceCollisionTest : public ObjectFileTest {
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
     g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap,
-                                [](int32_t, float*, int32_t*) { return false; }};
+                                [](int32_t, float*, int32_t*) { return false; },
+                                [](int32_t) -> KKObjectBase* { return nullptr; }};
     g_asked.clear();
     g_answer = false;
   }
