@@ -67,6 +67,10 @@ class IGpuDevice {
   virtual int32_t ReadTexture(GpuTexture* texture, const GpuRect& box, void* pixels) = 0;
   // Resolves a multisampled texture into a single-sampled one of its size.
   virtual int32_t ResolveTexture(GpuTexture* dest, GpuTexture* source) = 0;
+  // Copies a single-sampled colour texture whole onto another of its size
+  // and format, which may be a swap chain's back buffer: texel for texel,
+  // whatever the render states.
+  virtual int32_t CopyTexture(GpuTexture* dest, GpuTexture* source) = 0;
   virtual int32_t UpdateBuffer(GpuBuffer* buffer, int32_t offset, int32_t size,
                                const void* data) = 0;
   virtual int32_t MapBuffer(GpuBuffer* buffer, GpuMapMode mode, void** data) = 0;

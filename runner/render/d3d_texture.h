@@ -143,6 +143,10 @@ bool GR_D3D_PushRenderTargets();
 bool GR_D3D_PopRenderTargets();
 bool GR_D3D_SetRenderTarget(int32_t slot, D3DTexture* texture);
 void GR_D3D_ApplyRenderTargets();
+// Copies a texture of the back buffer's size over the whole back buffer
+// while the back buffer alone is the target (no target set, no screen
+// target); false, with nothing changed, otherwise.
+bool GR_D3D_CopyOverBackBuffer(D3DTexture* texture);
 
 // The device limit and the default textures.
 extern int32_t g_MaxTextureSize;

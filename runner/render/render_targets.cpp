@@ -75,3 +75,25 @@ void GR_D3D_ApplyRenderTargets() {
   if (all_empty && depth_view == nullptr) views[0] = g_D3DDisplay.back_buffer_view;
   device->SetRenderTargets(4, views, depth_view);
 }
+
+bool GR_D3D_CopyOverBackBuffer(D3DTexture* texture) {
+  const D3DDisplay& display = g_D3DDisplay;
+  if (display.device == nullptr || display.back_buffer == nullptr || texture == nullptr ||
+      g_ScreenTarget != nullptr) {
+    return false;
+  }
+  const RenderTargetLevel& level = g_RenderTargetStack[g_RenderTargetLevel];
+  for (const D3DTexture* target : level.colour) {
+    if (target != nullptr) return false;
+  }
+  if (level.depth != nullptr) return false;
+  GR_D3D_EnsureTexture(texture, true, MIP_MODE_NONE);
+  const D3DTextureObjects* objects = texture->objects;
+  if (objects == nullptr || objects->texture == nullptr ||
+      objects->desc.width != display.swap_width ||
+      objects->desc.height != display.swap_height) {
+    return false;
+  }
+  GR_D3D_FlushVerts();
+  return !Gpu_Failed(display.device->CopyTexture(display.back_buffer, objects->texture));
+}

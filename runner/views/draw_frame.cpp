@@ -18,6 +18,7 @@
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/render_state.h"
+#include "runner/render/shader_table.h"
 #include "runner/render/state_manager.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/transforms.h"
@@ -214,6 +215,44 @@ bool AppSurfaceHidesWindow(bool in_use) {
          std::memcmp(&g_Transforms[MATRIX_WORLD], &identity, sizeof identity) == 0;
 }
 
+// Whether that draw would also put each texel of the surface unchanged on
+// the window pixel under it, so that a copy gives the same window: the
+// surface of the window's size, the projection the window's own (no
+// Post-Draw ran to change it), the quad inside its clip depth, filled
+// solid, without a script shader.
+bool AppSurfaceCopiesTexelForTexel(bool in_use, bool post_draw_idle) {
+  if (!post_draw_idle || !AppSurfaceHidesWindow(in_use)) return false;
+  const CSurface* s = Surface_Find(g_ApplicationSurface);
+  const uint32_t fill = g_StateManager.values.fill_mode;
+  return s->width == WindowWidth() && s->height == WindowHeight() &&
+         g_ShaderState.wanted == nullptr && std::fabs(Draw_GetDepth()) <= 15000.0f && fill != 1 &&
+         fill != 2;
+}
+
+void DrawAppSurface(int32_t surface, float x, float y, float width, float height,
+                    bool keep_aspect, bool reset_states, bool copy) {
+  GR_D3D_FlushVerts();
+  const CSurface* s = Surface_Find(surface);
+  if (s == nullptr || GR_Texture_GetD3DTexture(s->texture) == nullptr) return;
+  const float sw = float(s->width);
+  const float sh = float(s->height);
+  if (reset_states) {
+    for (int32_t state : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE,
+                          RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE}) {
+      StateManager_SetRenderState(state, 0);
+    }
+  }
+  float place[4];
+  AppSurfacePlace(sw, sh, width, height, keep_aspect, place);
+  // The copy spares the software rasterisers a pass over every pixel.
+  if (!copy || !GR_D3D_CopyOverBackBuffer(GR_Texture_GetD3DTexture(s->texture))) {
+    Surface_DrawStretched(surface, x + place[0], y + place[1], place[2], place[3], 0xFFFFFF,
+                          1.0f);
+  }
+  GR_D3D_FlushVerts();
+  if (reset_states) RenderState_ApplyAll(&g_RenderState);
+}
+
 void DrawCursor() {
   CSprite* sprite = Sprite_Get(g_RunGlobals.cursor_sprite);
   if (sprite == nullptr) return;
@@ -273,8 +312,8 @@ void View_DrawFrame() {
   pass.port_scale_x = 1.0f;
   pass.port_scale_y = 1.0f;
   // A clear nothing draws on, reads or leaves visible is skipped.
-  if (clear_owed && !(View_DrawEventRunsNothing(EVENT_DRAW, DRAW_EVENT_POST) &&
-                      AppSurfaceHidesWindow(in_use))) {
+  const bool post_draw_idle = View_DrawEventRunsNothing(EVENT_DRAW, DRAW_EVENT_POST);
+  if (clear_owed && !(post_draw_idle && AppSurfaceHidesWindow(in_use))) {
     Draw_Clear(WindowClearColour());
   }
   View_RunDrawEvent(window, EVENT_DRAW, DRAW_EVENT_POST);
@@ -286,8 +325,9 @@ void View_DrawFrame() {
   pass.port_scale_y = sy;
   if (newer) Layer_SetCurrentDrawDepth(0.0f);
   if (pass.app_draw_enabled && in_use) {
-    View_DrawAppSurface(g_ApplicationSurface, 0.0f, 0.0f, float(window.right),
-                        float(window.bottom), g_D3DDisplay.keep_aspect, true);
+    DrawAppSurface(g_ApplicationSurface, 0.0f, 0.0f, float(window.right), float(window.bottom),
+                   g_D3DDisplay.keep_aspect, true,
+                   AppSurfaceCopiesTexelForTexel(in_use, post_draw_idle));
   }
 
   g_DrawStates.force_draw_depth = forced;
@@ -311,22 +351,7 @@ void View_DrawFrame() {
 
 void View_DrawAppSurface(int32_t surface, float x, float y, float width, float height,
                          bool keep_aspect, bool reset_states) {
-  GR_D3D_FlushVerts();
-  const CSurface* s = Surface_Find(surface);
-  if (s == nullptr || GR_Texture_GetD3DTexture(s->texture) == nullptr) return;
-  const float sw = float(s->width);
-  const float sh = float(s->height);
-  if (reset_states) {
-    for (int32_t state : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE,
-                          RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE}) {
-      StateManager_SetRenderState(state, 0);
-    }
-  }
-  float place[4];
-  AppSurfacePlace(sw, sh, width, height, keep_aspect, place);
-  Surface_DrawStretched(surface, x + place[0], y + place[1], place[2], place[3], 0xFFFFFF, 1.0f);
-  GR_D3D_FlushVerts();
-  if (reset_states) RenderState_ApplyAll(&g_RenderState);
+  DrawAppSurface(surface, x, y, width, height, keep_aspect, reset_states, false);
 }
 
 void View_ApplyGUIProjection() {

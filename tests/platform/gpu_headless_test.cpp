@@ -3,6 +3,8 @@
 // top-left rectangles, depth z/w, clockwise front faces, row-major matrices).
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/platform/gpu_test_support.h"
 
 namespace {
@@ -218,6 +220,41 @@ TEST_F(GpuHeadlessTest, MultisampledEdgeResolvesToCoverage) {
   EXPECT_GT(partial, 0) << "the diagonal edge has no partly covered pixel";
   // A multisampled texture is read only through its resolve.
   EXPECT_EQ(GPU_ERROR_INVALID_ARG, device_->ReadTexture(samples, {0, 0, 1, 1}, drawn.data()));
+}
+
+// A copy moves every texel as it is, whatever the blend and the write mask;
+// what does not match the destination is refused.
+TEST_F(GpuHeadlessTest, CopiesATextureTexelForTexel) {
+  GpuTexture* source = scene_.MakeTarget(4, 4);
+  scene_.Viewport(4, 4);
+  scene_.Clear(kBlue);
+  scene_.DrawQuad(0, 0, 2, 2, kRed);
+  GpuTexture* dest = scene_.MakeTarget(4, 4);
+  scene_.Clear(kBlack);
+  GpuBlendState* nothing = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateBlendState(gpu_test::Blend(true, GPU_BLEND_ZERO, GPU_BLEND_ONE,
+                                                      GPU_BLEND_OP_ADD, 0),
+                                      &nothing));
+  device_->SetBlendState(scene_.Keep(nothing), nullptr);
+  ASSERT_EQ(GPU_OK, device_->CopyTexture(dest, source));
+  EXPECT_EQ(scene_.Read(source, {0, 0, 4, 4}), scene_.Read(dest, {0, 0, 4, 4}));
+  EXPECT_EQ(kRed, scene_.Pixel(dest, 1, 1)) << "the top row stays on top";
+  EXPECT_EQ(kBlue, scene_.Pixel(dest, 3, 3));
+
+  GpuTexture* narrower = scene_.MakeTarget(4, 2);
+  GpuTexture* samples = scene_.MakeTarget(4, 4, 4);
+  GpuTexture* depth = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateTexture({4, 4, 1, 1, GPU_FORMAT_D24S8, GPU_BIND_DEPTH_STENCIL}, &depth));
+  scene_.Keep(depth);
+  const std::pair<GpuTexture*, GpuTexture*> refused[] = {
+      {narrower, source}, {source, narrower}, {dest, samples}, {samples, source},
+      {dest, depth},      {source, source},   {nullptr, source}, {dest, nullptr}};
+  for (const auto& [to, from] : refused) {
+    EXPECT_EQ(GPU_ERROR_INVALID_ARG, device_->CopyTexture(to, from));
+  }
+  EXPECT_EQ(kRed, scene_.Pixel(dest, 0, 0));
 }
 
 TEST_F(GpuHeadlessTest, DepthIsZOverW) {

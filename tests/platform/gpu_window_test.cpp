@@ -163,6 +163,22 @@ TEST_F(GpuWindowTest, AChainOfTheWindowsSizeDrawsIntoTheWindow) {
   }
   EXPECT_EQ(kGreen, scene.Pixel(window, 2, 122));
 
+  // A texture of the window's size copied over it lands right way up too;
+  // the window is never copied from.
+  GpuRasterizerState* unscissored = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, false}, &unscissored));
+  device->SetRasterizerState(scene.Keep(unscissored));
+  GpuTexture* whole = scene.MakeTarget(320, 200);
+  scene.Viewport(320, 200);
+  scene.Clear(kBlack);
+  scene.DrawQuad(0, 0, 10, 10, kRed);
+  ASSERT_EQ(GPU_OK, device->CopyTexture(window, whole));
+  EXPECT_EQ(kRed, scene.Pixel(window, 5, 5));
+  EXPECT_EQ(kBlack, scene.Pixel(window, 5, 195));
+  EXPECT_EQ(kBlack, scene.Pixel(window, 315, 195));
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device->CopyTexture(whole, window));
+
   EXPECT_EQ(GPU_OK, device->Present(chain, 0));
   device->Release(windowView);
   device->Release(window);

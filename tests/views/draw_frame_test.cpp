@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
+#include "runner/drawing/draw_shapes.h"
+#include "runner/drawing/draw_state.h"
 #include "runner/data/data_file.h"
 #include "runner/data/link_record.h"
 #include "runner/foundation/game_header_flags.h"
@@ -123,7 +125,8 @@ class DrawFrameTest : public data_test::LoaderTest {
   // The application surface is twice the window: the ports scale by 2.
   // With tile depths the room has no layers: version 1, both instances at
   // depth 0 and a 16 x 16 old-style tile of background 0 per depth.
-  bool Start(bool views, const std::vector<int32_t>& tile_depths = {}) {
+  // Without post_draw the object has no Post-Draw event.
+  bool Start(bool views, const std::vector<int32_t>& tile_depths = {}, bool post_draw = true) {
     datafile::DataFileWriter w;
     datafile::Header header;
     header.last_instance_id = kFrontId;
@@ -149,7 +152,7 @@ class DrawFrameTest : public data_test::LoaderTest {
     datafile::Object drawer;
     drawer.name = "obj_drawer";
     for (int32_t row = 0; row < kRowCount; ++row) {
-      drawer.events[EVENT_DRAW].push_back({kNumbers[row], row});
+      if (post_draw || row != kPost) drawer.events[EVENT_DRAW].push_back({kNumbers[row], row});
     }
     w.Objt({drawer});
     datafile::RoomRecord room;
@@ -314,6 +317,65 @@ TEST_F(DrawFrameTest, ATargetLeftSetInDrawGuiIsReportedNextFrame) {
   EXPECT_EQ(test_support::RaisedMessage([] { View_DrawFrame(); }),
             "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
 }
+
+// The application surface shown in the window once: with the surface of
+// the window's size and no Post-Draw to change the projection, copied over
+// the window texel for texel, so no draw reaches the window; otherwise
+// drawn there as a quad. Either way the room shows right way up: the top
+// left of the room red over blue.
+struct AppSurfaceCase {
+  bool post_draw;
+  bool window_size;
+  bool copied;
+};
+
+class DrawFrameAppSurfaceTest : public DrawFrameTest,
+                                public ::testing::WithParamInterface<AppSurfaceCase> {};
+
+TEST_P(DrawFrameAppSurfaceTest, ShowsTheRoomInTheWindowOnce) {
+  const AppSurfaceCase c = GetParam();
+  static int32_t room_draws, window_draws;
+  room_draws = window_draws = -1;
+  g_hook = [](int32_t row) {
+    if (row == kDraw) {
+      Draw_Clear(0xFF0000);
+      Draw_Rectangle(0, 0, 100, 50, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, false);
+    } else if (row == kEnd) {
+      GR_D3D_FlushVerts();
+      room_draws = g_VertexBatch.draws;
+    } else if (row == kGuiBegin) {
+      window_draws = g_VertexBatch.draws - room_draws;
+    }
+  };
+  ASSERT_TRUE(Start(false, {}, c.post_draw));
+  if (c.window_size) {
+    g_FramePass.resize_pending = true;
+    g_FramePass.pending_width = kWidth;
+    g_FramePass.pending_height = kHeight;
+  }
+  View_DrawFrame();
+  GR_D3D_FlushVerts();
+  EXPECT_EQ(window_draws, c.copied ? 0 : 1);
+  std::vector<uint32_t> window(size_t(kWidth) * kHeight);
+  ASSERT_EQ(GPU_OK, g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer,
+                                                     {0, 0, kWidth, kHeight}, window.data()));
+  EXPECT_EQ(window[size_t(2 * kWidth + 2)], 0xFF0000FFu) << std::hex << window[2 * kWidth + 2];
+  EXPECT_EQ(window.back() & 0xFFFFFF, 0xFF0000u) << std::hex << window.back();
+  if (!c.window_size) return;
+  const CSurface* surface = Surface_Find(g_ApplicationSurface);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->width, kWidth);
+  std::vector<uint32_t> shown(window.size());
+  ASSERT_EQ(GPU_OK, g_D3DDisplay.device->ReadTexture(
+                        GR_Texture_GetD3DTexture(surface->texture)->objects->texture,
+                        {0, 0, kWidth, kHeight}, shown.data()));
+  EXPECT_EQ(window, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawFrameAppSurfaceTest,
+                         ::testing::Values(AppSurfaceCase{false, true, true},
+                                           AppSurfaceCase{true, true, false},
+                                           AppSurfaceCase{false, false, false}));
 
 // The window pixel under a point of the 200 x 100 room drawn whole into
 // the 64 x 48 window.

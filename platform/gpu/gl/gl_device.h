@@ -56,6 +56,7 @@ class GlDevice final : public IGpuDevice {
                         int32_t rowPitch) override;
   int32_t ReadTexture(GpuTexture* texture, const GpuRect& box, void* pixels) override;
   int32_t ResolveTexture(GpuTexture* dest, GpuTexture* source) override;
+  int32_t CopyTexture(GpuTexture* dest, GpuTexture* source) override;
   int32_t UpdateBuffer(GpuBuffer* buffer, int32_t offset, int32_t size, const void* data) override;
   int32_t MapBuffer(GpuBuffer* buffer, GpuMapMode mode, void** data) override;
   int32_t UnmapBuffer(GpuBuffer* buffer) override;

@@ -242,6 +242,41 @@ int32_t GlDevice::ResolveTexture(GpuTexture* dest, GpuTexture* source) {
   return GlResult(GPU_ERROR_INVALID_ARG);
 }
 
+int32_t GlDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
+  if (dest == nullptr || source == nullptr || dest == source || source->window ||
+      source->desc.samples != 1 || dest->desc.samples != 1 || IsDepth(source) ||
+      source->desc.format != dest->desc.format || source->desc.width != dest->desc.width ||
+      source->desc.height != dest->desc.height) {
+    return GPU_ERROR_INVALID_ARG;
+  }
+  const int32_t width = source->desc.width;
+  const int32_t height = source->desc.height;
+  AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, source);
+  gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  // Into the window bottom row first, as everything drawn there.
+  int32_t destTop = 0;
+  int32_t destBottom = height;
+  if (dest->window) {
+    int32_t drawableWidth = 0;
+    host_->GetDrawableSize(&drawableWidth, &destTop);
+    destBottom = destTop - height;
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  } else {
+    AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, dest);
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    gl_.DrawBuffers(1, &buffer);
+  }
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.BlitFramebuffer(0, 0, width, height, 0, destTop, width, destBottom, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  RestoreMasks();
+  if (!dest->window) DetachScratch(GL_DRAW_FRAMEBUFFER, dest);
+  BindDrawFramebuffer();
+  DetachScratch(GL_READ_FRAMEBUFFER, source);
+  return GlResult(GPU_ERROR_INVALID_ARG);
+}
+
 int32_t GlDevice::CreateBuffer(const GpuBufferDesc& desc, GpuBuffer** buffer) {
   *buffer = nullptr;
   bool kindKnown = desc.kind == GPU_BUFFER_VERTEX || desc.kind == GPU_BUFFER_CONSTANT;

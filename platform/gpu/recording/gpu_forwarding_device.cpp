@@ -109,6 +109,10 @@ int32_t GpuForwardingDevice::ResolveTexture(GpuTexture* dest, GpuTexture* source
   GPU_FORWARD("ResolveTexture", inner_->ResolveTexture(dest, source))
 }
 
+int32_t GpuForwardingDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
+  GPU_FORWARD("CopyTexture", inner_->CopyTexture(dest, source))
+}
+
 int32_t GpuForwardingDevice::UpdateBuffer(GpuBuffer* buffer, int32_t offset, int32_t size,
                                           const void* data) {
   GPU_FORWARD("UpdateBuffer", inner_->UpdateBuffer(buffer, offset, size, data))
