@@ -13,6 +13,7 @@
 #include "runner/sequences/sequence_load.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
+#include "runner/sequences/skeleton_sprite.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void Sequences_InstallServices() {
   g_SequenceServices.find_curve = AnimCurve_FindByName;
   g_SequenceServices.curve_name = AnimCurve_GetName;
   ChunkHandlers_Register(kChunkRows);
+  Skeleton_InstallServices();
 }
 
 void Sequences_Reset() {
@@ -47,4 +49,5 @@ void Sequences_Reset() {
   SequenceAudio_Reset();
   SequenceObjectMap_Reset();
   SequenceChangeCounter_Reset();
+  Skeleton_Reset();
 }
