@@ -1,7 +1,10 @@
 // Skeletal sprites over the scripted runtime on the headless OpenGL device:
 // a frame of 100 skeletons (30 bones, 20 region slots each) posed and
-// drawn, with the pose skipped (nothing changed, no owner) beside a full
-// repose every frame; each reports its share of a 60 fps frame budget.
+// written into the vertex batch, with the pose skipped (nothing changed,
+// no owner) beside a full repose every frame; each reports its share of a
+// 60 fps frame budget. The frame's 12,000 vertices fit one batch, which is
+// dropped instead of drawn: the software rasteriser of the machines without
+// a GPU would otherwise be what is measured.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -105,7 +108,7 @@ struct Scene {
                   nullptr);
       Skeleton_Draw(&sprite, state->skeleton, 0xFFFFFF, 1.0f);
     }
-    GR_D3D_FlushVerts();
+    GR_D3D_ReturnVerts(g_VertexBatch.count);
   }
 };
 
@@ -129,7 +132,7 @@ void BM_FrameSkippedPose(benchmark::State& state) {
   for (auto _ : state) scene.Frame(0.0f);
   Report(state);
 }
-BENCHMARK(BM_FrameSkippedPose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameSkippedPose)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Every frame a new frame number: animation update and apply, world
 // transforms and bounds for each skeleton, then the draw.
@@ -148,6 +151,6 @@ void BM_FrameFullRepose(benchmark::State& state) {
   }
   Report(state);
 }
-BENCHMARK(BM_FrameFullRepose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameFullRepose)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
