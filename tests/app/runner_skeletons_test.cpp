@@ -149,7 +149,7 @@ class RunnerSkeletonsTest : public test_support::WholeRunnerTest {
     sprite.layout_version = 1;
     sprite.kind = SPRITE_KIND_SKELETON;
     datafile::SkeletonBodyRecord body;
-    body.json = "{\"skeleton\":{\"spine\":\"fake\"}}";
+    body.json = "{\"skeleton\":{\"hash\":\"fake\"}}";
     body.atlas = "page0.png\nsize: 8,8\n";
     body.textures = {{8, 8, WhitePng(8)}};
     sprite.skeleton = body;
@@ -210,7 +210,7 @@ TEST_F(RunnerSkeletonsTest, WithARuntimeTheInstancePosesAndDrawsItsOwnSkeleton) 
   ASSERT_EQ(Run(WriteGame()), 0);
   EXPECT_TRUE(g_sprite_has_skeleton);
   ASSERT_EQ(1u, fake.json_texts.size());
-  EXPECT_EQ("{\"skeleton\":{\"spine\":\"fake\"}}", fake.json_texts[0]);
+  EXPECT_EQ("{\"skeleton\":{\"hash\":\"fake\"}}", fake.json_texts[0]);
   // An update per drawn frame; the walk's keys ("late" at 0.2 s in the
   // second timeline, "step" at 0.5 and 1.0 s) each once: the sprite's 30
   // frames a second over the game's 60 move image_index half a frame a
