@@ -9,6 +9,7 @@
 #include "runner/instances/frame_state.h"
 #include "runner/instances/legacy_variables.h"
 #include "runner/instances/physics_services.h"
+#include "runner/instances/skeleton_services.h"
 #include "runner/script/method.h"
 #include "runner/structs/js_object.h"
 
@@ -64,8 +65,15 @@ CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, boo
   prototype = InstancePrototype();
 }
 
+namespace {
+void ReleaseNothing(CInstance*) {}
+}  // namespace
+
+InstanceSkeletonServices g_InstanceSkeletonServices = {ReleaseNothing};
+
 CInstance::~CInstance() {
   if (physics_body != nullptr) g_PhysicsServices.release_body(this);
+  if (skeleton != nullptr) g_InstanceSkeletonServices.release(this);
   Detach();
   delete path_timeline;
   path_timeline = nullptr;

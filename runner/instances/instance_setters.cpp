@@ -6,6 +6,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_sprite_services.h"
+#include "runner/instances/skeleton_services.h"
 
 void CInstance::SetPosition(float new_x, float new_y) {
   if (skeleton == nullptr && new_x == x && new_y == y) return;
@@ -45,6 +46,7 @@ void CInstance::UpdateSimpleDrawFlag() {
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == sprite_index) return;
+  if (skeleton != nullptr) g_InstanceSkeletonServices.release(this);
   last_frame_count = -1.0f;
   sprite_index = sprite;
   if (std::trunc(image_index) >= GetSpriteFrameCount()) SetImageIndex(0.0f);

@@ -20,6 +20,7 @@
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
 #include "runner/sequences/sequence_playback.h"
+#include "runner/sequences/skeleton_sprite.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void Sequences_InstallServices() {
   FrameStages_Register(kStages);
   // Installed after the world's own entry, which it takes over.
   g_AsyncEventServices.perform_event = AsyncEvent;
+  Skeleton_InstallServices();
 }
 
 void Sequences_Reset() {
@@ -106,4 +108,5 @@ void Sequences_Reset() {
   SequenceAudio_Reset();
   SequenceObjectMap_Reset();
   SequenceChangeCounter_Reset();
+  Skeleton_Reset();
 }

@@ -11,6 +11,7 @@
 #include "runner/render/bitmap32.h"
 #include "runner/render/texture_table.h"
 #include "runner/sprites/nine_slice.h"
+#include "runner/sprites/sprite_skeleton.h"
 
 Sprite_GCProxy::Sprite_GCProxy(CSprite* owner) : KKObjectBase(0, KIND_UNSET), sprite(owner) {
   EnterObjectList();
@@ -71,6 +72,10 @@ void CSprite::FreeFrameTextures() {
 void CSprite::Clear() {
   FreeOwnedEntries();
   FreeFrameBitmaps();
+  if (skeleton != nullptr) {
+    g_SkeletonSpriteServices.free(skeleton);
+    skeleton = nullptr;
+  }
   // Unrooted, the collector frees it once nothing else refers to it.
   if (sequence != nullptr) {
     if (GC_IsEnabled()) {

@@ -12,6 +12,7 @@
 class CBitmap32;
 class CInstance;
 class CNineSliceData;
+class CSkeletonSprite;
 class CSprite;
 class IBitmap;
 class IBitmapLoader;
@@ -271,6 +272,7 @@ class CSprite {
   // The record's own sequence (a CSequence of the sequences above, in no
   // table): a collector root while the sprite holds it.
   KKObjectBase* sequence = nullptr;
+  CSkeletonSprite* skeleton = nullptr;  // skeletal sprites whose skeleton loaded
   CNineSliceData* nine_slice = nullptr;
   Sprite_GCProxy* proxy = nullptr;
   int32_t box_mode = BBOX_MODE_AUTOMATIC;

@@ -18,6 +18,7 @@
 #include "runner/render/texture_table.h"
 #include "runner/sprites/nine_slice.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_skeleton.h"
 
 namespace {
 
@@ -230,6 +231,8 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
                                  record_name);
     } else if (ok && kind == SPRITE_KIND_VECTOR) {
       ok = ReadVectorBody(image, body);
+    } else if (ok && kind == SPRITE_KIND_SKELETON) {
+      ok = Sprite_ReadSkeletonBody(this, image, body);
     }
     if (ok && sequence_at != 0) ok = ReadSequence(image, sequence_at);
     if (ok && nine_slice_at != 0) {
@@ -250,10 +253,6 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint64_t record) {
       }
     }
   }
-  if (ok && kind == SPRITE_KIND_SKELETON) {
-    frame_count = SKELETON_FRAME_COUNT;
-    DebugOutputConsole->Output("Sprite %s: skeleton bodies are not loaded; it draws nothing\n",
-                               record_name);
-  }
+  if (ok && kind == SPRITE_KIND_SKELETON) frame_count = SKELETON_FRAME_COUNT;
   return ok;
 }

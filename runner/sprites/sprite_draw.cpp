@@ -1,7 +1,6 @@
 // Sprite drawing: the frame choice, culling against the visible rectangle,
 // and the dispatch by kind to the textured quads or the nine-slice
-// renderer, or the vector body. Skeleton bodies are not loaded on this
-// runner, so their sprites draw nothing.
+// renderer, the vector body, or the skeleton (never culled).
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +12,7 @@
 #include "runner/render/view_projection.h"
 #include "runner/sprites/nine_slice.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_skeleton.h"
 #include "runner/sprites/texture_quads.h"
 
 namespace {
@@ -23,6 +23,20 @@ const char kNineSliceRefused[] =
     "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
 bool IsBitmap(const CSprite* sprite) { return sprite->kind == SPRITE_KIND_BITMAP; }
+
+// A skeleton sprite's draw for the instance being drawn (null: the global
+// as the caller left it).
+void DrawSkeleton(CSprite* sprite, const CInstance* instance, float frame, float x, float y,
+                  float xscale, float yscale, float angle, uint32_t colour, float alpha) {
+  if (instance == nullptr) {
+    g_SkeletonSpriteServices.draw(sprite, frame, x, y, xscale, yscale, angle, colour, alpha);
+    return;
+  }
+  // The skeleton state the draw poses is the instance's own.
+  SkeletonCurrentInstance = const_cast<CInstance*>(instance);
+  g_SkeletonSpriteServices.draw(sprite, frame, x, y, xscale, yscale, angle, colour, alpha);
+  SkeletonCurrentInstance = nullptr;
+}
 
 }  // namespace
 
@@ -58,6 +72,10 @@ void CSprite::Draw(int32_t frame, float x, float y) {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW_SIMPLE);
   if (frame_count < 1) return;
   frame = Sprite_WrapFrame(frame, frame_count);
+  if (kind == SPRITE_KIND_SKELETON) {
+    DrawSkeleton(this, nullptr, float(frame), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    return;
+  }
   if (Culled(x, y, float(culling_radius))) return;
   if (kind == SPRITE_KIND_VECTOR) {
     DrawVector(frame, float(x_origin), float(y_origin), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
@@ -81,6 +99,10 @@ void CSprite::DrawExt(float frame, float x, float y, float xscale, float yscale,
                       uint32_t colour, float alpha) {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW);
   if (frame_count < 1) return;
+  if (kind == SPRITE_KIND_SKELETON) {
+    DrawSkeleton(this, nullptr, frame, x, y, xscale, yscale, rotation, colour, alpha);
+    return;
+  }
   const int32_t index = Sprite_WrapFrame(std::floor(double(frame)), frame_count);
   const float radius =
       std::max(std::fabs(culling_radius * xscale), std::fabs(culling_radius * yscale));
@@ -104,6 +126,11 @@ void CSprite::DrawInstance(const CInstance* instance) {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW);
   const float xscale = instance->image_xscale;
   const float yscale = instance->image_yscale;
+  if (kind == SPRITE_KIND_SKELETON) {
+    DrawSkeleton(this, instance, instance->image_index, instance->x, instance->y, xscale, yscale,
+                 instance->image_angle, instance->image_blend, instance->image_alpha);
+    return;
+  }
   const float radius =
       std::max(std::fabs(culling_radius * xscale), std::fabs(culling_radius * yscale));
   if (!g_DrawStates.force_draw_depth && Culled(instance->x, instance->y, radius)) return;
@@ -130,6 +157,11 @@ void CSprite::DrawInstance(const CInstance* instance) {
 void CSprite::DrawInstanceSimple(const CInstance* instance) {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_SPRITE_DRAW_SIMPLE);
   if (frame_count < 1) return;
+  if (kind == SPRITE_KIND_SKELETON) {
+    DrawSkeleton(this, instance, instance->image_index, instance->x, instance->y, 1.0f, 1.0f,
+                 0.0f, 0xFFFFFF, 1.0f);
+    return;
+  }
   Draw(Sprite_WrapFrame(std::trunc(double(instance->image_index)), frame_count), instance->x,
        instance->y);
 }

@@ -11,6 +11,7 @@
 #include "runner/render/bitmap_loader.h"
 #include "runner/render/image_codec.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_skeleton.h"
 #include "runner/sprites/sprite_files.h"
 
 namespace {
@@ -37,8 +38,16 @@ bool Sprite_NameEndsWith(const char* name, const char* suffix) {
 
 bool CSprite::LoadFromFile(const char* file, const SpriteLoadOptions& options) {
   if (std::strlen(file) > 4 && Sprite_NameEndsWith(file, ".json")) {
-    DebugOutputConsole->Output("Sprite file %s: skeleton files are not read; trying it as an "
-                               "image\n", file);
+    CSkeletonSprite* loaded = g_SkeletonSpriteServices.load_file(file);
+    if (loaded != nullptr && g_SkeletonSpriteServices.is_loaded(loaded)) {
+      Clear();
+      skeleton = loaded;
+      kind = SPRITE_KIND_SKELETON;
+      frame_count = SKELETON_FRAME_COUNT;
+      return true;
+    }
+    // Not a skeleton: tried as an image, which a JSON text is not.
+    if (loaded != nullptr) g_SkeletonSpriteServices.free(loaded);
   }
   int32_t size = 0;
   uint8_t* bytes = LoadSave_SaveFileExists(file) ? LoadSave_ReadSaveFile(file, &size)

@@ -1,6 +1,8 @@
 // The writer's SPRT chunk.
 #include "tools/datafile/sprite_chunk.h"
 
+#include "runner/base/skeleton_scramble.h"
+
 namespace datafile {
 
 namespace {
@@ -15,6 +17,38 @@ void BitmapBody(Body& b, const SpriteRecord& s) {
   for (const Label& frame : s.frames) b.Offset(frame);
   b.I32(int32_t(s.masks.size()));
   for (const auto& mask : s.masks) b.Bytes(mask.data(), mask.size());
+}
+
+void ScrambledText(Body& b, const std::string& text) {
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  Skeleton_Scramble(bytes.data(), bytes.size());
+  b.Bytes(bytes.data(), bytes.size());
+}
+
+void SkeletonBody(Body& b, const SkeletonBodyRecord& s) {
+  b.U32(s.version);
+  b.U32(uint32_t(s.json.size()));
+  b.U32(uint32_t(s.atlas.size()));
+  if (s.version <= 1) {
+    const SkeletonTextureRecord none;
+    const SkeletonTextureRecord& t = s.textures.empty() ? none : s.textures.front();
+    b.I32(int32_t(t.data.size()));
+    b.I32(t.width);
+    b.I32(t.height);
+    ScrambledText(b, s.json);
+    ScrambledText(b, s.atlas);
+    b.Bytes(t.data.data(), t.data.size());
+    return;
+  }
+  b.I32(int32_t(s.textures.size()));
+  ScrambledText(b, s.json);
+  ScrambledText(b, s.atlas);
+  for (const SkeletonTextureRecord& t : s.textures) {
+    b.I32(t.width);
+    b.I32(t.height);
+    b.U32(uint32_t(t.data.size()));
+    b.Bytes(t.data.data(), t.data.size());
+  }
 }
 
 }  // namespace
@@ -69,6 +103,7 @@ Body& WriteSprt(DataFileWriter& writer, const std::vector<std::optional<SpriteRe
           for (const Label& entry : s.frames) b.Offset(entry);
         }
       }
+      if (s.skeleton.has_value()) SkeletonBody(b, *s.skeleton);
       for (uint32_t word : s.body_words) b.U32(word);
     }
     if (s.layout_version >= 3 && s.nine_slice.has_value()) {

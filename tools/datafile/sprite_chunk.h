@@ -23,6 +23,19 @@ struct NineSliceRecord {
   int32_t modes[5] = {};
 };
 
+// A skeleton body: the format version (0 and 1 carry one texture, 2 a
+// counted list), the JSON and atlas texts (written scrambled) and the
+// textures' size and encoded bytes.
+struct SkeletonTextureRecord {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> data;
+};
+struct SkeletonBodyRecord {
+  uint32_t version = 2;
+  std::string json, atlas;
+  std::vector<SkeletonTextureRecord> textures;
+};
+
 struct SpriteRecord {
   std::string name;
   int32_t width = 0, height = 0;
@@ -58,6 +71,8 @@ struct SpriteRecord {
   // vector data block.
   std::vector<uint32_t> body_words;
   int32_t vector_format = -1;
+  // A skeleton body (kind 2), written before body_words.
+  std::optional<SkeletonBodyRecord> skeleton;
 };
 
 // The sprite chunk; an empty slot is written as offset 0.

@@ -1,0 +1,49 @@
+// What a skeletal sprite asks of the skeletal sprites above the graphics
+// layer: its skeleton built from the record's body or from a ".json" file,
+// whether that loaded, its last error, freeing it, and drawing it. The
+// skeletal sprites install the entries; until then no skeleton loads.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CSkeletonSprite;
+class CSprite;
+struct DataImage;
+
+// One texture embedded in a skeleton body: its size, and its encoded bytes.
+struct SkeletonTexture {
+  int32_t width;
+  int32_t height;
+  uint32_t size;
+  const uint8_t* data;
+};
+
+struct SkeletonSpriteServices {
+  // A new skeleton from the texts (still scrambled) and the textures; never
+  // null. The texts are copied: the image stays untouched.
+  CSkeletonSprite* (*load_from_game_data)(const uint8_t* json, uint32_t json_length,
+                                          const uint8_t* atlas, uint32_t atlas_length,
+                                          const SkeletonTexture* textures, int32_t count);
+  // A new skeleton from a ".json" file and the atlas beside it; never null.
+  CSkeletonSprite* (*load_file)(const char* path);
+  bool (*is_loaded)(const CSkeletonSprite* skeleton);
+  // The runtime's latest error text.
+  const char* (*last_error)();
+  // Disposes the skeleton and deletes it.
+  void (*free)(CSkeletonSprite* skeleton);
+  // The sprite drawn at a frame (image index or frame number), for
+  // SkeletonCurrentInstance when set.
+  void (*draw)(CSprite* sprite, float frame, float x, float y, float xscale, float yscale,
+               float angle, uint32_t colour, float alpha);
+};
+extern SkeletonSpriteServices g_SkeletonSpriteServices;
+
+// The instance being drawn, whose own skeleton state a skeletal sprite's
+// draw uses; null outside an instance's draw.
+extern CInstance* SkeletonCurrentInstance;
+
+// Reads the skeleton body at `body` (version, lengths, textures), bounding
+// every length and count by the image; false (reported) for one that does
+// not fit. A body of a version past 2 gives no skeleton and true.
+bool Sprite_ReadSkeletonBody(CSprite* sprite, const DataImage& image, uint64_t body);
