@@ -195,6 +195,10 @@ class RunnerSequencePlaybackTest : public test_support::WholeRunnerTest {
     WholeRunnerTest::TearDown();
   }
   void OnServicesInstalled() override {
+    // The game has no audio: the keys get emitters of the test's.
+    g_SequenceAudio.create_emitter = [] { return 7; };
+    g_SequenceAudio.set_emitter = [](int32_t, int32_t, float, float, float, float) {};
+    g_SequenceAudio.free_emitter = [](int32_t) {};
     // The update runs before the frame's Step, which counts the frame.
     g_SequenceAudio.play_sound = [](int32_t, int32_t sound, bool, double) {
       g_seen.played.push_back({g_seen.frame + 1, sound});
