@@ -14,6 +14,7 @@ struct MiscRowFamilies {
   void (*events)();  // event_inherited, event_perform, event_user, event_perform_object
   void (*alarms)();  // alarm_set, alarm_get
   void (*window)();     // window_handle, window_device
+  void (*gif)();        // gif_add_surface, gif_save, gif_save_buffer, gif_open
   void (*clipboard)();  // clipboard_has_text, clipboard_set_text, clipboard_get_text
 };
 extern MiscRowFamilies g_MiscRowFamilies;
