@@ -43,6 +43,7 @@ struct Seen {
   double added_fixed = -2, added_quantised = -2, added_2999 = -2;
   std::string small_error;
   double saved = -2;
+  std::vector<int32_t> rows;  // debug_get_callstack, the gif rows, alarm_set
   Decoded fixed, quantised, tiny, file;
 } g_seen;
 
@@ -129,6 +130,10 @@ void OnBeginStep(CInstance* self) {
   if (self->id != kFirstLogger) return;
   Seen& s = g_seen;
   if (++s.frames != 2) return;
+  for (const char* name : {"debug_get_callstack", "gif_add_surface", "gif_save", "gif_save_buffer",
+                           "gif_open", "alarm_set"}) {
+    s.rows.push_back(test_support::RowOf(name));
+  }
   s.open_error = ErrorOf("gif_open", {Real(10)});
   s.first = CallReal("gif_open", {Real(320), Real(240)});
   s.second = CallReal("gif_open", {Real(64), Real(64), Real(kRed)});
@@ -199,6 +204,9 @@ bool IsGif89(const Decoded& d) {
 TEST_F(RunnerGifTest, SurfacesRecordIntoGifsThatDecodeBack) {
   ASSERT_EQ(Run(WriteGameFile("rooms.win", Image(Rooms()))), 0);
   const Seen& s = g_seen;
+  // The rows stand together between the debug rows and the alarms.
+  ASSERT_EQ(s.rows.size(), 6u);
+  for (size_t k = 1; k < s.rows.size(); ++k) EXPECT_EQ(s.rows[k], s.rows[0] + int32_t(k)) << k;
   EXPECT_EQ(s.open_error, "gif_open: must specify dimensions for gif");
   EXPECT_EQ(s.first, 0);
   EXPECT_EQ(s.second, 1);

@@ -49,7 +49,10 @@ class EventBuiltinsTest : public ObjectFileTest {
 TEST_F(EventBuiltinsTest, MiscRegistrarEntersTheBuiltRowsInThePartsOrder) {
   int32_t row = 0;
   for (const test_support::MiscRow& expected : test_support::kMiscRows) {
-    if (expected.home == test_support::MiscRowHome::kNotBuilt) continue;
+    if (expected.home == test_support::MiscRowHome::kNotBuilt ||
+        expected.home == test_support::MiscRowHome::kViews) {
+      continue;
+    }
     ASSERT_LT(row, g_BuiltinFunctionCount);
     EXPECT_STREQ(g_BuiltinFunctions[row].name, expected.name) << row;
     EXPECT_EQ(g_BuiltinFunctions[row].argument_count, expected.argument_count) << expected.name;
