@@ -1,10 +1,15 @@
 // The small game of the saved-game target and its seeds: the internal
 // object only, two live rooms (the first current, with a layer and three
 // instances, one holding variables, a path and a timeline; the second kept
-// with one instance of its own).
+// with one instance of its own). The game ends before the process does, as
+// the runner's shutdown ends it: the object table's static destructor
+// frees its nodes, not the classes, so a class no instance points to any
+// more (after a stream without instances) would be left unreached when the
+// leak check runs after the static destructors.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "fuzz/fuzz_setup.h"
@@ -14,7 +19,9 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_list.h"
+#include "runner/instances/instance_table.h"
 #include "runner/instances/instance_targets.h"
+#include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
 #include "runner/io/buffer.h"
 #include "runner/rooms/layer_manager.h"
@@ -25,7 +32,18 @@
 
 namespace save_game_fuzz {
 
-inline void StartGame() {
+// What shutdown frees of the game, in its order.
+inline void EndGame() {
+  LoadGame_Reset();
+  Room_Free();
+  Instance_FreeAll();
+  ObjectLists_Free();
+  Object_Free();
+  Buffer_FreeAll();
+}
+
+// The game, with its instances or (for a seed) without any.
+inline void StartGame(bool with_instances = true) {
   Fuzz_StartScriptRuntime();
   Instances_InstallServices();
   Rooms_InstallServices();
@@ -38,6 +56,10 @@ inline void StartGame() {
   g_CurrentRoom = LiveRooms.items[0];
   g_CurrentRoomIndex = 0;
   CLayer* layer = LayerManager_CreateLayer(g_CurrentRoom, 100, "things");
+  // Registered after the tables' static constructors ran: it runs before
+  // their destructors.
+  std::atexit(EndGame);
+  if (!with_instances) return;
   for (int32_t k = 0; k < 3; ++k) {
     CInstance* i = g_CurrentRoom->AddInstanceOnLayer(float(10 * k), 5.0f, layer, object);
     if (k != 1) continue;

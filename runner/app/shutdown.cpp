@@ -60,6 +60,7 @@
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/views/game_save.h"
+#include "runner/views/gif_recording.h"
 #include "runner/sprites/text.h"
 #include "runner/structs/js_exception.h"
 
@@ -77,6 +78,7 @@ void Shutdown_FreeAll() {
     // Systems leave the current room's layers before the rooms go.
     Particle_FreeAll();
     LoadGame_Reset();
+    Gif_FreeAll();
     MotionGrid_FreeAll();
     Room_Free();
     Instance_FreeAll();

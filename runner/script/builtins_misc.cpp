@@ -51,6 +51,7 @@ void Function_Misc_Register() {
   if (g_MiscRowFamilies.external != nullptr) g_MiscRowFamilies.external();
   if (g_MiscRowFamilies.window != nullptr) g_MiscRowFamilies.window();
   Function_Debug_Register();
+  if (g_MiscRowFamilies.gif != nullptr) g_MiscRowFamilies.gif();
   if (g_MiscRowFamilies.alarms != nullptr) g_MiscRowFamilies.alarms();
   Function_Variable_Register();
   Function_GC_Register();

@@ -15,6 +15,7 @@ struct MiscRowFamilies {
   void (*external)();  // external_define, external_call, external_free
   void (*alarms)();  // alarm_set, alarm_get
   void (*window)();     // window_handle, window_device
+  void (*gif)();        // gif_add_surface, gif_save, gif_save_buffer, gif_open
   void (*clipboard)();  // clipboard_has_text, clipboard_set_text, clipboard_get_text
   void (*extension_options)();  // extension_get_string
 };

@@ -14,12 +14,14 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
+#include "runner/script/builtins_misc.h"
 #include "runner/sprites/sprite_surface.h"
 #include "runner/sprites/text.h"
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
 #include "runner/views/draw_frame.h"
 #include "runner/views/game_save.h"
+#include "runner/views/gif_recording.h"
 #include "runner/views/surface.h"
 #include "runner/views/view_update.h"
 
@@ -118,11 +120,13 @@ void Views_InstallServices() {
   g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,
                         RoomStarted, RoomEnding, GR_Text_Reset};
   g_TextureTableEmptied = Surface_ForgetAll;
+  g_MiscRowFamilies.gif = Function_Gif_Register;
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }
 
 void Views_Reset() {
   LoadGame_Reset();
+  Gif_FreeAll();
   Surface_Reset();
   CameraManager_Free();
   FramePass_Reset();

@@ -1,14 +1,14 @@
 // The rows of the miscellaneous builtins in the order their registrar must
 // enter them, with where each family is built: the script core, the
-// instance world (installed), the platform services, or elsewhere above
-// the world.
+// instance world (installed), the platform services, the views
+// (installed), or not part of the runner yet.
 #pragma once
 
 #include <cstdint>
 
 namespace test_support {
 
-enum class MiscRowHome { kCore, kWorld, kServices, kNotBuilt };
+enum class MiscRowHome { kCore, kWorld, kServices, kViews, kNotBuilt };
 
 struct MiscRow {
   const char* name;
@@ -32,10 +32,10 @@ inline constexpr MiscRow kMiscRows[] = {
     {"show_debug_overlay", 1, MiscRowHome::kCore},
     {"debug_event", 1, MiscRowHome::kCore},
     {"debug_get_callstack", 0, MiscRowHome::kCore},
-    {"gif_add_surface", 3, MiscRowHome::kNotBuilt},
-    {"gif_save", 2, MiscRowHome::kNotBuilt},
-    {"gif_save_buffer", 1, MiscRowHome::kNotBuilt},
-    {"gif_open", -1, MiscRowHome::kNotBuilt},
+    {"gif_add_surface", 3, MiscRowHome::kViews},
+    {"gif_save", 2, MiscRowHome::kViews},
+    {"gif_save_buffer", 1, MiscRowHome::kViews},
+    {"gif_open", -1, MiscRowHome::kViews},
     {"alarm_set", 2, MiscRowHome::kWorld},
     {"alarm_get", 1, MiscRowHome::kWorld},
     {"variable_global_exists", 1, MiscRowHome::kCore},
