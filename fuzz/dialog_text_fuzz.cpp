@@ -73,16 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_dialogs->opened.clear();
   g_dialogs->answered.clear();
 
-  PlatDialogSpec spec;
-  spec.kind = PLAT_DIALOG_SAVE_FILE;
-  spec.filters = PlatDialog_ParseFilter(text.c_str());
-  for (const PlatFileFilter& filter : spec.filters) {
+  PlatDialogContent content;
+  content.kind = PLAT_DIALOG_SAVE_FILE;
+  content.filters = PlatDialog_ParseFilter(text.c_str());
+  for (const PlatFileFilter& filter : content.filters) {
     if (filter.description.find('|') != std::string::npos) std::abort();
     for (const std::string& pattern : filter.patterns) {
       if (pattern.empty() || pattern.find_first_of("|;") != std::string::npos) std::abort();
     }
   }
-  if (Zenity_Arguments(spec).size() < 3 + spec.filters.size()) std::abort();
+  if (Zenity_Arguments(content).size() < 3 + content.filters.size()) std::abort();
   const std::string extension = Dialog_DefaultExtension(text.c_str());
   if (extension.find_first_of("|;*?") != std::string::npos) std::abort();
 

@@ -18,12 +18,12 @@ PlatDialogBackend* g_backend = nullptr;
 class DesktopDialogs : public PlatDialogBackend {
  public:
   const char* Name() const override { return "desktop"; }
-  int32_t Open(const PlatDialogSpec& spec) override {
-    const bool box = spec.kind == PLAT_DIALOG_MESSAGE || spec.kind == PLAT_DIALOG_QUESTION;
-    if (box && Window_CanShowMessageBox() && (spec.modal || !zenity_.Available())) {
-      return Tag(sdl_.Open(spec), kSdl);
+  int32_t Open(const PlatDialogContent& content) override {
+    const bool box = content.kind == PLAT_DIALOG_MESSAGE || content.kind == PLAT_DIALOG_QUESTION;
+    if (box && Window_CanShowMessageBox() && (content.modal || !zenity_.Available())) {
+      return Tag(sdl_.Open(content), kSdl);
     }
-    if (zenity_.Available()) return Tag(zenity_.Open(spec), kZenity);
+    if (zenity_.Available()) return Tag(zenity_.Open(content), kZenity);
     return -1;
   }
   bool Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) override {

@@ -25,7 +25,7 @@ struct PlatFileFilter {
   std::vector<std::string> patterns;  // "*.png"
 };
 
-struct PlatDialogSpec {
+struct PlatDialogContent {
   PlatDialogKind kind = PLAT_DIALOG_MESSAGE;
   // Modeless dialogs are polled once per frame; modal ones are waited for.
   bool modal = true;
@@ -61,7 +61,7 @@ class PlatDialogBackend {
   virtual ~PlatDialogBackend() = default;
   virtual const char* Name() const = 0;
   // A handle of the dialog now open, or -1 when it cannot be shown.
-  virtual int32_t Open(const PlatDialogSpec& spec) = 0;
+  virtual int32_t Open(const PlatDialogContent& content) = 0;
   // True once the dialog is answered: *answer holds the answer and the
   // handle is closed. With wait set, returns only then.
   virtual bool Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) = 0;

@@ -67,7 +67,7 @@ void PollOpenDialog(HTTP_REQ_CONTEXT* context) {
 void Open(DialogKind kind, int32_t id) {
   DIALOG_REQ_CONTEXT* request = InputQuery_OpenRequest();
   PlatDialogBackend* backend = PlatDialog_Backend();
-  const int32_t handle = backend->Open(InputQuery_Spec(kind, false));
+  const int32_t handle = backend->Open(InputQuery_Content(kind, false));
   if (request != nullptr && request->id == id) request->handle = handle;
   if (handle >= 0) return;
   InputQuery_LogNotShown(backend->Name());

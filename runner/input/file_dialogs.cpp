@@ -33,15 +33,15 @@ class KeepCurrentDirectory {
 const char* Run(PlatDialogKind kind, const char* filter, const char* name, const char* directory,
                 const char* title) {
   KeepCurrentDirectory keep;
-  PlatDialogSpec spec;
-  spec.kind = kind;
-  spec.modal = true;
-  spec.caption = title != nullptr ? title : "";
-  spec.default_text = name != nullptr ? name : "";
-  spec.directory = directory != nullptr ? directory : "";
-  spec.filters = PlatDialog_ParseFilter(filter);
+  PlatDialogContent content;
+  content.kind = kind;
+  content.modal = true;
+  content.caption = title != nullptr ? title : "";
+  content.default_text = name != nullptr ? name : "";
+  content.directory = directory != nullptr ? directory : "";
+  content.filters = PlatDialog_ParseFilter(filter);
   PlatDialogBackend* backend = PlatDialog_Backend();
-  const int32_t handle = backend->Open(spec);
+  const int32_t handle = backend->Open(content);
   if (handle < 0) {
     InputQuery_LogNotShown(backend->Name());
     return nullptr;

@@ -23,9 +23,9 @@ char* Copy(const std::string& text) {
 
 // The back end's answer as the command of the dialog's buttons; a dialog
 // that could not be shown is cancelled.
-bool RunModal(const PlatDialogSpec& spec, PlatDialogAnswer* answer) {
+bool RunModal(const PlatDialogContent& content, PlatDialogAnswer* answer) {
   PlatDialogBackend* backend = PlatDialog_Backend();
-  const int32_t handle = backend->Open(spec);
+  const int32_t handle = backend->Open(content);
   if (handle < 0) {
     InputQuery_LogNotShown(backend->Name());
     return false;
@@ -79,16 +79,16 @@ void InputQuery_LogNotShown(const char* backend) {
   DebugOutputConsole->Output("Dialog not shown (dialog back end \"%s\"): cancelled\n", backend);
 }
 
-PlatDialogSpec InputQuery_Spec(int32_t kind, bool modal) {
-  PlatDialogSpec spec;
-  spec.kind = PlatDialogKind(kind);
-  spec.modal = modal;
+PlatDialogContent InputQuery_Content(int32_t kind, bool modal) {
+  PlatDialogContent content;
+  content.kind = PlatDialogKind(kind);
+  content.modal = modal;
   const InputQueryState& s = g_InputQueryState;
-  spec.caption = s.caption != nullptr ? s.caption : "";
-  spec.text = s.text != nullptr ? s.text : "";
-  spec.default_text = s.answer;
-  spec.default_password = s.second;
-  return spec;
+  content.caption = s.caption != nullptr ? s.caption : "";
+  content.text = s.text != nullptr ? s.text : "";
+  content.default_text = s.answer;
+  content.default_password = s.second;
+  return content;
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* default_text,
@@ -98,7 +98,7 @@ bool InputQuery_GetString(const char* caption, const char* prompt, const char* d
   s.text = prompt;
   s.answer = InputQuery_CutDefault(default_text);
   PlatDialogAnswer reply;
-  const bool shown = RunModal(InputQuery_Spec(PLAT_DIALOG_INPUT, true), &reply);
+  const bool shown = RunModal(InputQuery_Content(PLAT_DIALOG_INPUT, true), &reply);
   const int32_t command = shown && reply.accepted ? INPUTQUERY_OK : INPUTQUERY_CANCEL;
   if (InputQuery_InputDialogProc(-1, command, reply.text.c_str()) == 0) return false;
   MM_Free(*answer);
@@ -111,7 +111,7 @@ bool InputQuery_ShowQuestion(const char* caption, const char* text) {
   s.caption = caption;
   s.text = text;
   PlatDialogAnswer reply;
-  const bool shown = RunModal(InputQuery_Spec(PLAT_DIALOG_QUESTION, true), &reply);
+  const bool shown = RunModal(InputQuery_Content(PLAT_DIALOG_QUESTION, true), &reply);
   const int32_t command = shown && reply.accepted ? INPUTQUERY_YES : INPUTQUERY_NO;
   return InputQuery_QuestionDialogProc(-1, command) != 0;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-struct PlatDialogSpec;
+struct PlatDialogContent;
 
 struct InputQueryState {
   const char* caption = nullptr;  // of the dialog being opened
@@ -42,7 +42,7 @@ int32_t InputQuery_InputDialogProc(int32_t request_id, int32_t command, const ch
 int32_t InputQuery_QuestionDialogProc(int32_t request_id, int32_t command);
 
 // The dialog the back end shows for the state's caption and text.
-PlatDialogSpec InputQuery_Spec(int32_t kind, bool modal);
+PlatDialogContent InputQuery_Content(int32_t kind, bool modal);
 // The default text cut to the limit without splitting a character.
 std::string InputQuery_CutDefault(const char* text);
 // The number a text starts with: leading white space, an optional sign,

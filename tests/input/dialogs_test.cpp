@@ -105,12 +105,12 @@ TEST_F(DialogsTest, AsyncInputAnswersAsTheirMaps) {
     SCOPED_TRACE(row.text);
     const double id = CallReal("get_integer_async", {String("How many?"), Real(5)});
     ASSERT_FALSE(scripted.opened.empty());
-    const PlatDialogSpec& spec = scripted.opened.back();
-    EXPECT_EQ(spec.kind, PLAT_DIALOG_INPUT);
-    EXPECT_FALSE(spec.modal);
-    EXPECT_EQ(spec.text, "How many?");
-    EXPECT_EQ(spec.default_text, "5");
-    EXPECT_EQ(spec.caption, Window_GetCaption());
+    const PlatDialogContent& content = scripted.opened.back();
+    EXPECT_EQ(content.kind, PLAT_DIALOG_INPUT);
+    EXPECT_FALSE(content.modal);
+    EXPECT_EQ(content.text, "How many?");
+    EXPECT_EQ(content.default_text, "5");
+    EXPECT_EQ(content.caption, Window_GetCaption());
     EXPECT_TRUE(Pump().empty()) << "not answered yet";
     scripted.Answer(row.accepted, row.text);
     const std::vector<Delivery> got = Pump();
@@ -272,11 +272,11 @@ TEST_F(DialogsTest, SaveDialogsAddTheDefaultExtensionAndWhitelistThePath) {
   RValue_Free(&path);
   ASSERT_NE(g_WriteAllowedPaths, nullptr);
   EXPECT_STREQ(g_WriteAllowedPaths->path, "/home/p/picture.png");
-  const PlatDialogSpec& spec = scripted.opened.back();
-  EXPECT_EQ(spec.kind, PLAT_DIALOG_SAVE_FILE);
-  EXPECT_EQ(spec.default_text, "pic");
-  ASSERT_EQ(spec.filters.size(), 1u);
-  EXPECT_EQ(spec.filters[0].patterns, (std::vector<std::string>{"*.png", "*.jpg"}));
+  const PlatDialogContent& content = scripted.opened.back();
+  EXPECT_EQ(content.kind, PLAT_DIALOG_SAVE_FILE);
+  EXPECT_EQ(content.default_text, "pic");
+  ASSERT_EQ(content.filters.size(), 1u);
+  EXPECT_EQ(content.filters[0].patterns, (std::vector<std::string>{"*.png", "*.jpg"}));
 
   scripted.Answer(true, "/home/p/notes.txt");
   path = CallRow("get_save_filename_ext",

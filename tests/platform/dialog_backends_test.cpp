@@ -35,11 +35,11 @@ TEST(DialogFilters, ScriptFiltersBecomeZenityFilterArguments) {
       {"", {}},
   };
   for (const Row& row : rows) {
-    PlatDialogSpec spec;
-    spec.kind = PLAT_DIALOG_OPEN_FILE;
-    spec.filters = PlatDialog_ParseFilter(row.filter);
+    PlatDialogContent content;
+    content.kind = PLAT_DIALOG_OPEN_FILE;
+    content.filters = PlatDialog_ParseFilter(row.filter);
     Args got;
-    for (const std::string& a : Zenity_Arguments(spec)) {
+    for (const std::string& a : Zenity_Arguments(content)) {
       if (a.rfind("--file-filter=", 0) == 0) got.push_back(a);
     }
     EXPECT_EQ(got, row.filters) << row.filter;
@@ -48,25 +48,25 @@ TEST(DialogFilters, ScriptFiltersBecomeZenityFilterArguments) {
 }
 
 TEST(ZenityArguments, EveryKindAsOneArgumentPerValue) {
-  PlatDialogSpec spec;
-  spec.kind = PLAT_DIALOG_INPUT;
-  spec.caption = "Game";
-  spec.text = "Name <b> & co";
-  spec.default_text = "--abc; rm -rf";
-  EXPECT_EQ(Zenity_Arguments(spec),
+  PlatDialogContent content;
+  content.kind = PLAT_DIALOG_INPUT;
+  content.caption = "Game";
+  content.text = "Name <b> & co";
+  content.default_text = "--abc; rm -rf";
+  EXPECT_EQ(Zenity_Arguments(content),
             (Args{"zenity", "--title=Game", "--entry", "--text=Name &lt;b&gt; &amp; co",
                   "--entry-text=--abc; rm -rf", "--ok-label=OK", "--cancel-label=Cancel"}));
-  spec.kind = PLAT_DIALOG_QUESTION;
-  EXPECT_EQ(Zenity_Arguments(spec)[2], "--question");
-  spec.kind = PLAT_DIALOG_SAVE_FILE;
-  spec.caption.clear();
-  spec.default_text = "save.txt";
-  spec.directory = "/home/p";
-  EXPECT_EQ(Zenity_Arguments(spec), (Args{"zenity", "--file-selection", "--save",
+  content.kind = PLAT_DIALOG_QUESTION;
+  EXPECT_EQ(Zenity_Arguments(content)[2], "--question");
+  content.kind = PLAT_DIALOG_SAVE_FILE;
+  content.caption.clear();
+  content.default_text = "save.txt";
+  content.directory = "/home/p";
+  EXPECT_EQ(Zenity_Arguments(content), (Args{"zenity", "--file-selection", "--save",
                                           "--confirm-overwrite", "--filename=/home/p/save.txt"}));
-  spec.kind = PLAT_DIALOG_LOGIN;
-  spec.default_password = "secret";
-  for (const std::string& a : Zenity_Arguments(spec)) {
+  content.kind = PLAT_DIALOG_LOGIN;
+  content.default_password = "secret";
+  for (const std::string& a : Zenity_Arguments(content)) {
     EXPECT_EQ(a.find("secret"), std::string::npos) << "the password is never an argument";
   }
 }
@@ -87,17 +87,17 @@ TEST(ZenityAnswers, StatusAndOutput) {
 
 TEST(DialogBackends, NoneCancelsAndScriptedAnswersInOrder) {
   NoneDialogs none;
-  PlatDialogSpec spec;
-  EXPECT_EQ(none.Open(spec), -1);
+  PlatDialogContent content;
+  EXPECT_EQ(none.Open(content), -1);
 
   ScriptedDialogs scripted;
-  const int32_t first = scripted.Open(spec);
+  const int32_t first = scripted.Open(content);
   PlatDialogAnswer answer;
   EXPECT_FALSE(scripted.Poll(first, false, &answer)) << "polled, nothing queued: still open";
   EXPECT_TRUE(scripted.Poll(first, true, &answer)) << "waited for, nothing queued: cancelled";
   EXPECT_FALSE(answer.accepted);
   scripted.Answer(true, "a");
-  const int32_t second = scripted.Open(spec);
+  const int32_t second = scripted.Open(content);
   EXPECT_TRUE(scripted.Poll(second, false, &answer));
   EXPECT_TRUE(answer.accepted);
   EXPECT_EQ(answer.text, "a");
@@ -142,12 +142,12 @@ TEST(ZenityProgram, StartedWithItsArgumentsAndReadThroughThePipe) {
   FakeZenity fake;
   ZenityDialogs zenity;
   ASSERT_TRUE(zenity.Available());
-  PlatDialogSpec spec;
-  spec.kind = PLAT_DIALOG_INPUT;
-  spec.text = "it's $HOME; `id`";
+  PlatDialogContent content;
+  content.kind = PLAT_DIALOG_INPUT;
+  content.text = "it's $HOME; `id`";
   fake.Answer("42 bees\n", 0);
   PlatDialogAnswer answer;
-  int32_t handle = zenity.Open(spec);
+  int32_t handle = zenity.Open(content);
   ASSERT_GE(handle, 0);
   ASSERT_TRUE(zenity.Poll(handle, true, &answer));
   EXPECT_TRUE(answer.accepted);
@@ -157,7 +157,7 @@ TEST(ZenityProgram, StartedWithItsArgumentsAndReadThroughThePipe) {
       << "each value one argument, no shell between";
 
   fake.Answer("", 1);
-  handle = zenity.Open(spec);
+  handle = zenity.Open(content);
   ASSERT_TRUE(zenity.Poll(handle, true, &answer));
   EXPECT_FALSE(answer.accepted);
   EXPECT_TRUE(zenity.Poll(handle, false, &answer)) << "a closed handle answers at once";

@@ -1,6 +1,6 @@
 #include "platform/dialog/none/none_dialogs.h"
 
-int32_t NoneDialogs::Open(const PlatDialogSpec&) { return -1; }
+int32_t NoneDialogs::Open(const PlatDialogContent&) { return -1; }
 
 bool NoneDialogs::Poll(int32_t, bool, PlatDialogAnswer* answer) {
   *answer = PlatDialogAnswer{};

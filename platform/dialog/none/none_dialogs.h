@@ -7,6 +7,6 @@
 class NoneDialogs : public PlatDialogBackend {
  public:
   const char* Name() const override { return "none"; }
-  int32_t Open(const PlatDialogSpec& spec) override;
+  int32_t Open(const PlatDialogContent& content) override;
   bool Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) override;
 };

@@ -1,8 +1,8 @@
 #include "platform/dialog/scripted/scripted_dialogs.h"
 
-int32_t ScriptedDialogs::Open(const PlatDialogSpec& spec) {
+int32_t ScriptedDialogs::Open(const PlatDialogContent& content) {
   if (refuse) return -1;
-  opened.push_back(spec);
+  opened.push_back(content);
   return int32_t(opened.size() - 1);
 }
 

@@ -12,13 +12,13 @@
 class ScriptedDialogs : public PlatDialogBackend {
  public:
   const char* Name() const override { return "scripted"; }
-  int32_t Open(const PlatDialogSpec& spec) override;
+  int32_t Open(const PlatDialogContent& content) override;
   bool Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) override;
 
   void Answer(bool accepted, const std::string& text = "", const std::string& password = "");
 
   // Every dialog opened, in order.
-  std::vector<PlatDialogSpec> opened;
+  std::vector<PlatDialogContent> opened;
   // Handles polled to their answer, in order.
   std::vector<int32_t> answered;
   // While set, Open refuses as a machine without dialogs would.

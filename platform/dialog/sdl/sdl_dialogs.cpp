@@ -13,7 +13,7 @@ constexpr int kYes = 1;
 
 // Enter answers Yes; Escape answers nothing, so a question is left only
 // through its buttons, and closing the box shows it again.
-bool AskQuestion(const PlatDialogSpec& spec) {
+bool AskQuestion(const PlatDialogContent& content) {
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYes, "Yes"},
       {0, kNo, "No"},
@@ -22,8 +22,8 @@ bool AskQuestion(const PlatDialogSpec& spec) {
   std::memset(&data, 0, sizeof data);
   data.flags = SDL_MESSAGEBOX_INFORMATION;
   data.window = g_MainWindow.handle;
-  data.title = spec.caption.c_str();
-  data.message = spec.text.c_str();
+  data.title = content.caption.c_str();
+  data.message = content.text.c_str();
   data.numbuttons = 2;
   data.buttons = buttons;
   for (;;) {
@@ -33,7 +33,7 @@ bool AskQuestion(const PlatDialogSpec& spec) {
   }
 }
 
-bool ShowMessage(const PlatDialogSpec& spec) {
+bool ShowMessage(const PlatDialogContent& content) {
   const SDL_MessageBoxButtonData ok = {
       SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kYes,
       "OK"};
@@ -41,8 +41,8 @@ bool ShowMessage(const PlatDialogSpec& spec) {
   std::memset(&data, 0, sizeof data);
   data.flags = SDL_MESSAGEBOX_INFORMATION;
   data.window = g_MainWindow.handle;
-  data.title = spec.caption.c_str();
-  data.message = spec.text.c_str();
+  data.title = content.caption.c_str();
+  data.message = content.text.c_str();
   data.numbuttons = 1;
   data.buttons = &ok;
   int pressed = -1;
@@ -51,10 +51,10 @@ bool ShowMessage(const PlatDialogSpec& spec) {
 
 }  // namespace
 
-int32_t SdlDialogs::Open(const PlatDialogSpec& spec) {
-  if (spec.kind != PLAT_DIALOG_MESSAGE && spec.kind != PLAT_DIALOG_QUESTION) return -1;
+int32_t SdlDialogs::Open(const PlatDialogContent& content) {
+  if (content.kind != PLAT_DIALOG_MESSAGE && content.kind != PLAT_DIALOG_QUESTION) return -1;
   const int32_t handle = next_++ & 0xFFFFFF;
-  open_[handle] = spec;
+  open_[handle] = content;
   return handle;
 }
 
@@ -62,12 +62,12 @@ bool SdlDialogs::Poll(int32_t handle, bool, PlatDialogAnswer* answer) {
   *answer = PlatDialogAnswer{};
   const auto it = open_.find(handle);
   if (it == open_.end()) return true;
-  const PlatDialogSpec spec = it->second;
+  const PlatDialogContent content = it->second;
   open_.erase(it);
-  if (spec.kind == PLAT_DIALOG_QUESTION) {
-    answer->accepted = AskQuestion(spec);
+  if (content.kind == PLAT_DIALOG_QUESTION) {
+    answer->accepted = AskQuestion(content);
   } else {
-    answer->accepted = ShowMessage(spec);
+    answer->accepted = ShowMessage(content);
   }
   return true;
 }

@@ -10,10 +10,10 @@ class SdlDialogs : public PlatDialogBackend {
  public:
   const char* Name() const override { return "sdl"; }
   // Messages and questions only; -1 for the other kinds.
-  int32_t Open(const PlatDialogSpec& spec) override;
+  int32_t Open(const PlatDialogContent& content) override;
   bool Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) override;
 
  private:
-  std::map<int32_t, PlatDialogSpec> open_;
+  std::map<int32_t, PlatDialogContent> open_;
   int32_t next_ = 0;
 };

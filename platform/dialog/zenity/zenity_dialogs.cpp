@@ -35,19 +35,19 @@ std::string Markup(const std::string& text) {
   return out;
 }
 
-void AddFilters(const PlatDialogSpec& spec, std::vector<std::string>* args) {
-  for (const PlatFileFilter& filter : spec.filters) {
+void AddFilters(const PlatDialogContent& content, std::vector<std::string>* args) {
+  for (const PlatFileFilter& filter : content.filters) {
     std::string arg = "--file-filter=" + filter.description + " |";
     for (const std::string& pattern : filter.patterns) arg += " " + pattern;
     args->push_back(arg);
   }
 }
 
-std::string StartName(const PlatDialogSpec& spec) {
-  if (spec.directory.empty()) return spec.default_text;
-  std::string path = spec.directory;
+std::string StartName(const PlatDialogContent& content) {
+  if (content.directory.empty()) return content.default_text;
+  std::string path = content.directory;
   if (path.back() != '/') path += '/';
-  return path + spec.default_text;
+  return path + content.default_text;
 }
 
 bool IsOnPath(const char* program) {
@@ -68,30 +68,30 @@ bool IsOnPath(const char* program) {
 
 }  // namespace
 
-std::vector<std::string> Zenity_Arguments(const PlatDialogSpec& spec) {
+std::vector<std::string> Zenity_Arguments(const PlatDialogContent& content) {
   std::vector<std::string> args = {"zenity"};
-  if (!spec.caption.empty()) args.push_back("--title=" + spec.caption);
-  switch (spec.kind) {
+  if (!content.caption.empty()) args.push_back("--title=" + content.caption);
+  switch (content.kind) {
     case PLAT_DIALOG_INPUT:
       args.push_back("--entry");
-      args.push_back("--text=" + Markup(spec.text));
-      args.push_back("--entry-text=" + spec.default_text);
+      args.push_back("--text=" + Markup(content.text));
+      args.push_back("--entry-text=" + content.default_text);
       args.push_back("--ok-label=OK");
       args.push_back("--cancel-label=Cancel");
       break;
     case PLAT_DIALOG_QUESTION:
       args.push_back("--question");
-      args.push_back("--text=" + Markup(spec.text));
+      args.push_back("--text=" + Markup(content.text));
       args.push_back("--ok-label=Yes");
       args.push_back("--cancel-label=No");
       break;
     case PLAT_DIALOG_MESSAGE:
       args.push_back("--info");
-      args.push_back("--text=" + Markup(spec.text));
+      args.push_back("--text=" + Markup(content.text));
       args.push_back("--ok-label=OK");
       break;
     case PLAT_DIALOG_LOGIN:
-      if (spec.caption.empty()) args.push_back("--title=Login");
+      if (content.caption.empty()) args.push_back("--title=Login");
       args.push_back("--forms");
       args.push_back("--add-entry=Username");
       args.push_back("--add-password=Password");
@@ -100,14 +100,14 @@ std::vector<std::string> Zenity_Arguments(const PlatDialogSpec& spec) {
     case PLAT_DIALOG_OPEN_FILE:
     case PLAT_DIALOG_SAVE_FILE:
       args.push_back("--file-selection");
-      if (spec.kind == PLAT_DIALOG_SAVE_FILE) {
+      if (content.kind == PLAT_DIALOG_SAVE_FILE) {
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
       }
-      if (!spec.directory.empty() || !spec.default_text.empty()) {
-        args.push_back("--filename=" + StartName(spec));
+      if (!content.directory.empty() || !content.default_text.empty()) {
+        args.push_back("--filename=" + StartName(content));
       }
-      AddFilters(spec, &args);
+      AddFilters(content, &args);
       break;
   }
   return args;
@@ -144,8 +144,8 @@ bool ZenityDialogs::Available() {
   return available_ == 1;
 }
 
-int32_t ZenityDialogs::Open(const PlatDialogSpec& spec) {
-  const std::vector<std::string> args = Zenity_Arguments(spec);
+int32_t ZenityDialogs::Open(const PlatDialogContent& content) {
+  const std::vector<std::string> args = Zenity_Arguments(content);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -165,7 +165,7 @@ int32_t ZenityDialogs::Open(const PlatDialogSpec& spec) {
   }
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   const int32_t handle = next_++ & 0xFFFFFF;
-  running_[handle] = Running{pid, fds[0], spec.kind, {}};
+  running_[handle] = Running{pid, fds[0], content.kind, {}};
   return handle;
 }
 

@@ -15,7 +15,7 @@ class ZenityDialogs : public PlatDialogBackend {
  public:
   ~ZenityDialogs() override;
   const char* Name() const override { return "zenity"; }
-  int32_t Open(const PlatDialogSpec& spec) override;
+  int32_t Open(const PlatDialogContent& content) override;
   bool Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) override;
 
   // Whether the program is on the PATH (looked up once).
@@ -35,6 +35,6 @@ class ZenityDialogs : public PlatDialogBackend {
 
 // The program's arguments for the dialog, the program's name first. Texts
 // shown as markup have "&", "<" and ">" escaped.
-std::vector<std::string> Zenity_Arguments(const PlatDialogSpec& spec);
+std::vector<std::string> Zenity_Arguments(const PlatDialogContent& content);
 // The answer from the program's output and exit status (0 accepts).
 PlatDialogAnswer Zenity_Answer(PlatDialogKind kind, const std::string& output, int status);
