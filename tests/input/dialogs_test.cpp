@@ -68,6 +68,8 @@ class DialogsTest : public ::testing::Test {
     g_deliveries.clear();
   }
   void TearDown() override {
+    // Requests a test leaves open go with it, not into the next test's pump.
+    HttpRequests_FreeAll();
     g_AsyncEventServices = saved_;
     Code_Function_Free();
     Runtime_ResetForTests();
