@@ -11,15 +11,19 @@ std::string PlatSystem_TempDirectory() {
     const char* dir = std::getenv(name);
     if (dir != nullptr && dir[0] != '\0') return dir;
   }
-  return "/tmp";
+  return P_tmpdir;
 }
 
 int32_t PlatSystem_OSVersion() {
   utsname name{};
   if (uname(&name) != 0) return -1;
+  return PlatSystem_OSVersionOf(name.release);
+}
+
+int32_t PlatSystem_OSVersionOf(const char* release) {
   int major = 0;
   int minor = 0;
-  if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return -1;
+  if (release == nullptr || std::sscanf(release, "%d.%d", &major, &minor) != 2) return -1;
   if (major < 0 || major > 0x7FFF || minor < 0 || minor > 0xFFFF) return -1;
   return (major << 16) | minor;
 }

@@ -6,12 +6,14 @@
 #include <string>
 
 // The directory for temporary files as the environment names it ("temp",
-// else "tmp", else the system's own TMPDIR), else /tmp. No separator is
+// else "tmp", else the system's own TMPDIR), else the C library's P_tmpdir. No separator is
 // added.
 std::string PlatSystem_TempDirectory();
 // The kernel release as major << 16 | minor ("6.1.0-13" gives 0x60001);
 // -1 when it cannot be read.
 int32_t PlatSystem_OSVersion();
+// The same from a release text as uname gives it.
+int32_t PlatSystem_OSVersionOf(const char* release);
 // The machine id a file holds (its first line, white space trimmed, at most
 // 1024 bytes read); empty when the file cannot be read or holds none.
 std::string PlatSystem_ReadMachineId(const char* path);

@@ -13,6 +13,7 @@
 #include "runner/data/data_file.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
+#include "runner/data/windows_options.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
@@ -181,13 +182,27 @@ const SwitchRow kSwitches[] = {
        int32_t margin = 0;
        if (!ReadDecimal("-sleepmargin", NextArgument(line, p), &margin)) return false;
        Timing_SetSleepMargin(margin);
+       g_WindowsOptions.sleep_margin_set = true;
        return Flag(&S().sleep_margin_set);
      }},
-    {"-multivb", [](const CommandLine&, int32_t*) { return Flag(&S().multiple_vertex_buffers); }},
-    {"-novb", [](const CommandLine&, int32_t*) { return Flag(&S().no_vertex_buffers); }},
+    {"-multivb",
+     [](const CommandLine&, int32_t*) {
+       g_WindowsOptions.vertex_buffer_method_set = true;
+       return Flag(&S().multiple_vertex_buffers);
+     }},
+    {"-novb",
+     [](const CommandLine&, int32_t*) {
+       g_WindowsOptions.vertex_buffer_method_set = true;
+       g_WindowsOptions.no_vertex_buffer = true;
+       return Flag(&S().no_vertex_buffers);
+     }},
     {"-compresstextures",
      [](const CommandLine&, int32_t*) { return Flag(&S().compress_textures); }},
-    {"-manualvsync", [](const CommandLine&, int32_t*) { return Flag(&S().manual_vsync); }},
+    {"-manualvsync",
+     [](const CommandLine&, int32_t*) {
+       g_WindowsOptions.alternate_sync = true;
+       return Flag(&S().manual_vsync);
+     }},
     {"-nodirectinput", [](const CommandLine&, int32_t*) { return Flag(&S().no_direct_input); }},
     {"-runTest", [](const CommandLine&, int32_t*) { return Flag(&S().run_test); }},
 };

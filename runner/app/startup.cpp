@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dialog/dialog.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 #include "runner/app/builtin_registration.h"
@@ -120,6 +121,8 @@ void InstallDialogs(bool headless) {
   MemoryManager_SetFatalMessageHook(headless ? nullptr : ShowFatalBox);
   if (!headless) g_DisplayServices.message_box = ShowDisplayBox;
   if (headless) g_ErrorServices.show_dialog = ErrorToOutput;
+  // Headless runs never wait for a player: every dialog counts as cancelled.
+  if (headless) PlatDialog_SetBackend(PlatDialog_None());
 }
 
 bool Fail(const char* message) {

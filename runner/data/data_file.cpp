@@ -18,6 +18,7 @@
 #include "runner/data/language.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
+#include "runner/data/windows_options.h"
 #include "runner/data/tag_manager.h"
 #include "runner/data/texture_chunks.h"
 #include "runner/foundation/code_variable.h"
@@ -254,6 +255,7 @@ void LoadOptionsIni(const char* path) {
     g_LoadedGameData.options_ini = new IniFile(ini_path, true);
     if (g_OptionsIniOpened != nullptr) g_OptionsIniOpened(g_LoadedGameData.options_ini);
     Options_ReadIni(g_LoadedGameData.options_ini);
+    Options_ReadWindowsSection(g_LoadedGameData.options_ini);
   }
   MM_Free(ini_path);
 }
@@ -279,6 +281,8 @@ void LoadDebugFile(const char* path) {
 
 }  // namespace
 
+char* (*g_GameFilePicker)() = nullptr;
+
 void DataFile_SetGamePath(const char* path) {
   MM_Free(g_game_path);
   g_game_path = path != nullptr && path[0] != '\0' ? String_Duplicate(path) : nullptr;
@@ -287,6 +291,7 @@ void DataFile_SetGamePath(const char* path) {
 bool RareraLoadGame() {
   SilentConsole->Output("RareraLoadGame: %s\n", g_game_path != nullptr ? g_game_path : "");
   LinkRecord_Load();
+  if (g_game_path == nullptr && g_GameFilePicker != nullptr) g_game_path = g_GameFilePicker();
   if (g_game_path == nullptr) {
     OutputConsole->Output("Unable to find game!!: no game file named\n");
     Support_ShowMessageBox("Unable to find game!!: no game file named");

@@ -31,6 +31,9 @@ bool GameData_Contains(const void* address);
 
 // The game file path to load (a copy; null or empty: none).
 void DataFile_SetGamePath(const char* path);
+// Asked for a game file when none is named: a new memory-manager text, or
+// null (the input layer installs its picker; null: nobody is asked).
+extern char* (*g_GameFilePicker)();
 
 // Links the compiled code, finds and reads the file, the options INI and the
 // debug file. False (after a message) when no file is named or it cannot be

@@ -7,6 +7,7 @@
 
 #include "platform/window/window.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/platform_services.h"
 #include "runner/base/timing.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
@@ -34,7 +35,7 @@ REAL_QUERY(F_DisplayGetHeight, GR_D3D_GetDisplayHeight())
 REAL_QUERY(F_DisplayGetColordepth, GR_D3D_GetDesktopColourDepth())
 REAL_QUERY(F_DisplayGetFrequency, GR_D3D_GetDesktopFrequency())
 // Desktops here have no orientation of their own: landscape.
-REAL_QUERY(F_DisplayGetOrientation, 0)
+REAL_QUERY(F_DisplayGetOrientation, Platform_GetOrientation())
 REAL_QUERY(F_DisplayMouseGetX, GR_D3D_GetCursorX())
 REAL_QUERY(F_DisplayMouseGetY, GR_D3D_GetCursorY())
 REAL_QUERY(F_DisplayGetSleepMargin, Timing_GetSleepMargin())

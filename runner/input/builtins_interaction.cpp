@@ -1,4 +1,5 @@
-// The Interaction registrar and its splash and message rows. The splash
+// The Interaction registrar and its splash, message, dialog and file-name
+// dialog rows. The splash
 // and show_* image, text and video hooks succeed without showing anything
 // on this platform, so those rows store their flags and clear input.
 #include "runner/input/builtins_interaction.h"
@@ -16,7 +17,11 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/input/builtins_gesture.h"
+#include "runner/input/async_dialogs.h"
 #include "runner/input/builtins_keyboard.h"
+#include "runner/input/file_dialogs.h"
+#include "runner/input/input_query.h"
+#include "runner/io/allowed_paths.h"
 #include "runner/io/high_score.h"
 #include "runner/input/input_state.h"
 #include "runner/script/code_function.h"
@@ -135,6 +140,90 @@ void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   IO_Clear();
 }
 
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  char* text = ValueText(args, 0);
+  if (DebuggerLogs()) Debug_AddMessage(1, "%s", "Show modal dialog");
+  const bool yes = InputQuery_ShowQuestion(Window_GetCaption(), text);
+  MM_Free(text);
+  RValue_SetReal(&result, yes ? 1.0 : 0.0);
+  IO_Clear();
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  char* text = ValueText(args, 0);
+  RValue_SetReal(&result, InputQuery_ShowMessageAsync(Window_GetCaption(), text));
+  MM_Free(text);
+  IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  char* text = ValueText(args, 0);
+  RValue_SetReal(&result, InputQuery_ShowQuestionAsync(Window_GetCaption(), text));
+  MM_Free(text);
+  IO_Clear();
+}
+
+// The modal input dialog; the entered text, or null when cancelled.
+char* AskText(RValue* args) {
+  const char* prompt = Arg_GetString(args, 0);
+  char* fallback = ValueText(args, 1);
+  char* answer = nullptr;
+  InputQuery_GetString(Window_GetCaption(), prompt, fallback, &answer);
+  MM_Free(fallback);
+  return answer;
+}
+
+void F_GetInteger(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  if (char* answer = AskText(args)) {
+    RValue_SetReal(&result, InputQuery_LeadingNumber(answer));
+    MM_Free(answer);
+  }
+  IO_Clear();
+}
+
+void F_GetString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  char* answer = AskText(args);
+  RValue_SetString(&result, answer != nullptr ? answer : "");
+  MM_Free(answer);
+  IO_Clear();
+}
+
+void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const char* prompt = Arg_GetString(args, 0);
+  char* fallback = ValueText(args, 1);
+  RValue_SetReal(&result, InputQuery_GetStringAsync(Window_GetCaption(), prompt, fallback));
+  MM_Free(fallback);
+}
+
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const char* user = Arg_GetString(args, 0);
+  const char* password = Arg_GetString(args, 1);
+  RValue_SetReal(&result, InputQuery_GetLoginAsync(user, password));
+}
+
+// A chosen path joins the list the mappings then let through.
+void FileDialog(RValue& result, RValue* args, int32_t argc, bool save) {
+  const char* filter = Arg_GetString(args, 0);
+  const char* name = Arg_GetString(args, 1);
+  const char* directory = argc > 2 ? Arg_GetString(args, 2) : nullptr;
+  const char* title = argc > 3 ? Arg_GetString(args, 3) : nullptr;
+  const char* path = save ? Dialog_GetSaveFileName(filter, name, directory, title)
+                          : Dialog_GetOpenFileName(filter, name, directory, title);
+  if (path != nullptr) {
+    LoadSave_AddAllowedPath(save ? &g_WriteAllowedPaths : &g_ReadAllowedPaths, path, false);
+  }
+  RValue_SetString(&result, path != nullptr ? path : "");
+  IO_Clear();
+}
+
+void F_GetOpenFilename(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  FileDialog(result, args, argc, false);
+}
+
+void F_GetSaveFilename(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  FileDialog(result, args, argc, true);
+}
+
 void F_ShowError(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* text = Arg_GetString(args, 0);
   Arg_GetBool(args, 1);
@@ -178,9 +267,21 @@ void Interaction_RegisterFunctions() {
   Code_Function_Register("show_video", F_ShowVideo, 3, true);
   Code_Function_Register("show_text", F_ShowText, 4, true);
   Code_Function_Register("show_message", F_ShowMessage, 1, true);
+  Code_Function_Register("show_question", F_ShowQuestion, 1, true);
+  Code_Function_Register("show_message_async", F_ShowMessageAsync, 1, true);
+  Code_Function_Register("show_question_async", F_ShowQuestionAsync, 1, true);
   Code_Function_Register("show_error", F_ShowError, 2, true);
   Code_Function_Register("show_info", F_ShowInfo, 0, true);
   Code_Function_Register("load_info", F_LoadInfo, 1, true);
+  Code_Function_Register("get_integer", F_GetInteger, 2, true);
+  Code_Function_Register("get_integer_async", F_GetStringAsync, 2, true);
+  Code_Function_Register("get_string", F_GetString, 2, true);
+  Code_Function_Register("get_string_async", F_GetStringAsync, 2, true);
+  Code_Function_Register("get_login_async", F_GetLoginAsync, 2, true);
+  Code_Function_Register("get_open_filename", F_GetOpenFilename, 2, true);
+  Code_Function_Register("get_save_filename", F_GetSaveFilename, 2, true);
+  Code_Function_Register("get_open_filename_ext", F_GetOpenFilename, 4, true);
+  Code_Function_Register("get_save_filename_ext", F_GetSaveFilename, 4, true);
   Keyboard_RegisterFunctions();
   if (g_GameHeaderFlags.newer_runtime) Gesture_RegisterFunctions();
 }

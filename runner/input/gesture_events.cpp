@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/window/display_dpi.h"
 #include "runner/base/linked_list.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
@@ -13,6 +12,7 @@
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
 #include "runner/input/input_services.h"
+#include "runner/input/os_services.h"
 #include "runner/input/window_convert.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_list_walk.h"
@@ -26,10 +26,9 @@ GestureSettings g_GestureSettings;
 
 namespace {
 
-constexpr float kDefaultDpi = 96;
-
 void DisplayDpi(float* x, float* y) {
-  if (!PlatWindow_GetDisplayDpi(x, y) || *x <= 0 || *y <= 0) *x = *y = kDefaultDpi;
+  *x = Platform_GetDisplayDpiX();
+  *y = Platform_GetDisplayDpiY();
 }
 
 constexpr GestureServices kDefaultServices = {Timing_Time, DisplayDpi};

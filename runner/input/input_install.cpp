@@ -3,11 +3,14 @@
 
 #include <cstring>
 
+#include "platform/dialog/dialog.h"
 #include "platform/window/window_services.h"
+#include "runner/data/data_file.h"
 #include "runner/data/options.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/input/async_dialogs.h"
 #include "runner/input/builtins_interaction.h"
 #include "runner/input/builtins_keyboard.h"
 #include "runner/input/builtins_window.h"
@@ -16,6 +19,7 @@
 #include "runner/input/gamepad_dinput.h"
 #include "runner/input/gamepad_xinput.h"
 #include "runner/input/event_names.h"
+#include "runner/input/file_dialogs.h"
 #include "runner/input/gesture_events.h"
 #include "runner/input/gestures.h"
 #include "runner/input/input_events.h"
@@ -90,6 +94,7 @@ void Input_InstallServices() {
   ErrorForm_Create(&error_request);
   IO_Init();
   g_OptionsIniOpened = IO_LoadVirtualButtons;
+  g_GameFilePicker = Support_GetOpenFileName;
   g_RoomEndInput = IO_ClearVirtualButtons;
   g_DebugOverlayInput.tap = OverlayTap;
   View_InitPortRecords();
@@ -137,6 +142,8 @@ void Input_Reset() {
   ErrorDialog_Reset();
   WindowControl_Reset();
   Interaction_Reset();
+  InputQuery_Reset();
+  PlatDialog_SetBackend(nullptr);
   g_MouseDoubleClickEnabled = true;
   g_RoomMouseX = 0;
   g_RoomMouseY = 0;

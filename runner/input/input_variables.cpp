@@ -10,6 +10,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/input/input_state.h"
+#include "runner/input/os_services.h"
 #include "runner/input/window_convert.h"
 
 namespace {
@@ -107,11 +108,11 @@ bool Variable_GetMouseY(CInstance*, int32_t, RValue* out) {
 }
 
 bool Variable_GetBrowserWidth(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, g_MainWindow.client_width);
+  RValue_SetReal(out, Platform_GetBrowserWidth());
   return true;
 }
 
 bool Variable_GetBrowserHeight(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, g_MainWindow.client_height);
+  RValue_SetReal(out, Platform_GetBrowserHeight());
   return true;
 }

@@ -1,13 +1,12 @@
 // File and folder builtins: existence, delete, rename, copy, folders,
 // attributes and the file search. Files are written only in the save area;
 // the bundle is only read.
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/os/file_names.h"
 #include "runner/base/console.h"
+#include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
@@ -15,8 +14,6 @@
 #include "runner/io/file_search.h"
 #include "runner/io/load_save.h"
 #include "runner/script/code_function.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,11 +24,6 @@ struct FileSearch {
 };
 
 FileSearch* g_search = nullptr;
-
-bool IsFolder(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_directory(fs::path(path), error);
-}
 
 void F_FileExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* name = Arg_GetString(args, 0);
@@ -85,22 +77,21 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* name = Arg_GetString(args, 0);
-  const bool exists = IsFolder(File_MapSave(name)) || IsFolder(File_MapBundle(name));
+  const bool exists = Directory_Exists(File_MapSave(name).c_str()) ||
+                      Directory_Exists(File_MapBundle(name).c_str());
   FileBuiltins_SetNumber(result, exists ? 1 : 0);
 }
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const std::string path = File_MapSave(Arg_GetString(args, 0));
-  std::error_code error;
-  if (!path.empty()) fs::create_directories(fs::path(path), error);
-  FileBuiltins_SetNumber(result, IsFolder(path) ? 1 : 0);
+  std::string path = File_MapSave(Arg_GetString(args, 0));
+  const bool created = !path.empty() && Directory_CreateTree(path.data());
+  FileBuiltins_SetNumber(result, created ? 1 : 0);
 }
 
 // Links inside are removed, never followed.
 void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   const std::string path = File_MapSave(Arg_GetString(args, 0));
-  std::error_code error;
-  if (!path.empty()) fs::remove_all(fs::path(path), error);
+  if (!path.empty()) Directory_Delete(path.c_str());
 }
 
 void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/text_util.h"
 #include "runner/foundation/builtin_args.h"
@@ -27,13 +28,14 @@ std::string DirectoryPart(const char* path, bool keep_separator) {
   return text;
 }
 
+// Helper texts handed over as the result, then freed.
+void SetOwnedText(RValue& result, char* text) {
+  FileBuiltins_SetText(result, text);
+  MM_Free(text);
+}
+
 void F_FilenameName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* path = Arg_GetString(args, 0);
-  const char* last = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (IsSeparator(*p)) last = p + 1;
-  }
-  FileBuiltins_SetText(result, last);
+  SetOwnedText(result, File_ExtractName(Arg_GetString(args, 0)));
 }
 
 void F_FilenamePath(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -60,13 +62,12 @@ void F_FilenameDir(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
   FileBuiltins_SetText(result, directory.c_str());
 }
 
-void F_FilenameDrive(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  FileBuiltins_SetText(result, "");
+void F_FilenameDrive(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  SetOwnedText(result, File_ExtractDrive(Arg_GetString(args, 0)));
 }
 
 void F_FilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const char* dot = std::strrchr(Arg_GetString(args, 0), '.');
-  FileBuiltins_SetText(result, dot != nullptr ? dot : "");
+  SetOwnedText(result, File_ExtractExtension(Arg_GetString(args, 0)));
 }
 
 void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

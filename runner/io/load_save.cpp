@@ -10,6 +10,7 @@
 
 #include "platform/os/file.h"
 #include "runner/base/console.h"
+#include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/io/real_path.h"
@@ -228,8 +229,8 @@ void LoadSave_CreateFileDirectories(const char* path) {
   const char* separator = std::strrchr(path, '/');
   if (separator == nullptr) separator = std::strrchr(path, '\\');
   if (separator == nullptr || separator == path) return;
-  std::error_code error;
-  fs::create_directories(fs::path(std::string(path, size_t(separator - path))), error);
+  std::string directory(path, size_t(separator - path));
+  Directory_CreateTree(directory.data());
 }
 
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {

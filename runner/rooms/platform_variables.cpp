@@ -1,7 +1,7 @@
 // The platform's six read-only builtin variables.
 #include <cstdint>
 
-#include "platform/os/system_info.h"
+#include "runner/base/platform_services.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/rooms/variables_game_rows.h"
@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double kOsWindows = 0;
-constexpr double kDeviceUnknown = -1;
 constexpr double kNotABrowser = -1;
 
 bool Real(RValue* out, double x) {
@@ -18,8 +17,8 @@ bool Real(RValue* out, double x) {
 }
 
 bool GetOsType(CInstance*, int32_t, RValue* out) { return Real(out, kOsWindows); }
-bool GetOsDevice(CInstance*, int32_t, RValue* out) { return Real(out, kDeviceUnknown); }
-bool GetOsVersion(CInstance*, int32_t, RValue* out) { return Real(out, PlatSystem_OSVersion()); }
+bool GetOsDevice(CInstance*, int32_t, RValue* out) { return Real(out, Platform_GetDeviceType()); }
+bool GetOsVersion(CInstance*, int32_t, RValue* out) { return Real(out, Platform_GetOSVersion()); }
 bool GetOsBrowser(CInstance*, int32_t, RValue* out) { return Real(out, kNotABrowser); }
 // The window's client size, which the input layer provides; without a
 // window it is 0.

@@ -8,6 +8,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/platform_services.h"
 #include "runner/base/mutex.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/io/load_save.h"
@@ -141,7 +142,11 @@ void AchievementCache_Load() {
   if (g_dirty) AchievementCache_Save();
 }
 
-void AchievementCache_Flush() { AchievementCache_Save(); }
+// The platform's achievements shut down right after the cache is saved.
+void AchievementCache_Flush() {
+  AchievementCache_Save();
+  Platform_ShutdownAchievements();
+}
 
 void Achievement_CreateMutex() {
   if (g_mutex == nullptr) g_mutex = Mutex_CreateNamed("comsachievementcache");

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/os/locale_info.h"
-#include "platform/os/network.h"
-#include "platform/window/display_dpi.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/platform_services.h"
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
 #include "runner/ds/builtins_ds.h"
@@ -19,6 +18,8 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/rvalue_results.h"
 #include "runner/input/input_state.h"
+#include "runner/input/mouse_buttons.h"
+#include "runner/input/os_services.h"
 #include "runner/input/virtual_buttons.h"
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
@@ -31,9 +32,7 @@
 
 namespace {
 
-constexpr double kDeviceUnknown = -1;
 constexpr float kOffsetNotGiven = 2147483648.0f;
-constexpr double kDefaultDpi = 96;
 
 void Real(RValue& result, double x) { RValue_SetReal(&result, x); }
 
@@ -41,7 +40,8 @@ void Real(RValue& result, double x) { RValue_SetReal(&result, x); }
   void function(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Real(result, value); }
 FIXED(F_Zero, 0)
 FIXED(F_One, 1)
-FIXED(F_DeviceUnknown, kDeviceUnknown)
+FIXED(F_DeviceUnknown, Platform_GetDeviceType())
+FIXED(F_CpuDetails, Platform_GetCPUDetails())
 FIXED(F_OsType, ReturnZeroValue())
 FIXED(F_OsIsPaused, Platform_IsPaused() ? 1 : 0)
 FIXED(F_WindowHasFocus, Window_HasFocus() ? 1 : 0)
@@ -52,29 +52,22 @@ FIXED(F_ApplicationSurfaceIsEnabled, g_FramePass.app_enabled ? 1 : 0)
 // Rows that exist for other platforms' games: no argument read, no result.
 void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
-// The machine's identity and the device's objects stay with the machine:
-// the map names the renderer and gives 0 for ids, sizes and pointers.
+// The machine's identity stays with the machine.
 void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  const int32_t map = DsMap_Create();
-  DsMap_AddString(map, "video_adapter_description", g_D3DDisplay.adapter.description);
-  for (const char* key :
-       {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid",
-        "video_adapter_revision", "video_adapter_dedicatedvideomemory",
-        "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory",
-        "video_d3d11_device", "video_d3d11_context", "video_d3d11_swapchain"}) {
-    DsMap_AddReal(map, key, 0);
-  }
+  const int32_t map = Platform_GetOSInfo();
   DsMap_AddString(map, "udid", "NOT SUPPORTED");
   DsMap_AddReal(map, "is64bit", 1);
   Real(result, map);
 }
 
 void F_OsGetLanguage(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetString(&result, PlatLocale_Language().c_str());
+  RValue_SetString(&result, Platform_GetLanguage());
 }
 
 void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_SetString(&result, PlatLocale_Region().c_str());
+  char* region = Platform_GetRegion();
+  RValue_SetString(&result, region);
+  MM_Free(region);
 }
 
 void F_OsGetConfig(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -84,20 +77,23 @@ void F_OsGetConfig(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc,
                             RValue* args) {
   if (argc > 0) Arg_GetBool(args, 0);
-  Real(result, PlatNetwork_IsConnected() ? 1 : 0);
+  Real(result, Platform_IsNetworkConnected() ? 1 : 0);
 }
 
 void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  Arg_GetInt32(args, 0);
-  Real(result, 0);
+  const int32_t locked = Arg_GetInt32(args, 0);
+  Platform_SetOrientationLock(1, 1, locked);
+  Real(result, Platform_GetOrientation());
 }
 
 void F_OsPowersaveEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   Arg_GetBool(args, 0);
+  Platform_SetPowerSave();
 }
 
 void F_ShopLeaveRating(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   for (int32_t i = 3; i >= 0; --i) Arg_GetString(args, i);
+  Platform_LeaveRating();
 }
 
 void F_VslReleaseMode(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -110,19 +106,12 @@ void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int32_t, 
   RValue_SetString(&result, nullptr);
 }
 
-double Dpi(bool vertical) {
-  float x = 0;
-  float y = 0;
-  if (!PlatWindow_GetDisplayDpi(&x, &y)) return kDefaultDpi;
-  return vertical ? y : x;
-}
-
 void F_DisplayGetDpiX(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  Real(result, Dpi(false));
+  Real(result, Platform_GetDisplayDpiX());
 }
 
 void F_DisplayGetDpiY(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-  Real(result, Dpi(true));
+  Real(result, Platform_GetDisplayDpiY());
 }
 
 void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -213,6 +202,31 @@ void F_DeviceMouseRawY(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
   Real(result, IO_GetMouseRawY(Arg_GetInt32(args, 0)));
 }
 
+void F_DeviceMouseCheckButton(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t device = Arg_GetInt32(args, 0);
+  IO_CheckMouseButtonDown(&result, Arg_GetInt32(args, 1), device);
+}
+
+void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int32_t,
+                                     RValue* args) {
+  const int32_t device = Arg_GetInt32(args, 0);
+  IO_CheckMouseButtonPressed(&result, Arg_GetInt32(args, 1), device);
+}
+
+void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int32_t,
+                                      RValue* args) {
+  const int32_t device = Arg_GetInt32(args, 0);
+  IO_CheckMouseButtonReleased(&result, Arg_GetInt32(args, 1), device);
+}
+
+void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  Real(result, Window_GetDeviceMouseRoomX(Arg_GetInt32(args, 0)));
+}
+
+void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  Real(result, Window_GetDeviceMouseRoomY(Arg_GetInt32(args, 0)));
+}
+
 void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const int32_t x = Arg_GetInt32(args, 0);
   const int32_t y = Arg_GetInt32(args, 1);
@@ -276,7 +290,7 @@ constexpr BuiltinRow kRows[] = {
     {"os_check_permission", F_Zero, 1},
     {"Vael_GetPlatform", F_OsType, 0},
     {"Vael_GetDevice", F_DeviceUnknown, 0},
-    {"Vael_GetCPUDetails", F_Zero, 0},
+    {"Vael_GetCPUDetails", F_CpuDetails, 0},
     {"Vael_GetSessionKey", F_Zero, 0},
     {"code_is_compiled", F_One, 0},
     {"window_has_focus", F_WindowHasFocus, 0},
@@ -316,6 +330,16 @@ constexpr BuiltinRow kRows[] = {
     {"application_get_position", F_ApplicationGetPosition, 0},
     {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
     {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"Vael_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Vael_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"Vael_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"Vael_MouseX", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"Vael_MouseY", F_DeviceMouseY, 1},
     {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
     {"Vael_MouseXRaw", F_DeviceMouseRawX, 1},
     {"device_mouse_raw_y", F_DeviceMouseRawY, 1},

@@ -2,6 +2,7 @@
 // runtime has "os_psp", the newer one the on-screen keyboard families.
 #include <cstdint>
 
+#include "runner/base/platform_services.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/script/code_constant.h"
 #include "runner/services/builtins_platform.h"
@@ -72,6 +73,7 @@ void Add(const PlatformConstant (&rows)[N]) {
 
 void Platform_RegisterConstants() {
   const bool newer = g_GameHeaderFlags.newer_runtime;
+  Platform_OSConstantsHook();
   Add(kOsBeforePsp);
   if (!newer) Add(kOsPsp);
   Add(kOsAfterPsp);

@@ -3,6 +3,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/mutex.h"
+#include "runner/base/platform_services.h"
 #include "runner/input/input_state.h"
 #include "runner/services/achievements.h"
 #include "runner/views/draw_frame.h"
@@ -22,6 +23,7 @@ void Platform_CreateMutexes() {
 void Platform_SetPauseEvent() { g_pause_pending = true; }
 
 void Platform_Tick() {
+  Platform_TickHook();
   Achievement_ProcessQueue();
   if (g_pause_pending) {
     DebugOutputConsole->Output("Pause event has been registered for this frame\n");

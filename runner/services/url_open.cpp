@@ -17,23 +17,22 @@ bool HasScheme(const std::string& url, const char* scheme) {
   return url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0;
 }
 
-// Back slashes become slashes and doubled slashes one, except the run right
-// after the scheme's colon.
-std::string Normalise(const char* url) {
+}  // namespace
+
+// In one pass: a slash after a slash stays only where the pair follows a
+// colon.
+std::string OpenURL_CollapseSlashes(const char* url) {
   std::string out;
-  bool after_colon = false;
   for (const char* p = url; *p != '\0'; ++p) {
     const char c = *p == '\\' ? '/' : *p;
-    if (c == '/') {
-      if (!after_colon && !out.empty() && out.back() == '/') continue;
-      if (!out.empty() && out.back() == ':') after_colon = true;
-    } else {
-      after_colon = false;
-    }
+    const size_t n = out.size();
+    if (c == '/' && n > 0 && out[n - 1] == '/' && (n < 2 || out[n - 2] != ':')) continue;
     out += c;
   }
   return out;
 }
+
+namespace {
 
 int32_t Fail(const char* reason) {
   DebugOutputConsole->Output("OpenURL: %s\n", reason);
@@ -50,7 +49,7 @@ int32_t Launch(const std::string& url) {
 }  // namespace
 
 int32_t OpenURL(const char* url) {
-  const std::string normal = Normalise(url);
+  const std::string normal = OpenURL_CollapseSlashes(url);
   if (!HasScheme(normal, "http:") && !HasScheme(normal, "https:") &&
       !HasScheme(normal, "mailto:")) {
     return Fail("only http, https and mailto addresses are opened.");
@@ -73,7 +72,7 @@ int32_t Platform_UrlOpen(const char* text) {
       return 0;
     }
     // Mapped paths are absolute: "file://" and the path make the file URI.
-    if (!path.empty()) return Launch("file://" + Normalise(path.c_str()));
+    if (!path.empty()) return Launch("file://" + OpenURL_CollapseSlashes(path.c_str()));
   }
   if (strncasecmp(text, "file:/", 6) == 0) {
     VM_ReportError("file URI protocol not support.");

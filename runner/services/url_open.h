@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // 0 when the opener started; otherwise the reason and "Could not launch
 // openUrl" go to the debug console and the answer is 1.
 int32_t OpenURL(const char* url);
+// The text OpenURL hands on: back slashes become slashes, and of each
+// doubled slash the first goes, except the pair right after a colon.
+std::string OpenURL_CollapseSlashes(const char* url);
 // url_open on a text: a name without a scheme (or with a drive letter)
 // opens the saved or included file of that name; "file:/" texts are
 // refused; anything else goes to OpenURL. Raises the runtime errors of a

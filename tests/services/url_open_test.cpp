@@ -62,6 +62,8 @@ TEST_F(UrlOpenTest, OnlyWebAndMailAddressesReachTheOpener) {
       {"http://example.com/a?b=1", nullptr, 0, "http://example.com/a?b=1"},
       {"HTTPS://example.com\\x//y", nullptr, 0, "HTTPS://example.com/x/y"},
       {"mailto:bees@example.com", nullptr, 0, "mailto:bees@example.com"},
+      // Three slashes after the colon become two, other runs one.
+      {"http:///example.com//a///b", nullptr, 0, "http://example.com/a/b"},
       {"no_such_file.txt", kProtocolMissing, 0, nullptr},
       // A second-character colon is a drive letter: a file name.
       {"C:\\bees.txt", kProtocolMissing, 0, nullptr},

@@ -1,0 +1,187 @@
+// The whole runner with the scripted dialog back end: the dialog,
+// file-name dialog, platform query and device-mouse builtins called through
+// the started runner's table, and the asynchronous answers delivered one
+// per dialog, oldest first, to an object's dialog event (7, 63).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/scripted/scripted_dialogs.h"
+#include "platform/window/window.h"
+#include "runner/data/link_record.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
+#include "runner/io/allowed_paths.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/whole_runner_test.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+using namespace test_support;
+
+constexpr int32_t kDialogEvent = 63;
+
+ScriptedDialogs* g_scripted = nullptr;
+// "id:status" of each dialog event, in delivery order.
+std::vector<std::string> g_events;
+std::vector<double> g_async_ids;
+std::vector<std::string> g_results;
+
+double MapReal(const CDS_Map* map, const char* name) {
+  RValue key = String(name);
+  const CDS_MapPair* pair = map->Find(&key);
+  RValue_Free(&key);
+  return pair != nullptr ? pair->value.real : -1;
+}
+
+RValue& OnDialog(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (const CDS_Map* map = DsMap_Get(g_AsyncLoad)) {
+    g_events.push_back(std::to_string(int(MapReal(map, "id"))) + ":" +
+                       std::to_string(int(MapReal(map, "status"))));
+  }
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kRows = {
+    CompiledCodeRow{"vsl_Object_dialog", OnDialog, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = 1;
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+std::string TextResult(const char* name, std::initializer_list<RValue> args) {
+  RValue result = CallRow(name, args);
+  std::string text = TextOf(result);
+  RValue_Free(&result);
+  return text;
+}
+
+// Before the first frame: the modal rows answered at once, then five
+// asynchronous dialogs queued with their answers; the run ends after the
+// eighth frame.
+void Drive(int32_t sleep) {
+  if (sleep == 1) {
+    g_scripted->Answer(true);
+    g_results.push_back(std::to_string(int(CallReal("show_question", {String("Sure?")}))));
+    g_scripted->Answer(true, "12abc");
+    g_results.push_back(std::to_string(int(CallReal("get_integer", {String("n"), Real(1)}))));
+    g_scripted->Answer(true, "Ann");
+    g_results.push_back(TextResult("get_string", {String("Name"), String("")}));
+    g_scripted->Answer(true, "/tmp/level.dat");
+    g_results.push_back(TextResult("get_open_filename", {String("Levels|*.dat"), String("")}));
+    g_scripted->Answer(true, "/tmp/level2.dat");
+    g_results.push_back(TextResult(
+        "get_open_filename_ext", {String("Levels|*.dat"), String(""), String("/tmp"), String("Open")}));
+    g_scripted->Answer(true, "/tmp/shot");
+    g_results.push_back(TextResult("get_save_filename", {String("Pictures|*.png"), String("")}));
+    g_scripted->Answer(false);
+    g_results.push_back(TextResult(
+        "get_save_filename_ext", {String("Pictures|*.png"), String(""), String(""), String("")}));
+    for (const char* name : {"device_mouse_check_button", "Vael_MouseCheckButton",
+                             "device_mouse_check_button_pressed", "Vael_MouseCheckButtonPressed",
+                             "device_mouse_check_button_released", "Vael_MouseCheckButtonReleased"}) {
+      g_results.push_back(name + std::string("=") +
+                          std::to_string(int(CallReal(name, {Real(0), Real(1)}))));
+    }
+    for (const char* name : {"device_mouse_x", "Vael_MouseX", "device_mouse_y", "Vael_MouseY"}) {
+      CallReal(name, {Real(0)});
+    }
+    g_results.push_back(TextResult("os_get_language", {}));
+
+    g_async_ids.push_back(CallReal("get_integer_async", {String("n"), Real(0)}));
+    g_async_ids.push_back(CallReal("get_string_async", {String("s"), String("")}));
+    g_async_ids.push_back(CallReal("show_message_async", {String("m")}));
+    g_async_ids.push_back(CallReal("show_question_async", {String("q")}));
+    g_async_ids.push_back(CallReal("get_login_async", {String(""), String("")}));
+    g_scripted->Answer(true, "7");
+    g_scripted->Answer(false);
+    g_scripted->Answer(true);
+    g_scripted->Answer(false);
+    g_scripted->Answer(true, "bob", "pw");
+  }
+  if (sleep == 9) Window_PostQuit();
+}
+
+class RunnerDialogsTest : public WholeRunnerTest {
+ protected:
+  void SetUp() override {
+    WholeRunnerTest::SetUp();
+    g_scripted = &scripted;
+    g_events.clear();
+    g_async_ids.clear();
+    g_results.clear();
+    LoopClock::on_sleep = Drive;
+    LinkRecord_SetLinkFunction(Link);
+  }
+  void TearDown() override {
+    PlatDialog_SetBackend(nullptr);
+    g_scripted = nullptr;
+    WholeRunnerTest::TearDown();
+  }
+  void OnServicesInstalled() override { PlatDialog_SetBackend(&scripted); }
+
+  std::string WriteGame() {
+    datafile::DataFileWriter w;
+    datafile::Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.runtime_generation = 2;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    w.Gen8(header);
+    w.Strg();
+    datafile::Object listener;
+    listener.name = "obj_listener";
+    listener.events[7].push_back({kDialogEvent, 0});
+    w.Objt({listener});
+    datafile::RoomRecord room;
+    room.name = "rm_dialogs";
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    datafile::RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    w.Room({room});
+    return WriteGameFile("dialogs.win", w.Finish());
+  }
+
+  ScriptedDialogs scripted;
+  ScopedEnv lang{"LANG", "hsb_DE.UTF-8"};
+  ScopedEnv all{"LC_ALL", nullptr};
+  ScopedEnv messages{"LC_MESSAGES", nullptr};
+};
+
+TEST_F(RunnerDialogsTest, BuiltinsOfTheStartedRunnerAskThroughTheBackEnd) {
+  ASSERT_EQ(Run(WriteGame()), 0);
+  const std::vector<std::string> results = {
+      "1", "12", "Ann", "/tmp/level.dat", "/tmp/level2.dat", "/tmp/shot.png", "",
+      "device_mouse_check_button=0", "Vael_MouseCheckButton=0",
+      "device_mouse_check_button_pressed=0", "Vael_MouseCheckButtonPressed=0",
+      "device_mouse_check_button_released=0", "Vael_MouseCheckButtonReleased=0", "dsb"};
+  EXPECT_EQ(g_results, results);
+  ASSERT_EQ(g_async_ids.size(), 5u);
+  for (size_t i = 1; i < g_async_ids.size(); ++i) EXPECT_EQ(g_async_ids[i], g_async_ids[0] + double(i));
+  auto event = [&](size_t i, int status) {
+    return std::to_string(int(g_async_ids[i])) + ":" + std::to_string(status);
+  };
+  const std::vector<std::string> events = {event(0, 1), event(1, 0), event(2, 1), event(3, 0),
+                                           event(4, 4)};
+  EXPECT_EQ(g_events, events);
+  ASSERT_EQ(scripted.opened.size(), 12u) << "seven modal dialogs, then five one at a time";
+  EXPECT_EQ(scripted.opened[7].kind, PLAT_DIALOG_INPUT);
+  EXPECT_EQ(scripted.opened[11].kind, PLAT_DIALOG_LOGIN);
+}
+
+}  // namespace
