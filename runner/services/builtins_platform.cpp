@@ -18,7 +18,6 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/rvalue_results.h"
 #include "runner/input/input_state.h"
-#include "runner/input/mouse_buttons.h"
 #include "runner/input/os_services.h"
 #include "runner/input/virtual_buttons.h"
 #include "runner/input/window_control.h"
@@ -202,31 +201,6 @@ void F_DeviceMouseRawY(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
   Real(result, IO_GetMouseRawY(Arg_GetInt32(args, 0)));
 }
 
-void F_DeviceMouseCheckButton(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const int32_t device = Arg_GetInt32(args, 0);
-  IO_CheckMouseButtonDown(&result, Arg_GetInt32(args, 1), device);
-}
-
-void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int32_t,
-                                     RValue* args) {
-  const int32_t device = Arg_GetInt32(args, 0);
-  IO_CheckMouseButtonPressed(&result, Arg_GetInt32(args, 1), device);
-}
-
-void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int32_t,
-                                      RValue* args) {
-  const int32_t device = Arg_GetInt32(args, 0);
-  IO_CheckMouseButtonReleased(&result, Arg_GetInt32(args, 1), device);
-}
-
-void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  Real(result, Window_GetDeviceMouseRoomX(Arg_GetInt32(args, 0)));
-}
-
-void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  Real(result, Window_GetDeviceMouseRoomY(Arg_GetInt32(args, 0)));
-}
-
 void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const int32_t x = Arg_GetInt32(args, 0);
   const int32_t y = Arg_GetInt32(args, 1);
@@ -330,16 +304,6 @@ constexpr BuiltinRow kRows[] = {
     {"application_get_position", F_ApplicationGetPosition, 0},
     {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
     {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
-    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
-    {"Vael_MouseCheckButton", F_DeviceMouseCheckButton, 2},
-    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"Vael_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
-    {"Vael_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
-    {"device_mouse_x", F_DeviceMouseX, 1},
-    {"Vael_MouseX", F_DeviceMouseX, 1},
-    {"device_mouse_y", F_DeviceMouseY, 1},
-    {"Vael_MouseY", F_DeviceMouseY, 1},
     {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
     {"Vael_MouseXRaw", F_DeviceMouseRawX, 1},
     {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
