@@ -229,20 +229,25 @@ void InputQuery_OpenInputAsync(const char* caption, const char* prompt, const ch
   Open(DIALOG_INPUT, id);
 }
 
-void InputQuery_OpenQuestionAsync(const char* caption, const char* text, int32_t id) {
+namespace {
+
+// A question or a message: a caption and a text, no answer yet.
+void OpenWithText(DialogKind kind, const char* caption, const char* text, int32_t id) {
   InputQueryState& s = g_InputQueryState;
   s.caption = caption;
   s.text = text;
   s.answer.clear();
-  Open(DIALOG_QUESTION, id);
+  Open(kind, id);
+}
+
+}  // namespace
+
+void InputQuery_OpenQuestionAsync(const char* caption, const char* text, int32_t id) {
+  OpenWithText(DIALOG_QUESTION, caption, text, id);
 }
 
 void InputQuery_OpenMessageAsync(const char* caption, const char* text, int32_t id) {
-  InputQueryState& s = g_InputQueryState;
-  s.caption = caption;
-  s.text = text;
-  s.answer.clear();
-  Open(DIALOG_MESSAGE, id);
+  OpenWithText(DIALOG_MESSAGE, caption, text, id);
 }
 
 void InputQuery_OpenLoginAsync(const char* user_name, const char* password, int32_t id) {
