@@ -26,6 +26,7 @@
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/sequences/builtins_layer_sequence.h"
+#include "runner/sequences/builtins_skeleton.h"
 #include "runner/services/builtins_other_platforms.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/steam.h"
@@ -37,9 +38,9 @@
 
 namespace {
 
-// The graphics rows, then the camera rows.
+// The graphics rows (the skeletons' among them), then the camera rows.
 void RegisterGraphicGroup() {
-  Graphics_RegisterFunctions();
+  Graphics_RegisterFunctions(Skeleton_RegisterFunctions);
   Camera_RegisterFunctions();
 }
 

@@ -6,7 +6,7 @@
 #include "runner/input/builtins_display.h"
 #include "runner/sprites/builtins_draw.h"
 
-void Graphics_RegisterFunctions() {
+void Graphics_RegisterFunctions(void (*skeleton_rows)()) {
   Display_RegisterFunctions();
   Window_RegisterControlFunctions();
   Screen_RegisterFunctions();
@@ -22,7 +22,8 @@ void Graphics_RegisterFunctions() {
   Draw_RegisterSpriteFunctions();
   Draw_RegisterCornerIdFunction();
   Surface_RegisterFunctions();
-  // The skeleton rows join here with skeleton drawing.
+  // The skeleton rows live with skeleton drawing, above this folder.
+  if (skeleton_rows != nullptr) skeleton_rows();
   Draw_RegisterSkeletonFlagFunctions();
   Draw_RegisterVectorFunctions();
 }

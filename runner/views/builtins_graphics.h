@@ -2,7 +2,9 @@
 // order) and the families of this folder.
 #pragma once
 
-void Graphics_RegisterFunctions();
+// The skeleton rows come from the skeletal sprites' folder, above this
+// one; without them the group is registered without its skeleton family.
+void Graphics_RegisterFunctions(void (*skeleton_rows)() = nullptr);
 
 // screen_save, screen_save_part, draw_getpixel, draw_getpixel_ext.
 void Screen_RegisterFunctions();

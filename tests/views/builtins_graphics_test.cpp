@@ -113,7 +113,8 @@ TEST_F(GraphicsBuiltinsTest, RegistersTheFamiliesInOrderWithColourTwins) {
   EXPECT_STREQ(g_BuiltinFunctions[g_BuiltinFunctionCount - 1].name, "draw_get_swf_aa_level");
 
   // Every colour row is followed by its color twin: same function, same
-  // count. The skeleton rows are not here yet: 187 functions, 28 twins.
+  // count. Without the skeleton rows, which the application's registration
+  // hands in: 187 functions, 28 twins.
   int32_t twins = 0;
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
     const BuiltinFunctionEntry& row = g_BuiltinFunctions[i];
@@ -146,7 +147,8 @@ TEST_F(GraphicsBuiltinsTest, RegistersTheFamiliesInOrderWithColourTwins) {
 // The group's whole list: every row in registration order with the count
 // it records, colour spellings side by side. The skeleton builtins' 42 rows
 // (38 functions, 3 of them twice for the colour spelling, and
-// skeleton_animation_get under a second name) come with skeleton sprites.
+// skeleton_animation_get under a second name) join from the skeletal
+// sprites' folder at the application's registration.
 TEST_F(GraphicsBuiltinsTest, RegistersEveryRowInOrderWithItsCount) {
   struct Row {
     const char* name;
