@@ -253,30 +253,36 @@ const std::vector<Row> kRows = {
     {"skeleton_bone_list", {kSkeletonSprite, kList}, "-1", "-1", nullptr, true},
     {"skeleton_slot_list", {kSkeletonSprite, kList}, "-1", "-1", nullptr, true},
     {"skeleton_slot_data", {kSkeletonSprite, kList}, "-1", "1", nullptr, true},
-    {"skeleton_animation_list", {kGemSprite, kList}, "raised: skeleton_animation_list: Sprite is not a Skeleton",
+    {"skeleton_animation_list", {kGemSprite, kList},
+     "raised: skeleton_animation_list: Sprite is not a Skeleton",
      "raised: skeleton_animation_list: Sprite is not a Skeleton"},
-    {"skeleton_skin_list", {kNoSprite, kList}, "raised: skeleton_skin_list: Sprite is not a Skeleton",
+    {"skeleton_skin_list", {kNoSprite, kList},
+     "raised: skeleton_skin_list: Sprite is not a Skeleton",
      "raised: skeleton_skin_list: Sprite is not a Skeleton"},
-    {"skeleton_bone_list", {kGemSprite, kList}, "raised: skeleton_bone_list: Sprite is not a Skeleton",
+    {"skeleton_bone_list", {kGemSprite, kList},
+     "raised: skeleton_bone_list: Sprite is not a Skeleton",
      "raised: skeleton_bone_list: Sprite is not a Skeleton"},
     {"skeleton_slot_list", {-1, kList}, "raised: skeleton_slot_list: Sprite is not a Skeleton",
      "raised: skeleton_slot_list: Sprite is not a Skeleton"},
-    {"skeleton_slot_data", {kGemSprite, kList}, "raised: skeleton_slot_map: Sprite is not a Skeleton",
+    {"skeleton_slot_data", {kGemSprite, kList},
+     "raised: skeleton_slot_map: Sprite is not a Skeleton",
      "raised: skeleton_slot_map: Sprite is not a Skeleton"},
     {"skeleton_animation_list", {kSkeletonSprite, kNoList},
      "raised: Data structure with index does not exist.",
      "raised: Data structure with index does not exist."},
     // Draws: nothing and no word for a sprite that is not skeletal.
-    {"draw_skeleton", {kGemSprite, "walk", "default", 2.7, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1", "-1"},
-    {"draw_skeleton_time", {kNoSprite, "walk", "default", 0.5, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1", "-1"},
+    {"draw_skeleton", {kGemSprite, "walk", "default", 2.7, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1",
+     "-1"},
+    {"draw_skeleton_time", {kNoSprite, "walk", "default", 0.5, 10, 10, 1, 1, 0, 0xFFFFFF, 1},
+     "-1", "-1"},
     {"draw_skeleton_collision", {kGemSprite, "walk", 3, 10, 10, 1, 1, 0, 0xFFFFFF}, "-1", "-1"},
-    {"draw_skeleton_time", {kSkeletonSprite, "walk", "default", 0.5, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1", "-1"},
-    {"draw_skeleton_collision", {kSkeletonSprite, "walk", 3, 10, 10, 1, 1, 0, 0xFFFFFF}, "-1", "-1"},
     {"draw_skeleton_instance", {kSelfId, "walk", "default", 2.7},
      "raised: draw_skeleton_instance() - wrong number of arguments",
      "raised: draw_skeleton_instance() - wrong number of arguments"},
-    {"draw_skeleton_instance", {-4, "walk", "default", 2.7, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1", "-1"},
-    {"draw_skeleton_instance", {kSelfId, "walk", "default", 2.7, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1", "-1"},
+    {"draw_skeleton_instance", {-4, "walk", "default", 2.7, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, "-1",
+     "-1"},
+    {"draw_skeleton_instance", {kSelfId, "walk", "default", 2.7, 10, 10, 1, 1, 0, 0xFFFFFF, 1},
+     "-1", "-1"},
 };
 
 // What the rows showed, and what was noticed around them.
@@ -290,6 +296,10 @@ struct Outcome {
   float last_update_after_instance_draw = -1.0f;
   float own_frame_after_instance_draw = -1.0f;
   int32_t custom_attachments = -1;
+  std::string time_draw_shown;
+  std::string collision_draw_shown;
+  int32_t applies_by_time_and_collision = -1;
+  float frame_after_other_draws = -1.0f;
   std::string bone_maps_after_set;
 };
 
@@ -343,6 +353,16 @@ void RunRows(CInstance* self) {
     g_outcome.last_update_after_instance_draw = g_fake->updates.back();
   }
   if (state != nullptr) g_outcome.custom_attachments = int32_t(state->custom_attachments.size());
+  // The time and collision draws pose a state of their own.
+  const int32_t applies = g_fake != nullptr ? g_fake->applies : 0;
+  g_outcome.time_draw_shown = CallShown(
+      self, "draw_skeleton_time",
+      {double(kSkeletonSprite), "run", "default", 0.5, 10, 10, 1, 1, 0, 0xFFFFFF, 1}, list, map);
+  g_outcome.collision_draw_shown =
+      CallShown(self, "draw_skeleton_collision",
+                {double(kSkeletonSprite), "walk", 3, 10, 10, 1, 1, 0, 0xFFFFFF}, list, map);
+  if (g_fake != nullptr) g_outcome.applies_by_time_and_collision = g_fake->applies - applies;
+  if (state != nullptr) g_outcome.frame_after_other_draws = state->frame;
   CallShown(self, "ds_list_destroy", {kList}, list, map);
   CallShown(self, "ds_map_destroy", {kMap}, list, map);
   g_outcome.console = console.text;
@@ -496,6 +516,10 @@ TEST_F(RunnerSkeletonBuiltinsTest, WithTheScriptedRuntimeEveryRowWorksOnTheInsta
   // The copy restarts "walk" at frame 0 and moves on to 2.7 of its 90
   // frames of 1.5 s.
   EXPECT_NEAR(g_outcome.last_update_after_instance_draw, 2.7f / 90.0f * 1.5f, 1e-5);
+  EXPECT_EQ(g_outcome.time_draw_shown, "-1");
+  EXPECT_EQ(g_outcome.collision_draw_shown, "-1");
+  EXPECT_EQ(g_outcome.applies_by_time_and_collision, 2);
+  EXPECT_EQ(g_outcome.frame_after_other_draws, 2.0f);
   const std::string& log = g_outcome.console;
   EXPECT_NE(log.find("WARNING: Could not find animation \"fly\"\n"), std::string::npos) << log;
   EXPECT_NE(log.find("WARNING: Could not find event with name \"jump\" in animation \"walk\"\n"),
@@ -519,6 +543,8 @@ TEST_F(RunnerSkeletonBuiltinsTest, WithoutARuntimeEveryRowAnswersItsDefault) {
   ExpectRows(false);
   EXPECT_EQ(g_outcome.image_index_after_set, 7.0f);
   EXPECT_EQ(g_outcome.bone_maps_after_set, "length=20 x=3 x=3 y=-");
+  EXPECT_EQ(g_outcome.time_draw_shown, "-1");
+  EXPECT_EQ(g_outcome.collision_draw_shown, "-1");
   const std::string& log = g_outcome.console;
   EXPECT_NE(log.find("skeleton_draw_instance: specified instance 100001 does not have skeleton "
                      "data\n"),
