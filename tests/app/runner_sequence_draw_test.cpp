@@ -23,6 +23,7 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
+#include "runner/views/draw_sequence.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
@@ -95,9 +96,32 @@ RValue& OnActorDraw(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   return result;
 }
 
-const std::array<CompiledCodeRow, 2> kRows = {
+// The nine states a clip mask changes, before and after the layers of
+// the second frame.
+SequenceStencilStates g_states_before{}, g_states_after{};
+int32_t g_states_seen = 0;
+
+RValue& OnDrawBegin(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (g_steps == 2) {
+    Sequence_SaveStencilStates(&g_states_before);
+    ++g_states_seen;
+  }
+  return result;
+}
+
+RValue& OnDrawEnd(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (g_steps == 2) {
+    Sequence_SaveStencilStates(&g_states_after);
+    ++g_states_seen;
+  }
+  return result;
+}
+
+const std::array<CompiledCodeRow, 4> kRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_1", OnBeginStep, nullptr},
-    CompiledCodeRow{"vsl_Object_obj_actor_Draw_0", OnActorDraw, nullptr}};
+    CompiledCodeRow{"vsl_Object_obj_actor_Draw_0", OnActorDraw, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_watch_Draw_72", OnDrawBegin, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_watch_Draw_73", OnDrawEnd, nullptr}};
 VSLVariableRecord* g_no_variables[] = {nullptr};
 VSLFunctionRecord* g_no_functions[] = {nullptr};
 
@@ -229,6 +253,9 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     g_screen.clear();
     g_actor_draws = 0;
     g_actor_worlds.clear();
+    g_states_before = {};
+    g_states_after = {};
+    g_states_seen = 0;
     g_recording = nullptr;
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
@@ -287,6 +314,8 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     Object watch;
     watch.name = "obj_watch";
     watch.events[EVENT_STEP].push_back({1, 0});
+    watch.events[EVENT_DRAW].push_back({72, 2});
+    watch.events[EVENT_DRAW].push_back({73, 3});
     Object actor_object;
     actor_object.name = "obj_actor";
     actor_object.events[EVENT_DRAW].push_back({0, 1});
@@ -486,6 +515,10 @@ TEST_F(RunnerSequenceDrawTest, SequenceElementsDrawTheirTracksOnTheirLayers) {
   }
   EXPECT_FALSE(after[0]->draw.depthStencil.stencilEnable);
   EXPECT_EQ(after[0]->draw.blend.writeMask, 0xF);
+  EXPECT_EQ(g_states_seen, 2);
+  for (int32_t i = 0; i < SEQUENCE_STENCIL_STATE_COUNT; ++i) {
+    EXPECT_EQ(g_states_after.values[i], g_states_before.values[i]) << i;
+  }
 
   // On screen: the main sprite in its colour inside its box, the room
   // around it.
