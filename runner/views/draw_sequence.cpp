@@ -218,8 +218,9 @@ void Sequence_DrawGraphicTrack(const SequenceDraw& at, TrackEvalNode* node,
   bool unscaled = false;
   Matrix world;
   if (sprite->NineSliceEnabled()) {
-    const float sx = std::sqrt(node->matrix[0] * node->matrix[0] + node->matrix[1] * node->matrix[1]);
-    const float sy = std::sqrt(node->matrix[4] * node->matrix[4] + node->matrix[5] * node->matrix[5]);
+    const float* n = node->matrix;
+    const float sx = std::sqrt(n[0] * n[0] + n[1] * n[1]);
+    const float sy = std::sqrt(n[4] * n[4] + n[5] * n[5]);
     const bool near_one = sx >= 0.999f && sx <= 1.001f && sy >= 0.999f && sy <= 1.001f;
     if (!near_one) {
       // Squashed to nothing: nothing to see, and no world to divide.
@@ -274,7 +275,8 @@ void Sequence_DrawInstanceTrack(const SequenceDraw& at, CSequenceBaseTrack* trac
     const int32_t entry = InstanceTable_FindIndexExact(table, SequenceEvalStack_Path());
     if (entry < 0 || table->buckets[entry].value.instanceId < 0) continue;
     CInstance* instance = Instance_FindByID(table->buckets[entry].value.instanceId);
-    if (instance == nullptr || (instance->instance_flags & kInstanceDrawMask) != INSTANCE_FLAG_VISIBLE ||
+    if (instance == nullptr ||
+        (instance->instance_flags & kInstanceDrawMask) != INSTANCE_FLAG_VISIBLE ||
         instance->object_class == nullptr) {
       continue;
     }
@@ -463,9 +465,15 @@ void Sequence_DrawTrackList(const SequenceDraw& at, TrackEvalNode* nodes, const 
       if (!clip_part && node != nullptr) {
         const Matrix saved = PushWorld(NodeMatrix(node));
         switch (type) {
-          case TRACK_TYPE_GRAPHIC: Sequence_DrawGraphicTrack(at, node, track, heads, sequence); break;
-          case TRACK_TYPE_SEQUENCE: Sequence_DrawSequenceTrack(at, node, track, heads, sequence); break;
-          case TRACK_TYPE_CLIP_MASK: Sequence_DrawClipMaskTrack(at, node, track, heads, sequence); break;
+          case TRACK_TYPE_GRAPHIC:
+            Sequence_DrawGraphicTrack(at, node, track, heads, sequence);
+            break;
+          case TRACK_TYPE_SEQUENCE:
+            Sequence_DrawSequenceTrack(at, node, track, heads, sequence);
+            break;
+          case TRACK_TYPE_CLIP_MASK:
+            Sequence_DrawClipMaskTrack(at, node, track, heads, sequence);
+            break;
           case TRACK_TYPE_INSTANCE: Sequence_DrawInstanceTrack(at, track, heads, sequence); break;
           default: break;
         }

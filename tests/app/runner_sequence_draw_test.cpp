@@ -182,10 +182,12 @@ datafile::TrackRecord Parameter(int32_t kind, float value) {
   return t;
 }
 
-// A 4 x 4 frame in one colour (bytes red, green, blue).
+// A square frame in one colour (bytes red, green, blue), 4 pixels a side by default.
 datafile::PackerImage Frame(uint8_t red, uint8_t green, uint8_t blue, int32_t side = 4) {
   datafile::PackerImage image{side, side, {}};
-  for (int32_t i = 0; i < side * side; ++i) image.rgba.insert(image.rgba.end(), {red, green, blue, 0xFF});
+  for (int32_t i = 0; i < side * side; ++i) {
+    image.rgba.insert(image.rgba.end(), {red, green, blue, 0xFF});
+  }
   return image;
 }
 
