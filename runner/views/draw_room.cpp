@@ -20,6 +20,7 @@
 #include "runner/sprites/background_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
+#include "runner/views/draw_sequence.h"
 #include "runner/views/draw_tilemap.h"
 
 namespace {
@@ -158,6 +159,7 @@ void View_DrawRoomLayers(const DrawRect& rect) {
           ParticleSystem_DrawElement(static_cast<const CLayerParticleSystemElement*>(e)->system_id);
           break;
         case LAYER_ELEMENT_TILE: Layer_DrawTile(rect, layer, e); break;
+        case LAYER_ELEMENT_SEQUENCE: Layer_DrawSequence(rect, layer, e); break;
         default: break;
       }
       if (stop) break;
