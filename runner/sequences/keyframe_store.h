@@ -68,6 +68,8 @@ class Keyframe : public KeyframeBase {
   int32_t ChannelCount() override;
   KKObjectBase* ChannelAt(int32_t position) override;
   void SetChannels(const RValue* value) override;
+  // The key of the first occupied channel in map order, or null.
+  Key* FirstChannelKey();
 
   CHashMap<int32_t, Key*>* channels = nullptr;
 };
@@ -149,6 +151,11 @@ Key* Keyframe_GetFirstChannel(Keyframe<Key>* keyframe) {
     if (map->buckets[i].hash != 0 && map->buckets[i].value != nullptr) return map->buckets[i].value;
   }
   return nullptr;
+}
+
+template <typename Key>
+Key* Keyframe<Key>::FirstChannelKey() {
+  return Keyframe_GetFirstChannel(this);
 }
 
 // The channel lookups of the colour and real tracks' point lists: the
