@@ -35,6 +35,11 @@ TEST_F(ScriptViewTest, ObjectsOfAClassShareOneRootedPrototype) {
   EXPECT_STREQ(a->class_name, "Sequence");
   EXPECT_STREQ(prototype->class_name, "SequencePrototype");
   EXPECT_GE(g_pObjectContainer->objects.Find(prototype), 0);
+  // A collection keeps the prototype: the root container holds it.
+  Collect(false);
+  EXPECT_EQ(SequenceScript_Prototype(SEQUENCE_SCRIPT_SEQUENCE), prototype);
+  EXPECT_EQ(b->prototype, prototype);
+  EXPECT_EQ(Real(b, "volume"), 1.0);
   // The properties live on the prototype only.
   EXPECT_EQ(a->FindSlot(VariableStruct_ReadId("loopmode")), nullptr);
   EXPECT_NE(prototype->FindSlot(VariableStruct_ReadId("loopmode")), nullptr);
