@@ -266,13 +266,19 @@ TEST_F(ScriptViewTest, KeyframeArraysShowTheResolvedStoreAndReplaceItWhole) {
   EXPECT_EQ(Real(group, "keyframes"), -1.0);
   EXPECT_EQ(Raised([&] { Set(group, "keyframes", one); }), "Track data is corrupted");
 
-  // A store's own member reads and writes the store itself.
+  for (RValue* v : {&keyframes, &one, &five, &other}) RValue_Free(v);
+
+  // A store's own member reads and writes the store itself, also after a
+  // collection (the store keeps its accessor; the test's arrays are gone).
+  Collect(false);
   IKeyframeStore* store = target->GetKeyframeStore();
   EXPECT_EQ(Raised([&] { Get(store, "keyframes", 9); }),
             "trying to access index 9 from an array with 5 elements");
-  Set(store, "keyframes", one);
-  EXPECT_EQ(Object(store, "keyframes", 0), second);
-  for (RValue* v : {&keyframes, &one, &five, &other}) RValue_Free(v);
+  RValue again = Objects({target->Store()->keyframeArray[4]});
+  Set(store, "keyframes", again);
+  RValue_Free(&again);
+  EXPECT_EQ(store->GetKeyframeCount(), 1);
+  EXPECT_EQ(Object(store, "keyframes", 0), k);
 }
 
 TEST_F(ScriptViewTest, SequenceStoresRefuseElementReads) {
