@@ -27,6 +27,7 @@
 #include "runner/script/builtins_misc.h"
 #include "runner/sequences/builtins_layer_sequence.h"
 #include "runner/sequences/builtins_skeleton.h"
+#include "runner/sequences/builtins_sequence.h"
 #include "runner/services/builtins_other_platforms.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/steam.h"
@@ -51,6 +52,9 @@ void RegisterVaelGroup() {
   InitWin8Functions();
   Layer_RegisterFunctions(LayerSequence_RegisterFunctions);
 }
+
+// The resource rows, the sequences' and curves' among them.
+void RegisterResourceGroup() { Function_Resource_Register(Sequence_RegisterFunctions); }
 
 // The shader and vertex-format rows, then the platform's.
 void RegisterShadersGroup() {
@@ -91,7 +95,7 @@ constexpr std::array<BuiltinGroup, 19> kGroups = {{
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", Function_File_Register},
-    {"Resource..", Function_Resource_Register},
+    {"Resource..", RegisterResourceGroup},
     {"Interaction..", Interaction_RegisterFunctions},
     {"3D..", GPUBuiltins_Register},
     {"Particle..", Function_Particle_Register},

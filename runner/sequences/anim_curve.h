@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runner/sequences/sequence_base.h"
+#include "runner/sequences/sequence_script.h"
 
 class CSequenceParameterTrack;
 struct DataImage;
@@ -13,7 +14,10 @@ struct SequenceCursor;
 
 class CCurvePoint : public CSequenceBaseClass {
  public:
-  CCurvePoint() { object_kind = SEQUENCE_KIND_POINT; }
+  CCurvePoint() {
+    object_kind = SEQUENCE_KIND_POINT;
+    SequenceScript_Bind(this, SEQUENCE_SCRIPT_POINT);
+  }
 
   float posX = 0.0f;
   float value = 0.0f;
@@ -25,7 +29,10 @@ class CCurvePoint : public CSequenceBaseClass {
 
 class CAnimCurveChannel : public CSequenceBaseClass {
  public:
-  CAnimCurveChannel() { object_kind = SEQUENCE_KIND_CHANNEL; }
+  CAnimCurveChannel() {
+    object_kind = SEQUENCE_KIND_CHANNEL;
+    SequenceScript_Bind(this, SEQUENCE_SCRIPT_CHANNEL);
+  }
   ~CAnimCurveChannel() override;
 
   bool Mark(uint32_t* bits, int32_t bit_count) override;
@@ -58,7 +65,10 @@ class CAnimCurveChannel : public CSequenceBaseClass {
 
 class CAnimCurve : public CSequenceBaseClass {
  public:
-  CAnimCurve() { object_kind = SEQUENCE_KIND_CURVE; }
+  CAnimCurve() {
+    object_kind = SEQUENCE_KIND_CURVE;
+    SequenceScript_Bind(this, SEQUENCE_SCRIPT_CURVE);
+  }
   ~CAnimCurve() override;
 
   bool Mark(uint32_t* bits, int32_t bit_count) override;

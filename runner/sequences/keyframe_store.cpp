@@ -3,6 +3,7 @@
 #include "runner/sequences/keyframe_store.h"
 
 #include "runner/base/memory_manager.h"
+#include "runner/base/text_util.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
@@ -10,6 +11,7 @@
 #include "runner/sequences/chash_map_ops.h"
 #include "runner/sequences/sequence.h"
 #include "runner/sequences/sequence_manager.h"
+#include "runner/sequences/sequence_script.h"
 #include "runner/sequences/sequence_tracks.h"
 
 namespace {
@@ -121,9 +123,30 @@ void KeyChannelMap_FreeWithKeys(CHashMap<int32_t, Key*>* map) {
   delete map;
 }
 
+KeyframeBase::KeyframeBase() {
+  object_kind = SEQUENCE_KIND_KEYFRAME;
+  SequenceScript_Bind(this, SEQUENCE_SCRIPT_KEYFRAME);
+}
+
+template <typename Key>
+int32_t Keyframe<Key>::ChannelCount() {
+  int32_t count = 0;
+  for (int32_t i = 0; i < channels->size; ++i) {
+    if (channels->buckets[i].hash != 0) ++count;
+  }
+  return count;
+}
+
+template <typename Key>
+KKObjectBase* Keyframe<Key>::ChannelAt(int32_t position) {
+  for (int32_t i = 0; i < channels->size; ++i) {
+    if (channels->buckets[i].hash != 0 && position-- == 0) return channels->buckets[i].value;
+  }
+  return nullptr;
+}
+
 template <typename Key>
 Keyframe<Key>::Keyframe() {
-  object_kind = SEQUENCE_KIND_KEYFRAME;
   channels = new CHashMap<int32_t, Key*>();
   CHashMap_Init(channels, 1);
 }
@@ -170,6 +193,30 @@ void Keyframe<Key>::SetChannels(const RValue* value) {
   for (int32_t i = 0; i < length; ++i) {
     Key* key = static_cast<Key*>(array->GetItem(i)->obj);
     Keyframe_SetKey(this, key->channel, key);
+  }
+}
+
+IKeyframeStore::IKeyframeStore() {
+  object_kind = SEQUENCE_KIND_KEYFRAME_STORE;
+  SequenceScript_BindStore(this);
+}
+
+template <typename Key>
+bool CKeyFrameStore<Key>::AcceptsKeyframe(const KKObjectBase* object) {
+  return dynamic_cast<const Keyframe<Key>*>(object) != nullptr;
+}
+
+template <typename Key>
+void CKeyFrameStore<Key>::ReplaceKeyframes(const RValue* items, int32_t count) {
+  if (count > keyframeCapacity) {
+    keyframeCapacity = int32_t(NextPowerOfTwo(uint32_t(count)));
+    keyframeArray = static_cast<Keyframe<Key>**>(
+        MM_ReAlloc(keyframeArray, uint64_t(keyframeCapacity) * sizeof(Keyframe<Key>*)));
+  }
+  keyframeCount = count;
+  for (int32_t i = 0; i < count; ++i) {
+    keyframeArray[i] = static_cast<Keyframe<Key>*>(items[i].obj);
+    GC_WriteBarrier(this, keyframeArray[i]);
   }
 }
 

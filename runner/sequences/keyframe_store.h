@@ -12,9 +12,18 @@
 
 class IKeyframeStore : public CSequenceBaseClass {
  public:
-  IKeyframeStore() { object_kind = SEQUENCE_KIND_KEYFRAME_STORE; }
+  // A struct of class "SequenceKeyframeStore" with its own "keyframes".
+  IKeyframeStore();
 
   virtual int32_t GetKeyframeCount() = 0;
+  // The keyframe at 0 <= i < count.
+  virtual KKObjectBase* KeyframeAt(int32_t i) = 0;
+  // A keyframe of the store's own key class: the only kind its evaluation
+  // can read.
+  virtual bool AcceptsKeyframe(const KKObjectBase* object) = 0;
+  // The store becomes these keyframes, as given (objects AcceptsKeyframe
+  // took); the item block grows to the next power of two, never shrinks.
+  virtual void ReplaceKeyframes(const RValue* items, int32_t count) = 0;
   // The keyframes a head moving from `from` to `to` crossed, as up to two
   // spans of indices (first[k] to last[k], first above last when moving
   // backwards; -1 in both for a span not found), taking the loop mode's
@@ -27,24 +36,41 @@ class IKeyframeStore : public CSequenceBaseClass {
 class CSequence;
 class CSequenceBaseTrack;
 
+// What every keyframe has, whatever its key class: scripts see all of them
+// as one class.
+class KeyframeBase : public CSequenceBaseClass {
+ public:
+  KeyframeBase();
+
+  // The keys of the channel map's occupied entries, in the map's own order.
+  virtual int32_t ChannelCount() = 0;
+  virtual KKObjectBase* ChannelAt(int32_t position) = 0;
+  // The whole "channels" value written: every element, a key of this
+  // keyframe's class, under its own channel (a later one replaces an
+  // earlier), the map emptied first. A value that is not an array is
+  // ignored; a malformed array is a runtime error and changes nothing.
+  virtual void SetChannels(const RValue* value) = 0;
+
+  float frame = 0.0f;
+  float length = 0.0f;
+  bool stretch = false;
+  bool disabled = false;
+};
+
 template <typename Key>
-class Keyframe : public CSequenceBaseClass {
+class Keyframe : public KeyframeBase {
  public:
   Keyframe();
   ~Keyframe() override;
 
   bool Mark(uint32_t* bits, int32_t bit_count) override;
   void Refresh() override;
-  // The whole "channels" value written: every element, a key of this
-  // keyframe's class, under its own channel (a later one replaces an
-  // earlier), the map emptied first. A value that is not an array is
-  // ignored; a malformed array is a runtime error and changes nothing.
-  void SetChannels(const RValue* value);
+  int32_t ChannelCount() override;
+  KKObjectBase* ChannelAt(int32_t position) override;
+  void SetChannels(const RValue* value) override;
+  // The key of the first occupied channel in map order, or null.
+  Key* FirstChannelKey();
 
-  float frame = 0.0f;
-  float length = 0.0f;
-  bool stretch = false;
-  bool disabled = false;
   CHashMap<int32_t, Key*>* channels = nullptr;
 };
 
@@ -56,6 +82,9 @@ class CKeyFrameStore : public IKeyframeStore {
   bool Mark(uint32_t* bits, int32_t bit_count) override;
   void Refresh() override;
   int32_t GetKeyframeCount() override { return keyframeCount; }
+  KKObjectBase* KeyframeAt(int32_t i) override { return keyframeArray[i]; }
+  bool AcceptsKeyframe(const KKObjectBase* object) override;
+  void ReplaceKeyframes(const RValue* items, int32_t count) override;
 
   bool FindKeyframesInRange(int32_t loop_mode, float step_inverse, float length, float from,
                             float to, float direction, int32_t first[2], int32_t last[2],
@@ -122,6 +151,11 @@ Key* Keyframe_GetFirstChannel(Keyframe<Key>* keyframe) {
     if (map->buckets[i].hash != 0 && map->buckets[i].value != nullptr) return map->buckets[i].value;
   }
   return nullptr;
+}
+
+template <typename Key>
+Key* Keyframe<Key>::FirstChannelKey() {
+  return Keyframe_GetFirstChannel(this);
 }
 
 // The channel lookups of the colour and real tracks' point lists: the

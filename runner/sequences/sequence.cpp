@@ -8,6 +8,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/sequences/chash_map_ops.h"
 #include "runner/sequences/sequence_manager.h"
+#include "runner/sequences/sequence_script.h"
 #include "runner/sequences/sequence_state_tables.h"
 #include "runner/sequences/sequence_tracks.h"
 #include "runner/sequences/track_eval_node.h"
@@ -15,10 +16,16 @@
 namespace {
 constexpr int32_t kEventFunctionMapSize = 128;
 constexpr int32_t kStateTableSize = 8;
+// Scripts store functions in them; playback calls them.
+const char* const kEventMembers[] = {
+    "event_create",     "event_destroy",  "event_clean_up",     "event_step",
+    "event_step_begin", "event_step_end", "event_async_system", "event_broadcast_message"};
 }  // namespace
 
 CSequence::CSequence() {
   object_kind = SEQUENCE_KIND_SEQUENCE;
+  SequenceScript_Bind(this, SEQUENCE_SCRIPT_SEQUENCE);
+  for (const char* member : kEventMembers) AddRealMember(member, -1.0, 0);
   messageEventKeyframes = new CKeyFrameStore<CMessageEventKey>();
   GC_WriteBarrier(this, messageEventKeyframes);
   momentKeyframes = new CKeyFrameStore<CMomentEventKey>();
@@ -51,6 +58,7 @@ void CSequence::AddTrack(CSequenceBaseTrack* track) {
 
 CSequenceInstance::CSequenceInstance() {
   object_kind = SEQUENCE_KIND_INSTANCE;
+  SequenceScript_Bind(this, SEQUENCE_SCRIPT_INSTANCE);
   CHashMap_Init(&soundTable, kStateTableSize);
   CHashMap_Init(&instanceTable, kStateTableSize);
 }

@@ -110,7 +110,6 @@ void ReadKey(SequenceCursor* c, CMessageEventKey* key) {
 void ReadKey(SequenceCursor* c, CMomentEventKey* key) {
   c->Skip(4, kPast);
   c->CopyText(c->U32(kPast), &key->eventName, "moment function name outside the file");
-  key->AddRealMember("event", -1.0, 0);
 }
 
 // The channel records of one keyframe into a new map; null (the map and

@@ -177,6 +177,18 @@ CSequence* Sequence_FindByName(const char* name) {
   return nullptr;
 }
 
+bool Sequence_Exists(int32_t index) { return Sequence_Get(index) != nullptr; }
+
+int32_t Sequence_FindIndexByName(const char* name) {
+  CSequence* sequence = Sequence_FindByName(name);
+  return sequence != nullptr ? sequence->index : -1;
+}
+
+const char* Sequence_GetName(int32_t index) {
+  CSequence* sequence = Sequence_Get(index);
+  return sequence != nullptr ? sequence->name : nullptr;
+}
+
 void SequenceInstance_Remove(CSequenceInstance* instance) {
   if (instance == nullptr) return;
   SequenceInstance_DestroyInstances(instance);

@@ -53,6 +53,12 @@ CSequenceInstance* SequenceInstance_Get(int32_t index);
 CAnimCurve* AnimCurve_Get(int32_t index);
 // The first in slot order whose name equals the text.
 CSequence* Sequence_FindByName(const char* name);
+// The asset look-ups of sequences (asset kind 11): a slot holds one; the
+// own index of the first named exactly so (letter case counts), or -1; the
+// name, null for an empty slot or none.
+bool Sequence_Exists(int32_t index);
+int32_t Sequence_FindIndexByName(const char* name);
+const char* Sequence_GetName(int32_t index);
 
 // Releases the instances it controls (destroying those it made) and stops
 // its sounds, then takes it out of the instance table.

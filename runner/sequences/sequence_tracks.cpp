@@ -10,6 +10,7 @@
 #include "runner/sequences/chash_map_ops.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
+#include "runner/sequences/sequence_script.h"
 
 namespace {
 constexpr int32_t kTagMapSize = 8;
@@ -31,6 +32,7 @@ void TrackTagMap_Remove(TrackTagMap* map, int32_t type) {
 
 CSequenceBaseTrack::CSequenceBaseTrack() {
   object_kind = SEQUENCE_KIND_TRACK;
+  SequenceScript_Bind(this, SEQUENCE_SCRIPT_TRACK);
   id = SequenceTrackIdCounter++;
   SequenceObjectMap::Insert(id, this);
 }
@@ -255,6 +257,8 @@ int32_t CSequenceParameterTrack::GetKeysChangeStamp() {
 template <typename Key, int32_t Type>
 CSequenceParameterStoreTrack<Key, Type>::CSequenceParameterStoreTrack() {
   trackType = Type;
+  SequenceScript_Bind(this, Type == TRACK_TYPE_REAL ? SEQUENCE_SCRIPT_REAL_TRACK
+                                                    : SEQUENCE_SCRIPT_COLOUR_TRACK);
   keyframeStore = new CKeyFrameStore<Key>();
   GC_WriteBarrier(this, keyframeStore);
 }

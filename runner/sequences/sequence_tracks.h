@@ -11,6 +11,7 @@
 #include "runner/sequences/chash_map.h"
 #include "runner/sequences/keyframe_store.h"
 #include "runner/sequences/sequence_base.h"
+#include "runner/sequences/sequence_script.h"
 
 class CAnimCurve;
 class CSequenceBaseTrack;
@@ -203,7 +204,10 @@ class CSequenceColorTrack
 
 class CSequenceClipMaskTrack : public CSequenceBaseTrack {
  public:
-  CSequenceClipMaskTrack() { trackType = TRACK_TYPE_CLIP_MASK; }
+  CSequenceClipMaskTrack() {
+    trackType = TRACK_TYPE_CLIP_MASK;
+    SequenceScript_Bind(this, SEQUENCE_SCRIPT_CLIP_MASK_TRACK);
+  }
 
   // Mask and subject too, unless a resolvable link stands for them.
   bool Mark(uint32_t* bits, int32_t bit_count) override;

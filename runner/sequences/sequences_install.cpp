@@ -20,6 +20,7 @@
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
 #include "runner/sequences/sequence_playback.h"
+#include "runner/sequences/sequence_script.h"
 #include "runner/sequences/skeleton_sprite.h"
 
 namespace {
@@ -44,16 +45,6 @@ void LifecycleEvent(int32_t index, int32_t event) {
 }
 
 void RemoveSequenceInstance(int32_t index) { SequenceInstance_Remove(SequenceInstance_Get(index)); }
-
-int32_t FindSequence(const char* name) {
-  CSequence* sequence = Sequence_FindByName(name);
-  return sequence != nullptr ? sequence->index : -1;
-}
-
-const char* SequenceName(int32_t index) {
-  CSequence* sequence = Sequence_Get(index);
-  return sequence != nullptr ? sequence->name : nullptr;
-}
 
 // The curves come first: the sequences' keys name them by slot.
 const ChunkHandler kChunkRows[] = {
@@ -90,10 +81,11 @@ void Sequences_InstallServices() {
   g_LayerServices.remove_sequence_instance = RemoveSequenceInstance;
   g_LayerServices.free_sequences = Sequence_FreeAll;
   g_SequenceServices.load_embedded = LoadEmbedded;
-  g_SequenceServices.find_sequence = FindSequence;
-  g_SequenceServices.sequence_name = SequenceName;
+  g_SequenceServices.find_sequence = Sequence_FindIndexByName;
+  g_SequenceServices.sequence_name = Sequence_GetName;
   g_SequenceServices.find_curve = AnimCurve_FindByName;
   g_SequenceServices.curve_name = AnimCurve_GetName;
+  SequenceScript_InstallPrototypes();
   ChunkHandlers_Register(kChunkRows);
   FrameStages_Register(kStages);
   // Installed after the world's own entry, which it takes over.
@@ -108,5 +100,6 @@ void Sequences_Reset() {
   SequenceAudio_Reset();
   SequenceObjectMap_Reset();
   SequenceChangeCounter_Reset();
+  SequenceScript_ResetPrototypes();
   Skeleton_Reset();
 }

@@ -5,13 +5,17 @@
 #include <cstdint>
 
 #include "runner/sequences/sequence_base.h"
+#include "runner/sequences/sequence_script.h"
 
 class CSequence;
 class CSequenceBaseTrack;
 
 class TrackEvalNode : public CSequenceBaseClass {
  public:
-  TrackEvalNode() { object_kind = SEQUENCE_KIND_EVAL_NODE; }
+  TrackEvalNode() {
+    object_kind = SEQUENCE_KIND_EVAL_NODE;
+    SequenceScript_Bind(this, SEQUENCE_SCRIPT_EVAL_NODE);
+  }
 
   // The track; a nested-sequence track's node also keeps its sequence.
   bool Mark(uint32_t* bits, int32_t bit_count) override;

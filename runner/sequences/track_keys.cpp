@@ -26,6 +26,8 @@ CMessageEventKey::~CMessageEventKey() {
   MM_Free(events);
 }
 
+CMomentEventKey::CMomentEventKey() { AddRealMember("event", -1.0, 0); }
+
 CMomentEventKey::~CMomentEventKey() { MM_Free(eventName); }
 
 CStringTrackKey::~CStringTrackKey() { MM_Free(value); }

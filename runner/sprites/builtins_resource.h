@@ -4,7 +4,9 @@
 // identity, tags).
 #pragma once
 
-void Function_Resource_Register();
+// The sequence and curve rows lie in a layer above; in the newer runtime
+// they come in after asset identity.
+void Function_Resource_Register(void (*sequence_rows)() = nullptr);
 void Function_Sprite_Register();
 void Function_TextureGroup_Register();
 void Function_Font_Register();
