@@ -132,6 +132,7 @@ class CInstance : public KKObjectBase {
   void SetImageXScale(float scale);
   void SetImageYScale(float scale);
   void SetSpriteIndex(int32_t sprite);
+  // A sprite with a frames sequence also takes its head to the index.
   void SetImageIndex(float index);
   void SetMaskIndex(int32_t sprite);
   void UpdateSimpleDrawFlag();
@@ -243,6 +244,11 @@ class CInstance : public KKObjectBase {
   int32_t id;
   int32_t object_index;
   int32_t sprite_index = -1;
+  // The head in the sprite's own sequence, where its last move started, and
+  // the direction the image advance moves it in.
+  float sequence_head = 0.0f;
+  float sequence_head_previous = 0.0f;
+  float sequence_head_direction = 1.0f;
   float image_index = 0.0f;
   float image_speed = 1.0f;
   float image_xscale = 1.0f;

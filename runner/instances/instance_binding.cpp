@@ -85,6 +85,9 @@ void CInstance::CopyFrom(const CInstance* other, bool add_to_class) {
 
   id = other->id;
   sprite_index = other->sprite_index;
+  sequence_head = other->sequence_head;
+  sequence_head_previous = other->sequence_head_previous;
+  sequence_head_direction = other->sequence_head_direction;
   image_index = other->image_index;
   image_speed = other->image_speed;
   image_xscale = other->image_xscale;

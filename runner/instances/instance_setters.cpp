@@ -6,6 +6,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_sprite_services.h"
+#include "runner/instances/sequence_image_services.h"
 #include "runner/instances/skeleton_services.h"
 
 void CInstance::SetPosition(float new_x, float new_y) {
@@ -53,7 +54,11 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   MarkBoundingBoxDirty();
 }
 
-void CInstance::SetImageIndex(float index) { image_index = index; }
+void CInstance::SetImageIndex(float index) {
+  float head = 0.0f;
+  if (g_InstanceSequenceServices.frames_head(sprite_index, index, &head)) sequence_head = head;
+  image_index = index;
+}
 
 float CInstance::GetSpriteFrameCount() const {
   InstanceSprite s;

@@ -14,6 +14,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/physics_services.h"
+#include "runner/instances/sequence_image_services.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/pending_instances.h"
@@ -159,14 +160,17 @@ bool Run_Motion(bool any_path) {
 }
 
 // The newer runtime plays a sprite at its own speed, per game frame or per
-// second of the frame timer's rate. An instance without a sprite has no
-// frames to wrap by, so it never ends an animation.
+// second of the frame timer's rate; a sprite with a sequence of its own
+// moves the image with that sequence's head, which wraps it. An instance
+// without a sprite has no frames to wrap by, so it never ends an animation.
 void Run_AdvanceImages(CInstance* instance) {
   float speed = 0.0f;
   int32_t kind = 0;
   if (!g_GameHeaderFlags.newer_runtime ||
       !g_InstanceSpriteServices.playback(instance->sprite_index, &speed, &kind)) {
     instance->image_index += instance->image_speed;
+  } else if (g_InstanceSequenceServices.advance_image(instance)) {
+    return;
   } else if (kind == 1) {
     instance->image_index += instance->image_speed * speed;
   } else {

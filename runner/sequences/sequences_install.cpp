@@ -6,6 +6,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_stages.h"
 #include "runner/instances/event_types.h"
+#include "runner/instances/sequence_image_services.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/layer.h"
@@ -22,6 +23,7 @@
 #include "runner/sequences/sequence_playback.h"
 #include "runner/sequences/sequence_script.h"
 #include "runner/sequences/skeleton_sprite.h"
+#include "runner/sequences/sprite_sequence_image.h"
 
 namespace {
 
@@ -86,6 +88,8 @@ void Sequences_InstallServices() {
   g_SequenceServices.find_curve = AnimCurve_FindByName;
   g_SequenceServices.curve_name = AnimCurve_GetName;
   SequenceScript_InstallPrototypes();
+  g_InstanceSequenceServices.frames_head = SpriteSequence_SpriteFramesHead;
+  g_InstanceSequenceServices.advance_image = SpriteSequence_AdvanceImage;
   ChunkHandlers_Register(kChunkRows);
   FrameStages_Register(kStages);
   // Installed after the world's own entry, which it takes over.

@@ -14,6 +14,7 @@
 #include "runner/instances/joystick_events.h"
 #include "runner/instances/physics_services.h"
 #include "runner/instances/path_table.h"
+#include "runner/instances/sequence_image_services.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/frame_stages.h"
@@ -38,6 +39,7 @@ void ResetWorld() {
   LayerDrawDepth_Reset();
   LayerServices_Reset();
   InstanceSpriteServices_Reset();
+  InstanceSequenceServices_Reset();
   PhysicsServices_Reset();
   CollisionTree_Free();
   InstanceSnapshots_Reset();

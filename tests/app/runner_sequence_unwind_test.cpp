@@ -1,0 +1,207 @@
+// The whole runner on a writer-built room whose sequence nests another with
+// an instance track: a script exception raised while the nested sequence's
+// instances are made (an object that does not exist) reaches the script's
+// catch with the evaluation path popped back to empty, and the sequence
+// goes on playing until the game ends normally.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "runner/data/link_record.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/instance.h"
+#include "runner/rooms/layer.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/compiled_link.h"
+#include "runner/sequences/sequence.h"
+#include "runner/sequences/sequence_eval_stack.h"
+#include "runner/sequences/sequence_evaluate.h"
+#include "runner/sequences/sequence_manager.h"
+#include "runner/sequences/sequence_track_eval.h"
+#include "runner/foundation/script_exception.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/whole_runner_test.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sequence_chunk.h"
+
+namespace {
+
+struct Seen {
+  int32_t frame = 0;
+  int32_t path_in_create = -1;  // the evaluation path's length in the actor's Create
+  int32_t actors_created = 0;
+  std::string caught;
+  int32_t path_after_catch = -1;
+  std::vector<float> heads;  // after the catch
+  int32_t path_at_end = -1;
+};
+Seen g_seen;
+
+CSequenceInstance* PlayingInstance() {
+  for (CLayer* l = g_CurrentRoom->layers.head; l != nullptr; l = l->next) {
+    for (CLayerElement* e = l->elements.head; e != nullptr; e = e->next) {
+      if (e->kind == LAYER_ELEMENT_SEQUENCE) {
+        return SequenceInstance_Get(static_cast<CLayerSequenceElement*>(e)->instance_index);
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The message of the script exception the body raises; empty when none.
+template <typename F>
+std::string ScriptTry(F&& body) {
+  try {
+    body();
+  } catch (KKVSLException& e) {
+    std::string message;
+    if (RValue_Kind(&e.value) == KIND_OBJECT && e.value.obj != nullptr) {
+      if (RValue* m = e.value.obj->FindMemberByName("message")) message = test_support::TextOf(*m);
+    }
+    RValue_Free(&e.value);
+    return message;
+  }
+  return "";
+}
+
+RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  const int32_t frame = ++g_seen.frame;
+  CSequenceInstance* instance = PlayingInstance();
+  if (instance == nullptr) return result;
+  if (frame == 2) {
+    // What the object override does: every key of the nested track now
+    // names object 50, which does not exist; walking the tracks again
+    // makes its instance there and fails.
+    CSequence* outer = Sequence_Get(instance->sequenceIndex);
+    g_seen.caught = ScriptTry([&] {
+      EvalPathEntry on_path(outer);
+      SequenceInstance_CreateInstances(instance, outer->firstTrack, SEQUENCE_OVERRIDE_ALL, 50, -1);
+      SequenceInstance_CreateInstances(instance, outer->firstTrack, SEQUENCE_OVERRIDE_NONE,
+                                       SEQUENCE_OVERRIDE_NONE, -1);
+    });
+    g_seen.path_after_catch = SequenceEvalStack.count;
+  }
+  if (frame > 2) g_seen.heads.push_back(instance->headPosition);
+  if (frame == 6) {
+    g_seen.path_at_end = SequenceEvalStack.count;
+    Command_GameEnd();
+  }
+  return result;
+}
+
+RValue& OnActorCreate(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  ++g_seen.actors_created;
+  g_seen.path_in_create = SequenceEvalStack.count;
+  return result;
+}
+
+const std::array<CompiledCodeRow, 2> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_actor_Create_0", OnActorCreate, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class RunnerSequenceUnwindTest : public test_support::WholeRunnerTest {
+ protected:
+  void SetUp() override {
+    WholeRunnerTest::SetUp();
+    g_seen = Seen{};
+    RegisterStepStages();
+    LinkRecord_SetLinkFunction(Link);
+  }
+
+  std::string WriteGame() {
+    using namespace datafile;
+    DataFileWriter w;
+    Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    w.Gen8(header);
+
+    // seq_outer plays seq_inner, whose instance track makes obj_actor.
+    KeyframeRecord whole;
+    whole.length = 60;
+    TrackRecord actor;
+    actor.type_name = "GMInstanceTrack";
+    actor.name = "actor";
+    actor.keyframes = {whole};
+    actor.keyframes[0].channels = {{0, {Word(1)}}};
+    SequenceRecord inner;
+    inner.name = "seq_inner";
+    inner.tracks = {actor};
+    TrackRecord nested;
+    nested.type_name = "GMSequenceTrack";
+    nested.name = "nested";
+    nested.keyframes = {whole};
+    nested.keyframes[0].channels = {{0, {Word(1)}}};
+    SequenceRecord outer;
+    outer.name = "seq_outer";
+    outer.loop_mode = 1;
+    outer.length = 60;
+    outer.playback_speed = 60;  // one frame a game frame
+    outer.tracks = {nested};
+    WriteSeqn(w, {outer, inner});
+
+    Object watch;
+    watch.name = "obj_watch";
+    watch.events[EVENT_STEP].push_back({0, 0});
+    Object actor_object;
+    actor_object.name = "obj_actor";
+    actor_object.events[EVENT_CREATE].push_back({0, 1});
+    w.Objt({watch, actor_object});
+
+    RoomRecord room;
+    room.name = "rm_unwind";
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    room.version = 2;
+    RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    room.layers.resize(2);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].instance_ids = {instance.id};
+    room.layers[1].name = "Sequences";
+    room.layers[1].id = 2;
+    room.layers[1].kind = 3;
+    RoomLayerSequence element;
+    element.sequence = 0;
+    room.layers[1].sequences = {element};
+    w.Room({room});
+    return WriteGameFile("sequence_unwind.win", w.Finish());
+  }
+};
+
+TEST_F(RunnerSequenceUnwindTest, AnExceptionInNestedInstanceCreationUnwindsThePath) {
+  ASSERT_EQ(Run(WriteGame()), 0);
+  // Made by the first update with the nested sequence on the path: the
+  // outer sequence, its track, keyframe and key, the inner sequence, its
+  // track, keyframe and key.
+  EXPECT_EQ(g_seen.actors_created, 1);
+  EXPECT_EQ(g_seen.path_in_create, 8);
+  EXPECT_EQ(g_seen.caught, "Creating instance for non-existing object: 50");
+  EXPECT_EQ(g_seen.path_after_catch, 0);
+  // Played on: one frame a game frame, each update's path popped.
+  ASSERT_EQ(g_seen.heads.size(), 4u);
+  for (size_t i = 1; i < g_seen.heads.size(); ++i) {
+    EXPECT_FLOAT_EQ(g_seen.heads[i], g_seen.heads[i - 1] + 1.0f);
+  }
+  EXPECT_EQ(g_seen.path_at_end, 0);
+}
+
+}  // namespace

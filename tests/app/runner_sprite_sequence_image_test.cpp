@@ -1,0 +1,237 @@
+// The whole runner on a writer-built game whose instance's sprite carries a
+// sequence of its own: the frame's image advance moves the instance's head
+// through the sequence and takes the image from its frames track, wraps it
+// with the loop mode and ends the animation there, sends the sprite's
+// message events the head crossed as "sprite event" broadcasts, and follows
+// an image index that script code set, through the variable or directly.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "runner/data/link_record.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/foundation/rvalue.h"
+#include "runner/foundation/variable_builtin.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/instance.h"
+#include "runner/io/async_event.h"
+#include "runner/rooms/layer_index.h"
+#include "runner/rooms/room_commands.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/runtime_test_support.h"
+#include "tests/support/whole_runner_test.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sequence_chunk.h"
+#include "tools/datafile/sprite_chunk.h"
+
+namespace {
+
+using test_support::CallRow;
+
+struct Broadcast {
+  int32_t frame;
+  std::string event_type;
+  std::string message;
+  double element_id;
+};
+
+struct Seen {
+  int32_t frame = 0;
+  std::vector<float> images;  // at each Step, from frame 1
+  std::vector<float> heads;
+  std::vector<int32_t> animation_ends;
+  std::vector<Broadcast> broadcasts;
+  int32_t element = -1;
+  float head_after_set = -1;
+  float plain_image_at_2 = -1;
+};
+Seen g_seen;
+
+RValue R(double x) {
+  RValue v;
+  RValue_SetReal(&v, x);
+  return v;
+}
+RValue S(const char* text) {
+  RValue v;
+  RValue_InitString(&v, text);
+  return v;
+}
+
+RValue& OnStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  const int32_t frame = ++g_seen.frame;
+  g_seen.images.push_back(self->image_index);
+  g_seen.heads.push_back(self->sequence_head);
+  if (frame == 1) {
+    CLayerInstanceElement* e = LayerIndex_InstanceElement(g_CurrentRoom, self->id);
+    if (e != nullptr) g_seen.element = e->id;
+  }
+  if (frame == 5) {
+    // Through the variable: the head follows at once.
+    RValue two = R(2);
+    const int32_t row = Variable_BuiltIn_Find("image_index");
+    if (row >= 0) g_BuiltinVariables[row].setter(self, -1, &two);
+    g_seen.head_after_set = self->sequence_head;
+  }
+  // Written past the setter (as an instance track does): the next advance
+  // moves the head to it.
+  if (frame == 7) self->image_index = 1.0f;
+  if (frame == 8) Command_GameEnd();
+  return result;
+}
+
+// A sprite without a sequence animates at its own speed as before.
+RValue& OnPlainStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  if (g_seen.frame == 2) g_seen.plain_image_at_2 = self->image_index;
+  return result;
+}
+
+RValue& OnAnimationEnd(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  g_seen.animation_ends.push_back(g_seen.frame + 1);  // before the frame's Step
+  return result;
+}
+
+RValue& OnBroadcast(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  RValue type = CallRow("ds_map_find_value", {R(g_AsyncLoad), S("event_type")});
+  RValue message = CallRow("ds_map_find_value", {R(g_AsyncLoad), S("message")});
+  RValue element = CallRow("ds_map_find_value", {R(g_AsyncLoad), S("element_id")});
+  g_seen.broadcasts.push_back({g_seen.frame, test_support::TextOf(type),
+                               test_support::TextOf(message), element.real});
+  RValue_Free(&type);
+  RValue_Free(&message);
+  RValue_Free(&element);
+  return result;
+}
+
+const std::array<CompiledCodeRow, 4> kRows = {
+    CompiledCodeRow{"vsl_Object_obj_anim_Step_0", OnStep, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_anim_Other_7", OnAnimationEnd, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_anim_Other_76", OnBroadcast, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_plain_Step_0", OnPlainStep, nullptr}};
+VSLVariableRecord* g_no_variables[] = {nullptr};
+VSLFunctionRecord* g_no_functions[] = {nullptr};
+
+void Link(VSLLinkRecord* record) {
+  record->code_count = int32_t(kRows.size());
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = kRows.data();
+}
+
+class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
+ protected:
+  void SetUp() override {
+    WholeRunnerTest::SetUp();
+    g_seen = Seen{};
+    RegisterStepStages();
+    LinkRecord_SetLinkFunction(Link);
+  }
+
+  std::string WriteGame() {
+    using namespace datafile;
+    DataFileWriter w;
+    Header header;
+    header.window_width = 64;
+    header.window_height = 48;
+    header.last_instance_id = 100002;
+    header.room_order = {0};
+    w.Gen8(header);
+
+    // Four frames, one a sequence frame, looping at 60 frames a second (one
+    // a game frame); a message half-way through frame 2.
+    SequenceRecord own;
+    own.name = "seq_frames";
+    own.loop_mode = 1;
+    own.length = 4;
+    own.playback_speed = 60;
+    TrackRecord frames;
+    frames.type_name = "GMSpriteFramesTrack";
+    frames.name = "frames";
+    for (int32_t f = 0; f < 4; ++f) {
+      KeyframeRecord key;
+      key.frame = float(f);
+      key.length = 1;
+      key.channels = {{0, {Word(f)}}};
+      frames.keyframes.push_back(key);
+    }
+    own.tracks = {frames};
+    KeyframeRecord message;
+    message.frame = 2.5f;
+    message.channels = {{0, {Word(1), Text("half")}}};
+    own.message_keyframes = {message};
+    SpriteRecord animated;
+    animated.name = "spr_frames";
+    animated.width = animated.height = 8;
+    animated.layout_version = 2;
+    animated.frames.resize(4);
+    animated.embedded_sequence = own;
+    SpriteRecord plain;
+    plain.name = "spr_plain";
+    plain.width = plain.height = 8;
+    plain.layout_version = 2;
+    plain.speed = 15;  // a quarter image a game frame
+    plain.frames.resize(4);
+    WriteSprt(w, {animated, plain});
+
+    Object anim;
+    anim.name = "obj_anim";
+    anim.sprite = 0;
+    anim.visible = false;  // the frames have no pictures
+    anim.events[EVENT_STEP].push_back({0, 0});
+    anim.events[EVENT_OTHER].push_back({7, 1});
+    anim.events[EVENT_OTHER].push_back({76, 2});
+    Object still;
+    still.name = "obj_plain";
+    still.sprite = 1;
+    still.visible = false;
+    still.events[EVENT_STEP].push_back({0, 3});
+    w.Objt({anim, still});
+
+    RoomRecord room;
+    room.name = "rm_frames";
+    room.width = 64;
+    room.height = 48;
+    room.speed = 60;
+    room.version = 2;
+    RoomInstanceEntry a;
+    a.id = 100001;
+    RoomInstanceEntry b;
+    b.id = 100002;
+    b.object = 1;
+    room.instances = {a, b};
+    room.layers.resize(1);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    room.layers[0].instance_ids = {a.id, b.id};
+    w.Room({room});
+    return WriteGameFile("sprite_sequence_image.win", w.Finish());
+  }
+};
+
+TEST_F(RunnerSpriteSequenceImageTest, TheImageFollowsTheSpritesSequence) {
+  ASSERT_EQ(Run(WriteGame()), 0);
+  ASSERT_NE(g_seen.element, -1);
+  // The advance runs before the Step: one frame a game frame, the head
+  // wrapping from 4 to 0 in frames 4 and 7; in frame 5 the variable put the
+  // head at 2 (image 2), and in frame 8 the image written in frame 7 (1)
+  // moved the head to 1 before it advanced to 2.
+  EXPECT_EQ(g_seen.images, (std::vector<float>{1, 2, 3, 0, 1, 3, 0, 2}));
+  EXPECT_EQ(g_seen.heads, (std::vector<float>{1, 2, 3, 0, 1, 3, 0, 2}));
+  EXPECT_FLOAT_EQ(g_seen.head_after_set, 2.0f);
+  EXPECT_EQ(g_seen.animation_ends, (std::vector<int32_t>{4, 7}));
+  // Crossing 2.5 in frames 3 and 6, delivered after the Step.
+  ASSERT_EQ(g_seen.broadcasts.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(g_seen.broadcasts[i].event_type, "sprite event");
+    EXPECT_EQ(g_seen.broadcasts[i].message, "half");
+    EXPECT_EQ(g_seen.broadcasts[i].element_id, double(g_seen.element));
+  }
+  EXPECT_EQ(g_seen.broadcasts[0].frame, 3);
+  EXPECT_EQ(g_seen.broadcasts[1].frame, 6);
+  EXPECT_FLOAT_EQ(g_seen.plain_image_at_2, 0.5f);
+}
+
+}  // namespace
