@@ -185,4 +185,42 @@ TEST_F(GpuWindowTest, AChainOfTheWindowsSizeDrawsIntoTheWindow) {
   device->Release(chain);
 }
 
+// Colour targets of a window's device may be stored in the window's byte
+// order; what is uploaded reads back byte for byte, and a copy into the
+// window puts every colour channel there unchanged.
+TEST_F(GpuWindowTest, ColourTargetsKeepEveryByteThroughUploadsReadsAndCopies) {
+  IGpuDevice* device = nullptr;
+  GpuBackend backend = {GPU_BACKEND_GL_WINDOW, window_};
+  if (Gpu_Failed(Gpu_CreateDevice(backend, GPU_DRIVER_HARDWARE, &device))) {
+    ASSERT_EQ(GPU_OK, Gpu_CreateDevice(backend, GPU_DRIVER_SOFTWARE, &device));
+  }
+  gpu_test::Scene scene(device);
+  GpuSwapChain* chain = nullptr;
+  ASSERT_EQ(GPU_OK, device->CreateSwapChain({window_, 320, 200, false}, &chain));
+  GpuTexture* window = nullptr;
+  ASSERT_EQ(GPU_OK, device->GetSwapChainBuffer(chain, &window));
+
+  // Every channel a value of its own, alpha partial, over the whole target.
+  std::vector<uint32_t> pixels(320 * 200);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t v = uint32_t(i * 2654435761u);
+    pixels[i] = (v & 0x00FFFFFF) | (((v >> 24) | 1) << 24);
+  }
+  GpuTexture* target = scene.MakeTarget(320, 200);
+  ASSERT_EQ(GPU_OK, device->UpdateTexture(target, 0, {0, 0, 320, 200}, pixels.data(), 320 * 4));
+  EXPECT_EQ(pixels, scene.Read(target, {0, 0, 320, 200}));
+
+  ASSERT_EQ(GPU_OK, device->CopyTexture(window, target));
+  const std::vector<uint32_t> shown = scene.Read(window, {0, 0, 320, 200});
+  size_t wrong = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if ((shown[i] & 0x00FFFFFF) != (pixels[i] & 0x00FFFFFF)) ++wrong;
+  }
+  EXPECT_EQ(0u, wrong) << "first pixel " << std::hex << pixels[0] << " shown as " << shown[0];
+
+  EXPECT_EQ(GPU_OK, device->Present(chain, 0));
+  device->Release(window);
+  device->Release(chain);
+}
+
 }  // namespace

@@ -104,6 +104,7 @@ class GlDevice final : public IGpuDevice {
 
   // gl_resources.cpp
   int32_t CreateWindowTexture(int32_t width, int32_t height, GpuTexture** texture);
+  bool AllocateInWindowOrder(const GpuTextureDesc& desc);
   void DestroyTexture(GpuTexture* texture);
   void DestroyBuffer(GpuBuffer* buffer);
   int32_t CreateView(GpuTexture* texture, GlViewKind kind, GpuView** view);

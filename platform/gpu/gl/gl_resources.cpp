@@ -91,10 +91,12 @@ int32_t GlDevice::CreateTexture(const GpuTextureDesc& desc, GpuTexture** texture
                               desc.height, GL_TRUE);
   } else {
     gl_.BindTexture(GL_TEXTURE_2D, created->name);
-    for (int32_t mip = 0; mip < desc.mipLevels; ++mip) {
-      gl_.TexImage2D(GL_TEXTURE_2D, mip, static_cast<GLint>(format->internalFormat),
-                     LevelSize(desc.width, mip), LevelSize(desc.height, mip), 0, format->format,
-                     format->type, nullptr);
+    if (!AllocateInWindowOrder(desc)) {
+      for (int32_t mip = 0; mip < desc.mipLevels; ++mip) {
+        gl_.TexImage2D(GL_TEXTURE_2D, mip, static_cast<GLint>(format->internalFormat),
+                       LevelSize(desc.width, mip), LevelSize(desc.height, mip), 0,
+                       format->format, format->type, nullptr);
+      }
     }
     // Without the level range a single-level texture is incomplete under a
     // mip filter and samples black. The filters are what an unbound sampler
@@ -114,6 +116,31 @@ int32_t GlDevice::CreateTexture(const GpuTextureDesc& desc, GpuTexture** texture
   }
   *texture = created;
   return GPU_OK;
+}
+
+// A colour target can end up copied into the window, whose pixels are
+// stored blue first on the usual desktops. Stored in the window's order, the copy is a plain
+// memory copy for drivers that copy; in any other order software drivers
+// draw it, a second full-window pass per frame. Only the unsized format
+// takes the byte order given as a hint, so the storage is checked to have
+// eight bits a channel, and is given the sized format otherwise.
+// Uploads and reads keep passing RGBA bytes; the driver swaps them.
+bool GlDevice::AllocateInWindowOrder(const GpuTextureDesc& desc) {
+  if (host_->Window() == nullptr || desc.format != GPU_FORMAT_RGBA8 ||
+      (desc.bindFlags & GPU_BIND_RENDER_TARGET) == 0) {
+    return false;
+  }
+  for (int32_t mip = 0; mip < desc.mipLevels; ++mip) {
+    gl_.TexImage2D(GL_TEXTURE_2D, mip, GL_RGBA, LevelSize(desc.width, mip),
+                   LevelSize(desc.height, mip), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  for (GLenum channel : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
+                         GL_TEXTURE_ALPHA_SIZE}) {
+    GLint bits = 0;
+    gl_.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &bits);
+    if (bits != 8) return false;
+  }
+  return true;
 }
 
 int32_t GlDevice::CreateWindowTexture(int32_t width, int32_t height, GpuTexture** texture) {
