@@ -86,4 +86,48 @@ int32_t Platform_GetOrientation() { return 0; }
 void Platform_OSConstantsHook() {}
 void Platform_TickHook() {}
 void Platform_VirtualButtonsHook() {}
+
+void Platform_InitAchievements(bool* signed_in) { *signed_in = false; }
 void Platform_ShutdownAchievements() {}
+void Platform_AchievementLogin() {}
+int32_t Platform_AchievementLoginStatus() { return 0; }
+void Platform_AchievementLogout() {}
+void Platform_AchievementReset() {}
+void Platform_AchievementEvent(const char*) {}
+void Platform_AchievementGetChallenges() {}
+void Platform_AchievementGetInfo(const char*) {}
+void Platform_AchievementGetPic(const char*) {}
+void Platform_AchievementLoadFriends() {}
+void Platform_AchievementLoadLeaderboard(const char*, int32_t, int32_t, int32_t) {}
+void Platform_AchievementLoadProgress() {}
+void Platform_AchievementSendChallenge(const char*, const char*, int32_t, int32_t, const char*) {}
+void Platform_AchievementShow(int32_t, const char*, int32_t) {}
+void Platform_AchievementShowAchievements() {}
+void Platform_AchievementShowChallengeNotifications(int32_t, int32_t) {}
+void Platform_AchievementShowLeaderboards() {}
+void Platform_AchievementPost(const char*, const float*) {}
+void Platform_AchievementIncrement(const char*, const float*) {}
+void Platform_AchievementPostScore(const char*, const int32_t*) {}
+void Platform_MapAchievement(const char*, const char*) {}
+void Platform_AddLeaderboard(const char*, const char*, int32_t) {}
+char* Platform_AcceptChallenge() { return Copy(std::string()); }
+void Platform_SendChallenge(const char*, const char*, const char*) {}
+void Platform_SendChallengeResult(const char*, int32_t) {}
+void Platform_SendInvite(const char*) {}
+void Platform_SendSocial(const char*, const char*, const char*) {}
+void Platform_SetSocialURL(const char*) {}
+void Platform_StartDashboard() {}
+
+void Platform_AdsSetup(const char*) {}
+void Platform_AdsEvent(const char*) {}
+void Platform_AdsEventPreload(const char*) {}
+void Platform_AdsMove(int32_t, int32_t, int32_t) {}
+int32_t Platform_GetAdsDisplayWidth(int32_t) { return 0; }
+int32_t Platform_GetAdsDisplayHeight(int32_t) { return 0; }
+int32_t Platform_EnableAds(int32_t, int32_t, int32_t) { return 0; }
+int32_t Platform_DisableAds(int32_t) { return 0; }
+
+void Platform_AnalyticsEvent(const char*) {}
+void Platform_AnalyticsEventExt(const char*, std::span<const PlatformAnalyticsParam>) {}
+void Platform_CloudSave(const char*, const char*, PlatformCloudCompletion) {}
+void Platform_CloudSynchronise(PlatformCloudCompletion) {}

@@ -1,9 +1,10 @@
-// The Interaction registrar and its splash, message, dialog and file-name
-// dialog rows. The splash
+// The Interaction registrar and its splash, message, dialog, highscore and
+// file-name dialog rows. The splash
 // and show_* image, text and video hooks succeed without showing anything
 // on this platform, so those rows store their flags and clear input.
 #include "runner/input/builtins_interaction.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/window/window.h"
@@ -21,6 +22,7 @@
 #include "runner/input/builtins_keyboard.h"
 #include "runner/input/file_dialogs.h"
 #include "runner/input/input_query.h"
+#include "runner/input/input_services.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/io/high_score.h"
 #include "runner/input/input_state.h"
@@ -163,6 +165,43 @@ void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue
   IO_Clear();
 }
 
+void F_HighscoreClear(RValue&, CInstance*, CInstance*, int32_t, RValue*) { HighScore_Clear(); }
+
+void F_HighscoreAdd(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const char* name = Arg_GetString(args, 0);
+  HighScore_Add(name, Arg_GetInt32(args, 1));
+}
+
+// Entries outside 1..10 have no name and score 0.
+void F_HighscoreValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(&result, HighScore_GetValue(Arg_GetInt32(args, 0)));
+}
+
+void F_HighscoreName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const char* name = HighScore_GetName(Arg_GetInt32(args, 0));
+  RValue_SetString(&result, name != nullptr ? name : "");
+}
+
+// Names from x1, scores right-aligned to x2, one row per tenth of the
+// height.
+void F_DrawHighscore(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t x1 = Arg_GetInt32(args, 0);
+  const int32_t y1 = Arg_GetInt32(args, 1);
+  const int32_t x2 = Arg_GetInt32(args, 2);
+  const int32_t y2 = Arg_GetInt32(args, 3);
+  // In 64 bits: far-apart corners must not overflow.
+  const int64_t step = (int64_t(y2) - int64_t(y1)) / HIGHSCORE_COUNT;
+  int64_t y = y1;
+  for (int32_t n = 1; n <= HIGHSCORE_COUNT; ++n, y += step) {
+    const char* name = HighScore_GetName(n);
+    g_InputServices.draw_text(float(x1), float(y), name != nullptr ? name : "");
+    char score[16];
+    std::snprintf(score, sizeof score, "%d", HighScore_GetValue(n));
+    const int32_t width = g_InputServices.text_width(score);
+    g_InputServices.draw_text(float(int64_t(x2) - width), float(y), score);
+  }
+}
+
 // The modal input dialog; the entered text, or null when cancelled.
 char* AskText(RValue* args) {
   const char* prompt = Arg_GetString(args, 0);
@@ -273,6 +312,11 @@ void Interaction_RegisterFunctions() {
   Code_Function_Register("show_error", F_ShowError, 2, true);
   Code_Function_Register("show_info", F_ShowInfo, 0, true);
   Code_Function_Register("load_info", F_LoadInfo, 1, true);
+  Code_Function_Register("highscore_clear", F_HighscoreClear, 0, true);
+  Code_Function_Register("highscore_add", F_HighscoreAdd, 2, true);
+  Code_Function_Register("highscore_value", F_HighscoreValue, 1, true);
+  Code_Function_Register("highscore_name", F_HighscoreName, 1, true);
+  Code_Function_Register("draw_highscore", F_DrawHighscore, 4, true);
   Code_Function_Register("get_integer", F_GetInteger, 2, true);
   Code_Function_Register("get_integer_async", F_GetStringAsync, 2, true);
   Code_Function_Register("get_string", F_GetString, 2, true);

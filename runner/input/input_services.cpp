@@ -9,7 +9,10 @@ bool ShapeHolds(CInstance* instance, float x, float y) {
   return instance->CollisionPoint(x, y, true);
 }
 
-constexpr InputServices kDefaults = {ShapeHolds};
+void NoText(float, float, const char*) {}
+int32_t NoWidth(const char*) { return 0; }
+
+constexpr InputServices kDefaults = {ShapeHolds, NoText, NoWidth};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "runner/base/memory_manager.h"
+#include "runner/base/platform_services.h"
 #include "runner/foundation/ibuffer.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/input/input_state.h"
@@ -123,6 +124,7 @@ void IO_LoadVirtualButtons(IniFile* document) {
     button->button = mouse != nullptr ? ButtonOf(mouse) : 0;
     button->flags = IO_VIRTUAL_BUTTON_IN_USE;
   }
+  Platform_VirtualButtonsHook();
 }
 
 void IO_TestVirtualButtons() {

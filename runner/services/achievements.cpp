@@ -154,6 +154,8 @@ void Achievement_CreateMutex() {
 
 bool Achievement_SignedIn() { return g_signed_in; }
 
+void Achievement_InitPlatform() { Platform_InitAchievements(&g_signed_in); }
+
 void Achievement_ProcessQueue() {
   if (!g_signed_in || g_head == nullptr || g_mutex == nullptr) return;
   MutexGuard lock(g_mutex);

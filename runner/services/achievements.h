@@ -47,6 +47,9 @@ void Achievement_CreateMutex();
 // Every frame from the platform tick; works only while signed in.
 void Achievement_ProcessQueue();
 bool Achievement_SignedIn();
+// The platform's achievement start-up, once the cache is loaded: it clears
+// the signed-in flag.
+void Achievement_InitPlatform();
 
 // Completion of a cloud request: its buffer holds the description (the
 // first `received` bytes) then the result or error text; the map holds

@@ -11,6 +11,7 @@ void InitVaelFunctions() {
   Platform_CreateMutexes();
   Achievement_CreateMutex();
   AchievementCache_Load();
+  Achievement_InitPlatform();
   Platform_RegisterQueryFunctions();
   Platform_RegisterTextFunctions();
   Platform_RegisterAchievementFunctions();

@@ -5,6 +5,7 @@
 
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/input/input_services.h"
 #include "runner/input/view_services.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/render/display.h"
@@ -93,6 +94,9 @@ void RoomEnding(CRoom* room) {
   g_CameraManager.EndRoom();
 }
 
+void DrawText(float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); }
+int32_t TextWidth(const char* text) { return GR_Text_Width(text, -1, -1); }
+
 // Each frame starts with the device in line with the render-state cache.
 void ApplyRenderState() { RenderState_ApplyAll(&g_RenderState); }
 
@@ -112,6 +116,8 @@ constexpr FrameStageRow kStageRows[] = {{FRAME_STAGE_RENDER_STATE, ApplyRenderSt
 
 void Views_InstallServices() {
   FrameStages_Register(kStageRows);
+  g_InputServices.draw_text = DrawText;
+  g_InputServices.text_width = TextWidth;
   g_ViewServices = {ApplicationSurface,    EnableApplicationSurface, PortScale,
                     InverseViewProjection, ViewProjection,           WindowToGui};
   g_SpriteSurfaceRead = Surface_ReadRect;

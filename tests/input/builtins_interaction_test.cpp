@@ -42,20 +42,23 @@ class InteractionTest : public ::testing::Test {
 
 TEST_F(InteractionTest, RegistrationOrderInBothRuntimes) {
   const std::vector<std::string> older = Names();
-  ASSERT_EQ(older.size(), 56u);
+  ASSERT_EQ(older.size(), 61u);
   EXPECT_EQ(older[0], "splash_set_caption");
   EXPECT_EQ(older[19], "show_message");
   EXPECT_EQ(older[20], "show_question");
   EXPECT_EQ(older[23], "show_error");
-  EXPECT_EQ(older[26], "get_integer");
-  EXPECT_EQ(older[30], "get_login_async");
-  EXPECT_EQ(older[34], "get_save_filename_ext");
-  EXPECT_EQ(g_BuiltinFunctions[34].argument_count, 4);
-  EXPECT_EQ(older[35], "keyboard_get_numlock");
-  EXPECT_EQ(older[42], "keyboard_check");
-  EXPECT_EQ(older[43], "keyboard_check_pressed");
-  EXPECT_EQ(older[50], "mouse_wheel_down");
-  EXPECT_EQ(older[51], "keyboard_clear");
+  EXPECT_EQ(older[26], "highscore_clear");
+  EXPECT_EQ(older[30], "draw_highscore");
+  EXPECT_EQ(g_BuiltinFunctions[30].argument_count, 4);
+  EXPECT_EQ(older[31], "get_integer");
+  EXPECT_EQ(older[35], "get_login_async");
+  EXPECT_EQ(older[39], "get_save_filename_ext");
+  EXPECT_EQ(g_BuiltinFunctions[39].argument_count, 4);
+  EXPECT_EQ(older[40], "keyboard_get_numlock");
+  EXPECT_EQ(older[47], "keyboard_check");
+  EXPECT_EQ(older[48], "keyboard_check_pressed");
+  EXPECT_EQ(older[55], "mouse_wheel_down");
+  EXPECT_EQ(older[56], "keyboard_clear");
   EXPECT_EQ(older.back(), "browser_input_capture");
   EXPECT_STREQ(Window_GetCaption(), "Made with Brisklume: Tessor");
 
@@ -66,16 +69,16 @@ TEST_F(InteractionTest, RegistrationOrderInBothRuntimes) {
   Interaction_RegisterFunctions();
   g_GameHeader.display_name = nullptr;
   const std::vector<std::string> newer = Names();
-  ASSERT_EQ(newer.size(), 82u);
-  EXPECT_EQ(newer[51], "keyboard_virtual_show");
-  EXPECT_EQ(g_BuiltinFunctions[51].argument_count, 4);
-  EXPECT_EQ(newer[55], "keyboard_clear");
+  ASSERT_EQ(newer.size(), 87u);
+  EXPECT_EQ(newer[56], "keyboard_virtual_show");
+  EXPECT_EQ(g_BuiltinFunctions[56].argument_count, 4);
+  EXPECT_EQ(newer[60], "keyboard_clear");
   // The gesture settings close the group: eleven setters, eleven getters.
-  EXPECT_EQ(newer[60], "gesture_drag_time");
-  EXPECT_EQ(g_BuiltinFunctions[60].argument_count, 1);
-  EXPECT_EQ(newer[70], "gesture_tap_count");
-  EXPECT_EQ(newer[71], "gesture_get_drag_time");
-  EXPECT_EQ(g_BuiltinFunctions[71].argument_count, 0);
+  EXPECT_EQ(newer[65], "gesture_drag_time");
+  EXPECT_EQ(g_BuiltinFunctions[65].argument_count, 1);
+  EXPECT_EQ(newer[75], "gesture_tap_count");
+  EXPECT_EQ(newer[76], "gesture_get_drag_time");
+  EXPECT_EQ(g_BuiltinFunctions[76].argument_count, 0);
   EXPECT_EQ(newer.back(), "gesture_get_tap_count");
   EXPECT_STREQ(Window_GetCaption(), "Hex Bees");
 }
