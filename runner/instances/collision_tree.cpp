@@ -173,7 +173,15 @@ void CollisionTree_UpdateQueued() {
   while (s->next != s) {
     InstanceQueueLink* link = s->next;
     Unlink(link);
-    if (link->instance->IsActive()) link->instance->ComputeBoundingBox(true);
+    CInstance* instance = link->instance;
+    if (!instance->IsActive()) continue;
+    const RTreeBox old{instance->bbox_left, instance->bbox_top, instance->bbox_right,
+                       instance->bbox_bottom};
+    if (instance->TakeSkeletonBox()) {
+      CollisionTree_UpdateEntry(instance, old);
+    } else {
+      instance->ComputeBoundingBox(true);
+    }
   }
 }
 

@@ -66,10 +66,24 @@ CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, boo
 }
 
 namespace {
+// Until the skeletal sprites install theirs: no state is ever made, so no
+// test beyond the state's is reached.
 void ReleaseNothing(CInstance*) {}
+CSkeletonInstance* NoState(CInstance*) { return nullptr; }
+void CopyNothing(CInstance*, const CInstance*) {}
+bool NotSkeletal(CInstance*, float*) { return false; }
+void ScaleNothing(CInstance*, float) {}
+bool NotSkeletalSprite(int32_t, float*) { return false; }
+bool NoBox(CInstance*, int32_t*) { return false; }
+bool NoPoint(CInstance*, float, float) { return false; }
+bool NoSegment(CInstance*, float, float, float, float) { return false; }
+bool NoEllipse(CInstance*, int32_t, int32_t, int32_t, int32_t) { return false; }
+bool NoOther(CInstance*, CInstance*) { return false; }
 }  // namespace
 
-InstanceSkeletonServices g_InstanceSkeletonServices = {ReleaseNothing};
+InstanceSkeletonServices g_InstanceSkeletonServices = {
+    ReleaseNothing, NoState, CopyNothing, NotSkeletal, ScaleNothing, NotSkeletalSprite, NoBox,
+    NoPoint,        NoSegment, NoSegment, NoEllipse, NoOther,     NoOther};
 
 CInstance::~CInstance() {
   if (physics_body != nullptr) g_PhysicsServices.release_body(this);

@@ -136,7 +136,15 @@ class CInstance : public KKObjectBase {
   void SetImageIndex(float index);
   void SetMaskIndex(int32_t sprite);
   void UpdateSimpleDrawFlag();
-  // The frames of its sprite (`image_number`); 0 when the sprite does not
+  // Its skeleton state, made on first use when its sprite is a skeletal
+  // sprite whose skeleton loaded; null otherwise.
+  CSkeletonInstance* GetSkeletonInstance();
+  // `image_index` as scripts read it: with a skeleton state whose
+  // animation length changed since the last read, first scaled to the new
+  // length.
+  float GetImageIndex();
+  // The frames of its sprite (`image_number`): for a skeletal sprite those
+  // of the current animation of its state; 0 when the sprite does not
   // exist.
   float GetSpriteFrameCount() const;
   // Alarms 0..11; other indices read -1 and are not stored.
@@ -189,6 +197,10 @@ class CInstance : public KKObjectBase {
   // Recomputes the box and clears its out-of-date mark; with update_tree
   // the collision-tree entry follows the new box.
   void ComputeBoundingBox(bool update_tree);
+  // With a skeleton state: poses it for the instance and, when its bounds
+  // hold polygons, takes their box (marked precise, up to date). False
+  // without a state or when the bounds gave no box.
+  bool TakeSkeletonBox();
   // The mask sprite: mask_index when it is 0 or more, else sprite_index.
   int32_t MaskSpriteIndex() const { return mask_index >= 0 ? mask_index : sprite_index; }
   // False when the mask sprite does not exist.
@@ -205,6 +217,9 @@ class CInstance : public KKObjectBase {
   // The boxes meet and, with precise, the masks; refresh recomputes
   // boxes that are out of date first.
   bool CollisionInstance(CInstance* other, bool precise, bool refresh);
+  // A skeleton (a, without a mask of its own) against b: both posed, their
+  // boxes, then with precise b's skeleton or b's mask sprite's masks.
+  static bool CollisionSkeleton(CInstance* a, CInstance* b, bool precise);
   // The mask sprite's box after scale and rotation (all corners 0 without
   // a mask sprite), and the rotated-rectangle tests over it.
   MaskQuad GetMaskQuad() const;

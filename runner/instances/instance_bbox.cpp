@@ -1,5 +1,6 @@
 // The bounding box of an instance: one pixel at its position without a
-// mask sprite, else the mask sprite's box placed, scaled and rotated.
+// mask sprite, else the mask sprite's box placed, scaled and rotated; for
+// a skeleton, the box of its posed bounds.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/pixel_rounding.h"
 #include "runner/instances/rtree.h"
+#include "runner/instances/skeleton_services.h"
 
 namespace {
 
@@ -68,4 +70,16 @@ void CInstance::ComputeBoundingBox(bool update_tree) {
                              : instance_flags & ~INSTANCE_FLAG_PRECISE_BOX;
   instance_flags &= ~INSTANCE_FLAG_BBOX_DIRTY;
   if (update_tree) CollisionTree_UpdateEntry(this, old);
+}
+
+bool CInstance::TakeSkeletonBox() {
+  if (GetSkeletonInstance() == nullptr) return false;
+  int32_t box[4];
+  if (!g_InstanceSkeletonServices.bounding_box(this, box)) return false;
+  bbox_left = box[0];
+  bbox_top = box[1];
+  bbox_right = box[2];
+  bbox_bottom = box[3];
+  instance_flags = (instance_flags | INSTANCE_FLAG_PRECISE_BOX) & ~INSTANCE_FLAG_BBOX_DIRTY;
+  return true;
 }

@@ -8,6 +8,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/physics_services.h"
+#include "runner/instances/skeleton_services.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void CInstance::CopyFrom(const CInstance* other, bool add_to_class) {
   }
   creation_code = other->creation_code;
   precreate_code = other->precreate_code;
+  if (other->skeleton != nullptr) g_InstanceSkeletonServices.copy(this, other);
   layer = other->layer;
 }
 

@@ -1,7 +1,8 @@
 // The collision ladder of one instance: its integer bounding box first,
 // then the rotated mask rectangle for sprites of that kind, and last, when
 // the caller asks for precision and the sprite has masks, the mask pixels
-// (the sprite's own tests, through the instances' sprite services).
+// (the sprite's own tests, through the instances' sprite services) or the
+// posed skeleton's bounds (through the skeleton services).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,11 +13,21 @@
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/mask_quad.h"
 #include "runner/instances/pixel_rounding.h"
+#include "runner/instances/skeleton_services.h"
 
 namespace {
 
 void Refresh(CInstance* i) {
   if ((i->instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) i->ComputeBoundingBox(true);
+}
+
+// Every test starts here: a skeleton is posed and gives the box when it
+// can; any other box out of date is recomputed. True with a skeleton state.
+bool PoseAndRefresh(CInstance* i) {
+  const bool skeletal = i->GetSkeletonInstance() != nullptr;
+  if (skeletal) i->TakeSkeletonBox();
+  Refresh(i);
+  return skeletal;
 }
 
 bool Deleted(const CInstance* i) { return (i->instance_flags & INSTANCE_FLAG_DELETED) != 0; }
@@ -55,7 +66,7 @@ double AxisTerm(double d, double r) {
 }  // namespace
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
-  Refresh(this);
+  const bool skeletal = PoseAndRefresh(this);
   if (double(px) >= double(bbox_right) + 1.0 || double(px) < double(bbox_left) ||
       double(py) >= double(bbox_bottom) + 1.0 || double(py) < double(bbox_top) || Deleted(this)) {
     return false;
@@ -65,17 +76,19 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (s.rotated_rectangle && !QuadContainsPoint(px, py)) return false;
   // The sprite's own kind decides here, whatever the box flag says.
   if (!(precise && s.precise)) return true;
+  if (skeletal) return g_InstanceSkeletonServices.point(this, px, py);
   return g_InstanceSpriteServices.point(MaskSpriteIndex(), PlacementOf(this), Pixel_Nearest(px),
                                         Pixel_Nearest(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
-  Refresh(this);
+  const bool skeletal = PoseAndRefresh(this);
   if (BoxMisses(this, x1, y1, x2, y2) || Deleted(this)) return false;
   InstanceSprite s;
   if (!HasFrames(this, &s)) return false;
   if (s.rotated_rectangle && !QuadOverlapsRectangle(x1, y1, x2, y2)) return false;
   if (!(precise && PreciseBox(this))) return true;
+  if (skeletal) return g_InstanceSkeletonServices.rectangle(this, x1, y1, x2, y2);
   return g_InstanceSpriteServices.rectangle(
       MaskSpriteIndex(), PlacementOf(this), Pixel_Nearest(std::min(x1, x2)),
       Pixel_Nearest(std::min(y1, y2)), Pixel_Nearest(std::max(x1, x2)),
@@ -83,7 +96,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
-  Refresh(this);
+  const bool skeletal = PoseAndRefresh(this);
   if (BoxMisses(this, x1, y1, x2, y2) || Deleted(this)) return false;
   if (x1 > x2) {
     std::swap(x1, x2);
@@ -108,12 +121,13 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (!HasFrames(this, &s)) return false;
   if (s.rotated_rectangle && !QuadOverlapsLine(x1, y1, x2, y2)) return false;
   if (!(precise && PreciseBox(this))) return true;
+  if (skeletal) return g_InstanceSkeletonServices.line(this, x1, y1, x2, y2);
   return g_InstanceSpriteServices.line(MaskSpriteIndex(), PlacementOf(this), Pixel_Nearest(x1),
                                        Pixel_Nearest(y1), Pixel_Nearest(x2), Pixel_Nearest(y2));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
-  Refresh(this);
+  const bool skeletal = PoseAndRefresh(this);
   if (BoxMisses(this, x1, y1, x2, y2) || Deleted(this)) return false;
   if (Pixel_Nearest(x1) == Pixel_Nearest(x2) || Pixel_Nearest(y1) == Pixel_Nearest(y2)) {
     return CollisionRectangle(x1, y1, x2, y2, precise);
@@ -151,6 +165,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!HasFrames(this, &s)) return false;
   if (s.rotated_rectangle && !QuadOverlapsEllipse(x1, y1, x2, y2)) return false;
   if (!(precise && PreciseBox(this))) return true;
+  if (skeletal) return g_InstanceSkeletonServices.ellipse(this, mx, my, big_x, big_y);
   return g_InstanceSpriteServices.ellipse(MaskSpriteIndex(), PlacementOf(this), mx, my, big_x,
                                           big_y);
 }
@@ -158,6 +173,13 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 bool CInstance::CollisionInstance(CInstance* other, bool precise, bool refresh) {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_COLLISION_INSTANCE);
   if (other == this || Deleted(this) || Deleted(other)) return false;
+  // A skeleton without a mask of its own answers with its bounds.
+  if (mask_index < 0 && GetSkeletonInstance() != nullptr) {
+    return CollisionSkeleton(this, other, precise);
+  }
+  if (other->mask_index < 0 && other->GetSkeletonInstance() != nullptr) {
+    return CollisionSkeleton(other, this, precise);
+  }
   if (refresh) {
     Refresh(other);
     Refresh(this);
@@ -176,6 +198,22 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise, bool refresh) 
   if (!exact) return true;
   return g_InstanceSpriteServices.overlap(MaskSpriteIndex(), PlacementOf(this),
                                           other->MaskSpriteIndex(), PlacementOf(other));
+}
+
+bool CInstance::CollisionSkeleton(CInstance* a, CInstance* b, bool precise) {
+  PoseAndRefresh(a);
+  const bool b_skeletal = PoseAndRefresh(b);
+  if (!(b->bbox_left < int64_t(a->bbox_right) + 1 && b->bbox_right >= a->bbox_left &&
+        b->bbox_top < int64_t(a->bbox_bottom) + 1 && b->bbox_bottom >= a->bbox_top)) {
+    return false;
+  }
+  InstanceSprite sb;
+  if (!HasFrames(b, &sb)) return false;
+  InstanceSprite sa;
+  const bool a_precise = g_InstanceSpriteServices.find(a->sprite_index, &sa) && sa.precise;
+  if (!precise || !(a_precise || sb.precise)) return true;
+  return b_skeletal ? g_InstanceSkeletonServices.skeleton(a, b)
+                    : g_InstanceSkeletonServices.mask(a, b);
 }
 
 // Local (u, v) goes to (X + c·u − s·v, Y + s·u + c·v) with θ = −angle and

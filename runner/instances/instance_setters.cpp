@@ -10,7 +10,8 @@
 #include "runner/instances/skeleton_services.h"
 
 void CInstance::SetPosition(float new_x, float new_y) {
-  if (skeleton == nullptr && new_x == x && new_y == y) return;
+  // A skeleton's bounds move with its pose, so its box is always redone.
+  if (new_x == x && new_y == y && GetSkeletonInstance() == nullptr) return;
   MarkBoundingBoxDirty();
   x = new_x;
   y = new_y;
@@ -50,7 +51,13 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   if (skeleton != nullptr) g_InstanceSkeletonServices.release(this);
   last_frame_count = -1.0f;
   sprite_index = sprite;
-  if (std::trunc(image_index) >= GetSpriteFrameCount()) SetImageIndex(0.0f);
+  InstanceSprite s;
+  float frames = 0.0f;
+  if (g_InstanceSpriteServices.find(sprite, &s)) {
+    frames = float(s.frame_count);
+    GetSkeletonInstance();
+  }
+  if (std::trunc(image_index) >= frames) SetImageIndex(0.0f);
   MarkBoundingBoxDirty();
 }
 
@@ -60,9 +67,35 @@ void CInstance::SetImageIndex(float index) {
   image_index = index;
 }
 
+CSkeletonInstance* CInstance::GetSkeletonInstance() {
+  return g_InstanceSkeletonServices.state(this);
+}
+
+float CInstance::GetImageIndex() {
+  if (skeleton == nullptr) return image_index;
+  const float frames = GetSpriteFrameCount();
+  if (frames > 0.0f) {
+    // The animation's length changed (another animation, another rate):
+    // the index keeps its place in proportion.
+    if (last_frame_count > 0.0f && last_frame_count != frames) {
+      const float ratio = frames / last_frame_count;
+      image_index = ratio * image_index;
+      g_InstanceSkeletonServices.scale_frame(this, ratio);
+    }
+    last_frame_count = frames;
+  }
+  return image_index;
+}
+
 float CInstance::GetSpriteFrameCount() const {
   InstanceSprite s;
-  return g_InstanceSpriteServices.find(sprite_index, &s) ? float(s.frame_count) : 0.0f;
+  if (!g_InstanceSpriteServices.find(sprite_index, &s)) return 0.0f;
+  // Asking for a skeletal sprite's frames may make the instance's state.
+  float frames = 0.0f;
+  if (g_InstanceSkeletonServices.frame_count(const_cast<CInstance*>(this), &frames)) {
+    return frames;
+  }
+  return float(s.frame_count);
 }
 
 void CInstance::SetMaskIndex(int32_t sprite) {

@@ -136,7 +136,7 @@ bool SetSpriteIndex(Instance* s, int32_t, RValue* v) {
   QueueWhenDirtied(s, before);
   return true;
 }
-bool GetImageIndex(Instance* s, int32_t, RValue* out) { return Real(out, s->image_index); }
+bool GetImageIndex(Instance* s, int32_t, RValue* out) { return Real(out, s->GetImageIndex()); }
 bool SetImageIndex(Instance* s, int32_t, RValue* v) {
   s->SetImageIndex(VariableValue_Single(v));
   return true;

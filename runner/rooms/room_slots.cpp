@@ -10,6 +10,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/room_ids.h"
+#include "runner/instances/skeleton_services.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_services.h"
 #include "runner/rooms/room.h"
@@ -88,7 +89,8 @@ void CRoom::SetTilesFromRecords(const RoomTileRecord* records, int32_t count) {
 namespace {
 
 // Speed type 1 counts frames per game frame, any other frames per second.
-// The index wraps once by the sprite's frame count (0 for no sprite).
+// The index wraps once by the sprite's frame count (0 for no sprite; a
+// skeletal sprite's first animation).
 void AdvanceImage(float* index, float speed, int32_t speed_type, int32_t sprite, double fps) {
   if (speed_type == 1) {
     *index += speed;
@@ -96,7 +98,11 @@ void AdvanceImage(float* index, float speed, int32_t speed_type, int32_t sprite,
     *index += float(double(speed) / fps);
   }
   InstanceSprite s;
-  const float frames = g_InstanceSpriteServices.find(sprite, &s) ? float(s.frame_count) : 0.0f;
+  float frames = 0.0f;
+  if (g_InstanceSpriteServices.find(sprite, &s) &&
+      !g_InstanceSkeletonServices.sprite_frame_count(sprite, &frames)) {
+    frames = float(s.frame_count);
+  }
   if (*index >= frames) {
     *index -= frames;
   } else if (*index < 0.0f) {

@@ -121,7 +121,10 @@ void CSkeletonSprite::LoadTexts(std::vector<uint8_t>& json_text, std::vector<uin
   sk::Runtime* runtime = Skeleton_Runtime();
   atlas = runtime->AtlasCreate(reinterpret_cast<const char*>(atlas_text.data()),
                                int32_t(atlas_text.size() - 1), directory);
-  if (atlas == nullptr) return;
+  if (atlas == nullptr) {
+    Skeleton_SetLastError(runtime->LastError());
+    return;
+  }
   if (report && !atlas->regions.empty()) {
     const sk::AtlasRegion& region = *atlas->regions.front();
     DebugOutputConsole->Output("First region name: %s, x: %d, y: %d\n", region.name.c_str(),
@@ -133,8 +136,12 @@ void CSkeletonSprite::LoadTexts(std::vector<uint8_t>& json_text, std::vector<uin
                                page.width, page.height);
   }
   json = runtime->JsonCreate(atlas);
-  if (json == nullptr) return;
+  if (json == nullptr) {
+    Skeleton_SetLastError(runtime->LastError());
+    return;
+  }
   skeleton_data = runtime->JsonReadSkeletonData(json, reinterpret_cast<const char*>(json_text.data()));
+  if (skeleton_data == nullptr) Skeleton_SetLastError(runtime->LastError());
   if (!report) return;
   if (skeleton_data != nullptr) {
     const sk::Skin* skin = skeleton_data->default_skin;

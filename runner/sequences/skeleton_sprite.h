@@ -191,6 +191,12 @@ void Skeleton_AnimationListener(sk::AnimationState* state, int32_t type, sk::Tra
 // The world vertex scratch, grown to the next power of two of the need.
 float* Skeleton_GetVertexScratch(int32_t floats);
 
+// The skeletal sprites' last error: the runtime's text of the last load
+// that failed, or what the sprite loader put there. Replacing it cuts the
+// text to the room the error text has.
+const char* Skeleton_LastError();
+void Skeleton_SetLastError(const char* text);
+
 // The instance's own skeleton state, made on first use when its sprite is
 // a skeletal sprite that loaded; null otherwise.
 CSkeletonInstance* Skeleton_InstanceState(CInstance* instance);

@@ -209,6 +209,10 @@ class CSprite {
   void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled,
                  bool vtiled, float left, float top, float width, float height, uint32_t colour,
                  float alpha);
+  // `skeleton_find_slot`: fills the ds_list with the names of the slots of
+  // the instance's posed skeleton under the point, topmost first. False
+  // without an instance or list, or for a sprite that is not a skeleton.
+  bool FindSkeletonSlot(CInstance* instance, float x, float y, int32_t list);
 
   // Vector sprites. The block is untrusted: false (with a console line) when
   // it is missing or runs past its end. Files are read from the save area,

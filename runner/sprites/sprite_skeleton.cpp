@@ -1,16 +1,23 @@
-// The skeleton body of a SPRT record and the skeletal sprites' entries.
+// The skeleton body of a SPRT record, the skeletal sprites' entries and
+// the slot query of a skeleton sprite.
 // Lengths, counts and texture sizes come from an untrusted file: each is
 // bounded by the image before anything is read, and a body that does not
 // fit refuses the chunk.
 #include "runner/sprites/sprite_skeleton.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/data/chunk_walk.h"
+#include "runner/ds/ds_table.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/skeleton_services.h"
 #include "runner/sprites/sprite.h"
 
 namespace {
@@ -19,23 +26,38 @@ CSkeletonSprite* NoSkeleton(const uint8_t*, uint32_t, const uint8_t*, uint32_t,
                             const SkeletonTexture*, int32_t) {
   return nullptr;
 }
+CSkeletonSprite* NoSkeletonSingle(const uint8_t*, uint32_t, const uint8_t*, uint32_t,
+                                  const uint8_t*, uint32_t, int32_t, int32_t) {
+  return nullptr;
+}
 CSkeletonSprite* NoSkeletonFile(const char*) { return nullptr; }
 bool NotLoaded(const CSkeletonSprite*) { return false; }
 const char* NoRuntime() { return "no skeletal animation runtime on this platform"; }
+void KeepError(const char*) {}
 void FreeNothing(CSkeletonSprite*) {}
 void DrawNothing(CSprite*, float, float, float, float, float, float, uint32_t, float) {}
+void FindNothing(CSprite*, CInstance*, float, float, float, float, float, float, float, float,
+                 int32_t) {}
 
-constexpr SkeletonSpriteServices kDefaults = {NoSkeleton, NoSkeletonFile, NotLoaded, NoRuntime,
-                                              FreeNothing, DrawNothing};
+constexpr SkeletonSpriteServices kDefaults = {
+    NoSkeleton,  NoSkeletonSingle, NoSkeletonFile, NotLoaded,  NoRuntime,
+    KeepError,   FreeNothing,      DrawNothing,    FindNothing};
 
-// The loader's notice for a skeleton that did not load, between rows of "!".
+// The loader's notice for a skeleton that did not load, between two pairs
+// of rows of "!"; the notice becomes the last error text.
 void ReportNotLoaded(const char* name) {
   static const char kRow[] =
       "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+  const std::string error = g_SkeletonSpriteServices.last_error();
+  const char* format = "Spine Error Detected: %s - %s\n";
+  const int length = std::snprintf(nullptr, 0, format, name, error.c_str());
+  std::string message(size_t(std::max(length, 0)), '\0');
+  std::snprintf(message.data(), message.size() + 1, format, name, error.c_str());
+  g_SkeletonSpriteServices.set_last_error(message.c_str());
   DebugOutputConsole->Output(kRow);
   DebugOutputConsole->Output(kRow);
-  DebugOutputConsole->Output("Spine Error Detected: %s - %s\n", name,
-                             g_SkeletonSpriteServices.last_error());
+  // Written whole: a name may be longer than one formatted console line.
+  DebugOutputConsole->Output("%s", message.c_str());
   DebugOutputConsole->Output(kRow);
   DebugOutputConsole->Output(kRow);
 }
@@ -76,14 +98,16 @@ bool Sprite_ReadSkeletonBody(CSprite* sprite, const DataImage& image, uint64_t b
   std::vector<SkeletonTexture> textures;
   const uint8_t* json = nullptr;
   const uint8_t* atlas = nullptr;
+  bool single = false;
+  SkeletonTexture one{};
   if (r.ok && version <= 1) {
     const uint32_t size = r.U32();
     const int32_t width = int32_t(r.U32());
     const int32_t height = int32_t(r.U32());
     json = r.Bytes(json_length);
     atlas = r.Bytes(atlas_length);
-    const uint8_t* data = r.Bytes(size);
-    textures.push_back({width, height, size, data});
+    one = {width, height, size, r.Bytes(size)};
+    single = true;
   } else if (r.ok && version == 2) {
     const uint32_t count = r.U32();
     json = r.Bytes(json_length);
@@ -107,13 +131,33 @@ bool Sprite_ReadSkeletonBody(CSprite* sprite, const DataImage& image, uint64_t b
     return DataFile_Reject("SPRT", "sprite %s: skeleton data lies outside the file",
                            sprite->name);
   }
-  CSkeletonSprite* skeleton = g_SkeletonSpriteServices.load_from_game_data(
-      json, json_length, atlas, atlas_length, textures.data(), int32_t(textures.size()));
+  CSkeletonSprite* skeleton =
+      single ? g_SkeletonSpriteServices.load_from_game_data_single(
+                   json, json_length, atlas, atlas_length, one.data, one.size, one.width,
+                   one.height)
+             : g_SkeletonSpriteServices.load_from_game_data(json, json_length, atlas,
+                                                            atlas_length, textures.data(),
+                                                            int32_t(textures.size()));
   if (skeleton != nullptr && g_SkeletonSpriteServices.is_loaded(skeleton)) {
     sprite->skeleton = skeleton;
     return true;
   }
   ReportNotLoaded(sprite->name);
   if (skeleton != nullptr) g_SkeletonSpriteServices.free(skeleton);
+  return true;
+}
+
+bool CSprite::FindSkeletonSlot(CInstance* instance, float x, float y, int32_t list) {
+  // The builtin has reported a missing list already.
+  if (instance == nullptr || !DsTable_IsValid(DsTable_Of(DS_KIND_LIST), list) ||
+      kind != SPRITE_KIND_SKELETON) {
+    return false;
+  }
+  float frames = 0.0f;
+  g_InstanceSkeletonServices.frame_count(instance, &frames);
+  const float position = Math_FModPositive(instance->image_index, frames);
+  g_SkeletonSpriteServices.find_slots(this, instance, position, instance->x, instance->y,
+                                      instance->image_xscale, instance->image_yscale,
+                                      instance->image_angle, x, y, list);
   return true;
 }

@@ -1,7 +1,8 @@
 // What a skeletal sprite asks of the skeletal sprites above the graphics
 // layer: its skeleton built from the record's body or from a ".json" file,
-// whether that loaded, its last error, freeing it, and drawing it. The
-// skeletal sprites install the entries; until then no skeleton loads.
+// whether that loaded, the last error, freeing it, drawing it and the
+// slots under a point. The skeletal sprites install the entries; until
+// then no skeleton loads.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +26,28 @@ struct SkeletonSpriteServices {
   CSkeletonSprite* (*load_from_game_data)(const uint8_t* json, uint32_t json_length,
                                           const uint8_t* atlas, uint32_t atlas_length,
                                           const SkeletonTexture* textures, int32_t count);
+  // The same for the older body's one texture.
+  CSkeletonSprite* (*load_from_game_data_single)(const uint8_t* json, uint32_t json_length,
+                                                 const uint8_t* atlas, uint32_t atlas_length,
+                                                 const uint8_t* texture, uint32_t size,
+                                                 int32_t width, int32_t height);
   // A new skeleton from a ".json" file and the atlas beside it; never null.
   CSkeletonSprite* (*load_file)(const char* path);
   bool (*is_loaded)(const CSkeletonSprite* skeleton);
-  // The runtime's latest error text.
+  // The latest error text of the skeletal sprites, and replacing it (the
+  // text is cut to the room the error text has).
   const char* (*last_error)();
+  void (*set_last_error)(const char* text);
   // Disposes the skeleton and deletes it.
   void (*free)(CSkeletonSprite* skeleton);
   // The sprite drawn at a frame (image index or frame number), for
   // SkeletonCurrentInstance when set.
   void (*draw)(CSprite* sprite, float frame, float x, float y, float xscale, float yscale,
                float angle, uint32_t colour, float alpha);
+  // Clears the list and adds the names of the slots under the point,
+  // topmost first, of the instance's skeleton posed at the frame.
+  void (*find_slots)(CSprite* sprite, CInstance* instance, float frame, float x, float y,
+                     float xscale, float yscale, float angle, float px, float py, int32_t list);
 };
 extern SkeletonSpriteServices g_SkeletonSpriteServices;
 

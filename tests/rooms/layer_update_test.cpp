@@ -7,6 +7,7 @@
 #include "runner/base/frame_timer.h"
 #include "runner/base/memory_manager.h"
 #include "runner/instances/instance_sprite_services.h"
+#include "runner/instances/skeleton_services.h"
 #include "runner/rooms/layer_services.h"
 
 namespace {
@@ -117,6 +118,23 @@ TEST_F(LayerUpdateTest, LayersMoveAndTheirElementsAnimate) {
   room.UpdateLayers();
   EXPECT_EQ(layer->x_offset, 1.5f) << "only the layer mode updates layers";
   EXPECT_FLOAT_EQ(sprites[0]->image_index, 1.0f);
+}
+
+// A skeletal sprite wraps by its first animation's frames, not by its
+// record's frame count.
+TEST_F(LayerUpdateTest, ASkeletalSpriteWrapsByItsAnimationsFrames) {
+  const InstanceSkeletonServices saved = g_InstanceSkeletonServices;
+  g_InstanceSkeletonServices.sprite_frame_count = [](int32_t sprite, float* count) {
+    if (sprite != 3) return false;
+    *count = 45.0f;
+    return true;
+  };
+  LayerBackgroundData* background = AddBackground(44.5f, 1.0f, 1);
+  CLayerSpriteElement* sprite = AddSprite(3, 3.5f, 1.0f, 1);
+  room.UpdateLayers();
+  g_InstanceSkeletonServices = saved;
+  EXPECT_FLOAT_EQ(0.5f, background->image_index);
+  EXPECT_FLOAT_EQ(4.5f, sprite->image_index);
 }
 
 }  // namespace

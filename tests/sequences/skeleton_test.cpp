@@ -167,6 +167,35 @@ TEST_F(SkeletonTest, AJsonFileLoadsWithTheAtlasBesideItAndTheirPagesFromFiles) {
   SaveArea_Reset();
 }
 
+// `sprite_add`'s road: a name ending ".json" in any letter case is a
+// skeleton; one whose atlas is missing is tried as an image, which fails.
+TEST_F(SkeletonTest, ASpriteFileEndingInJsonInAnyCaseLoadsAsASkeleton) {
+  const SkeletonSpriteServices saved = g_SkeletonSpriteServices;
+  Skeleton_InstallServices();
+  test_support::ScratchFolder scratch;
+  test_support::ScopedEnv data_home{"XDG_DATA_HOME", (scratch.path() / "data").c_str()};
+  SaveArea_SetProject("hexbees", false);
+  const std::string atlas = "page0.png\nsize: 2,2\n";
+  const std::string json = "{\"skeleton\":{}}";
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hero.atlas", atlas.data(), int32_t(atlas.size())));
+  ASSERT_TRUE(LoadSave_WriteSaveFile("hero.json", json.data(), int32_t(json.size())));
+  ASSERT_TRUE(LoadSave_WriteSaveFile("lone.JSON", json.data(), int32_t(json.size())));
+  for (const char* name : {"hero.json", "hero.JSON", "hero.JsOn"}) {
+    SCOPED_TRACE(name);
+    CSprite sprite;
+    ASSERT_TRUE(sprite.LoadFromFile(name, SpriteLoadOptions{}));
+    EXPECT_EQ(SPRITE_KIND_SKELETON, sprite.kind);
+    EXPECT_EQ(SKELETON_FRAME_COUNT, sprite.frame_count);
+    ASSERT_NE(nullptr, sprite.skeleton);
+    EXPECT_TRUE(sprite.skeleton->IsLoaded());
+  }
+  CSprite lone;
+  EXPECT_FALSE(lone.LoadFromFile("lone.JSON", SpriteLoadOptions{}));
+  EXPECT_EQ(nullptr, lone.skeleton);
+  SaveArea_Reset();
+  g_SkeletonSpriteServices = saved;
+}
+
 struct RateCase {
   bool newer;
   float speed;
