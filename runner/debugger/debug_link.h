@@ -50,6 +50,8 @@ struct DebugLinkState {
   float fpsSum = 0.0f;
   ThreadObject* thread = nullptr;  // while a modal dialog blocks the main thread
   int32_t pickedInstance = -1;     // the instance last picked with the mouse
+  // A runtime error's text while the game waits for the debugger (not owned).
+  const char* pendingErrorText = nullptr;
 };
 extern DebugLinkState g_DebugLink;
 

@@ -24,3 +24,62 @@ int32_t Debug_WritePageCount(IBuffer* reply, int32_t total, int32_t* start);
 // game runs a frame and when the debugger goes, as code may free them.
 void* Debug_HandedOutArray(uint64_t address);
 void Debug_ForgetHandedOut();
+
+class CInstance;
+class KKObjectBase;
+struct VMContext;
+
+// The objects (kind 6 values) replies carried since the game last ran: the
+// only addresses an object read takes; forgotten with the arrays.
+KKObjectBase* Debug_HandedOutObject(uint64_t address);
+
+// A text of at most 255 bytes as usual; a longer one as 256, its first 255
+// bytes and a zero.
+void Debug_WriteShortString(IBuffer* reply, const char* text);
+// An instance's id, else 0xFFFFFFFF and the object's value record (the
+// unset kind alone for none).
+void Debug_WriteInstanceRef(IBuffer* reply, KKObjectBase* object);
+// The instance record: its fields in the debugger's order, then its
+// variables.
+void Debug_WriteInstance(IBuffer* reply, CInstance* instance);
+// The variable lists, each a u32 count then its entries; with on = false
+// the count 0 alone.
+void Debug_WriteInstanceVariables(IBuffer* reply, CInstance* instance, bool on);
+void Debug_WriteLocals(IBuffer* reply, KKObjectBase* owner, bool on);
+void Debug_WriteGlobals(IBuffer* reply, bool on);
+void Debug_WriteObjectMembers(IBuffer* reply, KKObjectBase* object, bool on);
+// The running script's arguments, then every frame outside the current
+// position, newest first; without on 0xFFFFFFFF alone.
+void Debug_WriteCallStack(IBuffer* reply, VMContext* current, bool on);
+
+// State flags of the state read.
+constexpr uint32_t DEBUG_STATE_ROOM_INSTANCES = 1u << 0;
+constexpr uint32_t DEBUG_STATE_RENDER = 1u << 1;
+constexpr uint32_t DEBUG_STATE_TEXTURES = 1u << 2;
+constexpr uint32_t DEBUG_STATE_GLOBALS = 1u << 3;
+constexpr uint32_t DEBUG_STATE_LOCALS = 1u << 4;
+constexpr uint32_t DEBUG_STATE_SELF = 1u << 5;
+constexpr uint32_t DEBUG_STATE_CALL_STACK = 1u << 6;
+
+void Debug_WritePausedState(IBuffer* reply, uint32_t flags);
+void Debug_WriteRunningState(IBuffer* reply, uint32_t flags);
+void Debug_WriteRoomInstances(IBuffer* reply, bool on);
+void Debug_WriteRenderState(IBuffer* reply, bool on);
+void Debug_WriteTextureList(IBuffer* reply, bool on);
+void Debug_WriteDSTableSizes(IBuffer* reply);
+// The text waiting for the debugger after a runtime error (the empty text
+// when none), which is then dropped.
+void Debug_WritePendingError(IBuffer* reply);
+
+// The render and surface state live above the link: the graphics layer
+// installs these; until then both records are sent as absent.
+struct DebugGraphicsServices {
+  void (*render_state)(IBuffer* reply) = nullptr;
+  void (*texture_list)(IBuffer* reply) = nullptr;
+};
+extern DebugGraphicsServices g_DebugGraphicsServices;
+
+// Command 2: the game data the debugger names code and places breakpoints
+// by.
+class DebugSocket;
+void Debug_SendGameData(DebugSocket* socket, IBuffer* reply);

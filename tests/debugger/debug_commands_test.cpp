@@ -96,7 +96,7 @@ class DebugCommandsTest : public CollectedTest {
   void TearDown() override {
     // The entries name the fixture's code: they go before it does.
     Debug_Reset();
-    g_GameHeaderFlags.newer_runtime = false;
+    GameHeaderFlags_Reset();
     codes_.clear();
     CollectedTest::TearDown();
   }
@@ -563,6 +563,151 @@ TEST_F(DebugCommandsTest, BufferPagesOf1024Bytes) {
   EXPECT_EQ(Read(16, {1, 4000, 0}), Words({1, 4000, 0xFFFFFFFF}));
   EXPECT_EQ(Read(16, {7, uint32_t(-3), 0}), Words({1, uint32_t(-3), 0xFFFFFFFF}));
   Buffer_Free(index);
+}
+
+// The offset of the first place at or after `from` where the word stands.
+size_t Find(const Bytes& bytes, uint32_t word, size_t from) {
+  for (size_t at = from; at + 4 <= bytes.size(); ++at) {
+    if (WordAt(bytes, at) == word) return at;
+  }
+  return bytes.size();
+}
+
+TEST_F(DebugCommandsTest, GameDataNamesTheCodeInTaggedSections) {
+  CCode* code = Load(Seven());
+  code->index = 42;
+  const auto replies = Exchange(Packet(2));
+  ASSERT_EQ(replies.size(), 1u);
+  const Bytes& reply = replies[0];
+  EXPECT_EQ(WordAt(reply, 0), DEBUG_PACKET_KIND);
+  EXPECT_EQ(WordAt(reply, 4), reply.size());
+  EXPECT_EQ(WordAt(reply, 8), 2u);
+  // The tags are words: their letters reversed on the wire.
+  EXPECT_EQ(Bytes(reply.begin() + 12, reply.begin() + 16), (Bytes{0x5F, 0x52, 0x45, 0x56}));
+  EXPECT_EQ(WordAt(reply, 16), 13u);
+  EXPECT_EQ(WordAt(reply, 20), 0u);
+  EXPECT_EQ(Bytes(reply.begin() + 24, reply.begin() + 28), (Bytes{'E', 'D', 'O', 'C'}));
+  // The newest code first: ours, by index and name.
+  EXPECT_GE(WordAt(reply, 28), 1u);
+  EXPECT_EQ(WordAt(reply, 32), 42u);
+  EXPECT_EQ(WordAt(reply, 36), 9u);
+  EXPECT_EQ(std::string(reply.begin() + 40, reply.begin() + 49), std::string("debugged\0", 9));
+  size_t at = 49;
+  for (const uint32_t tag : {0x4F424A5Fu, 0x53435254u, 0x46554E43u, 0x43434F44u, 0x544D4C4Eu}) {
+    const size_t found = Find(reply, tag, at);
+    ASSERT_LT(found, reply.size()) << std::hex << tag;
+    at = found + 4;
+  }
+  // No timeline slots: the count closes the reply.
+  EXPECT_EQ(at + 4, reply.size());
+  EXPECT_EQ(WordAt(reply, at), 0u);
+}
+
+TEST_F(DebugCommandsTest, ObjectsAreReadOnlyAtAddressesARepliesHandedOut) {
+  // Member names are looked up in the instance-name list of newer files.
+  g_GameHeaderFlags.bytecode_format = 17;
+  KKObjectBase* object = NewStruct();
+  RValue hp;
+  RValue_SetReal(&hp, 5);
+  object->AddValueMember("hp", &hp, 0);
+  RValue held = ObjectValue(object);
+  auto* list = new CDS_List;
+  list->Add(&held);
+  const uint32_t l = uint32_t(Store(DS_KIND_LIST, list));
+  const uint64_t address = reinterpret_cast<uintptr_t>(object);
+  auto read = [this](uint64_t at) { return Read(8, {1, uint32_t(at), uint32_t(at >> 32)}); };
+  g_DebuggerHold = true;
+  EXPECT_EQ(read(address), Words({1, uint32_t(address), uint32_t(address >> 32), 0}));
+  Read(13, {1, 0, l, 0});
+  const Bytes body = read(address);
+  ASSERT_GE(body.size(), 24u);
+  EXPECT_EQ(WordAt(body, 12), 1u);
+  EXPECT_EQ(WordAt(body, 16), 1u);  // one member
+  EXPECT_EQ(WordAt(body, 20), 3u);
+  EXPECT_EQ(std::string(body.begin() + 24, body.begin() + 27), std::string("hp\0", 3));
+  EXPECT_EQ(WordAt(body, 27), uint32_t(KIND_NUMBER));
+  double value = 0;
+  std::memcpy(&value, body.data() + 31, 8);
+  EXPECT_EQ(value, 5.0);
+  // Forged: inside the object; a count past the packet.
+  EXPECT_EQ(WordAt(read(address + 8), 12), 0u);
+  EXPECT_EQ(WordAt(Read(8, {30, uint32_t(address), uint32_t(address >> 32)}), 0), 1u);
+  // Once the game runs the addresses are forgotten.
+  Exchange(Packet(4));
+  EXPECT_EQ(WordAt(read(address), 12), 0u);
+}
+
+TEST_F(DebugCommandsTest, InstancesThatDoNotExistAreAnsweredAsNone) {
+  EXPECT_EQ(Read(7, {2, 100001, 7}), Words({2, 100001, 0, 7, 0}));
+  EXPECT_EQ(Read(7, {9, 5}), Words({1, 5, 0}));
+}
+
+// Reads the state snapshot's parts in order, as a debugger would.
+struct Cursor {
+  const Bytes& bytes;
+  size_t at = 0;
+  uint32_t Word() {
+    const uint32_t w = WordAt(bytes, at);
+    at += 4;
+    return w;
+  }
+  uint64_t Long() {
+    uint64_t v = 0;
+    if (at + 8 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 8);
+    at += 8;
+    return v;
+  }
+  std::string Text() {
+    const uint32_t n = Word();
+    std::string text(bytes.begin() + long(at), bytes.begin() + long(std::min(at + n, bytes.size())));
+    at += n;
+    return text;
+  }
+};
+
+TEST_F(DebugCommandsTest, TheStateAtABreakNamesTheCodeAndItsPosition) {
+  CCode* code = Load(Seven());
+  Exchange(BreakpointPacket({{AddressOf(code, 4), 1, ""}}, false));
+  Debug_CaptureOutput("said");
+  server_->incoming.push_back(Packet(11, {0x7F}));
+  server_->incoming.push_back(Packet(4));
+  RValue result;
+  RValue_SetUndefined(&result);
+  Code_Execute(nullptr, nullptr, code, &result);
+  EXPECT_EQ(result.real, 7.0);
+  ASSERT_EQ(server_->socket.sent.size(), 1u);
+  const Bytes& reply = server_->socket.sent[0];
+  EXPECT_EQ(WordAt(reply, 4), reply.size());
+  Cursor c{reply, 8};
+  EXPECT_EQ(c.Word(), 11u);
+  EXPECT_EQ(c.Word(), 1u);  // paused
+  c.Word();                 // memory in use
+  c.Long();                 // pooled bytes
+  EXPECT_EQ(c.Long(), AddressOf(code, 0));
+  EXPECT_EQ(c.Word(), 4u);
+  for (int32_t i = 0; i < 2; ++i) {  // no self, no other
+    EXPECT_EQ(c.Word(), 0xFFFFFFFFu);
+    EXPECT_EQ(c.Word(), 0x00FFFFFFu);
+  }
+  EXPECT_EQ(c.Word(), 0u);  // no locals
+  EXPECT_EQ(c.Word(), 0u);  // no self instance
+  EXPECT_EQ(c.Word(), 0u);  // no arguments
+  EXPECT_EQ(c.Word(), 0u);  // no frames outside
+  const uint32_t globals = c.Word();
+  EXPECT_EQ(globals, 0u);
+  EXPECT_EQ(c.Text(), std::string("said\0", 5));
+  for (int32_t i = 0; i < 6; ++i) c.Word();
+  EXPECT_EQ(c.Word(), 0u);  // no room
+  EXPECT_EQ(c.Word(), 0u);  // render state
+  EXPECT_EQ(c.Word(), 0u);  // textures
+  EXPECT_EQ(c.Text(), std::string("\0", 1));
+  EXPECT_EQ(c.at, reply.size());
+
+  // Running: the globals, the table sizes and the room's instances only.
+  g_DebuggerHold = false;
+  const Bytes running = Read(11, {0x7F});
+  EXPECT_EQ(running.size(), 4u + 4u + 24u + 4u);
+  EXPECT_EQ(WordAt(running, 0), 0u);
 }
 
 TEST(DebugValueRecords, EachKindCarriesItsPayload) {
