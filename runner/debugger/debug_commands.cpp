@@ -9,6 +9,8 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/run_state.h"
@@ -24,11 +26,27 @@ int32_t CallDepth(const VMContext* context) {
   return depth;
 }
 
-void BreakEnter(VMContext*) {
-  // Conditions are kept with their entries but not evaluated: every break
-  // word stops, as a condition whose evaluation fails does.
-  Profiler_SetPaused(true);
+// The entry of the break word at the context's position decides: with a
+// condition, only a result above 0.5 or an error stops. The game's own
+// words go back first, so that the condition runs the game's code.
+void BreakEnter(VMContext* context) {
   Debug_RemoveBreakpointWords();
+  bool stop = true;
+  if (g_GameHeaderFlags.newer_runtime) {
+    const DebugBreakpoint* entry = Debug_FindBreakpoint(
+        reinterpret_cast<uintptr_t>(context->code_bytes) + uint64_t(context->current_offset));
+    if (entry != nullptr && entry->condition != nullptr && entry->conditionLength > 0) {
+      RValue result;
+      const bool ran = Debug_EvaluateCondition(entry->condition, entry->conditionLength, &result);
+      double payload = 0;
+      std::memcpy(&payload, &result.real, sizeof payload);
+      stop = !ran || payload > 0.5;
+      RValue_Free(&result);
+      g_ErrorPending = false;
+    }
+  }
+  if (!stop) return;
+  Profiler_SetPaused(true);
   if (g_DebugLink.server != nullptr) Debug_WaitWhilePaused();
 }
 

@@ -39,6 +39,7 @@ enum ReadCommand : int32_t {
   kInstances = 7,
   kObjects = 8,
   kState = 11,
+  kWatches = 10,
   kArrays = 12,
   kDataStructures = 13,
   kPickedInstance = 15,
@@ -261,18 +262,6 @@ void ReadBuffers(IBuffer* request, IBuffer* reply) {
 }
 
 
-// A text from the request: u32 length n, then n bytes (a terminator
-// included or not); false when the request ends first.
-bool ReadText(IBuffer* request, std::string* out) {
-  uint32_t n = 0;
-  if (!ReadWord(request, &n) || n > uint32_t(request->size - request->position)) return false;
-  out->assign(reinterpret_cast<const char*>(request->data + request->position), n);
-  request->position += int32_t(n);
-  const size_t end = out->find('\0');
-  if (end != std::string::npos) out->resize(end);
-  return true;
-}
-
 // The stored value replaced as the structure stores values.
 template <typename Structure>
 bool StoreAt(Structure* structure, RValue* slot, const RValue* value) {
@@ -339,12 +328,13 @@ void EditDataStructure(IBuffer* request, IBuffer* reply) {
   RValue value;
   RValue_SetUndefined(&value);
   if (words[4] == 1) {
-    std::string text;
-    if (!ReadText(request, &text)) {
+    char* text = Debug_ReadText(request);
+    if (text == nullptr) {
       U32(reply, 0);
       return;
     }
-    RValue_SetString(&value, text.c_str());
+    RValue_SetString(&value, text);
+    MM_Free(text);
   } else {
     double number = 0;
     if (request->size - request->position < 8) {
@@ -446,6 +436,7 @@ void Debug_ReadCommand(int32_t command, IBuffer* request, IBuffer* reply) {
     case kStatus: ReadStatus(request, reply); return;
     case kInstances: ReadInstances(request, reply); return;
     case kObjects: ReadObjects(request, reply); return;
+    case kWatches: Debug_ReadWatches(request, reply); return;
     case kState: ReadState(request, reply); return;
     case kDataStructures: ReadDataStructures(request, reply); return;
     case kPickedInstance: U32(reply, uint32_t(g_DebugLink.pickedInstance)); return;

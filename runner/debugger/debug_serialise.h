@@ -83,3 +83,18 @@ extern DebugGraphicsServices g_DebugGraphicsServices;
 // by.
 class DebugSocket;
 void Debug_SendGameData(DebugSocket* socket, IBuffer* reply);
+
+class CCode;
+// A text from the request: u32 n, then n bytes, as a new zero-terminated
+// block (the caller frees it with MM_Free); null when the request ends
+// first.
+char* Debug_ReadText(IBuffer* request);
+// Runs the code with errors suppressed, in the running script's self,
+// other and locals (none when no script runs); on an error the result is
+// the text "Unable to evaluate" and the answer false.
+bool Debug_RunCode(const char* name, CCode* code, RValue* result);
+// A breakpoint's condition block, patched and run; false when it is
+// refused or its run raised an error.
+bool Debug_EvaluateCondition(const uint8_t* bytes, int32_t size, RValue* result);
+// Read 10: per watch its id and the value record of its result.
+void Debug_ReadWatches(IBuffer* request, IBuffer* reply);

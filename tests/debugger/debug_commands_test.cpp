@@ -22,6 +22,7 @@
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -708,6 +709,128 @@ TEST_F(DebugCommandsTest, TheStateAtABreakNamesTheCodeAndItsPosition) {
   const Bytes running = Read(11, {0x7F});
   EXPECT_EQ(running.size(), 4u + 4u + 24u + 4u);
   EXPECT_EQ(WordAt(running, 0), 0u);
+}
+
+void AppendWord(Bytes* bytes, uint32_t word) { Append(bytes, &word, 4); }
+void AppendText(Bytes* bytes, const std::string& text) {
+  AppendWord(bytes, uint32_t(text.size() + 1));
+  Append(bytes, text.c_str(), text.size() + 1);
+}
+
+struct VariableRef {
+  std::string name;
+  uint32_t kind;
+  uint32_t offset;
+};
+
+// A compiled block as the debugger sends it.
+Bytes CodeBlock(const BytecodeBuilder& b, const std::vector<std::string>& strings = {},
+                const std::vector<VariableRef>& variables = {}) {
+  Bytes block;
+  AppendText(&block, "expr");
+  const std::vector<uint8_t> code = b.Bytes();
+  AppendWord(&block, uint32_t(code.size()));
+  Append(&block, code.data(), code.size());
+  AppendWord(&block, uint32_t(variables.size()));
+  for (const VariableRef& v : variables) {
+    AppendText(&block, v.name);
+    AppendWord(&block, 1);
+    AppendWord(&block, v.kind);
+    AppendWord(&block, v.offset);
+  }
+  AppendWord(&block, 0);  // functions
+  AppendWord(&block, uint32_t(strings.size()));
+  for (const std::string& text : strings) AppendText(&block, text);
+  AppendWord(&block, 0);  // push words
+  return block;
+}
+
+BytecodeBuilder Number(double x) {
+  BytecodeBuilder b;
+  b.Word(kPush, VM_TYPE_DOUBLE).Double(x);
+  b.Word(kConv, VM_TYPE_DOUBLE, VM_TYPE_VARIABLE);
+  return b;
+}
+
+// The debugger's string `index`, as the watch's result.
+BytecodeBuilder DebugString(int32_t index) {
+  BytecodeBuilder b;
+  b.Word(kPush, VM_TYPE_DEBUG_STRING).Int32(index);
+  b.Word(kConv, VM_TYPE_STRING, VM_TYPE_VARIABLE);
+  return b;
+}
+
+TEST_F(DebugCommandsTest, WatchesAnswerTheirValueOrUnableToEvaluate) {
+  struct Case {
+    Bytes block;
+    uint32_t kind;
+    std::string text;  // of a string result
+    double number;
+  };
+  const std::string unable("Unable to evaluate\0", 19);
+  const Case cases[] = {
+      {CodeBlock(Number(2.5)), KIND_NUMBER, "", 2.5},
+      {CodeBlock(DebugString(1), {"a", "bee"}), KIND_STRING, std::string("bee\0", 4), 0},
+      // A string the block does not carry raises an error.
+      {CodeBlock(DebugString(5), {"a"}), KIND_STRING, unable, 0},
+      // A variable patch past the bytecode refuses the block.
+      {CodeBlock(Number(1), {}, {{"x", 0, 12}}), KIND_STRING, unable, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes packet = Packet(10, {1, 77});
+    packet.insert(packet.end(), c.block.begin(), c.block.end());
+    const auto replies = Exchange(packet);
+    ASSERT_EQ(replies.size(), 1u);
+    const Bytes body(replies[0].begin() + 12, replies[0].end());
+    EXPECT_EQ(WordAt(body, 0), 1u);
+    EXPECT_EQ(WordAt(body, 4), 77u);
+    EXPECT_EQ(WordAt(body, 8), c.kind);
+    if (c.kind == KIND_NUMBER) {
+      double value = 0;
+      std::memcpy(&value, body.data() + 12, 8);
+      EXPECT_EQ(value, c.number);
+    } else {
+      EXPECT_EQ(std::string(body.begin() + 16, body.end()), c.text);
+    }
+  }
+  // A count past the packet, and a block cut short.
+  Bytes cut = Packet(10, {1000, 5});
+  const Bytes block = CodeBlock(Number(1));
+  cut.insert(cut.end(), block.begin(), block.begin() + 10);
+  const auto replies = Exchange(cut);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(WordAt(replies[0], 12), 0u);
+}
+
+TEST_F(DebugCommandsTest, AConditionStopsAboveOneHalfOrOnAnError) {
+  CCode* code = Load(Seven());
+  g_GameHeaderFlags.newer_runtime = true;
+  struct Case {
+    Bytes condition;
+    bool stops;
+  };
+  const Case cases[] = {
+      {CodeBlock(Number(0.5)), false},
+      {CodeBlock(Number(0.51)), true},
+      {CodeBlock(DebugString(3)), true},
+  };
+  for (const Case& c : cases) {
+    Debug_RemoveBreakpointWords();
+    Debug_ClearBreakpoints();
+    Exchange(BreakpointPacket(
+        {{AddressOf(code, 4), 1, std::string(c.condition.begin(), c.condition.end())}}, true));
+    server_->socket.sent.clear();
+    server_->incoming.push_back(Packet(1, {5, 0}));
+    server_->incoming.push_back(Packet(4));
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_Execute(nullptr, nullptr, code, &result);
+    EXPECT_EQ(result.real, 7.0);
+    EXPECT_EQ(server_->socket.sent.size(), c.stops ? 1u : 0u);
+    EXPECT_FALSE(g_ErrorPending);
+    server_->incoming.clear();
+    g_DebuggerHold = false;
+  }
 }
 
 TEST(DebugValueRecords, EachKindCarriesItsPayload) {
