@@ -56,6 +56,10 @@ void BreakLeave() {
   if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
 }
 
+// The pause loop sleeps on the debugger's socket at most this long between
+// passes, so that the window keeps answering.
+constexpr int32_t kPauseWaitMillis = 10;
+
 // A script running long: the link is serviced at most every half second.
 constexpr int64_t kServiceMicros = 500000;
 
@@ -82,6 +86,8 @@ bool Debug_WaitWhilePaused() {
     if (link.server == nullptr) break;
     link.server->Process();
     if (g_DebuggerState.step_mode >= 0) return true;
+    if (link.server == nullptr || !g_DebuggerHold) break;
+    link.server->Wait(kPauseWaitMillis);
   } while (g_DebuggerHold && !g_QuitRequested);
   return false;
 }

@@ -177,6 +177,25 @@ TEST_F(DebugCommandsTest, ABreakpointHoldsTheGameAtItsWordWhileTheLinkAnswers) {
   EXPECT_EQ(UsedEntries(), 0);
 }
 
+TEST_F(DebugCommandsTest, ThePauseLoopWaitsOnTheLinkBetweenPasses) {
+  CCode* code = Load(Seven());
+  Exchange(BreakpointPacket({{AddressOf(code, 4), 1, ""}}, false));
+  // Nothing lifts the pause: the fake debugger leaves after five idle
+  // passes, which resumes the game.
+  server_->idle_limit = 5;
+  const int32_t passes = log_.passes;
+  const int32_t waits = log_.waits;
+  RValue result;
+  RValue_SetUndefined(&result);
+  Code_Execute(nullptr, nullptr, code, &result);
+  EXPECT_EQ(result.real, 7.0);
+  EXPECT_FALSE(g_DebuggerHold);
+  const int32_t passed = log_.passes - passes;
+  EXPECT_GE(passed, 5);
+  // A wait after every pass but the one that ended the pause.
+  EXPECT_EQ(log_.waits - waits, passed - 1);
+}
+
 int64_t g_fake_now = 0;
 int64_t FakeNow() { return g_fake_now; }
 

@@ -54,6 +54,7 @@ struct Datagram {
 // What a test still reads once the link has destroyed the server.
 struct FakeServerLog {
   std::atomic<int32_t> passes{0};
+  std::atomic<int32_t> waits{0};  // the pause loop's waits between passes
   bool destroyed = false;
   std::vector<Bytes> ordinary;  // blocks the link left to the data path
   std::vector<Datagram> datagrams;
@@ -67,6 +68,7 @@ class FakeDebugServer : public DebugServer {
   ~FakeDebugServer() override { log_->destroyed = true; }
 
   const char* ListenAddress() const override { return address_; }
+  void Wait(int32_t) override { ++log_->waits; }
   void Process() override {
     ++log_->passes;
     // A test whose pause is never lifted loses its debugger instead of
