@@ -9,6 +9,7 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
+#include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/rooms/room_commands.h"
@@ -68,11 +69,23 @@ void ServiceDuringScript() {
   if (Debug_Now() - g_DebugLink.lastUpdateTime > kServiceMicros) Debug_Update();
 }
 
+// A runtime error with a debugger connected: the game waits on the error,
+// whose text the next paused snapshot carries, and then goes on.
+bool HoldOnError(const char* text) {
+  if (!Debug_IsConnected() || g_DebugLink.server == nullptr) return false;
+  g_DebugLink.pendingErrorText = text;
+  g_DebuggerState.step_mode = -1;
+  Debug_WaitWhilePaused();
+  g_DebugLink.pendingErrorText = nullptr;
+  return true;
+}
+
 }  // namespace
 
 void Debug_InstallBreakHooks(bool on) {
   g_DebugBreakHooks =
       on ? DebugBreakHooks{BreakEnter, BreakLeave, ServiceDuringScript} : DebugBreakHooks{};
+  g_ErrorServices.debugger_hold = on ? HoldOnError : nullptr;
 }
 
 bool Debug_WaitWhilePaused() {

@@ -21,6 +21,7 @@
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/array.h"
+#include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
@@ -194,6 +195,20 @@ TEST_F(DebugCommandsTest, ThePauseLoopWaitsOnTheLinkBetweenPasses) {
   EXPECT_GE(passed, 5);
   // A wait after every pass but the one that ended the pause.
   EXPECT_EQ(log_.waits - waits, passed - 1);
+}
+
+TEST_F(DebugCommandsTest, ARuntimeErrorWaitsForTheDebuggerInsteadOfTheDialog) {
+  g_DebuggerState.step_mode = 1;
+  server_->incoming.push_back(Packet(11, {0}));
+  server_->incoming.push_back(Packet(4));
+  EXPECT_FALSE(ErrorForm_Show("boom", false));  // continue
+  EXPECT_EQ(g_DebuggerState.step_mode, -1);
+  EXPECT_EQ(g_DebugLink.pendingErrorText, nullptr);
+  ASSERT_EQ(server_->socket.sent.size(), 1u);
+  const Bytes& reply = server_->socket.sent[0];
+  EXPECT_EQ(WordAt(reply, 12), 1u);  // paused
+  // The snapshot ends with the error's text.
+  EXPECT_EQ(std::string(reply.end() - 9, reply.end()), std::string("\5\0\0\0boom\0", 9));
 }
 
 int64_t g_fake_now = 0;
