@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ class FakeDebugServer : public DebugServer {
   void Wait(int32_t) override { ++log_->waits; }
   void Process() override {
     ++log_->passes;
+    // The next batch arrives at the first pass that finds nothing queued:
+    // what a debugger sends at each stop of the game.
+    if (incoming.empty() && !later.empty()) {
+      incoming = later.front();
+      later.pop_front();
+    }
     // A test whose pause is never lifted loses its debugger instead of
     // hanging.
     if (incoming.empty() && idle_limit > 0 && ++idle_passes >= idle_limit) close_next = true;
@@ -103,6 +110,7 @@ class FakeDebugServer : public DebugServer {
 
   FakeDebugSocket socket;
   std::vector<Bytes> incoming;
+  std::deque<std::vector<Bytes>> later;
   bool logged_in = false;
   bool close_next = false;
   int32_t idle_limit = 0;  // 0: never
