@@ -94,6 +94,7 @@ bool Debug_WaitWhilePaused() {
   Debug_ForgetHandedOut();
   g_DebuggerHold = true;
   do {
+    Debug_PickInstance();
     link.lastUpdateTime = Debug_Now();
     if (Window_PumpMessages()) g_QuitRequested = true;
     if (link.server == nullptr) break;

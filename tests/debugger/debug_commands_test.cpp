@@ -21,6 +21,9 @@
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/array.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_list.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
@@ -34,6 +37,7 @@
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/fake_debug_server.h"
+#include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace {
@@ -209,6 +213,53 @@ TEST_F(DebugCommandsTest, ARuntimeErrorWaitsForTheDebuggerInsteadOfTheDialog) {
   EXPECT_EQ(WordAt(reply, 12), 1u);  // paused
   // The snapshot ends with the error's text.
   EXPECT_EQ(std::string(reply.end() - 9, reply.end()), std::string("\5\0\0\0boom\0", 9));
+}
+
+bool g_left_down = false;
+bool LeftButtonAt105x50(int32_t* x, int32_t* y) {
+  *x = 105;
+  *y = 50;
+  return g_left_down;
+}
+// Sprite 0: a 16 x 16 box with its origin at (8, 8).
+bool BoxSprite(int32_t sprite, InstanceSprite* out) {
+  if (sprite != 0) return false;
+  *out = {1, 8, 8, 0, 0, 15, 15, false, false};
+  return true;
+}
+
+TEST_F(DebugCommandsTest, APressOfTheLeftButtonPicksTheFirstLiveInstanceUnderIt) {
+  const InstanceSpriteServices saved = g_InstanceSpriteServices;
+  g_InstanceSpriteServices.find = BoxSprite;
+  CRoom room;
+  g_CurrentRoom = &room;
+  struct Row {
+    float x;
+    int32_t id;
+    uint32_t flags;
+  };
+  for (const Row row : {Row{10, 100001, 0}, Row{100, 100002, INSTANCE_FLAG_DEACTIVATED},
+                        Row{100, 100003, 0}, Row{100, 100004, 0}}) {
+    auto* instance = new CInstance(row.x, 50, row.id, 0, false);
+    instance->SetSpriteIndex(0);
+    instance->ComputeBoundingBox(false);
+    instance->instance_flags |= row.flags;
+    InstanceList_Append(&room.active, instance);
+  }
+  g_DebugPickInput.left_button = LeftButtonAt105x50;
+  g_left_down = true;
+  Debug_Update();
+  EXPECT_EQ(g_DebugLink.pickedInstance, 100003);
+  EXPECT_EQ(Exchange(Packet(15)), std::vector<Bytes>{Words({DEBUG_PACKET_KIND, 16, 15, 100003})});
+  // Held, then released: only a new press picks again.
+  g_DebugLink.pickedInstance = 7;
+  Debug_Update();
+  g_left_down = false;
+  Debug_Update();
+  EXPECT_EQ(g_DebugLink.pickedInstance, 7);
+  g_DebugPickInput = DebugPickInput{};
+  g_InstanceSpriteServices = saved;
+  test_support::FreeInstancesAndRoom();
 }
 
 int64_t g_fake_now = 0;
