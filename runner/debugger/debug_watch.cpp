@@ -62,6 +62,27 @@ bool PutWord(CodeBlock* block, uint64_t offset, uint32_t word, uint32_t keep) {
   return true;
 }
 
+// An expression runs forward only: a branch that goes back (or stays) could
+// hold the game for ever, and a breakpoint word would stop inside the
+// evaluation itself. Either refuses the block.
+bool RunsForwardOnly(const CodeBlock& block) {
+  const auto* code = reinterpret_cast<const uint8_t*>(block.words.data());
+  int32_t at = 0;
+  while (at + 4 <= block.size) {
+    uint32_t word;
+    std::memcpy(&word, code + at, 4);
+    if (VM_IsBreak(word)) {
+      if (VM_Immediate(word) == 0) return false;
+    } else if (!VM_HasOperand(word) && (VM_Opcode(word) & 0x20) != 0 &&
+               VM_BranchOffset(word) <= 0) {
+      return false;
+    }
+    at += 4;
+    if (VM_HasOperand(word)) at += VM_InstructionOperandSize(VM_FirstType(word));
+  }
+  return true;
+}
+
 // Reads the block's layout and patches its bytecode; false when anything
 // runs past the block or names what the game does not have.
 bool ReadCodeBlock(IBuffer* request, bool watch, CodeBlock* block) {
@@ -125,7 +146,7 @@ bool ReadCodeBlock(IBuffer* request, bool watch, CodeBlock* block) {
     ReadWord(request, &offset);
     if (offset < 4 || !PutWord(block, uint64_t(offset) - 4, kPushWord, 0)) return false;
   }
-  return true;
+  return RunsForwardOnly(*block);
 }
 
 void SetUnableToEvaluate(RValue* result) {

@@ -860,6 +860,9 @@ TEST_F(DebugCommandsTest, WatchesAnswerTheirValueOrUnableToEvaluate) {
       {CodeBlock(DebugString(5), {"a"}), KIND_STRING, unable, 0},
       // A variable patch past the bytecode refuses the block.
       {CodeBlock(Number(1), {}, {{"x", 0, 12}}), KIND_STRING, unable, 0},
+      // A branch back to itself would never end; a breakpoint word inside.
+      {CodeBlock(BytecodeBuilder(Number(1)).Branch(0xB6, 0)), KIND_STRING, unable, 0},
+      {CodeBlock(BytecodeBuilder(Number(1)).Word(0xFF, 0xF, 0xF)), KIND_STRING, unable, 0},
   };
   for (const Case& c : cases) {
     Bytes packet = Packet(10, {1, 77});
