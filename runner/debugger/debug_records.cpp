@@ -275,15 +275,17 @@ void Debug_WriteObjectMembers(IBuffer* reply, KKObjectBase* object, bool on) {
     if (o->class_name != nullptr && std::strcmp(o->class_name, "[[Method]]") == 0) continue;
     ForEachMember(o, [&](int32_t key, RValue* slot) {
       Debug_WriteString(reply, Code_Variable_GetName(key));
-      if (RValue_Kind(slot) == KIND_UNDEFINED) {
+      if (RValue_Kind(slot) != KIND_ACCESSOR) {
+        // A stored value reads as itself; what it holds stays reachable.
         Debug_WriteValue(reply, slot);
       } else {
-        // Accessors answer with what their getter returns.
+        // Accessors answer with what their getter returns, which may be a
+        // fresh value released here.
         RValue value;
         RValue_SetUndefined(&value);
         RValue_GetIndexed(&value, slot, reinterpret_cast<CInstance*>(object), WHOLE_VALUE_INDEX,
                           false, false);
-        Debug_WriteValue(reply, &value);
+        Debug_WriteTransientValue(reply, &value);
         RValue_Free(&value);
       }
       ++count;

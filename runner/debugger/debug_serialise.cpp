@@ -19,6 +19,8 @@ constexpr int32_t kPageLimit = 50;
 
 std::unordered_set<uint64_t> g_handedOutArrays;
 std::unordered_set<uint64_t> g_handedOutObjects;
+// Off while a value that is released right after is written.
+bool g_recording = true;
 
 template <typename T>
 void Raw(IBuffer* reply, T value) {
@@ -36,19 +38,25 @@ void Debug_WriteValue(IBuffer* reply, const RValue* value) {
       Debug_WriteString(reply, value->str != nullptr ? value->str->text : nullptr);
       return;
     case KIND_ARRAY:
-      if (value->arr != nullptr) g_handedOutArrays.insert(reinterpret_cast<uintptr_t>(value->arr));
+      if (value->arr != nullptr && g_recording) g_handedOutArrays.insert(reinterpret_cast<uintptr_t>(value->arr));
       Raw<uint64_t>(reply, uint64_t(value->i64));
       return;
     case KIND_PTR:
     case KIND_INT64: Raw<uint64_t>(reply, uint64_t(value->i64)); return;
     case KIND_OBJECT:
-      if (value->obj != nullptr) g_handedOutObjects.insert(reinterpret_cast<uintptr_t>(value->obj));
+      if (value->obj != nullptr && g_recording) g_handedOutObjects.insert(reinterpret_cast<uintptr_t>(value->obj));
       Raw<uint64_t>(reply, uint64_t(reinterpret_cast<uintptr_t>(value->obj)));
       Raw<int32_t>(reply, value->obj != nullptr ? value->obj->object_kind : 0);
       return;
     case KIND_INT32: Raw<int32_t>(reply, value->i32); return;
     default: return;
   }
+}
+
+void Debug_WriteTransientValue(IBuffer* reply, const RValue* value) {
+  g_recording = false;
+  Debug_WriteValue(reply, value);
+  g_recording = true;
 }
 
 void Debug_WriteString(IBuffer* reply, const char* text) {

@@ -10,6 +10,10 @@ struct RValue;
 
 // The kind word, then the payload its kind carries (none for most kinds).
 void Debug_WriteValue(IBuffer* reply, const RValue* value);
+// The same for a value released right after (a watch's result, a getter's):
+// its array or object is not handed out, as it may be gone at the next
+// read.
+void Debug_WriteTransientValue(IBuffer* reply, const RValue* value);
 // u32 length (bytes + 1), the bytes and a zero; null as "<null>".
 void Debug_WriteString(IBuffer* reply, const char* text);
 // The captured console text (empty when none), which is then emptied.

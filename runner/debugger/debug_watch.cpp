@@ -244,7 +244,7 @@ void Debug_ReadWatches(IBuffer* request, IBuffer* reply) {
     } else {
       SetUnableToEvaluate(&result);
     }
-    Debug_WriteValue(reply, &result);
+    Debug_WriteTransientValue(reply, &result);
     RValue_Free(&result);
   }
 }
