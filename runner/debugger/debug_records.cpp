@@ -387,20 +387,6 @@ void Debug_WriteRunningState(IBuffer* reply, uint32_t flags) {
   Debug_WriteRoomInstances(reply, (flags & DEBUG_STATE_ROOM_INSTANCES) != 0);
 }
 
-DebugGraphicsServices g_DebugGraphicsServices;
+void Debug_WriteRenderState(IBuffer* reply, bool) { U32(reply, 0); }
 
-void Debug_WriteRenderState(IBuffer* reply, bool on) {
-  if (!on || g_DebugGraphicsServices.render_state == nullptr) {
-    U32(reply, 0);
-    return;
-  }
-  g_DebugGraphicsServices.render_state(reply);
-}
-
-void Debug_WriteTextureList(IBuffer* reply, bool on) {
-  if (!on || g_DebugGraphicsServices.texture_list == nullptr) {
-    U32(reply, 0);
-    return;
-  }
-  g_DebugGraphicsServices.texture_list(reply);
-}
+void Debug_WriteTextureList(IBuffer* reply, bool) { U32(reply, 0); }

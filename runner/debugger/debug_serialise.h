@@ -68,20 +68,14 @@ constexpr uint32_t DEBUG_STATE_CALL_STACK = 1u << 6;
 void Debug_WritePausedState(IBuffer* reply, uint32_t flags);
 void Debug_WriteRunningState(IBuffer* reply, uint32_t flags);
 void Debug_WriteRoomInstances(IBuffer* reply, bool on);
+// The render state and the surface list live above the link and are not
+// read yet: both records go out as absent (u32 0).
 void Debug_WriteRenderState(IBuffer* reply, bool on);
 void Debug_WriteTextureList(IBuffer* reply, bool on);
 void Debug_WriteDSTableSizes(IBuffer* reply);
 // The text waiting for the debugger after a runtime error (the empty text
 // when none), which is then dropped.
 void Debug_WritePendingError(IBuffer* reply);
-
-// The render and surface state live above the link: the graphics layer
-// installs these; until then both records are sent as absent.
-struct DebugGraphicsServices {
-  void (*render_state)(IBuffer* reply) = nullptr;
-  void (*texture_list)(IBuffer* reply) = nullptr;
-};
-extern DebugGraphicsServices g_DebugGraphicsServices;
 
 // Command 2: the game data the debugger names code and places breakpoints
 // by.

@@ -13,6 +13,7 @@
 #include "runner/foundation/code_variable.h"
 #include "runner/foundation/ibuffer.h"
 #include "runner/foundation/runtime_error.h"
+#include "runner/foundation/script_exception.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/script/code_function.h"
@@ -206,8 +207,14 @@ bool Debug_RunCode(const char* name, CCode* code, RValue* result) {
   {
     ErrorSuppressScope suppress;
     g_ErrorPending = false;
-    VM_ExecuteCode(code, self, other, result, locals, 0, nullptr, nullptr);
-    failed = suppress.Pending();
+    try {
+      VM_ExecuteCode(code, self, other, result, locals, 0, nullptr, nullptr);
+      failed = suppress.Pending();
+    } catch (KKVSLException& e) {
+      // The block threw: it evaluates to nothing, and the game goes on.
+      RValue_Free(&e.value);
+      failed = true;
+    }
   }
   g_CurrentVMContext = current;
   debugger.step_mode = saved_step;
