@@ -63,6 +63,13 @@ bool PutWord(CodeBlock* block, uint64_t offset, uint32_t word, uint32_t keep) {
   return true;
 }
 
+// "b", "bt", "bf", "pushenv" and "popenv": the instructions that move the
+// program counter.
+bool IsJump(uint32_t word) {
+  const uint32_t handler = VM_HandlerIndex(word);
+  return (handler >= 22 && handler <= 24) || handler == 26 || handler == 27;
+}
+
 // An expression runs forward only: a branch that goes back (or stays) could
 // hold the game for ever, and a breakpoint word would stop inside the
 // evaluation itself. Either refuses the block.
@@ -72,14 +79,17 @@ bool RunsForwardOnly(const CodeBlock& block) {
   while (at + 4 <= block.size) {
     uint32_t word;
     std::memcpy(&word, code + at, 4);
+    int32_t next = at + 4;
+    if (VM_HasOperand(word)) next += VM_InstructionOperandSize(VM_FirstType(word));
     if (VM_IsBreak(word)) {
       if (VM_Immediate(word) == 0) return false;
-    } else if (!VM_HasOperand(word) && (VM_Opcode(word) & 0x20) != 0 &&
-               VM_BranchOffset(word) <= 0) {
-      return false;
+    } else if (IsJump(word)) {
+      // The interpreter dispatches on the low five bits of the opcode and
+      // jumps from the word after any operand, as the branch handlers do.
+      const int64_t target = int64_t(next) - 4 + 4 * int64_t(VM_BranchOffset(word));
+      if (target <= at) return false;
     }
-    at += 4;
-    if (VM_HasOperand(word)) at += VM_InstructionOperandSize(VM_FirstType(word));
+    at = next;
   }
   return true;
 }

@@ -862,6 +862,10 @@ TEST_F(DebugCommandsTest, WatchesAnswerTheirValueOrUnableToEvaluate) {
       {CodeBlock(Number(1), {}, {{"x", 0, 12}}), KIND_STRING, unable, 0},
       // A branch back to itself would never end; a breakpoint word inside.
       {CodeBlock(BytecodeBuilder(Number(1)).Branch(0xB6, 0)), KIND_STRING, unable, 0},
+      // The interpreter dispatches on the opcode's low five bits: other
+      // forms of "b" and "bt" that jump back are refused too.
+      {CodeBlock(BytecodeBuilder(Number(1)).Branch(0x16, 0)), KIND_STRING, unable, 0},
+      {CodeBlock(BytecodeBuilder(Number(1)).Branch(0x37, 0)), KIND_STRING, unable, 0},
       {CodeBlock(BytecodeBuilder(Number(1)).Word(0xFF, 0xF, 0xF)), KIND_STRING, unable, 0},
   };
   for (const Case& c : cases) {
