@@ -9,6 +9,9 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/run_state.h"
@@ -24,11 +27,27 @@ int32_t CallDepth(const VMContext* context) {
   return depth;
 }
 
-void BreakEnter(VMContext*) {
-  // Conditions are kept with their entries but not evaluated: every break
-  // word stops, as a condition whose evaluation fails does.
-  Profiler_SetPaused(true);
+// The entry of the break word at the context's position decides: with a
+// condition, only a result above 0.5 or an error stops. The game's own
+// words go back first, so that the condition runs the game's code.
+void BreakEnter(VMContext* context) {
   Debug_RemoveBreakpointWords();
+  bool stop = true;
+  if (g_GameHeaderFlags.newer_runtime) {
+    const DebugBreakpoint* entry = Debug_FindBreakpoint(
+        reinterpret_cast<uintptr_t>(context->code_bytes) + uint64_t(context->current_offset));
+    if (entry != nullptr && entry->condition != nullptr && entry->conditionLength > 0) {
+      RValue result;
+      const bool ran = Debug_EvaluateCondition(entry->condition, entry->conditionLength, &result);
+      double payload = 0;
+      std::memcpy(&payload, &result.real, sizeof payload);
+      stop = !ran || payload > 0.5;
+      RValue_Free(&result);
+      g_ErrorPending = false;
+    }
+  }
+  if (!stop) return;
+  Profiler_SetPaused(true);
   if (g_DebugLink.server != nullptr) Debug_WaitWhilePaused();
 }
 
@@ -38,6 +57,10 @@ void BreakLeave() {
   if (g_DebugLink.server != nullptr) Debug_InsertBreakpointWords();
 }
 
+// The pause loop sleeps on the debugger's socket at most this long between
+// passes, so that the window keeps answering.
+constexpr int32_t kPauseWaitMillis = 10;
+
 // A script running long: the link is serviced at most every half second.
 constexpr int64_t kServiceMicros = 500000;
 
@@ -46,11 +69,23 @@ void ServiceDuringScript() {
   if (Debug_Now() - g_DebugLink.lastUpdateTime > kServiceMicros) Debug_Update();
 }
 
+// A runtime error with a debugger connected: the game waits on the error,
+// whose text the next paused snapshot carries, and then goes on.
+bool HoldOnError(const char* text) {
+  if (!Debug_IsConnected() || g_DebugLink.server == nullptr) return false;
+  g_DebugLink.pendingErrorText = text;
+  g_DebuggerState.step_mode = -1;
+  Debug_WaitWhilePaused();
+  g_DebugLink.pendingErrorText = nullptr;
+  return true;
+}
+
 }  // namespace
 
 void Debug_InstallBreakHooks(bool on) {
   g_DebugBreakHooks =
       on ? DebugBreakHooks{BreakEnter, BreakLeave, ServiceDuringScript} : DebugBreakHooks{};
+  g_ErrorServices.debugger_hold = on ? HoldOnError : nullptr;
 }
 
 bool Debug_WaitWhilePaused() {
@@ -59,11 +94,14 @@ bool Debug_WaitWhilePaused() {
   Debug_ForgetHandedOut();
   g_DebuggerHold = true;
   do {
+    Debug_PickInstance();
     link.lastUpdateTime = Debug_Now();
     if (Window_PumpMessages()) g_QuitRequested = true;
     if (link.server == nullptr) break;
     link.server->Process();
     if (g_DebuggerState.step_mode >= 0) return true;
+    if (link.server == nullptr || !g_DebuggerHold) break;
+    link.server->Wait(kPauseWaitMillis);
   } while (g_DebuggerHold && !g_QuitRequested);
   return false;
 }

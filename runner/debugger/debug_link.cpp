@@ -58,6 +58,7 @@ void Debug_Update() {
   if (link.server == nullptr) return;
   link.lastUpdateTime = g_now();
   if (!g_DebuggerHold) Debug_ForgetHandedOut();
+  Debug_PickInstance();
   Debug_ProcessServer();
   if (link.waitForDebugger && !g_DebuggerHold) link.waitForDebugger = false;
   if (link.pingActive) Debug_PingHost();

@@ -50,6 +50,9 @@ struct DebugLinkState {
   float fpsSum = 0.0f;
   ThreadObject* thread = nullptr;  // while a modal dialog blocks the main thread
   int32_t pickedInstance = -1;     // the instance last picked with the mouse
+  bool lastMouseState = false;     // the left button as picking last saw it
+  // A runtime error's text while the game waits for the debugger (not owned).
+  const char* pendingErrorText = nullptr;
 };
 extern DebugLinkState g_DebugLink;
 
@@ -96,6 +99,18 @@ void Debug_RearmAfterRestart();
 // The interpreter's break handler reaches the link through these while a
 // server runs.
 void Debug_InstallBreakHooks(bool on);
+
+// The mouse lives above the link: the input layer installs this. It gives
+// whether the left button is down now and the mouse position in room
+// coordinates.
+struct DebugPickInput {
+  bool (*left_button)(int32_t* room_x, int32_t* room_y) = nullptr;
+};
+extern DebugPickInput g_DebugPickInput;
+// When the left button went down since the last look: the first live
+// instance of the room's list under the mouse becomes pickedInstance (-1
+// for none).
+void Debug_PickInstance();
 
 // Announcing: at most every half second while pingActive.
 void Debug_PingHost();

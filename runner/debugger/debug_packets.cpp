@@ -7,6 +7,7 @@
 #include "runner/data/debug_file.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/io/buffer.h"
 
@@ -15,6 +16,7 @@ namespace {
 // Four words: kind, 44, a word the runner does not read, the command.
 constexpr int32_t kPacketHeaderBytes = 16;
 constexpr int32_t kReplySizeOffset = 4;
+constexpr int32_t kGameData = 2;
 constexpr int32_t kPause = 3;
 constexpr int32_t kRun = 4;
 constexpr int32_t kIgnored = 5;
@@ -72,6 +74,7 @@ void ProcessDebugPacket(DebugSocket* socket, IBuffer* replyBuffer, const uint8_t
     return;
   }
   switch (command) {
+    case kGameData: Debug_SendGameData(socket, replyBuffer); return;
     case kPause: Debug_SetPaused(true); return;
     case kRun: Debug_SetPaused(false); return;
     case kIgnored: return;

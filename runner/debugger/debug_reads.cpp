@@ -25,6 +25,8 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_table.h"
 #include "runner/io/buffer.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/run_state.h"
@@ -34,6 +36,10 @@ namespace {
 
 enum ReadCommand : int32_t {
   kStatus = 1,
+  kInstances = 7,
+  kObjects = 8,
+  kState = 11,
+  kWatches = 10,
   kArrays = 12,
   kDataStructures = 13,
   kPickedInstance = 15,
@@ -62,6 +68,16 @@ uint32_t Fitting(IBuffer* request, uint32_t count, int32_t bytes) {
 
 void U32(IBuffer* reply, uint32_t value) { reply->WriteBytes(BUFFER_U8, &value, 4); }
 
+// u32 the heap bytes in use (the link's own blocks and the pooled bytes
+// aside), u64 the pooled bytes.
+void WriteMemory(IBuffer* reply) {
+  const int64_t pooled = SlotPool_FreeBytes() + int64_t(MemoryManager::BucketBytes());
+  const int64_t in_use =
+      MemoryManager::TrackedBytes() - reply->size - int64_t(g_DebugLink.outputCapacity) - pooled;
+  U32(reply, uint32_t(std::max<int64_t>(in_use, 0)));
+  reply->WriteNumber(BUFFER_U64, double(pooled));
+}
+
 void ReadStatus(IBuffer* request, IBuffer* reply) {
   DebugLinkState& link = g_DebugLink;
   uint32_t echo = 0;
@@ -81,10 +97,7 @@ void ReadStatus(IBuffer* request, IBuffer* reply) {
     link.fpsSum = 0.0f;
   }
   link.fpsSampleCount = 0;
-  const int64_t pooled = SlotPool_FreeBytes() + int64_t(MemoryManager::BucketBytes());
-  const int64_t in_use = MemoryManager::TrackedBytes() - reply->size - int64_t(link.outputCapacity) - pooled;
-  U32(reply, uint32_t(std::max<int64_t>(in_use, 0)));
-  reply->WriteNumber(BUFFER_U64, double(pooled));
+  WriteMemory(reply);
   if (g_GameHeaderFlags.newer_runtime) {
     const int32_t count = Debug_MessageCount();
     reply->WriteNumber(BUFFER_U16, count);
@@ -249,18 +262,6 @@ void ReadBuffers(IBuffer* request, IBuffer* reply) {
 }
 
 
-// A text from the request: u32 length n, then n bytes (a terminator
-// included or not); false when the request ends first.
-bool ReadText(IBuffer* request, std::string* out) {
-  uint32_t n = 0;
-  if (!ReadWord(request, &n) || n > uint32_t(request->size - request->position)) return false;
-  out->assign(reinterpret_cast<const char*>(request->data + request->position), n);
-  request->position += int32_t(n);
-  const size_t end = out->find('\0');
-  if (end != std::string::npos) out->resize(end);
-  return true;
-}
-
 // The stored value replaced as the structure stores values.
 template <typename Structure>
 bool StoreAt(Structure* structure, RValue* slot, const RValue* value) {
@@ -327,12 +328,13 @@ void EditDataStructure(IBuffer* request, IBuffer* reply) {
   RValue value;
   RValue_SetUndefined(&value);
   if (words[4] == 1) {
-    std::string text;
-    if (!ReadText(request, &text)) {
+    char* text = Debug_ReadText(request);
+    if (text == nullptr) {
       U32(reply, 0);
       return;
     }
-    RValue_SetString(&value, text.c_str());
+    RValue_SetString(&value, text);
+    MM_Free(text);
   } else {
     double number = 0;
     if (request->size - request->position < 8) {
@@ -374,11 +376,68 @@ void ReadArrays(IBuffer* request, IBuffer* reply) {
     for (int32_t k = 0; k < length; ++k) Debug_WriteValue(reply, &array->items[k]);
   }
 }
+// Per id: the id, then 1 and the instance record, or 0 for none.
+void ReadInstances(IBuffer* request, IBuffer* reply) {
+  uint32_t n = 0;
+  ReadWord(request, &n);
+  n = Fitting(request, n, 4);
+  U32(reply, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t id = 0;
+    ReadWord(request, &id);
+    U32(reply, id);
+    CInstance* instance = Instance_FindByID(int32_t(id));
+    if (instance == nullptr) {
+      U32(reply, 0);
+      continue;
+    }
+    U32(reply, 1);
+    Debug_WriteInstance(reply, instance);
+  }
+}
+
+// Only objects this link handed out in its replies are read: any other
+// address is answered as none.
+void ReadObjects(IBuffer* request, IBuffer* reply) {
+  uint32_t n = 0;
+  ReadWord(request, &n);
+  n = Fitting(request, n, 8);
+  U32(reply, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint64_t address = 0;
+    std::memcpy(&address, request->data + request->position, 8);
+    request->position += 8;
+    reply->WriteBytes(BUFFER_U8, &address, 8);
+    KKObjectBase* object = Debug_HandedOutObject(address);
+    if (object == nullptr) {
+      U32(reply, 0);
+      continue;
+    }
+    U32(reply, 1);
+    Debug_WriteObjectMembers(reply, object, true);
+  }
+}
+
+void ReadState(IBuffer* request, IBuffer* reply) {
+  uint32_t flags = 0;
+  ReadWord(request, &flags);
+  U32(reply, g_DebuggerHold ? 1 : 0);
+  if (!g_DebuggerHold) {
+    Debug_WriteRunningState(reply, flags);
+    return;
+  }
+  WriteMemory(reply);
+  Debug_WritePausedState(reply, flags);
+}
 }  // namespace
 
 void Debug_ReadCommand(int32_t command, IBuffer* request, IBuffer* reply) {
   switch (command) {
     case kStatus: ReadStatus(request, reply); return;
+    case kInstances: ReadInstances(request, reply); return;
+    case kObjects: ReadObjects(request, reply); return;
+    case kWatches: Debug_ReadWatches(request, reply); return;
+    case kState: ReadState(request, reply); return;
     case kDataStructures: ReadDataStructures(request, reply); return;
     case kPickedInstance: U32(reply, uint32_t(g_DebugLink.pickedInstance)); return;
     case kBuffers: ReadBuffers(request, reply); return;

@@ -18,6 +18,9 @@ constexpr uint32_t kKindBits = 0x0FFFFFFFu;
 constexpr int32_t kPageLimit = 50;
 
 std::unordered_set<uint64_t> g_handedOutArrays;
+std::unordered_set<uint64_t> g_handedOutObjects;
+// Off while a value that is released right after is written.
+bool g_recording = true;
 
 template <typename T>
 void Raw(IBuffer* reply, T value) {
@@ -35,18 +38,25 @@ void Debug_WriteValue(IBuffer* reply, const RValue* value) {
       Debug_WriteString(reply, value->str != nullptr ? value->str->text : nullptr);
       return;
     case KIND_ARRAY:
-      if (value->arr != nullptr) g_handedOutArrays.insert(reinterpret_cast<uintptr_t>(value->arr));
+      if (value->arr != nullptr && g_recording) g_handedOutArrays.insert(reinterpret_cast<uintptr_t>(value->arr));
       Raw<uint64_t>(reply, uint64_t(value->i64));
       return;
     case KIND_PTR:
     case KIND_INT64: Raw<uint64_t>(reply, uint64_t(value->i64)); return;
     case KIND_OBJECT:
+      if (value->obj != nullptr && g_recording) g_handedOutObjects.insert(reinterpret_cast<uintptr_t>(value->obj));
       Raw<uint64_t>(reply, uint64_t(reinterpret_cast<uintptr_t>(value->obj)));
       Raw<int32_t>(reply, value->obj != nullptr ? value->obj->object_kind : 0);
       return;
     case KIND_INT32: Raw<int32_t>(reply, value->i32); return;
     default: return;
   }
+}
+
+void Debug_WriteTransientValue(IBuffer* reply, const RValue* value) {
+  g_recording = false;
+  Debug_WriteValue(reply, value);
+  g_recording = true;
 }
 
 void Debug_WriteString(IBuffer* reply, const char* text) {
@@ -82,4 +92,12 @@ void* Debug_HandedOutArray(uint64_t address) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
 }
 
-void Debug_ForgetHandedOut() { g_handedOutArrays.clear(); }
+KKObjectBase* Debug_HandedOutObject(uint64_t address) {
+  if (g_handedOutObjects.count(address) == 0) return nullptr;
+  return reinterpret_cast<KKObjectBase*>(static_cast<uintptr_t>(address));
+}
+
+void Debug_ForgetHandedOut() {
+  g_handedOutArrays.clear();
+  g_handedOutObjects.clear();
+}

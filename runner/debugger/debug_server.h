@@ -27,6 +27,9 @@ class DebugServer {
   // Debug_ReceiveBlock, and reports a lost debugger with
   // Debug_SocketClosed.
   virtual void Process() = 0;
+  // Returns once a socket of the server has something to read, or after
+  // the milliseconds: the pause loop waits here instead of spinning.
+  virtual void Wait(int32_t milliseconds) = 0;
   // Under the socket table's lock: sends the bytes to host:port as one
   // datagram with the networking layer's packet header on the socket of
   // that table row. False, with nothing sent, when the row is empty.

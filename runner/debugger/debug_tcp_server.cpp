@@ -72,6 +72,18 @@ class TcpDebugServer : public DebugServer {
       if (debugger) Debug_SocketClosed();
     }
   }
+  // The debugger's socket when one is connected, else the listener: a
+  // second client waits at most the time given.
+  void Wait(int32_t milliseconds) override {
+    PlatSocket watched = listener_;
+    for (const auto& client : clients_) {
+      if (client->loggedIn && !client->closed) {
+        watched = client->socket_;
+        break;
+      }
+    }
+    PlatNet_Wait(watched, true, false, milliseconds);
+  }
   // No socket table behind this server: nothing to announce on.
   bool SendDatagram(int32_t, const char*, int32_t, const uint8_t*, int32_t, int32_t*) override {
     return false;

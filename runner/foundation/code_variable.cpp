@@ -228,6 +228,11 @@ const char* Code_Variable_GetName(int32_t id) {
   return Variable_BuiltIn_GetName(id);
 }
 
+int32_t Code_Variable_InstanceNameCount() {
+  if (g_GameHeaderFlags.bytecode_format < kMappedNamesFormat) return g_legacy_count;
+  return g_instance_names != nullptr ? g_instance_names->Length() : 0;
+}
+
 const char* Code_Variable_GetInstanceName(int32_t id) {
   int64_t i = int64_t(id) - VARIABLE_ID_INSTANCE_BASE;
   if (i < 0) return kUnknownVariable;

@@ -56,6 +56,9 @@ int32_t Code_Variable_FindByKind(const char* name, int32_t kind);
 // "<unknown variable>" for an id without name.
 const char* Code_Variable_GetName(int32_t id);
 const char* Code_Variable_GetInstanceName(int32_t id);
+// Entries of the instance-variable name list (names i give ids 100000 + i);
+// some may have no name.
+int32_t Code_Variable_InstanceNameCount();
 // Rebuilds the code-locals table from the table of size bytes at offset in
 // the image. A malformed table is reported and rejected (false), and the
 // previous table stays.

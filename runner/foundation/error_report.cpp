@@ -240,6 +240,7 @@ char* ErrorForm_BuildText(const char* text) {
 }
 
 bool ErrorForm_Show(const char* text, bool abort_only) {
+  if (g_ErrorServices.debugger_hold != nullptr && g_ErrorServices.debugger_hold(text)) return false;
   if (g_ErrorBreakOnError) PlatDebug_TrapIfTraced();
   char* dialog_text = ErrorForm_BuildText(text);
   bool abort = g_ErrorServices.show_dialog(dialog_text, !abort_only);

@@ -70,6 +70,10 @@ struct ErrorServices {
   void (*create_exception)(RValue* out, const char* message, const char* long_message,
                            const char* script, int32_t line, const char* const* stack,
                            int32_t count);
+  // A connected debugger holds the game on the error instead of the
+  // dialog: true when it did (the answer is then to continue). Null, or
+  // false without a debugger.
+  bool (*debugger_hold)(const char* text) = nullptr;
 };
 extern ErrorServices g_ErrorServices;
 

@@ -7,6 +7,7 @@
 #include "platform/window/window_services.h"
 #include "runner/data/data_file.h"
 #include "runner/data/options.h"
+#include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/variable_builtin.h"
@@ -86,6 +87,14 @@ bool OverlayTap(int32_t* x, int32_t* y) {
   return true;
 }
 
+// The debugger's picking reads the left button as the window reports it,
+// not as the last frame committed it: a paused game commits nothing.
+bool PickPointer(int32_t* room_x, int32_t* room_y) {
+  const IO_PointerRecord& pointer = g_IOPointers[0];
+  IO_WindowToRoom(pointer.x, pointer.y, room_x, room_y);
+  return pointer.state < 0;
+}
+
 }  // namespace
 
 void Input_InstallServices() {
@@ -97,6 +106,7 @@ void Input_InstallServices() {
   g_GameFilePicker = Support_GetOpenFileName;
   g_RoomEndInput = IO_ClearVirtualButtons;
   g_DebugOverlayInput.tap = OverlayTap;
+  g_DebugPickInput.left_button = PickPointer;
   View_InitPortRecords();
   WindowServices& window = g_WindowServices;
   window.key_down = OnKeyDown;

@@ -114,6 +114,10 @@ CObjectClass* Object_FindByIndex(int32_t index) {
   return node != nullptr ? ClassOf(node) : nullptr;
 }
 
+void Object_ForEach(void (*visit)(CObjectClass* object, void* context), void* context) {
+  ForEachClass([&](CObjectClass* object) { visit(object, context); });
+}
+
 bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }
 
 const char* Object_GetName(int32_t index) {

@@ -55,6 +55,9 @@ void Object_KeepEvent(ObjectEvent* handler);
 // chunk) when the parent indices form a cycle.
 bool Object_LinkParents();
 
+// Visits every class in table order (bucket, then insertion).
+void Object_ForEach(void (*visit)(CObjectClass* object, void* context), void* context);
+
 // Record slots of the chunk plus the internal object; classes added later
 // take the next indices.
 int32_t Object_Count();

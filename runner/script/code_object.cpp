@@ -105,6 +105,13 @@ CCode::CCode(int32_t entry) {
   ++g_CodeListCount;
 }
 
+CCode::CCode(const char* code_name, VMBuffer* code_bytes) : bytecode(code_bytes), name(code_name) {
+  constant_value.i64 = 0;
+  constant_value.flags = 0;
+  constant_value.kind = KIND_NUMBER;
+  index = -1;
+}
+
 CCode::~CCode() {
   for (CCode** link = &g_CodeList; *link != nullptr; link = &(*link)->next) {
     if (*link == this) {

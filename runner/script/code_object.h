@@ -59,6 +59,9 @@ class CCode {
   // one (reported), gives code without a body, which runs nothing. Pushed at
   // the head of the code list.
   explicit CCode(int32_t entry);
+  // Code over bytecode outside the game's tables (what a debugger sends to
+  // evaluate): no entry, not in the code list; owns the buffer.
+  CCode(const char* code_name, VMBuffer* code_bytes);
   virtual ~CCode();
   CCode(const CCode&) = delete;
   CCode& operator=(const CCode&) = delete;

@@ -21,7 +21,12 @@
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/foundation/array.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/instance_list.h"
+#include "runner/instances/instance_sprite_services.h"
+#include "runner/foundation/error_report.h"
 #include "runner/foundation/game_header_flags.h"
+#include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/rooms/room_lifecycle.h"
@@ -32,6 +37,7 @@
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/fake_debug_server.h"
+#include "tests/support/instance_test_support.h"
 #include "tests/support/runtime_test_support.h"
 
 namespace {
@@ -96,7 +102,7 @@ class DebugCommandsTest : public CollectedTest {
   void TearDown() override {
     // The entries name the fixture's code: they go before it does.
     Debug_Reset();
-    g_GameHeaderFlags.newer_runtime = false;
+    GameHeaderFlags_Reset();
     codes_.clear();
     CollectedTest::TearDown();
   }
@@ -174,6 +180,86 @@ TEST_F(DebugCommandsTest, ABreakpointHoldsTheGameAtItsWordWhileTheLinkAnswers) {
   Exchange(BreakpointPacket({{AddressOf(code, 4), 0, ""}}, false));
   EXPECT_EQ(WordIn(code, 4), conv);
   EXPECT_EQ(UsedEntries(), 0);
+}
+
+TEST_F(DebugCommandsTest, ThePauseLoopWaitsOnTheLinkBetweenPasses) {
+  CCode* code = Load(Seven());
+  Exchange(BreakpointPacket({{AddressOf(code, 4), 1, ""}}, false));
+  // Nothing lifts the pause: the fake debugger leaves after five idle
+  // passes, which resumes the game.
+  server_->idle_limit = 5;
+  const int32_t passes = log_.passes;
+  const int32_t waits = log_.waits;
+  RValue result;
+  RValue_SetUndefined(&result);
+  Code_Execute(nullptr, nullptr, code, &result);
+  EXPECT_EQ(result.real, 7.0);
+  EXPECT_FALSE(g_DebuggerHold);
+  const int32_t passed = log_.passes - passes;
+  EXPECT_GE(passed, 5);
+  // A wait after every pass but the one that ended the pause.
+  EXPECT_EQ(log_.waits - waits, passed - 1);
+}
+
+TEST_F(DebugCommandsTest, ARuntimeErrorWaitsForTheDebuggerInsteadOfTheDialog) {
+  g_DebuggerState.step_mode = 1;
+  server_->incoming.push_back(Packet(11, {0}));
+  server_->incoming.push_back(Packet(4));
+  EXPECT_FALSE(ErrorForm_Show("boom", false));  // continue
+  EXPECT_EQ(g_DebuggerState.step_mode, -1);
+  EXPECT_EQ(g_DebugLink.pendingErrorText, nullptr);
+  ASSERT_EQ(server_->socket.sent.size(), 1u);
+  const Bytes& reply = server_->socket.sent[0];
+  EXPECT_EQ(WordAt(reply, 12), 1u);  // paused
+  // The snapshot ends with the error's text.
+  EXPECT_EQ(std::string(reply.end() - 9, reply.end()), std::string("\5\0\0\0boom\0", 9));
+}
+
+bool g_left_down = false;
+bool LeftButtonAt105x50(int32_t* x, int32_t* y) {
+  *x = 105;
+  *y = 50;
+  return g_left_down;
+}
+// Sprite 0: a 16 x 16 box with its origin at (8, 8).
+bool BoxSprite(int32_t sprite, InstanceSprite* out) {
+  if (sprite != 0) return false;
+  *out = {1, 8, 8, 0, 0, 15, 15, false, false};
+  return true;
+}
+
+TEST_F(DebugCommandsTest, APressOfTheLeftButtonPicksTheFirstLiveInstanceUnderIt) {
+  const InstanceSpriteServices saved = g_InstanceSpriteServices;
+  g_InstanceSpriteServices.find = BoxSprite;
+  CRoom room;
+  g_CurrentRoom = &room;
+  struct Row {
+    float x;
+    int32_t id;
+    uint32_t flags;
+  };
+  for (const Row row : {Row{10, 100001, 0}, Row{100, 100002, INSTANCE_FLAG_DEACTIVATED},
+                        Row{100, 100003, 0}, Row{100, 100004, 0}}) {
+    auto* instance = new CInstance(row.x, 50, row.id, 0, false);
+    instance->SetSpriteIndex(0);
+    instance->ComputeBoundingBox(false);
+    instance->instance_flags |= row.flags;
+    InstanceList_Append(&room.active, instance);
+  }
+  g_DebugPickInput.left_button = LeftButtonAt105x50;
+  g_left_down = true;
+  Debug_Update();
+  EXPECT_EQ(g_DebugLink.pickedInstance, 100003);
+  EXPECT_EQ(Exchange(Packet(15)), std::vector<Bytes>{Words({DEBUG_PACKET_KIND, 16, 15, 100003})});
+  // Held, then released: only a new press picks again.
+  g_DebugLink.pickedInstance = 7;
+  Debug_Update();
+  g_left_down = false;
+  Debug_Update();
+  EXPECT_EQ(g_DebugLink.pickedInstance, 7);
+  g_DebugPickInput = DebugPickInput{};
+  g_InstanceSpriteServices = saved;
+  test_support::FreeInstancesAndRoom();
 }
 
 int64_t g_fake_now = 0;
@@ -563,6 +649,280 @@ TEST_F(DebugCommandsTest, BufferPagesOf1024Bytes) {
   EXPECT_EQ(Read(16, {1, 4000, 0}), Words({1, 4000, 0xFFFFFFFF}));
   EXPECT_EQ(Read(16, {7, uint32_t(-3), 0}), Words({1, uint32_t(-3), 0xFFFFFFFF}));
   Buffer_Free(index);
+}
+
+// The offset of the first place at or after `from` where the word stands.
+size_t Find(const Bytes& bytes, uint32_t word, size_t from) {
+  for (size_t at = from; at + 4 <= bytes.size(); ++at) {
+    if (WordAt(bytes, at) == word) return at;
+  }
+  return bytes.size();
+}
+
+TEST_F(DebugCommandsTest, GameDataNamesTheCodeInTaggedSections) {
+  CCode* code = Load(Seven());
+  code->index = 42;
+  const auto replies = Exchange(Packet(2));
+  ASSERT_EQ(replies.size(), 1u);
+  const Bytes& reply = replies[0];
+  EXPECT_EQ(WordAt(reply, 0), DEBUG_PACKET_KIND);
+  EXPECT_EQ(WordAt(reply, 4), reply.size());
+  EXPECT_EQ(WordAt(reply, 8), 2u);
+  // The tags are words: their letters reversed on the wire.
+  EXPECT_EQ(Bytes(reply.begin() + 12, reply.begin() + 16), (Bytes{0x5F, 0x52, 0x45, 0x56}));
+  EXPECT_EQ(WordAt(reply, 16), 13u);
+  EXPECT_EQ(WordAt(reply, 20), 0u);
+  EXPECT_EQ(Bytes(reply.begin() + 24, reply.begin() + 28), (Bytes{'E', 'D', 'O', 'C'}));
+  // The newest code first: ours, by index and name.
+  EXPECT_GE(WordAt(reply, 28), 1u);
+  EXPECT_EQ(WordAt(reply, 32), 42u);
+  EXPECT_EQ(WordAt(reply, 36), 9u);
+  EXPECT_EQ(std::string(reply.begin() + 40, reply.begin() + 49), std::string("debugged\0", 9));
+  size_t at = 49;
+  for (const uint32_t tag : {0x4F424A5Fu, 0x53435254u, 0x46554E43u, 0x43434F44u, 0x544D4C4Eu}) {
+    const size_t found = Find(reply, tag, at);
+    ASSERT_LT(found, reply.size()) << std::hex << tag;
+    at = found + 4;
+  }
+  // No timeline slots: the count closes the reply.
+  EXPECT_EQ(at + 4, reply.size());
+  EXPECT_EQ(WordAt(reply, at), 0u);
+}
+
+TEST_F(DebugCommandsTest, ObjectsAreReadOnlyAtAddressesARepliesHandedOut) {
+  // Member names are looked up in the instance-name list of newer files.
+  g_GameHeaderFlags.bytecode_format = 17;
+  KKObjectBase* object = NewStruct();
+  RValue hp;
+  RValue_SetReal(&hp, 5);
+  object->AddValueMember("hp", &hp, 0);
+  RValue held = ObjectValue(object);
+  auto* list = new CDS_List;
+  list->Add(&held);
+  const uint32_t l = uint32_t(Store(DS_KIND_LIST, list));
+  const uint64_t address = reinterpret_cast<uintptr_t>(object);
+  auto read = [this](uint64_t at) { return Read(8, {1, uint32_t(at), uint32_t(at >> 32)}); };
+  g_DebuggerHold = true;
+  EXPECT_EQ(read(address), Words({1, uint32_t(address), uint32_t(address >> 32), 0}));
+  Read(13, {1, 0, l, 0});
+  const Bytes body = read(address);
+  ASSERT_GE(body.size(), 24u);
+  EXPECT_EQ(WordAt(body, 12), 1u);
+  EXPECT_EQ(WordAt(body, 16), 1u);  // one member
+  EXPECT_EQ(WordAt(body, 20), 3u);
+  EXPECT_EQ(std::string(body.begin() + 24, body.begin() + 27), std::string("hp\0", 3));
+  EXPECT_EQ(WordAt(body, 27), uint32_t(KIND_NUMBER));
+  double value = 0;
+  std::memcpy(&value, body.data() + 31, 8);
+  EXPECT_EQ(value, 5.0);
+  // Forged: inside the object; a count past the packet.
+  EXPECT_EQ(WordAt(read(address + 8), 12), 0u);
+  EXPECT_EQ(WordAt(Read(8, {30, uint32_t(address), uint32_t(address >> 32)}), 0), 1u);
+  // Once the game runs the addresses are forgotten.
+  Exchange(Packet(4));
+  EXPECT_EQ(WordAt(read(address), 12), 0u);
+}
+
+TEST_F(DebugCommandsTest, InstancesThatDoNotExistAreAnsweredAsNone) {
+  EXPECT_EQ(Read(7, {2, 100001, 7}), Words({2, 100001, 0, 7, 0}));
+  EXPECT_EQ(Read(7, {9, 5}), Words({1, 5, 0}));
+}
+
+// Reads the state snapshot's parts in order, as a debugger would.
+struct Cursor {
+  const Bytes& bytes;
+  size_t at = 0;
+  uint32_t Word() {
+    const uint32_t w = WordAt(bytes, at);
+    at += 4;
+    return w;
+  }
+  uint64_t Long() {
+    uint64_t v = 0;
+    if (at + 8 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 8);
+    at += 8;
+    return v;
+  }
+  std::string Text() {
+    const uint32_t n = Word();
+    std::string text(bytes.begin() + long(at), bytes.begin() + long(std::min(at + n, bytes.size())));
+    at += n;
+    return text;
+  }
+};
+
+TEST_F(DebugCommandsTest, TheStateAtABreakNamesTheCodeAndItsPosition) {
+  CCode* code = Load(Seven());
+  Exchange(BreakpointPacket({{AddressOf(code, 4), 1, ""}}, false));
+  Debug_CaptureOutput("said");
+  server_->incoming.push_back(Packet(11, {0x7F}));
+  server_->incoming.push_back(Packet(4));
+  RValue result;
+  RValue_SetUndefined(&result);
+  Code_Execute(nullptr, nullptr, code, &result);
+  EXPECT_EQ(result.real, 7.0);
+  ASSERT_EQ(server_->socket.sent.size(), 1u);
+  const Bytes& reply = server_->socket.sent[0];
+  EXPECT_EQ(WordAt(reply, 4), reply.size());
+  Cursor c{reply, 8};
+  EXPECT_EQ(c.Word(), 11u);
+  EXPECT_EQ(c.Word(), 1u);  // paused
+  c.Word();                 // memory in use
+  c.Long();                 // pooled bytes
+  EXPECT_EQ(c.Long(), AddressOf(code, 0));
+  EXPECT_EQ(c.Word(), 4u);
+  for (int32_t i = 0; i < 2; ++i) {  // no self, no other
+    EXPECT_EQ(c.Word(), 0xFFFFFFFFu);
+    EXPECT_EQ(c.Word(), 0x00FFFFFFu);
+  }
+  EXPECT_EQ(c.Word(), 0u);  // no locals
+  EXPECT_EQ(c.Word(), 0u);  // no self instance
+  EXPECT_EQ(c.Word(), 0u);  // no arguments
+  EXPECT_EQ(c.Word(), 0u);  // no frames outside
+  const uint32_t globals = c.Word();
+  EXPECT_EQ(globals, 0u);
+  EXPECT_EQ(c.Text(), std::string("said\0", 5));
+  for (int32_t i = 0; i < 6; ++i) c.Word();
+  EXPECT_EQ(c.Word(), 0u);  // no room
+  EXPECT_EQ(c.Word(), 0u);  // render state
+  EXPECT_EQ(c.Word(), 0u);  // textures
+  EXPECT_EQ(c.Text(), std::string("\0", 1));
+  EXPECT_EQ(c.at, reply.size());
+
+  // Running: the globals, the table sizes and the room's instances only.
+  g_DebuggerHold = false;
+  const Bytes running = Read(11, {0x7F});
+  EXPECT_EQ(running.size(), 4u + 4u + 24u + 4u);
+  EXPECT_EQ(WordAt(running, 0), 0u);
+}
+
+void AppendWord(Bytes* bytes, uint32_t word) { Append(bytes, &word, 4); }
+void AppendText(Bytes* bytes, const std::string& text) {
+  AppendWord(bytes, uint32_t(text.size() + 1));
+  Append(bytes, text.c_str(), text.size() + 1);
+}
+
+struct VariableRef {
+  std::string name;
+  uint32_t kind;
+  uint32_t offset;
+};
+
+// A compiled block as the debugger sends it.
+Bytes CodeBlock(const BytecodeBuilder& b, const std::vector<std::string>& strings = {},
+                const std::vector<VariableRef>& variables = {}) {
+  Bytes block;
+  AppendText(&block, "expr");
+  const std::vector<uint8_t> code = b.Bytes();
+  AppendWord(&block, uint32_t(code.size()));
+  Append(&block, code.data(), code.size());
+  AppendWord(&block, uint32_t(variables.size()));
+  for (const VariableRef& v : variables) {
+    AppendText(&block, v.name);
+    AppendWord(&block, 1);
+    AppendWord(&block, v.kind);
+    AppendWord(&block, v.offset);
+  }
+  AppendWord(&block, 0);  // functions
+  AppendWord(&block, uint32_t(strings.size()));
+  for (const std::string& text : strings) AppendText(&block, text);
+  AppendWord(&block, 0);  // push words
+  return block;
+}
+
+BytecodeBuilder Number(double x) {
+  BytecodeBuilder b;
+  b.Word(kPush, VM_TYPE_DOUBLE).Double(x);
+  b.Word(kConv, VM_TYPE_DOUBLE, VM_TYPE_VARIABLE);
+  return b;
+}
+
+// The debugger's string `index`, as the watch's result.
+BytecodeBuilder DebugString(int32_t index) {
+  BytecodeBuilder b;
+  b.Word(kPush, VM_TYPE_DEBUG_STRING).Int32(index);
+  b.Word(kConv, VM_TYPE_STRING, VM_TYPE_VARIABLE);
+  return b;
+}
+
+TEST_F(DebugCommandsTest, WatchesAnswerTheirValueOrUnableToEvaluate) {
+  struct Case {
+    Bytes block;
+    uint32_t kind;
+    std::string text;  // of a string result
+    double number;
+  };
+  const std::string unable("Unable to evaluate\0", 19);
+  const Case cases[] = {
+      {CodeBlock(Number(2.5)), KIND_NUMBER, "", 2.5},
+      {CodeBlock(DebugString(1), {"a", "bee"}), KIND_STRING, std::string("bee\0", 4), 0},
+      // A string the block does not carry raises an error.
+      {CodeBlock(DebugString(5), {"a"}), KIND_STRING, unable, 0},
+      // A variable patch past the bytecode refuses the block.
+      {CodeBlock(Number(1), {}, {{"x", 0, 12}}), KIND_STRING, unable, 0},
+      // A branch back to itself would never end; a breakpoint word inside.
+      {CodeBlock(BytecodeBuilder(Number(1)).Branch(0xB6, 0)), KIND_STRING, unable, 0},
+      // The interpreter dispatches on the opcode's low five bits: other
+      // forms of "b" and "bt" that jump back are refused too.
+      {CodeBlock(BytecodeBuilder(Number(1)).Branch(0x16, 0)), KIND_STRING, unable, 0},
+      {CodeBlock(BytecodeBuilder(Number(1)).Branch(0x37, 0)), KIND_STRING, unable, 0},
+      {CodeBlock(BytecodeBuilder(Number(1)).Word(0xFF, 0xF, 0xF)), KIND_STRING, unable, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes packet = Packet(10, {1, 77});
+    packet.insert(packet.end(), c.block.begin(), c.block.end());
+    const auto replies = Exchange(packet);
+    ASSERT_EQ(replies.size(), 1u);
+    const Bytes body(replies[0].begin() + 12, replies[0].end());
+    EXPECT_EQ(WordAt(body, 0), 1u);
+    EXPECT_EQ(WordAt(body, 4), 77u);
+    EXPECT_EQ(WordAt(body, 8), c.kind);
+    if (c.kind == KIND_NUMBER) {
+      double value = 0;
+      std::memcpy(&value, body.data() + 12, 8);
+      EXPECT_EQ(value, c.number);
+    } else {
+      EXPECT_EQ(std::string(body.begin() + 16, body.end()), c.text);
+    }
+  }
+  // A count past the packet, and a block cut short.
+  Bytes cut = Packet(10, {1000, 5});
+  const Bytes block = CodeBlock(Number(1));
+  cut.insert(cut.end(), block.begin(), block.begin() + 10);
+  const auto replies = Exchange(cut);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(WordAt(replies[0], 12), 0u);
+}
+
+TEST_F(DebugCommandsTest, AConditionStopsAboveOneHalfOrOnAnError) {
+  CCode* code = Load(Seven());
+  g_GameHeaderFlags.newer_runtime = true;
+  struct Case {
+    Bytes condition;
+    bool stops;
+  };
+  const Case cases[] = {
+      {CodeBlock(Number(0.5)), false},
+      {CodeBlock(Number(0.51)), true},
+      {CodeBlock(DebugString(3)), true},
+  };
+  for (const Case& c : cases) {
+    Debug_RemoveBreakpointWords();
+    Debug_ClearBreakpoints();
+    Exchange(BreakpointPacket(
+        {{AddressOf(code, 4), 1, std::string(c.condition.begin(), c.condition.end())}}, true));
+    server_->socket.sent.clear();
+    server_->incoming.push_back(Packet(1, {5, 0}));
+    server_->incoming.push_back(Packet(4));
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_Execute(nullptr, nullptr, code, &result);
+    EXPECT_EQ(result.real, 7.0);
+    EXPECT_EQ(server_->socket.sent.size(), c.stops ? 1u : 0u);
+    EXPECT_FALSE(g_ErrorPending);
+    server_->incoming.clear();
+    g_DebuggerHold = false;
+  }
 }
 
 TEST(DebugValueRecords, EachKindCarriesItsPayload) {

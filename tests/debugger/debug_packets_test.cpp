@@ -72,26 +72,26 @@ TEST_F(DebugLoginTest, OnlyTheDebuggersThreeWordsLogIn) {
 
 TEST_F(DebugPacketsTest, BatchReplyHasOneHeaderWhoseSizeCoversEveryBody) {
   RecordingConsole debug(DebugOutputConsole);
-  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 3, 0, 99, 7}));
+  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 3, 0, 99, 23}));
   ASSERT_EQ(replies.size(), 1u);
   const Bytes& reply = replies[0];
-  EXPECT_EQ(reply, Words({DEBUG_PACKET_KIND, 28, 19, 3, 0, 99, 7}));
+  EXPECT_EQ(reply, Words({DEBUG_PACKET_KIND, 28, 19, 3, 0, 99, 23}));
   EXPECT_EQ(WordAt(reply, 4), reply.size());
   EXPECT_NE(debug.text.find("Debug_ReadCommand: unknown command 99\n"), std::string::npos);
 
   // A count the packet cannot hold is cut to the sub-commands it carries.
-  const auto cut = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 1000000, 11, 98}));
+  const auto cut = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, 1000000, 23, 98}));
   ASSERT_EQ(cut.size(), 1u);
-  EXPECT_EQ(cut[0], Words({DEBUG_PACKET_KIND, 24, 19, 2, 11, 98}));
+  EXPECT_EQ(cut[0], Words({DEBUG_PACKET_KIND, 24, 19, 2, 23, 98}));
   const auto negative = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 19, uint32_t(-5)}));
   ASSERT_EQ(negative.size(), 1u);
   EXPECT_EQ(negative[0], Words({DEBUG_PACKET_KIND, 16, 19, 0}));
 }
 
 TEST_F(DebugPacketsTest, ASingleReadRequestIsFramedWithItsCommand) {
-  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 11, 0x7F}));
+  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 7, 0}));
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], Words({DEBUG_PACKET_KIND, 12, 11}));
+  EXPECT_EQ(replies[0], Words({DEBUG_PACKET_KIND, 16, 7, 0}));
 }
 
 TEST_F(DebugPacketsTest, DebugInformationReplyCarriesNoCommandWord) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ struct Datagram {
 // What a test still reads once the link has destroyed the server.
 struct FakeServerLog {
   std::atomic<int32_t> passes{0};
+  std::atomic<int32_t> waits{0};  // the pause loop's waits between passes
   bool destroyed = false;
   std::vector<Bytes> ordinary;  // blocks the link left to the data path
   std::vector<Datagram> datagrams;
@@ -67,8 +69,15 @@ class FakeDebugServer : public DebugServer {
   ~FakeDebugServer() override { log_->destroyed = true; }
 
   const char* ListenAddress() const override { return address_; }
+  void Wait(int32_t) override { ++log_->waits; }
   void Process() override {
     ++log_->passes;
+    // The next batch arrives at the first pass that finds nothing queued:
+    // what a debugger sends at each stop of the game.
+    if (incoming.empty() && !later.empty()) {
+      incoming = later.front();
+      later.pop_front();
+    }
     // A test whose pause is never lifted loses its debugger instead of
     // hanging.
     if (incoming.empty() && idle_limit > 0 && ++idle_passes >= idle_limit) close_next = true;
@@ -101,6 +110,7 @@ class FakeDebugServer : public DebugServer {
 
   FakeDebugSocket socket;
   std::vector<Bytes> incoming;
+  std::deque<std::vector<Bytes>> later;
   bool logged_in = false;
   bool close_next = false;
   int32_t idle_limit = 0;  // 0: never
