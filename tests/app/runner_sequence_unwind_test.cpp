@@ -1,8 +1,9 @@
 // The whole runner on a writer-built room whose sequence nests another with
 // an instance track: a script exception raised while the nested sequence's
 // instances are made (an object that does not exist) reaches the script's
-// catch with the evaluation path popped back to empty, and the sequence
-// goes on playing until the game ends normally.
+// catch with the evaluation path popped back to empty, both when the walk
+// is made directly and through `sequence_instance_override_object`, and the
+// sequence goes on playing until the game ends normally.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,6 +24,7 @@
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_track_eval.h"
 #include "runner/foundation/script_exception.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
@@ -36,6 +38,8 @@ struct Seen {
   int32_t actors_created = 0;
   std::string caught;
   int32_t path_after_catch = -1;
+  std::string override_caught;
+  int32_t path_after_override = -1;
   std::vector<float> heads;  // after the catch
   int32_t path_at_end = -1;
 };
@@ -85,8 +89,25 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     });
     g_seen.path_after_catch = SequenceEvalStack.count;
   }
-  if (frame > 2) g_seen.heads.push_back(instance->headPosition);
-  if (frame == 6) {
+  if (frame == 3) {
+    // The same through the script's own call: the builtin's active entry
+    // goes when the override raises.
+    RValue target;
+    RValue_SetUndefined(&target);
+    RValue_SetObject(&target, instance);
+    g_seen.override_caught = ScriptTry([&] {
+      for (int32_t object : {SEQUENCE_OVERRIDE_ALL, SEQUENCE_OVERRIDE_NONE}) {
+        const int32_t replacement = object == SEQUENCE_OVERRIDE_ALL ? 50 : SEQUENCE_OVERRIDE_NONE;
+        RValue r = test_support::CallRow(
+            "sequence_instance_override_object",
+            {target, test_support::Real(object), test_support::Real(replacement)});
+        RValue_Free(&r);
+      }
+    });
+    g_seen.path_after_override = SequenceEvalStack.count;
+  }
+  if (frame > 3) g_seen.heads.push_back(instance->headPosition);
+  if (frame == 7) {
     g_seen.path_at_end = SequenceEvalStack.count;
     Command_GameEnd();
   }
@@ -196,6 +217,8 @@ TEST_F(RunnerSequenceUnwindTest, AnExceptionInNestedInstanceCreationUnwindsThePa
   EXPECT_EQ(g_seen.path_in_create, 8);
   EXPECT_EQ(g_seen.caught, "Creating instance for non-existing object: 50");
   EXPECT_EQ(g_seen.path_after_catch, 0);
+  EXPECT_EQ(g_seen.override_caught, "Creating instance for non-existing object: 50");
+  EXPECT_EQ(g_seen.path_after_override, 0);
   // Played on: one frame a game frame, each update's path popped.
   ASSERT_EQ(g_seen.heads.size(), 4u);
   for (size_t i = 1; i < g_seen.heads.size(); ++i) {
