@@ -107,6 +107,18 @@ struct DebugPickInput {
   bool (*left_button)(int32_t* room_x, int32_t* room_y) = nullptr;
 };
 extern DebugPickInput g_DebugPickInput;
+
+// The draw colour and alpha and the surface table live above the link too:
+// the views install these. Without them the records read as none.
+struct DebugDrawServices {
+  uint32_t (*draw_colour)() = nullptr;
+  int32_t (*draw_alpha)() = nullptr;  // 0..255
+  int32_t (*application_surface)() = nullptr;
+  int32_t (*surface_texture)(int32_t surface) = nullptr;  // -1 for none
+  // Every surface id in the table's hash order.
+  void (*for_each_surface)(void (*visit)(int32_t surface, void* context), void* context) = nullptr;
+};
+extern DebugDrawServices g_DebugDrawServices;
 // When the left button went down since the last look: the first live
 // instance of the room's list under the mouse becomes pickedInstance (-1
 // for none).

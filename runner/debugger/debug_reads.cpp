@@ -45,6 +45,7 @@ enum ReadCommand : int32_t {
   kPickedInstance = 15,
   kBuffers = 16,
   kEditDataStructure = 17,
+  kImages = 18,
 };
 
 enum DebugDsKind : uint32_t { kList = 0, kMap = 1, kStack = 2, kQueue = 3, kPriority = 4, kGrid = 5 };
@@ -443,6 +444,7 @@ void Debug_ReadCommand(int32_t command, IBuffer* request, IBuffer* reply) {
     case kBuffers: ReadBuffers(request, reply); return;
     case kArrays: ReadArrays(request, reply); return;
     case kEditDataStructure: EditDataStructure(request, reply); return;
+    case kImages: Debug_ReadImageData(request, reply); return;
     default: DebugOutputConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
   }
 }

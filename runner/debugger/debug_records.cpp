@@ -386,7 +386,3 @@ void Debug_WriteRunningState(IBuffer* reply, uint32_t flags) {
   Debug_WriteDSTableSizes(reply);
   Debug_WriteRoomInstances(reply, (flags & DEBUG_STATE_ROOM_INSTANCES) != 0);
 }
-
-void Debug_WriteRenderState(IBuffer* reply, bool) { U32(reply, 0); }
-
-void Debug_WriteTextureList(IBuffer* reply, bool) { U32(reply, 0); }

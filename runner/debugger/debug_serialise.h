@@ -68,10 +68,14 @@ constexpr uint32_t DEBUG_STATE_CALL_STACK = 1u << 6;
 void Debug_WritePausedState(IBuffer* reply, uint32_t flags);
 void Debug_WriteRunningState(IBuffer* reply, uint32_t flags);
 void Debug_WriteRoomInstances(IBuffer* reply, bool on);
-// The render state and the surface list live above the link and are not
-// read yet: both records go out as absent (u32 0).
+// The render-state words, draw colour, alpha and the forced-depth flag;
+// the texture-table size, the application surface and every surface id.
+// Without on, u32 0 alone.
 void Debug_WriteRenderState(IBuffer* reply, bool on);
 void Debug_WriteTextureList(IBuffer* reply, bool on);
+// Read 18: per request (id, is-texture) the texture's whole area read
+// back, or s32 -1.
+void Debug_ReadImageData(IBuffer* request, IBuffer* reply);
 void Debug_WriteDSTableSizes(IBuffer* reply);
 // The text waiting for the debugger after a runtime error (the empty text
 // when none), which is then dropped.

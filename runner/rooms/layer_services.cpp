@@ -8,6 +8,7 @@ void NoFrameKey(int32_t, int32_t, float* frame, float* length) {
   *frame = 0.0f;
   *length = 0.0f;
 }
+bool NoSequence(CLayerSpriteElement*, double) { return false; }
 bool NoTileset(int32_t, int64_t*, int32_t*) { return false; }
 int32_t NoSequenceInstance(const CLayerSequenceElement*) { return -1; }
 void NoEvent(int32_t, int32_t) {}
@@ -17,6 +18,7 @@ void NoSequences() {}
 constexpr LayerServices kWithoutSubsystems = {
     .sprite_frame_key_count = NoFrameKeys,
     .sprite_frame_key = NoFrameKey,
+    .advance_sprite_sequence = NoSequence,
     .tileset_animation = NoTileset,
     .create_sequence_instance = NoSequenceInstance,
     .sequence_lifecycle_event = NoEvent,

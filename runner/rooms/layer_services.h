@@ -1,5 +1,6 @@
 // What the layer system needs of the subsystems above the world: the
-// frames tracks of sprites that carry a sequence, the tilesets' animation
+// frames tracks and playheads of sprites that carry a sequence, the
+// tilesets' animation
 // and the sequence instances that sequence elements play. Those subsystems
 // install their entries at start-up; until then no sprite carries frames,
 // no tileset animates and no sequence instance can be made.
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 struct CLayerSequenceElement;
+struct CLayerSpriteElement;
 
 struct LayerServices {
   // Keyframes of the sprite's sequence when its first track is a
@@ -15,6 +17,9 @@ struct LayerServices {
   int32_t (*sprite_frame_key_count)(int32_t sprite);
   // Frame (start) and length of keyframe k of that track.
   void (*sprite_frame_key)(int32_t sprite, int32_t k, float* frame, float* length);
+  // The frame's playhead advance of a sprite element whose sprite carries
+  // a sequence; false, doing nothing, for any other sprite.
+  bool (*advance_sprite_sequence)(CLayerSpriteElement* element, double fps);
   // The tileset's animation: microseconds a frame and frames per tile;
   // false when the index names no tileset.
   bool (*tileset_animation)(int32_t tileset, int64_t* frame_time, int32_t* frames);

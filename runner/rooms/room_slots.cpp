@@ -138,7 +138,9 @@ void CRoom::UpdateLayers() {
         }
       } else if (e->kind == LAYER_ELEMENT_SPRITE) {
         auto* s = static_cast<CLayerSpriteElement*>(e);
-        AdvanceImage(&s->image_index, s->image_speed, s->image_speed_type, s->sprite_index, fps);
+        if (!g_LayerServices.advance_sprite_sequence(s, fps)) {
+          AdvanceImage(&s->image_index, s->image_speed, s->image_speed_type, s->sprite_index, fps);
+        }
       } else if (e->kind == LAYER_ELEMENT_TILEMAP) {
         AdvanceTiles(static_cast<CLayerTilemapElement*>(e), fps);
       } else if (e->kind == LAYER_ELEMENT_INSTANCE) {

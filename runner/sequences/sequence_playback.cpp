@@ -3,10 +3,9 @@
 #include "runner/sequences/sequence_playback.h"
 
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 #include "runner/base/frame_timer.h"
-#include "runner/base/memory_manager.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/gc.h"
@@ -271,8 +270,8 @@ void Sequence_DispatchEvent(CRoom* room, int32_t type, int32_t number) {
   // Members may add or remove sequence elements: walk the ids as they were.
   const int32_t count = room->sequence_element_count;
   if (count == 0) return;
-  auto* ids = static_cast<int32_t*>(MM_Alloc(uint64_t(count) * sizeof(int32_t)));
-  std::memcpy(ids, room->sequence_element_ids, uint64_t(count) * sizeof(int32_t));
+  // A member that throws leaves through here: the copy frees itself.
+  const std::vector<int32_t> ids(room->sequence_element_ids, room->sequence_element_ids + count);
   for (int32_t i = 0; i < count; ++i) {
     auto* element = static_cast<CLayerSequenceElement*>(
         LayerManager_GetElementById(room, ids[i], nullptr));
@@ -282,7 +281,6 @@ void Sequence_DispatchEvent(CRoom* room, int32_t type, int32_t number) {
     CSequence* sequence = Sequence_Get(instance->sequenceIndex);
     if (sequence != nullptr) CallMember(sequence, member, instance);
   }
-  MM_Free(ids);
 }
 
 void Sequence_DispatchLifecycleEvent(CSequenceInstance* instance, int32_t type, int32_t number) {
@@ -336,12 +334,9 @@ void Sequence_UpdateAll(CRoom* room) {
   const double frame_rate = FrameTimer_GetFPS(&g_FrameTimer);
   // Create events of instances made here may add or remove sequence
   // elements: walk the ids as they were.
+  // Script code that throws leaves through here: the copy frees itself.
   const int32_t count = room->sequence_element_count;
-  int32_t* ids = nullptr;
-  if (count > 0) {
-    ids = static_cast<int32_t*>(MM_Alloc(uint64_t(count) * sizeof(int32_t)));
-    std::memcpy(ids, room->sequence_element_ids, uint64_t(count) * sizeof(int32_t));
-  }
+  const std::vector<int32_t> ids(room->sequence_element_ids, room->sequence_element_ids + count);
   for (int32_t i = 0; i < count; ++i) {
     auto* element = static_cast<CLayerSequenceElement*>(
         LayerManager_GetElementById(room, ids[i], nullptr));
@@ -395,7 +390,6 @@ void Sequence_UpdateAll(CRoom* room) {
     instance->finished = finished_now;
     element->changed = 0;
   }
-  MM_Free(ids);
   Sequence_BroadcastSequenceEvents();
   Sequence_RunMoments();
 }

@@ -23,6 +23,7 @@
 #include "runner/sequences/sequence_playback.h"
 #include "runner/sequences/sequence_script.h"
 #include "runner/sequences/skeleton_sprite.h"
+#include "runner/sequences/layer_sprite_sequence.h"
 #include "runner/sequences/sprite_sequence_image.h"
 
 namespace {
@@ -82,6 +83,9 @@ void Sequences_InstallServices() {
   g_LayerServices.sequence_lifecycle_event = LifecycleEvent;
   g_LayerServices.remove_sequence_instance = RemoveSequenceInstance;
   g_LayerServices.free_sequences = Sequence_FreeAll;
+  g_LayerServices.sprite_frame_key_count = LayerSpriteSequence_FrameKeyCount;
+  g_LayerServices.sprite_frame_key = LayerSpriteSequence_FrameKey;
+  g_LayerServices.advance_sprite_sequence = LayerSpriteSequence_Advance;
   g_SequenceServices.load_embedded = LoadEmbedded;
   g_SequenceServices.find_sequence = Sequence_FindIndexByName;
   g_SequenceServices.sequence_name = Sequence_GetName;

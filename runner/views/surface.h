@@ -33,6 +33,9 @@ int32_t Surface_GetHeight(int32_t id);
 int32_t Surface_GetTexture(int32_t id);
 // The number of surfaces in the table.
 int32_t Surface_Count();
+// Every surface id in the table's order: bucket by bucket, each in the
+// order its surfaces were added.
+void Surface_ForEach(void (*visit)(int32_t id, void* context), void* context);
 
 // id < 0: a new surface with a new id; id >= 0: a new texture for that
 // surface. The id, or -1 (the surface then leaves no trace).

@@ -124,6 +124,12 @@ int32_t Surface_GetTexture(int32_t id) {
 
 int32_t Surface_Count() { return g_count; }
 
+void Surface_ForEach(void (*visit)(int32_t id, void* context), void* context) {
+  for (const Bucket& bucket : g_buckets) {
+    for (const Node* n = bucket.first; n != nullptr; n = n->next) visit(n->key, context);
+  }
+}
+
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
   CSurface* surface = nullptr;
   if (id < 0) {

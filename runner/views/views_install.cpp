@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "runner/debugger/debug_link.h"
+#include "runner/drawing/draw_state.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/input/input_services.h"
@@ -102,6 +104,9 @@ void ApplyRenderState() { RenderState_ApplyAll(&g_RenderState); }
 
 void RunQueuedLoad() { LoadGame_RunQueued(); }
 
+int32_t DrawAlpha() { return g_DrawState.alpha; }
+int32_t ApplicationSurfaceId() { return g_ApplicationSurface; }
+
 void WindowToGui(float x, float y, float* gui_x, float* gui_y) {
   const float* m = g_FramePass.window_to_gui.m;
   *gui_x = m[0] * x + m[4] * y + m[12];
@@ -126,6 +131,8 @@ void Views_InstallServices() {
   g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,
                         RoomStarted, RoomEnding, GR_Text_Reset};
   g_TextureTableEmptied = Surface_ForgetAll;
+  g_DebugDrawServices = {Draw_GetColour, DrawAlpha, ApplicationSurfaceId, Surface_GetTexture,
+                         Surface_ForEach};
   g_MiscRowFamilies.gif = Function_Gif_Register;
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }

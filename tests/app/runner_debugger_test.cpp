@@ -1,6 +1,8 @@
 // The debugger's reads through the running runner: a debugger attached
 // from the first room's Begin Step asks for the game data and for the
-// logger instance; the main loop's service of the link answers both.
+// logger instance; the main loop's service of the link answers both. A
+// second one pauses the game and reads its render state, its textures and
+// surfaces and images of a surface.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,10 +11,17 @@
 
 #include "runner/data/link_record.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
+#include "runner/drawing/draw_state.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/instance.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/render_state.h"
+#include "runner/render/texture_table.h"
 #include "runner/rooms/frame_stages.h"
+#include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/room_commands.h"
+#include "runner/views/surface.h"
 #include "tests/rooms/room_game_fixture.h"
 #include "tests/support/fake_debug_server.h"
 #include "tests/support/whole_runner_test.h"
@@ -52,6 +61,46 @@ void OnBeginStep(CInstance* self) {
   }
 }
 
+// Words of the state and image reads: the paused state with the render
+// state and texture flags, then images of the surface and its texture, and
+// of ids that name nothing.
+int32_t g_surface = -1;
+int32_t g_surface_texture = -1;
+int32_t g_texture_count = 0;
+int32_t g_application_surface = 0;
+void OnBeginStepPaused(CInstance* self) {
+  if (self->id != kFirstLogger) return;
+  ++g_steps;
+  if (g_steps == 1) {
+    g_surface = Surface_Create(4, 2, -1);
+    ASSERT_GE(g_surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, g_surface));
+    Draw_Clear(0xFF804020);  // opaque; blue 0x80, green 0x40, red 0x20
+    ASSERT_TRUE(Surface_ResetTarget());
+    Draw_SetColour(0x00123456);
+    Draw_SetAlpha(0.5f);
+    Layer_SetForceDrawDepth(true);
+    RenderState_Set(&g_RenderState, RS_STENCILREF, 77);
+    g_server = new test_support::FakeDebugServer(&g_log);
+    ASSERT_TRUE(Debug_AttachServer(g_server));
+    g_server->incoming = {test_support::LoginWords(), Packet(3)};
+    const auto surface = uint32_t(g_surface);
+    g_surface_texture = Surface_GetTexture(g_surface);
+    const auto texture = uint32_t(g_surface_texture);
+    g_server->later.push_back({Packet(11, {DEBUG_STATE_RENDER | DEBUG_STATE_TEXTURES}),
+                               Packet(18, {5, surface, 0, texture, 1, 9999, 1, surface + 50, 0,
+                                           surface, 0}),
+                               Packet(4)});
+  } else if (g_steps == 3) {
+    // The application surface came with the first frame's draw.
+    g_texture_count = g_TextureTable.count;
+    g_application_surface = g_ApplicationSurface;
+    Layer_SetForceDrawDepth(false);
+    g_replies = g_server->socket.sent;
+    Command_GameEnd();
+  }
+}
+
 class RunnerDebuggerTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
@@ -69,6 +118,8 @@ class RunnerDebuggerTest : public test_support::WholeRunnerTest {
     LinkRecord_SetLinkFunction(Link);
   }
   void TearDown() override {
+    Surface_Free(g_surface, false);
+    g_surface = -1;
     Debug_Reset();
     WholeRunnerTest::TearDown();
   }
@@ -99,4 +150,62 @@ TEST_F(RunnerDebuggerTest, TheLinkAnswersGameDataAndAnInstanceOfTheRunningGame) 
   float x = 0;
   std::memcpy(&x, instance.data() + 32, 4);
   EXPECT_EQ(x, 12.5f);
+}
+
+TEST_F(RunnerDebuggerTest, APausedGameAnswersItsRenderStateSurfacesAndImages) {
+  g_hooks[kBeginStep] = OnBeginStepPaused;
+  ASSERT_EQ(Run(WriteGameFile("rooms.win", Image(Rooms()))), 0);
+  // The login's answer, then the state read and the image read.
+  ASSERT_EQ(g_replies.size(), 3u);
+  const Bytes& state = g_replies[1];
+  EXPECT_EQ(WordAt(state, 8), 11u);
+  EXPECT_EQ(WordAt(state, 12), 1u);  // paused
+  // The snapshot ends with the render state, the texture list and the
+  // empty pending error (u32 1 and a zero).
+  ASSERT_GT(g_texture_count, 0);
+  // Surfaces in the table's order: by id within its first 128 buckets.
+  ASSERT_GT(g_application_surface, g_surface);
+  const std::vector<int32_t> surfaces = {g_surface, g_application_surface};
+  const size_t list_size = 12 + 4 * surfaces.size();
+  const size_t render_size = 4 * 39;
+  ASSERT_GT(state.size(), 16 + render_size + list_size + 5);
+  const size_t list = state.size() - 5 - list_size;
+  const size_t render = list - render_size;
+  EXPECT_EQ(WordAt(state, state.size() - 5), 1u);
+  EXPECT_EQ(WordAt(state, render), 38u);
+  EXPECT_EQ(WordAt(state, render + 4 * RS_STENCILREF), 77u);
+  EXPECT_EQ(WordAt(state, render + 4 * 36), 0x7F123456u);  // the colour with the alpha byte
+  EXPECT_EQ(WordAt(state, render + 4 * 37), 127u);
+  EXPECT_EQ(WordAt(state, render + 4 * 38), 1u);  // depth forced
+  EXPECT_EQ(WordAt(state, list), uint32_t(g_texture_count));
+  EXPECT_EQ(WordAt(state, list + 4), uint32_t(g_application_surface));
+  EXPECT_EQ(WordAt(state, list + 8), uint32_t(surfaces.size()));
+  std::vector<int32_t> listed;
+  for (size_t i = 0; i < surfaces.size(); ++i) listed.push_back(int32_t(WordAt(state, list + 12 + 4 * i)));
+  EXPECT_EQ(listed, surfaces);
+
+  const Bytes& images = g_replies[2];
+  EXPECT_EQ(WordAt(images, 4), images.size());
+  EXPECT_EQ(WordAt(images, 8), 18u);
+  EXPECT_EQ(WordAt(images, 12), 5u);
+  const auto texture = uint32_t(g_surface_texture);
+  const Bytes pixels = {0x20, 0x40, 0x80, 0xFF};
+  size_t at = 16;
+  // A surface request, then the same texture asked for itself.
+  for (const uint32_t surface : {uint32_t(g_surface), uint32_t(-1)}) {
+    EXPECT_EQ(WordAt(images, at), texture);
+    EXPECT_EQ(WordAt(images, at + 4), surface);
+    EXPECT_EQ(WordAt(images, at + 8), 4u);
+    EXPECT_EQ(WordAt(images, at + 12), 2u);
+    ASSERT_EQ(WordAt(images, at + 16), 32u);
+    at += 20;
+    for (int32_t i = 0; i < 8; ++i, at += 4) {
+      EXPECT_EQ(Bytes(images.begin() + long(at), images.begin() + long(at + 4)), pixels) << i;
+    }
+  }
+  // No texture 9999, no such surface; the surface again in full.
+  EXPECT_EQ(WordAt(images, at), uint32_t(-1));
+  EXPECT_EQ(WordAt(images, at + 4), uint32_t(-1));
+  EXPECT_EQ(WordAt(images, at + 8), texture);
+  EXPECT_EQ(images.size(), at + 8 + 20 + 32);
 }

@@ -4,6 +4,8 @@
 // with the loop mode and ends the animation there, sends the sprite's
 // message events the head crossed as "sprite event" broadcasts, and follows
 // an image index that script code set, through the variable or directly.
+// A sprite element of the sprite on an asset layer moves its playhead the
+// same way, before the Begin Step, and layer_sprite_index places it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,7 +19,9 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/io/async_event.h"
+#include "runner/rooms/layer.h"
 #include "runner/rooms/layer_index.h"
+#include "runner/rooms/room.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
@@ -47,6 +51,12 @@ struct Seen {
   int32_t element = -1;
   float head_after_set = -1;
   float plain_image_at_2 = -1;
+  // The asset layer's sprite element, when the game has one.
+  int32_t sprite_element = -1;
+  std::vector<float> element_images;
+  std::vector<float> element_heads;
+  float element_image_after_set = -1;
+  float element_head_after_set = -1;
 };
 Seen g_seen;
 
@@ -61,8 +71,32 @@ RValue S(const char* text) {
   return v;
 }
 
+CLayerSpriteElement* SpriteElement() {
+  for (CLayer* layer = g_CurrentRoom->layers.head; layer != nullptr; layer = layer->next) {
+    for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
+      if (e->kind == LAYER_ELEMENT_SPRITE) return static_cast<CLayerSpriteElement*>(e);
+    }
+  }
+  return nullptr;
+}
+
+void WatchSpriteElement(int32_t frame) {
+  CLayerSpriteElement* e = SpriteElement();
+  if (e == nullptr) return;
+  g_seen.sprite_element = e->id;
+  g_seen.element_images.push_back(e->image_index);
+  g_seen.element_heads.push_back(e->playhead);
+  if (frame == 5) {
+    RValue ignored = CallRow("layer_sprite_index", {R(e->id), R(5.25)});
+    RValue_Free(&ignored);
+    g_seen.element_image_after_set = e->image_index;
+    g_seen.element_head_after_set = e->playhead;
+  }
+}
+
 RValue& OnStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
   const int32_t frame = ++g_seen.frame;
+  WatchSpriteElement(frame);
   g_seen.images.push_back(self->image_index);
   g_seen.heads.push_back(self->sequence_head);
   if (frame == 1) {
@@ -130,7 +164,7 @@ class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
     LinkRecord_SetLinkFunction(Link);
   }
 
-  std::string WriteGame() {
+  std::string WriteGame(bool sprite_element = false) {
     using namespace datafile;
     DataFileWriter w;
     Header header;
@@ -168,6 +202,7 @@ class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
     animated.layout_version = 2;
     animated.frames.resize(4);
     animated.embedded_sequence = own;
+    animated.speed = 60;  // a sprite element's playhead moves at the sprite's own speed
     SpriteRecord plain;
     plain.name = "spr_plain";
     plain.width = plain.height = 8;
@@ -206,6 +241,16 @@ class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
     room.layers[0].name = "Instances";
     room.layers[0].id = 1;
     room.layers[0].instance_ids = {a.id, b.id};
+    if (sprite_element) {
+      room.layers.resize(2);
+      room.layers[1].name = "Assets";
+      room.layers[1].id = 2;
+      room.layers[1].kind = 3;
+      room.layers[1].depth = 100;
+      RoomLayerSprite element;
+      element.sprite = 0;
+      room.layers[1].sprites = {element};
+    }
     w.Room({room});
     return WriteGameFile("sprite_sequence_image.win", w.Finish());
   }
@@ -232,6 +277,28 @@ TEST_F(RunnerSpriteSequenceImageTest, TheImageFollowsTheSpritesSequence) {
   EXPECT_EQ(g_seen.broadcasts[0].frame, 3);
   EXPECT_EQ(g_seen.broadcasts[1].frame, 6);
   EXPECT_FLOAT_EQ(g_seen.plain_image_at_2, 0.5f);
+}
+
+TEST_F(RunnerSpriteSequenceImageTest, ASpriteElementPlaysItsSpritesSequence) {
+  ASSERT_EQ(Run(WriteGame(true)), 0);
+  ASSERT_NE(g_seen.sprite_element, -1);
+  // One frame a game frame from 0, before the Begin Step; in frame 5
+  // layer_sprite_index 5.25 over the 4 keys gives image 1.25 with the
+  // playhead a quarter into key 1; the advance then takes the image from
+  // the key under the playhead, wrapping 4.25 to 0.25 in frame 8.
+  EXPECT_EQ(g_seen.element_heads, (std::vector<float>{1, 2, 3, 0, 1, 2.25f, 3.25f, 0.25f}));
+  EXPECT_EQ(g_seen.element_images, (std::vector<float>{1, 2, 3, 0, 1, 2, 3, 0}));
+  EXPECT_FLOAT_EQ(g_seen.element_image_after_set, 1.25f);
+  EXPECT_FLOAT_EQ(g_seen.element_head_after_set, 1.25f);
+  // The message at 2.5, crossed in frames 3 and 7, names the element.
+  std::vector<int32_t> frames;
+  for (const Broadcast& b : g_seen.broadcasts) {
+    if (b.element_id != double(g_seen.sprite_element)) continue;
+    EXPECT_EQ(b.event_type, "sprite event");
+    EXPECT_EQ(b.message, "half");
+    frames.push_back(b.frame);
+  }
+  EXPECT_EQ(frames, (std::vector<int32_t>{3, 7}));
 }
 
 }  // namespace

@@ -784,8 +784,9 @@ TEST_F(DebugCommandsTest, TheStateAtABreakNamesTheCodeAndItsPosition) {
   EXPECT_EQ(c.Text(), std::string("said\0", 5));
   for (int32_t i = 0; i < 6; ++i) c.Word();
   EXPECT_EQ(c.Word(), 0u);  // no room
-  EXPECT_EQ(c.Word(), 0u);  // render state
-  EXPECT_EQ(c.Word(), 0u);  // textures
+  EXPECT_EQ(c.Word(), 38u);  // render state: 35 states, colour, alpha, forced depth
+  for (int32_t i = 0; i < 38; ++i) c.Word();
+  EXPECT_EQ(c.Word(), 0u);  // textures: no texture table
   EXPECT_EQ(c.Text(), std::string("\0", 1));
   EXPECT_EQ(c.at, reply.size());
 

@@ -94,6 +94,14 @@ TEST_F(DebugPacketsTest, ASingleReadRequestIsFramedWithItsCommand) {
   EXPECT_EQ(replies[0], Words({DEBUG_PACKET_KIND, 16, 7, 0}));
 }
 
+TEST_F(DebugPacketsTest, ImagesWithoutADisplayAreAbsentAndTheirCountIsCutByThePacket) {
+  // Three requests announced, two carried: a texture and a surface, neither
+  // readable without a display.
+  const auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 18, 3, 0, 1, 0, 0}));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], Words({DEBUG_PACKET_KIND, 24, 18, 2, uint32_t(-1), uint32_t(-1)}));
+}
+
 TEST_F(DebugPacketsTest, DebugInformationReplyCarriesNoCommandWord) {
   // Without the companion file: a zero word where its bytes would be.
   auto replies = Exchange(Words({DEBUG_PACKET_KIND, 44, 0, 21}));
