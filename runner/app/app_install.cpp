@@ -59,7 +59,7 @@ void InstallResourceCounters() {
       {RESOURCE_PATHS, Path_CountOccupied},
       {RESOURCE_BUFFERS, Buffer_CountInUse},
       {RESOURCE_FONTS, Font_CountOccupied},
-      {RESOURCE_ROOMS, Room_CountOccupied},
+      {RESOURCE_ROOMS, Room_CountUsed},
       {RESOURCE_TIMELINES, TimeLine_CountLive},
       {RESOURCE_AUDIO_EMITTERS, Audio_CountEmitters},
       {RESOURCE_PARTICLE_SYSTEMS, ParticleSystem_Count},

@@ -25,7 +25,6 @@
 #include "runner/instances/object_lists.h"
 #include "runner/instances/motion_grid.h"
 #include "runner/instances/object_table.h"
-#include "runner/input/gamepad_device.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
@@ -47,7 +46,7 @@
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/room_table.h"
 #include "runner/input/gestures.h"
-#include "runner/input/input_record.h"
+#include "runner/input/input_state.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/script/code_constant.h"
 #include "runner/script/code_function.h"
@@ -116,8 +115,7 @@ void Shutdown_FreeAll() {
     Profiler_Free();
     GR_D3D_Release();
     LegacyJoystick_Shutdown();
-    Gamepad_Shutdown();
-    IO_CloseInputFile();
+    IO_Shutdown();
     Window_Destroy();
     // Waiting requests go with their maps before the structures themselves.
     HttpRequests_FreeAll();

@@ -175,7 +175,7 @@ json_object* JSON_EncodeValue(const RValue* value) {
     case KIND_OBJECT: {
       if (value->obj == nullptr || !MayEncode(value->obj)) return nullptr;
       EncodingScope scope(value->obj);
-      return Struct_ToJsonObject(value->obj);
+      return Struct_ToJSONObject(value->obj);
     }
     default:
       return nullptr;
@@ -219,7 +219,7 @@ json_object* JSON_EncodeArray(const RefDynamicArrayOfRValue* array) {
   return items.release();
 }
 
-json_object* Struct_ToJsonObject(KKObjectBase* object) {
+json_object* Struct_ToJSONObject(KKObjectBase* object) {
   Tree members(json_object_new_object());
   const MemberMap* map = object->member_map;
   for (int32_t i = 0; map != nullptr && i < map->capacity; ++i) {

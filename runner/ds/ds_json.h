@@ -28,7 +28,7 @@ json_object* JSON_EncodeValue(const RValue* value);
 json_object* JSON_EncodeMap(const CDS_Map* map);
 json_object* JSON_EncodeList(const CDS_List* list);
 json_object* JSON_EncodeArray(const RefDynamicArrayOfRValue* array);
-json_object* Struct_ToJsonObject(KKObjectBase* object);
+json_object* Struct_ToJSONObject(KKObjectBase* object);
 
 // The text of a tree: objects "{ \"k\": v, ... }", arrays "[ a, b ]", doubles
 // by JSON_WriteDouble; null writes as null.

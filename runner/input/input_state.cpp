@@ -112,6 +112,12 @@ void IO_Init() {
   IO_ResetVirtualButtons();
 }
 
+void IO_Shutdown() {
+  Gamepad_Shutdown();
+  IO_CloseInputFile();
+  IO_ResetVirtualButtons();
+}
+
 void IO_StartStep() {
   std::memset(g_current.pressed, 0, sizeof g_current.pressed);
   std::memset(g_current.released, 0, sizeof g_current.released);

@@ -30,6 +30,9 @@ extern IO_PointerRecord g_IOPointersFrame[IO_POINTER_RECORDS];
 extern bool (*g_IOKeyHeld)(int32_t key);
 
 void IO_Init();
+// At shutdown: the pads stop, the input record or playback file closes and
+// the virtual buttons go.
+void IO_Shutdown();
 // Clears the step's pressed and released bytes; then, in playback, reads
 // one input record and nothing else, otherwise commits, polls the gamepads
 // and tests the virtual buttons; then, when recording, writes one record.

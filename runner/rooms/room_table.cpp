@@ -111,7 +111,7 @@ int32_t Room_Find(const char* name) {
 
 int32_t Room_Count() { return g_rooms.count; }
 
-int32_t Room_CountOccupied() { return AssetTable_CountLoaded(g_rooms); }
+int32_t Room_CountUsed() { return AssetTable_CountLoaded(g_rooms); }
 
 int32_t Room_First() {
   return g_GameHeader.room_order_count > 0 ? g_GameHeader.room_order[0] : -1;

@@ -30,7 +30,7 @@ const char* Room_GetName(int32_t index);
 int32_t Room_Find(const char* name);
 // Entries, empty ones included.
 int32_t Room_Count();
-int32_t Room_CountOccupied();
+int32_t Room_CountUsed();
 // The first and last rooms of the room order; -1 for an empty order.
 int32_t Room_First();
 int32_t Room_Last();

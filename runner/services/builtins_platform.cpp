@@ -96,9 +96,7 @@ void F_ShopLeaveRating(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_VslReleaseMode(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-  DebugChecks = Arg_GetReal(args, 0) < 0.5;
-  Function_Data_Structures_RegisterAccessors(DebugChecks);
-  Vertex_SetCheckedBuiltins(DebugChecks);
+  StartUp_SetReleaseMode(!(Arg_GetReal(args, 0) < 0.5));
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -319,5 +317,11 @@ constexpr BuiltinRow kRows[] = {
 };
 
 }  // namespace
+
+void StartUp_SetReleaseMode(bool on) {
+  DebugChecks = !on;
+  Function_Data_Structures_RegisterAccessors(DebugChecks);
+  Vertex_SetCheckedBuiltins(DebugChecks);
+}
 
 void Platform_RegisterQueryFunctions() { BuiltinRows_Register(kRows); }

@@ -10,3 +10,6 @@ void Platform_RegisterQueryFunctions();
 void Platform_RegisterTextFunctions();
 // The family's constants, right after the builtin constants.
 void Platform_RegisterConstants();
+// vsl_release_mode: the grid accessors and the vertex builtins are
+// registered again, without their checks when on.
+void StartUp_SetReleaseMode(bool on);

@@ -38,7 +38,7 @@ TEST_F(RoomTableTest, AnEmptyEntryIsCountedButHoldsNoRoom) {
   rooms.insert(rooms.begin() + 1, std::nullopt);
   ASSERT_TRUE(Load(rooms, {0, 2})) << output.text;
   EXPECT_EQ(Room_Count(), 3);
-  EXPECT_EQ(Room_CountOccupied(), 2);
+  EXPECT_EQ(Room_CountUsed(), 2);
   EXPECT_FALSE(Room_Exists(1));
   EXPECT_EQ(Room_Get(1), nullptr);
   EXPECT_EQ(Room_Get(3), nullptr);
