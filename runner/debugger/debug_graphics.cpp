@@ -19,8 +19,8 @@ DebugDrawServices g_DebugDrawServices;
 
 namespace {
 
+// The render states, the draw colour and alpha, the forced-depth flag.
 constexpr uint32_t kRenderStateWords = 38;
-constexpr int32_t kLastRenderState = 35;
 // One reply carries at most this many image bytes; a request past it is
 // answered as absent, so a batch naming one large texture many times
 // cannot grow the reply without bound.
@@ -68,9 +68,7 @@ void Debug_WriteRenderState(IBuffer* reply, bool on) {
     return;
   }
   U32(reply, kRenderStateWords);
-  for (int32_t state = 1; state <= kLastRenderState; ++state) {
-    U32(reply, RenderState_Get(&g_RenderState, state));
-  }
+  RenderState_WriteToBuffer(&g_RenderState, reply);
   const DebugDrawServices& draw = g_DebugDrawServices;
   U32(reply, draw.draw_colour != nullptr ? draw.draw_colour() : 0);
   U32(reply, draw.draw_alpha != nullptr ? uint32_t(draw.draw_alpha()) : 0);

@@ -71,7 +71,7 @@ int32_t Path_Count() { return g_paths.count; }
 
 int32_t Path_Capacity() { return g_paths.capacity; }
 
-int32_t Path_CountOccupied() { return AssetTable_CountLoaded(g_paths); }
+int32_t Path_CountLoaded() { return AssetTable_CountLoaded(g_paths); }
 
 // A path assigned into an emptied slot has no name of its own: "".
 const char* Path_GetName(int32_t index) { return AssetTable_GetName(g_paths, index, ""); }

@@ -22,7 +22,7 @@ bool Path_Exists(int32_t index);
 // Slots, empty ones included, and the slots the arrays have room for.
 int32_t Path_Count();
 int32_t Path_Capacity();
-int32_t Path_CountOccupied();
+int32_t Path_CountLoaded();
 // "<undefined>" for a missing path.
 const char* Path_GetName(int32_t index);
 // The first path with exactly that name, or -1.

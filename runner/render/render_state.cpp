@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/foundation/ibuffer.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/state_manager.h"
 
@@ -67,6 +68,12 @@ void RenderState_SetSampler(RenderStateRecord* record, int32_t stage, int32_t st
 uint32_t RenderState_Get(const RenderStateRecord* record, int32_t state) {
   if (uint32_t(state) >= uint32_t(RENDER_STATE_COUNT)) return 0;
   return record->wanted[state];
+}
+
+int32_t RenderState_WriteToBuffer(const RenderStateRecord* record, IBuffer* buffer) {
+  constexpr int32_t kWritten = 35;
+  buffer->WriteBytes(BUFFER_U8, &record->wanted[1], kWritten * 4);
+  return kWritten;
 }
 
 uint32_t RenderState_GetSampler(const RenderStateRecord* record, int32_t stage, int32_t state) {

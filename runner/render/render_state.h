@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class IBuffer;
+
 constexpr int32_t RENDER_STATE_COUNT = 36;
 constexpr int32_t SAMPLER_STAGES = 8;
 constexpr int32_t SAMPLER_STATES_PER_STAGE = 10;
@@ -84,6 +86,9 @@ uint32_t RenderState_Get(const RenderStateRecord* record, int32_t state);
 uint32_t RenderState_GetSampler(const RenderStateRecord* record, int32_t stage, int32_t state);
 uint32_t RenderState_GetAppliedSampler(const RenderStateRecord* record, int32_t stage,
                                        int32_t state);
+// The wanted values of render states 1 to 35 as raw 32-bit words at the
+// buffer's position (the debugger's render-state record); gives 35.
+int32_t RenderState_WriteToBuffer(const RenderStateRecord* record, IBuffer* buffer);
 void RenderState_ApplyDirty(RenderStateRecord* record);
 void RenderState_ApplyAll(RenderStateRecord* record);
 void RenderState_ResetAll(RenderStateRecord* record);

@@ -77,3 +77,12 @@ uint8_t* GR_D3D_ReadScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (display.device == nullptr || Image_PixelBytes(w, h) < 0) return nullptr;
   return ReadClipped(display.back_buffer, display.swap_width, display.swap_height, x, y, w, h);
 }
+
+uint32_t GR_D3D_GetPixel(int32_t x, int32_t y) {
+  uint8_t* block = GR_D3D_ReadScreen(x, y, 1, 1);
+  if (block == nullptr) return 0;
+  const uint32_t pixel = uint32_t(block[0]) | uint32_t(block[1]) << 8 |
+                         uint32_t(block[2]) << 16 | uint32_t(block[3]) << 24;
+  MM_Free(block);
+  return pixel;
+}

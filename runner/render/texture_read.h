@@ -14,3 +14,6 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_
 // The same for the frame being drawn: the screen target when frames are
 // drawn into one, else the swap chain's back buffer.
 uint8_t* GR_D3D_ReadScreen(int32_t x, int32_t y, int32_t w, int32_t h);
+// That pixel of the frame being drawn, its bytes R, G, B, A from the low
+// byte up; 0 when it cannot be read.
+uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);

@@ -130,7 +130,7 @@ int32_t Font_Find(const char* name) { return AssetTable_Find(g_FontTable, name);
 
 int32_t Font_Count() { return g_FontTable.count; }
 
-int32_t Font_CountOccupied() { return AssetTable_CountLoaded(g_FontTable); }
+int32_t Font_CountLoaded() { return AssetTable_CountLoaded(g_FontTable); }
 
 void* Font_FreeTypeLibrary() { return g_FontTable.library; }
 

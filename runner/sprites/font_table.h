@@ -30,7 +30,7 @@ bool Font_Exists(int32_t index);
 const char* Font_GetName(int32_t index);
 int32_t Font_Find(const char* name);
 int32_t Font_Count();
-int32_t Font_CountOccupied();
+int32_t Font_CountLoaded();
 void* Font_FreeTypeLibrary();
 
 // A new font in a new slot named "__newfont<index>"; -1, with the table as

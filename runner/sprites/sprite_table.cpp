@@ -85,7 +85,7 @@ bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
 
 int32_t Sprite_Count() { return g_SpriteTable.count; }
 
-int32_t Sprite_CountOccupied() { return AssetTable_CountLoaded(g_SpriteTable); }
+int32_t Sprite_CountLoaded() { return AssetTable_CountLoaded(g_SpriteTable); }
 
 const char* Sprite_GetName(int32_t index) { return AssetTable_GetName(g_SpriteTable, index); }
 

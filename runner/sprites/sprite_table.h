@@ -29,7 +29,7 @@ void Sprite_InitTextures();
 CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_Count();
-int32_t Sprite_CountOccupied();
+int32_t Sprite_CountLoaded();
 // "<undefined>" outside the table or for an empty slot.
 const char* Sprite_GetName(int32_t index);
 int32_t Sprite_Find(const char* name);

@@ -9,6 +9,7 @@
 #include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
 #include "runner/render/image_codec.h"
+#include "runner/render/texture_read.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/rooms/run_globals.h"
 #include "runner/script/builtin_rows.h"
@@ -59,13 +60,7 @@ double PixelAt(RValue* args) {
   int32_t x, y;
   Window_GetPixelAt(g_RunGlobals.view_current, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &x,
                     &y);
-  GR_D3D_FlushVerts();
-  uint8_t* block = Screen_ReadRect(x, y, 1, 1);
-  if (block == nullptr) return 0.0;
-  const uint32_t pixel = uint32_t(block[0]) | uint32_t(block[1]) << 8 |
-                         uint32_t(block[2]) << 16 | uint32_t(block[3]) << 24;
-  MM_Free(block);
-  return pixel;
+  return GR_D3D_GetPixel(x, y);
 }
 
 void F_DrawGetpixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

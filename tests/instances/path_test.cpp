@@ -224,7 +224,7 @@ TEST_F(PathTableTest, SlotsNamesAndCapacity) {
   EXPECT_FALSE(Path_Exists(2));
   EXPECT_STREQ(Path_GetName(2), "<undefined>");
   EXPECT_EQ(Path_Count(), 13);
-  EXPECT_EQ(Path_CountOccupied(), 12);
+  EXPECT_EQ(Path_CountLoaded(), 12);
   EXPECT_EQ(Path_Find("__newpath2"), -1);
   EXPECT_EQ(Path_Find("__newpath12"), 12);
   EXPECT_EQ(Path_Find("__NEWPATH12"), -1);

@@ -139,7 +139,7 @@ TEST_F(AssetChunkTest, PathsAndTimelinesAreReadIntoTheirTables) {
   ASSERT_TRUE(PrepareGame()) << output.text;
 
   EXPECT_EQ(Path_Count(), 3);
-  EXPECT_EQ(Path_CountOccupied(), 2);
+  EXPECT_EQ(Path_CountLoaded(), 2);
   EXPECT_EQ(Path_Find("pth_curve"), 2);
   EXPECT_STREQ(Path_GetName(1), "<undefined>");
   const CPath* line = Path_Get(0);

@@ -23,7 +23,7 @@ TEST_F(FontTest, SlotsNamesAndRunTimeFontsKeepTheirIndices) {
                         /*sprite_frames=*/3))
       << output.text;
   EXPECT_EQ(Font_Count(), 4);
-  EXPECT_EQ(Font_CountOccupied(), 3);
+  EXPECT_EQ(Font_CountLoaded(), 3);
   EXPECT_FALSE(Font_Exists(1));
   EXPECT_EQ(Font_Get(1), nullptr);
   EXPECT_EQ(Font_Get(4), nullptr);

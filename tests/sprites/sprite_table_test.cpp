@@ -73,7 +73,7 @@ TEST_F(SpriteTableTest, RecordsOfEveryLayoutFillTheirSlotsAndEmptySlotsStayEmpty
                            SpriteEntry{v2, {1}}, SpriteEntry{skeleton, {}}}))
       << output.text;
   EXPECT_EQ(Sprite_Count(), 5);
-  EXPECT_EQ(Sprite_CountOccupied(), 4);
+  EXPECT_EQ(Sprite_CountLoaded(), 4);
   EXPECT_FALSE(Sprite_Exists(1));
   EXPECT_STREQ(Sprite_GetName(1), "<undefined>");
   EXPECT_STREQ(Sprite_GetName(5), "<undefined>");
