@@ -30,6 +30,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/sprite_table.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -62,15 +63,6 @@ RValue& OnStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_plain_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 RValue Number(double x) { return Real(x); }
 
@@ -124,7 +116,7 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     g_script = nullptr;

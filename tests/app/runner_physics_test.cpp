@@ -16,6 +16,7 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -52,15 +53,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_ball_Collision_1", OnCollision, nullptr},
     CompiledCodeRow{"vsl_Object_obj_ball_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerPhysicsTest : public test_support::WholeRunnerTest {
  protected:
@@ -71,7 +63,7 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   // A ball (circle of radius 8 pixels) at (80, 20) over a static floor

@@ -16,6 +16,7 @@
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/shader_chunk.h"
@@ -86,15 +87,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_shade_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 datafile::ShaderBlob Blob(const char* code, bool pixel) {
   datafile::ShaderBlob blob;
@@ -122,7 +114,7 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame() {

@@ -19,6 +19,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/sprite.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -54,15 +55,6 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_shape_Step_1", OnBeginStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 // A square of `side` pixels as two triangles in one colour (bytes R, G, B, A).
 datafile::VectorItemRecord Square(int32_t side, uint32_t colour) {
@@ -125,7 +117,7 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
     // Every device the runner makes is headless and records its draws.
     render_test::Wrapper() = [](IGpuDevice* inner) {
       g_recording = new GpuRecordingDevice(inner);

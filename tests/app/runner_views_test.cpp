@@ -19,6 +19,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
 #include "runner/views/draw_frame.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/background_chunk.h"
 #include "tools/datafile/data_file_writer.h"
@@ -67,15 +68,6 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_box_Create_0", OnCreate, nullptr},
     CompiledCodeRow{"vsl_Object_obj_box_Step_1", OnBeginStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 bool Near(uint32_t a, uint32_t b) {
   for (int shift = 0; shift < 32; shift += 8) {
@@ -92,7 +84,7 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
     g_steps = 0;
     g_screen.clear();
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     g_four_by_three = false;

@@ -1,0 +1,103 @@
+// The pieces the whole-runner tests write their small games from: a header
+// for a window with one room, a room whose instances stand on an instance
+// layer, asset layers, a texture page of a few images, the link function
+// over the test's compiled code, and short value builders for builtin calls.
+#pragma once
+
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/data/link_record.h"
+#include "runner/script/compiled_link.h"
+#include "tests/support/runtime_test_support.h"
+#include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/texture_packer.h"
+
+namespace test_support {
+
+// A window of that size whose first room is room 0.
+inline datafile::Header SmallHeader(int32_t width, int32_t height,
+                                    int32_t last_instance_id = 100001) {
+  datafile::Header header;
+  header.window_width = width;
+  header.window_height = height;
+  header.last_instance_id = last_instance_id;
+  header.room_order = {0};
+  return header;
+}
+
+// An instance of that object at (x, y).
+inline datafile::RoomInstanceEntry Placed(int32_t id, int32_t object = 0, int32_t x = 0,
+                                          int32_t y = 0) {
+  datafile::RoomInstanceEntry e;
+  e.x = x;
+  e.y = y;
+  e.object = object;
+  e.id = id;
+  return e;
+}
+
+// A room of that size at 60 frames a second holding those instances; from
+// record version 2 on they stand on its "Instances" layer (id 1) too.
+inline datafile::RoomRecord SmallRoom(const std::string& name, uint32_t width, uint32_t height,
+                                      std::vector<datafile::RoomInstanceEntry> instances,
+                                      int16_t version = 2) {
+  datafile::RoomRecord room;
+  room.name = name;
+  room.width = width;
+  room.height = height;
+  room.speed = 60;
+  room.version = version;
+  room.instances = std::move(instances);
+  if (version >= 2) {
+    room.layers.resize(1);
+    room.layers[0].name = "Instances";
+    room.layers[0].id = 1;
+    for (const datafile::RoomInstanceEntry& e : room.instances) {
+      room.layers[0].instance_ids.push_back(e.id);
+    }
+  }
+  return room;
+}
+
+// An asset layer (sprite and sequence elements).
+inline datafile::RoomLayerRecord AssetLayer(const std::string& name, int32_t id,
+                                            int32_t depth = 0) {
+  datafile::RoomLayerRecord layer;
+  layer.name = name;
+  layer.id = id;
+  layer.kind = 3;
+  layer.depth = depth;
+  return layer;
+}
+
+// The string table, then one texture page of those images (page 0); the
+// images' page entries.
+inline std::vector<datafile::Label> WritePage(datafile::DataFileWriter& w,
+                                              const std::vector<datafile::PackerImage>& images) {
+  const datafile::PackedPage page = datafile::PackTexturePage(images, 0);
+  w.Strg();
+  std::vector<datafile::Label> entries = w.Tpag(page.entries);
+  w.Txtr({{0, 0, page.png}});
+  return entries;
+}
+
+// The link function of a game whose compiled code is that table of rows,
+// with no variables and no functions of its own.
+inline VSLVariableRecord* g_no_variables[] = {nullptr};
+inline VSLFunctionRecord* g_no_functions[] = {nullptr};
+template <const auto& kRows>
+void LinkRows(VSLLinkRecord* record) {
+  record->code_count = int32_t(std::size(kRows));
+  record->variables = g_no_variables;
+  record->functions = g_no_functions;
+  record->rows = std::data(kRows);
+}
+
+// Arguments of builtin calls.
+inline RValue R(double x) { return Real(x); }
+inline RValue S(const char* text) { return String(text); }
+
+}  // namespace test_support
