@@ -27,6 +27,10 @@
 
 namespace {
 
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::SmallRoom;
+
 // What the step saw, by name.
 std::map<std::string, std::vector<double>> g_seen;
 
@@ -108,11 +112,7 @@ class Runner3DTest : public test_support::WholeRunnerTest {
 
   std::string WriteGame(int32_t runtime_generation) {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
+    datafile::Header header = SmallHeader(64, 48);
     header.runtime_generation = runtime_generation;
     w.Gen8(header);
     w.Strg();
@@ -120,20 +120,7 @@ class Runner3DTest : public test_support::WholeRunnerTest {
     object.name = "obj_lamp";
     object.events[EVENT_STEP].push_back({0, 0});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_lamp";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    w.Room({room});
+    w.Room({SmallRoom("rm_lamp", 64, 48, {Placed(100001)})});
     return WriteGameFile("lamp.win", w.Finish());
   }
 

@@ -24,6 +24,10 @@
 
 namespace {
 
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::SmallRoom;
+
 using namespace test_support;
 
 constexpr int32_t kDialogEvent = 63;
@@ -125,27 +129,15 @@ class RunnerDialogsTest : public WholeRunnerTest {
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
+    datafile::Header header = SmallHeader(64, 48);
     header.runtime_generation = 2;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
     w.Gen8(header);
     w.Strg();
     datafile::Object listener;
     listener.name = "obj_listener";
     listener.events[7].push_back({kDialogEvent, 0});
     w.Objt({listener});
-    datafile::RoomRecord room;
-    room.name = "rm_dialogs";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    w.Room({room});
+    w.Room({SmallRoom("rm_dialogs", 64, 48, {Placed(100001)}, 1)});
     return WriteGameFile("dialogs.win", w.Finish());
   }
 

@@ -38,7 +38,11 @@
 
 namespace {
 
+using test_support::BoxSprite;
+using test_support::Placed;
 using test_support::Real;
+using test_support::SmallHeader;
+using test_support::WritePage;
 
 constexpr int32_t kBall1 = 100001, kBall2 = 100002, kFloor = 100003, kPlain = 100004;
 
@@ -128,26 +132,12 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
   // runs the script; ten pixels to the metre, gravity 10.
   std::string WriteGame(bool physics = true) {
     datafile::PackerImage dot{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
-    const datafile::PackedPage page = datafile::PackTexturePage({dot}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 160;
-    header.window_height = 120;
-    header.last_instance_id = kPlain;
-    header.room_order = {0};
-    w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_dot";
-    sprite.width = 8;
-    sprite.height = 8;
+    w.Gen8(SmallHeader(160, 120, kPlain));
+    const std::vector<datafile::Label> entries = WritePage(w, {dot});
+    datafile::SpriteRecord sprite = BoxSprite("spr_dot", 8, entries[0]);
     sprite.x_origin = 4;
     sprite.y_origin = 4;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
     datafile::WriteSprt(w, {sprite});
     datafile::Object ball;
     ball.name = "obj_ball";
@@ -174,16 +164,8 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
     room.physics = physics;
     room.gravity_y = 10.0f;
     room.pixels_to_metres = 0.1f;
-    auto place = [](int32_t object, int32_t id, float x, float y) {
-      datafile::RoomInstanceEntry e;
-      e.object = object;
-      e.id = id;
-      e.x = x;
-      e.y = y;
-      return e;
-    };
-    room.instances = {place(0, kBall1, 40, 20), place(0, kBall2, 80, 20), place(1, kFloor, 80, 110),
-                      place(2, kPlain, 0, 0)};
+    room.instances = {Placed(kBall1, 0, 40, 20), Placed(kBall2, 0, 80, 20),
+                      Placed(kFloor, 1, 80, 110), Placed(kPlain, 2)};
     w.Room({room});
     return WriteGameFile("physics.win", w.Finish());
   }

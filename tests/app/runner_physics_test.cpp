@@ -24,6 +24,11 @@
 
 namespace {
 
+using test_support::BoxSprite;
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::WritePage;
+
 int32_t g_steps = 0;
 int32_t g_hits = 0;
 int32_t g_hit_step = -1;
@@ -70,25 +75,10 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
   // whose top is at y 100; one metre is ten pixels, gravity 10.
   std::string WriteGame() {
     datafile::PackerImage dot{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
-    const datafile::PackedPage page = datafile::PackTexturePage({dot}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 160;
-    header.window_height = 120;
-    header.last_instance_id = 100002;
-    header.room_order = {0};
-    w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_dot";
-    sprite.width = 8;
-    sprite.height = 8;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
-    datafile::WriteSprt(w, {sprite});
+    w.Gen8(SmallHeader(160, 120, 100002));
+    const std::vector<datafile::Label> entries = WritePage(w, {dot});
+    datafile::WriteSprt(w, {BoxSprite("spr_dot", 8, entries[0])});
     datafile::Object ball;
     ball.name = "obj_ball";
     ball.sprite = 0;
@@ -113,17 +103,7 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
     room.physics = true;
     room.gravity_y = 10.0f;
     room.pixels_to_metres = 0.1f;
-    datafile::RoomInstanceEntry falling;
-    falling.object = 0;
-    falling.id = 100001;
-    falling.x = 80;
-    falling.y = 20;
-    datafile::RoomInstanceEntry ground;
-    ground.object = 1;
-    ground.id = 100002;
-    ground.x = 80;
-    ground.y = 110;
-    room.instances = {falling, ground};
+    room.instances = {Placed(100001, 0, 80, 20), Placed(100002, 1, 80, 110)};
     w.Room({room});
     return WriteGameFile("physics.win", w.Finish());
   }

@@ -25,6 +25,10 @@
 
 namespace {
 
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::SmallRoom;
+
 using namespace test_support;
 
 struct Drawn {
@@ -192,27 +196,15 @@ class RunnerPlatformServicesTest : public WholeRunnerTest {
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 128;
-    header.window_height = 128;
+    datafile::Header header = SmallHeader(128, 128);
     header.runtime_generation = 2;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
     w.Gen8(header);
     w.Strg();
     datafile::Object table;
     table.name = "obj_table";
     table.events[EVENT_DRAW].push_back({0, 0});
     w.Objt({table});
-    datafile::RoomRecord room;
-    room.name = "rm_table";
-    room.width = 128;
-    room.height = 128;
-    room.speed = 60;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    w.Room({room});
+    w.Room({SmallRoom("rm_table", 128, 128, {Placed(100001)}, 1)});
     return WriteGameFile("services.win", w.Finish());
   }
 

@@ -23,6 +23,10 @@
 
 namespace {
 
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::SmallRoom;
+
 std::vector<double> g_compiled;  // shader_is_compiled of 0 and 1
 double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
 std::string g_report;            // what shader_set(1) raised
@@ -119,12 +123,7 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48));
     w.Strg();
     const char* vertex =
         "#version 330\nlayout(location = 0) in vec3 p;\n"
@@ -144,20 +143,7 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     object.name = "obj_shade";
     object.events[EVENT_STEP].push_back({0, 0});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_shade";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    w.Room({room});
+    w.Room({SmallRoom("rm_shade", 64, 48, {Placed(100001)})});
     return WriteGameFile("shaders.win", w.Finish());
   }
 };

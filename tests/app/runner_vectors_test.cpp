@@ -27,6 +27,10 @@
 
 namespace {
 
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::SmallRoom;
+
 constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
 constexpr int32_t kX = 40, kY = 30;
@@ -134,12 +138,7 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
 
   std::string WriteGame(const datafile::VectorBlockRecord& block) {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(kWidth, kHeight));
     w.Strg();
     datafile::SpriteRecord sprite;
     sprite.name = "spr_shape";
@@ -155,22 +154,9 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     object.sprite = 0;
     object.events[EVENT_STEP].push_back({1, 0});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_shape";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
+    datafile::RoomRecord room =
+        SmallRoom("rm_shape", kWidth, kHeight, {Placed(100001, 0, kX, kY)});
     room.colour = kRoomColour;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.x = kX;
-    instance.y = kY;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
     w.Room({room});
     return WriteGameFile("vectors.win", w.Finish());
   }

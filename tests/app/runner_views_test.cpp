@@ -28,6 +28,12 @@
 
 namespace {
 
+using test_support::BoxSprite;
+using test_support::Placed;
+using test_support::SmallHeader;
+using test_support::SmallRoom;
+using test_support::WritePage;
+
 constexpr int32_t kWidth = 160, kHeight = 90;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
 constexpr uint32_t kWindowColour = 0x102030;
@@ -110,26 +116,12 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
         p[3] = 0xFF;
       }
     }
-    const datafile::PackedPage page = datafile::PackTexturePage({box, tileset_image}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
+    datafile::Header header = SmallHeader(kWidth, kHeight);
     header.flag_word = flags;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
     w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_box";
-    sprite.width = 8;
-    sprite.height = 8;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
-    datafile::WriteSprt(w, {sprite});
+    const std::vector<datafile::Label> entries = WritePage(w, {box, tileset_image});
+    datafile::WriteSprt(w, {BoxSprite("spr_box", 8, entries[0])});
     datafile::BackgroundRecord tileset;
     tileset.name = "ts_green";
     tileset.page_entry = entries[1];
@@ -145,23 +137,10 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
     object.events[EVENT_CREATE].push_back({0, kCreate});
     object.events[EVENT_STEP].push_back({1, kBeginStep});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_box";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
+    datafile::RoomRecord room =
+        SmallRoom("rm_box", kWidth, kHeight, {Placed(100001, 0, kSpriteX, kSpriteY)});
     room.colour = kRoomColour;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.x = kSpriteX;
-    instance.y = kSpriteY;
-    instance.id = 100001;
-    room.instances = {instance};
     room.layers.resize(2);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].depth = 0;
-    room.layers[0].instance_ids = {instance.id};
     room.layers[1].name = "Background";
     room.layers[1].id = 2;
     room.layers[1].kind = 1;

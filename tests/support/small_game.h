@@ -13,6 +13,7 @@
 #include "runner/script/compiled_link.h"
 #include "tests/support/runtime_test_support.h"
 #include "tools/datafile/data_file_writer.h"
+#include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
 
 namespace test_support {
@@ -82,6 +83,17 @@ inline std::vector<datafile::Label> WritePage(datafile::DataFileWriter& w,
   std::vector<datafile::Label> entries = w.Tpag(page.entries);
   w.Txtr({{0, 0, page.png}});
   return entries;
+}
+
+// A square sprite of one frame, its box the whole square.
+inline datafile::SpriteRecord BoxSprite(const std::string& name, int32_t side,
+                                        datafile::Label frame) {
+  datafile::SpriteRecord sprite;
+  sprite.name = name;
+  sprite.width = sprite.height = side;
+  sprite.box_right = sprite.box_bottom = side - 1;
+  sprite.frames = {frame};
+  return sprite;
 }
 
 // The link function of a game whose compiled code is that table of rows,
