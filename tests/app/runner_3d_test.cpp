@@ -27,6 +27,7 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
@@ -116,10 +117,7 @@ class Runner3DTest : public test_support::WholeRunnerTest {
     header.runtime_generation = runtime_generation;
     w.Gen8(header);
     w.Strg();
-    datafile::Object object;
-    object.name = "obj_lamp";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
+    w.Objt({ObjectOf("obj_lamp", {{EVENT_STEP, 0, 0}})});
     w.Room({SmallRoom("rm_lamp", 64, 48, {Placed(100001)})});
     return WriteGameFile("lamp.win", w.Finish());
   }

@@ -24,6 +24,7 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
@@ -133,10 +134,7 @@ class RunnerDialogsTest : public WholeRunnerTest {
     header.runtime_generation = 2;
     w.Gen8(header);
     w.Strg();
-    datafile::Object listener;
-    listener.name = "obj_listener";
-    listener.events[7].push_back({kDialogEvent, 0});
-    w.Objt({listener});
+    w.Objt({ObjectOf("obj_listener", {{7, kDialogEvent, 0}})});
     w.Room({SmallRoom("rm_dialogs", 64, 48, {Placed(100001)}, 1)});
     return WriteGameFile("dialogs.win", w.Finish());
   }

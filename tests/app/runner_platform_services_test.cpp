@@ -25,6 +25,7 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
@@ -200,10 +201,7 @@ class RunnerPlatformServicesTest : public WholeRunnerTest {
     header.runtime_generation = 2;
     w.Gen8(header);
     w.Strg();
-    datafile::Object table;
-    table.name = "obj_table";
-    table.events[EVENT_DRAW].push_back({0, 0});
-    w.Objt({table});
+    w.Objt({ObjectOf("obj_table", {{EVENT_DRAW, 0, 0}})});
     w.Room({SmallRoom("rm_table", 128, 128, {Placed(100001)}, 1)});
     return WriteGameFile("services.win", w.Finish());
   }

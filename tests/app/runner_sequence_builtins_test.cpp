@@ -32,6 +32,7 @@ namespace {
 
 using test_support::CallReal;
 using test_support::CallRow;
+using test_support::ObjectOf;
 using test_support::ObjectValue;
 using test_support::Placed;
 using test_support::RaisedMessage;
@@ -201,10 +202,7 @@ class RunnerSequenceBuiltinsTest : public test_support::WholeRunnerTest {
     s.name = "seq_intro";
     s.loop_mode = 1;
     WriteSeqn(w, {s});
-    Object object;
-    object.name = "obj_watch";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}})});
     w.Room({SmallRoom("rm_watch", 64, 48, {Placed(100001)}, 3)});
     return WriteGameFile("sequences.win", w.Finish());
   }

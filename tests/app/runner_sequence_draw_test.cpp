@@ -35,7 +35,10 @@
 namespace {
 
 using test_support::AssetLayer;
+using test_support::ObjectOf;
 using test_support::Placed;
+using test_support::ReadScreen;
+using test_support::SequenceElement;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
 using test_support::WritePage;
@@ -87,11 +90,7 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     for (size_t i = 0; i < draws.size() && i < g_worlds.size(); ++i) {
       g_draws.push_back({draws[i], g_worlds[i]});
     }
-    g_screen.assign(size_t(kWidth) * kHeight, 0);
-    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
-                                         g_screen.data()) != 0) {
-      g_screen.clear();
-    }
+    g_screen = ReadScreen(kWidth, kHeight);
     Command_GameEnd();
   }
   return result;
@@ -303,23 +302,15 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     WriteSprt(w, {sprite});
 
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({1, 0});
-    watch.events[EVENT_DRAW].push_back({72, 2});
-    watch.events[EVENT_DRAW].push_back({73, 3});
-    Object actor_object;
-    actor_object.name = "obj_actor";
-    actor_object.events[EVENT_DRAW].push_back({0, 1});
+    Object watch =
+        ObjectOf("obj_watch", {{EVENT_STEP, 1, 0}, {EVENT_DRAW, 72, 2}, {EVENT_DRAW, 73, 3}});
+    Object actor_object = ObjectOf("obj_actor", {{EVENT_DRAW, 0, 1}});
     w.Objt({watch, actor_object});
 
     RoomRecord room = SmallRoom("rm_draw", kWidth, kHeight, {Placed(100001)});
     room.colour = kRoomColour;
     auto element = [](int32_t sequence, int32_t x, int32_t y, uint32_t colour) {
-      RoomLayerSequence e;
-      e.sequence = sequence;
-      e.x = x;
-      e.y = y;
+      RoomLayerSequence e = SequenceElement(sequence, x, y);
       e.colour = 0xFF000000u | colour;
       return e;
     };
@@ -389,16 +380,12 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     nine.nine_slice = NineSliceRecord{2, 2, 2, 2, true, {}};
     WriteSprt(w, {sprite("spr_four", 0, 4, 4), six, nine});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({1, 0});
-    w.Objt({watch});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 1, 0}})});
     RoomRecord room = SmallRoom("rm_frames", kWidth, kHeight, {Placed(100001)});
     room.colour = kRoomColour;
     room.layers.push_back(AssetLayer("Sequences", 2, 100));
     for (int32_t s = 0; s < 3; ++s) {
-      RoomLayerSequence e;
-      e.sequence = s;
+      RoomLayerSequence e = SequenceElement(s);
       e.colour = s == 2 ? 0xFF000000u | kNestColour : 0xFFFFFFFFu;
       room.layers[1].sequences.push_back(e);
     }

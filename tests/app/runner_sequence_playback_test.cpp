@@ -41,9 +41,11 @@ namespace {
 using test_support::AssetLayer;
 using test_support::CallReal;
 using test_support::CallRow;
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::R;
 using test_support::S;
+using test_support::SequenceElement;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
 
@@ -245,21 +247,13 @@ class RunnerSequencePlaybackTest : public test_support::WholeRunnerTest {
     s.tracks = {actor, audio};
     WriteSeqn(w, {s});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({0, 0});
-    Object actor_object;
-    actor_object.name = "obj_actor";
-    actor_object.events[EVENT_CREATE].push_back({0, 1});
-    actor_object.events[EVENT_OTHER].push_back({76, 2});
+    Object watch = ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}});
+    Object actor_object = ObjectOf("obj_actor", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, 76, 2}});
     w.Objt({watch, actor_object});
 
     RoomRecord room = SmallRoom("rm_play", 64, 48, {Placed(100001)});
     room.layers.push_back(AssetLayer("Sequences", 2));
-    RoomLayerSequence element;
-    element.sequence = 0;
-    element.x = 100;
-    room.layers[1].sequences = {element};
+    room.layers[1].sequences = {SequenceElement(0, 100)};
     w.Room({room});
     return WriteGameFile("sequence_playback.win", w.Finish());
   }
@@ -474,16 +468,11 @@ class RunnerSequenceLoopTest : public test_support::WholeRunnerTest {
     s.event_functions = {{4, "test_begin"}, {2, "test_cleanup"}, {6, "test_async"}};
     WriteSeqn(w, {s});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({0, 0});
-    watch.events[EVENT_OTHER].push_back({76, 1});
-    w.Objt({watch});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}, {EVENT_OTHER, 76, 1}})});
 
     RoomRecord room = SmallRoom("rm_loop", 64, 48, {Placed(100001)});
     room.layers.push_back(AssetLayer("Sequences", 2));
-    RoomLayerSequence element;
-    element.sequence = 0;
+    RoomLayerSequence element = SequenceElement(0);
     element.head_position = 0.5f;
     room.layers[1].sequences = {element};
     RoomLayerSprite dot;

@@ -34,7 +34,9 @@
 namespace {
 
 using test_support::AssetLayer;
+using test_support::ObjectOf;
 using test_support::Placed;
+using test_support::SequenceElement;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
 
@@ -168,19 +170,13 @@ class RunnerSequenceUnwindTest : public test_support::WholeRunnerTest {
     outer.tracks = {nested};
     WriteSeqn(w, {outer, inner});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({0, 0});
-    Object actor_object;
-    actor_object.name = "obj_actor";
-    actor_object.events[EVENT_CREATE].push_back({0, 1});
+    Object watch = ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}});
+    Object actor_object = ObjectOf("obj_actor", {{EVENT_CREATE, 0, 1}});
     w.Objt({watch, actor_object});
 
     RoomRecord room = SmallRoom("rm_unwind", 64, 48, {Placed(100001)});
     room.layers.push_back(AssetLayer("Sequences", 2));
-    RoomLayerSequence element;
-    element.sequence = 0;
-    room.layers[1].sequences = {element};
+    room.layers[1].sequences = {SequenceElement(0)};
     w.Room({room});
     return WriteGameFile("sequence_unwind.win", w.Finish());
   }

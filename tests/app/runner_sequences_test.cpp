@@ -34,6 +34,7 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
@@ -155,10 +156,7 @@ class RunnerSequencesTest : public test_support::WholeRunnerTest {
     other.name = "seq_other";
     WriteSeqn(w, {s, other});
 
-    Object object;
-    object.name = "obj_watch";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}})});
     RoomRecord room = SmallRoom("rm_watch", 64, 48, {Placed(100001)}, 3);
     room.sequences = {1, 5, 0, -2};
     w.Room({room});

@@ -23,6 +23,7 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
@@ -139,10 +140,7 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     foreign.name = "sh_foreign";
     foreign.vertex = datafile::ShaderBlob_Bytes(Blob("DXBC", false));
     datafile::WriteShdr(w, {pair, std::nullopt, foreign});
-    datafile::Object object;
-    object.name = "obj_shade";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
+    w.Objt({ObjectOf("obj_shade", {{EVENT_STEP, 0, 0}})});
     w.Room({SmallRoom("rm_shade", 64, 48, {Placed(100001)})});
     return WriteGameFile("shaders.win", w.Finish());
   }

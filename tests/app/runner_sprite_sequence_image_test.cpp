@@ -36,6 +36,7 @@ namespace {
 
 using test_support::AssetLayer;
 using test_support::CallRow;
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::R;
 using test_support::S;
@@ -193,18 +194,13 @@ class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
     plain.frames.resize(4);
     WriteSprt(w, {animated, plain});
 
-    Object anim;
-    anim.name = "obj_anim";
+    Object anim =
+        ObjectOf("obj_anim", {{EVENT_STEP, 0, 0}, {EVENT_OTHER, 7, 1}, {EVENT_OTHER, 76, 2}});
     anim.sprite = 0;
     anim.visible = false;  // the frames have no pictures
-    anim.events[EVENT_STEP].push_back({0, 0});
-    anim.events[EVENT_OTHER].push_back({7, 1});
-    anim.events[EVENT_OTHER].push_back({76, 2});
-    Object still;
-    still.name = "obj_plain";
+    Object still = ObjectOf("obj_plain", {{EVENT_STEP, 0, 3}});
     still.sprite = 1;
     still.visible = false;
-    still.events[EVENT_STEP].push_back({0, 3});
     w.Objt({anim, still});
 
     RoomRecord room = SmallRoom("rm_frames", 64, 48, {Placed(100001), Placed(100002, 1)});

@@ -30,6 +30,7 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
 using test_support::R;
 using test_support::S;
@@ -159,10 +160,7 @@ class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
     listed.tracks = {track, real};
     WriteSeqn(w, {listed});
 
-    Object object;
-    object.name = "obj_watch";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}})});
     w.Room({SmallRoom("rm_watch", 64, 48, {Placed(100001)}, 1)});
     return WriteGameFile("sprite_sequence.win", w.Finish());
   }

@@ -27,7 +27,9 @@
 
 namespace {
 
+using test_support::ObjectOf;
 using test_support::Placed;
+using test_support::ReadScreen;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
 
@@ -47,11 +49,7 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   if (g_steps == 2) g_recording->ClearDraws();
   if (g_steps == 3) {
     g_draws = g_recording->Draws();
-    g_screen.assign(size_t(kWidth) * kHeight, 0);
-    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
-                                         g_screen.data()) != 0) {
-      g_screen.clear();
-    }
+    g_screen = ReadScreen(kWidth, kHeight);
     Command_GameEnd();
   }
   return result;
@@ -102,13 +100,7 @@ datafile::VectorBlockRecord RedSquare() {
   return Block({Square(kSide, 0xFF0000FF)}, {Object(0, 1)});
 }
 
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
-    if (difference < -2 || difference > 2) return false;
-  }
-  return true;
-}
+bool Near(uint32_t a, uint32_t b) { return test_support::ColoursNear(a, b, 2); }
 
 class RunnerVectorsTest : public test_support::WholeRunnerTest {
  protected:
@@ -149,10 +141,8 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     sprite.vector_format = 7;
     sprite.body_words = datafile::VectorBlockWords(block);
     datafile::WriteSprt(w, {sprite});
-    datafile::Object object;
-    object.name = "obj_shape";
+    datafile::Object object = ObjectOf("obj_shape", {{EVENT_STEP, 1, 0}});
     object.sprite = 0;
-    object.events[EVENT_STEP].push_back({1, 0});
     w.Objt({object});
     datafile::RoomRecord room =
         SmallRoom("rm_shape", kWidth, kHeight, {Placed(100001, 0, kX, kY)});

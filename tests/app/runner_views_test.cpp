@@ -29,7 +29,9 @@
 namespace {
 
 using test_support::BoxSprite;
+using test_support::ObjectOf;
 using test_support::Placed;
+using test_support::ReadScreen;
 using test_support::SmallHeader;
 using test_support::SmallRoom;
 using test_support::WritePage;
@@ -61,11 +63,7 @@ RValue& OnCreate(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   if (++g_steps == 3) {
-    g_screen.assign(size_t(kWidth) * kHeight, 0);
-    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
-                                         g_screen.data()) != 0) {
-      g_screen.clear();
-    }
+    g_screen = ReadScreen(kWidth, kHeight);
     Command_GameEnd();
   }
   return result;
@@ -75,13 +73,7 @@ const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_box_Create_0", OnCreate, nullptr},
     CompiledCodeRow{"vsl_Object_obj_box_Step_1", OnBeginStep, nullptr}};
 
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
-    if (difference < -1 || difference > 1) return false;
-  }
-  return true;
-}
+bool Near(uint32_t a, uint32_t b) { return test_support::ColoursNear(a, b, 1); }
 
 class RunnerViewsTest : public test_support::WholeRunnerTest {
  protected:
@@ -131,11 +123,9 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
     tileset.tile_count = 2;
     tileset.tile_frames = {0, 1};
     datafile::WriteBgnd(w, {tileset});
-    datafile::Object object;
-    object.name = "obj_box";
+    datafile::Object object =
+        ObjectOf("obj_box", {{EVENT_CREATE, 0, kCreate}, {EVENT_STEP, 1, kBeginStep}});
     object.sprite = 0;
-    object.events[EVENT_CREATE].push_back({0, kCreate});
-    object.events[EVENT_STEP].push_back({1, kBeginStep});
     w.Objt({object});
     datafile::RoomRecord room =
         SmallRoom("rm_box", kWidth, kHeight, {Placed(100001, 0, kSpriteX, kSpriteY)});

@@ -1,15 +1,19 @@
 // The pieces the whole-runner tests write their small games from: a header
-// for a window with one room, a room whose instances stand on an instance
-// layer, asset layers, a texture page of a few images, the link function
-// over the test's compiled code, and short value builders for builtin calls.
+// for a window with one room, objects, a room whose instances stand on an
+// instance layer, asset layers and their elements, a texture page of a few
+// images and a sprite on it, the link function over the test's compiled
+// code; and what they read back: the screen, and short value builders for
+// builtin calls.
 #pragma once
 
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runner/data/link_record.h"
+#include "runner/render/display.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/runtime_test_support.h"
 #include "tools/datafile/data_file_writer.h"
@@ -27,6 +31,19 @@ inline datafile::Header SmallHeader(int32_t width, int32_t height,
   header.last_instance_id = last_instance_id;
   header.room_order = {0};
   return header;
+}
+
+// An object whose events run those rows of the test's compiled code.
+struct EventRow {
+  int32_t event;   // EVENT_STEP, EVENT_OTHER, ...
+  int32_t number;  // the event's number within its kind
+  int32_t row;     // the row of the compiled code
+};
+inline datafile::Object ObjectOf(const std::string& name, std::initializer_list<EventRow> events) {
+  datafile::Object object;
+  object.name = name;
+  for (const EventRow& e : events) object.events[e.event].push_back({e.number, e.row});
+  return object;
 }
 
 // An instance of that object at (x, y).
@@ -74,6 +91,15 @@ inline datafile::RoomLayerRecord AssetLayer(const std::string& name, int32_t id,
   return layer;
 }
 
+// A sequence element of that sequence at (x, y).
+inline datafile::RoomLayerSequence SequenceElement(int32_t sequence, int32_t x = 0, int32_t y = 0) {
+  datafile::RoomLayerSequence e;
+  e.sequence = sequence;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
 // The string table, then one texture page of those images (page 0); the
 // images' page entries.
 inline std::vector<datafile::Label> WritePage(datafile::DataFileWriter& w,
@@ -106,6 +132,26 @@ void LinkRows(VSLLinkRecord* record) {
   record->variables = g_no_variables;
   record->functions = g_no_functions;
   record->rows = std::data(kRows);
+}
+
+// The back buffer's pixels as the runner left them; empty when they cannot
+// be read.
+inline std::vector<uint32_t> ReadScreen(int32_t width, int32_t height) {
+  std::vector<uint32_t> screen(size_t(width) * size_t(height), 0);
+  if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, width, height},
+                                       screen.data()) != 0) {
+    screen.clear();
+  }
+  return screen;
+}
+
+// Whether no channel of the two colours differs by more than `tolerance`.
+inline bool ColoursNear(uint32_t a, uint32_t b, int32_t tolerance) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
+    if (difference < -tolerance || difference > tolerance) return false;
+  }
+  return true;
 }
 
 // Arguments of builtin calls.
