@@ -27,10 +27,7 @@
 
 namespace {
 
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 // What the step saw, by name.
 std::map<std::string, std::vector<double>> g_seen;
@@ -63,7 +60,6 @@ RValue Matrix(std::vector<double> m) {
 }
 
 RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
-  using test_support::Real;
   const std::vector<double> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::vector<double> move = identity;
   move[12] = 4;

@@ -38,11 +38,7 @@
 
 namespace {
 
-using test_support::BoxSprite;
-using test_support::Placed;
-using test_support::Real;
-using test_support::SmallHeader;
-using test_support::WritePage;
+using namespace test_support;
 
 constexpr int32_t kBall1 = 100001, kBall2 = 100002, kFloor = 100003, kPlain = 100004;
 

@@ -24,10 +24,7 @@
 
 namespace {
 
-using test_support::BoxSprite;
-using test_support::Placed;
-using test_support::SmallHeader;
-using test_support::WritePage;
+using namespace test_support;
 
 int32_t g_steps = 0;
 int32_t g_hits = 0;

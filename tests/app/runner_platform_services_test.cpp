@@ -25,11 +25,6 @@
 
 namespace {
 
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
-
 using namespace test_support;
 
 struct Drawn {

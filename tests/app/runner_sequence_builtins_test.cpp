@@ -30,16 +30,7 @@
 
 namespace {
 
-using test_support::CallReal;
-using test_support::CallRow;
-using test_support::ObjectOf;
-using test_support::ObjectValue;
-using test_support::Placed;
-using test_support::RaisedMessage;
-using test_support::Real;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
-using test_support::String;
+using namespace test_support;
 
 // What the step saw: numbers and texts by label, errors by label.
 struct Seen {

@@ -34,14 +34,7 @@
 
 namespace {
 
-using test_support::AssetLayer;
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::ReadScreen;
-using test_support::SequenceElement;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
-using test_support::WritePage;
+using namespace test_support;
 
 constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x000000;
@@ -300,7 +293,6 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     sprite.x_origin = sprite.y_origin = 2;
     sprite.frames = {entries[0]};
     WriteSprt(w, {sprite});
-
 
     Object watch =
         ObjectOf("obj_watch", {{EVENT_STEP, 1, 0}, {EVENT_DRAW, 72, 2}, {EVENT_DRAW, 73, 3}});

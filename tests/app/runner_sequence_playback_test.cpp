@@ -38,16 +38,7 @@
 
 namespace {
 
-using test_support::AssetLayer;
-using test_support::CallReal;
-using test_support::CallRow;
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::R;
-using test_support::S;
-using test_support::SequenceElement;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 struct Played {
   int32_t frame;
@@ -289,7 +280,6 @@ TEST_F(RunnerSequencePlaybackTest, ASequenceElementDrivesItsInstanceSoundsAndEve
   EXPECT_FALSE(g_seen.in_sequence_after);
   EXPECT_TRUE(g_seen.instance_alive_after);
 }
-
 
 // A looping sequence with its step-begin, clean-up and system-event
 // members bound, and the element builtins' edges.

@@ -33,12 +33,7 @@
 
 namespace {
 
-using test_support::AssetLayer;
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::SequenceElement;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 struct Seen {
   int32_t frame = 0;

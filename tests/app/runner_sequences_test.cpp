@@ -34,10 +34,7 @@
 
 namespace {
 
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 // What the step saw.
 struct Seen {

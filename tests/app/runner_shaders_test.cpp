@@ -23,10 +23,7 @@
 
 namespace {
 
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 std::vector<double> g_compiled;  // shader_is_compiled of 0 and 1
 double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
@@ -73,7 +70,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   g_buffer_size = Call("vertex_get_buffer_size", {test_support::Real(buffer)});
   // Release mode binds the writers without element lookup: two normals
   // fill the two elements (position, colour) of one vertex.
-  using test_support::Real;
   Call("vsl_release_mode", {Real(1)});
   Call("vertex_begin", {Real(buffer), Real(g_format)});
   Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});

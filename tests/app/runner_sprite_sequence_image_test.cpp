@@ -34,14 +34,7 @@
 
 namespace {
 
-using test_support::AssetLayer;
-using test_support::CallRow;
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::R;
-using test_support::S;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 struct Broadcast {
   int32_t frame;

@@ -30,12 +30,7 @@
 
 namespace {
 
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::R;
-using test_support::S;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 // What the step saw.
 struct Seen {
   std::string own_name;

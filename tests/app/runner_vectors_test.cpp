@@ -27,11 +27,7 @@
 
 namespace {
 
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::ReadScreen;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
+using namespace test_support;
 
 constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
@@ -150,7 +146,6 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     w.Room({room});
     return WriteGameFile("vectors.win", w.Finish());
   }
-
 
   uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
 };

@@ -28,13 +28,7 @@
 
 namespace {
 
-using test_support::BoxSprite;
-using test_support::ObjectOf;
-using test_support::Placed;
-using test_support::ReadScreen;
-using test_support::SmallHeader;
-using test_support::SmallRoom;
-using test_support::WritePage;
+using namespace test_support;
 
 constexpr int32_t kWidth = 160, kHeight = 90;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
@@ -43,7 +37,6 @@ constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr int32_t kSpriteX = 40, kSpriteY = 30;
 constexpr uint32_t kKeepAspect = 0x10;
-
 
 std::vector<uint32_t> g_screen;  // the back buffer at the third Begin Step
 int32_t g_steps = 0;
