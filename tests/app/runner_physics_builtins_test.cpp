@@ -135,24 +135,10 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
     sprite.x_origin = 4;
     sprite.y_origin = 4;
     datafile::WriteSprt(w, {sprite});
-    datafile::Object ball;
-    ball.name = "obj_ball";
-    ball.sprite = 0;
-    ball.physics = physics;
-    ball.shape = 0;
-    ball.points = {{0, 0}, {8, 0}};
-    ball.density = 1.0f;
-    datafile::Object floor;
-    floor.name = "obj_floor";
-    floor.sprite = 0;
-    floor.physics = physics;
-    floor.shape = 1;
-    floor.points = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
-    floor.density = 0.0f;
-    datafile::Object plain;
-    plain.name = "obj_plain";
-    plain.events[EVENT_STEP].push_back({0, kStep});
-    w.Objt({ball, floor, plain});
+    const std::vector<std::pair<float, float>> box = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
+    w.Objt({PhysicsObject("obj_ball", 0, 0, {{0, 0}, {8, 0}}, 1.0f, physics),
+            PhysicsObject("obj_floor", 0, 1, box, 0.0f, physics),
+            ObjectOf("obj_plain", {{EVENT_STEP, 0, kStep}})});
     datafile::RoomRecord room;
     room.name = "rm_physics";
     room.width = 160;

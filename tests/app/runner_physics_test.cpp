@@ -76,22 +76,11 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
     w.Gen8(SmallHeader(160, 120, 100002));
     const std::vector<datafile::Label> entries = WritePage(w, {dot});
     datafile::WriteSprt(w, {BoxSprite("spr_dot", 8, entries[0])});
-    datafile::Object ball;
-    ball.name = "obj_ball";
-    ball.sprite = 0;
-    ball.physics = true;
-    ball.shape = 0;
-    ball.points = {{0, 0}, {8, 0}};
-    ball.density = 1.0f;
+    datafile::Object ball = PhysicsObject("obj_ball", 0, 0, {{0, 0}, {8, 0}}, 1.0f);
     ball.events[EVENT_COLLISION].push_back({1, kCollision});
     ball.events[EVENT_STEP].push_back({0, kStep});
-    datafile::Object floor;
-    floor.name = "obj_floor";
-    floor.sprite = 0;
-    floor.physics = true;
-    floor.shape = 1;
-    floor.points = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
-    floor.density = 0.0f;
+    datafile::Object floor =
+        PhysicsObject("obj_floor", 0, 1, {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}}, 0.0f);
     w.Objt({ball, floor});
     datafile::RoomRecord room;
     room.name = "rm_fall";
@@ -104,7 +93,6 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
     w.Room({room});
     return WriteGameFile("physics.win", w.Finish());
   }
-
 };
 
 // From 20 to resting at 92 is 7.2 metres: about 1.2 s under gravity 10, so

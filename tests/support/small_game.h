@@ -46,6 +46,21 @@ inline datafile::Object ObjectOf(const std::string& name, std::initializer_list<
   return object;
 }
 
+// An object of that sprite with a physics fixture of that shape (0 a
+// circle, 1 a box), its points and density.
+inline datafile::Object PhysicsObject(const std::string& name, int32_t sprite, int32_t shape,
+                                      std::vector<std::pair<float, float>> points, float density,
+                                      bool physics = true) {
+  datafile::Object object;
+  object.name = name;
+  object.sprite = sprite;
+  object.physics = physics;
+  object.shape = shape;
+  object.points = std::move(points);
+  object.density = density;
+  return object;
+}
+
 // An instance of that object at (x, y).
 inline datafile::RoomInstanceEntry Placed(int32_t id, int32_t object = 0, int32_t x = 0,
                                           int32_t y = 0) {
