@@ -1,9 +1,9 @@
 // The pieces the whole-runner tests write their small games from: a header
 // for a window with one room, objects, a room whose instances stand on an
 // instance layer, asset layers and their elements, a texture page of a few
-// images and a sprite on it, the link function over the test's compiled
-// code; and what they read back: the screen, and short value builders for
-// builtin calls.
+// images and a sprite on it, and the link function over the test's compiled
+// code. Also what they check with: the screen the runner drew, a colour
+// comparison, and short value builders for builtin calls.
 #pragma once
 
 #include <initializer_list>
@@ -51,25 +51,19 @@ inline datafile::Object ObjectOf(const std::string& name, std::initializer_list<
 inline datafile::Object PhysicsObject(const std::string& name, int32_t sprite, int32_t shape,
                                       std::vector<std::pair<float, float>> points, float density,
                                       bool physics = true) {
-  datafile::Object object;
-  object.name = name;
-  object.sprite = sprite;
-  object.physics = physics;
-  object.shape = shape;
-  object.points = std::move(points);
-  object.density = density;
-  return object;
+  return {.name = name,
+          .sprite = sprite,
+          .physics = physics,
+          .shape = shape,
+          .density = density,
+          .points = std::move(points),
+          .events = {}};
 }
 
 // An instance of that object at (x, y).
 inline datafile::RoomInstanceEntry Placed(int32_t id, int32_t object = 0, int32_t x = 0,
                                           int32_t y = 0) {
-  datafile::RoomInstanceEntry e;
-  e.x = x;
-  e.y = y;
-  e.object = object;
-  e.id = id;
-  return e;
+  return {.x = x, .y = y, .object = object, .id = id};
 }
 
 // A room of that size at 60 frames a second holding those instances; from
