@@ -21,10 +21,13 @@
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {
+
+using namespace test_support;
 
 // What the step saw, by name.
 std::map<std::string, std::vector<double>> g_seen;
@@ -57,7 +60,6 @@ RValue Matrix(std::vector<double> m) {
 }
 
 RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
-  using test_support::Real;
   const std::vector<double> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::vector<double> move = identity;
   move[12] = 4;
@@ -81,15 +83,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_lamp_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class Runner3DTest : public test_support::WholeRunnerTest {
  protected:
@@ -100,7 +93,7 @@ class Runner3DTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     ResetLightsAndStack();
@@ -116,32 +109,12 @@ class Runner3DTest : public test_support::WholeRunnerTest {
 
   std::string WriteGame(int32_t runtime_generation) {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
+    datafile::Header header = SmallHeader(64, 48);
     header.runtime_generation = runtime_generation;
     w.Gen8(header);
     w.Strg();
-    datafile::Object object;
-    object.name = "obj_lamp";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_lamp";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    w.Room({room});
+    w.Objt({ObjectOf("obj_lamp", {{EVENT_STEP, 0, 0}})});
+    w.Room({SmallRoom("rm_lamp", 64, 48, {Placed(100001)})});
     return WriteGameFile("lamp.win", w.Finish());
   }
 

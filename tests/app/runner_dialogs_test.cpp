@@ -18,6 +18,7 @@
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 
@@ -50,15 +51,6 @@ RValue& OnDialog(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_dialog", OnDialog, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = 1;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 std::string TextResult(const char* name, std::initializer_list<RValue> args) {
   RValue result = CallRow(name, args);
@@ -122,7 +114,7 @@ class RunnerDialogsTest : public WholeRunnerTest {
     g_async_ids.clear();
     g_results.clear();
     LoopClock::on_sleep = Drive;
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     PlatDialog_SetBackend(nullptr);
@@ -133,27 +125,12 @@ class RunnerDialogsTest : public WholeRunnerTest {
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
+    datafile::Header header = SmallHeader(64, 48);
     header.runtime_generation = 2;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
     w.Gen8(header);
     w.Strg();
-    datafile::Object listener;
-    listener.name = "obj_listener";
-    listener.events[7].push_back({kDialogEvent, 0});
-    w.Objt({listener});
-    datafile::RoomRecord room;
-    room.name = "rm_dialogs";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    w.Room({room});
+    w.Objt({ObjectOf("obj_listener", {{7, kDialogEvent, 0}})});
+    w.Room({SmallRoom("rm_dialogs", 64, 48, {Placed(100001)}, 1)});
     return WriteGameFile("dialogs.win", w.Finish());
   }
 

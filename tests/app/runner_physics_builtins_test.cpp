@@ -30,6 +30,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/sprite_table.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-using test_support::Real;
+using namespace test_support;
 
 constexpr int32_t kBall1 = 100001, kBall2 = 100002, kFloor = 100003, kPlain = 100004;
 
@@ -62,15 +63,6 @@ RValue& OnStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_plain_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 RValue Number(double x) { return Real(x); }
 
@@ -124,7 +116,7 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     g_script = nullptr;
@@ -136,45 +128,17 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
   // runs the script; ten pixels to the metre, gravity 10.
   std::string WriteGame(bool physics = true) {
     datafile::PackerImage dot{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
-    const datafile::PackedPage page = datafile::PackTexturePage({dot}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 160;
-    header.window_height = 120;
-    header.last_instance_id = kPlain;
-    header.room_order = {0};
-    w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_dot";
-    sprite.width = 8;
-    sprite.height = 8;
+    w.Gen8(SmallHeader(160, 120, kPlain));
+    const std::vector<datafile::Label> entries = WritePage(w, {dot});
+    datafile::SpriteRecord sprite = BoxSprite("spr_dot", 8, entries[0]);
     sprite.x_origin = 4;
     sprite.y_origin = 4;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
     datafile::WriteSprt(w, {sprite});
-    datafile::Object ball;
-    ball.name = "obj_ball";
-    ball.sprite = 0;
-    ball.physics = physics;
-    ball.shape = 0;
-    ball.points = {{0, 0}, {8, 0}};
-    ball.density = 1.0f;
-    datafile::Object floor;
-    floor.name = "obj_floor";
-    floor.sprite = 0;
-    floor.physics = physics;
-    floor.shape = 1;
-    floor.points = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
-    floor.density = 0.0f;
-    datafile::Object plain;
-    plain.name = "obj_plain";
-    plain.events[EVENT_STEP].push_back({0, kStep});
-    w.Objt({ball, floor, plain});
+    const std::vector<std::pair<float, float>> box = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
+    w.Objt({PhysicsObject("obj_ball", 0, 0, {{0, 0}, {8, 0}}, 1.0f, physics),
+            PhysicsObject("obj_floor", 0, 1, box, 0.0f, physics),
+            ObjectOf("obj_plain", {{EVENT_STEP, 0, kStep}})});
     datafile::RoomRecord room;
     room.name = "rm_physics";
     room.width = 160;
@@ -182,16 +146,8 @@ class RunnerPhysicsBuiltinsTest : public test_support::WholeRunnerTest {
     room.physics = physics;
     room.gravity_y = 10.0f;
     room.pixels_to_metres = 0.1f;
-    auto place = [](int32_t object, int32_t id, float x, float y) {
-      datafile::RoomInstanceEntry e;
-      e.object = object;
-      e.id = id;
-      e.x = x;
-      e.y = y;
-      return e;
-    };
-    room.instances = {place(0, kBall1, 40, 20), place(0, kBall2, 80, 20), place(1, kFloor, 80, 110),
-                      place(2, kPlain, 0, 0)};
+    room.instances = {Placed(kBall1, 0, 40, 20), Placed(kBall2, 0, 80, 20),
+                      Placed(kFloor, 1, 80, 110), Placed(kPlain, 2)};
     w.Room({room});
     return WriteGameFile("physics.win", w.Finish());
   }

@@ -16,12 +16,15 @@
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/texture_packer.h"
 
 namespace {
+
+using namespace test_support;
 
 int32_t g_steps = 0;
 int32_t g_hits = 0;
@@ -52,15 +55,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_ball_Collision_1", OnCollision, nullptr},
     CompiledCodeRow{"vsl_Object_obj_ball_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerPhysicsTest : public test_support::WholeRunnerTest {
  protected:
@@ -71,48 +65,22 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   // A ball (circle of radius 8 pixels) at (80, 20) over a static floor
   // whose top is at y 100; one metre is ten pixels, gravity 10.
   std::string WriteGame() {
     datafile::PackerImage dot{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
-    const datafile::PackedPage page = datafile::PackTexturePage({dot}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 160;
-    header.window_height = 120;
-    header.last_instance_id = 100002;
-    header.room_order = {0};
-    w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_dot";
-    sprite.width = 8;
-    sprite.height = 8;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
-    datafile::WriteSprt(w, {sprite});
-    datafile::Object ball;
-    ball.name = "obj_ball";
-    ball.sprite = 0;
-    ball.physics = true;
-    ball.shape = 0;
-    ball.points = {{0, 0}, {8, 0}};
-    ball.density = 1.0f;
+    w.Gen8(SmallHeader(160, 120, 100002));
+    const std::vector<datafile::Label> entries = WritePage(w, {dot});
+    datafile::WriteSprt(w, {BoxSprite("spr_dot", 8, entries[0])});
+    datafile::Object ball = PhysicsObject("obj_ball", 0, 0, {{0, 0}, {8, 0}}, 1.0f);
     ball.events[EVENT_COLLISION].push_back({1, kCollision});
     ball.events[EVENT_STEP].push_back({0, kStep});
-    datafile::Object floor;
-    floor.name = "obj_floor";
-    floor.sprite = 0;
-    floor.physics = true;
-    floor.shape = 1;
-    floor.points = {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}};
-    floor.density = 0.0f;
+    datafile::Object floor =
+        PhysicsObject("obj_floor", 0, 1, {{-80, -10}, {80, -10}, {80, 10}, {-80, 10}}, 0.0f);
     w.Objt({ball, floor});
     datafile::RoomRecord room;
     room.name = "rm_fall";
@@ -121,21 +89,10 @@ class RunnerPhysicsTest : public test_support::WholeRunnerTest {
     room.physics = true;
     room.gravity_y = 10.0f;
     room.pixels_to_metres = 0.1f;
-    datafile::RoomInstanceEntry falling;
-    falling.object = 0;
-    falling.id = 100001;
-    falling.x = 80;
-    falling.y = 20;
-    datafile::RoomInstanceEntry ground;
-    ground.object = 1;
-    ground.id = 100002;
-    ground.x = 80;
-    ground.y = 110;
-    room.instances = {falling, ground};
+    room.instances = {Placed(100001, 0, 80, 20), Placed(100002, 1, 80, 110)};
     w.Room({room});
     return WriteGameFile("physics.win", w.Finish());
   }
-
 };
 
 // From 20 to resting at 92 is 7.2 metres: about 1.2 s under gravity 10, so

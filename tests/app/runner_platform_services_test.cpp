@@ -19,6 +19,7 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 
@@ -52,15 +53,6 @@ RValue& OnDraw(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_table_Draw_0", OnDraw, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = 1;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 struct RowCase {
   const char* name;
@@ -187,7 +179,7 @@ class RunnerPlatformServicesTest : public WholeRunnerTest {
     g_drawn.clear();
     g_results.clear();
     LoopClock::on_sleep = Drive;
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     HighScore_Init();
@@ -200,27 +192,12 @@ class RunnerPlatformServicesTest : public WholeRunnerTest {
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 128;
-    header.window_height = 128;
+    datafile::Header header = SmallHeader(128, 128);
     header.runtime_generation = 2;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
     w.Gen8(header);
     w.Strg();
-    datafile::Object table;
-    table.name = "obj_table";
-    table.events[EVENT_DRAW].push_back({0, 0});
-    w.Objt({table});
-    datafile::RoomRecord room;
-    room.name = "rm_table";
-    room.width = 128;
-    room.height = 128;
-    room.speed = 60;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    w.Room({room});
+    w.Objt({ObjectOf("obj_table", {{EVENT_DRAW, 0, 0}})});
+    w.Room({SmallRoom("rm_table", 128, 128, {Placed(100001)}, 1)});
     return WriteGameFile("services.win", w.Finish());
   }
 

@@ -23,18 +23,14 @@
 #include "runner/script/variable_struct.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
 
 namespace {
 
-using test_support::CallReal;
-using test_support::CallRow;
-using test_support::ObjectValue;
-using test_support::RaisedMessage;
-using test_support::Real;
-using test_support::String;
+using namespace test_support;
 
 // What the step saw: numbers and texts by label, errors by label.
 struct Seen {
@@ -172,15 +168,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerSequenceBuiltinsTest : public test_support::WholeRunnerTest {
  protected:
@@ -190,17 +177,13 @@ class RunnerSequenceBuiltinsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame(int32_t runtime_generation) {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
+    Header header = SmallHeader(64, 48);
     header.runtime_generation = runtime_generation;
     w.SetRuntimeGeneration(runtime_generation);
     w.Gen8(header);
@@ -210,24 +193,8 @@ class RunnerSequenceBuiltinsTest : public test_support::WholeRunnerTest {
     s.name = "seq_intro";
     s.loop_mode = 1;
     WriteSeqn(w, {s});
-    Object object;
-    object.name = "obj_watch";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
-    RoomRecord room;
-    room.name = "rm_watch";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 3;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    w.Room({room});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}})});
+    w.Room({SmallRoom("rm_watch", 64, 48, {Placed(100001)}, 3)});
     return WriteGameFile("sequences.win", w.Finish());
   }
 };

@@ -25,6 +25,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/views/draw_sequence.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
@@ -32,6 +33,8 @@
 #include "tools/datafile/texture_packer.h"
 
 namespace {
+
+using namespace test_support;
 
 constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x000000;
@@ -80,11 +83,7 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     for (size_t i = 0; i < draws.size() && i < g_worlds.size(); ++i) {
       g_draws.push_back({draws[i], g_worlds[i]});
     }
-    g_screen.assign(size_t(kWidth) * kHeight, 0);
-    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
-                                         g_screen.data()) != 0) {
-      g_screen.clear();
-    }
+    g_screen = ReadScreen(kWidth, kHeight);
     Command_GameEnd();
   }
   return result;
@@ -122,15 +121,6 @@ const std::array<CompiledCodeRow, 4> kRows = {
     CompiledCodeRow{"vsl_Object_obj_actor_Draw_0", OnActorDraw, nullptr},
     CompiledCodeRow{"vsl_Object_obj_watch_Draw_72", OnDrawBegin, nullptr},
     CompiledCodeRow{"vsl_Object_obj_watch_Draw_73", OnDrawEnd, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 datafile::ChannelItem FloatWord(float value) {
   uint32_t bits = 0;
@@ -262,7 +252,7 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
     render_test::Wrapper() = [](IGpuDevice* inner) {
       g_recording = new GpuRecordingDevice(inner);
       return static_cast<IGpuDevice*>(new WorldTap(g_recording, &g_worlds));
@@ -281,14 +271,8 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
   std::string WriteGame() {
     using namespace datafile;
     PackerImage white{4, 4, std::vector<uint8_t>(4 * 4 * 4, 0xFF)};
-    const PackedPage page = PackTexturePage({white}, 0);
     DataFileWriter w;
-    Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(kWidth, kHeight));
     // Key blocks must start on whole words: the sequences go first.
     SequenceRecord main = Sequence("seq_main", {Graphic(10, 0)});
     main.x_origin = 8;
@@ -301,9 +285,7 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
                            {Track("GMClipMask_Mask", {}, {Graphic(4, 4)}),
                             Track("GMClipMask_Subject", {}, {Graphic(6, 6)})})});
     WriteSeqn(w, {main, inner, outer, actor, clip});
-    w.Strg();
-    const std::vector<Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
+    const std::vector<Label> entries = WritePage(w, {white});
     SpriteRecord sprite;
     sprite.name = "spr_dot";
     sprite.width = sprite.height = 4;
@@ -312,45 +294,21 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     sprite.frames = {entries[0]};
     WriteSprt(w, {sprite});
 
-
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({1, 0});
-    watch.events[EVENT_DRAW].push_back({72, 2});
-    watch.events[EVENT_DRAW].push_back({73, 3});
-    Object actor_object;
-    actor_object.name = "obj_actor";
-    actor_object.events[EVENT_DRAW].push_back({0, 1});
+    Object watch =
+        ObjectOf("obj_watch", {{EVENT_STEP, 1, 0}, {EVENT_DRAW, 72, 2}, {EVENT_DRAW, 73, 3}});
+    Object actor_object = ObjectOf("obj_actor", {{EVENT_DRAW, 0, 1}});
     w.Objt({watch, actor_object});
 
-    RoomRecord room;
-    room.name = "rm_draw";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
+    RoomRecord room = SmallRoom("rm_draw", kWidth, kHeight, {Placed(100001)});
     room.colour = kRoomColour;
-    room.version = 2;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
     auto element = [](int32_t sequence, int32_t x, int32_t y, uint32_t colour) {
-      RoomLayerSequence e;
-      e.sequence = sequence;
-      e.x = x;
-      e.y = y;
+      RoomLayerSequence e = SequenceElement(sequence, x, y);
       e.colour = 0xFF000000u | colour;
       return e;
     };
-    room.layers.resize(6);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
     const int32_t depths[6] = {0, 500, 400, 300, 200, 100};
     for (int32_t i = 1; i < 6; ++i) {
-      room.layers[i].name = "Layer" + std::to_string(i);
-      room.layers[i].id = i + 1;
-      room.layers[i].kind = 3;
-      room.layers[i].depth = depths[i];
+      room.layers.push_back(AssetLayer("Layer" + std::to_string(i), i + 1, depths[i]));
     }
     // Scaled by 2 on x and turned by 90 about (40, 30).
     RoomLayerSequence placed = element(0, 40, 30, kMainColour);
@@ -380,14 +338,8 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     for (int32_t k = 0; k < 4; ++k) images.push_back(Frame(uint8_t(20 + 50 * k), 0, 0));
     for (int32_t k = 0; k < 6; ++k) images.push_back(Frame(0, uint8_t(20 + 40 * k), 0));
     images.push_back(Frame(0xFF, 0xFF, 0xFF, 8));
-    const PackedPage page = PackTexturePage(images, 0);
     DataFileWriter w;
-    Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(kWidth, kHeight));
     // Key blocks must start on whole words: the sequences go first.
     TrackRecord index = Graphic(10, 10);
     index.sub_tracks.push_back(Parameter(18, 9));
@@ -401,9 +353,7 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     panel.sub_tracks.push_back(scale);
     WriteSeqn(w, {Sequence("seq_index", {index}), Sequence("seq_backwards", {backwards}),
                   Sequence("seq_panel", {panel})});
-    w.Strg();
-    const std::vector<Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
+    const std::vector<Label> entries = WritePage(w, images);
     auto sprite = [&](const char* name, int32_t first, int32_t count, int32_t side) {
       SpriteRecord s;
       s.name = name;
@@ -422,31 +372,12 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     nine.nine_slice = NineSliceRecord{2, 2, 2, 2, true, {}};
     WriteSprt(w, {sprite("spr_four", 0, 4, 4), six, nine});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({1, 0});
-    w.Objt({watch});
-    RoomRecord room;
-    room.name = "rm_frames";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 1, 0}})});
+    RoomRecord room = SmallRoom("rm_frames", kWidth, kHeight, {Placed(100001)});
     room.colour = kRoomColour;
-    room.version = 2;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(2);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    room.layers[1].name = "Sequences";
-    room.layers[1].id = 2;
-    room.layers[1].kind = 3;
-    room.layers[1].depth = 100;
+    room.layers.push_back(AssetLayer("Sequences", 2, 100));
     for (int32_t s = 0; s < 3; ++s) {
-      RoomLayerSequence e;
-      e.sequence = s;
+      RoomLayerSequence e = SequenceElement(s);
       e.colour = s == 2 ? 0xFF000000u | kNestColour : 0xFFFFFFFFu;
       room.layers[1].sequences.push_back(e);
     }

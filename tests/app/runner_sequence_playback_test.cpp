@@ -30,6 +30,7 @@
 #include "runner/sequences/sequence_manager.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
@@ -37,8 +38,7 @@
 
 namespace {
 
-using test_support::CallReal;
-using test_support::CallRow;
+using namespace test_support;
 
 struct Played {
   int32_t frame;
@@ -67,17 +67,6 @@ struct Seen {
 };
 Seen g_seen;
 CInstance* g_actor = nullptr;
-
-RValue R(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-RValue S(const char* text) {
-  RValue v;
-  RValue_InitString(&v, text);
-  return v;
-}
 
 int32_t ActorCount() {
   int32_t n = 0;
@@ -163,15 +152,6 @@ const std::array<CompiledCodeRow, 3> kRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr},
     CompiledCodeRow{"vsl_Object_obj_actor_Create_0", OnActorCreate, nullptr},
     CompiledCodeRow{"vsl_Object_obj_actor_Other_76", OnBroadcast, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 datafile::ChannelItem FloatWord(float value) {
   uint32_t bits = 0;
@@ -186,7 +166,7 @@ class RunnerSequencePlaybackTest : public test_support::WholeRunnerTest {
     g_seen = Seen{};
     g_actor = nullptr;
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
     BuiltinGroup_SetRegistrar("Vael..", RegisterMoment);
   }
   void TearDown() override {
@@ -213,12 +193,7 @@ class RunnerSequencePlaybackTest : public test_support::WholeRunnerTest {
   std::string WriteGame() {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48));
 
     SequenceRecord s;
     s.name = "seq_play";
@@ -263,35 +238,13 @@ class RunnerSequencePlaybackTest : public test_support::WholeRunnerTest {
     s.tracks = {actor, audio};
     WriteSeqn(w, {s});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({0, 0});
-    Object actor_object;
-    actor_object.name = "obj_actor";
-    actor_object.events[EVENT_CREATE].push_back({0, 1});
-    actor_object.events[EVENT_OTHER].push_back({76, 2});
+    Object watch = ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}});
+    Object actor_object = ObjectOf("obj_actor", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, 76, 2}});
     w.Objt({watch, actor_object});
 
-    RoomRecord room;
-    room.name = "rm_play";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(2);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    room.layers[1].name = "Sequences";
-    room.layers[1].id = 2;
-    room.layers[1].kind = 3;
-    RoomLayerSequence element;
-    element.sequence = 0;
-    element.x = 100;
-    room.layers[1].sequences = {element};
+    RoomRecord room = SmallRoom("rm_play", 64, 48, {Placed(100001)});
+    room.layers.push_back(AssetLayer("Sequences", 2));
+    room.layers[1].sequences = {SequenceElement(0, 100)};
     w.Room({room});
     return WriteGameFile("sequence_playback.win", w.Finish());
   }
@@ -327,7 +280,6 @@ TEST_F(RunnerSequencePlaybackTest, ASequenceElementDrivesItsInstanceSoundsAndEve
   EXPECT_FALSE(g_seen.in_sequence_after);
   EXPECT_TRUE(g_seen.instance_alive_after);
 }
-
 
 // A looping sequence with its step-begin, clean-up and system-event
 // members bound, and the element builtins' edges.
@@ -459,20 +411,13 @@ const std::array<CompiledCodeRow, 2> kLoopRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnLoopStep, nullptr},
     CompiledCodeRow{"vsl_Object_obj_watch_Other_76", OnLoopBroadcast, nullptr}};
 
-void LinkLoop(VSLLinkRecord* record) {
-  record->code_count = int32_t(kLoopRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kLoopRows.data();
-}
-
 class RunnerSequenceLoopTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
     WholeRunnerTest::SetUp();
     g_loop = Loop{};
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(LinkLoop);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kLoopRows>);
     BuiltinGroup_SetRegistrar("Vael..", RegisterLoopRows);
   }
   void TearDown() override {
@@ -483,10 +428,7 @@ class RunnerSequenceLoopTest : public test_support::WholeRunnerTest {
   std::string WriteGame() {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
+    Header header = SmallHeader(64, 48);
     header.room_order = {0, 1};
     w.Gen8(header);
     SpriteRecord sprite;
@@ -516,30 +458,11 @@ class RunnerSequenceLoopTest : public test_support::WholeRunnerTest {
     s.event_functions = {{4, "test_begin"}, {2, "test_cleanup"}, {6, "test_async"}};
     WriteSeqn(w, {s});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({0, 0});
-    watch.events[EVENT_OTHER].push_back({76, 1});
-    w.Objt({watch});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}, {EVENT_OTHER, 76, 1}})});
 
-    RoomRecord room;
-    room.name = "rm_loop";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(2);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    room.layers[1].name = "Sequences";
-    room.layers[1].id = 2;
-    room.layers[1].kind = 3;
-    RoomLayerSequence element;
-    element.sequence = 0;
+    RoomRecord room = SmallRoom("rm_loop", 64, 48, {Placed(100001)});
+    room.layers.push_back(AssetLayer("Sequences", 2));
+    RoomLayerSequence element = SequenceElement(0);
     element.head_position = 0.5f;
     room.layers[1].sequences = {element};
     RoomLayerSprite dot;
@@ -548,10 +471,7 @@ class RunnerSequenceLoopTest : public test_support::WholeRunnerTest {
     RoomRecord other;
     other.name = "rm_other";
     other.version = 2;
-    other.layers.resize(1);
-    other.layers[0].name = "Other";
-    other.layers[0].id = 5;
-    other.layers[0].kind = 3;
+    other.layers = {AssetLayer("Other", 5)};
     w.Room({room, other});
     return WriteGameFile("sequence_loop.win", w.Finish());
   }

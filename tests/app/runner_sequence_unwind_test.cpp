@@ -26,11 +26,14 @@
 #include "runner/foundation/script_exception.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
 
 namespace {
+
+using namespace test_support;
 
 struct Seen {
   int32_t frame = 0;
@@ -123,15 +126,6 @@ RValue& OnActorCreate(CInstance*, CInstance*, RValue& result, int32_t, RValue**)
 const std::array<CompiledCodeRow, 2> kRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr},
     CompiledCodeRow{"vsl_Object_obj_actor_Create_0", OnActorCreate, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerSequenceUnwindTest : public test_support::WholeRunnerTest {
  protected:
@@ -139,18 +133,13 @@ class RunnerSequenceUnwindTest : public test_support::WholeRunnerTest {
     WholeRunnerTest::SetUp();
     g_seen = Seen{};
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame() {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48));
 
     // seq_outer plays seq_inner, whose instance track makes obj_actor.
     KeyframeRecord whole;
@@ -176,33 +165,13 @@ class RunnerSequenceUnwindTest : public test_support::WholeRunnerTest {
     outer.tracks = {nested};
     WriteSeqn(w, {outer, inner});
 
-    Object watch;
-    watch.name = "obj_watch";
-    watch.events[EVENT_STEP].push_back({0, 0});
-    Object actor_object;
-    actor_object.name = "obj_actor";
-    actor_object.events[EVENT_CREATE].push_back({0, 1});
+    Object watch = ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}});
+    Object actor_object = ObjectOf("obj_actor", {{EVENT_CREATE, 0, 1}});
     w.Objt({watch, actor_object});
 
-    RoomRecord room;
-    room.name = "rm_unwind";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(2);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    room.layers[1].name = "Sequences";
-    room.layers[1].id = 2;
-    room.layers[1].kind = 3;
-    RoomLayerSequence element;
-    element.sequence = 0;
-    room.layers[1].sequences = {element};
+    RoomRecord room = SmallRoom("rm_unwind", 64, 48, {Placed(100001)});
+    room.layers.push_back(AssetLayer("Sequences", 2));
+    room.layers[1].sequences = {SequenceElement(0)};
     w.Room({room});
     return WriteGameFile("sequence_unwind.win", w.Finish());
   }

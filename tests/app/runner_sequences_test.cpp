@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,11 +27,14 @@
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_object_map.h"
 #include "runner/sequences/sequence_tracks.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
 
 namespace {
+
+using namespace test_support;
 
 // What the step saw.
 struct Seen {
@@ -96,15 +98,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerSequencesTest : public test_support::WholeRunnerTest {
  protected:
@@ -114,18 +107,13 @@ class RunnerSequencesTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame() {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48));
     auto line = [](float from, float to) {
       return CurveChannelRecord{"", 0, 16, {{0, from}, {1, to}}};
     };
@@ -165,32 +153,12 @@ class RunnerSequencesTest : public test_support::WholeRunnerTest {
     other.name = "seq_other";
     WriteSeqn(w, {s, other});
 
-    Object object;
-    object.name = "obj_watch";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
-    RoomRecord room;
-    room.name = "rm_watch";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 3;
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}})});
+    RoomRecord room = SmallRoom("rm_watch", 64, 48, {Placed(100001)}, 3);
     room.sequences = {1, 5, 0, -2};
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
     w.Room({room});
-    std::vector<uint8_t> image = w.Finish();
-    const std::string path = (folder.path() / "sequences.win").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return path;
+    return WriteGameFile("sequences.win", w.Finish());
   }
-
 };
 
 TEST_F(RunnerSequencesTest, TheSequenceAndCurveChunksAreReadAndBound) {

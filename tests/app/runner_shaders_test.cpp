@@ -16,11 +16,14 @@
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/shader_chunk.h"
 
 namespace {
+
+using namespace test_support;
 
 std::vector<double> g_compiled;  // shader_is_compiled of 0 and 1
 double g_uniform = 0;            // shader_get_uniform(0, "u_colour")
@@ -67,7 +70,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   g_buffer_size = Call("vertex_get_buffer_size", {test_support::Real(buffer)});
   // Release mode binds the writers without element lookup: two normals
   // fill the two elements (position, colour) of one vertex.
-  using test_support::Real;
   Call("vsl_release_mode", {Real(1)});
   Call("vertex_begin", {Real(buffer), Real(g_format)});
   Call("vertex_normal", {Real(buffer), Real(1), Real(2), Real(3)});
@@ -86,15 +88,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_shade_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 datafile::ShaderBlob Blob(const char* code, bool pixel) {
   datafile::ShaderBlob blob;
@@ -122,17 +115,12 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48));
     w.Strg();
     const char* vertex =
         "#version 330\nlayout(location = 0) in vec3 p;\n"
@@ -148,24 +136,8 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     foreign.name = "sh_foreign";
     foreign.vertex = datafile::ShaderBlob_Bytes(Blob("DXBC", false));
     datafile::WriteShdr(w, {pair, std::nullopt, foreign});
-    datafile::Object object;
-    object.name = "obj_shade";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_shade";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    w.Room({room});
+    w.Objt({ObjectOf("obj_shade", {{EVENT_STEP, 0, 0}})});
+    w.Room({SmallRoom("rm_shade", 64, 48, {Placed(100001)})});
     return WriteGameFile("shaders.win", w.Finish());
   }
 };

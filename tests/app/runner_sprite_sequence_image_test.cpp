@@ -26,6 +26,7 @@
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-using test_support::CallRow;
+using namespace test_support;
 
 struct Broadcast {
   int32_t frame;
@@ -59,17 +60,6 @@ struct Seen {
   float element_head_after_set = -1;
 };
 Seen g_seen;
-
-RValue R(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-RValue S(const char* text) {
-  RValue v;
-  RValue_InitString(&v, text);
-  return v;
-}
 
 CLayerSpriteElement* SpriteElement() {
   for (CLayer* layer = g_CurrentRoom->layers.head; layer != nullptr; layer = layer->next) {
@@ -145,15 +135,6 @@ const std::array<CompiledCodeRow, 4> kRows = {
     CompiledCodeRow{"vsl_Object_obj_anim_Other_7", OnAnimationEnd, nullptr},
     CompiledCodeRow{"vsl_Object_obj_anim_Other_76", OnBroadcast, nullptr},
     CompiledCodeRow{"vsl_Object_obj_plain_Step_0", OnPlainStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
  protected:
@@ -161,18 +142,13 @@ class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
     WholeRunnerTest::SetUp();
     g_seen = Seen{};
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame(bool sprite_element = false) {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100002;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48, 100002));
 
     // Four frames, one a sequence frame, looping at 60 frames a second (one
     // a game frame); a message half-way through frame 2.
@@ -211,42 +187,18 @@ class RunnerSpriteSequenceImageTest : public test_support::WholeRunnerTest {
     plain.frames.resize(4);
     WriteSprt(w, {animated, plain});
 
-    Object anim;
-    anim.name = "obj_anim";
+    Object anim =
+        ObjectOf("obj_anim", {{EVENT_STEP, 0, 0}, {EVENT_OTHER, 7, 1}, {EVENT_OTHER, 76, 2}});
     anim.sprite = 0;
     anim.visible = false;  // the frames have no pictures
-    anim.events[EVENT_STEP].push_back({0, 0});
-    anim.events[EVENT_OTHER].push_back({7, 1});
-    anim.events[EVENT_OTHER].push_back({76, 2});
-    Object still;
-    still.name = "obj_plain";
+    Object still = ObjectOf("obj_plain", {{EVENT_STEP, 0, 3}});
     still.sprite = 1;
     still.visible = false;
-    still.events[EVENT_STEP].push_back({0, 3});
     w.Objt({anim, still});
 
-    RoomRecord room;
-    room.name = "rm_frames";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    RoomInstanceEntry a;
-    a.id = 100001;
-    RoomInstanceEntry b;
-    b.id = 100002;
-    b.object = 1;
-    room.instances = {a, b};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {a.id, b.id};
+    RoomRecord room = SmallRoom("rm_frames", 64, 48, {Placed(100001), Placed(100002, 1)});
     if (sprite_element) {
-      room.layers.resize(2);
-      room.layers[1].name = "Assets";
-      room.layers[1].id = 2;
-      room.layers[1].kind = 3;
-      room.layers[1].depth = 100;
+      room.layers.push_back(AssetLayer("Assets", 2, 100));
       RoomLayerSprite element;
       element.sprite = 0;
       room.layers[1].sprites = {element};

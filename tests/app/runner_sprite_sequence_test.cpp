@@ -22,6 +22,7 @@
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 #include "tests/support/builtin_call.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sequence_chunk.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using namespace test_support;
 // What the step saw.
 struct Seen {
   std::string own_name;
@@ -51,17 +53,6 @@ struct Seen {
   std::string sequence_name;  // by index, as the tag look-ups ask
 };
 Seen g_seen;
-
-RValue R(double x) {
-  RValue v;
-  RValue_SetReal(&v, x);
-  return v;
-}
-RValue S(const char* text) {
-  RValue v;
-  RValue_InitString(&v, text);
-  return v;
-}
 
 std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
 
@@ -109,15 +100,6 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_watch_Step_0", OnStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
  protected:
@@ -125,18 +107,13 @@ class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
     WholeRunnerTest::SetUp();
     g_seen = Seen{};
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame() {
     using namespace datafile;
     DataFileWriter w;
-    Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(64, 48));
 
     TrackRecord track;
     track.type_name = "GMGraphicTrack";
@@ -178,19 +155,8 @@ class RunnerSpriteSequenceTest : public test_support::WholeRunnerTest {
     listed.tracks = {track, real};
     WriteSeqn(w, {listed});
 
-    Object object;
-    object.name = "obj_watch";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
-    RoomRecord room;
-    room.name = "rm_watch";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    w.Room({room});
+    w.Objt({ObjectOf("obj_watch", {{EVENT_STEP, 0, 0}})});
+    w.Room({SmallRoom("rm_watch", 64, 48, {Placed(100001)}, 1)});
     return WriteGameFile("sprite_sequence.win", w.Finish());
   }
 };

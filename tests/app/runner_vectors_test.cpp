@@ -19,12 +19,15 @@
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/sprite.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
 #include "tools/datafile/vector_block.h"
 
 namespace {
+
+using namespace test_support;
 
 constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
@@ -42,11 +45,7 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   if (g_steps == 2) g_recording->ClearDraws();
   if (g_steps == 3) {
     g_draws = g_recording->Draws();
-    g_screen.assign(size_t(kWidth) * kHeight, 0);
-    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
-                                         g_screen.data()) != 0) {
-      g_screen.clear();
-    }
+    g_screen = ReadScreen(kWidth, kHeight);
     Command_GameEnd();
   }
   return result;
@@ -54,15 +53,6 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_shape_Step_1", OnBeginStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 // A square of `side` pixels as two triangles in one colour (bytes R, G, B, A).
 datafile::VectorItemRecord Square(int32_t side, uint32_t colour) {
@@ -106,13 +96,7 @@ datafile::VectorBlockRecord RedSquare() {
   return Block({Square(kSide, 0xFF0000FF)}, {Object(0, 1)});
 }
 
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
-    if (difference < -2 || difference > 2) return false;
-  }
-  return true;
-}
+bool Near(uint32_t a, uint32_t b) { return test_support::ColoursNear(a, b, 2); }
 
 class RunnerVectorsTest : public test_support::WholeRunnerTest {
  protected:
@@ -125,7 +109,7 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
     // Every device the runner makes is headless and records its draws.
     render_test::Wrapper() = [](IGpuDevice* inner) {
       g_recording = new GpuRecordingDevice(inner);
@@ -142,12 +126,7 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
 
   std::string WriteGame(const datafile::VectorBlockRecord& block) {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(SmallHeader(kWidth, kHeight));
     w.Strg();
     datafile::SpriteRecord sprite;
     sprite.name = "spr_shape";
@@ -158,31 +137,15 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     sprite.vector_format = 7;
     sprite.body_words = datafile::VectorBlockWords(block);
     datafile::WriteSprt(w, {sprite});
-    datafile::Object object;
-    object.name = "obj_shape";
+    datafile::Object object = ObjectOf("obj_shape", {{EVENT_STEP, 1, 0}});
     object.sprite = 0;
-    object.events[EVENT_STEP].push_back({1, 0});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_shape";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
+    datafile::RoomRecord room =
+        SmallRoom("rm_shape", kWidth, kHeight, {Placed(100001, 0, kX, kY)});
     room.colour = kRoomColour;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.x = kX;
-    instance.y = kY;
-    instance.id = 100001;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
     w.Room({room});
     return WriteGameFile("vectors.win", w.Finish());
   }
-
 
   uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
 };

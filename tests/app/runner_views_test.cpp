@@ -19,6 +19,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
 #include "runner/views/draw_frame.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/background_chunk.h"
 #include "tools/datafile/data_file_writer.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using namespace test_support;
+
 constexpr int32_t kWidth = 160, kHeight = 90;
 constexpr uint32_t kRoomColour = 0x336699;  // 0xBBGGRR
 constexpr uint32_t kWindowColour = 0x102030;
@@ -34,7 +37,6 @@ constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr int32_t kSpriteX = 40, kSpriteY = 30;
 constexpr uint32_t kKeepAspect = 0x10;
-
 
 std::vector<uint32_t> g_screen;  // the back buffer at the third Begin Step
 int32_t g_steps = 0;
@@ -54,11 +56,7 @@ RValue& OnCreate(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 
 RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   if (++g_steps == 3) {
-    g_screen.assign(size_t(kWidth) * kHeight, 0);
-    if (g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, kWidth, kHeight},
-                                         g_screen.data()) != 0) {
-      g_screen.clear();
-    }
+    g_screen = ReadScreen(kWidth, kHeight);
     Command_GameEnd();
   }
   return result;
@@ -67,23 +65,8 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_box_Create_0", OnCreate, nullptr},
     CompiledCodeRow{"vsl_Object_obj_box_Step_1", OnBeginStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
 
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
-
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t difference = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
-    if (difference < -1 || difference > 1) return false;
-  }
-  return true;
-}
+bool Near(uint32_t a, uint32_t b) { return test_support::ColoursNear(a, b, 1); }
 
 class RunnerViewsTest : public test_support::WholeRunnerTest {
  protected:
@@ -92,7 +75,7 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
     g_steps = 0;
     g_screen.clear();
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     g_four_by_three = false;
@@ -118,26 +101,12 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
         p[3] = 0xFF;
       }
     }
-    const datafile::PackedPage page = datafile::PackTexturePage({box, tileset_image}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
+    datafile::Header header = SmallHeader(kWidth, kHeight);
     header.flag_word = flags;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
     w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_box";
-    sprite.width = 8;
-    sprite.height = 8;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
-    datafile::WriteSprt(w, {sprite});
+    const std::vector<datafile::Label> entries = WritePage(w, {box, tileset_image});
+    datafile::WriteSprt(w, {BoxSprite("spr_box", 8, entries[0])});
     datafile::BackgroundRecord tileset;
     tileset.name = "ts_green";
     tileset.page_entry = entries[1];
@@ -147,29 +116,14 @@ class RunnerViewsTest : public test_support::WholeRunnerTest {
     tileset.tile_count = 2;
     tileset.tile_frames = {0, 1};
     datafile::WriteBgnd(w, {tileset});
-    datafile::Object object;
-    object.name = "obj_box";
+    datafile::Object object =
+        ObjectOf("obj_box", {{EVENT_CREATE, 0, kCreate}, {EVENT_STEP, 1, kBeginStep}});
     object.sprite = 0;
-    object.events[EVENT_CREATE].push_back({0, kCreate});
-    object.events[EVENT_STEP].push_back({1, kBeginStep});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_box";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
+    datafile::RoomRecord room =
+        SmallRoom("rm_box", kWidth, kHeight, {Placed(100001, 0, kSpriteX, kSpriteY)});
     room.colour = kRoomColour;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.x = kSpriteX;
-    instance.y = kSpriteY;
-    instance.id = 100001;
-    room.instances = {instance};
     room.layers.resize(2);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].depth = 0;
-    room.layers[0].instance_ids = {instance.id};
     room.layers[1].name = "Background";
     room.layers[1].id = 2;
     room.layers[1].kind = 1;
