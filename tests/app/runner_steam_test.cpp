@@ -22,6 +22,7 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scripted_steam.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 
@@ -79,16 +80,6 @@ enum Row : int32_t { kStep, kSteam, kRowCount };
 const std::array<CompiledCodeRow, kRowCount> kRows = {
     CompiledCodeRow{"vsl_Object_obj_workshop_Step_0", OnStep, nullptr},
     CompiledCodeRow{"vsl_Object_obj_workshop_Other_69", OnSteam, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = kRowCount;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
-
 class RunnerSteamTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
@@ -96,7 +87,7 @@ class RunnerSteamTest : public test_support::WholeRunnerTest {
     g_seen = Seen{};
     g_steam = &steam;
     RegisterStepStages();
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void TearDown() override {
     Steam_SetBackend(nullptr);
@@ -109,31 +100,17 @@ class RunnerSteamTest : public test_support::WholeRunnerTest {
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100001;
-    header.room_order = {0};
+    datafile::Header header = test_support::SmallHeader(64, 48);
     // Negative: Steam is told the id and no "steam_appid.txt" is written.
     header.steam_app_id = -480;
     w.Gen8(header);
     w.Optn(datafile::Options{});
     w.Lang({"greeting"}, {{"English", "en", {"Hello"}}, {"Deutsch", "de", {"Hallo"}}});
     w.Strg();
-    datafile::Object object;
-    object.name = "obj_workshop";
-    object.events[EVENT_STEP].push_back({0, kStep});
-    object.events[EVENT_OTHER].push_back({69, kSteam});
-    w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_workshop";
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    datafile::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    w.Room({room});
+    w.Objt({test_support::ObjectOf("obj_workshop",
+                                   {{EVENT_STEP, 0, kStep}, {EVENT_OTHER, 69, kSteam}})});
+    w.Room({test_support::SmallRoom("rm_workshop", 64, 48, {test_support::Placed(100001)},
+                                    /*version=*/1)});
     return WriteGameFile("workshop.win", w.Finish());
   }
 
