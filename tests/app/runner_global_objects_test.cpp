@@ -12,6 +12,7 @@
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
 #include "runner/structs/js_object.h"
+#include "tests/support/small_game.h"
 #include "tests/support/standard_objects.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
@@ -151,16 +152,6 @@ RValue& Hum(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { return 
 const std::array<CompiledCodeRow, 2> kRows = {
     CompiledCodeRow{"vsl_Object_obj_bee_Step_0", OnStep, nullptr},
     CompiledCodeRow{"vsl_Script_scr_hum", Hum, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
-
 class RunnerGlobalObjectsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
@@ -170,32 +161,12 @@ class RunnerGlobalObjectsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
-  }
-
-  datafile::RoomRecord Room(const char* name, int32_t instance_id) {
-    datafile::RoomRecord room;
-    room.name = name;
-    room.width = 64;
-    room.height = 48;
-    room.speed = 60;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.id = instance_id;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
-    return room;
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
   std::string WriteGame() {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 64;
-    header.window_height = 48;
-    header.last_instance_id = 100002;
+    datafile::Header header = test_support::SmallHeader(64, 48, 100002);
     header.room_order = {0, 1};
     header.flag_word = 0x8000;
     w.Gen8(header);
@@ -211,11 +182,9 @@ class RunnerGlobalObjectsTest : public test_support::WholeRunnerTest {
     datafile::ShaderRecord plain_shader = glow;
     plain_shader.name = "sh_plain";
     datafile::WriteShdr(w, {plain_shader, glow});
-    datafile::Object object;
-    object.name = "obj_bee";
-    object.events[EVENT_STEP].push_back({0, 0});
-    w.Objt({object});
-    w.Room({Room("rm_first", 100001), Room("rm_second", 100002)});
+    w.Objt({test_support::ObjectOf("obj_bee", {{EVENT_STEP, 0, 0}})});
+    w.Room({test_support::SmallRoom("rm_first", 64, 48, {test_support::Placed(100001)}),
+            test_support::SmallRoom("rm_second", 64, 48, {test_support::Placed(100002)})});
     return WriteGameFile("global.win", w.Finish());
   }
 };
