@@ -26,6 +26,7 @@
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -61,15 +62,6 @@ RValue& OnGesture(CInstance* self, CInstance*, RValue& result, int32_t, RValue**
 
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_gesture", OnGesture, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = 1;
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
 
 // Between frames, as the message pump would (the first sleep comes before
 // the first frame): the finger lands on pad A after the first frame and
@@ -149,7 +141,7 @@ class RunnerGesturesTest : public test_support::WholeRunnerTest {
     g_key_answers.clear();
     g_button_pixel = g_beside_pixel = 0;
     test_support::LoopClock::on_sleep = TapPadA;
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
   void OnServicesInstalled() override { g_GestureServices.now = test_support::LoopClock::Now; }
 
@@ -157,53 +149,21 @@ class RunnerGesturesTest : public test_support::WholeRunnerTest {
   // no sprite, the global tap only. Pad A at (40, 30), pad B at (100, 60).
   std::string WriteGame(int32_t runtime_generation) {
     datafile::PackerImage box{8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF)};
-    const datafile::PackedPage page = datafile::PackTexturePage({box}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 160;
-    header.window_height = 90;
+    datafile::Header header = test_support::SmallHeader(160, 90, kListener);
     header.runtime_generation = runtime_generation;
-    header.last_instance_id = kListener;
-    header.room_order = {0};
     w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_pad";
-    sprite.width = 8;
-    sprite.height = 8;
-    sprite.box_right = 7;
-    sprite.box_bottom = 7;
-    sprite.frames = {entries[0]};
-    datafile::WriteSprt(w, {sprite});
-    datafile::Object pad;
-    pad.name = "obj_pad";
+    const std::vector<datafile::Label> entries = test_support::WritePage(w, {box});
+    datafile::WriteSprt(w, {test_support::BoxSprite("spr_pad", 8, entries[0])});
+    datafile::Object pad = test_support::ObjectOf("obj_pad", {{kGesture, 0, 0}, {kGesture, 64, 0}});
     pad.sprite = 0;
-    pad.events[kGesture].push_back({0, 0});
-    pad.events[kGesture].push_back({64, 0});
-    datafile::Object listener;
-    listener.name = "obj_listener";
-    listener.events[kGesture].push_back({64, 0});
-    w.Objt({pad, listener});
-    datafile::RoomRecord room;
-    room.name = "rm_pads";
-    room.width = 160;
-    room.height = 90;
-    room.speed = 60;
+    w.Objt({pad, test_support::ObjectOf("obj_listener", {{kGesture, 64, 0}})});
+    datafile::RoomRecord room = test_support::SmallRoom(
+        "rm_pads", 160, 90,
+        {test_support::Placed(kPadA, 0, 40, 30), test_support::Placed(kPadB, 0, 100, 60),
+         test_support::Placed(kListener, 1)},
+        /*version=*/1);
     room.colour = 0x000000;
-    datafile::RoomInstanceEntry a;
-    a.x = 40;
-    a.y = 30;
-    a.id = kPadA;
-    datafile::RoomInstanceEntry b = a;
-    b.x = 100;
-    b.y = 60;
-    b.id = kPadB;
-    datafile::RoomInstanceEntry c;
-    c.object = 1;
-    c.id = kListener;
-    room.instances = {a, b, c};
     w.Room({room});
     return WriteGameFile("pads.win", w.Finish());
   }
