@@ -41,6 +41,7 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/skeleton_fake.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -103,16 +104,6 @@ const std::array<CompiledCodeRow, 3> kRows = {
     CompiledCodeRow{"vsl_Object_obj_bones_Step_1", OnBeginStep, nullptr},
     CompiledCodeRow{"vsl_Object_obj_bones_Other_58", OnAnimationUpdate, nullptr},
     CompiledCodeRow{"vsl_Object_obj_bones_Other_59", OnAnimationEvent, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kRows.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kRows.data();
-}
-
 std::vector<uint8_t> WhitePng(int32_t side) {
   test_support::PngImage layout{side, side, test_support::kPngRgba, 8, {}, {}, {}};
   layout.rows.assign(size_t(side) * side * 4, 0xFF);
@@ -133,7 +124,7 @@ class RunnerSkeletonsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
     render_test::Wrapper() = [](IGpuDevice* inner) {
       g_recording = new GpuRecordingDevice(inner);
       return static_cast<IGpuDevice*>(g_recording);
@@ -161,12 +152,7 @@ class RunnerSkeletonsTest : public test_support::WholeRunnerTest {
   std::string WriteGame() { return WriteGame(GameOptions{}); }
   std::string WriteGame(const GameOptions& options) {
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = kWidth;
-    header.window_height = kHeight;
-    header.last_instance_id = options.second ? kFirstId + 1 : kFirstId;
-    header.room_order = {0};
-    w.Gen8(header);
+    w.Gen8(test_support::SmallHeader(kWidth, kHeight, options.second ? kFirstId + 1 : kFirstId));
     w.Strg();
     datafile::SpriteRecord sprite;
     sprite.name = options.sprite_name;
@@ -181,35 +167,18 @@ class RunnerSkeletonsTest : public test_support::WholeRunnerTest {
     body.textures = {{8, 8, WhitePng(8)}};
     sprite.skeleton = body;
     datafile::WriteSprt(w, {sprite});
-    datafile::Object object;
-    object.name = "obj_bones";
+    datafile::Object object = test_support::ObjectOf(
+        "obj_bones", {{EVENT_STEP, 1, 0}, {EVENT_OTHER, 58, 1}, {EVENT_OTHER, 59, 2}});
     object.sprite = 0;
-    object.events[EVENT_STEP].push_back({1, 0});
-    object.events[EVENT_OTHER].push_back({58, 1});
-    object.events[EVENT_OTHER].push_back({59, 2});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_bones";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 30;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.x = kX;
-    instance.y = kY;
-    instance.id = kFirstId;
-    room.instances = {instance};
+    std::vector<datafile::RoomInstanceEntry> instances = {
+        test_support::Placed(kFirstId, 0, kX, kY)};
     if (options.second) {
-      datafile::RoomInstanceEntry other = instance;
-      other.x = options.second_x;
-      other.y = options.second_y;
-      other.id = kFirstId + 1;
-      room.instances.push_back(other);
+      instances.push_back(
+          test_support::Placed(kFirstId + 1, 0, options.second_x, options.second_y));
     }
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    for (const auto& entry : room.instances) room.layers[0].instance_ids.push_back(entry.id);
+    datafile::RoomRecord room = test_support::SmallRoom("rm_bones", kWidth, kHeight, instances);
+    room.speed = 30;
     w.Room({room});
     return WriteGameFile("skeletons.win", w.Finish());
   }
