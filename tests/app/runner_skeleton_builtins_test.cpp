@@ -33,6 +33,7 @@
 #include "tests/support/image_fixtures.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/skeleton_fake.h"
+#include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -378,16 +379,6 @@ RValue& OnBeginStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue
 
 const std::array<CompiledCodeRow, 1> kCode = {
     CompiledCodeRow{"vsl_Object_obj_bones_Step_1", OnBeginStep, nullptr}};
-VSLVariableRecord* g_no_variables[] = {nullptr};
-VSLFunctionRecord* g_no_functions[] = {nullptr};
-
-void Link(VSLLinkRecord* record) {
-  record->code_count = int32_t(kCode.size());
-  record->variables = g_no_variables;
-  record->functions = g_no_functions;
-  record->rows = kCode.data();
-}
-
 std::vector<uint8_t> WhitePng(int32_t side) {
   test_support::PngImage layout{side, side, test_support::kPngRgba, 8, {}, {}, {}};
   layout.rows.assign(size_t(side) * side * 4, 0xFF);
@@ -404,7 +395,7 @@ class RunnerSkeletonBuiltinsTest : public test_support::WholeRunnerTest {
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
-    LinkRecord_SetLinkFunction(Link);
+    LinkRecord_SetLinkFunction(test_support::LinkRows<kCode>);
     GR_D3D_SetDeviceFactory(render_test::HeadlessFactory);
   }
   void TearDown() override {
@@ -418,17 +409,9 @@ class RunnerSkeletonBuiltinsTest : public test_support::WholeRunnerTest {
   // "spr_gem" to make attachments from.
   std::string WriteGame() {
     datafile::PackerImage gem{4, 4, std::vector<uint8_t>(4 * 4 * 4, 0xFF)};
-    const datafile::PackedPage page = datafile::PackTexturePage({gem}, 0);
     datafile::DataFileWriter w;
-    datafile::Header header;
-    header.window_width = 96;
-    header.window_height = 64;
-    header.last_instance_id = kInstanceId;
-    header.room_order = {0};
-    w.Gen8(header);
-    w.Strg();
-    const std::vector<datafile::Label> entries = w.Tpag(page.entries);
-    w.Txtr({{0, 0, page.png}});
+    w.Gen8(test_support::SmallHeader(96, 64, kInstanceId));
+    const std::vector<datafile::Label> entries = test_support::WritePage(w, {gem});
     datafile::SpriteRecord bones;
     bones.name = "spr_bones";
     bones.width = bones.height = 16;
@@ -439,33 +422,15 @@ class RunnerSkeletonBuiltinsTest : public test_support::WholeRunnerTest {
     body.atlas = "page0.png\nsize: 8,8\n";
     body.textures = {{8, 8, WhitePng(8)}};
     bones.skeleton = body;
-    datafile::SpriteRecord gem_sprite;
-    gem_sprite.name = "spr_gem";
-    gem_sprite.width = gem_sprite.height = 4;
-    gem_sprite.box_right = gem_sprite.box_bottom = 3;
+    datafile::SpriteRecord gem_sprite = test_support::BoxSprite("spr_gem", 4, entries[0]);
     gem_sprite.x_origin = gem_sprite.y_origin = 2;
-    gem_sprite.frames = {entries[0]};
     datafile::WriteSprt(w, {bones, gem_sprite});
-    datafile::Object object;
-    object.name = "obj_bones";
+    datafile::Object object = test_support::ObjectOf("obj_bones", {{EVENT_STEP, 1, 0}});
     object.sprite = kSkeletonSprite;
-    object.events[EVENT_STEP].push_back({1, 0});
     w.Objt({object});
-    datafile::RoomRecord room;
-    room.name = "rm_bones";
-    room.width = 96;
-    room.height = 64;
+    datafile::RoomRecord room =
+        test_support::SmallRoom("rm_bones", 96, 64, {test_support::Placed(kInstanceId, 0, kX, kY)});
     room.speed = 30;
-    room.version = 2;
-    datafile::RoomInstanceEntry instance;
-    instance.x = kX;
-    instance.y = kY;
-    instance.id = kInstanceId;
-    room.instances = {instance};
-    room.layers.resize(1);
-    room.layers[0].name = "Instances";
-    room.layers[0].id = 1;
-    room.layers[0].instance_ids = {instance.id};
     w.Room({room});
     return WriteGameFile("skeleton_builtins.win", w.Finish());
   }
