@@ -30,7 +30,6 @@
 #include "runner/sprites/sprite.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/image_fixtures.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/skeleton_fake.h"
 #include "tests/support/small_game.h"
@@ -379,12 +378,6 @@ RValue& OnBeginStep(CInstance* self, CInstance*, RValue& result, int32_t, RValue
 
 const std::array<CompiledCodeRow, 1> kCode = {
     CompiledCodeRow{"vsl_Object_obj_bones_Step_1", OnBeginStep, nullptr}};
-std::vector<uint8_t> WhitePng(int32_t side) {
-  test_support::PngImage layout{side, side, test_support::kPngRgba, 8, {}, {}, {}};
-  layout.rows.assign(size_t(side) * side * 4, 0xFF);
-  return test_support::MakePng(layout);
-}
-
 class RunnerSkeletonBuiltinsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
@@ -420,7 +413,7 @@ class RunnerSkeletonBuiltinsTest : public test_support::WholeRunnerTest {
     datafile::SkeletonBodyRecord body;
     body.json = "{\"skeleton\":{\"hash\":\"fake\"}}";
     body.atlas = "page0.png\nsize: 8,8\n";
-    body.textures = {{8, 8, WhitePng(8)}};
+    body.textures = {{8, 8, test_support::WhitePng(8)}};
     bones.skeleton = body;
     datafile::SpriteRecord gem_sprite = test_support::BoxSprite("spr_gem", 4, entries[0]);
     gem_sprite.x_origin = gem_sprite.y_origin = 2;

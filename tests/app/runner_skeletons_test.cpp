@@ -39,7 +39,6 @@
 #include "runner/sprites/sprite_table.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/image_fixtures.h"
 #include "tests/support/skeleton_fake.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
@@ -104,12 +103,6 @@ const std::array<CompiledCodeRow, 3> kRows = {
     CompiledCodeRow{"vsl_Object_obj_bones_Step_1", OnBeginStep, nullptr},
     CompiledCodeRow{"vsl_Object_obj_bones_Other_58", OnAnimationUpdate, nullptr},
     CompiledCodeRow{"vsl_Object_obj_bones_Other_59", OnAnimationEvent, nullptr}};
-std::vector<uint8_t> WhitePng(int32_t side) {
-  test_support::PngImage layout{side, side, test_support::kPngRgba, 8, {}, {}, {}};
-  layout.rows.assign(size_t(side) * side * 4, 0xFF);
-  return test_support::MakePng(layout);
-}
-
 class RunnerSkeletonsTest : public test_support::WholeRunnerTest {
  protected:
   void SetUp() override {
@@ -164,7 +157,7 @@ class RunnerSkeletonsTest : public test_support::WholeRunnerTest {
     body.version = options.body_version;
     body.json = "{\"skeleton\":{\"hash\":\"fake\"}}";
     body.atlas = "page0.png\nsize: 8,8\n";
-    body.textures = {{8, 8, WhitePng(8)}};
+    body.textures = {{8, 8, test_support::WhitePng(8)}};
     sprite.skeleton = body;
     datafile::WriteSprt(w, {sprite});
     datafile::Object object = test_support::ObjectOf(

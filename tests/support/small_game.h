@@ -15,6 +15,7 @@
 #include "runner/data/link_record.h"
 #include "runner/render/display.h"
 #include "runner/script/compiled_link.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/runtime_test_support.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/sprite_chunk.h"
@@ -129,6 +130,13 @@ inline datafile::SpriteRecord BoxSprite(const std::string& name, int32_t side,
   sprite.box_right = sprite.box_bottom = side - 1;
   sprite.frames = {frame};
   return sprite;
+}
+
+// A PNG file of a white, opaque square of that side.
+inline std::vector<uint8_t> WhitePng(int32_t side) {
+  PngImage layout{side, side, kPngRgba, 8, {}, {}, {}};
+  layout.rows.assign(size_t(side) * size_t(side) * 4, 0xFF);
+  return MakePng(layout);
 }
 
 // The link function of a game whose compiled code is that table of rows,
