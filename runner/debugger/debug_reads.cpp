@@ -262,6 +262,34 @@ void ReadBuffers(IBuffer* request, IBuffer* reply) {
   }
 }
 
+// One reply carries at most this many image bytes; a request past it is
+// answered as absent, so a batch naming one large texture many times
+// cannot grow the reply without bound.
+constexpr int64_t kImageBytesPerReply = int64_t(256) << 20;
+
+// Per request (id, is-texture): a texture id, or a surface id that gives
+// its texture; the image record, or s32 -1.
+void Debug_ReadImageData(IBuffer* request, IBuffer* reply) {
+  uint32_t n = 0;
+  ReadWord(request, &n);
+  n = Fitting(request, n, 8);
+  U32(reply, n);
+  int64_t budget = kImageBytesPerReply;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t id = 0;
+    uint32_t is_texture = 0;
+    ReadWord(request, &id);
+    ReadWord(request, &is_texture);
+    int32_t texture_id = int32_t(id);
+    int32_t surface_id = -1;
+    if (is_texture == 0) {
+      surface_id = int32_t(id);
+      const auto surface_texture = g_DebugDrawServices.surface_texture;
+      texture_id = surface_texture != nullptr ? surface_texture(surface_id) : -1;
+    }
+    if (!Debug_WriteImage(reply, texture_id, surface_id, &budget)) U32(reply, uint32_t(-1));
+  }
+}
 
 // The stored value replaced as the structure stores values.
 template <typename Structure>

@@ -73,9 +73,10 @@ void Debug_WriteRoomInstances(IBuffer* reply, bool on);
 // Without on, u32 0 alone.
 void Debug_WriteRenderState(IBuffer* reply, bool on);
 void Debug_WriteTextureList(IBuffer* reply, bool on);
-// Read 18: per request (id, is-texture) the texture's whole area read
-// back, or s32 -1.
-void Debug_ReadImageData(IBuffer* request, IBuffer* reply);
+// The image record of read 18: the texture's whole area read back, when a
+// display runs, the texture exists and its bytes fit the reply's budget
+// (which they then use up); false, writing nothing, otherwise.
+bool Debug_WriteImage(IBuffer* reply, int32_t texture_id, int32_t surface_id, int64_t* budget);
 void Debug_WriteDSTableSizes(IBuffer* reply);
 // The text waiting for the debugger after a runtime error (the empty text
 // when none), which is then dropped.
