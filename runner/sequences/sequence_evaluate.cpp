@@ -407,9 +407,14 @@ TrackEvalNode** Sequence_EvaluateSequenceTrack(const SequenceEvalLevel& level, M
     return slot;
   }
   const float whole_head = std::trunc(head);
+  // A head moving backwards crosses its keys from the last to the first;
+  // they are walked low to high as the drawing walks them, so a nested
+  // sequence played backwards is evaluated too.
   for (int32_t r = 0; r < 2; ++r) {
-    if (first[r] < 0 || first[r] > last[r]) continue;
-    for (int32_t i = first[r]; i <= last[r] && i < store->keyframeCount; ++i) {
+    if (first[r] < 0 || last[r] < 0) continue;
+    const int32_t lo = std::min(first[r], last[r]);
+    const int32_t hi = std::min(std::max(first[r], last[r]), store->keyframeCount - 1);
+    for (int32_t i = lo; i <= hi; ++i) {
       Keyframe<CSequenceTrackKey>* k = store->keyframeArray[i];
       CSequenceTrackKey* key = Keyframe_GetFirstChannel(k);
       CSequence* nested = key != nullptr ? Sequence_Get(key->sequenceIndex) : nullptr;
@@ -440,6 +445,9 @@ TrackEvalNode** Sequence_EvaluateSequenceTrack(const SequenceEvalLevel& level, M
       if (parent->playbackSpeed != 0.0f) {
         ratio = nested->playbackSpeed;
         if (parent->playbackSpeedType == 0) ratio /= parent->playbackSpeed;
+        // The drawing scales the nested head by the track's image speed:
+        // the nodes are evaluated at the head it draws.
+        if ((node->ownValueFlags & 0x04) != 0) ratio *= node->imagespeed;
       }
       h *= ratio;
       p *= ratio;

@@ -112,6 +112,13 @@ void CSkeletonInstance::Setup(const sk::SkeletonData* data) {
   }
   runtime->SkeletonSetSlotsToSetupPose(skeleton);
   bounds = runtime->BoundsCreate();
+  // The box test asks whether the bounds held polygons at their last
+  // update: the set-up pose is the first, so an instance that is never
+  // drawn still has its skeleton's box rather than its sprite's.
+  if (bounds != nullptr) {
+    runtime->SkeletonUpdateWorldTransform(skeleton);
+    runtime->BoundsUpdate(bounds, skeleton, true);
+  }
 }
 
 bool CSkeletonInstance::StartOnTrackZero(sk::Animation* animation) {

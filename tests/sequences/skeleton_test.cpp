@@ -474,6 +474,20 @@ TEST_F(SkeletonTest, BoundsRoundHalfUpTowardZeroAndANoPolygonSkeletonHasNone) {
   EXPECT_FALSE(state->GetMinMax(minmax));
 }
 
+// An instance never drawn (nothing posed it yet) still answers its
+// skeleton's box: the set-up pose's bounds count as the last update.
+TEST_F(SkeletonTest, AnInstanceNeverPosedHasItsSkeletonsBox) {
+  if (sprite_ == nullptr) Load();
+  CSkeletonInstance fresh;
+  fresh.Init(sprite_->skeleton_data);
+  int32_t box[4] = {};
+  ASSERT_TRUE(fresh.GetBoundingBox(box, 0.0f, 100.0f, 50.0f, 1.0f, 1.0f, 0.0f));
+  EXPECT_EQ(105, box[0]);
+  EXPECT_EQ(56, box[1]);
+  EXPECT_EQ(115, box[2]);
+  EXPECT_EQ(76, box[3]);
+}
+
 TEST_F(SkeletonTest, CollisionsTestTheBoundingBoxPolygons) {
   CSkeletonInstance* state = Instance();
   // The polygon: 105..115 x 56..76.

@@ -258,13 +258,13 @@ class NestedTest : public SequenceTest {
     SequenceTest::TearDown();
   }
 
-  void Evaluate(float head, float previous) {
+  void Evaluate(float head, float previous, float direction = 1) {
     EvalPathEntry on_path(parent);
     Matrix running;
     Matrix_SetIdentity(&running);
     const SequenceEvalLevel level{nullptr, parent, instance, &instance->firstActiveTrack, instance,
                                   nullptr};
-    Sequence_Evaluate(level, &running, parent->firstTrack, head, previous, 1, false);
+    Sequence_Evaluate(level, &running, parent->firstTrack, head, previous, direction, false);
   }
 
   CSequence* nested = nullptr;
@@ -279,6 +279,39 @@ TEST_F(NestedTest, TheNestedHeadIsTheParentsInsideTheKeyWrappedByItsLoop) {
   EXPECT_EQ(node->result.nested.sequence, nested);
   ASSERT_NE(node->firstChild, nullptr);
   EXPECT_FLOAT_EQ(node->firstChild->posx, 3.0f);  // (12 - 5) mod 4
+}
+
+// The drawing walks keys crossed backwards and scales the nested head by
+// the track's image speed: the nodes it draws with are evaluated alike.
+TEST_F(NestedTest, ABackwardHeadAndTheTracksImageSpeedReachTheNestedSequence) {
+  struct Row {
+    float head, previous, direction, image_speed;  // image speed 0: no track
+    float nested_x;
+  } rows[] = {
+      {12, 13, -1, 0, 3},  // (12 - 5) mod 4, crossed backwards
+      {12, 11, 1, 2, 2},   // (12 - 5) x 2 mod 4
+      {12, 13, -1, 2, 2},
+  };
+  parent->playbackSpeed = nested->playbackSpeed = 30;
+  bool speed_added = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.head << " from " << row.previous << " speed "
+                                    << row.image_speed);
+    // Fresh nodes for each row (the old ones are the collector's).
+    instance->firstActiveTrack = nullptr;
+    if (row.image_speed != 0 && !speed_added) {
+      CSequenceRealTrack* speed = RealTrack({{0, 60, false, row.image_speed}});
+      speed->subType = 17;
+      parent->firstTrack->AddSubTrack(speed);
+      speed_added = true;
+    }
+    Evaluate(row.head, row.previous, row.direction);
+    TrackEvalNode* node = instance->firstActiveTrack;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->result.nested.sequence, nested);
+    ASSERT_NE(node->firstChild, nullptr);
+    EXPECT_FLOAT_EQ(node->firstChild->posx, row.nested_x);
+  }
 }
 
 TEST_F(NestedTest, AStillHeadKeepsTheNodesOriginAndValues) {
