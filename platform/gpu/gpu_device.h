@@ -107,6 +107,11 @@ class IGpuDevice {
   virtual int32_t SetFullscreenState(GpuSwapChain* chain, bool fullscreen) = 0;
   // A new reference to the back buffer.
   virtual int32_t GetSwapChainBuffer(GpuSwapChain* chain, GpuTexture** texture) = 0;
+  // A new reference to the depth-stencil buffer (D24S8) made with the back
+  // buffer, of its size: bound with it, frames drawn straight into the
+  // window have depth and stencil tests. Fails where the window's
+  // framebuffer has none.
+  virtual int32_t GetSwapChainDepthBuffer(GpuSwapChain* chain, GpuTexture** texture) = 0;
   virtual int32_t Present(GpuSwapChain* chain, int32_t syncInterval) = 0;
   // Fails where vertical-blank waits are not available (virtual or no display).
   virtual int32_t GetContainingOutput(GpuSwapChain* chain, int32_t* output) = 0;

@@ -47,6 +47,11 @@ bool Window_Create(int32_t width, int32_t height, uint32_t style) {
   if ((style & WINDOW_BORDERLESS) != 0) flags |= SDL_WINDOW_BORDERLESS;
   if ((style & WINDOW_RESIZABLE) != 0) flags |= SDL_WINDOW_RESIZABLE;
   const char* title = g_caption.c_str();
+  // The framebuffer carries depth and stencil, so frames drawn straight
+  // into the window can clip through the stencil (the visual is chosen
+  // with the window).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         width, height, flags | SDL_WINDOW_OPENGL);
   const bool opengl = window != nullptr;

@@ -40,10 +40,16 @@ void DebugOverlay_Tick() {
   g_DebugOverlayTimings.reset = false;
 }
 
+// The font's texture belongs to the texture table, which the display's
+// shutdown empties: the overlay lets go of it and fetches it again when
+// the display starts next.
+void DebugOverlay_Release() { DebugFont_Reset(); }
+
 void DebugOverlay_InstallServices() {
   g_OverlayServices.init = DebugOverlay_Init;
   g_OverlayServices.scene_begin = DebugOverlay_ResetTimings;
   g_OverlayServices.scene_end = DebugOverlay_Tick;
+  g_OverlayServices.release = DebugOverlay_Release;
 }
 
 void DebugOverlay_Reset() {

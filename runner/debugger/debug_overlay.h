@@ -21,6 +21,8 @@ void DebugOverlay_Init();
 // At the end of every scene: the frame's bars closed and its rate taken,
 // the pointer's taps, then whatever the flags show.
 void DebugOverlay_Tick();
+// When the display shuts down: lets go of the font's texture.
+void DebugOverlay_Release();
 
 // What the overlay reads of the pointer, which only the input layer can
 // answer; until it installs its entry there are no taps.

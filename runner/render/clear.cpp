@@ -41,6 +41,7 @@ ClearTargets CollectTargets() {
   }
   if (targets.count == 0) {
     targets.views[0] = g_D3DDisplay.back_buffer_view;
+    if (targets.depth_view == nullptr) targets.depth_view = g_D3DDisplay.back_buffer_depth_view;
     targets.count = targets.views[0] != nullptr ? 1 : 0;
     targets.width = g_D3DDisplay.current_width;
     targets.height = g_D3DDisplay.current_height;

@@ -25,6 +25,9 @@ struct D3DDisplay {
   GpuSwapChain* swap_chain;
   GpuTexture* back_buffer;
   GpuView* back_buffer_view;
+  // Drawn with the back buffer; null where the window has none.
+  GpuTexture* back_buffer_depth;
+  GpuView* back_buffer_depth_view;
   GpuFeatureLevel feature_level = GPU_FEATURE_LEVEL_9_1;
   int32_t multisample_support;  // bit n set: n samples usable
   int32_t multisample_level;  // chosen; 0 none
@@ -117,3 +120,5 @@ void GR_D3D_PreModalDialogHook();
 void GR_D3D_ShutdownHook();
 void GR_D3D_ReleaseHook();
 void GR_D3D_OverlayHook();
+// Starts the debug overlay with the display (its font among the textures).
+void GR_D3D_InitOverlay();

@@ -27,14 +27,24 @@ GpuDeviceFactory g_factory = Gpu_CreateDevice;
 const char kOccluded[] =
     "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
 
-void ReleaseSwapChain() {
+// The back buffer and its depth-stencil buffer with their views.
+void ReleaseBackBuffer() {
   D3DDisplay& display = g_D3DDisplay;
   IGpuDevice* device = display.device;
   device->Release(display.back_buffer_view);
   device->Release(display.back_buffer);
-  device->Release(display.swap_chain);
+  device->Release(display.back_buffer_depth_view);
+  device->Release(display.back_buffer_depth);
   display.back_buffer_view = nullptr;
   display.back_buffer = nullptr;
+  display.back_buffer_depth_view = nullptr;
+  display.back_buffer_depth = nullptr;
+}
+
+void ReleaseSwapChain() {
+  D3DDisplay& display = g_D3DDisplay;
+  ReleaseBackBuffer();
+  display.device->Release(display.swap_chain);
   display.swap_chain = nullptr;
 }
 
@@ -121,7 +131,7 @@ bool GR_D3D_Init(const GpuBackend& window, int32_t width, int32_t height, uint32
   }
   GR_D3D_SetViewProjection(0.0f, 0.0f, float(display.current_width),
                            float(display.current_height), 0.0f);
-  GR_D3D_OverlayHook();
+  GR_D3D_InitOverlay();
   if (display.white_texture_id == -1) {
     const uint32_t white = 0xFFFFFFFF;
     display.white_texture_id = GR_Texture_CreateFromPixels(1, 1, &white, 4);
@@ -218,10 +228,7 @@ void GR_D3D_CreateSwapChain(const GpuBackend& window, int32_t width, int32_t hei
     DebugOutputConsole->Output("Resizing swap chain...\n");
     display.resizing = true;
     device->SetRenderTargets(0, nullptr, nullptr);
-    device->Release(display.back_buffer_view);
-    device->Release(display.back_buffer);
-    display.back_buffer_view = nullptr;
-    display.back_buffer = nullptr;
+    ReleaseBackBuffer();
     int32_t result = device->ResizeSwapChain(display.swap_chain, width, height);
     if (!Gpu_Failed(result)) {
       const int32_t fullscreen =
@@ -247,11 +254,23 @@ void GR_D3D_CreateSwapChain(const GpuBackend& window, int32_t width, int32_t hei
   const int32_t view =
       device->CreateRenderTargetView(display.back_buffer, &display.back_buffer_view);
   GR_D3D_CheckHResult(view, "GR_D3D_Device->CreateRenderTargetView", kDisplaySource, __LINE__);
+  // Frames drawn straight into the back buffer test depth and clip
+  // through the stencil as in any surface; a window without a
+  // depth-stencil buffer draws without them.
+  if (!Gpu_Failed(device->GetSwapChainDepthBuffer(display.swap_chain, &display.back_buffer_depth))) {
+    GR_D3D_CheckHResult(
+        device->CreateDepthStencilView(display.back_buffer_depth, &display.back_buffer_depth_view),
+        "GR_D3D_Device->CreateDepthStencilView", kDisplaySource, __LINE__);
+  }
   device->SetViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
-  device->SetRenderTargets(1, &display.back_buffer_view, nullptr);
+  device->SetRenderTargets(1, &display.back_buffer_view, display.back_buffer_depth_view);
   if (display.back_buffer_view != nullptr) {
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     device->ClearRenderTarget(display.back_buffer_view, black);
+  }
+  if (display.back_buffer_depth_view != nullptr) {
+    device->ClearDepthStencil(display.back_buffer_depth_view, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL,
+                              1.0f, 0);
   }
   display.requested_width = display.requested_height = -1;
 }
@@ -283,6 +302,7 @@ void GR_D3D_Release() {
 }
 
 void GR_D3D_Shutdown() {
+  g_OverlayServices.release();
   if (g_D3DDisplay.device != nullptr) DestroyDevice();
   GR_D3D_FreeDefaultTextures();
   VertexBatch_Free();
@@ -294,4 +314,9 @@ void GR_D3D_PostTextureInitHook() {}
 void GR_D3D_PreModalDialogHook() {}
 void GR_D3D_ShutdownHook() {}
 void GR_D3D_ReleaseHook() {}
-void GR_D3D_OverlayHook() { g_OverlayServices.init(); }
+void GR_D3D_OverlayHook() {}
+
+void GR_D3D_InitOverlay() {
+  GR_D3D_OverlayHook();
+  g_OverlayServices.init();
+}

@@ -7,4 +7,4 @@ void Nothing() {}
 
 }  // namespace
 
-OverlayServices g_OverlayServices = {Nothing, Nothing, Nothing};
+OverlayServices g_OverlayServices = {Nothing, Nothing, Nothing, Nothing};

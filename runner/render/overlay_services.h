@@ -1,6 +1,7 @@
-// The debug overlay as the back end calls it: when the display starts and
-// around every scene (its release at display reset has nothing to do). The overlay lives above the back
-// end and installs its entries at start-up; until then they do nothing.
+// The debug overlay as the back end calls it: when the display starts,
+// around every scene and when the display shuts down. The overlay lives
+// above the back end and installs its entries at start-up; until then they
+// do nothing.
 #pragma once
 
 struct OverlayServices {
@@ -9,5 +10,7 @@ struct OverlayServices {
   void (*scene_begin)();
   // At the end of every scene, before the batch is flushed.
   void (*scene_end)();
+  // When the display shuts down, taking its textures with it.
+  void (*release)();
 };
 extern OverlayServices g_OverlayServices;

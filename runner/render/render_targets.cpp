@@ -72,7 +72,10 @@ void GR_D3D_ApplyRenderTargets() {
     D3DTextureObjects* objects = TargetObjects(level.depth);
     if (objects != nullptr) depth_view = objects->depth_view;
   }
-  if (all_empty && depth_view == nullptr) views[0] = g_D3DDisplay.back_buffer_view;
+  if (all_empty && depth_view == nullptr) {
+    views[0] = g_D3DDisplay.back_buffer_view;
+    depth_view = g_D3DDisplay.back_buffer_depth_view;
+  }
   device->SetRenderTargets(4, views, depth_view);
 }
 

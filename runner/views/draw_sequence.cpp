@@ -57,15 +57,16 @@ constexpr uint8_t kNodeImageSpeed = 0x04, kNodeImageIndex = 0x08, kNodeWidth = 0
 constexpr uint32_t kInstanceDrawMask =
     INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE;
 
-// The clip masks being drawn, oldest first; the states as they were when
-// the first of them began.
+// The clip masks being drawn, newest on top, each with the states to put
+// back when it ends (those its enclosing subject was drawing with); the
+// states as they were when the outermost began.
 struct StencilNode {
   SequenceStencilStates states;
-  StencilNode* next;
+  SequenceStencilStates restore;
+  StencilNode* below;
 };
 struct StencilList {
-  StencilNode* first = nullptr;
-  StencilNode* last = nullptr;
+  StencilNode* top = nullptr;
   int32_t count = 0;
 };
 StencilList g_stencilList;
@@ -387,15 +388,18 @@ void Sequence_DrawClipMaskTrack(const SequenceDraw& at, TrackEvalNode* node,
 
   StencilList& list = g_stencilList;
   SequenceStencilStates& saved = g_savedStencil;
+  auto* entry = new StencilNode{};
   if (list.count == 0) {
     if (!g_savedStencilMade) {
       std::fill(std::begin(saved.values), std::end(saved.values), SEQUENCE_STENCIL_UNCHANGED);
       g_savedStencilMade = true;
     }
     Sequence_SaveStencilStates(&saved);
+    entry->restore = saved;
     SetState(kStencilOn, 1);
+  } else {
+    Sequence_SaveStencilStates(&entry->restore);
   }
-  auto* entry = new StencilNode{};
   std::fill(std::begin(entry->states.values), std::end(entry->states.values),
             SEQUENCE_STENCIL_UNCHANGED);
   entry->states.values[kRef] = uint32_t(list.count + 1);
@@ -404,13 +408,8 @@ void Sequence_DrawClipMaskTrack(const SequenceDraw& at, TrackEvalNode* node,
   entry->states.values[kColourWrite] = 0;
   entry->states.values[kDepthWrite] = 0;
   Sequence_ApplyStencilStates(&entry->states);
-  entry->next = nullptr;
-  if (list.last != nullptr) {
-    list.last->next = entry;
-  } else {
-    list.first = entry;
-  }
-  list.last = entry;
+  entry->below = list.top;
+  list.top = entry;
   ++list.count;
 
   const bool alpha_test_was_off = saved.values[kAlphaTest] == 0;
@@ -435,20 +434,22 @@ void Sequence_DrawClipMaskTrack(const SequenceDraw& at, TrackEvalNode* node,
   }
   DrawClipPart(at, subject, subject_node, heads, sequence);
 
+  // The clearing pass zeroes every value the mask and its subject left
+  // (the subject counted its pixels up past the reference): a value left
+  // behind would let a later mask's subject through there.
   alpha_test_for_mask();
   SetState(kPass, kOpZero);
-  SetState(kFunc, kCmpEqual);
+  SetState(kFunc, kCmpLessEqual);
   SetState(kColourWrite, 0);
   SetState(kDepthWrite, 0);
   DrawClipPart(at, mask, mask_node, heads, sequence);
 
-  StencilNode* oldest = list.first;
-  list.first = oldest->next;
-  if (list.first == nullptr) list.last = nullptr;
+  // Masks end in stack order: the enclosing subject goes on with its own
+  // states, the outermost leaves them as they were before it.
+  list.top = entry->below;
   --list.count;
-  Sequence_ApplyStencilStates(&oldest->states);
-  delete oldest;
-  if (list.count == 0) Sequence_ApplyStencilStates(&saved);
+  Sequence_ApplyStencilStates(&entry->restore);
+  delete entry;
 }
 
 void Sequence_DrawTrackList(const SequenceDraw& at, TrackEvalNode* nodes, const Heads& heads,

@@ -40,6 +40,11 @@ struct Seen {
   double search = -1;   // "ñab".search(/a/), in bytes
   std::vector<std::string> exec;  // /a(x)/.exec("1ax2")
   std::vector<std::string> split;  // "1ax2".split(/a(x)/)
+  std::string deseret_upper;  // "\u{10428}a".toUpperCase(), beyond U+FFFF
+  std::string replaced;       // "banana".replace(/(a)(n)?/g, "<$2$1>")
+  std::vector<std::string> matched;  // "foo".match(/o/g)
+  double last_index = -1;     // /a/g after "banana".replace, and after test
+  std::string source;         // String(/a+/gi)
   double max = 0;       // Math.max(1, 3)
   std::string upper;    // bl.string_upper("bee")
   double upper_length = -1;
@@ -116,6 +121,36 @@ void FirstStep() {
   RValue_Free(&split);
   RValue_Free(&subject);
   RValue_Free(&pattern);
+
+  RValue deseret = Construct(GlobalMember("String"), {String("\xF0\x90\x90\xA8" "a")});
+  RValue upper_text = CallMethod("toUpperCase", deseret.obj, {});
+  g_seen.deseret_upper = TextOf(upper_text);
+  RValue_Free(&upper_text);
+  RValue_Free(&deseret);
+  RValue banana = Construct(GlobalMember("String"), {String("banana")});
+  RValue groups = Construct(GlobalMember("RegExp"), {String("(a)(n)?"), String("g")});
+  RValue replaced = CallMethod("replace", banana.obj,
+                               {test_support::ObjectValue(groups.obj), String("<$2$1>")});
+  g_seen.replaced = TextOf(replaced);
+  RValue_Free(&replaced);
+  g_seen.last_index = Read(groups.obj, "lastIndex");
+  RValue tested = CallMethod("test", groups.obj, {String("banana")});
+  RValue_Free(&tested);
+  if (Read(groups.obj, "lastIndex") != g_seen.last_index) g_seen.last_index = -2;
+  RValue_Free(&groups);
+  RValue_Free(&banana);
+  RValue foo = Construct(GlobalMember("String"), {String("foo")});
+  RValue o = Construct(GlobalMember("RegExp"), {String("o"), String("g")});
+  RValue matched = CallMethod("match", foo.obj, {test_support::ObjectValue(o.obj)});
+  if (RValue_Kind(&matched) == KIND_OBJECT) g_seen.matched = ElementTexts(matched);
+  RValue_Free(&matched);
+  RValue_Free(&o);
+  RValue_Free(&foo);
+  RValue plus = Construct(GlobalMember("RegExp"), {String("a+"), String("gi")});
+  RValue source = CallMethod("toString", plus.obj, {});
+  g_seen.source = TextOf(source);
+  RValue_Free(&source);
+  RValue_Free(&plus);
 
   RValue max = test_support::CallMember(GlobalMember("Math"), "max", {Real(1), Real(3)});
   g_seen.max = NumberOf(max);
@@ -204,6 +239,11 @@ TEST_F(RunnerGlobalObjectsTest, StartUpBuildsTheStandardObjectsOnTheGlobalObject
   EXPECT_EQ(2, g_seen.search);  // "ñ" is two bytes
   EXPECT_EQ((std::vector<std::string>{"ax", "x"}), g_seen.exec);
   EXPECT_EQ((std::vector<std::string>{"1", "x", "2"}), g_seen.split);
+  EXPECT_EQ("\xF0\x90\x90\x80" "A", g_seen.deseret_upper);  // U+10428 -> U+10400
+  EXPECT_EQ("b<na><na><a>", g_seen.replaced);
+  EXPECT_EQ(0, g_seen.last_index);  // the global replace's last search found nothing
+  EXPECT_EQ((std::vector<std::string>{"o", "o"}), g_seen.matched);
+  EXPECT_EQ("/a+/gi", g_seen.source);
   EXPECT_EQ(3, g_seen.max);
 
   EXPECT_EQ("BEE", g_seen.upper);

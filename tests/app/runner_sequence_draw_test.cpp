@@ -40,7 +40,8 @@ constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr uint32_t kRoomColour = 0x000000;
 // Element colours (0xBBGGRR), one per element, to tell their draws apart.
 constexpr uint32_t kMainColour = 0x2040F0, kNestColour = 0x30C040, kClipColour = 0xC08010,
-                   kAfterColour = 0x808080;
+                   kAfterColour = 0x808080, kFarClipColour = 0x10A0E0,
+                   kNestedClipColour = 0xE020A0;
 
 // Each draw with the world matrix it was drawn under.
 struct Tapped {
@@ -284,7 +285,23 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
         "seq_clip", {Track("GMClipMaskTrack", {},
                            {Track("GMClipMask_Mask", {}, {Graphic(4, 4)}),
                             Track("GMClipMask_Subject", {}, {Graphic(6, 6)})})});
-    WriteSeqn(w, {main, inner, outer, actor, clip});
+    // A mask far from its subject, which reaches over the first clip
+    // mask's place; and a clip mask nested in another's subject, followed
+    // there by a sprite (sub-tracks are read last first).
+    SequenceRecord far_clip = Sequence(
+        "seq_far_clip", {Track("GMClipMaskTrack", {},
+                               {Track("GMClipMask_Mask", {}, {Graphic(4, 4)}),
+                                Track("GMClipMask_Subject", {}, {Graphic(55, 5)})})});
+    TrackRecord inner_clip =
+        Track("GMClipMaskTrack", {},
+              {Track("GMClipMask_Mask", {}, {Graphic(4, 4)}),
+               Track("GMClipMask_Subject", {}, {Graphic(6, 6)})});
+    SequenceRecord nested_clip = Sequence(
+        "seq_nested_clip",
+        {Track("GMClipMaskTrack", {},
+               {Track("GMClipMask_Mask", {}, {Graphic(4, 4)}),
+                Track("GMClipMask_Subject", {}, {Graphic(8, 8), inner_clip})})});
+    WriteSeqn(w, {main, inner, outer, actor, clip, far_clip, nested_clip});
     const std::vector<Label> entries = WritePage(w, {white});
     SpriteRecord sprite;
     sprite.name = "spr_dot";
@@ -306,8 +323,8 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
       e.colour = 0xFF000000u | colour;
       return e;
     };
-    const int32_t depths[6] = {0, 500, 400, 300, 200, 100};
-    for (int32_t i = 1; i < 6; ++i) {
+    const int32_t depths[8] = {0, 500, 400, 300, 200, 100, 150, 120};
+    for (int32_t i = 1; i < 8; ++i) {
       room.layers.push_back(AssetLayer("Layer" + std::to_string(i), i + 1, depths[i]));
     }
     // Scaled by 2 on x and turned by 90 about (40, 30).
@@ -324,6 +341,8 @@ class RunnerSequenceDrawTest : public test_support::WholeRunnerTest {
     after.y = 8;
     after.colour = 0xFF000000u | kAfterColour;
     room.layers[5].sprites = {after};
+    room.layers[6].sequences = {element(5, 10, 40, kFarClipColour)};
+    room.layers[7].sequences = {element(6, 10, 10, kNestedClipColour)};
     w.Room({room});
     return WriteGameFile("sequence_draw.win", w.Finish());
   }
@@ -435,7 +454,7 @@ TEST_F(RunnerSequenceDrawTest, SequenceElementsDrawTheirTracksOnTheirLayers) {
     uint8_t write_mask;
   } passes[3] = {{60 + 4, GPU_COMPARE_GREATER, GPU_STENCIL_REPLACE, 0},
                  {60 + 6, GPU_COMPARE_LESS_EQUAL, GPU_STENCIL_INCR, 0xF},
-                 {60 + 4, GPU_COMPARE_EQUAL, GPU_STENCIL_ZERO, 0}};
+                 {60 + 4, GPU_COMPARE_LESS_EQUAL, GPU_STENCIL_ZERO, 0}};
   for (int32_t i = 0; i < 3; ++i) {
     const GpuDrawRecord& d = clip[size_t(i)]->draw;
     EXPECT_NEAR(DrawnBox(*clip[size_t(i)], kClipColour).CentreX(), passes[i].centre, 1e-3f) << i;
@@ -452,6 +471,42 @@ TEST_F(RunnerSequenceDrawTest, SequenceElementsDrawTheirTracksOnTheirLayers) {
   for (int32_t i = 0; i < SEQUENCE_STENCIL_STATE_COUNT; ++i) {
     EXPECT_EQ(g_states_after.values[i], g_states_before.values[i]) << i;
   }
+
+  // A mask nested in another's subject: when it ends, the sprite after it
+  // in the outer subject draws with the outer subject's states (reference
+  // 1, counted up, colour written), and the outer mask then clears.
+  const std::vector<const Tapped*> nested = DrawsOf(kNestedClipColour);
+  ASSERT_EQ(nested.size(), 6u);
+  const struct {
+    float centre;
+    uint32_t ref;
+    GpuComparison func;
+    GpuStencilOp pass;
+    uint8_t write_mask;
+  } nested_passes[6] = {{14, 1, GPU_COMPARE_GREATER, GPU_STENCIL_REPLACE, 0},
+                        {14, 2, GPU_COMPARE_GREATER, GPU_STENCIL_REPLACE, 0},
+                        {16, 2, GPU_COMPARE_EQUAL, GPU_STENCIL_INCR, 0},
+                        {14, 2, GPU_COMPARE_LESS_EQUAL, GPU_STENCIL_ZERO, 0},
+                        {18, 1, GPU_COMPARE_LESS_EQUAL, GPU_STENCIL_INCR, 0xF},
+                        {14, 1, GPU_COMPARE_LESS_EQUAL, GPU_STENCIL_ZERO, 0}};
+  for (int32_t i = 0; i < 6; ++i) {
+    const GpuDrawRecord& d = nested[size_t(i)]->draw;
+    EXPECT_NEAR(DrawnBox(*nested[size_t(i)], kNestedClipColour).CentreX(),
+                nested_passes[i].centre, 1e-3f)
+        << i;
+    EXPECT_TRUE(d.depthStencil.stencilEnable) << i;
+    EXPECT_EQ(d.stencilRef, nested_passes[i].ref) << i;
+    EXPECT_EQ(d.depthStencil.front.func, nested_passes[i].func) << i;
+    EXPECT_EQ(d.depthStencil.front.pass, nested_passes[i].pass) << i;
+    EXPECT_EQ(d.blend.writeMask, nested_passes[i].write_mask) << i;
+  }
+
+  // The first clip mask's subject counted its pixels inside the mask up to
+  // 2; its clearing pass zeroes them, so the far mask's subject, reaching
+  // over that place, is cut away there and the first subject still shows.
+  ASSERT_EQ(g_screen.size(), size_t(kWidth) * kHeight);
+  EXPECT_TRUE(Near(At(65, 45), 0xFF000000u | kClipColour)) << std::hex << At(65, 45);
+  ASSERT_EQ(DrawsOf(kFarClipColour).size(), 3u);
 
   // On screen: the main sprite in its colour inside its box, the room
   // around it.

@@ -229,6 +229,9 @@ TEST_F(RunnerSkeletonsTest, WithARuntimeTheInstancePosesAndDrawsItsOwnSkeleton) 
   EXPECT_FLOAT_EQ(float(kY + 6), quad[0].y);
   EXPECT_FLOAT_EQ(float(kX + 15), quad[2].x);
   EXPECT_FLOAT_EQ(float(kY + 26), quad[2].y);
+  // The game's end frees the instance's skeleton before the sprite's data.
+  EXPECT_EQ(0, fake.skeletons_outliving_data);
+  EXPECT_EQ(0, fake.live_objects);
 }
 
 // The loader's notice goes to the console whole, however long the name;

@@ -367,7 +367,11 @@ TEST_F(RunnerTest, TheProfileIsDumpedAsTheRunEnds) {
                  profile, "100000"}),
             0);
   const std::string dump = FileText(profile);
-  EXPECT_NE(dump.find("[DoAStep]"), std::string::npos) << dump;
+  // The step, and the back end's sections: the frame's begin and present,
+  // the draw pass and its room.
+  for (const char* section : {"[DoAStep]", "[Start_Frame]", "[End_Frame]", "[DrawRoom]"}) {
+    EXPECT_NE(dump.find(section), std::string::npos) << section << "\n" << dump;
+  }
 }
 
 // A game that runs another game file and asks to come back: the runner

@@ -19,6 +19,7 @@
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/sprite.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
@@ -38,9 +39,17 @@ GpuRecordingDevice* g_recording = nullptr;
 std::vector<GpuDrawRecord> g_draws;  // the second frame's
 std::vector<uint32_t> g_screen;      // the back buffer at the third Begin Step
 int32_t g_steps = 0;
+// The game turns its application surface off: rooms draw into the window.
+bool g_into_window = false;
 
 RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   ++g_steps;
+  if (g_steps == 1 && g_into_window) {
+    RValue off;
+    RValue_SetReal(&off, 0);
+    RValue none = CallRow("application_surface_enable", {off});
+    RValue_Free(&none);
+  }
   if (g_recording == nullptr) return result;
   if (g_steps == 2) g_recording->ClearDraws();
   if (g_steps == 3) {
@@ -106,6 +115,7 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
     g_draws.clear();
     g_screen.clear();
     g_recording = nullptr;
+    g_into_window = false;
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_BEGIN_STEP, [] { Event_PerformAll(EVENT_STEP, 1); }}};
     FrameStages_Register(kSteps);
@@ -148,6 +158,7 @@ class RunnerVectorsTest : public test_support::WholeRunnerTest {
   }
 
   uint32_t At(int32_t x, int32_t y) const { return g_screen[size_t(y) * kWidth + size_t(x)]; }
+  void ExpectClipped();
 };
 
 TEST_F(RunnerVectorsTest, TheFrameDrawsAnInstancesVectorSpriteAtItsPosition) {
@@ -178,11 +189,12 @@ TEST_F(RunnerVectorsTest, TheFrameDrawsAnInstancesVectorSpriteAtItsPosition) {
   EXPECT_TRUE(Near(At(kX - 2, kY + 1), room));
 }
 
-// The frame draws into the application surface, whose depth-stencil
-// buffer holds the clip layers: a clip square of 6 pixels (depth 2, clip
-// depth 5) bounds the red square at depth 3; the blue square at depth 6,
-// moved down by 14 pixels, draws whole.
-TEST_F(RunnerVectorsTest, ClipLayersBoundTheObjectsInsideThemInTheFrame) {
+// A clip square of 6 pixels (depth 2, clip depth 5) bounds the red square
+// at depth 3; the blue square at depth 6, moved down by 14 pixels, draws
+// whole. The frame draws into the application surface, whose depth-stencil
+// buffer holds the clip layers, or, with the surface off, straight into
+// the window, whose back buffer has one too.
+void RunnerVectorsTest::ExpectClipped() {
   datafile::VectorObjectRecord below = Object(2, 6);
   below.matrix = {1, 0, 0, 0, 1, 14 * 20};
   ASSERT_EQ(Run(WriteGame(Block({Square(kSide, 0xFF0000FF), Square(6, 0xFF0000FF),
@@ -202,6 +214,13 @@ TEST_F(RunnerVectorsTest, ClipLayersBoundTheObjectsInsideThemInTheFrame) {
     EXPECT_TRUE(Near(At(c.x, c.y), c.colour)) << c.x - kX << ", " << c.y - kY << ": " << std::hex
                                               << At(c.x, c.y);
   }
+}
+
+TEST_F(RunnerVectorsTest, ClipLayersBoundTheObjectsInsideThemInTheFrame) { ExpectClipped(); }
+
+TEST_F(RunnerVectorsTest, ClipLayersBoundTheObjectsInsideThemStraightInTheWindow) {
+  g_into_window = true;
+  ExpectClipped();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // frame-rate line; fps_real reads the rate the overlay measured.
 #include <gtest/gtest.h>
 
+#include "runner/debugger/debug_font.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/foundation/variable_builtin.h"
 #include "runner/render/builtin_images.h"
@@ -102,6 +103,24 @@ TEST_F(DebugOverlayPixelsTest, FpsRealReadsTheOverlaysRate) {
   ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("fps_real"), 0, &out));
   EXPECT_NEAR(RValue_ToReal(&out), 50.0, 0.001);
   Variable_BuiltIn_Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The display's shutdown takes the font's texture with its table: the
+// overlay lets go of it then, and the next display start fetches it again,
+// so the frame-rate line draws as before.
+TEST_F(DebugOverlayPixelsTest, TheFontGoesWithTheDisplayAndComesBackWithIt) {
+  ASSERT_NE(DebugFont_Texture(), nullptr);
+  GR_D3D_Release();
+  EXPECT_EQ(DebugFont_Texture(), nullptr);
+  ASSERT_TRUE(GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, 0));
+  ASSERT_NE(DebugFont_Texture(), nullptr);
+  DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
+  Frame(33333);
+  EXPECT_GT(TextPixels(), 0);
 }
 
 }  // namespace

@@ -197,6 +197,8 @@ class Scene {
     EXPECT_EQ(GPU_OK, device_->ClearRenderTarget(target_, rgba));
   }
 
+  GpuView* depthTarget() const { return depthTarget_; }
+
   void ClearDepth(float depth) {
     EXPECT_EQ(GPU_OK, device_->ClearDepthStencil(depthTarget_, GPU_CLEAR_DEPTH, depth, 0));
   }

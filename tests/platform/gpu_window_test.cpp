@@ -29,6 +29,9 @@ class GpuWindowTest : public ::testing::Test {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     sdl_ = true;
+    // As the game's window asks: a framebuffer with depth and stencil.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     window_ = SDL_CreateWindow("gpu", 0, 0, 320, 200, SDL_WINDOW_OPENGL);
     ASSERT_NE(nullptr, window_) << SDL_GetError();
   }
@@ -183,6 +186,70 @@ TEST_F(GpuWindowTest, AChainOfTheWindowsSizeDrawsIntoTheWindow) {
   device->Release(windowView);
   device->Release(window);
   device->Release(chain);
+}
+
+// The chain's depth-stencil buffer goes with its back buffer: the window's
+// own for a chain of the window's size, a texture for another size. Bound
+// with the back buffer, a square counted into the stencil clips what is
+// drawn after it, and a clear sets the stencil back.
+TEST_F(GpuWindowTest, TheChainsDepthStencilBufferClipsWhatIsDrawnIntoIt) {
+  using gpu_test::kBlack;
+  using gpu_test::kGreen;
+  using gpu_test::kRed;
+  IGpuDevice* device = nullptr;
+  GpuBackend backend = {GPU_BACKEND_GL_WINDOW, window_};
+  if (Gpu_Failed(Gpu_CreateDevice(backend, GPU_DRIVER_HARDWARE, &device))) {
+    ASSERT_EQ(GPU_OK, Gpu_CreateDevice(backend, GPU_DRIVER_SOFTWARE, &device));
+  }
+  gpu_test::Scene scene(device);
+  const GpuStencilFace keep = {GPU_STENCIL_KEEP, GPU_STENCIL_KEEP, GPU_STENCIL_KEEP,
+                               GPU_COMPARE_ALWAYS};
+  GpuStencilFace mark = keep;
+  mark.pass = GPU_STENCIL_INCR;
+  GpuStencilFace inside = keep;
+  inside.func = GPU_COMPARE_EQUAL;
+  GpuDepthStencilState* marking = nullptr;
+  GpuDepthStencilState* clipped = nullptr;
+  ASSERT_EQ(GPU_OK, device->CreateDepthStencilState(
+                        {false, false, GPU_COMPARE_ALWAYS, true, 0xFF, 0xFF, mark, mark},
+                        &marking));
+  ASSERT_EQ(GPU_OK, device->CreateDepthStencilState(
+                        {false, false, GPU_COMPARE_ALWAYS, true, 0xFF, 0xFF, inside, inside},
+                        &clipped));
+  scene.Keep(marking);
+  scene.Keep(clipped);
+  for (int32_t width : {320, 160}) {
+    SCOPED_TRACE(width);
+    const int32_t height = width * 200 / 320;
+    GpuSwapChain* chain = nullptr;
+    ASSERT_EQ(GPU_OK, device->CreateSwapChain({window_, width, height, false}, &chain));
+    GpuTexture* back = nullptr;
+    GpuTexture* depth = nullptr;
+    ASSERT_EQ(GPU_OK, device->GetSwapChainBuffer(chain, &back));
+    ASSERT_EQ(GPU_OK, device->GetSwapChainDepthBuffer(chain, &depth));
+    EXPECT_EQ(GPU_ERROR_INVALID_CALL, device->ResizeSwapChain(chain, width, height));
+    scene.Target(back, depth);
+    scene.Viewport(width, height);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      scene.Clear(kBlack);
+      ASSERT_EQ(GPU_OK, device->ClearDepthStencil(scene.depthTarget(),
+                                                  GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0));
+      device->SetDepthStencilState(marking, 0);
+      scene.DrawQuad(10, 10, 40, 40, kRed);
+      // Where the square counted the stencil up to 1, and only there.
+      device->SetDepthStencilState(clipped, 1);
+      scene.DrawQuad(0, 0, 80, 80, kGreen);
+      EXPECT_EQ(kGreen, scene.Pixel(back, 20, 20)) << pass;
+      EXPECT_EQ(kBlack, scene.Pixel(back, 60, 60)) << pass;
+      EXPECT_EQ(kBlack, scene.Pixel(back, 5, 20)) << pass;
+    }
+    scene.Bind();
+    device->SetRenderTargets(0, nullptr, nullptr);
+    EXPECT_EQ(GPU_OK, device->Present(chain, 0));
+    device->Release(back);
+    device->Release(depth);
+    device->Release(chain);
+  }
 }
 
 // Colour targets of a window's device may be stored in the window's byte

@@ -77,6 +77,7 @@ sk::SkeletonData* FakeSkeletonRuntime::JsonReadSkeletonData(sk::SkeletonJson* js
   }
   auto* data = new sk::SkeletonData();
   ++live_objects;
+  datas_.insert(data);
   for (const FakeBone& b : table_.bones) {
     auto bone = std::make_unique<sk::BoneData>();
     bone->name = b.name;
@@ -188,6 +189,7 @@ void FakeSkeletonRuntime::SkeletonDataDispose(sk::SkeletonData* data) {
     delete attachment;
   }
   skins_.erase(data);
+  datas_.erase(data);
   --live_objects;
   delete data;
 }
@@ -223,6 +225,7 @@ sk::Skeleton* FakeSkeletonRuntime::SkeletonCreate(const sk::SkeletonData* data) 
 }
 
 void FakeSkeletonRuntime::SkeletonDispose(sk::Skeleton* skeleton) {
+  if (datas_.count(skeleton->data) == 0) ++skeletons_outliving_data;
   --live_objects;
   delete skeleton;
 }

@@ -142,6 +142,9 @@ class FakeSkeletonRuntime : public sk::Runtime {
   // A JSON text equal to this is refused with an error text.
   std::string refused_json = "refuse";
   int32_t live_objects = 0;
+  // Skeletons disposed after the data they were made from (a real runtime
+  // may read the data while disposing them).
+  int32_t skeletons_outliving_data = 0;
 
  private:
   FakeSkeletonTable table_;
@@ -154,6 +157,7 @@ class FakeSkeletonRuntime : public sk::Runtime {
   // Local vertices of mesh and bounding-box attachments.
   std::map<const sk::Attachment*, std::vector<float>> vertices_;
   std::set<sk::TrackEntry*> entries_;
+  std::set<const sk::SkeletonData*> datas_;
   // The atlas each reader was made over: attachments take its regions.
   std::map<const sk::SkeletonJson*, sk::Atlas*> atlases_;
 };

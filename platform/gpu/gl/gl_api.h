@@ -56,6 +56,7 @@
   X(PFNGLGETACTIVEATTRIBPROC, GetActiveAttrib)                               \
   X(PFNGLGETATTRIBLOCATIONPROC, GetAttribLocation)                           \
   X(PFNGLGETERRORPROC, GetError)                                             \
+  X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv) \
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                                       \
   X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                     \
   X(PFNGLGETSHADERIVPROC, GetShaderiv)                                       \

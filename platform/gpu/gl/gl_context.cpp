@@ -58,7 +58,10 @@ void GlDevice::ApplyRenderTargets() {
     buffers[i] = name != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
     any = any || name != 0;
   }
-  GpuTexture* depth = depthTarget_ != nullptr && !window ? depthTarget_->texture : nullptr;
+  // The window's depth buffer lives in the window's framebuffer only.
+  const bool windowDepth = depthTarget_ != nullptr && depthTarget_->texture->window;
+  GpuTexture* depth = depthTarget_ != nullptr && !window && !windowDepth ? depthTarget_->texture
+                                                                         : nullptr;
   GLuint depthName = depth != nullptr ? depth->name : 0;
   if (depthName != attachedDepth_) {
     GLenum target = depth != nullptr ? depth->target : GL_TEXTURE_2D;
@@ -68,22 +71,25 @@ void GlDevice::ApplyRenderTargets() {
   }
   gl_.DrawBuffers(GPU_MAX_RENDER_TARGETS, buffers);
   any = any || depthName != 0;
+  const bool depthWasBound = windowDepthBound_;
   if (window) {
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     int32_t width = 0;
     host_->GetDrawableSize(&width, &windowHeight_);
-    // The window has no other targets or depth buffer of ours beside it.
-    targetsComplete_ = !others && depthTarget_ == nullptr;
+    // The window takes no other targets beside it, and only its own depth.
+    targetsComplete_ = !others && (depthTarget_ == nullptr || windowDepth);
+    windowDepthBound_ = targetsComplete_ && windowDepth;
     hasTargets_ = true;
   } else {
-    targetsComplete_ =
-        any && gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    targetsComplete_ = any && !windowDepth &&
+                       gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    windowDepthBound_ = false;
     hasTargets_ = any;
   }
-  if (window != windowBound_) {
+  if (window != windowBound_ || windowDepthBound_ != depthWasBound) {
     windowBound_ = window;
     // Drawn the right way up, a clockwise triangle on screen is clockwise
-    // for OpenGL too; the window has no depth buffer of ours.
+    // for OpenGL too; the window's depth buffer is tested only when bound.
     gl_.FrontFace(window ? GL_CW : GL_CCW);
     ApplyDepthStencil(depthDesc_, stencilRef_);
     ApplyViewport();
@@ -197,8 +203,13 @@ void GlDevice::DoPendingClear(GpuTexture* texture) {
   const uint32_t flags = texture->pendingClear;
   if (flags == 0) return;
   texture->pendingClear = 0;
-  bool bound = targetsComplete_ && !windowBound_ && attachedDepth_ == texture->name;
-  if (!bound) {
+  // The window's depth buffer is cleared in the window's framebuffer.
+  const bool bound = texture->window
+                         ? windowBound_
+                         : targetsComplete_ && !windowBound_ && attachedDepth_ == texture->name;
+  if (!bound && texture->window) {
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  } else if (!bound) {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
     const GLenum none = GL_NONE;
     gl_.DrawBuffers(1, &none);
@@ -217,7 +228,7 @@ void GlDevice::DoPendingClear(GpuTexture* texture) {
   }
   RestoreMasks();
   if (!bound) {
-    DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
+    if (!texture->window) DetachScratch(GL_DRAW_FRAMEBUFFER, texture);
     BindDrawFramebuffer();
   }
 }
@@ -373,7 +384,7 @@ int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
     program->window = windowBound_;
   }
   // Depth and stencil are neither tested nor written with both tests off.
-  if (depthTarget_ != nullptr && !windowBound_ &&
+  if (depthTarget_ != nullptr && (!windowBound_ || windowDepthBound_) &&
       (depthDesc_.depthEnable || depthDesc_.stencilEnable)) {
     DoPendingClear(depthTarget_->texture);
   }

@@ -157,8 +157,10 @@ void GlDevice::Release(void* object) {
     case GlKind::kSwapChain: {
       GpuSwapChain* chain = static_cast<GpuSwapChain*>(object);
       GpuTexture* backBuffer = chain->backBuffer;
+      GpuTexture* depthBuffer = chain->depthBuffer;
       delete chain;
       Release(backBuffer);
+      Release(depthBuffer);
       return;
     }
   }

@@ -13,6 +13,8 @@
 // Textures keep row 0 at the top by drawing upside down (the vertex
 // shaders negate y); the window's framebuffer is drawn the right way up,
 // with y-flipped viewports and scissors and the other winding in front.
+// Its depth-stencil buffer, when it has one, stands for the swap chain's
+// depth buffer and is bound only with it.
 #pragma once
 
 #include <vector>
@@ -85,6 +87,7 @@ class GlDevice final : public IGpuDevice {
   int32_t ResizeSwapChain(GpuSwapChain* chain, int32_t width, int32_t height) override;
   int32_t SetFullscreenState(GpuSwapChain* chain, bool fullscreen) override;
   int32_t GetSwapChainBuffer(GpuSwapChain* chain, GpuTexture** texture) override;
+  int32_t GetSwapChainDepthBuffer(GpuSwapChain* chain, GpuTexture** texture) override;
   int32_t Present(GpuSwapChain* chain, int32_t syncInterval) override;
   int32_t GetContainingOutput(GpuSwapChain* chain, int32_t* output) override;
   int32_t WaitForVBlank(int32_t output) override;
@@ -103,7 +106,8 @@ class GlDevice final : public IGpuDevice {
   int32_t Init(GpuDriverKind driver);
 
   // gl_resources.cpp
-  int32_t CreateWindowTexture(int32_t width, int32_t height, GpuTexture** texture);
+  int32_t CreateWindowTexture(int32_t width, int32_t height, GpuFormat format,
+                              GpuTexture** texture);
   bool AllocateInWindowOrder(const GpuTextureDesc& desc);
   void DestroyTexture(GpuTexture* texture);
   void DestroyBuffer(GpuBuffer* buffer);
@@ -130,7 +134,10 @@ class GlDevice final : public IGpuDevice {
   void DoPendingClear(GpuTexture* texture);
   void Unbind(const void* object);
   // gl_swap_chain.cpp
-  int32_t MakeBackBuffer(int32_t width, int32_t height, GpuTexture** texture);
+  int32_t MakeBackBuffer(int32_t width, int32_t height, GpuTexture** colour, GpuTexture** depth);
+  bool WindowHasDepthStencil();
+  // Whether the depth target can be tested with the colour targets bound.
+  bool DepthUsable() const;
 
   IGlHost* host_;
   GlApi gl_;
@@ -171,6 +178,8 @@ class GlDevice final : public IGpuDevice {
   bool hasTargets_ = false;
   bool targetsComplete_ = false;
   bool windowBound_ = false;  // the window's framebuffer is the draw framebuffer
+  // The window's own depth-stencil buffer is bound with it.
+  bool windowDepthBound_ = false;
   int32_t windowHeight_ = 0;  // its height when it was bound
   GpuViewport viewport_ = {};  // as set, row 0 at the top
   GpuRect scissor_ = {};

@@ -39,7 +39,8 @@ struct GpuTexture {
   GpuTextureDesc desc;
   const GlFormat* format;
   // The window's own framebuffer standing for a swap chain's back buffer
-  // (name 0): drawn into and read, never sampled or written to.
+  // or its depth-stencil buffer (name 0): drawn into and read (colour),
+  // never sampled or written to.
   bool window;
   // A depth-stencil clear asked for and not yet done (GPU_CLEAR_* flags
   // with their values): it is done before a draw tests or writes the
@@ -113,5 +114,6 @@ struct GpuSampler {
 struct GpuSwapChain {
   GlObject object;
   GpuTexture* backBuffer;  // holds a reference
+  GpuTexture* depthBuffer;  // holds a reference; null where none could be had
   bool fullscreen;
 };

@@ -143,10 +143,11 @@ bool GlDevice::AllocateInWindowOrder(const GpuTextureDesc& desc) {
   return true;
 }
 
-int32_t GlDevice::CreateWindowTexture(int32_t width, int32_t height, GpuTexture** texture) {
-  const GpuTextureDesc desc = {width, height, 1, 1, GPU_FORMAT_RGBA8, GPU_BIND_RENDER_TARGET};
-  *texture = new GpuTexture{
-      {GlKind::kTexture, 1}, 0, GL_TEXTURE_2D, desc, FormatOf(GPU_FORMAT_RGBA8), true};
+int32_t GlDevice::CreateWindowTexture(int32_t width, int32_t height, GpuFormat format,
+                                      GpuTexture** texture) {
+  const uint32_t bind = format == GPU_FORMAT_D24S8 ? GPU_BIND_DEPTH_STENCIL : GPU_BIND_RENDER_TARGET;
+  const GpuTextureDesc desc = {width, height, 1, 1, format, bind};
+  *texture = new GpuTexture{{GlKind::kTexture, 1}, 0, GL_TEXTURE_2D, desc, FormatOf(format), true};
   return GPU_OK;
 }
 

@@ -165,9 +165,9 @@ void GlDevice::ApplyBlend(const GpuBlendDesc& desc) {
 void GlDevice::ApplyDepthStencil(const GpuDepthStencilDesc& desc, uint32_t stencilRef) {
   depthDesc_ = desc;
   stencilRef_ = stencilRef;
-  // The window's framebuffer may have depth and stencil buffers of its own;
-  // they are not ours to test against.
-  const bool ours = !windowBound_;
+  // The window's framebuffer has depth and stencil buffers of its own;
+  // they are tested only while bound as the swap chain's depth buffer.
+  const bool ours = !windowBound_ || windowDepthBound_;
   if (desc.depthEnable && ours) {
     gl_.Enable(GL_DEPTH_TEST);
   } else {

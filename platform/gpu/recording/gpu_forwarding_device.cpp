@@ -220,6 +220,11 @@ int32_t GpuForwardingDevice::GetSwapChainBuffer(GpuSwapChain* chain, GpuTexture*
   GPU_FORWARD_CREATE("GetSwapChainBuffer", texture, inner_->GetSwapChainBuffer(chain, texture))
 }
 
+int32_t GpuForwardingDevice::GetSwapChainDepthBuffer(GpuSwapChain* chain, GpuTexture** texture) {
+  GPU_FORWARD_CREATE("GetSwapChainDepthBuffer", texture,
+                     inner_->GetSwapChainDepthBuffer(chain, texture))
+}
+
 int32_t GpuForwardingDevice::Present(GpuSwapChain* chain, int32_t syncInterval) {
   GPU_FORWARD("Present", inner_->Present(chain, syncInterval))
 }

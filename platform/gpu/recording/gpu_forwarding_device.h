@@ -69,6 +69,7 @@ class GpuForwardingDevice : public IGpuDevice {
   int32_t ResizeSwapChain(GpuSwapChain* chain, int32_t width, int32_t height) override;
   int32_t SetFullscreenState(GpuSwapChain* chain, bool fullscreen) override;
   int32_t GetSwapChainBuffer(GpuSwapChain* chain, GpuTexture** texture) override;
+  int32_t GetSwapChainDepthBuffer(GpuSwapChain* chain, GpuTexture** texture) override;
   int32_t Present(GpuSwapChain* chain, int32_t syncInterval) override;
   int32_t GetContainingOutput(GpuSwapChain* chain, int32_t* output) override;
   int32_t WaitForVBlank(int32_t output) override;
