@@ -288,10 +288,19 @@ TEST_F(NestedTest, ABackwardHeadAndTheTracksImageSpeedReachTheNestedSequence) {
     float head, previous, direction, image_speed;  // image speed 0: no track
     float nested_x;
   } rows[] = {
-      {12, 13, -1, 0, 3},  // (12 - 5) mod 4, crossed backwards
+      {12, 17, -1, 0, 3},  // (12 - 5) mod 4, both keys crossed backwards
       {12, 11, 1, 2, 2},   // (12 - 5) x 2 mod 4
       {12, 13, -1, 2, 2},
   };
+  // A second key after the first: a head moving back over both crosses
+  // them last to first.
+  auto* map = KeyChannelMap_New<CSequenceTrackKey>();
+  auto* key = new CSequenceTrackKey();
+  key->sequenceIndex = nested->index;
+  CHashMap_Insert(map, 0, key);
+  ASSERT_TRUE(static_cast<CSequenceSequenceTrack*>(parent->firstTrack)
+                  ->Store()
+                  ->AddKeyframe(15, 10, false, false, map));
   parent->playbackSpeed = nested->playbackSpeed = 30;
   bool speed_added = false;
   for (const Row& row : rows) {
