@@ -40,9 +40,9 @@ void DebugOverlay_Tick() {
   g_DebugOverlayTimings.reset = false;
 }
 
-// The font's texture belongs to the texture table, which the display's
-// shutdown empties: the overlay lets go of it and fetches it again when
-// the display starts next.
+// The font's texture belongs to the texture table, which the next display
+// start empties: the overlay lets go of it with the display it was made
+// for and fetches it again when the display starts.
 void DebugOverlay_Release() { DebugFont_Reset(); }
 
 void DebugOverlay_InstallServices() {

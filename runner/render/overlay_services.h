@@ -10,7 +10,7 @@ struct OverlayServices {
   void (*scene_begin)();
   // At the end of every scene, before the batch is flushed.
   void (*scene_end)();
-  // When the display shuts down, taking its textures with it.
+  // When the display shuts down, its textures' objects with it.
   void (*release)();
 };
 extern OverlayServices g_OverlayServices;

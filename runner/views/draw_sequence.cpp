@@ -388,7 +388,10 @@ void Sequence_DrawClipMaskTrack(const SequenceDraw& at, TrackEvalNode* node,
 
   StencilList& list = g_stencilList;
   SequenceStencilStates& saved = g_savedStencil;
-  auto* entry = new StencilNode{};
+  // The node lives as long as this mask is drawn; it leaves the list also
+  // when a script error unwinds through the mask.
+  StencilNode node_of_mask{};
+  StencilNode* entry = &node_of_mask;
   if (list.count == 0) {
     if (!g_savedStencilMade) {
       std::fill(std::begin(saved.values), std::end(saved.values), SEQUENCE_STENCIL_UNCHANGED);
@@ -411,6 +414,13 @@ void Sequence_DrawClipMaskTrack(const SequenceDraw& at, TrackEvalNode* node,
   entry->below = list.top;
   list.top = entry;
   ++list.count;
+  struct Pop {
+    ~Pop() {
+      list->top = list->top->below;
+      --list->count;
+    }
+    StencilList* list;
+  } pop{&list};
 
   const bool alpha_test_was_off = saved.values[kAlphaTest] == 0;
   auto alpha_test_for_mask = [&] {
@@ -446,10 +456,7 @@ void Sequence_DrawClipMaskTrack(const SequenceDraw& at, TrackEvalNode* node,
 
   // Masks end in stack order: the enclosing subject goes on with its own
   // states, the outermost leaves them as they were before it.
-  list.top = entry->below;
-  --list.count;
   Sequence_ApplyStencilStates(&entry->restore);
-  delete entry;
 }
 
 void Sequence_DrawTrackList(const SequenceDraw& at, TrackEvalNode* nodes, const Heads& heads,

@@ -109,9 +109,9 @@ TEST_F(DebugOverlayPixelsTest, FpsRealReadsTheOverlaysRate) {
 
 namespace {
 
-// The display's shutdown takes the font's texture with its table: the
-// overlay lets go of it then, and the next display start fetches it again,
-// so the frame-rate line draws as before.
+// The overlay lets go of the font's texture when the display shuts down
+// (the next start empties the texture table), and the next display start
+// fetches it again, so the frame-rate line draws as before.
 TEST_F(DebugOverlayPixelsTest, TheFontGoesWithTheDisplayAndComesBackWithIt) {
   ASSERT_NE(DebugFont_Texture(), nullptr);
   GR_D3D_Release();

@@ -136,8 +136,6 @@ class GlDevice final : public IGpuDevice {
   // gl_swap_chain.cpp
   int32_t MakeBackBuffer(int32_t width, int32_t height, GpuTexture** colour, GpuTexture** depth);
   bool WindowHasDepthStencil();
-  // Whether the depth target can be tested with the colour targets bound.
-  bool DepthUsable() const;
 
   IGlHost* host_;
   GlApi gl_;
