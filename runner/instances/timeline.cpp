@@ -115,12 +115,10 @@ int32_t CTimeLine::GetMomentTime(int32_t index) const {
 }
 
 bool CTimeLine::Prepare() const {
+  // A handler read from the file is ready as it stands and a function id
+  // needs nothing: preparing a moment is naming it, and none can fail.
   g_CurrentEventContext.event_type = EVENT_CONTEXT_TIMELINE;
-  for (int32_t i = 0; i < count_; ++i) {
-    g_CurrentEventContext.event_number = times_[i];
-    // A handler read from the file is ready as it stands and a function
-    // id needs nothing: no moment can fail.
-  }
+  for (int32_t i = 0; i < count_; ++i) g_CurrentEventContext.event_number = times_[i];
   return true;
 }
 

@@ -9,8 +9,8 @@ int32_t NoCopy(int32_t) { return -1; }
 void NoRoomEnd(CRoom*) {}
 bool NoMatrix(int32_t, float*) { return false; }
 
-constexpr RoomViewServices kDefaults = {Nothing, NoCamera, Nothing, NoCopy,
-                                        Nothing, NoRoomEnd, Nothing,  NoMatrix};
+constexpr RoomViewServices kDefaults = {Nothing, NoCamera,  Nothing, NoCopy,
+                                        Nothing, NoRoomEnd, Nothing, NoMatrix};
 
 }  // namespace
 
