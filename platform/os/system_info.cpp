@@ -46,5 +46,5 @@ std::string Platform_GetDeviceId() {
     std::string id = PlatSystem_ReadMachineId(path);
     if (!id.empty()) return id;
   }
-  return "NOT SUPPORTED";
+  return PLATFORM_NO_DEVICE_ID;
 }

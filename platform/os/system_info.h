@@ -17,6 +17,9 @@ int32_t PlatSystem_OSVersionOf(const char* release);
 // The machine id a file holds (its first line, white space trimmed, at most
 // 1024 bytes read); empty when the file cannot be read or holds none.
 std::string PlatSystem_ReadMachineId(const char* path);
+// What Platform_GetDeviceId gives on a machine without an id.
+constexpr const char* PLATFORM_NO_DEVICE_ID = "NOT SUPPORTED";
 // The machine's identifier: the system's machine id, else the D-Bus copy of
-// it, else "NOT SUPPORTED". Containers made from one image may share it.
+// it, else PLATFORM_NO_DEVICE_ID. Containers made from one image may share
+// it.
 std::string Platform_GetDeviceId();

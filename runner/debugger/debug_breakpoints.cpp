@@ -111,6 +111,19 @@ DebugBreakpoint* Debug_FindBreakpoint(uint64_t address) {
   return nullptr;
 }
 
+void Debug_ForgetBreakpointsIn(const uint8_t* bytecode, int32_t size) {
+  if (bytecode == nullptr || size <= 0) return;
+  const auto start = reinterpret_cast<uintptr_t>(bytecode);
+  for (DebugBreakpoint& entry : g_DebugBreakpoints) {
+    if (entry.address == DEBUG_BREAKPOINT_FREE || entry.address < start ||
+        entry.address >= start + uint64_t(size) || Debug_IsInstructionAddress(entry.address)) {
+      continue;
+    }
+    std::memcpy(CodeAt(entry.address), &entry.savedWord, sizeof entry.savedWord);
+    FreeEntry(&entry);
+  }
+}
+
 void Debug_RemoveBreakpointWords() {
   for (int32_t i = DEBUG_BREAKPOINT_ENTRIES - 1; i >= 0; --i) {
     const DebugBreakpoint& entry = g_DebugBreakpoints[i];

@@ -40,6 +40,10 @@ void Debug_AddBreakpoint(uint64_t address, int32_t conditionLength, uint8_t* con
 void Debug_RemoveBreakpoint(uint64_t address);
 // Null when no entry among the first 255 has the address.
 DebugBreakpoint* Debug_FindBreakpoint(uint64_t address);
+// The code [bytecode, bytecode + size) is going: every entry inside it that
+// no loaded code still holds gets its saved word back and is freed, so no
+// word is ever written into freed game data.
+void Debug_ForgetBreakpointsIn(const uint8_t* bytecode, int32_t size);
 // Puts every saved word back at its address.
 void Debug_RemoveBreakpointWords();
 // Writes the break word at every entry's address, unless the breakpoints

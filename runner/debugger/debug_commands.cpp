@@ -84,7 +84,8 @@ bool HoldOnError(const char* text) {
 
 void Debug_InstallBreakHooks(bool on) {
   g_DebugBreakHooks =
-      on ? DebugBreakHooks{BreakEnter, BreakLeave, ServiceDuringScript} : DebugBreakHooks{};
+      on ? DebugBreakHooks{BreakEnter, BreakLeave, ServiceDuringScript, Debug_ForgetBreakpointsIn}
+         : DebugBreakHooks{};
   g_ErrorServices.debugger_hold = on ? HoldOnError : nullptr;
 }
 

@@ -15,6 +15,15 @@ uint8_t ChannelByte(float channel) {
   return x >= 255.0f ? 255 : uint8_t(int32_t(x));
 }
 
+// The low 8 bits of a whole number in two's complement; 0 for a value that
+// is no finite number (a t of NaN or infinity), whose bits mean nothing.
+uint32_t LowByte(float whole) {
+  if (!std::isfinite(whole)) return 0;
+  double rest = std::fmod(double(whole), 256.0);
+  if (rest < 0.0) rest += 256.0;
+  return uint32_t(rest);
+}
+
 }  // namespace
 
 uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float t) {
@@ -23,9 +32,7 @@ uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float t) {
     const float a = float((c1 >> shift) & 0xFF);
     const float b = float((c2 >> shift) & 0xFF);
     // nearbyint under the default rounding mode rounds halves to even.
-    const float mixed = std::nearbyint(a * (1.0f - t) + b * t);
-    const auto channel = uint32_t(int64_t(std::isfinite(mixed) ? mixed : 0.0f));
-    out |= (channel & 0xFF) << shift;
+    out |= LowByte(std::nearbyint(a * (1.0f - t) + b * t)) << shift;
   }
   return out;
 }

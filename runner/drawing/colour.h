@@ -19,8 +19,8 @@ struct ColourRGBBytes {
   uint8_t red;
 };
 
-// Per channel c1 * (1 - t) + c2 * t rounded half to even, low 8 bits kept;
-// t is not clamped.
+// Per channel c1 * (1 - t) + c2 * t rounded half to even, low 8 bits kept
+// (0 for a channel that is no finite number); t is not clamped.
 uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float t);
 ColourRGBBytes Colour_RGBBytes(int32_t red, int32_t green, int32_t blue);
 uint32_t Colour_FromRGBBytes(ColourRGBBytes bytes);

@@ -311,6 +311,8 @@ void JSON_ScalarToValue(json_object* node, RValue* value) {
       break;
     case json_type_double:
     case json_type_int:
+      // Integers are read whole (exact to 2^53) on purpose: a 32-bit
+      // reading would clamp [4294967297] to 2147483647 and corrupt the data.
       RValue_SetReal(value, json_object_get_double(node));
       break;
     case json_type_string:

@@ -375,7 +375,10 @@ char* IO_GetKeyboardString() {
   const int32_t* at = g_current.string;
   while (*at != 0) {
     uint32_t c = uint32_t(*at++);
-    // Characters beyond the basic plane arrive as two UTF-16 units.
+    // Characters beyond the basic plane arrive as two UTF-16 units. They
+    // are joined into one code point on purpose: encoding each unit on its
+    // own, as a unit-by-unit reading would, gives invalid UTF-8 that every
+    // string builtin then has to cope with.
     if (c >= 0xD800 && c <= 0xDBFF && uint32_t(*at) >= 0xDC00 && uint32_t(*at) <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(*at++) - 0xDC00);
     }

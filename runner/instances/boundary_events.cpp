@@ -13,6 +13,7 @@
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/view_area.h"
 #include "runner/rooms/room.h"
+#include "runner/rooms/room_view_services.h"
 
 namespace {
 
@@ -85,11 +86,13 @@ bool ViewShown(const CRoom& room, int32_t view) {
   return room.views_enabled && room.views[view].visible;
 }
 
-// In the newer mode a view's area comes from its camera; no camera
-// manager exists yet, so no view has a camera and its area is the empty
-// box at the origin.
+// In the newer mode a view's area is what its camera shows; a view without
+// a camera covers the empty box at the origin.
 ViewArea AreaOf(const RoomView& view) {
-  return g_GameHeaderFlags.newer_runtime ? ViewArea{} : ViewArea_FromView(view);
+  if (!g_GameHeaderFlags.newer_runtime) return ViewArea_FromView(view);
+  float matrix[16];
+  if (!g_RoomViewServices.camera_inverse_view_projection(view.camera, matrix)) return ViewArea{};
+  return ViewArea_FromMatrix(matrix);
 }
 
 void ViewSubStage(StageState* s, int32_t first_event,

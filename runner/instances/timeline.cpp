@@ -6,6 +6,7 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/foundation/error_report.h"
 #include "runner/instances/object_event.h"
 
 namespace {
@@ -111,6 +112,14 @@ TimeLineMoment CTimeLine::GetMomentEvent(int32_t index) const {
 
 int32_t CTimeLine::GetMomentTime(int32_t index) const {
   return index >= 0 && index < count_ ? times_[index] : 0;
+}
+
+bool CTimeLine::Prepare() const {
+  // A handler read from the file is ready as it stands and a function id
+  // needs nothing: preparing a moment is naming it, and none can fail.
+  g_CurrentEventContext.event_type = EVENT_CONTEXT_TIMELINE;
+  for (int32_t i = 0; i < count_; ++i) g_CurrentEventContext.event_number = times_[i];
+  return true;
 }
 
 const char* CTimeLine::LoadFromChunk(const DataImage& image, uint64_t at, int64_t* moment_budget) {

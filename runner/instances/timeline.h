@@ -49,6 +49,10 @@ class CTimeLine {
   // Reads the "TMLN" record at image offset `at`; each moment takes one
   // from the budget of moments the file can hold. Null, or the fault.
   const char* LoadFromChunk(const DataImage& image, uint64_t at, int64_t* moment_budget);
+  // Prepares each moment in time order, the moment named as the current
+  // event (type 100000, its time as the number) while it is prepared; false
+  // at the first that fails.
+  bool Prepare() const;
 
  private:
   void Reserve(int32_t capacity);

@@ -7,6 +7,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
 #include "runner/data/chunk_walk.h"
+#include "runner/foundation/error_report.h"
 #include "runner/foundation/ref_string.h"
 
 namespace {
@@ -62,7 +63,15 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
 
 void TimeLine_FreeAll() { AssetTable_FreeAll(g_timelines); }
 
-bool TimeLine_Prepare() { return true; }
+bool TimeLine_Prepare() {
+  for (int32_t i = 0; i < g_timelines.count; ++i) {
+    const CTimeLine* timeline = g_timelines.items[i];
+    if (timeline == nullptr) continue;
+    g_CurrentEventContext.object_index = i;
+    if (!timeline->Prepare()) return false;
+  }
+  return true;
+}
 
 CTimeLine* TimeLine_Get(int32_t index) { return AssetTable_Get(g_timelines, index); }
 

@@ -13,8 +13,9 @@ void TimeLine_Init();
 bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length);
 // At game end: every timeline and name released.
 void TimeLine_FreeAll();
-// The prepare step of the game: the moments' code was bound when they were
-// read, so nothing can fail.
+// The prepare step of the game: every timeline in index order, named as
+// the current event's object while its moments are prepared; the current
+// event keeps the last moment's values. False at the first failure.
 bool TimeLine_Prepare();
 
 // Null outside 0..count-1 or for an empty slot.

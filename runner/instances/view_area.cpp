@@ -96,6 +96,20 @@ ViewArea ViewArea_FromView(const RoomView& view) {
   return a;
 }
 
+ViewArea ViewArea_FromMatrix(const float m[16]) {
+  // The images of the clip-space corners (-1, 1), (1, 1), (1, -1), (-1, -1)
+  // under the rows of m, taken without the division by w.
+  const float signs[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+  ViewArea a;
+  for (int32_t k = 0; k < 4; ++k) {
+    a.corner_x[k] = signs[k][0] * m[0] + signs[k][1] * m[4] + m[12];
+    a.corner_y[k] = signs[k][0] * m[1] + signs[k][1] * m[5] + m[13];
+  }
+  FinishCorners(&a);
+  a.rotation = -1.0f;
+  return a;
+}
+
 bool Room_BoxInside(const InstanceBox& b, int32_t width, int32_t height) {
   return b.right >= 0 && b.left <= width && b.bottom >= 0 && b.top <= height;
 }

@@ -20,6 +20,9 @@ struct ViewArea {
 
 // The area of a view in the older mode, from its position, size and angle.
 ViewArea ViewArea_FromView(const RoomView& view);
+// The area of a view in the newer mode, from its camera's inverse
+// view-projection matrix (rows of four, points as row vectors).
+ViewArea ViewArea_FromMatrix(const float m[16]);
 
 // An instance's box, inclusive bounds.
 struct InstanceBox {

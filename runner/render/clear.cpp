@@ -5,6 +5,7 @@
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/render_state.h"
+#include "runner/render/shader_table.h"
 #include "runner/render/state_manager.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
@@ -85,6 +86,11 @@ void PartialClear(const ClearTargets& targets, uint32_t colour, float depth, int
   }
   const bool several = targets.count > 1;
   if (several) GR_D3D_PushRenderTargets();
+  // The quads are plain colour: a script's shader would draw them as it
+  // draws anything else.
+  Shader* const script_shader = g_ShaderState.wanted;
+  Shader_SetWanted(nullptr);
+  Shader_Apply();
   for (int32_t i = 0; i < targets.count; ++i) {
     if (several) GR_D3D_SetRenderTarget(0, targets.textures[i]);
     Vertex16* quad = static_cast<Vertex16*>(
@@ -98,6 +104,8 @@ void PartialClear(const ClearTargets& targets, uint32_t colour, float depth, int
   if (several) GR_D3D_PopRenderTargets();
   GR_D3D_SetMatrices(&saved[0], &saved[1], &saved[2]);
   StateManager_Restore();
+  Shader_SetWanted(script_shader);
+  Shader_Apply();
 }
 
 }  // namespace

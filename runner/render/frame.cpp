@@ -62,7 +62,10 @@ bool GR_D3D_PresentFrame(bool present) {
   return true;
 }
 
+void (*g_SurfacesFreeAll)() = nullptr;
+
 bool GR_D3D_ClearAndResetStates() {
+  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
   GR_D3D_ResetDisplay();
   GR_D3D_Clear(0, 1.0f, 0, 7);
   if (g_GameHeaderFlags.newer_runtime) {

@@ -50,4 +50,10 @@ void GR_D3D_SwapBuffers();
 void GR_D3D_Present();
 // True when the frame was late (no wait was made).
 bool GR_D3D_WaitFrame();
+// The display reset: every surface freed first (scripts see them gone and
+// make them again), then the display reset, cleared and its states put
+// back.
 bool GR_D3D_ClearAndResetStates();
+// Frees every surface; the surfaces live above the back end and install
+// it. Null: nothing to free.
+extern void (*g_SurfacesFreeAll)();

@@ -10,6 +10,7 @@ void NoFrameKey(int32_t, int32_t, float* frame, float* length) {
 }
 bool NoSequence(CLayerSpriteElement*, double) { return false; }
 bool NoTileset(int32_t, int64_t*, int32_t*) { return false; }
+bool NoBackground(int32_t, int32_t*, int32_t*) { return false; }
 int32_t NoSequenceInstance(const CLayerSequenceElement*) { return -1; }
 void NoEvent(int32_t, int32_t) {}
 void NoInstance(int32_t) {}
@@ -20,6 +21,7 @@ constexpr LayerServices kWithoutSubsystems = {
     .sprite_frame_key = NoFrameKey,
     .advance_sprite_sequence = NoSequence,
     .tileset_animation = NoTileset,
+    .background_size = NoBackground,
     .create_sequence_instance = NoSequenceInstance,
     .sequence_lifecycle_event = NoEvent,
     .remove_sequence_instance = NoInstance,

@@ -23,6 +23,9 @@ struct LayerServices {
   // The tileset's animation: microseconds a frame and frames per tile;
   // false when the index names no tileset.
   bool (*tileset_animation)(int32_t tileset, int64_t* frame_time, int32_t* frames);
+  // The background's size in pixels; false when the index names no
+  // background (a room's stretched legacy backgrounds scale by it).
+  bool (*background_size)(int32_t background, int32_t* width, int32_t* height);
   // A new sequence instance playing the element's sequence from its head
   // position at its speed scale; its index, or -1 when none can be made.
   int32_t (*create_sequence_instance)(const CLayerSequenceElement* element);

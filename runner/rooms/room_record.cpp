@@ -14,6 +14,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/rooms/layer_manager.h"
+#include "runner/rooms/layer_services.h"
 #include "runner/rooms/record_reader.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
@@ -64,7 +65,10 @@ uint32_t SlotsFilled(const char* room, const char* what, uint32_t count) {
   return uint32_t(ROOM_SLOT_COUNT);
 }
 
-void ReadBackground(const RecordReader& r, RoomBackground* b) {
+// A stretched background fills the room: the scales make its size the
+// room's (an axis of a background without size keeps 1).
+void ReadBackground(const RecordReader& r, int32_t room_width, int32_t room_height,
+                    RoomBackground* b) {
   b->visible = r.Bool(0);
   b->foreground = r.Bool(4);
   b->index = r.I32(8);
@@ -76,8 +80,11 @@ void ReadBackground(const RecordReader& r, RoomBackground* b) {
   b->vspeed = float(r.I32(32));
   b->blend = 0xFFFFFF;
   b->alpha = 1.0f;
-  // Stretching scales by the background asset's size: no background table
-  // is loaded yet, so no index holds a background and the scales keep 1.
+  int32_t width = 0, height = 0;
+  if (r.Bool(36) && g_LayerServices.background_size(b->index, &width, &height)) {
+    if (width > 0) b->xscale = float(room_width) / float(width);
+    if (height > 0) b->yscale = float(room_height) / float(height);
+  }
 }
 
 void ReadView(const RecordReader& r, RoomView* v) {
@@ -228,7 +235,7 @@ const char* CRoom::LoadFromRecord(const DataImage& image, uint64_t at, int64_t* 
   }
   const uint32_t background_count = SlotsFilled(name, "background", count);
   for (uint32_t k = 0; k < background_count; ++k) {
-    ReadBackground(RecordList_Entry(image, backgrounds_list, k), &backgrounds[k]);
+    ReadBackground(RecordList_Entry(image, backgrounds_list, k), width, height, &backgrounds[k]);
   }
 
   const uint32_t views_list = r.U32(44);

@@ -7,9 +7,10 @@ void Nothing() {}
 int32_t NoCamera(const RoomView*) { return -1; }
 int32_t NoCopy(int32_t) { return -1; }
 void NoRoomEnd(CRoom*) {}
+bool NoMatrix(int32_t, float*) { return false; }
 
-constexpr RoomViewServices kDefaults = {Nothing, NoCamera, Nothing, NoCopy,
-                                        Nothing, NoRoomEnd, Nothing};
+constexpr RoomViewServices kDefaults = {Nothing, NoCamera,  Nothing, NoCopy,
+                                        Nothing, NoRoomEnd, Nothing, NoMatrix};
 
 }  // namespace
 

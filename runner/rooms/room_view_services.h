@@ -26,6 +26,10 @@ struct RoomViewServices {
   void (*room_ending)(CRoom* room);
   // The game has ended: the text and draw state back to their start.
   void (*game_ended)();
+  // The camera's inverse view-projection matrix (rows of four), its
+  // update run first when its view values changed; false without such a
+  // camera.
+  bool (*camera_inverse_view_projection)(int32_t camera, float matrix[16]);
 };
 extern RoomViewServices g_RoomViewServices;
 

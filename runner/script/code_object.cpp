@@ -11,6 +11,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/script/code_chunk.h"
 #include "runner/script/compiled_link.h"
+#include "runner/script/debugger_state.h"
 #include "runner/script/method.h"
 #include "runner/vm/vm_arguments.h"
 #include "runner/vm/vm_core.h"
@@ -119,6 +120,9 @@ CCode::~CCode() {
       --g_CodeListCount;
       break;
     }
+  }
+  if (bytecode != nullptr && g_DebugBreakHooks.code_freed != nullptr) {
+    g_DebugBreakHooks.code_freed(bytecode->code, bytecode->size);
   }
   delete bytecode;
   delete debug_info;

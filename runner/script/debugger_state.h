@@ -42,6 +42,9 @@ struct DebugBreakHooks {
   // Every DEBUG_SERVICE_INSTRUCTIONS instructions of a connected table
   // loop: lets the link answer during a long script.
   void (*service)() = nullptr;
+  // A code object has left the code list and its bytecode is about to go:
+  // breakpoints no loaded code holds any more must not outlive it.
+  void (*code_freed)(const uint8_t* bytecode, int32_t size) = nullptr;
 };
 constexpr int32_t DEBUG_SERVICE_INSTRUCTIONS = 20000;
 extern DebugBreakHooks g_DebugBreakHooks;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/system_info.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/platform_services.h"
 #include "runner/base/timing.h"
@@ -51,10 +52,11 @@ FIXED(F_ApplicationSurfaceIsEnabled, g_FramePass.app_enabled ? 1 : 0)
 // Rows that exist for other platforms' games: no argument read, no result.
 void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
-// The machine's identity stays with the machine.
+// The device id is the machine's; a machine without one gets no "udid".
 void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
   const int32_t map = Platform_GetOSInfo();
-  DsMap_AddString(map, "udid", "NOT SUPPORTED");
+  const std::string id = Platform_GetDeviceId();
+  if (id != PLATFORM_NO_DEVICE_ID) DsMap_AddString(map, "udid", id.substr(0, 2047).c_str());
   DsMap_AddReal(map, "is64bit", 1);
   Real(result, map);
 }

@@ -6,6 +6,7 @@
 #include "runner/instances/object_table.h"
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
+#include "runner/render/shader_table.h"
 #include "runner/rooms/room_table.h"
 #include "runner/script/script_table.h"
 #include "runner/sprites/background_table.h"
@@ -31,8 +32,8 @@ constexpr NameTable kSearchOrder[] = {
     {ASSET_SOUND, Sound_Find},           {ASSET_BACKGROUND, Background_Find},
     {ASSET_PATH, Path_Find},             {ASSET_FONT, Font_Find},
     {ASSET_TIMELINE, TimeLine_Find},     {ASSET_SCRIPT, Script_FindPrefixed},
-    {ASSET_ROOM, Room_Find},             {ASSET_SEQUENCE, Sequence_Find},
-    {ASSET_ANIMCURVE, Curve_Find},
+    {ASSET_ROOM, Room_Find},             {ASSET_SHADER, Shader_Find},
+    {ASSET_SEQUENCE, Sequence_Find},     {ASSET_ANIMCURVE, Curve_Find},
 };
 
 }  // namespace
@@ -68,6 +69,8 @@ const char* Asset_GetName(int32_t index, int32_t type) {
       return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case ASSET_TIMELINE:
       return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
+    case ASSET_SHADER:
+      return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     case ASSET_SEQUENCE:
       return g_SequenceServices.sequence_name(index);
     case ASSET_ANIMCURVE:

@@ -1,7 +1,7 @@
 // Asset identity: which table an asset name belongs to, and the name of an
-// asset of a given type. Shaders answer nothing yet; sounds are found by
-// name but have no name by index; sequences and animation curves are the
-// sequence system's (`g_SequenceServices`).
+// asset of a given type. Sounds are found by name but have no name by
+// index; sequences and animation curves are the sequence system's
+// (`g_SequenceServices`).
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,13 @@ constexpr int32_t ASSET_PATH = 5;
 constexpr int32_t ASSET_SCRIPT = 6;
 constexpr int32_t ASSET_FONT = 7;
 constexpr int32_t ASSET_TIMELINE = 8;
+constexpr int32_t ASSET_SHADER = 10;
 constexpr int32_t ASSET_SEQUENCE = 11;
 constexpr int32_t ASSET_ANIMCURVE = 12;
 
 // The first table that has the name, in the fixed search order (objects,
 // sprites, sounds, backgrounds, paths, fonts, timelines, scripts, rooms,
-// sequences, animation curves);
+// shaders, sequences, animation curves);
 // scripts answer their function id. -1 and type -1 when none has it.
 int32_t Asset_FindByName(const char* name, int32_t* type);
 // Null when that type has no asset at the index.

@@ -138,12 +138,21 @@ bool TilesetAnimation(int32_t tileset, int64_t* frame_time, int32_t* frames) {
   return true;
 }
 
+bool BackgroundSize(int32_t index, int32_t* width, int32_t* height) {
+  const CBackground* background = Background_Get(index);
+  if (background == nullptr) return false;
+  *width = background->width;
+  *height = background->height;
+  return true;
+}
+
 }  // namespace
 
 void Backgrounds_InstallServices() {
   static constexpr ChunkHandler kRows[] = {{"BGND", Background_Init, Background_Load}};
   ChunkHandlers_Register(kRows);
   g_LayerServices.tileset_animation = TilesetAnimation;
+  g_LayerServices.background_size = BackgroundSize;
   Variable_BuiltIn_Provide("background_width", GetBackgroundWidth, nullptr);
   Variable_BuiltIn_Provide("background_height", GetBackgroundHeight, nullptr);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runner/drawing/colour_merge.h"
+#include "runner/drawing/colour.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"

@@ -11,6 +11,7 @@
 #include "runner/input/view_services.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/render/display.h"
+#include "runner/render/frame.h"
 #include "runner/render/render_state.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
@@ -83,6 +84,15 @@ void RoomsLoaded() { g_CameraManager.search_start = g_CameraManager.last_found; 
 int32_t CameraFromView(const RoomView* view) { return g_CameraManager.CreateCameraFromView(view); }
 int32_t CopyCamera(int32_t id) { return g_CameraManager.CopyCamera(id); }
 
+// The boundary events read the area a view's camera shows.
+bool CameraInverseViewProjection(int32_t id, float matrix[16]) {
+  CCamera* camera = g_CameraManager.GetCamera(id);
+  if (camera == nullptr) return false;
+  if (camera->dirty) camera->Update();
+  std::memcpy(matrix, camera->inverse_view_projection.m, sizeof camera->inverse_view_projection.m);
+  return true;
+}
+
 void RoomStarted() {
   g_CameraManager.StartRoom();
   View_FitWindowToRoom();
@@ -129,8 +139,9 @@ void Views_InstallServices() {
   g_BufferSurfaceServices = {Surface_Exists,   Surface_GetTexture, Surface_GetWidth,
                              Surface_GetHeight, ReadPixels,         FromBuffer};
   g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,
-                        RoomStarted, RoomEnding, GR_Text_Reset};
+                        RoomStarted, RoomEnding, GR_Text_Reset, CameraInverseViewProjection};
   g_TextureTableEmptied = Surface_ForgetAll;
+  g_SurfacesFreeAll = Surface_FreeAll;
   g_DebugDrawServices = {Draw_GetColour, DrawAlpha, ApplicationSurfaceId, Surface_GetTexture,
                          Surface_ForEach};
   g_MiscRowFamilies.gif = Function_Gif_Register;

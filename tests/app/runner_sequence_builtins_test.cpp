@@ -207,7 +207,9 @@ TEST_F(RunnerSequenceBuiltinsTest, SequenceBuiltinsWorkOnTheGameAndOnScriptBuilt
   EXPECT_EQ(n["get kind"], 8);
   EXPECT_EQ(n["loopmode read"], 1);
   EXPECT_EQ(t["get name"], "seq_intro");
-  EXPECT_NE(t["exists by name"], "");
+  // A name is no id: the argument reader refuses it.
+  EXPECT_EQ(t["exists by name"],
+            "sequence_exists argument 1 incorrect type (string) expecting a Number (KKGI32)");
   EXPECT_EQ(n["exists struct"], 1);
   EXPECT_EQ(t["destroy data"], "sequence_destroy() - can't delete a sequence created in the IDE");
   EXPECT_EQ(n["exists after"], 1);

@@ -1,6 +1,8 @@
 // The whole runner on a writer-built game whose "SHDR" chunk holds a GLSL
 // pair, a blob of another device and an empty slot: an instance's step
-// reaches the shader, vertex-format and vertex-buffer builtins through the builtin table.
+// reaches the shader, vertex-format and vertex-buffer builtins through the builtin table,
+// and the asset and tag builtins find the shaders by name. A clear of one
+// view while the script's shader is set clears with the built-in shaders.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "runner/data/link_record.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
@@ -15,6 +18,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/script/code_function.h"
 #include "runner/script/compiled_link.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
@@ -89,6 +93,58 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
 const std::array<CompiledCodeRow, 1> kRows = {
     CompiledCodeRow{"vsl_Object_obj_shade_Step_0", OnStep, nullptr}};
 
+// The asset game: what the asset and tag builtins answer for the shaders.
+double g_index = 0, g_type = 0, g_foreign_index = 0, g_tag_added = 0;
+std::vector<std::string> g_tagged;
+
+RValue& OnAssetStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  g_index = Call("asset_get_index", {String("sh_plain")});
+  g_type = Call("asset_get_type", {String("sh_plain")});
+  g_foreign_index = Call("asset_get_index", {String("sh_foreign")});
+  g_tag_added = Call("asset_add_tags", {String("sh_foreign"), String("fx")});
+  RValue assets = CallRow("tag_get_assets", {String("fx")});
+  if (RValue_Kind(&assets) == KIND_ARRAY) {
+    for (int32_t i = 0; i < assets.arr->length; ++i) {
+      g_tagged.push_back(TextOf(assets.arr->items[i]));
+    }
+  }
+  RValue_Free(&assets);
+  Command_GameEnd();
+  return result;
+}
+
+const std::array<CompiledCodeRow, 1> kAssetRows = {
+    CompiledCodeRow{"vsl_Object_obj_shade_Step_0", OnAssetStep, nullptr}};
+
+// The clear game: view 0 shows the room's left half in the window's left
+// half, view 1 its right half. The Draw event of view 0 clears that view
+// to red with the script's shader set; the screen is read at the third
+// Begin Step.
+constexpr int32_t kClearWidth = 64, kClearHeight = 48;
+int32_t g_draws = 0;
+std::vector<uint32_t> g_cleared_screen;
+
+RValue& OnClearDraw(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (g_draws++ % 2 == 0) {
+    Call("shader_set", {Real(0)});
+    Call("draw_clear", {Real(0x0000FF)});
+    Call("shader_reset", {});
+  }
+  return result;
+}
+
+RValue& OnClearBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  if (g_draws == 4) {
+    g_cleared_screen = ReadScreen(kClearWidth, kClearHeight);
+    Command_GameEnd();
+  }
+  return result;
+}
+
+const std::array<CompiledCodeRow, 2> kClearRows = {
+    CompiledCodeRow{"vsl_Object_obj_shade_Draw_0", OnClearDraw, nullptr},
+    CompiledCodeRow{"vsl_Object_obj_shade_Step_1", OnClearBeginStep, nullptr}};
+
 datafile::ShaderBlob Blob(const char* code, bool pixel) {
   datafile::ShaderBlob blob;
   if (pixel) {
@@ -112,13 +168,19 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     g_buffer_size = 0;
     g_release_vertices = 0;
     g_checked_again = false;
+    g_index = g_type = g_foreign_index = g_tag_added = 0;
+    g_tagged.clear();
+    g_draws = 0;
+    g_cleared_screen.clear();
     static constexpr FrameStageRow kSteps[] = {
         {FRAME_STAGE_STEP, [] { Event_PerformAll(EVENT_STEP, 0); }}};
     FrameStages_Register(kSteps);
     LinkRecord_SetLinkFunction(test_support::LinkRows<kRows>);
   }
 
-  std::string WriteGame() {
+  // The shaders, an object of those events and a room of that instance.
+  std::string WriteGame(std::initializer_list<EventRow> events = {{EVENT_STEP, 0, 0}},
+                        bool two_views = false) {
     datafile::DataFileWriter w;
     w.Gen8(SmallHeader(64, 48));
     w.Strg();
@@ -136,8 +198,21 @@ class RunnerShadersTest : public test_support::WholeRunnerTest {
     foreign.name = "sh_foreign";
     foreign.vertex = datafile::ShaderBlob_Bytes(Blob("DXBC", false));
     datafile::WriteShdr(w, {pair, std::nullopt, foreign});
-    w.Objt({ObjectOf("obj_shade", {{EVENT_STEP, 0, 0}})});
-    w.Room({SmallRoom("rm_shade", 64, 48, {Placed(100001)})});
+    w.Objt({ObjectOf("obj_shade", events)});
+    datafile::RoomRecord room = SmallRoom("rm_shade", 64, 48, {Placed(100001)});
+    room.colour = 0xFF0000;  // blue
+    if (two_views) {
+      room.views_enabled = true;
+      for (int32_t x : {0, 32}) {
+        datafile::RoomViewRecord view;
+        view.visible = true;
+        view.xview = view.xport = x;
+        view.wview = view.wport = 32;
+        view.hview = view.hport = 48;
+        room.views.push_back(view);
+      }
+    }
+    w.Room({room});
     return WriteGameFile("shaders.win", w.Finish());
   }
 };
@@ -152,6 +227,28 @@ TEST_F(RunnerShadersTest, TheShaderChunkReachesTheBuiltins) {
   EXPECT_EQ(32768, g_buffer_size);
   EXPECT_EQ(1, g_release_vertices);
   EXPECT_TRUE(g_checked_again);
+}
+
+TEST_F(RunnerShadersTest, AssetAndTagBuiltinsFindShaders) {
+  LinkRecord_SetLinkFunction(test_support::LinkRows<kAssetRows>);
+  ASSERT_EQ(Run(WriteGame()), 0);
+  EXPECT_EQ(0, g_index);
+  EXPECT_EQ(10, g_type);
+  EXPECT_EQ(1, g_foreign_index);  // the empty slot takes no index
+  EXPECT_EQ(1, g_tag_added);
+  EXPECT_EQ(std::vector<std::string>{"sh_foreign"}, g_tagged);
+}
+
+TEST_F(RunnerShadersTest, AClearOfOneViewIgnoresTheScriptsShader) {
+  LinkRecord_SetLinkFunction(test_support::LinkRows<kClearRows>);
+  ASSERT_EQ(Run(WriteGame({{EVENT_DRAW, 0, 0}, {EVENT_STEP, 1, 1}}, true)), 0);
+  ASSERT_EQ(g_cleared_screen.size(), size_t(kClearWidth) * kClearHeight);
+  const auto at = [](int32_t x, int32_t y) { return g_cleared_screen[size_t(y) * kClearWidth + x]; };
+  for (int32_t y : {0, 24, 47}) {
+    EXPECT_TRUE(ColoursNear(at(0, y), 0xFF0000FFu, 1)) << std::hex << at(0, y);
+    EXPECT_TRUE(ColoursNear(at(31, y), 0xFF0000FFu, 1)) << std::hex << at(31, y);
+    EXPECT_TRUE(ColoursNear(at(32, y), 0xFFFF0000u, 1)) << std::hex << at(32, y);
+  }
 }
 
 }  // namespace

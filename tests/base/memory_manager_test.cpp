@@ -72,7 +72,14 @@ TEST(MemoryManager, CellsAreZeroedOnlyWhenAsked) {
   auto* q = static_cast<uint8_t*>(Alloc(40, true));
   ASSERT_EQ(p, q);  // the freed cell is the first one handed out again
   for (int i = 0; i < 40; ++i) ASSERT_EQ(q[i], 0) << i;
+  // Not asked: the cell comes back as it was left, but for its first word,
+  // which held the free list's link.
+  std::memset(q, 0xCD, 40);
   MemoryManager::Free(q);
+  auto* r = static_cast<uint8_t*>(Alloc(40, false));
+  ASSERT_EQ(r, q);
+  for (int i = 8; i < 40; ++i) ASSERT_EQ(r[i], 0xCD) << i;
+  MemoryManager::Free(r);
 }
 
 TEST(MemoryManager, FreeingACellParksItInItsPool) {

@@ -326,6 +326,39 @@ TEST_F(DebugCommandsTest, OnlyInstructionStartsOfLoadedCodeTakeABreakpoint) {
   EXPECT_EQ(elsewhere, 0x12345678u);
 }
 
+// Game data goes (a game change frees every code object, then the image):
+// the breakpoints in it go with their code, their words put back first, so
+// the link never writes into freed memory. A second code over the same
+// bytes keeps them.
+TEST_F(DebugCommandsTest, BreakpointsGoWithTheCodeThatHoldsThem) {
+  CCode* kept = Load(Seven());
+  CCode* gone = Load(Seven());
+  const uint64_t gone_at = AddressOf(gone, 0);
+  const uint32_t gone_word = WordIn(gone, 0);
+  const uint32_t kept_word = WordIn(kept, 4);
+  Exchange(BreakpointPacket({{gone_at, 1, ""}, {AddressOf(kept, 4), 1, ""}}, false));
+  ASSERT_EQ(UsedEntries(), 2);
+  ASSERT_EQ(WordIn(gone, 0), DEBUG_BREAK_WORD);  // the game runs with the words in
+
+  auto* shared = new CCode(0);
+  shared->bytecode = new VMBuffer(kept->bytecode->size, 0, 0, kept->bytecode->code);
+  delete shared;
+  EXPECT_EQ(UsedEntries(), 2);  // kept still holds those bytes
+
+  codes_.pop_back();
+  EXPECT_EQ(UsedEntries(), 1);
+  EXPECT_EQ(Debug_FindBreakpoint(gone_at), nullptr);
+  uint32_t restored;
+  std::memcpy(&restored, bytes_.back().data(), 4);
+  EXPECT_EQ(restored, gone_word);
+  // The bytes go too; the link's next pass writes only into live code.
+  bytes_.pop_back();
+  Exchange(Packet(1, {5, 0}));
+  EXPECT_EQ(WordIn(kept, 4), DEBUG_BREAK_WORD);
+  Debug_RemoveBreakpointWords();
+  EXPECT_EQ(WordIn(kept, 4), kept_word);
+}
+
 TEST_F(DebugCommandsTest, TheTableHolds255AndADuplicateKeepsItsCondition) {
   BytecodeBuilder b;
   for (int32_t i = 0; i < 256; ++i) b.Word(kPushImmediate, VM_TYPE_INT, 0, uint32_t(i));

@@ -7,6 +7,8 @@
 
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
+#include "runner/vm/vm_core.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/vm/vm_debug_info.h"
 #include "tests/support/fake_debug_server.h"
@@ -118,6 +120,58 @@ TEST_F(DebugStepTest, StepOutOfAScriptStopsBackInTheCaller) {
   const auto [address, offset] = StepFrom(AddressOf(script_, 0), 2);
   EXPECT_EQ(address, AddressOf(main_, 0));
   EXPECT_EQ(offset, 20u);
+}
+
+}  // namespace
+
+namespace {
+
+void AppendWord(Bytes* bytes, uint32_t word) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&word);
+  bytes->insert(bytes->end(), p, p + 4);
+}
+
+// A watch run while the game stands at a break inside a script call, whose
+// own nested script hits a fatal interpreter error: the watch reads
+// "Unable to evaluate", its frames go with it, and the game goes on from
+// the break with its own frames whole.
+TEST_F(DebugStepTest, AFatalErrorInAWatchLeavesTheStoppedGameWhole) {
+  BytecodeBuilder bad;  // s1: a call of a builtin row that does not exist
+  PushNumber(bad, 1);
+  Discard(bad);
+  Call(bad, 99999, 0);
+  Return(bad);
+  BytecodeBuilder s0;
+  PushNumber(s0, 5);
+  Return(s0);
+  CCode* stop = NewCode(s0);
+  SetScripts({stop, NewCode(bad)});
+
+  BytecodeBuilder watch;  // s1(); 3
+  Call(watch, kScript0 + 1, 0);
+  Discard(watch);
+  PushNumber(watch, 3);
+  const std::vector<uint8_t> code = watch.Bytes();
+  Bytes packet = Packet(10, {1, 77});
+  AppendWord(&packet, 2);
+  packet.push_back('w');
+  packet.push_back(0);
+  AppendWord(&packet, uint32_t(code.size()));
+  packet.insert(packet.end(), code.begin(), code.end());
+  for (int table = 0; table < 4; ++table) AppendWord(&packet, 0);
+
+  server_->incoming.push_back(BreakpointAt(AddressOf(stop, 0)));
+  Debug_Update();
+  server_->socket.sent.clear();
+  server_->later.push_back({packet, Packet(4)});
+  RValue result = Run(main_);
+  EXPECT_EQ(result.real, 3.0);
+  EXPECT_EQ(g_CurrentVMContext, nullptr);
+  ASSERT_EQ(server_->socket.sent.size(), 1u);
+  const Bytes& reply = server_->socket.sent[0];
+  EXPECT_EQ(WordAt(reply, 16), 77u);
+  EXPECT_EQ(WordAt(reply, 20), uint32_t(KIND_STRING));
+  EXPECT_EQ(std::string(reply.begin() + 28, reply.end()), std::string("Unable to evaluate\0", 19));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(ColourTest, MergeRoundsHalvesToEvenAndKeepsLowBytes) {
@@ -18,10 +20,17 @@ TEST(ColourTest, MergeRoundsHalvesToEvenAndKeepsLowBytes) {
       {0x102030, 0x102030, 0.3f, 0x102030},
       {0x0000FF, 0xFF0000, 0.0f, 0x0000FF},
       {0x0000FF, 0xFF0000, 1.0f, 0xFF0000},
+      {0x0000FF, 0xFF0000, 0.5f, 0x800080},
       // t = 2 extrapolates: red 0 - 255 = -255 -> low byte 0x01, blue
       // 2 * 255 = 510 -> 0xFE.
       {0x0000FF, 0xFF0000, 2.0f, 0xFE0001},
       {0xFF000000, 0x00000000, 0.0f, 0x000000},  // top byte ignored, never set
+      // 255e6 is 0xF32FDC0: its low byte is kept.
+      {0x000000, 0x0000FF, 1e6f, 0x0000C0},
+      // Channels that are no number, or beyond any integer type, keep
+      // nothing.
+      {0x0000FF, 0xFF0000, std::numeric_limits<float>::quiet_NaN(), 0x000000},
+      {0x000000, 0x0000FF, 1e30f, 0x000000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Colour_Merge(c.c1, c.c2, c.t), c.expected)

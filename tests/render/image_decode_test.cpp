@@ -259,7 +259,10 @@ TEST(ImageDecodeTest, PngFailuresLogTheirTexts) {
   EXPECT_EQ(w, -1);
   EXPECT_EQ(h, -1);
   EXPECT_EQ(debug.text, "Not a PNGReadPNG :: a PNG error occured");
+  w = h = 0;
   EXPECT_FALSE(PNG_ReadSize(not_png.data(), int32_t(not_png.size()), &w, &h));
+  EXPECT_EQ(w, -1);
+  EXPECT_EQ(h, -1);
 }
 
 }  // namespace

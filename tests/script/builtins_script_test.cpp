@@ -84,7 +84,8 @@ TEST_F(ScriptBuiltinsTest, ExecuteCallsBuiltinRowsDirectly) {
 
 TEST_F(ScriptBuiltinsTest, ExecuteWithoutCalleeIsRefused) {
   for (const char* row : {"script_execute", "script_execute_ext"}) {
-    EXPECT_NE(RaisedMessage([&] { [[maybe_unused]] RValue r = CallRow(row, {}); }), "") << row;
+    EXPECT_EQ(RaisedMessage([&] { [[maybe_unused]] RValue r = CallRow(row, {}); }),
+              std::string(row) + "() - needs the script to run");
   }
   EXPECT_EQ(g_call.count, 0);
 }

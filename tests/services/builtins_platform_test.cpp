@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/network.h"
+#include "platform/os/system_info.h"
 #include "platform/window/window_services.h"
 #include "runner/base/console.h"
 #include "runner/ds/ds_entry.h"
@@ -160,11 +161,14 @@ TEST_F(PlatformBuiltinsTest, VirtualKeysFillTheTableAndRefuseBadHandles) {
 
 bool Connected() { return true; }
 
-TEST_F(PlatformBuiltinsTest, OsInfoHandsOutNoMachineIdentityAndNetworkFollowsTheProbe) {
+TEST_F(PlatformBuiltinsTest, OsInfoGivesTheDeviceIdAndNetworkFollowsTheProbe) {
   const int32_t map = int32_t(CallReal("os_get_info"));
   CDS_Map* info = DsMap_Get(map);
   ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->Size(), 13);
+  // The machine's device id, when it has one.
+  const std::string id = Platform_GetDeviceId();
+  const bool has_id = id != PLATFORM_NO_DEVICE_ID;
+  EXPECT_EQ(info->Size(), has_id ? 13 : 12);
   auto value = [&](const char* name) {
     RValue key;
     RValue_InitString(&key, name);
@@ -172,7 +176,9 @@ TEST_F(PlatformBuiltinsTest, OsInfoHandsOutNoMachineIdentityAndNetworkFollowsThe
     RValue_Free(&key);
     return pair != nullptr ? pair->value : RValue{};
   };
-  EXPECT_EQ(TextOf(value("udid")), "NOT SUPPORTED");
+  if (has_id) {
+    EXPECT_EQ(TextOf(value("udid")), id);
+  }
   for (const char* pointer : {"video_d3d11_device", "video_d3d11_context", "video_d3d11_swapchain",
                               "video_adapter_vendorid"}) {
     EXPECT_EQ(value(pointer).real, 0) << pointer;

@@ -157,7 +157,8 @@ TEST_F(SpriteTableTest, RunTimeSpritesComeFromFilesAndFailuresLeaveTheTableAsItW
   // A JPEG the decoder refuses raises its error and leaves no slot.
   const std::vector<uint8_t> bad_jpeg = {0xFF, 0xD8, 0xFF, 0x89, 'P', 'N', 'G', 0, 0, 0};
   ASSERT_TRUE(LoadSave_WriteSaveFile("bad.jpg", bad_jpeg.data(), int32_t(bad_jpeg.size())));
-  EXPECT_NE(test_support::RaisedMessage([&] { Sprite_Add("bad.jpg", options); }), "");
+  EXPECT_EQ(test_support::RaisedMessage([&] { Sprite_Add("bad.jpg", options); }),
+            "Unsupported marker type 0x89");
   EXPECT_EQ(Sprite_Count(), 1);
   ASSERT_EQ(Sprite_Add("strip.png", options), 1);
   const CSprite* added = Sprite_Get(1);

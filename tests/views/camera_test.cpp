@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
+#include "runner/instances/view_area.h"
 #include "runner/io/buffer.h"
 #include "runner/render/view_projection.h"
+#include "runner/rooms/room.h"
 #include "runner/views/camera_manager.h"
 #include "runner/structs/js_function.h"
 #include "tests/support/collected_test.h"
@@ -205,6 +207,41 @@ TEST_F(CameraTest, ABrokenSaveStopsAtTheFault) {
     EXPECT_EQ(g_CameraManager.GetCamera(0) != nullptr, c.id_at < 0) << "the cameras before stay";
     EXPECT_EQ(g_CameraManager.GetCamera(2), nullptr);
     EXPECT_EQ(g_CameraManager.GetCamera(9), nullptr);
+  }
+}
+
+// The boundary events read a view's area from its camera in the newer
+// mode and from the view's own values in the older one: both give the same
+// quadrilateral, corner for corner, rotated or not.
+TEST_F(CameraTest, ACamerasAreaIsTheAreaItsViewValuesGive) {
+  const struct {
+    float x, y, w, h, angle;
+  } cases[] = {{0, 0, 320, 240, 30}, {100, 50, 200, 100, 45}, {-40, 10, 64, 48, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    RoomView view{};
+    view.xview = c.x;
+    view.yview = c.y;
+    view.wview = c.w;
+    view.hview = c.h;
+    view.angle = c.angle;
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->x = c.x;
+    camera->y = c.y;
+    camera->width = c.w;
+    camera->height = c.h;
+    camera->angle = c.angle;
+    camera->BuildOrthoMatrices(c.x + c.w / 2, c.y + c.h / 2);
+    const ViewArea from_camera = ViewArea_FromMatrix(camera->inverse_view_projection.m);
+    const ViewArea from_view = ViewArea_FromView(view);
+    EXPECT_EQ(from_camera.rotation, -1.0f);
+    for (int32_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(from_camera.corner_x[k], from_view.corner_x[k], 0.01f) << k;
+      EXPECT_NEAR(from_camera.corner_y[k], from_view.corner_y[k], 0.01f) << k;
+    }
+    // The centre is inside, a point beyond the farthest corner outside.
+    EXPECT_FALSE(ViewArea_PointOutside(from_camera, c.x + c.w / 2, c.y + c.h / 2));
+    EXPECT_TRUE(ViewArea_PointOutside(from_camera, c.x + c.w / 2, c.y + c.h / 2 + c.w + c.h));
   }
 }
 

@@ -123,18 +123,19 @@ TEST_P(UnwindTest, ItemsAnInstructionTookAreReleasedWhenItRaises) {
   locals_->slots[2] = ObjectValue(JS_NewNativeFunction(Fail, 1, false));
   const struct {
     const char* what;
+    const char* message;
     std::function<void(BytecodeBuilder&)> emit;
   } cases[] = {
-      {"sub", [](BytecodeBuilder& b) {
+      {"sub", "unable to convert string \"not a number\" to float", [](BytecodeBuilder& b) {
          LoadLocal(b, 0);
          LoadLocal(b, 1);
          b.Word(kSub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE);
        }},
-      {"builtin", [&](BytecodeBuilder& b) {
+      {"builtin", "fail", [&](BytecodeBuilder& b) {
          LoadLocal(b, 0);
          Call(b, fail, 1);
        }},
-      {"native function", [](BytecodeBuilder& b) {
+      {"native function", "fail", [](BytecodeBuilder& b) {
          LoadLocal(b, 0);  // the argument
          LoadLocal(b, 2);  // self: the function itself
          LoadLocal(b, 2);  // the callee
@@ -148,7 +149,7 @@ TEST_P(UnwindTest, ItemsAnInstructionTookAreReleasedWhenItRaises) {
     BytecodeBuilder b;
     c.emit(b);
     Discard(b);
-    EXPECT_NE(RaisedBy(b), "");
+    EXPECT_EQ(RaisedBy(b), c.message);
     EXPECT_EQ(left->ref_count, 1);
     EXPECT_EQ(right->ref_count, 1);
   }

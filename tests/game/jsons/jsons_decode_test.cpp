@@ -2,6 +2,8 @@
 // exact parse errors with their character positions, the nesting bound,
 // and no work buffer left after any failure.
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
@@ -176,11 +178,16 @@ TEST_F(JsonsDecodeTest, NestingIsBoundedAtTheOpeningBracketPosition) {
 }
 
 TEST_F(JsonsDecodeTest, TrailingTextAfterTheFirstValueIsIgnored) {
-  for (const char* text : {"[1]]", "{} {}", "\"a\" x"}) {
-    RValue value = Call(Jsons_Decode, {Str(text)});
-    EXPECT_NE(RValue_Kind(&value), KIND_UNDEFINED) << text;
-    RValue_Free(&value);
-  }
+  // Each text decodes to what its first value alone decodes to.
+  const std::pair<const char*, const char*> cases[] = {
+      {"[1]]", "[1]"}, {"{} {}", "{}"}, {"\"a\" x", "\"a\""}};
+  const auto encoded = [&](const char* text) {
+    RValue json = Call(Jsons_Encode, {Call(Jsons_Decode, {Str(text)})});
+    std::string out = TextOf(json);
+    RValue_Free(&json);
+    return out;
+  };
+  for (const auto& [text, alone] : cases) EXPECT_EQ(encoded(text), encoded(alone)) << text;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(JsonsExceptionTest, TextForms) {
   // Without arguments the description is undefined, and `+` refuses it.
   RValue empty = New(jsons_fn::parse_exception, {});
   EXPECT_EQ(RValue_Kind(empty.obj->GetMemberSlot(jsons_id::kPos)), KIND_UNDEFINED);
-  EXPECT_NE(RaisedMessage([&] { Text(*this, empty); }), "");
+  EXPECT_EQ(RaisedMessage([&] { Text(*this, empty); }), "unable to add undefined to a string");
 }
 
 // Test stand-in for a replaced toString.
