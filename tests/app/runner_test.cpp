@@ -43,6 +43,7 @@
 #include "runner/script/code_constant.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/small_game.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/virtual_joystick.h"
@@ -467,6 +468,11 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
 // tables: the room, and what a frame made through the builtin rows.
 TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
   const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  std::filesystem::create_directories(area);
+  const std::vector<uint8_t> png = test_support::WhitePng(4);
+  std::ofstream(area / "w.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   static int32_t maps = 0;  // start-up keeps maps of its own
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep != 1) return;
@@ -478,6 +484,8 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
     CallReal("ds_map_create");
     CallReal("buffer_create", {Real(16), Real(1), Real(1)});
     CallReal("part_type_create");
+    CallReal("part_system_create");
+    CallReal("sprite_add", {String("w.png"), Real(1), Real(0), Real(0), Real(0), Real(0)});
     CallReal("mp_grid_create", {Real(0), Real(0), Real(4), Real(4), Real(8), Real(8)});
     maps = DsTable_LiveCount(DsTable_Of(DS_KIND_MAP));
     RValue done = test_support::CallRow("debug_event", {String("ResourceCounts")});
@@ -491,9 +499,26 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
                                   std::string("DS Stacks: 0\n"), std::string("MP Grids: 1\n"),
                                   std::string("Instances: 0\n"),
                                   std::string("Buffers: 1\n"), std::string("Rooms: 1\n"),
-                                  std::string("Particle Types: 1\n")}) {
+                                  std::string("Particle Types: 1\n"),
+                                  std::string("Sprites: 1\n"),
+                                  std::string("Particle Systems: 1\n")}) {
     EXPECT_NE(text.find("\n" + line), std::string::npos) << line << text;
   }
+}
+
+// Without a save area (no data folder to put it in) the gamepads start
+// quietly: the mapping file they look for is no name to refuse.
+TEST_F(RunnerTest, WithoutASaveAreaTheMappingFileIsNotRefused) {
+  const std::string game = WriteGame("game.win", 0);
+  test_support::ScopedEnv no_data_home{"XDG_DATA_HOME", nullptr};
+  test_support::ScopedEnv no_home{"HOME", nullptr};
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep == 1) Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  const std::string text = FileText(debug) + FileText(out);
+  EXPECT_NE(text.find("not allowing"), std::string::npos) << "the save area is refused: " << text;
+  EXPECT_EQ(text.find("gamecontrollerdb"), std::string::npos) << text;
 }
 
 // The legacy highscore table is read from the save area as the builtins are
