@@ -22,6 +22,7 @@
 #include "platform/window/window_input.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
+#include "runner/data/options.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -39,6 +40,7 @@
 #include "runner/io/socket_table.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
+#include "runner/render/view_projection.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
 #include "tests/support/builtin_call.h"
@@ -504,6 +506,52 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
                                   std::string("Particle Systems: 1\n")}) {
     EXPECT_NE(text.find("\n" + line), std::string::npos) << line << text;
   }
+}
+
+// A surface copied onto another is drawn through the plain 2-D view, which
+// records its orthographic projection with the near and far planes.
+TEST_F(RunnerTest, ASurfaceCopyRecordsItsOrthographicProjection) {
+  const std::string game = WriteGame("game.win", 0);
+  static LayerProjection before, after;
+  before = after = LayerProjection{};
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    using test_support::CallReal;
+    using test_support::Real;
+    const double source = CallReal("surface_create", {Real(8), Real(8)});
+    const double target = CallReal("surface_create", {Real(8), Real(8)});
+    before = g_LayerProjection;
+    RValue done = test_support::CallRow("surface_copy",
+                                        {Real(target), Real(0), Real(0), Real(source)});
+    RValue_Free(&done);
+    after = g_LayerProjection;
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  EXPECT_FALSE(before.orthographic);
+  EXPECT_TRUE(after.orthographic);
+  EXPECT_EQ(after.near_plane, 1.0f);
+  EXPECT_EQ(after.far_plane, 32000.0f);
+}
+
+// The orientation keys of "options.ini" beside the game reach the options
+// the platform is handed; os_lock_orientation answers 0.
+TEST_F(RunnerTest, TheOptionsFilesOrientationKeysAreRead) {
+  const std::string game = WriteGame("game.win", 0);
+  std::ofstream(folder.path() / "options.ini")
+      << "[DEFAULT]\nOrientLandscape=False\nOrientPortraitFlipped=0\n";
+  static std::vector<double> seen;
+  seen.clear();
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    const GameOptions& o = g_GameOptions;
+    seen = {double(o.orient_landscape), double(o.orient_landscape_flipped),
+            double(o.orient_portrait), double(o.orient_portrait_flipped),
+            test_support::CallReal("os_lock_orientation", {test_support::Real(1)})};
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  EXPECT_EQ(seen, (std::vector<double>{0, 1, 1, 0, 0}));
 }
 
 // Without a save area (no data folder to put it in) the gamepads start
