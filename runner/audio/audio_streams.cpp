@@ -16,7 +16,6 @@
 
 namespace {
 
-
 char* CopyText(const char* text) {
   const size_t n = std::strlen(text) + 1;
   auto* copy = static_cast<char*>(MM_Alloc(n));

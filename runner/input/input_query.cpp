@@ -93,7 +93,7 @@ PlatDialogContent InputQuery_Content(int32_t kind, bool modal) {
   DialogLayout layout{};
   if (kind == PLAT_DIALOG_INPUT) {
     layout = InputQuery_InputLayout();
-    static constexpr int32_t kBelow[] = {1, 2, INPUTQUERY_EDIT};
+    static constexpr int32_t kBelow[] = {INPUTQUERY_OK, INPUTQUERY_CANCEL, INPUTQUERY_EDIT};
     InputQuery_FitDialogToText(&layout, content.text.c_str(), INPUTQUERY_PROMPT, 1, kBelow, 3);
   } else if (kind == PLAT_DIALOG_QUESTION) {
     layout = InputQuery_QuestionLayout();

@@ -1,6 +1,7 @@
 // The dialogs' layouts and their fitting to the prompt's lines.
 #include "runner/input/input_query_fit.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runner/base/utf8.h"
@@ -9,6 +10,8 @@ namespace {
 
 constexpr int32_t kCharWidth = 4;
 constexpr int32_t kLineHeight = 8;
+// No screen shows more; the sizes stay in range whatever the prompt holds.
+constexpr int32_t kMaxLines = 100000;
 
 DialogControl* Find(DialogLayout* dialog, int32_t id) {
   for (int32_t i = 0; i < dialog->control_count; ++i) {
@@ -45,8 +48,8 @@ int32_t WrappedLines(const std::u32string& line, int32_t columns) {
 
 DialogLayout InputQuery_InputLayout() {
   return {319, 74,
-          {{1, 205, 53, 50, 14},
-           {2, 262, 53, 50, 14},
+          {{1, 205, 53, 50, 14},  // OK
+           {2, 262, 53, 50, 14},  // Cancel
            {INPUTQUERY_EDIT, 17, 27, 282, 14},
            {INPUTQUERY_PROMPT, 17, 16, 248, 8}},
           4};
@@ -54,7 +57,9 @@ DialogLayout InputQuery_InputLayout() {
 
 DialogLayout InputQuery_QuestionLayout() {
   return {319, 74,
-          {{1066, 60, 53, 50, 14}, {1067, 211, 53, 50, 14}, {INPUTQUERY_QUESTION_TEXT, 17, 16, 286, 30}},
+          {{1066, 60, 53, 50, 14},  // Yes
+           {1067, 211, 53, 50, 14},  // No
+           {INPUTQUERY_QUESTION_TEXT, 17, 16, 286, 30}},
           3};
 }
 
@@ -71,7 +76,7 @@ int32_t InputQuery_FitDialogToText(DialogLayout* dialog, const char* text,
     const uint32_t c = UTF8_DecodeChar(&cursor);
     if (c != U'\n') line += char32_t(c);
     if (c == U'\n' || *cursor == '\0') {
-      n += WrappedLines(line, columns) + 1;
+      n = std::min(n + WrappedLines(line, columns) + 1, kMaxLines);
       line.clear();
     }
   }

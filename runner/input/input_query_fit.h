@@ -30,11 +30,11 @@ DialogLayout InputQuery_QuestionLayout();
 
 // Fits the dialog to the text: n lines, each a line of the text (ended by a
 // line feed, which belongs to it) word-wrapped in the text control's width
-// and counted as its wrapped lines plus one; the text control becomes n
-// lines high, the dialog grows by the difference and the listed controls
-// move by it. Alignment 1 centres the lines, 0 aligns them left; it does not
-// change the height. Returns the last move's result: 1, or 0 when the text
-// control or the last listed control is missing.
+// and counted as its wrapped lines plus one (n at most 100000); the text
+// control becomes n lines high, the dialog grows by the difference and the
+// listed controls move by it. Alignment 1 centres the lines, 0 aligns them
+// left; it does not change the height. Returns the last move's result: 1,
+// or 0 when the text control or the last listed control is missing.
 int32_t InputQuery_FitDialogToText(DialogLayout* dialog, const char* text,
                                    int32_t text_control, int32_t alignment,
                                    const int32_t* control_ids, int32_t control_count);

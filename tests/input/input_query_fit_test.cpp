@@ -33,6 +33,7 @@ TEST(InputQueryFit, ThePromptsLinesSetTheTextHeightAndMoveTheControlsBelow) {
       {wraps, 3},                 // two wrapped lines
       {std::string(70, 'w'), 2},  // a word wider than the line stays whole
       {"\xC3\xA9t\xC3\xA9", 2},   // characters, not bytes
+      {std::string(300000, '\n'), 100000},  // sizes stay in range
   };
   for (const auto& c : cases) {
     DialogLayout layout = InputQuery_InputLayout();
