@@ -37,6 +37,9 @@ struct PlatDialogContent {
   std::string default_password;  // login
   std::string directory;         // file dialogs: the starting folder
   std::vector<PlatFileFilter> filters;
+  // The size the dialog was fitted to, in pixels; 0: the back end's own.
+  int32_t width = 0;
+  int32_t height = 0;
 };
 
 // Wipes its password (and the text of a login) when it goes.

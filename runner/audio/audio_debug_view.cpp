@@ -12,6 +12,7 @@
 #include "runner/audio/ogg_sync_group.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/mutex.h"
+#include "runner/script/debugger_state.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ bool SlotInUse(int32_t source_name) {
 }  // namespace
 
 bool Audio_DebugViewsShown() {
-  return (g_Audio.debug_flags & (kAudioDebugSources | kAudioDebugSyncGroup)) != 0;
+  return (DebugOverlayFlags & (DEBUG_OVERLAY_AUDIO | DEBUG_OVERLAY_AUDIO_CHANNELS)) != 0;
 }
 
 void Audio_DrawDebugViews(const AudioOverlayCanvas& canvas) {
-  if ((g_Audio.debug_flags & kAudioDebugSources) != 0) Audio_DrawSourceView(canvas);
-  if ((g_Audio.debug_flags & kAudioDebugSyncGroup) != 0) Audio_DebugDraw(canvas);
+  if ((DebugOverlayFlags & DEBUG_OVERLAY_AUDIO) != 0) Audio_DrawSourceView(canvas);
+  if ((DebugOverlayFlags & DEBUG_OVERLAY_AUDIO_CHANNELS) != 0) Audio_DebugDraw(canvas);
 }
 
 void Audio_DrawSourceView(const AudioOverlayCanvas& canvas) {

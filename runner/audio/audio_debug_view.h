@@ -14,10 +14,10 @@ struct AudioOverlayCanvas {
   float line_height;
 };
 
-constexpr int32_t kAudioDebugSources = 0x10;
-constexpr int32_t kAudioDebugSyncGroup = 0x20;
-
-// A view is switched on.
+// A view is switched on: DEBUG_OVERLAY_AUDIO (the sources) or
+// DEBUG_OVERLAY_AUDIO_CHANNELS (the sync group) in the overlay's flag word,
+// set by audio_debug, audio_sync_group_debug, "-audiodebug" and the
+// overlay's menu.
 bool Audio_DebugViewsShown();
 // The views the debug flags ask for: the sources first, then the group.
 void Audio_DrawDebugViews(const AudioOverlayCanvas& canvas);

@@ -21,7 +21,6 @@ constexpr AudioState kFreshState = {
     .sources = nullptr,
     .voice_limit = 127,
     .next_voice_id = kAudioFirstVoiceId + 1,
-    .debug_flags = 2,
     .sounds = {},
     .names = {},
     .buffer_sounds = {},

@@ -32,7 +32,6 @@ struct AudioState {
   int32_t* sources;  // source name of voice slot i
   int32_t voice_limit;
   int32_t next_voice_id;
-  int32_t debug_flags;
   AudioTable<SoundAsset> sounds;  // the game data's, index = id
   AudioTable<char> names;         // parallel to sounds
   AudioTable<SoundAsset> buffer_sounds;

@@ -13,6 +13,7 @@
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/script/debugger_state.h"
 
 namespace {
 
@@ -319,4 +320,5 @@ void Audio_SetChannelCount(int32_t n) {
   Audio_CreateSources(count);
 }
 
-void Audio_SetDebug(bool on) { g_Audio.debug_flags = on ? 16 : 0; }
+// The overlay's whole flag word: every other view goes off.
+void Audio_SetDebug(bool on) { DebugOverlayFlags = on ? DEBUG_OVERLAY_AUDIO : 0; }

@@ -12,10 +12,9 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/load_save.h"
+#include "runner/script/debugger_state.h"
 
 namespace {
-
-constexpr int32_t kSyncGroupDebugFlag = 32;
 
 char* CopyText(const char* text) {
   const size_t n = std::strlen(text) + 1;
@@ -119,6 +118,6 @@ bool Audio_SyncGroupIsPlaying(int32_t group) {
 }
 
 void Audio_SyncGroupDebug(int32_t group) {
-  g_Audio.debug_flags = group == -1 ? 0 : kSyncGroupDebugFlag;
+  DebugOverlayFlags = group == -1 ? 0 : DEBUG_OVERLAY_AUDIO_CHANNELS;
   g_OggAudio.SetDebugSyncGroup(group);
 }

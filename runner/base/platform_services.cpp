@@ -81,7 +81,7 @@ int32_t Platform_GetDeviceType() { return -1; }
 int32_t Platform_GetCPUDetails() { return 0; }
 int32_t Platform_LeaveRating() { return 0; }
 void Platform_SetPowerSave() {}
-void Platform_SetOrientationLock(int32_t, int32_t, int32_t) {}
+void Platform_SetOrientationLock(bool, bool, bool, bool) {}
 int32_t Platform_GetOrientation() { return 0; }
 void Platform_OSConstantsHook() {}
 void Platform_TickHook() {}

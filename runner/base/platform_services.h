@@ -40,7 +40,8 @@ int32_t Platform_GetDeviceType();  // -1
 int32_t Platform_GetCPUDetails();  // 0
 int32_t Platform_LeaveRating();    // 0
 void Platform_SetPowerSave();
-void Platform_SetOrientationLock(int32_t allow_landscape, int32_t allow_portrait, int32_t locked);
+void Platform_SetOrientationLock(bool landscape, bool portrait, bool landscape_flipped,
+                                 bool portrait_flipped);
 int32_t Platform_GetOrientation();  // 0
 void Platform_OSConstantsHook();
 void Platform_TickHook();

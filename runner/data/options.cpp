@@ -7,6 +7,7 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/error_report.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/platform_services.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save.h"
@@ -184,6 +185,27 @@ void Options_ReadIni(IniFile* document) {
   if (document->FindKey("DEFAULT", "Trace") != nullptr) {
     g_GameOptions.trace = document->ReadInt("DEFAULT", "Trace", 0) != 0;
   }
+  const struct {
+    const char* key;
+    bool* value;
+  } orientations[] = {
+      {"OrientLandscape", &g_GameOptions.orient_landscape},
+      {"OrientLandscapeFlipped", &g_GameOptions.orient_landscape_flipped},
+      {"OrientPortrait", &g_GameOptions.orient_portrait},
+      {"OrientPortraitFlipped", &g_GameOptions.orient_portrait_flipped},
+  };
+  for (const auto& o : orientations) {
+    if (document->FindKey("DEFAULT", o.key) == nullptr) continue;
+    const char* text = document->ReadString("DEFAULT", o.key, "");
+    if (std::strcmp(text, "True") == 0 || std::strcmp(text, "False") == 0) {
+      *o.value = text[0] == 'T';
+    } else {
+      *o.value = document->ReadInt("DEFAULT", o.key, 0) != 0;
+    }
+  }
+  Platform_SetOrientationLock(g_GameOptions.orient_landscape, g_GameOptions.orient_portrait,
+                              g_GameOptions.orient_landscape_flipped,
+                              g_GameOptions.orient_portrait_flipped);
 }
 
 void String_AssignTrimmed(char** slot, const char* text) {

@@ -18,6 +18,11 @@ struct GameOptions {
   // From "options.ini" (and the command line's switches of the same name).
   bool debug_mode = false;
   bool trace = false;
+  // The screen orientations the game accepts; handed to the platform.
+  bool orient_landscape = true;
+  bool orient_landscape_flipped = true;
+  bool orient_portrait = true;
+  bool orient_portrait_flipped = true;
 
   bool show_cursor = true;
   int32_t window_colour = 0xFFFFFF;
@@ -48,8 +53,10 @@ extern void (*g_OptionsIniOpened)(IniFile* document);
 // whose version is not 2 sets nothing and is not a fault (true); a body too
 // short for its form or its constants is reported (false).
 bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length);
-// Section "DEFAULT": "Debug" and "Trace" (decimal integers, non-zero = on);
-// an absent key leaves its value.
+// Section "DEFAULT": "Debug" and "Trace" (decimal integers, non-zero = on)
+// and the four orientation keys ("True", "False", else a decimal integer),
+// which then go to Platform_SetOrientationLock; an absent key leaves its
+// value.
 void Options_ReadIni(IniFile* document);
 // Frees the constant list.
 void Options_Free();

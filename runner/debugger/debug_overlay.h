@@ -12,9 +12,6 @@
 // Bits of the flag word besides DEBUG_OVERLAY_SHOWN (bars and frame rate).
 constexpr uint32_t DEBUG_OVERLAY_MENU = 1;
 constexpr uint32_t DEBUG_OVERLAY_UNLOCKED = 8;
-// Views of the audio front end.
-constexpr uint32_t DEBUG_OVERLAY_AUDIO = 0x10;
-constexpr uint32_t DEBUG_OVERLAY_AUDIO_CHANNELS = 0x20;
 
 // At display start: the font, no bars open.
 void DebugOverlay_Init();

@@ -51,8 +51,7 @@ REAL_QUERY(F_WindowMouseGetY, Window_GetMouseY())
 REAL_QUERY(F_WindowViewsMouseGetX, Window_GetDeviceMouseRoomX(0))
 REAL_QUERY(F_WindowViewsMouseGetY, Window_GetDeviceMouseRoomY(0))
 REAL_QUERY(F_WindowGetFullscreen, Window_GetFullscreen() ? 1 : 0)
-// Nothing hides the window on this platform.
-REAL_QUERY(F_WindowGetVisible, 1)
+REAL_QUERY(F_WindowGetVisible, g_WindowControl.visible ? 1 : 0)
 // Window styles are the window layer's own; these rows answer 0.
 REAL_QUERY(F_Zero, 0)
 #undef REAL_QUERY

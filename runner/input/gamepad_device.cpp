@@ -25,13 +25,16 @@ GamepadDevice** g_Gamepads = nullptr;
 namespace {
 
 constexpr int32_t kSystemEvent = 75;
+// The tag the pads' allocations are reported under.
+constexpr const char* kTag = "Files/IO/Gamepad_Class";
 constexpr uint64_t kPollsStandardPads = uint64_t(1) << 2;
 
 PadSystem* g_system = nullptr;
 
 template <typename T>
 T* NewArray(int32_t n) {
-  return n > 0 ? static_cast<T*>(MM_Alloc(size_t(n) * sizeof(T))) : nullptr;
+  return n > 0 ? static_cast<T*>(MemoryManager::Alloc(size_t(n) * sizeof(T), kTag, __LINE__, true))
+               : nullptr;
 }
 
 // Grown entries start at 0.
@@ -261,7 +264,8 @@ int32_t Gamepad_SlotOf(const GamepadDevice* pad) {
 void Gamepad_SetCount(int32_t n) {
   DebugOutputConsole->Output("Attempting to set gamepadcount to %d\n", n);
   if (n < 0 || n == g_GamepadCount) return;
-  auto** grown = static_cast<GamepadDevice**>(MM_Alloc(size_t(n) * sizeof(GamepadDevice*) + 1));
+  auto** grown = static_cast<GamepadDevice**>(
+      MemoryManager::Alloc(size_t(n) * sizeof(GamepadDevice*) + 1, kTag, __LINE__, true));
   for (int32_t i = 0; i < n && i < g_GamepadCount; ++i) grown[i] = g_Gamepads[i];
   MM_Free(g_Gamepads);
   g_Gamepads = grown;

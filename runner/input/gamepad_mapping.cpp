@@ -13,6 +13,7 @@
 #include "runner/base/text_util.h"
 #include "runner/input/gamepad_device.h"
 #include "runner/io/load_save.h"
+#include "runner/io/save_area.h"
 
 int32_t g_GamepadPlatformCode = GAMEPAD_PLATFORM_LINUX;
 GamepadMapping* g_GamepadMappings = nullptr;
@@ -206,10 +207,12 @@ void Gamepad_AddMapping(GamepadMapping* mapping) {
   g_GamepadMappings = mapping;
 }
 
-int32_t Gamepad_LoadMappingFile(const char* name) {
+namespace {
+
+int32_t LoadMappings(const char* name, bool save_area) {
   int32_t size = 0;
   uint8_t* bytes = nullptr;
-  if (LoadSave_SaveFileExists(name)) {
+  if (save_area && LoadSave_SaveFileExists(name)) {
     bytes = LoadSave_ReadSaveFile(name, &size, LOADSAVE_TEXT_FILE_LIMIT);
   } else if (LoadSave_BundleFileExists(name)) {
     bytes = LoadSave_ReadBundleFile(name, &size, LOADSAVE_TEXT_FILE_LIMIT);
@@ -220,9 +223,15 @@ int32_t Gamepad_LoadMappingFile(const char* name) {
   return added;
 }
 
+}  // namespace
+
+int32_t Gamepad_LoadMappingFile(const char* name) { return LoadMappings(name, true); }
+
 void Gamepad_LoadMappingDatabase() {
   Gamepad_ParseMappings(g_GamepadBuiltinMappings, g_GamepadBuiltinMappingsLength);
-  Gamepad_LoadMappingFile("gamecontrollerdb.txt");
+  // The file is optional: a run without a save area looks for it beside the
+  // game only, rather than have the sandbox refuse a name nobody gave.
+  LoadMappings("gamecontrollerdb.txt", GetSavePrePend()[0] != '\0');
   char* env = Platform_GetEnv("SDL_GAMECONTROLLERCONFIG");
   if (env == nullptr) return;
   GamepadMapping* m = Gamepad_ParseMapping(env);

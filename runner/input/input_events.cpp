@@ -9,6 +9,7 @@
 #include "runner/input/gestures.h"
 #include "runner/input/input_services.h"
 #include "runner/input/input_state.h"
+#include "runner/input/window_control.h"
 #include "runner/input/window_convert.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/frame_state.h"
@@ -142,6 +143,7 @@ void IO_PerformKeyboardEvents() {
 
 void IO_PerformMouseEvents() {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_MOUSE);
+  if (!g_WindowControl.visible) return;
   Gesture_Update();
   g_RoomMouseX = Window_GetDeviceMouseRoomX(0);
   g_RoomMouseY = Window_GetDeviceMouseRoomY(0);

@@ -10,6 +10,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/input/async_dialogs.h"
+#include "runner/input/input_query_fit.h"
 
 InputQueryState g_InputQueryState;
 
@@ -88,6 +89,22 @@ PlatDialogContent InputQuery_Content(int32_t kind, bool modal) {
   content.text = s.text != nullptr ? s.text : "";
   content.default_text = s.answer;
   content.default_password = s.second;
+  // The two dialogs grow or shrink to their text as their resources would.
+  DialogLayout layout{};
+  if (kind == PLAT_DIALOG_INPUT) {
+    layout = InputQuery_InputLayout();
+    static constexpr int32_t kBelow[] = {INPUTQUERY_OK, INPUTQUERY_CANCEL, INPUTQUERY_EDIT};
+    InputQuery_FitDialogToText(&layout, content.text.c_str(), INPUTQUERY_PROMPT, 1, kBelow, 3);
+  } else if (kind == PLAT_DIALOG_QUESTION) {
+    layout = InputQuery_QuestionLayout();
+    static constexpr int32_t kBelow[] = {INPUTQUERY_YES, INPUTQUERY_NO};
+    InputQuery_FitDialogToText(&layout, content.text.c_str(), INPUTQUERY_QUESTION_TEXT, 1,
+                               kBelow, 2);
+  } else {
+    return content;
+  }
+  content.width = InputQuery_UnitsToPixelsX(layout.width);
+  content.height = InputQuery_UnitsToPixelsY(layout.height);
   return content;
 }
 

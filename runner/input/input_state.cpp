@@ -140,18 +140,32 @@ void IO_StartStep() {
 void IO_CommitPending() {
   MouseDevice& mouse = g_mouse[0];
   if (g_first_commit) {
-    g_pending.last_char = g_current.last_char;
-    std::memcpy(g_pending.string, g_current.string, sizeof g_pending.string);
-    g_pending.last_key = g_current.last_key;
-    g_pending.key = g_current.key;
-    std::memcpy(g_pending.down, g_current.down, sizeof g_pending.down);
-    std::memcpy(g_pending.pressed, g_current.pressed, sizeof g_pending.pressed);
-    std::memcpy(g_pending.released, g_current.released, sizeof g_pending.released);
-    const int32_t x = g_pending_mouse.x;
-    const int32_t y = g_pending_mouse.y;
-    g_pending_mouse = mouse;
-    g_pending_mouse.x = x;
-    g_pending_mouse.y = y;
+    // What scripts set before the first step carries over into it, but
+    // without losing what the player did meanwhile: a press or a typed
+    // character since start-up wins over the value it would replace.
+    auto keep = [](int32_t& pending, int32_t current) {
+      if (pending == 0) pending = current;
+    };
+    keep(g_pending.last_char, g_current.last_char);
+    if (g_pending.string[0] == 0) {
+      std::memcpy(g_pending.string, g_current.string, sizeof g_pending.string);
+    }
+    keep(g_pending.last_key, g_current.last_key);
+    keep(g_pending.key, g_current.key);
+    for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
+      g_pending.down[k] |= g_current.down[k];
+      g_pending.pressed[k] |= g_current.pressed[k];
+      g_pending.released[k] |= g_current.released[k];
+    }
+    keep(g_pending_mouse.last_button, mouse.last_button);
+    keep(g_pending_mouse.button, mouse.button);
+    for (int32_t b = 0; b < 3; ++b) {
+      g_pending_mouse.down[b] |= mouse.down[b];
+      g_pending_mouse.pressed[b] |= mouse.pressed[b];
+      g_pending_mouse.released[b] |= mouse.released[b];
+    }
+    g_pending_mouse.wheel_up |= mouse.wheel_up;
+    g_pending_mouse.wheel_down |= mouse.wheel_down;
     // The string taken over sets the length the character handler goes on
     // from, or characters would land past its end.
     g_string_length = 0;

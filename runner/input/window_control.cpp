@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr WindowControlState kStart = {0, 0xFF000000u, -1, -1, -1, -1, false};
+constexpr WindowControlState kStart = {0, 0xFF000000u, -1, -1, -1, -1, false, true};
 constexpr int32_t kMaxOutputs = 16;
 
 struct CursorRow {

@@ -10,6 +10,9 @@ struct WindowControlState {
   uint32_t colour;  // ARGB, alpha always 0xFF
   int32_t min_width, min_height, max_width, max_height;  // -1 no limit
   bool window_changed;
+  // window_get_visible answers it and the mouse stage runs only while it is
+  // set; nothing on this platform clears it.
+  bool visible;
 };
 extern WindowControlState g_WindowControl;
 

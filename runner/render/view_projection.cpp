@@ -13,6 +13,7 @@
 
 ViewState g_ViewState;
 bool ViewCullingOff = false;
+LayerProjection g_LayerProjection;
 
 namespace {
 
@@ -114,4 +115,5 @@ void GR_D3D_UpdateViewBounds() {
 void ViewState_Reset() {
   g_ViewState = ViewState{};
   ViewCullingOff = false;
+  g_LayerProjection = LayerProjection{};
 }

@@ -18,6 +18,14 @@ extern ViewState g_ViewState;
 // rectangle (set by the drawing pass and the surface stack around drawings
 // that must never be culled).
 extern bool ViewCullingOff;
+// The projection the plain 2-D view of a surface copy last set: orthographic,
+// with its near and far planes (the room views leave it alone).
+struct LayerProjection {
+  bool orthographic = false;
+  float near_plane = 0.0f;
+  float far_plane = 0.0f;
+};
+extern LayerProjection g_LayerProjection;
 
 void GR_D3D_SetViewProjection(float x, float y, float width, float height, float angle);
 void GR_D3D_SetViewArea(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -71,5 +71,9 @@ const DebugMessage* Debug_GetMessage(int32_t index);
 void Debug_ClearMessages();
 
 // Read by the on-screen debug overlay; the bit DEBUG_OVERLAY_SHOWN shows it.
+// The audio's two views are bits of the same word: audio_debug and
+// audio_sync_group_debug write it whole.
 constexpr uint32_t DEBUG_OVERLAY_SHOWN = 2;
+constexpr uint32_t DEBUG_OVERLAY_AUDIO = 0x10;
+constexpr uint32_t DEBUG_OVERLAY_AUDIO_CHANNELS = 0x20;
 extern uint32_t DebugOverlayFlags;

@@ -11,6 +11,7 @@
 #include "runner/base/platform_services.h"
 #include "runner/base/timing.h"
 #include "runner/data/game_header.h"
+#include "runner/data/options.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -82,8 +83,11 @@ void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc
 }
 
 void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const int32_t locked = Arg_GetInt32(args, 0);
-  Platform_SetOrientationLock(1, 1, locked);
+  // Locking keeps the orientations the game accepts.
+  Arg_GetInt32(args, 0);
+  Platform_SetOrientationLock(g_GameOptions.orient_landscape, g_GameOptions.orient_portrait,
+                              g_GameOptions.orient_landscape_flipped,
+                              g_GameOptions.orient_portrait_flipped);
   Real(result, Platform_GetOrientation());
 }
 

@@ -278,3 +278,14 @@ void CFontBL::FreeTexture() {
   if (texture_id >= 0) GR_Texture_Free(texture_id);
   texture_id = -1;
 }
+
+void CFontBL::MakeAlphaTexture() {
+  FreeTexture();
+  // Without the image there is nothing to upload: a texture of no pixels
+  // would only be freed again with the font.
+  if (sprite >= 0 || name == nullptr || name[0] == '\0' || coverage == nullptr || page_width <= 0 ||
+      page_height <= 0) {
+    return;
+  }
+  texture_id = GR_Texture_CreateFromAlpha(page_width, page_height, coverage);
+}

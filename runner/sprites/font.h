@@ -110,6 +110,10 @@ class CFontBL {
   // The page entry's address when there is one, else the texture id.
   int64_t GetTexture() const;
   void FreeTexture();
+  // The font's texture made again from its coverage image (page width x
+  // page height alpha bytes): none for a sprite font, a font without a
+  // name or without the image.
+  void MakeAlphaTexture();
 
   // One line of code points from the pen position; colours 0xBBGGRR,
   // angles in degrees. Missing glyphs are skipped without advancing.

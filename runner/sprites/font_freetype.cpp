@@ -275,4 +275,5 @@ void CFontBL::InitFromFile(const char* file_name, float point_size, bool bold_fa
   charset = 0;
   antialias = g_FontTable.antialias ? 3 : 0;
   LoadFreeTypeFace();
+  if (texture_id < 0) MakeAlphaTexture();
 }

@@ -10,6 +10,7 @@
 
 class CSprite;
 struct DataImage;
+struct HTTP_REQ_CONTEXT;
 struct SpriteLoadOptions;
 
 struct SpriteTable {
@@ -46,8 +47,7 @@ int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Replace(int32_t index, const char* name, const SpriteLoadOptions& options);
 bool Sprite_Delete(int32_t index);
 // What a web load of Sprite_Add or Sprite_Replace carries to its
-// completion. The download itself needs the request layer, which this
-// runner does not have yet: web addresses get their slot and stay empty.
+// completion: the slot stays empty until the download has finished.
 constexpr int32_t SPRITE_LOAD_PRECISE = 0x1;
 constexpr int32_t SPRITE_LOAD_REMOVE_BACKGROUND = 0x2;
 constexpr int32_t SPRITE_LOAD_SMOOTH = 0x4;
@@ -62,12 +62,14 @@ struct SpriteHttpRequest {
 };
 // The asynchronous event kind of image loads.
 constexpr int32_t SPRITE_HTTP_EVENT = 60;
-// A finished download: with status 200 and bytes, and the slot still
-// holding a sprite, the bytes are decoded by their signature (JPEG, GIF,
-// PNG) into it; what does not decode leaves a console line. Returns the
-// event kind.
-int32_t Sprite_HttpLoaded(const SpriteHttpRequest& request, const char* url, int32_t http_status,
-                          const uint8_t* bytes, int32_t size);
+// The completion of a sprite's download (main thread, from the delivery
+// pass): the event's map ("filename", "id", "http_status", "status") into
+// *map; then, with status 200, bytes and the slot still holding a sprite,
+// the bytes are decoded by their signature (JPEG, GIF, PNG) into it; what
+// does not decode leaves a console line. Returns the event kind.
+int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* context, void* user_data, int32_t* map);
+// The request's release: its SpriteHttpRequest.
+void Sprite_HttpRequestFree(HTTP_REQ_CONTEXT* context);
 
 // Flags every instance of the running room that shows the sprite for a
 // bounding-box update.

@@ -6,10 +6,9 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
-#include "runner/io/async_event.h"
+#include "runner/io/http_client.h"
 #include "runner/io/load_save.h"
 #include "runner/render/texture_table.h"
 #include "runner/rooms/room.h"
@@ -57,15 +56,16 @@ bool FileExists(const char* name) {
   return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
 }
 
-// This runner makes no HTTP requests: a web address ends as a failed
-// download would, with the image-load event and no bytes received.
-void FailDownload(int32_t index, const char* address) {
-  const int32_t map =
-      DsMap_CreateWithPairs(4, "filename", 0.0, address, "id", double(index),
-                            static_cast<const char*>(nullptr), "http_status", 0.0,
-                            static_cast<const char*>(nullptr), "status", -1.0,
-                            static_cast<const char*>(nullptr));
-  Async_CreateEventWithMap(map, SPRITE_HTTP_EVENT);
+// The download runs on the HTTP client; its completion fills the slot and
+// posts the image-load event.
+void StartDownload(int32_t index, const char* address, const SpriteLoadOptions& options) {
+  auto* request = new SpriteHttpRequest{
+      index, options.frame_count, options.x_origin, options.y_origin,
+      (options.precise ? SPRITE_LOAD_PRECISE : 0) |
+          (options.remove_background ? SPRITE_LOAD_REMOVE_BACKGROUND : 0) |
+          (options.smooth ? SPRITE_LOAD_SMOOTH : 0) | (options.preload ? SPRITE_LOAD_PRELOAD : 0)};
+  g_HttpUsed = true;
+  LoadSave_HttpGet(address, Sprite_HttpLoaded, Sprite_HttpRequestFree, request);
 }
 
 bool LoadFile(CSprite* sprite, const char* file, const SpriteLoadOptions& options) {
@@ -83,7 +83,7 @@ int32_t Sprite_Add(const char* file, const SpriteLoadOptions& options) {
   if (file == nullptr) return -1;
   const int32_t index = AppendSlot();
   if (IsWebAddress(file)) {
-    FailDownload(index, file);
+    StartDownload(index, file, options);
     EnterName(index);
     Enter(index);
     return index;
@@ -167,7 +167,7 @@ bool Sprite_Replace(int32_t index, const char* file, const SpriteLoadOptions& op
   if (index < 0 || index >= table.count || file == nullptr) return false;
   if (IsWebAddress(file)) {
     if (table.items[index] == nullptr) table.items[index] = new CSprite();
-    FailDownload(index, file);
+    StartDownload(index, file, options);
     return false;
   }
   if (!FileExists(file)) return false;

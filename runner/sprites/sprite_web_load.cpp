@@ -1,8 +1,11 @@
-// The completion of a sprite's web load: the downloaded bytes decoded by
-// their signature into the sprite of the request's slot.
+// The completion of a sprite's web load: the image-load event's map, and the
+// downloaded bytes decoded by their signature into the sprite of the
+// request's slot.
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/io/request_context.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 
@@ -27,12 +30,20 @@ SpriteLoadOptions SpriteHttpRequest::Options() const {
   return options;
 }
 
-int32_t Sprite_HttpLoaded(const SpriteHttpRequest& request, const char* url, int32_t http_status,
-                          const uint8_t* bytes, int32_t size) {
+int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* context, void* user_data, int32_t* map) {
+  const auto& request = *static_cast<const SpriteHttpRequest*>(user_data);
+  const char* url = context->url != nullptr ? context->url : "";
+  const int32_t size = context->received;
+  *map = DsMap_CreateWithPairs(4, "filename", 0.0, url, "id", double(request.sprite_index),
+                               static_cast<const char*>(nullptr), "http_status",
+                               double(context->http_status), static_cast<const char*>(nullptr),
+                               "status", size > 0 ? 0.0 : -1.0,
+                               static_cast<const char*>(nullptr));
   CSprite* sprite = Sprite_Get(request.sprite_index);
-  if (http_status != 200 || bytes == nullptr || size <= 0 || sprite == nullptr) {
+  if (context->http_status != 200 || context->data == nullptr || size <= 0 || sprite == nullptr) {
     return SPRITE_HTTP_EVENT;
   }
+  const uint8_t* bytes = context->data;
   const SpriteLoadOptions options = request.Options();
   bool decoded = false;
   // A JPEG that fails is not tried as anything else.
@@ -43,11 +54,14 @@ int32_t Sprite_HttpLoaded(const SpriteHttpRequest& request, const char* url, int
   } else if (Starts(bytes, size, "\x89PNG", 4)) {
     decoded = sprite->LoadFromPNG(bytes, size, options);
   }
-  if (!decoded) {
-    DebugOutputConsole->Output("Failed to decode data in Sprite_Add %s\n", url != nullptr ? url : "");
-  }
+  if (!decoded) DebugOutputConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
   sprite->sprite_index = request.sprite_index;
   sprite->name = g_SpriteTable.names[request.sprite_index];
   Sprite_MarkInstancesBBoxDirty(request.sprite_index);
   return SPRITE_HTTP_EVENT;
+}
+
+void Sprite_HttpRequestFree(HTTP_REQ_CONTEXT* context) {
+  delete static_cast<SpriteHttpRequest*>(context->user_data);
+  context->user_data = nullptr;
 }

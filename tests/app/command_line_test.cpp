@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/audio/audio_debug_view.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
@@ -117,7 +118,9 @@ TEST_F(CommandLineTest, SwitchesAndTheirEffects) {
          return g_CommandLine.playback_input && std::string(g_CommandLine.input_file) == "in.rec";
        }},
       {{"-steam"}, [] { return g_GameHeaderFlags.steam; }},
-      {{"-audiodebug"}, [] { return DebugOverlayFlags == DEBUG_OVERLAY_AUDIO; }},
+      // The audio's source view reads the bit.
+      {{"-audiodebug"},
+       [] { return DebugOverlayFlags == DEBUG_OVERLAY_AUDIO && Audio_DebugViewsShown(); }},
       {{"-networkdebug"}, [] { return g_CommandLine.network_debug; }},
       {{"-headless"},
        [] {

@@ -159,6 +159,16 @@ TEST_F(RunnerDialogsTest, BuiltinsOfTheStartedRunnerAskThroughTheBackEnd) {
   ASSERT_EQ(scripted.opened.size(), 12u) << "seven modal dialogs, then five one at a time";
   EXPECT_EQ(scripted.opened[7].kind, PLAT_DIALOG_INPUT);
   EXPECT_EQ(scripted.opened[11].kind, PLAT_DIALOG_LOGIN);
+  // The question and the input dialogs come fitted to their one-line
+  // prompts (in pixels of 6 x 13 base units); the others keep the back
+  // end's own size.
+  const std::vector<std::vector<int32_t>> sizes = {{scripted.opened[0].width,
+                                                    scripted.opened[0].height},
+                                                   {scripted.opened[1].width,
+                                                    scripted.opened[1].height},
+                                                   {scripted.opened[9].width,
+                                                    scripted.opened[9].height}};
+  EXPECT_EQ(sizes, (std::vector<std::vector<int32_t>>{{478, 97}, {478, 133}, {0, 0}}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/window/window_input.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
+#include "runner/data/options.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -39,10 +40,12 @@
 #include "runner/io/socket_table.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
+#include "runner/render/view_projection.h"
 #include "runner/rooms/frame_step.h"
 #include "runner/script/code_constant.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/small_game.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/virtual_joystick.h"
@@ -471,6 +474,11 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
 // tables: the room, and what a frame made through the builtin rows.
 TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
   const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  std::filesystem::create_directories(area);
+  const std::vector<uint8_t> png = test_support::WhitePng(4);
+  std::ofstream(area / "w.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   static int32_t maps = 0;  // start-up keeps maps of its own
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep != 1) return;
@@ -482,6 +490,8 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
     CallReal("ds_map_create");
     CallReal("buffer_create", {Real(16), Real(1), Real(1)});
     CallReal("part_type_create");
+    CallReal("part_system_create");
+    CallReal("sprite_add", {String("w.png"), Real(1), Real(0), Real(0), Real(0), Real(0)});
     CallReal("mp_grid_create", {Real(0), Real(0), Real(4), Real(4), Real(8), Real(8)});
     maps = DsTable_LiveCount(DsTable_Of(DS_KIND_MAP));
     RValue done = test_support::CallRow("debug_event", {String("ResourceCounts")});
@@ -495,9 +505,72 @@ TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
                                   std::string("DS Stacks: 0\n"), std::string("MP Grids: 1\n"),
                                   std::string("Instances: 0\n"),
                                   std::string("Buffers: 1\n"), std::string("Rooms: 1\n"),
-                                  std::string("Particle Types: 1\n")}) {
+                                  std::string("Particle Types: 1\n"),
+                                  std::string("Sprites: 1\n"),
+                                  std::string("Particle Systems: 1\n")}) {
     EXPECT_NE(text.find("\n" + line), std::string::npos) << line << text;
   }
+}
+
+// A surface copied onto another is drawn through the plain 2-D view, which
+// records its orthographic projection with the near and far planes.
+TEST_F(RunnerTest, ASurfaceCopyRecordsItsOrthographicProjection) {
+  const std::string game = WriteGame("game.win", 0);
+  static LayerProjection before, after;
+  before = after = LayerProjection{};
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    using test_support::CallReal;
+    using test_support::Real;
+    const double source = CallReal("surface_create", {Real(8), Real(8)});
+    const double target = CallReal("surface_create", {Real(8), Real(8)});
+    before = g_LayerProjection;
+    RValue done = test_support::CallRow("surface_copy",
+                                        {Real(target), Real(0), Real(0), Real(source)});
+    RValue_Free(&done);
+    after = g_LayerProjection;
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  EXPECT_FALSE(before.orthographic);
+  EXPECT_TRUE(after.orthographic);
+  EXPECT_EQ(after.near_plane, 1.0f);
+  EXPECT_EQ(after.far_plane, 32000.0f);
+}
+
+// The orientation keys of "options.ini" beside the game reach the options
+// the platform is handed; os_lock_orientation answers 0.
+TEST_F(RunnerTest, TheOptionsFilesOrientationKeysAreRead) {
+  const std::string game = WriteGame("game.win", 0);
+  std::ofstream(folder.path() / "options.ini")
+      << "[DEFAULT]\nOrientLandscape=False\nOrientPortraitFlipped=0\n";
+  static std::vector<double> seen;
+  seen.clear();
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    const GameOptions& o = g_GameOptions;
+    seen = {double(o.orient_landscape), double(o.orient_landscape_flipped),
+            double(o.orient_portrait), double(o.orient_portrait_flipped),
+            test_support::CallReal("os_lock_orientation", {test_support::Real(1)})};
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  EXPECT_EQ(seen, (std::vector<double>{0, 1, 1, 0, 0}));
+}
+
+// Without a save area (no data folder to put it in) the gamepads start
+// quietly: the mapping file they look for is no name to refuse.
+TEST_F(RunnerTest, WithoutASaveAreaTheMappingFileIsNotRefused) {
+  const std::string game = WriteGame("game.win", 0);
+  test_support::ScopedEnv no_data_home{"XDG_DATA_HOME", nullptr};
+  test_support::ScopedEnv no_home{"HOME", nullptr};
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep == 1) Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  const std::string text = FileText(debug) + FileText(out);
+  EXPECT_NE(text.find("not allowing"), std::string::npos) << "the save area is refused: " << text;
+  EXPECT_EQ(text.find("gamecontrollerdb"), std::string::npos) << text;
 }
 
 // The legacy highscore table is read from the save area as the builtins are

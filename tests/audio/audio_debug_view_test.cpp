@@ -13,6 +13,7 @@
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/io/buffer.h"
+#include "runner/script/debugger_state.h"
 #include "tests/audio/audio_front_support.h"
 
 namespace {
@@ -45,6 +46,11 @@ class DebugViewTest : public FrontEndTest {
     FrontEndTest::SetUp();
     g_Drawn.clear();
     g_OggAudio.run_threads = false;
+    DebugOverlayFlags = 0;
+  }
+  void TearDown() override {
+    DebugOverlayFlags = 0;
+    FrontEndTest::TearDown();
   }
   static std::vector<Drawn> Boxes() {
     std::vector<Drawn> boxes;
@@ -88,6 +94,24 @@ TEST_F(DebugViewTest, AQueueOfTwoBuffersShowsTwoBoxesAndAMarkerInThePlayingOne) 
   EXPECT_EQ(boxes[1].colour, 0xFFFF0000u);
   EXPECT_EQ(boxes[2].x, 525.0f);
   EXPECT_EQ(boxes[2].width, 100.0f);
+}
+
+// The views are bits of the overlay's flag word: its audio bit (the menu's
+// item, "-audiodebug") shows the sources, and audio_debug writes the whole
+// word, so the frame-rate bars go off with it.
+TEST_F(DebugViewTest, TheOverlaysAudioBitShowsTheSourcesAndAudioDebugWritesTheWholeWord) {
+  DebugOverlayFlags = DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_AUDIO;
+  ASSERT_TRUE(Audio_DebugViewsShown());
+  Audio_DrawDebugViews(kRecorder);
+  ASSERT_EQ(g_Drawn.size(), 2u);
+  EXPECT_EQ(g_Drawn[0].what, "Audio Debug!");
+  Audio_SetDebug(false);
+  EXPECT_EQ(DebugOverlayFlags, 0u);
+  DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
+  Audio_SetDebug(true);
+  EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_AUDIO);
+  Audio_SyncGroupDebug(-1);
+  EXPECT_EQ(DebugOverlayFlags, 0u);
 }
 
 TEST_F(DebugViewTest, SyncGroupViewAndTheSwitchesBetweenViews) {

@@ -142,6 +142,26 @@ TEST_F(OptionsTest, OptionsIniDebugAndTrace) {
   }
 }
 
+// The four orientation keys: "True" and "False" exactly, else a decimal
+// integer; an absent key leaves its value.
+TEST_F(OptionsTest, OptionsIniOrientations) {
+  g_GameOptions.orient_landscape_flipped = false;
+  IniFile ini;
+  ASSERT_TRUE(ini.OpenFromString(
+      "[DEFAULT]\nOrientLandscape=False\nOrientPortrait=true\nOrientPortraitFlipped=2\n"));
+  Options_ReadIni(&ini);
+  EXPECT_FALSE(g_GameOptions.orient_landscape);
+  EXPECT_FALSE(g_GameOptions.orient_portrait) << "true in lower case reads as the integer 0";
+  EXPECT_TRUE(g_GameOptions.orient_portrait_flipped);
+  EXPECT_FALSE(g_GameOptions.orient_landscape_flipped) << "absent: unchanged";
+  IniFile again;
+  ASSERT_TRUE(again.OpenFromString("[DEFAULT]\nOrientLandscape=True\nOrientPortrait=0\n"));
+  Options_ReadIni(&again);
+  EXPECT_TRUE(g_GameOptions.orient_landscape);
+  EXPECT_FALSE(g_GameOptions.orient_portrait);
+  g_GameOptions = GameOptions{};
+}
+
 TEST(StringAssignTrimmed, Table) {
   struct Case {
     const char* in;

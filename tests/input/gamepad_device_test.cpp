@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runner/input/gamepad_dinput.h"
 #include "runner/input/gamepad_xinput.h"
+#include "runner/input/input_record.h"
+#include "runner/input/input_state.h"
 #include "tests/input/gamepad_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -154,6 +159,31 @@ TEST_F(PadTest, ConnectionEventsCarryTheSlotAndALostPadForgetsWhatWasHeld) {
   Gamepad_PostConnectionEvents();
   EXPECT_EQ(Delivered(),
             (std::vector<std::string>{"gamepad discovered 0", "gamepad discovered 1"}));
+}
+
+// While input is played back the step reads no pad: what the game sees
+// comes from the record file alone.
+TEST_F(PadTest, PlaybackStepsReadNoPad) {
+  pads.raw_starts = true;
+  FakeRawPad& raw = pads.AddRaw(1, 0x42, 4, 2, 0);
+  DInput_CreatePads();
+  ASSERT_EQ(DInput_Init(), 1);
+  test_support::ScratchFolder folder;
+  const std::string file = (folder.path() / "input.rec").string();
+  IO_OpenInputFile(true, false, file.c_str());
+  IO_StartStep();
+  IO_CloseInputFile();
+  GamepadDevice* pad = g_Gamepads[4];
+  ASSERT_TRUE(pad->Connected());
+
+  raw.state.buttons[2] = 1;
+  IO_OpenInputFile(false, true, file.c_str());
+  ASSERT_TRUE(IO_PlaybackOn());
+  IO_StartStep();
+  EXPECT_FALSE(pad->ButtonDown(2));
+  IO_CloseInputFile();
+  IO_StartStep();
+  EXPECT_TRUE(pad->ButtonDown(2));
 }
 
 TEST_F(PadTest, NoDirectInputGivesFourSlots) {

@@ -32,20 +32,25 @@ class IOMainTest : public ::testing::Test {
 constexpr int32_t kA = 'A';
 constexpr int32_t kB = 'B';
 
-// Messages before the first commit give way to the state set before it.
-TEST_F(IOMainTest, TheFirstCommitTakesTheCurrentState) {
+// What the player does before the first step reaches it; what was set
+// before it fills only what no message set.
+TEST_F(IOMainTest, TheFirstCommitKeepsEarlyInputAndTheStateSetBeforeIt) {
   IO_Reset();
   IO_SetKeyboardString("kept");
-  IO_OnKeyDown(kA, false);
+  IO_SetKeyboardKey(kB);
   IO_OnChar('x');
+  IO_OnMouseButtonDown(1, 5, 6);
   IO_StartStep();
-  EXPECT_FALSE(IO_KeyDown(kA));
-  EXPECT_EQ(KeyboardString(), "kept");
+  EXPECT_EQ(KeyboardString(), "keptx");
+  EXPECT_EQ(IO_GetKeyboardKey(), kB);
+  EXPECT_TRUE(IO_MouseButtonPressed(1, 0));
+  EXPECT_TRUE(IO_MouseButtonDown(1, 0));
   IO_OnKeyDown(kA, false);
   IO_OnChar('y');
   IO_StartStep();
-  EXPECT_TRUE(IO_KeyDown(kA));
-  EXPECT_EQ(KeyboardString(), "kepty");
+  EXPECT_TRUE(IO_KeyPressed(kA));
+  EXPECT_EQ(IO_GetKeyboardKey(), kA);
+  EXPECT_EQ(KeyboardString(), "keptxy");
 }
 
 TEST_F(IOMainTest, KeyPressedAndReleasedBetweenStepsShowsBothButNotDown) {

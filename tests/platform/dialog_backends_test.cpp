@@ -58,6 +58,13 @@ TEST(ZenityArguments, EveryKindAsOneArgumentPerValue) {
                   "--entry-text=--abc; rm -rf", "--ok-label=OK", "--cancel-label=Cancel"}));
   content.kind = PLAT_DIALOG_QUESTION;
   EXPECT_EQ(Zenity_Arguments(content)[2], "--question");
+  // A fitted size goes to the program.
+  content.width = 478;
+  content.height = 133;
+  EXPECT_EQ(Zenity_Arguments(content),
+            (Args{"zenity", "--title=Game", "--width=478", "--height=133", "--question",
+                  "--text=Name &lt;b&gt; &amp; co", "--ok-label=Yes", "--cancel-label=No"}));
+  content.width = content.height = 0;
   content.kind = PLAT_DIALOG_SAVE_FILE;
   content.caption.clear();
   content.default_text = "save.txt";

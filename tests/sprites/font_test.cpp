@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "runner/base/memory_manager.h"
+#include "runner/foundation/ref_string.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/texture_table.h"
 #include "runner/sprites/font_table.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/text.h"
@@ -199,6 +204,40 @@ TEST(FontPageSize, HalvesWhileThePageHoldsMoreThanFourCellsAGlyph) {
 TEST(FontRecordSize, SignBitMarksANegatedFloat) {
   EXPECT_FLOAT_EQ(Font_RecordSize(0xC1200000u), 10.0f);
   EXPECT_FLOAT_EQ(Font_RecordSize(12), 12.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The coverage image becomes the font's own texture: white with the image's
+// bytes as alpha. A sprite font, or a font without the image, has none, and
+// the texture it held is freed.
+TEST_F(FontTest, TheAlphaTextureIsMadeFromTheCoverageImage) {
+  const uint8_t alpha[2 * 3] = {0, 64, 128, 255, 1, 2};
+  CFontBL font;
+  font.name = String_Duplicate("face.ttf");
+  font.page_width = 2;
+  font.page_height = 3;
+  font.coverage = static_cast<uint8_t*>(MM_Alloc(sizeof alpha));
+  std::memcpy(font.coverage, alpha, sizeof alpha);
+  font.MakeAlphaTexture();
+  ASSERT_TRUE(GR_Texture_Exists(font.texture_id));
+  const D3DTexture* texture = GR_Texture_GetD3DTexture(font.texture_id);
+  ASSERT_NE(texture->pixels, nullptr);
+  EXPECT_EQ(texture->pixels[0], 0x00FFFFFFu);
+  EXPECT_EQ(texture->pixels[texture->width + 1], 0xFFFFFFFFu) << "row 1, column 1";
+  const int32_t made = font.texture_id;
+  font.sprite = 0;
+  font.MakeAlphaTexture();
+  EXPECT_EQ(font.texture_id, -1);
+  EXPECT_FALSE(GR_Texture_Exists(made));
+
+  CFontBL without_image;
+  without_image.name = String_Duplicate("face.ttf");
+  without_image.page_width = without_image.page_height = 2;
+  without_image.MakeAlphaTexture();
+  EXPECT_EQ(without_image.texture_id, -1);
 }
 
 }  // namespace

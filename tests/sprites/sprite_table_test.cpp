@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/io/load_save.h"
+#include "runner/io/http_client.h"
 #include "runner/io/request_pump.h"
 #include "runner/render/bitmap32.h"
 #include "runner/base/data_image.h"
@@ -20,6 +24,7 @@
 #include "runner/sprites/nine_slice.h"
 #include "runner/sprites/sprite.h"
 #include "tests/support/graphics_test_support.h"
+#include "tests/support/local_http_server.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -45,6 +50,12 @@ class SpriteTableTest : public GraphicsTest {
     const std::string all(image.begin(), image.end());
     const uint64_t chunk = all.find("SPRT");
     return data_test::WordAt(image, chunk + 12 + 4 * uint64_t(i));
+  }
+
+  void TearDown() override {
+    // Downloads still running or undelivered go with the test.
+    HttpRequests_FreeAll();
+    GraphicsTest::TearDown();
   }
 
   test_support::ScratchFolder scratch;
@@ -169,7 +180,8 @@ TEST_F(SpriteTableTest, RunTimeSpritesComeFromFilesAndFailuresLeaveTheTableAsItW
   EXPECT_EQ(added->x_origin, 2);
 
   // A web address takes its slot at once and waits, empty.
-  const int32_t web = Sprite_Add("https://example.invalid/bee.png", options);
+  test_support::LocalHttpServer server;
+  const int32_t web = Sprite_Add(server.Url("/bee.png").c_str(), options);
   EXPECT_EQ(web, 2);
   EXPECT_TRUE(Sprite_Exists(web));
   EXPECT_EQ(Sprite_Get(web)->frame_count, 0);
@@ -231,12 +243,10 @@ TEST_F(SpriteTableTest, CopiesOfDataFileSpritesShareTheEntriesDuplicatesGetFrame
   EXPECT_EQ(Sprite_Duplicate(7), -1);
 }
 
-// The async_load map of the image-load events delivered: each as
-// "filename id http_status status".
-std::vector<std::string> g_image_events;
-void RecordImageEvent(int32_t number) {
-  CDS_Map* map = DsMap_Get(g_AsyncLoad);
-  if (number != 60 || map == nullptr) return;
+// A map's "filename id http_status status", numbers as whole numbers.
+std::string ImageEventLine(int32_t id) {
+  CDS_Map* map = DsMap_Get(id);
+  if (map == nullptr) return "no map";
   std::string line;
   for (const char* name : {"filename", "id", "http_status", "status"}) {
     RValue key;
@@ -248,27 +258,76 @@ void RecordImageEvent(int32_t number) {
             : pair->value.kind == KIND_STRING ? test_support::TextOf(pair->value)
                                               : std::to_string(int32_t(pair->value.real));
   }
-  g_image_events.push_back(line);
+  return line;
 }
 
-// No download is made: the slot stays empty and the request ends as a
-// download that received nothing, with its image-load event.
-TEST_F(SpriteTableTest, AWebAddressEndsAsAFailedDownloadWithItsEvent) {
+// The image-load events the delivery pass performed.
+std::vector<std::string> g_image_events;
+void RecordImageEvent(int32_t number) {
+  if (number == SPRITE_HTTP_EVENT) g_image_events.push_back(ImageEventLine(g_AsyncLoad));
+}
+
+// Sprite_Add and Sprite_Replace of web addresses download through the HTTP
+// client: the delivery pass decodes what arrived into the slot and performs
+// the image-load event; a failed download leaves its slot as it was.
+TEST_F(SpriteTableTest, WebAddressesDownloadIntoTheirSlotsWithTheImageLoadEvent) {
   ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record("spr_a", 8), {0}}}));
-  const char* url = "https://example.invalid/bee.png";
+  const std::vector<uint8_t> png =
+      datafile::EncodePng(12, 4, std::vector<uint8_t>(12 * 4 * 4, 0xFF));
+  test_support::LocalHttpServer server;
+  server.Answer("/bee.png", test_support::LocalHttpServer::Response(
+                                200, std::string(png.begin(), png.end())));
+  const std::string bee = server.Url("/bee.png");
+  const std::string missing = server.Url("/b.gif");
   SpriteLoadOptions options;
-  const int32_t web = Sprite_Add(url, options);
+  options.frame_count = 2;
+  options.x_origin = 3;
+  const int32_t web = Sprite_Add(bee.c_str(), options);
   ASSERT_EQ(web, 1);
   EXPECT_EQ(Sprite_Get(web)->frame_count, 0);
-  EXPECT_FALSE(Sprite_Replace(0, "http://example.invalid/b.gif", options));
-  EXPECT_EQ(Sprite_Get(0)->width, 8) << "the slot keeps its sprite";
+  EXPECT_FALSE(Sprite_Replace(0, missing.c_str(), options));
+
   g_image_events.clear();
   g_AsyncEventServices.perform_event = RecordImageEvent;
-  HttpRequests_Process();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (g_image_events.size() < 2 && std::chrono::steady_clock::now() < end) {
+    HttpRequests_Process();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   g_AsyncEventServices.perform_event = [](int32_t) {};
-  EXPECT_EQ(g_image_events,
-            (std::vector<std::string>{std::string(url) + " 1 0 -1",
-                                      "http://example.invalid/b.gif 0 0 -1"}));
+  std::sort(g_image_events.begin(), g_image_events.end());
+  std::vector<std::string> expected = {bee + " 1 200 0", missing + " 0 404 -1"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(g_image_events, expected);
+  const CSprite* loaded = Sprite_Get(web);
+  EXPECT_EQ(loaded->frame_count, 2);
+  EXPECT_EQ(loaded->width, 6);
+  EXPECT_EQ(loaded->x_origin, 3);
+  EXPECT_EQ(Sprite_Get(0)->width, 8) << "the slot keeps its sprite";
+}
+
+// What the delivery pass hands the completion for a finished download: the
+// event's map line; the map is freed.
+std::string Deliver(const SpriteHttpRequest& request, int32_t http_status,
+                    const std::vector<uint8_t>& bytes, int32_t count) {
+  const char* url = "https://example.invalid/bee.png";
+  auto* context = new HTTP_REQ_CONTEXT(url, int32_t(bytes.size()), Sprite_HttpLoaded,
+                                       nullptr, nullptr, false);
+  if (!bytes.empty()) std::memcpy(context->data, bytes.data(), bytes.size());
+  context->received = count;
+  context->http_status = http_status;
+  SpriteHttpRequest copy = request;
+  int32_t map = -1;
+  struct Drop {
+    HTTP_REQ_CONTEXT* context;
+    int32_t* map;
+    ~Drop() {
+      LoadSave_DeleteHttpRequest(context);
+      if (*map >= 0) DsMap_Destroy(*map);
+    }
+  } drop{context, &map};
+  EXPECT_EQ(Sprite_HttpLoaded(context, &copy, &map), SPRITE_HTTP_EVENT);
+  return ImageEventLine(map);
 }
 
 TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) {
@@ -277,15 +336,15 @@ TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) 
       datafile::EncodePng(12, 4, std::vector<uint8_t>(12 * 4 * 4, 0xFF));
   const int32_t slot = Sprite_AddEmpty();
   const SpriteHttpRequest request = {slot, 2, 1, 1, SPRITE_LOAD_PRECISE};
-  const char* url = "https://example.invalid/bee.png";
+  const std::string url = "https://example.invalid/bee.png";
   debug_output.text.clear();
-  // Not 200, no bytes, or a slot emptied meanwhile: nothing is decoded.
-  EXPECT_EQ(Sprite_HttpLoaded(request, url, 404, png.data(), int32_t(png.size())), 60);
-  EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), 0), 60);
+  // Not 200, or no bytes: nothing is decoded; the map says what arrived.
+  EXPECT_EQ(Deliver(request, 404, png, int32_t(png.size())), url + " 1 404 0");
+  EXPECT_EQ(Deliver(request, 200, png, 0), url + " 1 200 -1");
   EXPECT_EQ(Sprite_Get(slot)->frame_count, 0);
   EXPECT_TRUE(debug_output.text.empty()) << debug_output.text;
 
-  EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), int32_t(png.size())), 60);
+  EXPECT_EQ(Deliver(request, 200, png, int32_t(png.size())), url + " 1 200 0");
   const CSprite* s = Sprite_Get(slot);
   EXPECT_EQ(s->frame_count, 2);
   EXPECT_EQ(s->width, 6);
@@ -297,17 +356,17 @@ TEST_F(SpriteTableTest, FinishedDownloadsAreDecodedByTheirSignatureIntoTheSlot) 
   // as JPEG only (the decoder reports what it cannot read).
   debug_output.text.clear();
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-  Sprite_HttpLoaded(request, url, 200, text.data(), int32_t(text.size()));
-  EXPECT_EQ(debug_output.text, std::string("Failed to decode data in Sprite_Add ") + url + "\n");
+  Deliver(request, 200, text, int32_t(text.size()));
+  EXPECT_EQ(debug_output.text, "Failed to decode data in Sprite_Add " + url + "\n");
   std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF};
   jpeg.insert(jpeg.end(), png.begin(), png.end());
-  EXPECT_NE(test_support::RaisedMessage([&] {
-              Sprite_HttpLoaded(request, url, 200, jpeg.data(), int32_t(jpeg.size()));
-            }),
+  EXPECT_NE(test_support::RaisedMessage(
+                [&] { Deliver(request, 200, jpeg, int32_t(jpeg.size())); }),
             "");
   EXPECT_EQ(Sprite_Get(slot)->frame_count, 2);
+  // A slot emptied meanwhile stays empty.
   EXPECT_TRUE(Sprite_Delete(slot));
-  EXPECT_EQ(Sprite_HttpLoaded(request, url, 200, png.data(), int32_t(png.size())), 60);
+  EXPECT_EQ(Deliver(request, 200, png, int32_t(png.size())), url + " 1 200 0");
   EXPECT_FALSE(Sprite_Exists(slot));
 }
 

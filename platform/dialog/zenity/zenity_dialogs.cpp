@@ -71,6 +71,8 @@ bool IsOnPath(const char* program) {
 std::vector<std::string> Zenity_Arguments(const PlatDialogContent& content) {
   std::vector<std::string> args = {"zenity"};
   if (!content.caption.empty()) args.push_back("--title=" + content.caption);
+  if (content.width > 0) args.push_back("--width=" + std::to_string(content.width));
+  if (content.height > 0) args.push_back("--height=" + std::to_string(content.height));
   switch (content.kind) {
     case PLAT_DIALOG_INPUT:
       args.push_back("--entry");
