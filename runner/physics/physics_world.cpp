@@ -229,8 +229,12 @@ int32_t CPhysicsWorld::GetCategoryForObject(int32_t object) {
   for (int32_t k = 0; k < n; ++k) {
     for (int32_t s = 0; s < kCategories; ++s) {
       if (categories[s].object != partners[k]) continue;
+      const uint32_t mask = categories[slot].mask, partner_mask = categories[s].mask;
       categories[slot].mask |= categories[s].category;
       categories[s].mask |= categories[slot].category;
+      if (categories[slot].mask != mask || categories[s].mask != partner_mask) {
+        filters_changed = true;
+      }
     }
   }
   delete[] partners;
@@ -266,14 +270,24 @@ int32_t CPhysicsWorld::AssignCategory(int32_t object) {
   return -1;
 }
 
+// Masks only widen, and at most 32 x 32 times in a world's life, so most
+// binds find nothing to do. A fixture is refiltered only when its filter
+// changes: each refilter queues its proxies for the next step's pair search,
+// which the library does not deduplicate.
 void CPhysicsWorld::ApplyCategoryFilters() {
+  if (!filters_changed) return;
+  filters_changed = false;
   for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
     CInstance* instance = InstanceOf(body);
     if (instance == nullptr || instance->physics_body == nullptr) continue;
     const int32_t slot = instance->physics_body->category;
     if (slot < 0 || slot >= kCategories) continue;
+    const PhysicsCategorySlot& filter = categories[slot];
     for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-      PhysicsFixture_SetCategory(f, categories[slot].category, categories[slot].mask);
+      if (PhysicsFixture_Category(f) == filter.category && PhysicsFixture_Mask(f) == filter.mask) {
+        continue;
+      }
+      PhysicsFixture_SetCategory(f, filter.category, filter.mask);
     }
   }
 }
@@ -289,11 +303,10 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
   object->body = nullptr;
 }
 
+// A physics object's body stays valid while it is held: destroying a world
+// releases the objects of its bodies first.
 bool CPhysicsWorld::OwnsBody(const b2Body* body) const {
-  for (const b2Body* b = world->GetBodyList(); b != nullptr; b = b->GetNext()) {
-    if (b == body) return true;
-  }
-  return false;
+  return body != nullptr && body->GetWorld() == world;
 }
 
 void CPhysicsWorld::ReleaseInstanceBodies() {

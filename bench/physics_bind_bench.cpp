@@ -1,0 +1,174 @@
+// Binding N boxes one at a time to the instances of a physics room, and the
+// world's first frame after, side by side with the same scene built straight
+// in the library (CreateBody and CreateFixture per box, then one Step). The
+// boxes' object has collision events with itself and with the floor's, so
+// every box takes part in the collision categories and the same pairs pass
+// both filters. Manual time is the binding; the counters give the first
+// step and the cost per body, which should not grow with N.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "bench/support/bench_game.h"
+#include "bench/support/bench_smoke.h"
+#include "runner/instances/current_room.h"
+#include "runner/instances/event_types.h"
+#include "runner/instances/instance.h"
+#include "runner/instances/room_ids.h"
+#include "runner/physics/physics_fixture.h"
+#include "runner/physics/physics_world.h"
+#include "runner/rooms/room.h"
+#include "runner/rooms/room_lifecycle.h"
+#include "tools/datafile/data_file_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kColumns = 100;
+constexpr int32_t kBoxObject = 0, kFloorObject = 1;
+constexpr float kScale = 0.1f;
+constexpr float kHalfBox = 5.0f;  // pixels
+
+// Boxes of 10 x 10 pixels, 15 pixels apart (their fattened boxes do not
+// meet), over a floor far enough below that the first step makes no contact.
+float BoxX(int32_t k) { return 15.0f * float(k % kColumns); }
+float BoxY(int32_t k) { return 15.0f * float(k / kColumns); }
+constexpr float kFloorX = 750.0f, kFloorY = 3000.0f, kFloorHalfWidth = 800.0f,
+                kFloorHalfHeight = 10.0f;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Objects without physics data of their own: the benchmark binds their
+// bodies, so that the timed part is the binding alone.
+std::vector<uint8_t> BuildGame() {
+  datafile::DataFileWriter w;
+  datafile::Header header;
+  header.room_order = {0};
+  w.Gen8(header);
+  w.Strg();
+  datafile::Object box;
+  box.name = "obj_box";
+  box.events[EVENT_COLLISION].push_back({kBoxObject, 0});
+  box.events[EVENT_COLLISION].push_back({kFloorObject, 0});
+  datafile::Object floor;
+  floor.name = "obj_floor";
+  w.Objt({box, floor});
+  datafile::RoomRecord room;
+  room.name = "rm_boxes";
+  room.speed = 60;
+  room.physics = true;
+  room.pixels_to_metres = kScale;
+  w.Room({room});
+  return w.Finish();
+}
+
+bool LoadOnce() {
+  static std::vector<uint8_t> image = BuildGame();
+  static const bool loaded = [] {
+    bench_game::PrepareRunner();
+    Physics_InstallServices();
+    return bench_game::LoadGame(&image);
+  }();
+  return loaded;
+}
+
+void BM_BindBodies(benchmark::State& state) {
+  const auto n = int32_t(state.range(0));
+  if (!LoadOnce()) {
+    state.SkipWithError("the game does not load");
+    return;
+  }
+  double binding = 0.0, first_step = 0.0;
+  for (auto _ : state) {
+    Room_SetLastInstanceId(100000);
+    StartGame();
+    CPhysicsWorld* world = g_CurrentRoom->physics_world;
+    world->update_speed = 60;
+    std::vector<CInstance*> boxes;
+    boxes.reserve(size_t(n));
+    for (int32_t k = 0; k < n; ++k) {
+      boxes.push_back(g_CurrentRoom->AddInstanceAtDepth(BoxX(k), BoxY(k), 0, kBoxObject));
+    }
+    CInstance* floor = g_CurrentRoom->AddInstanceAtDepth(kFloorX, kFloorY, 0, kFloorObject);
+    CPhysicsFixture* box_template = PhysicsFixture_Create();
+    box_template->SetBoxShape(kHalfBox * kScale, kHalfBox * kScale);
+    box_template->definition.density = 1.0f;
+    CPhysicsFixture* floor_template = PhysicsFixture_Create();
+    floor_template->SetBoxShape(kFloorHalfWidth * kScale, kFloorHalfHeight * kScale);
+
+    const Clock::time_point start = Clock::now();
+    world->BindFixture(floor_template, floor, 0.0f, 0.0f, false);
+    for (CInstance* box : boxes) world->BindFixture(box_template, box, 0.0f, 0.0f, false);
+    const Clock::time_point bound = Clock::now();
+    world->Update(60, false);
+    const Clock::time_point stepped = Clock::now();
+
+    state.SetIterationTime(Seconds(bound - start));
+    binding += Seconds(bound - start);
+    first_step += Seconds(stepped - bound);
+    PhysicsFixture_Delete(box_template->id);
+    PhysicsFixture_Delete(floor_template->id);
+    EndGame();
+  }
+  const double runs = double(state.iterations());
+  state.counters["first_step_ms"] = first_step / runs * 1e3;
+  state.counters["bind_ns_per_body"] = binding / runs / double(n) * 1e9;
+  state.counters["step_ns_per_body"] = first_step / runs / double(n) * 1e9;
+}
+BENCHMARK(BM_BindBodies)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmoke_Iterations(10));
+
+void BM_BindBodies_PlainLibrary(benchmark::State& state) {
+  const auto n = int32_t(state.range(0));
+  double binding = 0.0, first_step = 0.0;
+  for (auto _ : state) {
+    b2World world(b2Vec2(0.0f, 10.0f));
+    b2PolygonShape square;
+    square.SetAsBox(kHalfBox * kScale, kHalfBox * kScale);
+    b2PolygonShape slab;
+    slab.SetAsBox(kFloorHalfWidth * kScale, kFloorHalfHeight * kScale);
+
+    const Clock::time_point start = Clock::now();
+    b2BodyDef ground;
+    ground.position.Set(kFloorX * kScale, kFloorY * kScale);
+    b2FixtureDef floor_fixture;
+    floor_fixture.shape = &slab;
+    world.CreateBody(&ground)->CreateFixture(&floor_fixture);
+    for (int32_t k = 0; k < n; ++k) {
+      b2BodyDef def;
+      def.type = b2_dynamicBody;
+      def.position.Set(BoxX(k) * kScale, BoxY(k) * kScale);
+      b2FixtureDef fixture;
+      fixture.shape = &square;
+      fixture.density = 1.0f;
+      world.CreateBody(&def)->CreateFixture(&fixture);
+    }
+    const Clock::time_point bound = Clock::now();
+    world.Step(1.0f / 60.0f, 10, 10);
+    world.ClearForces();
+    const Clock::time_point stepped = Clock::now();
+
+    state.SetIterationTime(Seconds(bound - start));
+    binding += Seconds(bound - start);
+    first_step += Seconds(stepped - bound);
+  }
+  const double runs = double(state.iterations());
+  state.counters["first_step_ms"] = first_step / runs * 1e3;
+  state.counters["bind_ns_per_body"] = binding / runs / double(n) * 1e9;
+  state.counters["step_ns_per_body"] = first_step / runs / double(n) * 1e9;
+}
+BENCHMARK(BM_BindBodies_PlainLibrary)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmoke_Iterations(10));
+
+}  // namespace
