@@ -4,8 +4,17 @@
 // boxes' object has collision events with itself and with the floor's, so
 // every box takes part in the collision categories and the same pairs pass
 // both filters. Manual time is the binding; the counters give the first
-// step and the cost per body, which should not grow with N.
+// step, the cost per body (which should not grow with N) and the page
+// faults while binding.
+//
+// The second argument picks the heap: 0 warm (the C library keeps freed
+// memory, so each run reuses the last run's pages and the times are the
+// work of our code and the library's), 1 cold (free memory handed back
+// before each run, so both sides fault in fresh pages, as a game's first
+// big room does).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +22,7 @@
 
 #include "bench/support/bench_game.h"
 #include "bench/support/bench_smoke.h"
+#include "runner/foundation/gc.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
@@ -40,6 +50,43 @@ constexpr float kFloorX = 750.0f, kFloorY = 3000.0f, kFloorHalfWidth = 800.0f,
                 kFloorHalfHeight = 10.0f;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// What a benchmark's runs add up to.
+struct Totals {
+  double binding = 0.0;
+  double first_step = 0.0;
+  double faults = 0.0;
+
+  void Report(benchmark::State& state, int32_t n) const {
+    const double runs = double(state.iterations());
+    state.counters["first_step_ms"] = first_step / runs * 1e3;
+    state.counters["bind_ns_per_body"] = binding / runs / double(n) * 1e9;
+    state.counters["step_ns_per_body"] = first_step / runs / double(n) * 1e9;
+    state.counters["faults"] = faults / runs;
+  }
+};
+
+// One run: bind() timed as the iteration, then step() timed on its own.
+template <typename Bind, typename Step>
+void TimeRun(benchmark::State& state, Totals* totals, Bind&& bind, Step&& step) {
+  if (state.range(1) != 0) malloc_trim(0);
+  const long faults = PageFaults();
+  const Clock::time_point start = Clock::now();
+  bind();
+  const Clock::time_point bound = Clock::now();
+  totals->faults += double(PageFaults() - faults);
+  step();
+  const Clock::time_point stepped = Clock::now();
+  state.SetIterationTime(Seconds(bound - start));
+  totals->binding += Seconds(bound - start);
+  totals->first_step += Seconds(stepped - bound);
+}
 
 // Objects without physics data of their own: the benchmark binds their
 // bodies, so that the timed part is the binding alone.
@@ -69,6 +116,9 @@ bool LoadOnce() {
   static std::vector<uint8_t> image = BuildGame();
   static const bool loaded = [] {
     bench_game::PrepareRunner();
+    // Freed memory stays with the C library, for both sides alike.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     Physics_InstallServices();
     return bench_game::LoadGame(&image);
   }();
@@ -81,7 +131,7 @@ void BM_BindBodies(benchmark::State& state) {
     state.SkipWithError("the game does not load");
     return;
   }
-  double binding = 0.0, first_step = 0.0;
+  Totals totals;
   for (auto _ : state) {
     Room_SetLastInstanceId(100000);
     StartGame();
@@ -98,75 +148,67 @@ void BM_BindBodies(benchmark::State& state) {
     box_template->definition.density = 1.0f;
     CPhysicsFixture* floor_template = PhysicsFixture_Create();
     floor_template->SetBoxShape(kFloorHalfWidth * kScale, kFloorHalfHeight * kScale);
-
-    const Clock::time_point start = Clock::now();
-    world->BindFixture(floor_template, floor, 0.0f, 0.0f, false);
-    for (CInstance* box : boxes) world->BindFixture(box_template, box, 0.0f, 0.0f, false);
-    const Clock::time_point bound = Clock::now();
-    world->Update(60, false);
-    const Clock::time_point stepped = Clock::now();
-
-    state.SetIterationTime(Seconds(bound - start));
-    binding += Seconds(bound - start);
-    first_step += Seconds(stepped - bound);
+    TimeRun(
+        state, &totals,
+        [&] {
+          world->BindFixture(floor_template, floor, 0.0f, 0.0f, false);
+          for (CInstance* box : boxes) world->BindFixture(box_template, box, 0.0f, 0.0f, false);
+        },
+        [&] { world->Update(60, false); });
     PhysicsFixture_Delete(box_template->id);
     PhysicsFixture_Delete(floor_template->id);
     EndGame();
+    GC_CollectCore(4, 0, true);
   }
-  const double runs = double(state.iterations());
-  state.counters["first_step_ms"] = first_step / runs * 1e3;
-  state.counters["bind_ns_per_body"] = binding / runs / double(n) * 1e9;
-  state.counters["step_ns_per_body"] = first_step / runs / double(n) * 1e9;
+  totals.Report(state, n);
 }
 BENCHMARK(BM_BindBodies)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchSmoke_Iterations(10));
 
 void BM_BindBodies_PlainLibrary(benchmark::State& state) {
   const auto n = int32_t(state.range(0));
-  double binding = 0.0, first_step = 0.0;
+  // The same heap settings as the runner's side.
+  if (!LoadOnce()) {
+    state.SkipWithError("the game does not load");
+    return;
+  }
+  Totals totals;
   for (auto _ : state) {
     b2World world(b2Vec2(0.0f, 10.0f));
     b2PolygonShape square;
     square.SetAsBox(kHalfBox * kScale, kHalfBox * kScale);
     b2PolygonShape slab;
     slab.SetAsBox(kFloorHalfWidth * kScale, kFloorHalfHeight * kScale);
-
-    const Clock::time_point start = Clock::now();
-    b2BodyDef ground;
-    ground.position.Set(kFloorX * kScale, kFloorY * kScale);
-    b2FixtureDef floor_fixture;
-    floor_fixture.shape = &slab;
-    world.CreateBody(&ground)->CreateFixture(&floor_fixture);
-    for (int32_t k = 0; k < n; ++k) {
-      b2BodyDef def;
-      def.type = b2_dynamicBody;
-      def.position.Set(BoxX(k) * kScale, BoxY(k) * kScale);
-      b2FixtureDef fixture;
-      fixture.shape = &square;
-      fixture.density = 1.0f;
-      world.CreateBody(&def)->CreateFixture(&fixture);
-    }
-    const Clock::time_point bound = Clock::now();
-    world.Step(1.0f / 60.0f, 10, 10);
-    world.ClearForces();
-    const Clock::time_point stepped = Clock::now();
-
-    state.SetIterationTime(Seconds(bound - start));
-    binding += Seconds(bound - start);
-    first_step += Seconds(stepped - bound);
+    TimeRun(
+        state, &totals,
+        [&] {
+          b2BodyDef ground;
+          ground.position.Set(kFloorX * kScale, kFloorY * kScale);
+          b2FixtureDef floor_fixture;
+          floor_fixture.shape = &slab;
+          world.CreateBody(&ground)->CreateFixture(&floor_fixture);
+          for (int32_t k = 0; k < n; ++k) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(BoxX(k) * kScale, BoxY(k) * kScale);
+            b2FixtureDef fixture;
+            fixture.shape = &square;
+            fixture.density = 1.0f;
+            world.CreateBody(&def)->CreateFixture(&fixture);
+          }
+        },
+        [&] {
+          world.Step(1.0f / 60.0f, 10, 10);
+          world.ClearForces();
+        });
   }
-  const double runs = double(state.iterations());
-  state.counters["first_step_ms"] = first_step / runs * 1e3;
-  state.counters["bind_ns_per_body"] = binding / runs / double(n) * 1e9;
-  state.counters["step_ns_per_body"] = first_step / runs / double(n) * 1e9;
+  totals.Report(state, n);
 }
 BENCHMARK(BM_BindBodies_PlainLibrary)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchSmoke_Iterations(10));

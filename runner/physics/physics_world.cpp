@@ -32,22 +32,19 @@ CInstance* InstanceOf(b2Body* body) {
   return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
 }
 
-// The partners of an object in the collision pairs, in scan order.
-int32_t CountPartners(int32_t object, int32_t* partners) {
+// The partner of an object in a collision pair, or -1 when the pair does
+// not name it.
+int32_t PartnerIn(const CollisionPair& pair, int32_t object) {
+  if (pair.index_a == object) return pair.index_b;
+  if (pair.index_b == object) return pair.index_a;
+  return -1;
+}
+
+// How many partners an object has in the collision pairs.
+int32_t CountPartners(int32_t object) {
   int32_t n = 0;
   for (int32_t k = 0; k < g_CollisionPairList.count; ++k) {
-    const CollisionPair& pair = g_CollisionPairList.pairs[k];
-    int32_t partner = -1;
-    if (pair.index_a == object) {
-      partner = pair.index_b;
-    } else if (pair.index_b == object) {
-      partner = pair.index_a;
-    } else {
-      continue;
-    }
-    if (partner == -1) continue;
-    if (partners != nullptr) partners[n] = partner;
-    ++n;
+    if (PartnerIn(g_CollisionPairList.pairs[k], object) != -1) ++n;
   }
   return n;
 }
@@ -219,16 +216,17 @@ void CPhysicsWorld::MovePathInstances() {
 }
 
 int32_t CPhysicsWorld::GetCategoryForObject(int32_t object) {
-  const int32_t n = CountPartners(object, nullptr);
+  const int32_t n = CountPartners(object);
   if (n == 0) return -1;
   const int32_t representative = FindCategoryRepresentative(object, n);
   const int32_t slot = AssignCategory(representative);
   if (slot == -1) return -1;
-  int32_t* partners = new int32_t[size_t(n)];
-  CountPartners(object, partners);
-  for (int32_t k = 0; k < n; ++k) {
+  // The partners in scan order, each linked with every slot of its object.
+  for (int32_t k = 0; k < g_CollisionPairList.count; ++k) {
+    const int32_t partner = PartnerIn(g_CollisionPairList.pairs[k], object);
+    if (partner == -1) continue;
     for (int32_t s = 0; s < kCategories; ++s) {
-      if (categories[s].object != partners[k]) continue;
+      if (categories[s].object != partner) continue;
       const uint32_t mask = categories[slot].mask, partner_mask = categories[s].mask;
       categories[slot].mask |= categories[s].category;
       categories[s].mask |= categories[slot].category;
@@ -237,7 +235,6 @@ int32_t CPhysicsWorld::GetCategoryForObject(int32_t object) {
       }
     }
   }
-  delete[] partners;
   return slot;
 }
 
@@ -248,7 +245,7 @@ int32_t CPhysicsWorld::FindCategoryRepresentative(int32_t object, int32_t partne
     if (record == nullptr) break;
     const int32_t parent = record->parent_index;
     if (parent < 0 || !Object_Exists(parent) || parent == representative) break;
-    if (CountPartners(parent, nullptr) != partners) break;
+    if (CountPartners(parent) != partners) break;
     representative = parent;
   }
   return representative;
