@@ -7,11 +7,11 @@
 // step, the cost per body (which should not grow with N) and the page
 // faults while binding.
 //
-// The second argument picks the heap: 0 warm (the C library keeps freed
-// memory, so each run reuses the last run's pages and the times are the
-// work of our code and the library's), 1 cold (free memory handed back
-// before each run, so both sides fault in fresh pages, as a game's first
-// big room does).
+// The second argument picks the heap: 0 warm (after an untimed first run
+// the C library keeps freed memory, so each run reuses the last run's pages
+// and the times are the work of our code and the library's), 1 cold (free
+// memory handed back before each run, so both sides fault in fresh pages, as
+// a game's first big room does).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -73,6 +73,7 @@ struct Totals {
 };
 
 // One run: bind() timed as the iteration, then step() timed on its own.
+// Without totals it is the warm-up run, which grows the heap once.
 template <typename Bind, typename Step>
 void TimeRun(benchmark::State& state, Totals* totals, Bind&& bind, Step&& step) {
   if (state.range(1) != 0) malloc_trim(0);
@@ -80,10 +81,12 @@ void TimeRun(benchmark::State& state, Totals* totals, Bind&& bind, Step&& step) 
   const Clock::time_point start = Clock::now();
   bind();
   const Clock::time_point bound = Clock::now();
-  totals->faults += double(PageFaults() - faults);
+  const long bind_faults = PageFaults() - faults;
   step();
   const Clock::time_point stepped = Clock::now();
+  if (totals == nullptr) return;
   state.SetIterationTime(Seconds(bound - start));
+  totals->faults += double(bind_faults);
   totals->binding += Seconds(bound - start);
   totals->first_step += Seconds(stepped - bound);
 }
@@ -131,8 +134,8 @@ void BM_BindBodies(benchmark::State& state) {
     state.SkipWithError("the game does not load");
     return;
   }
-  Totals totals;
-  for (auto _ : state) {
+  // A room of N boxes bound and stepped once, timed into totals when given.
+  const auto run = [&](Totals* totals) {
     Room_SetLastInstanceId(100000);
     StartGame();
     CPhysicsWorld* world = g_CurrentRoom->physics_world;
@@ -149,7 +152,7 @@ void BM_BindBodies(benchmark::State& state) {
     CPhysicsFixture* floor_template = PhysicsFixture_Create();
     floor_template->SetBoxShape(kFloorHalfWidth * kScale, kFloorHalfHeight * kScale);
     TimeRun(
-        state, &totals,
+        state, totals,
         [&] {
           world->BindFixture(floor_template, floor, 0.0f, 0.0f, false);
           for (CInstance* box : boxes) world->BindFixture(box_template, box, 0.0f, 0.0f, false);
@@ -159,7 +162,10 @@ void BM_BindBodies(benchmark::State& state) {
     PhysicsFixture_Delete(floor_template->id);
     EndGame();
     GC_CollectCore(4, 0, true);
-  }
+  };
+  run(nullptr);
+  Totals totals;
+  for (auto _ : state) run(&totals);
   totals.Report(state, n);
 }
 BENCHMARK(BM_BindBodies)
@@ -170,20 +176,19 @@ BENCHMARK(BM_BindBodies)
 
 void BM_BindBodies_PlainLibrary(benchmark::State& state) {
   const auto n = int32_t(state.range(0));
-  // The same heap settings as the runner's side.
+  // The heap settings are the runner's side's.
   if (!LoadOnce()) {
     state.SkipWithError("the game does not load");
     return;
   }
-  Totals totals;
-  for (auto _ : state) {
+  const auto run = [&](Totals* totals) {
     b2World world(b2Vec2(0.0f, 10.0f));
     b2PolygonShape square;
     square.SetAsBox(kHalfBox * kScale, kHalfBox * kScale);
     b2PolygonShape slab;
     slab.SetAsBox(kFloorHalfWidth * kScale, kFloorHalfHeight * kScale);
     TimeRun(
-        state, &totals,
+        state, totals,
         [&] {
           b2BodyDef ground;
           ground.position.Set(kFloorX * kScale, kFloorY * kScale);
@@ -204,7 +209,10 @@ void BM_BindBodies_PlainLibrary(benchmark::State& state) {
           world.Step(1.0f / 60.0f, 10, 10);
           world.ClearForces();
         });
-  }
+  };
+  run(nullptr);
+  Totals totals;
+  for (auto _ : state) run(&totals);
   totals.Report(state, n);
 }
 BENCHMARK(BM_BindBodies_PlainLibrary)

@@ -85,6 +85,7 @@ bool PhysicsVariable_Get(PhysicsVariable variable, CInstance* instance, int32_t 
                          RValue* out) {
   const CPhysicsWorld* world = PhysicsWorld_Current();
   if (PhysicsVariable_NeedsWorld(variable) && world == nullptr) return Undefined(out);
+  // The contact rows, last of all, ask the contact and not the body.
   if (variable >= PHY_COLLISION_POINTS) return ReadContact(variable, instance, index, out);
   const CPhysicsObject* object = BodyOf(instance);
   if (object == nullptr) return Undefined(out);

@@ -105,40 +105,24 @@ std::string Write(CInstance* self, const char* name, double value) {
   });
 }
 
-// The runtime error of the builtin called with self as the calling
-// instance, or "".
-std::string ErrorOf(CInstance* self, const char* name, std::vector<double> values) {
-  return RaisedMessage([&] {
-    std::vector<RValue> args;
-    for (double v : values) args.push_back(Real(v));
-    std::vector<RValue*> pointers;
-    for (RValue& a : args) pointers.push_back(&a);
-    RValue result;
-    RValue_SetUndefined(&result);
-    struct Release {
-      std::vector<RValue>& args;
-      RValue& result;
-      ~Release() {
-        for (RValue& a : args) RValue_Free(&a);
-        RValue_Free(&result);
-      }
-    } release{args, result};
-    VM_CallBuiltin(self, self, result, int32_t(args.size()), RowOf(name), pointers.data());
-  });
-}
-
-double CallNumber(CInstance* self, const char* name, std::initializer_list<double> values) {
-  std::vector<RValue> held;
-  for (double v : values) held.push_back(Real(v));
+// The number the builtin returns (NaN for anything else), called with self
+// as the calling instance. The arguments are numbers, which own nothing.
+double CallNumber(CInstance* self, const char* name, const std::vector<double>& values) {
+  std::vector<RValue> args;
+  for (double v : values) args.push_back(Real(v));
   std::vector<RValue*> pointers;
-  for (RValue& a : held) pointers.push_back(&a);
+  for (RValue& a : args) pointers.push_back(&a);
   RValue result;
   RValue_SetUndefined(&result);
-  VM_CallBuiltin(self, self, result, int32_t(held.size()), RowOf(name), pointers.data());
+  VM_CallBuiltin(self, self, result, int32_t(args.size()), RowOf(name), pointers.data());
   const double x = RValue_Kind(&result) == KIND_NUMBER ? result.real : NAN;
   RValue_Free(&result);
-  for (RValue& a : held) RValue_Free(&a);
   return x;
+}
+
+// The runtime error of the builtin, or "".
+std::string ErrorOf(CInstance* self, const char* name, const std::vector<double>& values) {
+  return RaisedMessage([&] { CallNumber(self, name, values); });
 }
 
 std::string NoBodyMessage(const char* object) {
