@@ -4,6 +4,7 @@
 #include "runner/instances/variables_instance.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "runner/ds/ds_entry.h"
 #include "runner/foundation/builtin_args.h"
@@ -17,6 +18,7 @@
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_class.h"
+#include "runner/instances/physics_services.h"
 #include "runner/render/display.h"
 
 namespace {
@@ -164,16 +166,23 @@ bool SetMaskIndex(Instance* s, int32_t, RValue* v) {
   return true;
 }
 
-// Physics rows: no room runs a physics world yet, so every row reads
-// undefined and every assignment in a room is refused.
-bool GetPhysicsAbsent(Instance*, int32_t, RValue* out) {
-  RValue_SetUndefined(out);
-  return true;
+// The phy_* rows act on the instance's body, which lives in the physics
+// layer above: its services answer them.
+template <PhysicsVariable V>
+bool GetPhysics(Instance* s, int32_t index, RValue* out) {
+  return g_PhysicsServices.get_variable(V, s, index, out);
 }
-bool SetPhysicsAbsent(Instance*, int32_t, RValue*) {
-  if (g_CurrentRoom == nullptr) return true;
-  VM_ReportErrorText("Can not set any physics properties as physics has not been in this room.");
-  return false;
+template <PhysicsVariable V>
+bool SetPhysics(Instance* s, int32_t index, RValue* v) {
+  return g_PhysicsServices.set_variable(V, s, index, v);
+}
+template <int32_t... V>
+void AddPhysicsRows(std::integer_sequence<int32_t, V...>) {
+  (Variable_BuiltIn_Add(PhysicsVariable_Name(PhysicsVariable(V)),
+                        GetPhysics<PhysicsVariable(V)>,
+                        V < PHY_FIRST_READ_ONLY ? SetPhysics<PhysicsVariable(V)> : nullptr,
+                        V < PHY_FIRST_READ_ONLY),
+   ...);
 }
 
 bool GetObjectIndex(Instance* s, int32_t, RValue* out) { return Real(out, s->object_index); }
@@ -288,21 +297,6 @@ bool GetSequenceInstance(Instance* s, int32_t, RValue* out) {
   return true;
 }
 
-constexpr const char* kPhysicsSettable[] = {
-    "phy_rotation",          "phy_position_x",        "phy_position_y",
-    "phy_angular_velocity",  "phy_linear_velocity_x", "phy_linear_velocity_y",
-    "phy_speed_x",           "phy_speed_y",           "phy_angular_damping",
-    "phy_linear_damping",    "phy_bullet",            "phy_fixed_rotation",
-    "phy_active",
-};
-constexpr const char* kPhysicsReadOnly[] = {
-    "phy_mass",          "phy_inertia",       "phy_com_x",
-    "phy_com_y",         "phy_speed",         "phy_dynamic",
-    "phy_kinematic",     "phy_sleeping",      "phy_position_xprevious",
-    "phy_position_yprevious", "phy_collision_points", "phy_collision_x",
-    "phy_collision_y",   "phy_col_normal_x",  "phy_col_normal_y",
-};
-
 }  // namespace
 
 void Variable_BuiltIn_RegisterInstance() {
@@ -380,12 +374,7 @@ void Variable_BuiltIn_RegisterInstance() {
   // ever performed here.
   Variable_BuiltIn_Add("event_data", GetEventData, nullptr, false);
   Variable_BuiltIn_Add("iap_data", GetMinusOne, nullptr, false);
-  for (const char* name : kPhysicsSettable) {
-    Variable_BuiltIn_Add(name, GetPhysicsAbsent, SetPhysicsAbsent, true);
-  }
-  for (const char* name : kPhysicsReadOnly) {
-    Variable_BuiltIn_Add(name, GetPhysicsAbsent, nullptr, false);
-  }
+  AddPhysicsRows(std::make_integer_sequence<int32_t, PHY_VARIABLE_COUNT>());
   Variable_BuiltIn_Add("display_aa", GetDisplayAA, nullptr, false);
   Variable_BuiltIn_Add("delta_time", GetDeltaTime, nullptr, false);
   Variable_BuiltIn_Add("webgl_enabled", GetOne, nullptr, false);

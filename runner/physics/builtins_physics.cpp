@@ -42,6 +42,8 @@ float F(const RValue* args, int32_t k) { return Arg_GetFloat(args, k); }
 bool B(const RValue* args, int32_t k) { return Arg_GetBool(args, k); }
 uint32_t U(const RValue* args, int32_t k) { return Arg_GetUint32(args, k); }
 
+bool Finite(std::initializer_list<float> values) { return Physics_ArgumentsFinite(values); }
+
 #define BUILTIN(name) \
   void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 #define UNUSED_CALL \
@@ -107,7 +109,9 @@ CPhysicsWorld* RoomWorldOrReport() {
 BUILTIN(F_PhysicsWorldGravity) {
   UNUSED_CALL;
   (void)result;
-  if (CPhysicsWorld* world = RoomWorldOrReport()) world->SetGravity(F(args, 0), F(args, 1));
+  CPhysicsWorld* world = RoomWorldOrReport();
+  const float gx = F(args, 0), gy = F(args, 1);
+  if (world != nullptr && Finite({gx, gy})) world->SetGravity(gx, gy);
 }
 
 BUILTIN(F_PhysicsWorldUpdateSpeed) {
@@ -156,43 +160,83 @@ BUILTIN(F_PhysicsFixtureCreate) {
 
 FIXTURE_SETTER(F_PhysicsFixtureSetKinematic, fixture->kinematic = true)
 FIXTURE_SETTER(F_PhysicsFixtureSetAwake, fixture->awake = B(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetDensity, fixture->definition.density = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, fixture->definition.restitution = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetFriction,
-               fixture->definition.friction = std::max(F(args, 1), 0.0f))
+// The template's numbers, refused when not finite.
+#define FIXTURE_NUMBER_SETTER(name, statement)                    \
+  BUILTIN(name) {                                                 \
+    UNUSED_CALL;                                                  \
+    (void)result;                                                 \
+    const float value = F(args, 1);                               \
+    if (CPhysicsFixture* fixture = FixtureOrReport(I(args, 0))) { \
+      if (Finite({value})) statement;                             \
+    }                                                             \
+  }
+
+FIXTURE_NUMBER_SETTER(F_PhysicsFixtureSetDensity, fixture->definition.density = value)
+FIXTURE_NUMBER_SETTER(F_PhysicsFixtureSetRestitution, fixture->definition.restitution = value)
+FIXTURE_NUMBER_SETTER(F_PhysicsFixtureSetFriction,
+                      fixture->definition.friction = std::max(value, 0.0f))
 FIXTURE_SETTER(F_PhysicsFixtureSetCollisionGroup,
                fixture->definition.filter.groupIndex = int16_t(I(args, 1)))
 FIXTURE_SETTER(F_PhysicsFixtureSetSensor, fixture->definition.isSensor = B(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetLinearDamping, fixture->linear_damping = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, fixture->angular_damping = F(args, 1))
+FIXTURE_NUMBER_SETTER(F_PhysicsFixtureSetLinearDamping, fixture->linear_damping = value)
+FIXTURE_NUMBER_SETTER(F_PhysicsFixtureSetAngularDamping, fixture->angular_damping = value)
 FIXTURE_SETTER(F_PhysicsFixtureSetPolygonShape, fixture->SetPolygonShape())
 FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, fixture->SetChainShape(B(args, 1)))
 
-// The template and the world, for the setters that convert sizes.
-#define FIXTURE_SIZE_SETTER(name, statement)                \
-  BUILTIN(name) {                                           \
-    UNUSED_CALL;                                            \
-    (void)result;                                           \
-    CPhysicsFixture* fixture = FixtureOrReport(I(args, 0)); \
-    if (fixture == nullptr) return;                         \
-    CPhysicsWorld* world = WorldOrReport();                 \
-    if (world == nullptr) return;                           \
-    const float s = world->scale;                           \
-    statement;                                              \
-  }
+// The template and the world's scale, for the setters that convert sizes.
+CPhysicsFixture* SizedFixtureOrReport(const RValue* args, float* scale) {
+  CPhysicsFixture* fixture = FixtureOrReport(I(args, 0));
+  if (fixture == nullptr) return nullptr;
+  CPhysicsWorld* world = WorldOrReport();
+  if (world == nullptr) return nullptr;
+  *scale = world->scale;
+  return fixture;
+}
 
-FIXTURE_SIZE_SETTER(F_PhysicsFixtureSetCircleShape, fixture->SetCircleShape(F(args, 1) * s))
-FIXTURE_SIZE_SETTER(F_PhysicsFixtureSetBoxShape,
-                    fixture->SetBoxShape(F(args, 1) * s, F(args, 2) * s))
-FIXTURE_SIZE_SETTER(F_PhysicsFixtureSetEdgeShape,
-                    fixture->SetEdgeShape(F(args, 1) * s, F(args, 2) * s, F(args, 3) * s,
-                                          F(args, 4) * s))
-FIXTURE_SIZE_SETTER(
-    F_PhysicsFixtureAddPoint, if (!fixture->AddPoint(F(args, 1) * s, F(args, 2) * s)) {
-      VM_ReportError(
-          "The fixture must be a polygon shape, convex, ordered clockwise and have no "
-          "more than 8 points");
-    })
+BUILTIN(F_PhysicsFixtureSetCircleShape) {
+  UNUSED_CALL;
+  (void)result;
+  float s = 0.0f;
+  CPhysicsFixture* fixture = SizedFixtureOrReport(args, &s);
+  if (fixture == nullptr) return;
+  const float radius = F(args, 1) * s;
+  if (Finite({radius})) fixture->SetCircleShape(radius);
+}
+
+BUILTIN(F_PhysicsFixtureSetBoxShape) {
+  UNUSED_CALL;
+  (void)result;
+  float s = 0.0f;
+  CPhysicsFixture* fixture = SizedFixtureOrReport(args, &s);
+  if (fixture == nullptr) return;
+  const float half_width = F(args, 1) * s, half_height = F(args, 2) * s;
+  if (Finite({half_width, half_height})) fixture->SetBoxShape(half_width, half_height);
+}
+
+BUILTIN(F_PhysicsFixtureSetEdgeShape) {
+  UNUSED_CALL;
+  (void)result;
+  float s = 0.0f;
+  CPhysicsFixture* fixture = SizedFixtureOrReport(args, &s);
+  if (fixture == nullptr) return;
+  const float x1 = F(args, 1) * s, y1 = F(args, 2) * s, x2 = F(args, 3) * s, y2 = F(args, 4) * s;
+  if (Finite({x1, y1, x2, y2})) fixture->SetEdgeShape(x1, y1, x2, y2);
+}
+
+BUILTIN(F_PhysicsFixtureAddPoint) {
+  UNUSED_CALL;
+  (void)result;
+  float s = 0.0f;
+  CPhysicsFixture* fixture = SizedFixtureOrReport(args, &s);
+  if (fixture == nullptr) return;
+  const float x = F(args, 1) * s, y = F(args, 2) * s;
+  if (!Finite({x, y})) return;
+  if (!fixture->AddPoint(x, y)) {
+    VM_ReportError(
+        "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 "
+        "points");
+  }
+}
 
 BUILTIN(F_PhysicsFixtureBind) {
   UNUSED_CALL;
@@ -201,7 +245,10 @@ BUILTIN(F_PhysicsFixtureBind) {
 
 BUILTIN(F_PhysicsFixtureBindExt) {
   UNUSED_CALL;
-  Real(result, PhysicsFixture_BindToTarget(self, I(args, 0), I(args, 1), F(args, 2), F(args, 3)));
+  Real(result, -1.0);
+  const float ox = F(args, 2), oy = F(args, 3);
+  if (!Finite({ox, oy})) return;
+  Real(result, PhysicsFixture_BindToTarget(self, I(args, 0), I(args, 1), ox, oy));
 }
 
 BUILTIN(F_PhysicsFixtureDelete) {
@@ -224,28 +271,32 @@ BUILTIN(F_PhysicsApplyForce) {
   UNUSED_CALL;
   (void)result;
   BODY_WITH_WORLD;
-  object->ApplyForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+  const float x = F(args, 0) * s, y = F(args, 1) * s, vx = F(args, 2), vy = F(args, 3);
+  if (Finite({x, y, vx, vy})) object->ApplyForce(x, y, vx, vy);
 }
 
 BUILTIN(F_PhysicsApplyImpulse) {
   UNUSED_CALL;
   (void)result;
   BODY_WITH_WORLD;
-  object->ApplyImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+  const float x = F(args, 0) * s, y = F(args, 1) * s, vx = F(args, 2), vy = F(args, 3);
+  if (Finite({x, y, vx, vy})) object->ApplyImpulse(x, y, vx, vy);
 }
 
 BUILTIN(F_PhysicsApplyLocalForce) {
   UNUSED_CALL;
   (void)result;
   BODY_WITH_WORLD;
-  object->ApplyLocalForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+  const float x = F(args, 0) * s, y = F(args, 1) * s, vx = F(args, 2), vy = F(args, 3);
+  if (Finite({x, y, vx, vy})) object->ApplyLocalForce(x, y, vx, vy);
 }
 
 BUILTIN(F_PhysicsApplyLocalImpulse) {
   UNUSED_CALL;
   (void)result;
   BODY_WITH_WORLD;
-  object->ApplyLocalImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+  const float x = F(args, 0) * s, y = F(args, 1) * s, vx = F(args, 2), vy = F(args, 3);
+  if (Finite({x, y, vx, vy})) object->ApplyLocalImpulse(x, y, vx, vy);
 }
 
 BUILTIN(F_PhysicsApplyAngularImpulse) {
@@ -253,13 +304,16 @@ BUILTIN(F_PhysicsApplyAngularImpulse) {
   (void)result;
   BODY_WITH_WORLD;
   (void)s;
-  object->ApplyAngularImpulse(F(args, 0));
+  const float impulse = F(args, 0);
+  if (Finite({impulse})) object->ApplyAngularImpulse(impulse);
 }
 
 BUILTIN(F_PhysicsApplyTorque) {
   UNUSED_CALL;
   (void)result;
-  if (CPhysicsObject* object = ObjectOrReport(self)) object->ApplyTorque(F(args, 0));
+  CPhysicsObject* object = ObjectOrReport(self);
+  const float torque = F(args, 0);
+  if (object != nullptr && Finite({torque})) object->ApplyTorque(torque);
 }
 
 BUILTIN(F_PhysicsMassProperties) {
@@ -267,6 +321,7 @@ BUILTIN(F_PhysicsMassProperties) {
   (void)result;
   BODY_WITH_WORLD;
   const float mass = F(args, 0), cx = F(args, 1) * s, cy = F(args, 2) * s, inertia = F(args, 3);
+  if (!Finite({mass, cx, cy, inertia})) return;
   // The library aborts when the inertia about the centre would not be positive.
   const b2Body* body = object->body;
   const float m = mass > 0.0f ? mass : 1.0f;
@@ -300,6 +355,7 @@ BUILTIN(F_PhysicsTestOverlap) {
   int32_t target = I(args, 3);
   if (target == -1) target = self->id;
   const float x = F(args, 0) * s, y = F(args, 1) * s, angle = F(args, 2) * kPi / 180.0f;
+  if (!Finite({x, y, angle})) return;
   InstanceIterator it;
   it.Init(target, self, other);
   for (CInstance* i = it.Current(); i != nullptr; i = (it.Advance(), it.Current())) {
@@ -343,13 +399,14 @@ FIXTURE_GETTER(F_PhysicsGetRestitution, GetRestitution)
     Real(result, 0.0);                             \
     CPhysicsObject* object = ObjectOrReport(self); \
     if (object == nullptr) return;                 \
-    statement;                                     \
+    const float value = F(args, 1);                \
+    if (Finite({value})) statement;                \
   }
 
 FIXTURE_VALUE_SETTER(F_PhysicsSetFriction,
-                     object->SetFriction(I(args, 0), std::max(F(args, 1), 0.0f)))
-FIXTURE_VALUE_SETTER(F_PhysicsSetDensity, object->SetDensity(I(args, 0), F(args, 1)))
-FIXTURE_VALUE_SETTER(F_PhysicsSetRestitution, object->SetRestitution(I(args, 0), F(args, 1)))
+                     object->SetFriction(I(args, 0), std::max(value, 0.0f)))
+FIXTURE_VALUE_SETTER(F_PhysicsSetDensity, object->SetDensity(I(args, 0), value))
+FIXTURE_VALUE_SETTER(F_PhysicsSetRestitution, object->SetRestitution(I(args, 0), value))
 
 // --- Joints -------------------------------------------------------------------
 
@@ -396,16 +453,6 @@ bool FindJointBodies(CInstance* self, CInstance* other, const RValue* args, Join
   *out = {world, i1->physics_body, i2->physics_body};
   out->a->Wake();
   out->b->Wake();
-  return true;
-}
-
-bool Finite(std::initializer_list<float> values) {
-  for (float v : values) {
-    if (!std::isfinite(v)) {
-      VM_ReportError("%s: The arguments must be finite numbers", Code_Function_CurrentName());
-      return false;
-    }
-  }
   return true;
 }
 
@@ -628,8 +675,9 @@ BUILTIN(F_PhysicsJointGearCreate) {
         "instances");
     return;
   }
-  Real(result,
-       world->CreateGearJoint(i1->physics_body, i2->physics_body, joint1, joint2, F(args, 4)));
+  const float ratio = F(args, 4);
+  if (!Finite({ratio})) return;
+  Real(result, world->CreateGearJoint(i1->physics_body, i2->physics_body, joint1, joint2, ratio));
 }
 
 PhysicsJoint* JointOrReport(int32_t id) {
@@ -657,9 +705,9 @@ BUILTIN(F_PhysicsJointGetValue) {
 BUILTIN(F_PhysicsJointSetValue) {
   UNUSED_CALL;
   (void)result;
-  if (PhysicsJoint* record = JointOrReport(I(args, 0))) {
-    PhysicsJoint_SetValue(record, I(args, 1), F(args, 2));
-  }
+  PhysicsJoint* record = JointOrReport(I(args, 0));
+  const float value = F(args, 2);
+  if (record != nullptr && Finite({value})) PhysicsJoint_SetValue(record, I(args, 1), value);
 }
 
 BUILTIN(F_PhysicsJointDelete) {
@@ -732,6 +780,16 @@ constexpr Row kRows[] = {
 };
 
 }  // namespace
+
+bool Physics_ArgumentsFinite(std::initializer_list<float> values) {
+  for (float v : values) {
+    if (!std::isfinite(v)) {
+      VM_ReportError("%s: The arguments must be finite numbers", Code_Function_CurrentName());
+      return false;
+    }
+  }
+  return true;
+}
 
 bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, float angle) {
   if (!HasBody(a, nullptr) || !HasBody(b, nullptr)) return false;

@@ -11,6 +11,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
+#include "runner/physics/builtins_physics.h"
 #include "runner/physics/physics_world.h"
 #include "runner/script/code_function.h"
 #include "runner/sprites/sprite_table.h"
@@ -62,8 +63,10 @@ IBuffer* BufferOrReport(int32_t index) {
 
 BUILTIN(F_ParticleCreate) {
   WORLD("physics_particle_create");
-  Real(result, world->CreateParticle(U(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4),
-                                     U(args, 5), F(args, 6), I(args, 7)));
+  Real(result, -1.0);
+  const float x = F(args, 1), y = F(args, 2), vx = F(args, 3), vy = F(args, 4);
+  if (!Physics_ArgumentsFinite({x * s, y * s, vx * s, vy * s})) return;
+  Real(result, world->CreateParticle(U(args, 0), x, y, vx, vy, U(args, 5), F(args, 6), I(args, 7)));
 }
 
 BUILTIN(F_ParticleDelete) {
@@ -73,12 +76,18 @@ BUILTIN(F_ParticleDelete) {
 
 BUILTIN(F_ParticleDeleteRegionCircle) {
   WORLD("physics_particle_delete_region_circle");
-  world->DeleteParticlesInCircle(F(args, 0), F(args, 1), F(args, 2));
+  const float x = F(args, 0), y = F(args, 1), radius = F(args, 2);
+  if (Physics_ArgumentsFinite({x * s, y * s, radius * s})) {
+    world->DeleteParticlesInCircle(x, y, radius);
+  }
 }
 
 BUILTIN(F_ParticleDeleteRegionBox) {
   WORLD("physics_particle_delete_region_box");
-  world->DeleteParticlesInBox(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+  const float x = F(args, 0), y = F(args, 1), half_width = F(args, 2), half_height = F(args, 3);
+  if (Physics_ArgumentsFinite({x * s, y * s, half_width * s, half_height * s})) {
+    world->DeleteParticlesInBox(x, y, half_width, half_height);
+  }
 }
 
 BUILTIN(F_ParticleDeleteRegionPoly) {
@@ -92,6 +101,7 @@ BUILTIN(F_ParticleDeleteRegionPoly) {
   for (int32_t j = 0; j < n / 2 && count < b2_maxPolygonVertices; ++j) {
     points[count++].Set(float(RValue_ToReal(list->At(2 * j))),
                         float(RValue_ToReal(list->At(2 * j + 1))));
+    if (!Physics_ArgumentsFinite({points[count - 1].x * s, points[count - 1].y * s})) return;
   }
   world->DeleteParticlesInPolygon(points, count);
 }
@@ -169,36 +179,46 @@ BUILTIN(F_ParticleSetMaxCount) {
 }
 BUILTIN(F_ParticleSetRadius) {
   WORLD("physics_particle_set_radius");
-  world->particles.radius = s * F(args, 0);
+  const float radius = s * F(args, 0);
+  if (Physics_ArgumentsFinite({radius})) world->particles.radius = radius;
 }
 BUILTIN(F_ParticleSetDensity) {
   WORLD("physics_particle_set_density");
-  world->particles.density = F(args, 0);
+  const float value = F(args, 0);
+  if (Physics_ArgumentsFinite({value})) world->particles.density = value;
 }
 BUILTIN(F_ParticleSetDamping) {
   WORLD("physics_particle_set_damping");
-  world->particles.damping = F(args, 0);
+  const float value = F(args, 0);
+  if (Physics_ArgumentsFinite({value})) world->particles.damping = value;
 }
 BUILTIN(F_ParticleSetGravityScale) {
   WORLD("physics_particle_set_gravity_scale");
-  world->particles.gravity_scale = F(args, 0);
+  const float value = F(args, 0);
+  if (Physics_ArgumentsFinite({value})) world->particles.gravity_scale = value;
 }
 
 // --- Groups ---------------------------------------------------------------------
 
 BUILTIN(F_GroupBegin) {
   WORLD("physics_particle_group_begin");
-  world->BeginParticleGroup(U(args, 0), U(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                            F(args, 6), F(args, 7), U(args, 8), F(args, 9), F(args, 10),
-                            I(args, 11));
+  const float x = F(args, 2), y = F(args, 3), angle = F(args, 4), vx = F(args, 5), vy = F(args, 6);
+  const float spin = F(args, 7), strength = F(args, 10);
+  if (!Physics_ArgumentsFinite({x * s, y * s, angle, vx * s, vy * s, spin, strength})) return;
+  world->BeginParticleGroup(U(args, 0), U(args, 1), x, y, angle, vx, vy, spin, U(args, 8),
+                            F(args, 9), strength, I(args, 11));
 }
 BUILTIN(F_GroupCircle) {
   WORLD("physics_particle_group_circle");
-  world->SetParticleGroupCircle(F(args, 0));
+  const float radius = F(args, 0);
+  if (Physics_ArgumentsFinite({radius * s})) world->SetParticleGroupCircle(radius);
 }
 BUILTIN(F_GroupBox) {
   WORLD("physics_particle_group_box");
-  world->SetParticleGroupBox(F(args, 0), F(args, 1));
+  const float half_width = F(args, 0), half_height = F(args, 1);
+  if (Physics_ArgumentsFinite({half_width * s, half_height * s})) {
+    world->SetParticleGroupBox(half_width, half_height);
+  }
 }
 BUILTIN(F_GroupPolygon) {
   WORLD("physics_particle_group_polygon");
@@ -206,7 +226,8 @@ BUILTIN(F_GroupPolygon) {
 }
 BUILTIN(F_GroupAddPoint) {
   WORLD("physics_particle_group_add_point");
-  world->AddParticleGroupPoint(F(args, 0), F(args, 1));
+  const float x = F(args, 0), y = F(args, 1);
+  if (Physics_ArgumentsFinite({x * s, y * s})) world->AddParticleGroupPoint(x, y);
 }
 BUILTIN(F_GroupEnd) {
   WORLD("physics_particle_group_end");

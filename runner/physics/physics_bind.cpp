@@ -31,30 +31,31 @@ void Rotate(float f, float* x, float* y) {
 
 // Values the library would abort on, refused before they reach it.
 bool ValuesAcceptable(const CPhysicsFixture* fixture, const CInstance* instance) {
-  const char* name = Object_GetName(instance->object_index);
+  const auto name = [instance] { return Object_GetName(instance->object_index); };
   const b2FixtureDef& d = fixture->definition;
   if (!std::isfinite(instance->x) || !std::isfinite(instance->y) ||
       !std::isfinite(instance->image_angle)) {
-    VM_ReportError("Physics body for %s needs a finite position and angle", name);
+    VM_ReportError("Physics body for %s needs a finite position and angle", name());
     return false;
   }
   if (!(fixture->linear_damping >= 0.0f) || !(fixture->angular_damping >= 0.0f) ||
       !std::isfinite(fixture->linear_damping) || !std::isfinite(fixture->angular_damping)) {
-    VM_ReportError("Physics fixture %d for %s has negative or invalid damping", fixture->id, name);
+    VM_ReportError("Physics fixture %d for %s has negative or invalid damping", fixture->id,
+                   name());
     return false;
   }
   if (!(d.density >= 0.0f) || !std::isfinite(d.density) || !(d.friction >= 0.0f) ||
       !std::isfinite(d.friction) || !std::isfinite(d.restitution)) {
     VM_ReportError("Physics fixture %d for %s has a negative or invalid density, friction or "
                    "restitution",
-                   fixture->id, name);
+                   fixture->id, name());
     return false;
   }
   if (d.shape->GetType() == b2Shape::e_circle) {
     const auto* circle = static_cast<const b2CircleShape*>(d.shape);
     if (!std::isfinite(circle->m_radius) || !std::isfinite(circle->m_p.x) ||
         !std::isfinite(circle->m_p.y)) {
-      VM_ReportError("Physics fixture %d for %s has an invalid circle", fixture->id, name);
+      VM_ReportError("Physics fixture %d for %s has an invalid circle", fixture->id, name());
       return false;
     }
   }

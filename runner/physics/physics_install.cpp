@@ -2,6 +2,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/physics_services.h"
 #include "runner/physics/physics_object.h"
+#include "runner/physics/physics_variables.h"
 #include "runner/physics/physics_world.h"
 #include "runner/rooms/room.h"
 
@@ -35,6 +36,7 @@ void ReleaseBody(CInstance* instance) {
 }  // namespace
 
 void Physics_InstallServices() {
-  g_PhysicsServices = {CreateWorld, CopyWorld,    DestroyWorld, UpdateWorld,
-                       CreateBody,  RecreateBody, ReleaseBody};
+  g_PhysicsServices = {CreateWorld, CopyWorld,   DestroyWorld,        UpdateWorld,
+                       CreateBody,  RecreateBody, ReleaseBody,         PhysicsVariable_Get,
+                       PhysicsVariable_Set};
 }

@@ -2,12 +2,22 @@
 // placement.
 #include "runner/physics/physics_object.h"
 
+#include <algorithm>
+
 #include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_world.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
+
+// The entry of a fixture id, or the end.
+template <typename Entries>
+auto FindEntry(Entries& entries, int32_t id) {
+  auto found = std::lower_bound(entries.begin(), entries.end(), id,
+                                [](const auto& entry, int32_t key) { return entry.first < key; });
+  return found != entries.end() && found->first == id ? found : entries.end();
+}
 
 }  // namespace
 
@@ -36,17 +46,17 @@ int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
   for (b2Fixture* f = body->GetFixtureList(); f != nullptr && !listed; f = f->GetNext()) {
     listed = f == fixture;
   }
-  if (listed) fixtures[id] = fixture;
+  if (listed) fixtures.emplace_back(id, fixture);
   return id;
 }
 
 b2Fixture* CPhysicsObject::FindFixture(int32_t id) const {
-  auto found = fixtures.find(id);
+  auto found = FindEntry(fixtures, id);
   return found != fixtures.end() ? found->second : nullptr;
 }
 
 bool CPhysicsObject::RemoveFixture(int32_t id) {
-  auto found = fixtures.find(id);
+  auto found = FindEntry(fixtures, id);
   if (found == fixtures.end() || found->second == nullptr) return false;
   if (CPhysicsWorld* world = PhysicsWorld_Current()) world->contacts.ForgetFixture(found->second);
   body->DestroyFixture(found->second);

@@ -4,7 +4,8 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CPhysicsWorld;
 
@@ -48,5 +49,7 @@ class CPhysicsObject {
   float previous_y;
   int32_t category;
   int32_t next_fixture_id = 0;
-  std::unordered_map<int32_t, b2Fixture*> fixtures;
+  // Fixture ids to fixtures, in id order (ids only grow): a body has few
+  // fixtures, and one allocation per body keeps binding thousands cheap.
+  std::vector<std::pair<int32_t, b2Fixture*>> fixtures;
 };

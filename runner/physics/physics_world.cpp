@@ -32,22 +32,19 @@ CInstance* InstanceOf(b2Body* body) {
   return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
 }
 
-// The partners of an object in the collision pairs, in scan order.
-int32_t CountPartners(int32_t object, int32_t* partners) {
+// The partner of an object in a collision pair, or -1 when the pair does
+// not name it.
+int32_t PartnerIn(const CollisionPair& pair, int32_t object) {
+  if (pair.index_a == object) return pair.index_b;
+  if (pair.index_b == object) return pair.index_a;
+  return -1;
+}
+
+// How many partners an object has in the collision pairs.
+int32_t CountPartners(int32_t object) {
   int32_t n = 0;
   for (int32_t k = 0; k < g_CollisionPairList.count; ++k) {
-    const CollisionPair& pair = g_CollisionPairList.pairs[k];
-    int32_t partner = -1;
-    if (pair.index_a == object) {
-      partner = pair.index_b;
-    } else if (pair.index_b == object) {
-      partner = pair.index_a;
-    } else {
-      continue;
-    }
-    if (partner == -1) continue;
-    if (partners != nullptr) partners[n] = partner;
-    ++n;
+    if (PartnerIn(g_CollisionPairList.pairs[k], object) != -1) ++n;
   }
   return n;
 }
@@ -219,21 +216,25 @@ void CPhysicsWorld::MovePathInstances() {
 }
 
 int32_t CPhysicsWorld::GetCategoryForObject(int32_t object) {
-  const int32_t n = CountPartners(object, nullptr);
+  const int32_t n = CountPartners(object);
   if (n == 0) return -1;
   const int32_t representative = FindCategoryRepresentative(object, n);
   const int32_t slot = AssignCategory(representative);
   if (slot == -1) return -1;
-  int32_t* partners = new int32_t[size_t(n)];
-  CountPartners(object, partners);
-  for (int32_t k = 0; k < n; ++k) {
+  // The partners in scan order, each linked with every slot of its object.
+  for (int32_t k = 0; k < g_CollisionPairList.count; ++k) {
+    const int32_t partner = PartnerIn(g_CollisionPairList.pairs[k], object);
+    if (partner == -1) continue;
     for (int32_t s = 0; s < kCategories; ++s) {
-      if (categories[s].object != partners[k]) continue;
+      if (categories[s].object != partner) continue;
+      const uint32_t mask = categories[slot].mask, partner_mask = categories[s].mask;
       categories[slot].mask |= categories[s].category;
       categories[s].mask |= categories[slot].category;
+      if (categories[slot].mask != mask || categories[s].mask != partner_mask) {
+        filters_changed = true;
+      }
     }
   }
-  delete[] partners;
   return slot;
 }
 
@@ -244,7 +245,7 @@ int32_t CPhysicsWorld::FindCategoryRepresentative(int32_t object, int32_t partne
     if (record == nullptr) break;
     const int32_t parent = record->parent_index;
     if (parent < 0 || !Object_Exists(parent) || parent == representative) break;
-    if (CountPartners(parent, nullptr) != partners) break;
+    if (CountPartners(parent) != partners) break;
     representative = parent;
   }
   return representative;
@@ -266,14 +267,24 @@ int32_t CPhysicsWorld::AssignCategory(int32_t object) {
   return -1;
 }
 
+// Masks only widen, and at most 32 x 32 times in a world's life, so most
+// binds find nothing to do. A fixture is refiltered only when its filter
+// changes: each refilter queues its proxies for the next step's pair search,
+// which the library does not deduplicate.
 void CPhysicsWorld::ApplyCategoryFilters() {
+  if (!filters_changed) return;
+  filters_changed = false;
   for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext()) {
     CInstance* instance = InstanceOf(body);
     if (instance == nullptr || instance->physics_body == nullptr) continue;
     const int32_t slot = instance->physics_body->category;
     if (slot < 0 || slot >= kCategories) continue;
+    const PhysicsCategorySlot& filter = categories[slot];
     for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-      PhysicsFixture_SetCategory(f, categories[slot].category, categories[slot].mask);
+      if (PhysicsFixture_Category(f) == filter.category && PhysicsFixture_Mask(f) == filter.mask) {
+        continue;
+      }
+      PhysicsFixture_SetCategory(f, filter.category, filter.mask);
     }
   }
 }
@@ -289,11 +300,10 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
   object->body = nullptr;
 }
 
+// A physics object's body stays valid while it is held: destroying a world
+// releases the objects of its bodies first.
 bool CPhysicsWorld::OwnsBody(const b2Body* body) const {
-  for (const b2Body* b = world->GetBodyList(); b != nullptr; b = b->GetNext()) {
-    if (b == body) return true;
-  }
-  return false;
+  return body != nullptr && body->GetWorld() == world;
 }
 
 void CPhysicsWorld::ReleaseInstanceBodies() {

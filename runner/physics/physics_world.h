@@ -131,6 +131,8 @@ class CPhysicsWorld {
   int32_t GetCategoryForObject(int32_t object);
   int32_t FindCategoryRepresentative(int32_t object, int32_t partners);
   int32_t AssignCategory(int32_t object);
+  // Brings every instance fixture's filter up to its slot's, touching only
+  // fixtures whose filter changed.
   void ApplyCategoryFilters();
 
   // Makes or extends the instance's body with the template; the new
@@ -198,6 +200,8 @@ class CPhysicsWorld {
   float scale = 0.0f;
   bool paused = false;
   PhysicsCategorySlot categories[kCategories];
+  // Set when a slot's mask widened since the filters were last applied.
+  bool filters_changed = false;
   PhysicsParticleSystem particles;
   PhysicsParticleGroupDef group_definition;
   b2Shape* group_shape = nullptr;  // owned; kept for the next group
