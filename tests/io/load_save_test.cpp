@@ -110,6 +110,29 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
 }
 
+// A project named like a folder the desktop runs or reads at login gets no
+// save area in either root, so nothing lands there; names beside them keep
+// theirs.
+TEST_F(LoadSaveTest, DesktopFoldersAreNoSaveAreas) {
+  RecordingConsole output(OutputConsole);
+  for (const bool roaming : {false, true}) {
+    for (const char* name : {"autostart", "applications", "systemd", "environment.d", "dbus-1"}) {
+      SCOPED_TRACE(name);
+      SaveArea_SetProject(name, roaming);
+      EXPECT_STREQ(GetSavePrePend(), "");
+      EXPECT_FALSE(LoadSave_WriteSaveFile("bees.desktop", "x", 1));
+      EXPECT_NE(output.text.find("'" + std::string(name) + "' is a folder the desktop"),
+                std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_ / "xdg_config" / "autostart"));
+  EXPECT_FALSE(fs::exists(root_ / "xdg_data" / "applications"));
+  for (const char* name : {"Autostart", "autostart2", "systemd-bees", "applications.d"}) {
+    SaveArea_SetProject(name, true);
+    EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/" + name + "/");
+  }
+}
+
 // However the environment spells the save root (a trailing or doubled
 // separator, "." or ".." parts, a relative XDG_DATA_HOME, which the XDG rules
 // say to ignore), the same file is found, read and written in one place,
