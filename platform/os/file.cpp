@@ -3,6 +3,8 @@
 // and opening for reading that never waits on a FIFO or a device.
 #include "platform/os/file.h"
 
+#include "platform/os/file_at.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,15 +24,16 @@ std::atomic<unsigned> g_temporary_count{0};
 // What stops an open for writing stops the replacement too: an existing
 // target must be a regular file this process may write. *existing tells
 // whether there is one, *mode carries its permission bits.
-int CheckTarget(const char* path, bool* existing, mode_t* mode) {
+int CheckTarget(int folder, const char* name, bool follow, bool* existing, mode_t* mode) {
   struct stat info;
-  if (stat(path, &info) != 0) {
+  if (fstatat(folder, name, &info, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     *existing = false;
     return errno == ENOENT ? 0 : errno;
   }
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EINVAL;
-  const int probe = open(path, O_WRONLY | O_CLOEXEC);
+  const int probe =
+      openat(folder, name, O_WRONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (probe < 0) return errno;
   close(probe);
   *existing = true;
@@ -38,12 +41,13 @@ int CheckTarget(const char* path, bool* existing, mode_t* mode) {
   return 0;
 }
 
-// Creates a temporary file beside path that did not exist before.
-int CreateTemporary(const std::string& path, std::string* temporary) {
+// Creates a temporary file beside name that did not exist before.
+int CreateTemporary(int folder, const std::string& name, std::string* temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = path + "." + std::to_string(getpid()) + "-" +
+    *temporary = name + "." + std::to_string(getpid()) + "-" +
                  std::to_string(g_temporary_count.fetch_add(1)) + ".tmp";
-    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -64,39 +68,43 @@ int WriteAll(int fd, const void* bytes, size_t count) {
   return 0;
 }
 
-// Flushes the folder that holds path, where the rename is recorded. Some
-// file systems cannot flush a folder; the file is in place either way.
-void SyncFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count) {
+  const std::string text = path;
+  const size_t slash = text.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+  const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = PlatFile_WriteAtomicAt(fd, name.c_str(), true, bytes, count);
+  close(fd);
+  return error;
+}
+
+int PlatFile_WriteAtomicAt(int folder, const char* name, bool follow, const void* bytes,
+                           size_t count) {
   bool existing = false;
   mode_t mode = 0;
-  int error = CheckTarget(path, &existing, &mode);
+  int error = CheckTarget(folder, name, follow, &existing, &mode);
   if (error != 0) return error;
   std::string temporary;
-  const int fd = CreateTemporary(path, &temporary);
+  const int fd = CreateTemporary(folder, name, &temporary);
   if (fd < 0) return errno;
   if (existing && fchmod(fd, mode) != 0) error = errno;
   if (error == 0) error = WriteAll(fd, bytes, count);
   if (error == 0 && fsync(fd) != 0) error = errno;
   // Some file systems report a failed write only at close.
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path) != 0) error = errno;
+  if (error == 0 && renameat(folder, temporary.c_str(), folder, name) != 0) error = errno;
   if (error != 0) {
-    unlink(temporary.c_str());
+    unlinkat(folder, temporary.c_str(), 0);
     return error;
   }
-  SyncFolder(path);
+  // The rename is recorded in the folder. Some file systems cannot flush a
+  // folder; the file is in place either way.
+  fsync(folder);
   return 0;
 }
 
