@@ -108,6 +108,32 @@ int PlatFile_WriteAtomicAt(int folder, const char* name, bool follow, const void
   return 0;
 }
 
+int PlatFile_WriteAtomicThroughLink(const char* path, const void* bytes, size_t count) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return PlatFile_WriteAtomic(path, bytes, count);
+  }
+  // The file behind the link, as the kernel finds it; a dangling link makes
+  // it, as an open for writing would.
+  bool created = false;
+  int fd = open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    created = fd >= 0;
+  }
+  if (fd < 0) return errno;
+  char target[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(self.c_str(), target, sizeof target - 1);
+  const int read_error = errno;
+  close(fd);
+  if (n <= 0 || size_t(n) >= sizeof target - 1) return n <= 0 ? read_error : ENAMETOOLONG;
+  target[n] = '\0';
+  const int error = PlatFile_WriteAtomic(target, bytes, count);
+  if (error != 0 && created) unlink(target);
+  return error;
+}
+
 std::FILE* PlatFile_OpenForReading(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;

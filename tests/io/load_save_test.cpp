@@ -434,6 +434,55 @@ TEST_F(LoadSaveTest, LinksInTheSaveAreaDoNotLeadOutOfIt) {
   EXPECT_EQ(MapSave("out/secret.txt"), area + "out/secret.txt");
 }
 
+// The race of a local process that can write in the save area: a folder
+// the mapping checked is swapped for a link before the path is used. Every
+// use of the mapped path then stays inside, and nothing outside is read,
+// written, made or deleted.
+TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
+  const fs::path save = GetSavePrePend();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(save / "sub" / "e");
+  fs::create_directories(outside / "e");
+  std::ofstream(save / "sub" / "a.txt") << "a";
+  std::ofstream(outside / "a.txt") << "secret";
+  std::ofstream(outside / "e" / "keep.txt") << "keep";
+  for (const fs::path& link : {fs::path(outside), fs::path("../../outside")}) {
+    SCOPED_TRACE(link.string());
+    const std::string file = MapSave("sub/a.txt");
+    const std::string folder = MapSave("sub/e");
+    const std::string made = MapSave("sub/new");
+    const std::string moved = MapSave("b.txt");
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(folder.empty());
+    fs::rename(save / "sub", save / "sub_checked");
+    fs::create_directory_symlink(link, save / "sub");
+
+    int32_t size = 0;
+    EXPECT_EQ(LoadSave_ReadFileUTF8(file.c_str(), &size), nullptr);
+    EXPECT_FALSE(LoadSave_FileExistsUTF8(file.c_str()));
+    EXPECT_EQ(LoadSave_fopenUTF8(file.c_str(), "rb"), nullptr);
+    EXPECT_EQ(LoadSave_fopenUTF8(file.c_str(), "wb"), nullptr);
+    EXPECT_EQ(LoadSave_fopenUTF8(file.c_str(), "ab"), nullptr);
+    EXPECT_FALSE(LoadSave_WriteSaveFile(file.c_str(), "x", 1));
+    EXPECT_FALSE(LoadSave_DeleteSaveFile(file.c_str()));
+    EXPECT_FALSE(LoadSave_RenameNoReplace(file.c_str(), moved.c_str()));
+    EXPECT_FALSE(LoadSave_CreateDirectory(made.c_str()));
+    EXPECT_FALSE(LoadSave_DeleteDirectory(folder.c_str()));
+
+    EXPECT_EQ(FileText(outside / "a.txt"), "secret");
+    EXPECT_EQ(FileText(outside / "e" / "keep.txt"), "keep");
+    EXPECT_EQ(Entries(outside), (std::vector<std::string>{"a.txt", "e"}));
+    EXPECT_FALSE(fs::exists(save / "b.txt"));
+    fs::remove(save / "sub");
+    fs::rename(save / "sub_checked", save / "sub");
+  }
+  // Unswapped, the same paths work.
+  EXPECT_TRUE(LoadSave_DeleteDirectory(MapSave("sub/e").c_str()));
+  EXPECT_FALSE(fs::exists(save / "sub" / "e"));
+  EXPECT_TRUE(LoadSave_RenameNoReplace(MapSave("sub/a.txt").c_str(), MapSave("b.txt").c_str()));
+  EXPECT_EQ(FileText(save / "b.txt"), "a");
+}
+
 TEST_F(LoadSaveTest, SaveAreaBehindALinkIsStillTheSaveArea) {
   fs::create_directories(root_ / "real_home");
   fs::create_directory_symlink(root_ / "real_home", root_ / "linked_home");

@@ -88,7 +88,8 @@ TEST_P(FileBeneathTest, WritesStayBelowTheRoot) {
   std::fclose(file);
   EXPECT_EQ(Text(root_ / "sub" / "b.txt"), "b");
 
-  for (const char* relative : {"dangling_out", "out/secret.txt", "rel_out/new.txt", "out/new.txt"}) {
+  for (const char* relative :
+       {"dangling_out", "out/secret.txt", "rel_out/new.txt", "out/new.txt"}) {
     EXPECT_NE(PlatFile_WriteAtomicBeneath(root_.c_str(), relative, "x", 1), 0) << relative;
     for (const char* mode : {"wb", "ab", "r+b"}) {
       EXPECT_EQ(PlatFile_OpenBeneath(root_.c_str(), relative, mode), nullptr) << relative;
