@@ -10,7 +10,6 @@
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/memory_manager.h"
-#include "runner/io/load_save.h"
 
 namespace {
 
@@ -104,8 +103,7 @@ int32_t OggChannel_Open(SOggChannel* c, bool report) {
   if (s == nullptr) return -1;
   if (s->streamed) {
     if (s->stream_path == nullptr) return -1;
-    // The save area's rules for the opening too: no link leads out of it.
-    FILE* file = LoadSave_fopenUTF8(s->stream_path, "rb");
+    FILE* file = std::fopen(s->stream_path, "rb");
     if (file == nullptr) {
       if (report) OggThread_Report(c->worker, "Could not open Ogg file %s\n", s->stream_path);
       return -1;
