@@ -1,9 +1,8 @@
 // Atomic whole-file writes over POSIX: a temporary file in the target's own
 // folder (so that the rename stays on one file system), fsync before rename;
-// and opening for reading that never waits on a FIFO or a device.
+// and opening for reading that never waits on a FIFO or a device. A write
+// through a link leaves following it to the kernel.
 #include "platform/os/file.h"
-
-#include "platform/os/file_at.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "platform/os/file_at.h"
 
 namespace {
 
