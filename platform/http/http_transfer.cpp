@@ -6,8 +6,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+
+#include "platform/http/http_redirect.h"
 
 namespace {
 
@@ -16,6 +20,8 @@ std::atomic<bool> g_aborting{false};
 // Seconds; a transfer slower than one byte a second for a minute fails.
 constexpr long kConnectTimeout = 30;
 constexpr long kStallTime = 60;
+// Redirects followed before a transfer fails.
+constexpr int kMaxRedirects = 10;
 
 struct Progress {
   const HttpTransfer* transfer;
@@ -23,6 +29,12 @@ struct Progress {
   std::string headers;
   bool headers_too_large = false;
   bool responded = false;
+  // The answer being read: its status, whether it named a Location, and
+  // (once its head is complete) whether it redirects, so its body is no
+  // one's.
+  long status = 0;
+  bool location = false;
+  bool redirect = false;
 };
 
 void Copy(char* message, size_t capacity, const char* text) {
@@ -52,7 +64,18 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
   const size_t n = size * count;
   if (progress->responded) return n;  // trailers of a chunked body
-  if (n >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0) progress->headers.clear();
+  if (n >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0) {
+    progress->headers.clear();
+    const std::string line(bytes, n);
+    const size_t space = line.find(' ');
+    progress->status = space != std::string::npos ? std::atol(line.c_str() + space + 1) : 0;
+    progress->location = false;
+    progress->redirect = false;
+  } else if (n >= 9 && strncasecmp(bytes, "location:", 9) == 0) {
+    progress->location = true;
+  } else if (n <= 2 && (bytes[0] == '\r' || bytes[0] == '\n')) {
+    progress->redirect = progress->location && HttpRedirect_IsRedirect(progress->status);
+  }
   if (progress->headers.size() + n > HTTP_TRANSFER_HEADER_LIMIT) {
     progress->headers_too_large = true;
     return 0;
@@ -64,6 +87,7 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
 size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
   const size_t n = size * count;
+  if (progress->redirect) return n;
   Respond(progress);
   const HttpTransfer* transfer = progress->transfer;
   if (transfer->on_body != nullptr &&
@@ -93,21 +117,46 @@ HttpTransferStage StageOf(CURLcode code, const Progress& progress) {
   }
 }
 
-// The caller's lines one by one; a line is never split.
-curl_slist* HeaderList(const HttpTransfer& transfer) {
+bool IsContentLength(const char* line, size_t n) {
+  return n >= 15 && strncasecmp(line, "Content-Length:", 15) == 0;
+}
+
+// The caller's lines one by one (while the hop may carry them); a line is
+// never split. A hop that a redirect took the body from sends no length
+// of it.
+curl_slist* HeaderList(const HttpTransfer& transfer, const HttpHop& hop, bool body_dropped) {
   curl_slist* list = nullptr;
   // Without these curl would add "Expect: 100-continue" to bodies and
   // "Accept: */*" to every request.
   list = curl_slist_append(list, "Expect:");
   list = curl_slist_append(list, transfer.accept_any ? "Accept: */*" : "Accept:");
-  const char* text = transfer.header_text;
+  const char* text = hop.with_headers ? transfer.header_text : nullptr;
   while (text != nullptr && *text != '\0') {
     const char* end = std::strstr(text, "\r\n");
     const size_t n = end != nullptr ? size_t(end - text) : std::strlen(text);
-    if (n > 0) list = curl_slist_append(list, std::string(text, n).c_str());
+    if (n > 0 && !(body_dropped && IsContentLength(text, n))) {
+      list = curl_slist_append(list, std::string(text, n).c_str());
+    }
     text += n + (end != nullptr ? 2 : 0);
   }
   return list;
+}
+
+// The method and body of one hop; a handle reused for a redirect drops
+// what the hop before set.
+void SetMethod(CURL* curl, const HttpTransfer& transfer, const HttpHop& hop) {
+  const bool get = hop.method == "GET";
+  const bool post = hop.method == "POST";
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+  if (post || hop.with_body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(hop.with_body ? transfer.body_length : 0));
+    const void* fields = hop.with_body ? static_cast<const void*>(transfer.body) : "";
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, fields);
+  }
+  if (!post && !(get && !hop.with_body)) {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
 }
 
 }  // namespace
@@ -126,12 +175,10 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
     return HTTP_TRANSFER_OPEN;
   }
   Progress progress{&transfer, curl, {}};
-  curl_slist* headers = HeaderList(transfer);
-  curl_easy_setopt(curl, CURLOPT_URL, transfer.url);
+  // Redirects are followed here, hop by hop, so that each hop carries only
+  // what may go to its origin.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Brisklume HTTP");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -139,27 +186,44 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeout);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallTime);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &progress);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  const bool get = std::strcmp(transfer.method, "GET") == 0;
-  const bool post = std::strcmp(transfer.method, "POST") == 0;
   const bool has_body = transfer.body != nullptr && transfer.body_length > 0;
-  if (post || has_body) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(has_body ? transfer.body_length : 0));
-    const void* fields = has_body ? static_cast<const void*>(transfer.body) : "";
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, fields);
+  HttpHop hop{transfer.url, transfer.method, has_body};
+  CURLcode code = CURLE_OK;
+  std::string refused;
+  for (int redirects = 0;; ++redirects) {
+    curl_slist* headers = HeaderList(transfer, hop, has_body && !hop.with_body);
+    curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    SetMethod(curl, transfer, hop);
+    progress.redirect = false;
+    code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    if (code != CURLE_OK || !progress.redirect) break;
+    char* target = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+    HttpHop next;
+    if (redirects == kMaxRedirects) {
+      refused = curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS);
+    } else if (HttpRedirect_Next(hop, transfer.url, progress.status, target, &next, &refused)) {
+      hop = next;
+      continue;
+    }
+    break;
   }
-  if (!post && !(get && !has_body)) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.method);
-  }
-  const CURLcode code = curl_easy_perform(curl);
   HttpTransferStage stage = HTTP_TRANSFER_DONE;
-  if (code == CURLE_OK) {
+  if (!refused.empty()) {
+    // The redirect is the answer the caller sees, with no body.
+    progress.redirect = false;
+    Respond(&progress);
+    stage = HTTP_TRANSFER_SEND;
+    Copy(message, capacity, refused.c_str());
+  } else if (code == CURLE_OK) {
     Respond(&progress);
   } else {
     stage = StageOf(code, progress);
@@ -173,7 +237,6 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
       Copy(message, capacity, curl_easy_strerror(code));
     }
   }
-  curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   return stage;
 }

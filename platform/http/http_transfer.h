@@ -1,6 +1,9 @@
 // One HTTP transfer over libcurl, run to its end on the calling thread (a
 // request's worker). Only the final response of a redirect chain reaches
-// the caller, and only "http" and "https" URLs are followed.
+// the caller; redirects follow the rules of http_redirect.h (the caller's
+// header lines and body stay with the first URL's origin, never https to
+// http), and a refused one fails the transfer with the redirect's status
+// and headers as its response.
 #pragma once
 
 #include <cstddef>

@@ -260,8 +260,8 @@ int32_t PlatNet_LocalPort(PlatSocket socket) {
 }
 
 bool PlatNet_ParseDotted(const char* text, uint8_t ip[4]) {
-  const in_addr_t address = inet_addr(text);
-  if (address == INADDR_NONE) return false;
+  in_addr address{};
+  if (inet_pton(AF_INET, text, &address) != 1) return false;
   std::memcpy(ip, &address, 4);
   return true;
 }

@@ -99,8 +99,8 @@ int32_t PlatNet_PeerAddress(PlatSocket socket, PlatNetAddress* peer);
 // The local port the socket is bound to; -1 when it has none.
 int32_t PlatNet_LocalPort(PlatSocket socket);
 
-// Dotted text as the classic inet_addr reads it (also "127.1"); false for
-// anything else and for 255.255.255.255, which it cannot tell from failure.
+// Exactly four dotted decimal numbers and nothing after them; false for
+// anything else ("127.1", "127.0.0.1 x", "127.0.0.1\r\n...").
 bool PlatNet_ParseDotted(const char* text, uint8_t ip[4]);
 // A host name's first IPv4 address from the system's resolver.
 bool PlatNet_Resolve(const char* host, uint8_t ip[4]);

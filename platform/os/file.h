@@ -12,6 +12,11 @@
 // bits. Returns 0, or the error number of the step that failed; then the
 // new file is removed and path is left as it was.
 int PlatFile_WriteAtomic(const char* path, const void* bytes, size_t count);
+// PlatFile_WriteAtomic through a link: when path is a link, the kernel
+// follows it (under its own link protection, which a walk of our own would
+// bypass) and the file it names, or the one a dangling link names, is
+// replaced; the link stays.
+int PlatFile_WriteAtomicThroughLink(const char* path, const void* bytes, size_t count);
 
 // Opens path for reading in binary mode when it is a regular file (links
 // followed). The open does not wait, so a FIFO or a device named like a

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/file_beneath.h"
 #include "runner/base/memory_manager.h"
 
 namespace fs = std::filesystem;
@@ -32,14 +33,6 @@ fs::path HostPath(const std::string& text) {
 
 bool IsDrive(const char* path, size_t length) {
   return (length == 2 && path[1] == ':') || (length == 1 && IsSeparator(path[0]));
-}
-
-bool DeleteEntry(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  if (error) return false;
-  if (fs::is_directory(status)) return Directory_DeleteTree(path.c_str());
-  return fs::remove(path, error) && !error;
 }
 
 }  // namespace
@@ -90,19 +83,11 @@ void Directory_Delete(const char* path) {
   if (path != nullptr) Directory_DeleteTree(path);
 }
 
+// By folder handles, so that a folder swapped for a link while the tree is
+// walked is not followed either.
 bool Directory_DeleteTree(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
-  const fs::path directory = HostPath(path);
-  std::error_code error;
-  // A link to a directory is no directory to empty: only the link goes.
-  if (!fs::is_directory(fs::symlink_status(directory, error))) return false;
-  fs::directory_iterator it(directory, error);
-  if (error) return false;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (!DeleteEntry(it->path())) return false;
-  }
-  if (error) return false;
-  return fs::remove(directory, error) && !error;
+  return PlatDir_DeleteTree(HostPath(path).c_str()) == 0;
 }
 
 char* File_ExtractDrive(const char* path) {

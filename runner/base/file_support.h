@@ -21,7 +21,9 @@ char* File_StripTrailingBackslash(char* path);
 // The directory and everything in it; null does nothing.
 void Directory_Delete(const char* path);
 // Removes the tree, stopping at the first entry it cannot remove. Links
-// inside are removed themselves, never followed.
+// inside are removed themselves, never followed, also when one takes the
+// place of a folder while the tree is walked; a link named as the tree is
+// refused.
 bool Directory_DeleteTree(const char* path);
 
 // "D:" of a path whose second character is a colon, else empty.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/file_names.h"
 #include "runner/base/console.h"
 #include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
@@ -45,7 +44,7 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
   const std::string old_path = File_MapSave(from);
   const std::string new_path = File_MapSave(to);
   const bool renamed = !old_path.empty() && !new_path.empty() &&
-                       PlatFile_RenameNoReplace(old_path.c_str(), new_path.c_str()) == 0;
+                       LoadSave_RenameNoReplace(old_path.c_str(), new_path.c_str());
   FileBuiltins_SetNumber(result, renamed ? 1 : 0);
 }
 
@@ -83,15 +82,15 @@ void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 }
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-  std::string path = File_MapSave(Arg_GetString(args, 0));
-  const bool created = !path.empty() && Directory_CreateTree(path.data());
+  const std::string path = File_MapSave(Arg_GetString(args, 0));
+  const bool created = !path.empty() && LoadSave_CreateDirectory(path.c_str());
   FileBuiltins_SetNumber(result, created ? 1 : 0);
 }
 
 // Links inside are removed, never followed.
 void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   const std::string path = File_MapSave(Arg_GetString(args, 0));
-  if (!path.empty()) Directory_Delete(path.c_str());
+  if (!path.empty()) LoadSave_DeleteDirectory(path.c_str());
 }
 
 void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/file.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/load_save.h"
 
@@ -137,8 +136,7 @@ void HighScore_WriteFile(const char* path) {
   }
   const uint32_t total = uint32_t(out.size());
   for (int i = 0; i < 4; ++i) out[size_t(4 + i)] = uint8_t(total >> (8 * i));
-  LoadSave_CreateFileDirectories(path);
-  PlatFile_WriteAtomic(path, out.data(), out.size());
+  LoadSave_WriteSaveFile(path, out.data(), int32_t(out.size()));
 }
 
 void HighScore_Load() {

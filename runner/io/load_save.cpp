@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "platform/os/file.h"
+#include "platform/os/file_beneath.h"
+#include "platform/os/file_names.h"
 #include "runner/base/console.h"
 #include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
@@ -81,11 +83,38 @@ bool StaysInSaveArea(const std::string& path, const std::string& save) {
   return !root.empty() && !real.empty() && Path_IsWithin(real, root);
 }
 
+// A mapped path in the save area, with the sandbox on, is used below the
+// save area's handle: *rest receives the part below it. The mapping's
+// check alone would not hold, as a component could become a link between
+// the check and the use.
+bool BelowSaveArea(const char* path, std::string* root, std::string* rest) {
+  if (g_sandbox_off || path == nullptr || path[0] == '\0') return false;
+  const std::string save = GetSavePrePend();
+  if (save.empty()) return false;
+  *root = save.substr(0, save.size() - 1);
+  if (*root == path) {
+    rest->clear();
+    return true;
+  }
+  if (!Path_IsWithin(path, save)) return false;
+  *rest = std::string(path + save.size());
+  return true;
+}
+
+// The folder part of a path below the save area ("" for none).
+std::string FolderOf(const std::string& rest) {
+  const size_t slash = rest.find_last_of('/');
+  return slash == std::string::npos ? std::string() : rest.substr(0, slash);
+}
+
 // Reading opens regular files only, without waiting on a FIFO or a device;
 // a folder is no file either, but is refused quietly.
 FILE* OpenForReading(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
-  FILE* file = PlatFile_OpenForReading(path);
+  std::string root, rest;
+  FILE* file = BelowSaveArea(path, &root, &rest)
+                   ? PlatFile_OpenBeneath(root.c_str(), rest.c_str(), "rb")
+                   : PlatFile_OpenForReading(path);
   if (file == nullptr && errno == EINVAL) {
     OutputConsole->Output("'%s' is not a regular file; it is not read\n", path);
   }
@@ -209,15 +238,22 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) 
   LoadSave_CreateFileDirectories(path);
   // Through a link the file it names is replaced, as opening the link for
   // writing would replace it, and the link stays.
-  const std::string target = Path_ResolveLinks(path);
-  if (target.empty()) return false;
-  return PlatFile_WriteAtomic(target.c_str(), bytes, count > 0 ? size_t(count) : 0) == 0;
+  const size_t n = count > 0 ? size_t(count) : 0;
+  std::string root, rest;
+  if (BelowSaveArea(path, &root, &rest)) {
+    return PlatFile_WriteAtomicBeneath(root.c_str(), rest.c_str(), bytes, n) == 0;
+  }
+  return PlatFile_WriteAtomicThroughLink(path, bytes, n) == 0;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
   char path[2048];
   LoadSave_MapToSavePath(path, sizeof path, name);
   if (path[0] == '\0') return false;
+  std::string root, rest;
+  if (BelowSaveArea(path, &root, &rest)) {
+    return PlatFile_DeleteBeneath(root.c_str(), rest.c_str()) == 0;
+  }
   // Files only: a folder, or a link to one, is not deleted here.
   std::error_code error;
   if (fs::is_directory(fs::path(path), error)) return false;
@@ -226,6 +262,11 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 
 void LoadSave_CreateFileDirectories(const char* path) {
   if (path == nullptr) return;
+  std::string root, rest;
+  if (BelowSaveArea(path, &root, &rest)) {
+    PlatDir_CreateBeneath(root.c_str(), FolderOf(rest).c_str());
+    return;
+  }
   const char* separator = std::strrchr(path, '/');
   if (separator == nullptr) separator = std::strrchr(path, '\\');
   if (separator == nullptr || separator == path) return;
@@ -236,8 +277,39 @@ void LoadSave_CreateFileDirectories(const char* path) {
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {
   if (path == nullptr || path[0] == '\0') return nullptr;
   if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr) return OpenForReading(path);
+  std::string root, rest;
+  if (mode != nullptr && BelowSaveArea(path, &root, &rest)) {
+    return PlatFile_OpenBeneath(root.c_str(), rest.c_str(), mode);
+  }
   // A folder opens for reading here, but is no file.
   std::error_code error;
   if (fs::is_directory(fs::path(path), error)) return nullptr;
   return std::fopen(path, mode);
+}
+
+bool LoadSave_CreateDirectory(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  std::string root, rest;
+  if (BelowSaveArea(path, &root, &rest)) {
+    return PlatDir_CreateBeneath(root.c_str(), rest.c_str()) == 0;
+  }
+  std::string copy = path;
+  return Directory_CreateTree(copy.data());
+}
+
+bool LoadSave_DeleteDirectory(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  std::string root, rest;
+  if (BelowSaveArea(path, &root, &rest)) {
+    return PlatDir_DeleteTreeBeneath(root.c_str(), rest.c_str()) == 0;
+  }
+  return Directory_DeleteTree(path);
+}
+
+bool LoadSave_RenameNoReplace(const char* from, const char* to) {
+  std::string root, from_rest, to_rest;
+  if (BelowSaveArea(from, &root, &from_rest) && BelowSaveArea(to, &root, &to_rest)) {
+    return PlatFile_RenameNoReplaceBeneath(root.c_str(), from_rest.c_str(), to_rest.c_str()) == 0;
+  }
+  return PlatFile_RenameNoReplace(from, to) == 0;
 }

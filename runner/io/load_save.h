@@ -53,3 +53,18 @@ bool LoadSave_DeleteSaveFile(const char* name);
 // Creates the folder part of path (up to its last separator) with its parents.
 void LoadSave_CreateFileDirectories(const char* path);
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode);
+
+// With the sandbox on, every helper here that takes a mapped path in the
+// save area (reading, writing, opening, deleting, folders, renaming) reaches
+// it below the save area's handle, so a component swapped for a link after
+// the mapping checked it cannot lead the use out. Elsewhere (an allowed
+// folder, the sandbox off) links are left to the kernel, under its own
+// link protection.
+
+// The folder path with its missing parents.
+bool LoadSave_CreateDirectory(const char* path);
+// The folder path and everything in it; links inside are removed, never
+// followed, and a link named as the folder is refused.
+bool LoadSave_DeleteDirectory(const char* path);
+// Renames from to to, never replacing an existing file.
+bool LoadSave_RenameNoReplace(const char* from, const char* to);

@@ -44,6 +44,17 @@ bool IsPlainFolderName(const char* name) {
   return std::strpbrk(name, "/\\") == nullptr;
 }
 
+// Folders of the data and config roots whose contents the desktop runs or
+// reads at login: a project of that name would write into them.
+bool IsDesktopFolderName(const char* name) {
+  static const char* const kFolders[] = {"autostart", "applications", "systemd",
+                                         "environment.d", "dbus-1"};
+  for (const char* folder : kFolders) {
+    if (std::strcmp(name, folder) == 0) return true;
+  }
+  return false;
+}
+
 // The folder made absolute against the current directory, with "." and
 // ".." parts, doubled separators and a trailing separator removed: the form
 // every name mapped against the save root is brought to, so that the two
@@ -127,6 +138,12 @@ const char* GetSavePrePend() {
   if (name == nullptr || name[0] == '\0') return g_save_prepend;
   if (!IsPlainFolderName(name)) {
     OutputConsole->Output("No save area: the project name '%s' is not a plain folder name\n",
+                          name);
+    return g_save_prepend;
+  }
+  if (IsDesktopFolderName(name)) {
+    OutputConsole->Output("No save area: the project name '%s' is a folder the desktop runs "
+                          "or reads at login\n",
                           name);
     return g_save_prepend;
   }

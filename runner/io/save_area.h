@@ -25,7 +25,9 @@ const char* GetGameFileDirectory();
 const char* SaveArea_WorkingDirectory();
 // The save-area prefix, cached once made; empty while the header names no
 // project or names one that is not a plain folder name (a separator, "."
-// or ".." would lead out of the save root).
+// or ".." would lead out of the save root) or that is a folder the desktop
+// runs or reads at login ("autostart", "applications", "systemd",
+// "environment.d", "dbus-1").
 const char* GetSavePrePend();
 // Forgets the game file, the project and every cached root.
 void SaveArea_Reset();

@@ -50,8 +50,12 @@ void Network_SetClock(int64_t (*clock)());
 int64_t Network_Now();
 
 int32_t Network_InitWinsock();
+// A host text holds no space and no control byte: it is written into
+// request lines (the WebSocket upgrade's Host line) as it stands.
+bool Network_IsHostText(const char* host);
 // "localhost" is 127.0.0.1; dotted text is read as it stands; other names
-// go to the resolver. False when nothing resolves.
+// go to the resolver. False when nothing resolves, and for a text that is
+// no host text.
 bool Network_ResolveAddress(const char* host, PlatNetAddress* address);
 // A new text (MM) of the dotted address, or null.
 char* Network_ResolveToText(const char* host);

@@ -72,8 +72,17 @@ int64_t Network_Now() { return g_clock(); }
 // as they always have.
 int32_t Network_InitWinsock() { return 0; }
 
+bool Network_IsHostText(const char* host) {
+  if (host == nullptr || host[0] == '\0') return false;
+  for (const char* c = host; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte <= ' ' || byte == 0x7F) return false;
+  }
+  return true;
+}
+
 bool Network_ResolveAddress(const char* host, PlatNetAddress* address) {
-  if (host == nullptr) return false;
+  if (!Network_IsHostText(host)) return false;
   if (std::strcmp(host, "localhost") == 0) host = "127.0.0.1";
   *address = PlatNetAddress{};
   return PlatNet_ParseDotted(host, address->ip) || PlatNet_Resolve(host, address->ip);

@@ -149,6 +149,8 @@ void LogRequestBytes(const uint8_t* bytes, int32_t count) {
 }  // namespace
 
 int32_t kkSocket::SendWebSocketUpgrade(const char* host, int32_t to_port) {
+  // CR LF or spaces in the host text would add lines to the request.
+  if (!Network_IsHostText(host)) return -1;
   uint8_t nonce[16];
   if (!PlatNet_RandomBytes(nonce, int32_t(sizeof nonce))) {
     // Without the system's source the clock still makes keys that differ.

@@ -98,9 +98,16 @@ bool Zip_IsSafeEntryName(const char* name) {
 }
 
 int32_t Zip_ExtractArchive(const char* path, const char* folder, int64_t limit) {
-  int error = 0;
-  zip_t* archive = zip_open(path, ZIP_RDONLY, &error);
+  // Opened by the save area's rules, so no link leads the read out of it.
+  FILE* file = LoadSave_fopenUTF8(path, "rb");
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = file != nullptr ? zip_source_filep_create(file, 0, -1, &error) : nullptr;
+  if (source == nullptr && file != nullptr) std::fclose(file);
+  zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  zip_error_fini(&error);
   if (archive == nullptr) {
+    if (source != nullptr) zip_source_free(source);
     DebugOutputConsole->Output("Unable to open %s for decompression\n", path);
     return 0;
   }

@@ -17,6 +17,27 @@ bool HasScheme(const std::string& url, const char* scheme) {
   return url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0;
 }
 
+// A file URI's path: every byte outside the unreserved set (and '/') is
+// percent-encoded, so that '%', '#', '?' or spaces in a file name stay part of
+// the name and the opener opens that very file.
+std::string FileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+        c == '/') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    }
+  }
+  return uri;
+}
+
 }  // namespace
 
 // In one pass: a slash after a slash stays only where the pair follows a
@@ -71,8 +92,8 @@ int32_t Platform_UrlOpen(const char* text) {
           "saved or included file.");
       return 0;
     }
-    // Mapped paths are absolute: "file://" and the path make the file URI.
-    if (!path.empty()) return Launch("file://" + OpenURL_CollapseSlashes(path.c_str()));
+    // Mapped paths are absolute: "file://" and the encoded path make the URI.
+    if (!path.empty()) return Launch(FileUri(OpenURL_CollapseSlashes(path.c_str())));
   }
   if (strncasecmp(text, "file:/", 6) == 0) {
     VM_ReportError("file URI protocol not support.");

@@ -13,7 +13,8 @@ int32_t OpenURL(const char* url);
 // doubled slash the first goes, except the pair right after a colon.
 std::string OpenURL_CollapseSlashes(const char* url);
 // url_open on a text: a name without a scheme (or with a drive letter)
-// opens the saved or included file of that name; "file:/" texts are
+// opens the saved or included file of that name (as a file URI whose path
+// is percent-encoded beyond the unreserved bytes and '/'); "file:/" texts are
 // refused; anything else goes to OpenURL. Raises the runtime errors of a
 // missing scheme and of a file URI.
 int32_t Platform_UrlOpen(const char* text);

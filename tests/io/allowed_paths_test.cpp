@@ -4,7 +4,11 @@
 #include "runner/io/allowed_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "runner/base/console.h"
@@ -93,6 +97,39 @@ TEST_F(AllowedPathsTest, DeleteSaveFile) {
   EXPECT_FALSE(LoadSave_DeleteSaveFile("folder"));
   EXPECT_FALSE(LoadSave_DeleteSaveFile("game.txt"));
   EXPECT_TRUE(files_.ReadBundle("game.txt").has_value());
+}
+
+// In a folder the user allowed outside the save area, a link is followed by
+// the kernel, not by a walk of ours: written through, it replaces (or makes)
+// the file it names and stays; a link the kernel's link protection refuses
+// (another user's link in a sticky world-writable folder) is not followed.
+TEST_F(AllowedPathsTest, LinksInAnAllowedFolderAreFollowedByTheKernel) {
+  namespace fs = std::filesystem;
+  const fs::path folder = (files_.BundlePath("..") / "chosen").lexically_normal();
+  fs::create_directories(folder);
+  LoadSave_AddAllowedPath(&g_WriteAllowedPaths, folder.c_str(), true);
+  std::ofstream(folder / "real.txt") << "old";
+  fs::create_symlink("real.txt", folder / "link.txt");
+  fs::create_symlink("made.txt", folder / "dangling");
+  EXPECT_TRUE(LoadSave_WriteSaveFile((folder / "link.txt").c_str(), "new", 3));
+  EXPECT_EQ(files_.Read(folder / "real.txt"), "new");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
+  EXPECT_TRUE(LoadSave_WriteSaveFile((folder / "dangling").c_str(), "made", 4));
+  EXPECT_EQ(files_.Read(folder / "made.txt"), "made");
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
+
+  std::ifstream protection("/proc/sys/fs/protected_symlinks");
+  int protected_links = 0;
+  protection >> protected_links;
+  if (getuid() != 0 || protected_links != 1) {
+    GTEST_SKIP() << "needs root and fs.protected_symlinks = 1 to plant another user's link";
+  }
+  fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(folder / "victim.txt") << "victim";
+  fs::create_symlink("victim.txt", folder / "theirs");
+  ASSERT_EQ(lchown((folder / "theirs").c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(LoadSave_WriteSaveFile((folder / "theirs").c_str(), "x", 1));
+  EXPECT_EQ(files_.Read(folder / "victim.txt"), "victim");
 }
 
 // A game file named relative to the current folder: a bundle path mapped

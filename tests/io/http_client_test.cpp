@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "runner/base/console.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
@@ -343,6 +344,77 @@ TEST_F(HttpClientTest, AnEmptyBufferReceivesTheResponse) {
   EXPECT_EQ(event.pairs.at("status"), "0");
   EXPECT_EQ(b->pending_count, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data) + 1, 4), std::string("xy\0z", 4));
+}
+
+// Redirects between two servers, two origins: the caller's own header lines
+// go only to the first URL's origin, a redirect that would carry the body to
+// another origin is refused, and a POST redirected by 302 or 303 goes on as a
+// GET without it.
+TEST_F(HttpClientTest, RedirectsKeepTheCallersHeadersAndBodyAtItsOrigin) {
+  LocalHttpServer other;
+  const auto moved = [](int status, const std::string& to) {
+    return "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + to +
+           "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nmove";
+  };
+  server.Answer("/final", LocalHttpServer::Response(200, "here"));
+  other.Answer("/final", LocalHttpServer::Response(200, "there"));
+  server.Answer("/away", moved(302, other.Url("/final")));
+  server.Answer("/stay", moved(302, "/final"));
+  server.Answer("/away307", moved(307, other.Url("/final")));
+  server.Answer("/stay307", moved(307, "/final"));
+  server.Answer("/away303", moved(303, other.Url("/final")));
+  struct Case {
+    const char* path;
+    const char* method;
+    const char* result;
+    const char* http_status;
+    // What the final server saw, when it saw anything.
+    const char* seen_method;
+    bool seen_key;
+    const char* seen_body;
+    bool at_other;
+  };
+  const Case cases[] = {
+      {"/away", "GET", "there", "200", "GET", false, "", true},
+      {"/stay", "GET", "here", "200", "GET", true, "", false},
+      {"/away307", "GET", "there", "200", "GET", false, "", true},
+      {"/away307", "PUT", "", "307", nullptr, false, "", true},
+      {"/stay307", "PUT", "here", "200", "PUT", true, "secret=1", false},
+      {"/away", "POST", "there", "200", "GET", false, "", true},
+      {"/away303", "PUT", "there", "200", "GET", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    g_events.clear();
+    const size_t seen_here = server.Seen().size();
+    const size_t seen_there = other.Seen().size();
+    const int32_t headers = DsMap_Create();
+    DsMap_AddString(headers, "X-Api-Key", "k3y");
+    const bool get = std::string(c.method) == "GET";
+    RecordingConsole log(DebugOutputConsole);
+    const double id = Call("http_request", {String(server.Url(c.path).c_str()), String(c.method),
+                                            Real(headers), get ? Real(-1) : String("secret=1")});
+    Event event = Only(id);
+    DsMap_Destroy(headers);
+    EXPECT_EQ(event.pairs["result"], c.result);
+    EXPECT_EQ(event.pairs["http_status"], c.http_status);
+    EXPECT_EQ(event.pairs["status"], c.result[0] != '\0' ? "0" : "-1");
+    const std::vector<SeenRequest> here = server.Seen();
+    const std::vector<SeenRequest> there = other.Seen();
+    ASSERT_EQ(here.size(), seen_here + (c.at_other ? 1 : 2));
+    EXPECT_NE(here[seen_here].head.find("X-Api-Key: k3y\r\n"), std::string::npos);
+    if (c.seen_method == nullptr) {
+      EXPECT_EQ(there.size(), seen_there);
+      EXPECT_NE(log.text.find("would send the request body there"), std::string::npos)
+          << log.text;
+      continue;
+    }
+    const SeenRequest last = c.at_other ? there.back() : here.back();
+    EXPECT_EQ(there.size(), seen_there + (c.at_other ? 1 : 0));
+    EXPECT_EQ(last.method, c.seen_method);
+    EXPECT_EQ(last.head.find("X-Api-Key") != std::string::npos, c.seen_key) << last.head;
+    EXPECT_EQ(last.body, c.seen_body);
+  }
 }
 
 TEST_F(HttpClientTest, FailuresEndInAFailedEvent) {

@@ -110,6 +110,29 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
 }
 
+// A project named like a folder the desktop runs or reads at login gets no
+// save area in either root, so nothing lands there; names beside them keep
+// theirs.
+TEST_F(LoadSaveTest, DesktopFoldersAreNoSaveAreas) {
+  RecordingConsole output(OutputConsole);
+  for (const bool roaming : {false, true}) {
+    for (const char* name : {"autostart", "applications", "systemd", "environment.d", "dbus-1"}) {
+      SCOPED_TRACE(name);
+      SaveArea_SetProject(name, roaming);
+      EXPECT_STREQ(GetSavePrePend(), "");
+      EXPECT_FALSE(LoadSave_WriteSaveFile("bees.desktop", "x", 1));
+      EXPECT_NE(output.text.find("'" + std::string(name) + "' is a folder the desktop"),
+                std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_ / "xdg_config" / "autostart"));
+  EXPECT_FALSE(fs::exists(root_ / "xdg_data" / "applications"));
+  for (const char* name : {"Autostart", "autostart2", "systemd-bees", "applications.d"}) {
+    SaveArea_SetProject(name, true);
+    EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/" + name + "/");
+  }
+}
+
 // However the environment spells the save root (a trailing or doubled
 // separator, "." or ".." parts, a relative XDG_DATA_HOME, which the XDG rules
 // say to ignore), the same file is found, read and written in one place,
@@ -409,6 +432,55 @@ TEST_F(LoadSaveTest, LinksInTheSaveAreaDoNotLeadOutOfIt) {
   // With the sandbox off, names are used as they are.
   LoadSave_SetSandboxOff(true);
   EXPECT_EQ(MapSave("out/secret.txt"), area + "out/secret.txt");
+}
+
+// The race of a local process that can write in the save area: a folder
+// the mapping checked is swapped for a link before the path is used. Every
+// use of the mapped path then stays inside, and nothing outside is read,
+// written, made or deleted.
+TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
+  const fs::path save = GetSavePrePend();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(save / "sub" / "e");
+  fs::create_directories(outside / "e");
+  std::ofstream(save / "sub" / "a.txt") << "a";
+  std::ofstream(outside / "a.txt") << "secret";
+  std::ofstream(outside / "e" / "keep.txt") << "keep";
+  for (const fs::path& link : {fs::path(outside), fs::path("../../outside")}) {
+    SCOPED_TRACE(link.string());
+    const std::string file = MapSave("sub/a.txt");
+    const std::string folder = MapSave("sub/e");
+    const std::string made = MapSave("sub/new");
+    const std::string moved = MapSave("b.txt");
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(folder.empty());
+    fs::rename(save / "sub", save / "sub_checked");
+    fs::create_directory_symlink(link, save / "sub");
+
+    int32_t size = 0;
+    EXPECT_EQ(LoadSave_ReadFileUTF8(file.c_str(), &size), nullptr);
+    EXPECT_FALSE(LoadSave_FileExistsUTF8(file.c_str()));
+    EXPECT_EQ(LoadSave_fopenUTF8(file.c_str(), "rb"), nullptr);
+    EXPECT_EQ(LoadSave_fopenUTF8(file.c_str(), "wb"), nullptr);
+    EXPECT_EQ(LoadSave_fopenUTF8(file.c_str(), "ab"), nullptr);
+    EXPECT_FALSE(LoadSave_WriteSaveFile(file.c_str(), "x", 1));
+    EXPECT_FALSE(LoadSave_DeleteSaveFile(file.c_str()));
+    EXPECT_FALSE(LoadSave_RenameNoReplace(file.c_str(), moved.c_str()));
+    EXPECT_FALSE(LoadSave_CreateDirectory(made.c_str()));
+    EXPECT_FALSE(LoadSave_DeleteDirectory(folder.c_str()));
+
+    EXPECT_EQ(FileText(outside / "a.txt"), "secret");
+    EXPECT_EQ(FileText(outside / "e" / "keep.txt"), "keep");
+    EXPECT_EQ(Entries(outside), (std::vector<std::string>{"a.txt", "e"}));
+    EXPECT_FALSE(fs::exists(save / "b.txt"));
+    fs::remove(save / "sub");
+    fs::rename(save / "sub_checked", save / "sub");
+  }
+  // Unswapped, the same paths work.
+  EXPECT_TRUE(LoadSave_DeleteDirectory(MapSave("sub/e").c_str()));
+  EXPECT_FALSE(fs::exists(save / "sub" / "e"));
+  EXPECT_TRUE(LoadSave_RenameNoReplace(MapSave("sub/a.txt").c_str(), MapSave("b.txt").c_str()));
+  EXPECT_EQ(FileText(save / "b.txt"), "a");
 }
 
 TEST_F(LoadSaveTest, SaveAreaBehindALinkIsStillTheSaveArea) {

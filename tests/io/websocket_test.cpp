@@ -520,6 +520,61 @@ TEST_F(WebSocketTest, ClientChecksTheAnswer) {
   }
 }
 
+// A host text cannot add lines to the upgrade request: dotted text is read
+// strictly, and spaces and control bytes are refused even where a resolver
+// would answer for the name.
+TEST_F(WebSocketTest, HostTextCannotAddHeaderLines) {
+  PlatNet_SetResolver([](const char*, uint8_t ip[4]) {
+    std::memcpy(ip, kLoopback, 4);
+    return true;
+  });
+  PlatSocket listener = PlatNet_Open(PLAT_SOCKET_STREAM);
+  ASSERT_EQ(PlatNet_BindAny(listener, 0), 0);
+  ASSERT_EQ(PlatNet_Listen(listener, 8), 0);
+  const int32_t port = PlatNet_LocalPort(listener);
+  std::atomic<bool> stop{false};
+  std::string received;
+  // Takes what arrives and hangs up, so a client never waits for an answer.
+  std::thread fake([&] {
+    while (!stop) {
+      if (PlatNet_Wait(listener, true, false, 20) != 1) continue;
+      PlatSocket s = PlatNet_Accept(listener, nullptr);
+      char chunk[1024];
+      while (PlatNet_Wait(s, true, false, 200) == 1) {
+        const int32_t got = PlatNet_Recv(s, chunk, sizeof chunk);
+        if (got <= 0) break;
+        received.append(chunk, size_t(got));
+        if (received.find("\r\n\r\n") != std::string::npos) break;
+      }
+      PlatNet_Close(s);
+    }
+  });
+  const char* hosts[] = {"127.0.0.1\r\nX-Injected: 1", "127.0.0.1 X-Injected: 1",
+                         "bees.example\r\nX-Injected: 1", "bees.example\tX-Injected",
+                         "bees\x7f.example"};
+  for (const char* host : hosts) {
+    SCOPED_TRACE(host);
+    const int32_t client = Id("network_create_socket", {N(SOCKET_KIND_WEBSOCKET)});
+    EXPECT_LT(Number("network_connect_raw", {N(client), String(host), N(port)}), 0);
+    CallRow("network_destroy", {N(client)});
+  }
+  stop = true;
+  fake.join();
+  PlatNet_Close(listener);
+  PlatNet_SetResolver(nullptr);
+  EXPECT_EQ(received.find("X-Injected"), std::string::npos) << received;
+
+  const struct {
+    const char* text;
+    bool parsed;
+  } dotted[] = {{"127.0.0.1", true}, {"255.255.255.255", true}, {"127.1", false},
+                {"127.0.0.1 x", false}, {"127.0.0.1\r\n", false}, {"1.2.3.4.5", false}};
+  for (const auto& row : dotted) {
+    uint8_t ip[4];
+    EXPECT_EQ(PlatNet_ParseDotted(row.text, ip), row.parsed) << row.text;
+  }
+}
+
 TEST_F(WebSocketTest, ClientAndServerOfOneRunner) {
   for (const bool raw : {true, false}) {
     const int32_t server = Server(raw);

@@ -104,6 +104,34 @@ TEST_F(UrlOpenTest, SavedFileOpensAsItsFileUri) {
   EXPECT_EQ(g_opened[0], "file://" + files.SavePath("manual.html").string());
 }
 
+// The file's name stays the file's name in the URI: an encoded "../" does not
+// lead elsewhere, and '#', '?' and spaces do not cut the path.
+TEST_F(UrlOpenTest, SavedFileNameIsPercentEncodedInItsUri) {
+  SaveAreaFixture files;
+  const std::string folder = files.SavePath("").string();
+  ASSERT_EQ(folder.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/"),
+            std::string::npos)
+      << folder;
+  const struct {
+    const char* name;
+    const char* encoded;
+  } rows[] = {
+      {"%2e%2e%2fetc%2fpasswd", "%252e%252e%252fetc%252fpasswd"},
+      {"a#b?c.html", "a%23b%3Fc.html"},
+      {"my manual+1.html", "my%20manual%2B1.html"},
+      {"b\xc3\xa9" "e.txt", "b%C3%A9e.txt"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    g_opened.clear();
+    files.WriteSave(row.name, "bees");
+    EXPECT_EQ(CallReal("url_open", {String(row.name)}), 0);
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0], "file://" + folder + row.encoded);
+  }
+}
+
 TEST_F(UrlOpenTest, LongerFormsOpenTheirFirstArgumentAndAFailedOpenerAnswersOne) {
   EXPECT_EQ(CallReal("url_open_ext", {String("http://a.example"), String("_blank")}), 0);
   EXPECT_EQ(CallReal("url_open_full", {String("http://b.example"), String("_blank"), String("")}),
