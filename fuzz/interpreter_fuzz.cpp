@@ -42,6 +42,7 @@
 #include "runner/structs/js_services.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_core.h"
+#include "runner/vm/vm_fast_ops.h"
 #include "runner/vm/vm_services.h"
 #include "runner/vm/vm_unwind.h"
 #include "tests/support/bytecode_builder.h"
@@ -89,7 +90,8 @@ uint8_t* CountedPrepared(uint32_t word, uint8_t* sp, const uint8_t* operand,
       word, sp, operand, context);
 }
 
-// Prepares the buffer and wraps each entry of its prepared form.
+// Prepares the buffer and wraps each entry of its prepared form; the loop
+// runs none of them inline, so that every instruction is counted.
 void CountPrepared(VMBuffer* buffer) {
   buffer->Prepare();
   std::vector<VMHandler>& own = g_prepared[buffer->prepared_handlers];
@@ -99,6 +101,7 @@ void CountPrepared(VMBuffer* buffer) {
   for (int32_t k = 0; k <= count; ++k) {  // the entry past the end too
     own.push_back(buffer->prepared_handlers[k]);
     buffer->prepared_handlers[k] = CountedPrepared;
+    if (buffer->prepared_ops[k].op != VM_FAST_END) buffer->prepared_ops[k].op = VM_FAST_HANDLER;
   }
 }
 

@@ -204,6 +204,7 @@ void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
   buffer->Prepare();
   context->prepared_handlers = buffer->prepared_handlers;
   context->offset_map = buffer->offset_map;
+  context->prepared_ops = buffer->prepared_ops;
   if (context->pc >= 0 && context->pc <= context->code_size) {
     context->prepared_index = context->offset_map[context->pc / 4];
   }
