@@ -59,6 +59,9 @@ static_assert(sizeof(VMPreparedOp) == 16, "prepared entries are 16 bytes");
 void VMFast_Prepare(VMPreparedOp* entry, const uint8_t* code, int32_t size, const int32_t* map,
                     int32_t end_instruction, int32_t end_at);
 
+// The inline forms give the new stack pointer, or null when they decline.
+#define VM_FAST_INLINE [[gnu::always_inline]] inline
+
 // What the inline forms read of the running activation, kept in registers
 // by the loop and refreshed after every handler call.
 struct VMFastFrame {
@@ -126,44 +129,43 @@ inline uint8_t* VMFast_Push(const VMFastFrame& f, uint8_t* sp, T value) {
 }
 
 // "push.l": a counted copy of a local held in the slot array.
-inline bool VMFast_PushLocal(const VMFastFrame& f, uint8_t** sp, int32_t slot) {
+VM_FAST_INLINE uint8_t* VMFast_PushLocal(const VMFastFrame& f, uint8_t* sp, int32_t slot) {
   KKObjectBase* locals = f.locals;
-  if (locals == nullptr || locals->slots == nullptr) return false;
-  if (uint32_t(slot) >= uint32_t(locals->slot_count)) return false;
+  if (locals == nullptr || locals->slots == nullptr) return nullptr;
+  if (uint32_t(slot) >= uint32_t(locals->slot_count)) return nullptr;
   const RValue* value = &locals->slots[slot];
-  if (!VMFast_IsPlainKind(value->kind)) return false;
-  *sp -= sizeof(RValue);
-  VMFast_CopyValue(*sp, value);
-  VMItem_SetTags32(VMFast_Tags(f, *sp), VM_VALUE_TAGS);
-  return true;
+  if (!VMFast_IsPlainKind(value->kind)) return nullptr;
+  sp -= sizeof(RValue);
+  VMFast_CopyValue(sp, value);
+  VMItem_SetTags32(VMFast_Tags(f, sp), VM_VALUE_TAGS);
+  return sp;
 }
 
 // "pop" of a whole plain value into a local whose slot holds no reference.
-inline bool VMFast_PopLocal(const VMFastFrame& f, uint8_t** sp, int32_t slot) {
+VM_FAST_INLINE uint8_t* VMFast_PopLocal(const VMFastFrame& f, uint8_t* sp, int32_t slot) {
   KKObjectBase* locals = f.locals;
-  if (locals == nullptr || locals->slots == nullptr || !VMFast_IsValue(f, *sp)) return false;
-  if (uint32_t(slot) >= uint32_t(locals->slot_count)) return false;
+  if (locals == nullptr || locals->slots == nullptr || !VMFast_IsValue(f, sp)) return nullptr;
+  if (uint32_t(slot) >= uint32_t(locals->slot_count)) return nullptr;
   RValue* dest = &locals->slots[slot];
   uint32_t kind;
-  std::memcpy(&kind, *sp + offsetof(RValue, kind), sizeof kind);
+  std::memcpy(&kind, sp + offsetof(RValue, kind), sizeof kind);
   const uint32_t dest_kind = dest->kind & KIND_MASK;
   if (!VMFast_IsPlainKind(kind) ||
       !(VMFast_IsPlainKind(dest_kind) || dest_kind == KIND_UNSET || dest_kind == KIND_INT32)) {
-    return false;
+    return nullptr;
   }
-  VMFast_CopyValue(dest, *sp);
-  VMItem_SetTags32(VMFast_Tags(f, *sp), 0);
-  *sp += sizeof(RValue);
-  return true;
+  VMFast_CopyValue(dest, sp);
+  VMItem_SetTags32(VMFast_Tags(f, sp), 0);
+  return sp + sizeof(RValue);
 }
 
 // "conv" of the int on top to a number value ending where the int ended.
-inline bool VMFast_ConvInt(const VMFastFrame& f, uint8_t** sp) {
-  if (!VMFast_IsPlainUnit(f, *sp)) return false;
-  const double number = VMItem_Get<int32_t>(*sp);
-  *sp = *sp + sizeof(int32_t) - sizeof(RValue);
-  VMFast_PutValue(f, *sp, std::bit_cast<uint64_t>(number), 0, KIND_NUMBER);
-  return true;
+VM_FAST_INLINE uint8_t* VMFast_ConvInt(const VMFastFrame& f, uint8_t* sp) {
+  if (!VMFast_IsPlainUnit(f, sp)) return nullptr;
+  const double number = VMItem_Get<int32_t>(sp);
+  sp = sp + sizeof(int32_t) - sizeof(RValue);
+  VMFast_PutValue(f, sp, std::bit_cast<uint64_t>(number), 0, KIND_NUMBER);
+  return sp;
 }
 
 // One operand of the typed instructions: an int item, or a variable item
@@ -176,7 +178,7 @@ struct VMFastOperand {
   bool IsInt() const { return !variable; }
 };
 
-inline bool VMFast_Read(const VMFastFrame& f, uint32_t type, const uint8_t* at,
+VM_FAST_INLINE bool VMFast_Read(const VMFastFrame& f, uint32_t type, const uint8_t* at,
                         VMFastOperand* out) {
   if (type == VM_TYPE_INT) {
     if (!VMFast_IsPlainUnit(f, at)) return false;
@@ -195,7 +197,7 @@ inline bool VMFast_Read(const VMFastFrame& f, uint32_t type, const uint8_t* at,
 
 // Both operands of a typed two-operand instruction, right at sp, left above
 // it; *end is where the left item ends.
-inline bool VMFast_ReadPair(const VMFastFrame& f, uint32_t word, const uint8_t* sp,
+VM_FAST_INLINE bool VMFast_ReadPair(const VMFastFrame& f, uint32_t word, const uint8_t* sp,
                             VMFastOperand* left, VMFastOperand* right, uint8_t** end) {
   const uint32_t right_type = VM_FirstType(word);
   const uint32_t left_type = VM_SecondType(word);
@@ -230,43 +232,36 @@ inline uint8_t* VMFast_PutNumber(const VMFastFrame& f, uint8_t* end, double d) {
 // "add", "sub", "mul": doubles with anything give a double, two ints an
 // int (wrapping).
 template <typename Real, typename Int>
-inline bool VMFast_Arith(const VMFastFrame& f, uint32_t word, uint8_t** sp, Real real, Int int32) {
+VM_FAST_INLINE uint8_t* VMFast_Arith(const VMFastFrame& f, uint32_t word, uint8_t* sp, Real real,
+                                     Int int32) {
   VMFastOperand l, r;
   uint8_t* end;
-  if (!VMFast_ReadPair(f, word, *sp, &l, &r, &end)) return false;
-  VMFast_TakePair(f, *sp, word, l, r);
-  if (l.IsInt() && r.IsInt()) {
-    *sp = VMFast_Push(f, end, int32(l.i, r.i));
-    return true;
-  }
+  if (!VMFast_ReadPair(f, word, sp, &l, &r, &end)) return nullptr;
+  VMFast_TakePair(f, sp, word, l, r);
+  if (l.IsInt() && r.IsInt()) return VMFast_Push(f, end, int32(l.i, r.i));
   // Otherwise one of them is a variable: the result is one too.
-  *sp = VMFast_PutNumber(f, end, real(l.d, r.d));
-  return true;
+  return VMFast_PutNumber(f, end, real(l.d, r.d));
 }
 
 // "and", "or", "xor": doubles take part truncated to int64 and give the
 // double of the 64-bit result; two ints give an int.
 template <typename Op>
-inline bool VMFast_Bitwise(const VMFastFrame& f, uint32_t word, uint8_t** sp, Op op) {
+VM_FAST_INLINE uint8_t* VMFast_Bitwise(const VMFastFrame& f, uint32_t word, uint8_t* sp, Op op) {
   VMFastOperand l, r;
   uint8_t* end;
-  if (!VMFast_ReadPair(f, word, *sp, &l, &r, &end)) return false;
-  VMFast_TakePair(f, *sp, word, l, r);
-  if (l.IsInt() && r.IsInt()) {
-    *sp = VMFast_Push(f, end, int32_t(op(int64_t(l.i), int64_t(r.i))));
-    return true;
-  }
-  *sp = VMFast_PutNumber(f, end, double(op(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))));
-  return true;
+  if (!VMFast_ReadPair(f, word, sp, &l, &r, &end)) return nullptr;
+  VMFast_TakePair(f, sp, word, l, r);
+  if (l.IsInt() && r.IsInt()) return VMFast_Push(f, end, int32_t(op(int64_t(l.i), int64_t(r.i))));
+  return VMFast_PutNumber(f, end, double(op(IntArith_TruncInt64(l.d), IntArith_TruncInt64(r.d))));
 }
 
 // "set" of kinds 1-6: the difference of the two numbers against the math
 // epsilon; a bool item takes the operands' place.
-inline bool VMFast_Compare(const VMFastFrame& f, uint32_t word, uint8_t** sp) {
+VM_FAST_INLINE uint8_t* VMFast_Compare(const VMFastFrame& f, uint32_t word, uint8_t* sp) {
   VMFastOperand l, r;
   uint8_t* end;
-  if (!VMFast_ReadPair(f, word, *sp, &l, &r, &end)) return false;
-  VMFast_TakePair(f, *sp, word, l, r);
+  if (!VMFast_ReadPair(f, word, sp, &l, &r, &end)) return nullptr;
+  VMFast_TakePair(f, sp, word, l, r);
   // Exact for two ints. Two equal infinities are equal.
   double d = l.d - r.d;
   if (d != d && l.d == r.d) d = 0.0;
@@ -280,6 +275,5 @@ inline bool VMFast_Compare(const VMFastFrame& f, uint32_t word, uint8_t** sp) {
     case 5: result = d >= -e; break;
     default: result = d > e; break;
   }
-  *sp = VMFast_Push<int32_t>(f, end, result ? 1 : 0);
-  return true;
+  return VMFast_Push<int32_t>(f, end, result ? 1 : 0);
 }

@@ -55,10 +55,6 @@ void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to) {
   }
 }
 
-void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to) {
-  if (to > from) std::memset(VMItem_Tags(context, from), VM_TAG_PLAIN, size_t(to - from) / 4);
-}
-
 void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n) {
   if (n <= 0) return;
   std::memmove(to, from, size_t(n));
@@ -71,8 +67,4 @@ bool VMStack_HoldsWith(const VMContext* context, const uint8_t* from, const uint
     if (tag >= VM_TAG_WITH && tag < VM_TAG_WITH + 16) return true;
   }
   return false;
-}
-
-void VMStack_Guard(const VMContext* context, uint8_t* at, int64_t n) {
-  if (n > 0) std::memset(VMItem_Tags(context, at), VM_TAG_GUARD, size_t(n) / 4);
 }

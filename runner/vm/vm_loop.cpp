@@ -230,6 +230,7 @@ inline void DispatchPrepared(VMContext* context, uint8_t** sp_at) {
   const uint8_t* stack_block;
   VMFastFrame f;
   bool condition;
+  uint8_t* next_sp;
 
 // Where the context's pc says the code goes on: the entry of the
 // instruction there, or the end of the code.
@@ -272,15 +273,25 @@ handler : {
   // The stack pointer is the caller's again before a handler can throw.
   *sp_at = sp;
   sp = context->prepared_handlers[e - ops](word, sp, code + e->at + 4, context);
-  if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) goto leave;
+  if (g_ExceptionUnwinding) {
+    // Through a copy: the stack pointer's address stays out of calls.
+    uint8_t* resumed = sp;
+    const Next next = AfterUnwinding(&resumed, context);
+    sp = resumed;
+    if (next == Next::kLeave) goto leave;
+  }
   VM_RELOAD();
   VM_DISPATCH();
 }
 end:
   context->pc = e->at;
   context->prepared_index = int32_t(e - ops);
-ended:
-  if (EndOfCode(&sp, context) == Next::kLeave) goto leave;
+ended : {
+  uint8_t* returned = sp;
+  const Next next = EndOfCode(&returned, context);
+  sp = returned;
+  if (next == Next::kLeave) goto leave;
+}
   VM_RELOAD();
   VM_DISPATCH();
 grow : {
@@ -307,40 +318,50 @@ push_8:
   sp = VMFast_Push(f, sp, VMItem_Get<uint64_t>(context->code_bytes + e->at + 4));
   VM_NEXT();
 push_local:
-  if (!VMFast_PushLocal(f, &sp, e->arg)) goto handler;
+  if ((next_sp = VMFast_PushLocal(f, sp, e->arg)) == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 pop_local:
-  if (!VMFast_PopLocal(f, &sp, e->arg)) goto handler;
+  if ((next_sp = VMFast_PopLocal(f, sp, e->arg)) == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 conv_int:
-  if (!VMFast_ConvInt(f, &sp)) goto handler;
+  if ((next_sp = VMFast_ConvInt(f, sp)) == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 add:
-  if (!VMFast_Arith(f, e->word, &sp, [](double a, double b) { return a + b; }, IntArith_Add32)) {
-    goto handler;
-  }
+  next_sp = VMFast_Arith(f, e->word, sp, [](double a, double b) { return a + b; }, IntArith_Add32);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 sub:
-  if (!VMFast_Arith(f, e->word, &sp, [](double a, double b) { return a - b; }, IntArith_Sub32)) {
-    goto handler;
-  }
+  next_sp = VMFast_Arith(f, e->word, sp, [](double a, double b) { return a - b; }, IntArith_Sub32);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 mul:
-  if (!VMFast_Arith(f, e->word, &sp, [](double a, double b) { return a * b; }, IntArith_Mul32)) {
-    goto handler;
-  }
+  next_sp = VMFast_Arith(f, e->word, sp, [](double a, double b) { return a * b; }, IntArith_Mul32);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 op_and:
-  if (!VMFast_Bitwise(f, e->word, &sp, [](int64_t a, int64_t b) { return a & b; })) goto handler;
+  next_sp = VMFast_Bitwise(f, e->word, sp, [](int64_t a, int64_t b) { return a & b; });
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 op_or:
-  if (!VMFast_Bitwise(f, e->word, &sp, [](int64_t a, int64_t b) { return a | b; })) goto handler;
+  next_sp = VMFast_Bitwise(f, e->word, sp, [](int64_t a, int64_t b) { return a | b; });
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 op_xor:
-  if (!VMFast_Bitwise(f, e->word, &sp, [](int64_t a, int64_t b) { return a ^ b; })) goto handler;
+  next_sp = VMFast_Bitwise(f, e->word, sp, [](int64_t a, int64_t b) { return a ^ b; });
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 compare:
-  if (!VMFast_Compare(f, e->word, &sp)) goto handler;
+  if ((next_sp = VMFast_Compare(f, e->word, sp)) == nullptr) goto handler;
+  sp = next_sp;
   VM_NEXT();
 branch:
   if (e->arg < 0 || PumpIsDue()) goto handler;
