@@ -295,6 +295,8 @@ ended : {
   VM_RELOAD();
   VM_DISPATCH();
 grow : {
+  // The end of the code comes before the margin, as it needs no room.
+  if (e->op == VM_FAST_END) goto end;
   context->current_offset = e->at;
   context->pc = e[1].at;
   context->prepared_index = int32_t(e - ops) + 1;
