@@ -90,8 +90,10 @@ uint8_t* CountedPrepared(uint32_t word, uint8_t* sp, const uint8_t* operand,
       word, sp, operand, context);
 }
 
-// Prepares the buffer and wraps each entry of its prepared form; the loop
-// runs none of them inline, so that every instruction is counted.
+// Prepares the buffer and wraps each entry of its prepared form. Branches
+// go through their handlers, so that every pass of a loop is counted; the
+// inline forms between two counted instructions run as they run in a game,
+// at most the code's length of them.
 void CountPrepared(VMBuffer* buffer) {
   buffer->Prepare();
   std::vector<VMHandler>& own = g_prepared[buffer->prepared_handlers];
@@ -101,7 +103,10 @@ void CountPrepared(VMBuffer* buffer) {
   for (int32_t k = 0; k <= count; ++k) {  // the entry past the end too
     own.push_back(buffer->prepared_handlers[k]);
     buffer->prepared_handlers[k] = CountedPrepared;
-    if (buffer->prepared_ops[k].op != VM_FAST_END) buffer->prepared_ops[k].op = VM_FAST_HANDLER;
+    uint8_t& op = buffer->prepared_ops[k].op;
+    if (op == VM_FAST_BRANCH || op == VM_FAST_BRANCH_TRUE || op == VM_FAST_BRANCH_FALSE) {
+      op = VM_FAST_HANDLER;
+    }
   }
 }
 

@@ -18,9 +18,8 @@
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_items.h"
 
-// The prepared operation of an instruction. VM_FAST_HANDLER (0) calls the
-// prepared handler; a prepared form whose operations are all 0 runs every
-// instruction through its handler.
+// The prepared operation of an instruction; VM_FAST_HANDLER calls the
+// prepared handler.
 enum VMFastOp : uint8_t {
   VM_FAST_HANDLER = 0,
   VM_FAST_END,             // the entry after the last instruction: the code ends
