@@ -7,6 +7,7 @@
 // run over Lua's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -200,9 +201,17 @@ int32_t IdentityRow() {
 // Process CPU time, the clock Lua's os.clock reads.
 double CpuMicroseconds() { return double(std::clock()) * 1e6 / CLOCKS_PER_SEC; }
 
-// The prepared loop's last mean CPU time per run, by loop name, for the Lua
-// rows.
-std::map<std::string, double> g_prepared_us;
+// The prepared loop's mean CPU time per run of each repetition, by loop
+// name, for the Lua rows.
+std::map<std::string, std::vector<double>> g_prepared_us;
+
+constexpr double kMeasuringRunMicroseconds = 200000;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // Runs the program once per iteration; its result must be `expected`.
 void Run(benchmark::State& state, const char* loop, const std::vector<uint8_t>& bytes,
@@ -217,7 +226,11 @@ void Run(benchmark::State& state, const char* loop, const std::vector<uint8_t>& 
     VM_ExecuteCode(program.code.get(), nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
     benchmark::DoNotOptimize(result);
   }
-  if (!table_loop) g_prepared_us[loop] = (CpuMicroseconds() - start) / double(state.iterations());
+  // The runs that measure (not the short ones that pick the iteration count).
+  const double spent_us = CpuMicroseconds() - start;
+  if (!table_loop && spent_us >= kMeasuringRunMicroseconds) {
+    g_prepared_us[loop].push_back(spent_us / double(state.iterations()));
+  }
   if (RValue_Kind(&result) != KIND_NUMBER || result.real != expected) {
     state.SkipWithError("wrong result");
   }
@@ -226,10 +239,10 @@ void Run(benchmark::State& state, const char* loop, const std::vector<uint8_t>& 
   state.SetItemsProcessed(state.iterations() * kIterations);
 }
 
-// The same loop in Lua 5.4: its mean CPU time per run over enough runs for
-// a tenth of a second, and the ratio against the prepared loop's last
-// figure. The build copies the script beside this program, so that no path
-// of the build is compiled in.
+// The same loop in Lua 5.4: its mean CPU time per run over 10,000 runs, and
+// the ratio against the median of the prepared loop's repetitions. The
+// build copies the script beside this program, so that no path of the
+// build is compiled in.
 void RunLua(benchmark::State& state, const char* loop, double expected) {
   const std::filesystem::path script =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "interpreter_loops.lua";
@@ -249,7 +262,9 @@ void RunLua(benchmark::State& state, const char* loop, double expected) {
   }
   for (auto _ : state) state.SetIterationTime(lua_us / 1e6);
   const auto ours = g_prepared_us.find(loop);
-  if (ours != g_prepared_us.end()) state.counters["runner_over_lua"] = ours->second / lua_us;
+  if (ours != g_prepared_us.end() && !ours->second.empty()) {
+    state.counters["runner_over_lua"] = Median(ours->second) / lua_us;
+  }
 }
 
 void BM_InterpreterArithmetic(benchmark::State& state) {
