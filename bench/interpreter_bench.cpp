@@ -2,13 +2,23 @@
 // loops: a loop of int arithmetic and branches over local variables, a loop
 // that calls a script, and a loop that calls a builtin. The call loops keep
 // an int item under the arguments, as an expression like `3 * f(5)` does.
+// Beside them, Lua 5.4 runs the same three loops (bench/interpreter_loops.lua,
+// run by lua5.4); counter runner_over_lua: the prepared loop's CPU time per
+// run over Lua's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "bench/support/bench_smoke.h"
 
 #include "runner/base/data_image.h"
 #include "runner/data/code_link.h"
@@ -188,17 +198,38 @@ int32_t IdentityRow() {
   return row;
 }
 
+// Process CPU time, the clock Lua's os.clock reads.
+double CpuMicroseconds() { return double(std::clock()) * 1e6 / CLOCKS_PER_SEC; }
+
+// The prepared loop's mean CPU time per run of each repetition, by loop
+// name, for the Lua rows.
+std::map<std::string, std::vector<double>> g_prepared_us;
+
+constexpr double kMeasuringRunMicroseconds = 200000;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Runs the program once per iteration; its result must be `expected`.
-void Run(benchmark::State& state, const std::vector<uint8_t>& bytes, bool table_loop,
-         double expected) {
+void Run(benchmark::State& state, const char* loop, const std::vector<uint8_t>& bytes,
+         bool table_loop, double expected) {
   g_LocalVariableCount = 4;
   g_DebuggerState.connected = table_loop;
   Program program(bytes);
   RValue result;
   RValue_SetUndefined(&result);
+  const double start = CpuMicroseconds();
   for (auto _ : state) {
     VM_ExecuteCode(program.code.get(), nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
     benchmark::DoNotOptimize(result);
+  }
+  // The runs that measure (not the short ones that pick the iteration count).
+  const double spent_us = CpuMicroseconds() - start;
+  if (!table_loop && spent_us >= kMeasuringRunMicroseconds) {
+    g_prepared_us[loop].push_back(spent_us / double(state.iterations()));
   }
   if (RValue_Kind(&result) != KIND_NUMBER || result.real != expected) {
     state.SkipWithError("wrong result");
@@ -208,20 +239,63 @@ void Run(benchmark::State& state, const std::vector<uint8_t>& bytes, bool table_
   state.SetItemsProcessed(state.iterations() * kIterations);
 }
 
+// The same loop in Lua 5.4: its mean CPU time per run over 10,000 runs, and
+// the ratio against the median of the prepared loop's repetitions. The
+// build copies the script beside this program, so that no path of the
+// build is compiled in.
+void RunLua(benchmark::State& state, const char* loop, double expected) {
+  const std::filesystem::path script =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "interpreter_loops.lua";
+  const std::string command = "lua5.4 '" + script.string() + "' " + loop + " 10000";
+  FILE* lua = popen(command.c_str(), "r");
+  double lua_us = 0;
+  double sum = 0;
+  const bool read = lua != nullptr && std::fscanf(lua, "%lf %lf", &lua_us, &sum) == 2;
+  const bool ended = lua != nullptr && pclose(lua) == 0;
+  if (!read || !ended) {
+    state.SkipWithError("lua5.4 did not run the script (scripts/setup installs it)");
+    return;
+  }
+  if (sum != expected) {
+    state.SkipWithError("Lua's loop gave another sum: the loops differ");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(lua_us / 1e6);
+  const auto ours = g_prepared_us.find(loop);
+  if (ours != g_prepared_us.end() && !ours->second.empty()) {
+    state.counters["runner_over_lua"] = Median(ours->second) / lua_us;
+  }
+}
+
 void BM_InterpreterArithmetic(benchmark::State& state) {
-  Run(state, ArithmeticLoop(), state.range(0) != 0, 1502000);
+  Run(state, "arithmetic", ArithmeticLoop(), state.range(0) != 0, 1502000);
 }
 BENCHMARK(BM_InterpreterArithmetic)->ArgName("table")->Arg(0)->Arg(1);
 
+void BM_InterpreterArithmetic_Lua(benchmark::State& state) {
+  RunLua(state, "arithmetic", 1502000);
+}
+BENCHMARK(BM_InterpreterArithmetic_Lua)->Iterations(BenchSmoke_Iterations(1))->UseManualTime();
+
 void BM_InterpreterScriptCalls(benchmark::State& state) {
   InstallScript();
-  Run(state, CallLoop(100000), state.range(0) != 0, 3000);
+  Run(state, "script_calls", CallLoop(100000), state.range(0) != 0, 3000);
 }
 BENCHMARK(BM_InterpreterScriptCalls)->ArgName("table")->Arg(0)->Arg(1);
 
+void BM_InterpreterScriptCalls_Lua(benchmark::State& state) {
+  RunLua(state, "script_calls", 3000);
+}
+BENCHMARK(BM_InterpreterScriptCalls_Lua)->Iterations(BenchSmoke_Iterations(1))->UseManualTime();
+
 void BM_InterpreterBuiltinCalls(benchmark::State& state) {
-  Run(state, CallLoop(IdentityRow()), state.range(0) != 0, 15000);
+  Run(state, "builtin_calls", CallLoop(IdentityRow()), state.range(0) != 0, 15000);
 }
 BENCHMARK(BM_InterpreterBuiltinCalls)->ArgName("table")->Arg(0)->Arg(1);
+
+void BM_InterpreterBuiltinCalls_Lua(benchmark::State& state) {
+  RunLua(state, "builtin_calls", 15000);
+}
+BENCHMARK(BM_InterpreterBuiltinCalls_Lua)->Iterations(BenchSmoke_Iterations(1))->UseManualTime();
 
 }  // namespace

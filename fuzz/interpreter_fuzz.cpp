@@ -42,6 +42,7 @@
 #include "runner/structs/js_services.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_core.h"
+#include "runner/vm/vm_fast_ops.h"
 #include "runner/vm/vm_services.h"
 #include "runner/vm/vm_unwind.h"
 #include "tests/support/bytecode_builder.h"
@@ -89,7 +90,10 @@ uint8_t* CountedPrepared(uint32_t word, uint8_t* sp, const uint8_t* operand,
       word, sp, operand, context);
 }
 
-// Prepares the buffer and wraps each entry of its prepared form.
+// Prepares the buffer and wraps each entry of its prepared form. Branches
+// go through their handlers, so that every pass of a loop is counted; the
+// inline forms between two counted instructions run as they run in a game,
+// at most the code's length of them.
 void CountPrepared(VMBuffer* buffer) {
   buffer->Prepare();
   std::vector<VMHandler>& own = g_prepared[buffer->prepared_handlers];
@@ -99,6 +103,10 @@ void CountPrepared(VMBuffer* buffer) {
   for (int32_t k = 0; k <= count; ++k) {  // the entry past the end too
     own.push_back(buffer->prepared_handlers[k]);
     buffer->prepared_handlers[k] = CountedPrepared;
+    uint8_t& op = buffer->prepared_ops[k].op;
+    if (op == VM_FAST_BRANCH || op == VM_FAST_BRANCH_TRUE || op == VM_FAST_BRANCH_FALSE) {
+      op = VM_FAST_HANDLER;
+    }
   }
 }
 

@@ -74,6 +74,7 @@ void KKObjectBase::AddWeakRef(CWeakRef* ref) {
 }
 
 void KKObjectBase::DetachWeakRefs() {
+  if (weak_refs == nullptr) return;
   for (int32_t i = 0; i < weak_ref_count; ++i) weak_refs[i]->target = nullptr;
   MM_Free(weak_refs);
   weak_refs = nullptr;

@@ -1,6 +1,8 @@
 // The object side of collection: marking and queueing what an object refers
 // to, releasing members (directly or through the collector thread's free
 // context), recycling unreachable objects into per-kind pools.
+#include <cstring>
+
 #include "runner/foundation/object_services.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
@@ -180,9 +182,24 @@ void KKObjectBase::Recycle(bool keep_map) {
   prototype = nullptr;
   flags = OBJECT_FLAG_EXTENSIBLE;
   int32_t kind = object_kind;
+  // A pooled object keeps its slot block, released: the next object taken
+  // from the pool with as many slots or fewer needs no new one (a script
+  // call's locals come and go with every call).
+  RValue* kept_slots = nullptr;
+  int32_t kept_capacity = 0;
+  if (ObjectKind_IsPooled(kind) && slots != nullptr) {
+    for (int32_t i = 0; i < slot_capacity; ++i) RValue_Free(&slots[i]);
+    kept_slots = slots;
+    kept_capacity = slot_capacity;
+    slots = nullptr;
+    slot_count = 0;
+    slot_capacity = 0;
+  }
   Free(keep_map);
   // Free has deleted the object when its class does so.
   if (ObjectKind_IsPooled(kind)) {
+    slots = kept_slots;
+    slot_capacity = kept_capacity;
     KKObjectBase_SplicePool(kind, this, this);
   } else if (!ObjectKind_FreeDeletes(kind)) {
     delete this;
@@ -201,6 +218,18 @@ KKObjectBase* KKObjectBase_AllocPooled(int32_t n, int32_t k, int32_t kind, bool 
   KKObjectBase* object = g_pools[kind];
   if (object != nullptr) {
     g_pools[kind] = object->pool_link;
+    // The block it kept serves when it is large enough, cleared as a new
+    // block comes; an object made without slots starts without one.
+    if (object->slots != nullptr) {
+      if (allocate_slots && object->slot_capacity >= n) {
+        std::memset(static_cast<void*>(object->slots), 0,
+                    uint64_t(object->slot_capacity) * sizeof(RValue));
+      } else {
+        MM_Free(object->slots);
+        object->slots = nullptr;
+        object->slot_capacity = 0;
+      }
+    }
     if (object->slot_capacity < n) {
       object->slot_capacity = n;
       if (allocate_slots) {

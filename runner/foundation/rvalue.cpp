@@ -49,7 +49,7 @@ inline void ReleaseShared(RValue* v) {
 
 RValue g_JSNaN = {{.i64 = 0x7FFFFFFFFFFFFFFF}, 0, KIND_NUMBER};
 
-void RValue_Free(RValue* v) {
+void RValue_FreeHeld(RValue* v) {
   ReleaseShared(v);
   if (RValue_Kind(v) == KIND_PTR && (v->flags & RVALUE_FLAG_OWNED) != 0 && v->ptr != nullptr) {
     delete static_cast<COwnedObject*>(v->ptr);

@@ -110,7 +110,19 @@ inline RValue* RValue_ReferencedValue(const RValue* v) {
 
 // Release and copy. Strings and arrays are shared by reference count;
 // objects are the collector's, so copying one only tells the write barrier.
-void RValue_Free(RValue* v);
+// The kinds that hold nothing to release are only reset here.
+void RValue_FreeHeld(RValue* v);
+inline void RValue_Free(RValue* v) {
+  switch (RValue_Kind(v)) {
+    case KIND_NUMBER:
+    case KIND_UNDEFINED:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_BOOL:
+    case KIND_UNSET: RValue_SetUndefined(v); return;
+    default: RValue_FreeHeld(v); return;
+  }
+}
 void RValue_CopyConstruct(RValue* dest, const RValue* src);
 
 // A value released on every exit of its scope, a script exception passing

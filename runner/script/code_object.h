@@ -37,6 +37,9 @@ struct VMBuffer {
   // code); -1 in the map: no instruction starts there.
   VMHandler* prepared_handlers = nullptr;
   int32_t* offset_map = nullptr;
+  // What the prepared loop runs for each instruction (vm_fast_ops.h), as
+  // many entries as handlers.
+  VMPreparedOp* prepared_ops = nullptr;
   // Set by Prepare when the code is no whole sequence of instructions (its
   // length is no whole number of words, or its last operand is cut short):
   // why it is refused. The prepared form covers its whole instructions.

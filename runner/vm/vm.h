@@ -11,6 +11,7 @@ class CCode;
 class CInstance;
 class KKObjectBase;
 struct VMBuffer;
+struct VMPreparedOp;
 struct TryRecord;
 
 // Operand types of the instruction word.
@@ -118,6 +119,7 @@ struct VMContext {
   int32_t current_offset;
   VMHandler* prepared_handlers;
   int32_t* offset_map;
+  const VMPreparedOp* prepared_ops;  // the running buffer's (VMBuffer::prepared_ops)
   RValue bound_object;
   // The stack block's tags, one per 4 bytes (vm_items.h), kept as the
   // address the tag of address 0 would have: the tag of `at` lies at

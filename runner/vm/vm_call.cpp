@@ -197,7 +197,8 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   KKObjectBase* self_object = reinterpret_cast<KKObjectBase*>(callee_self);
   uint8_t* frame_at = sp - sizeof(VMFrameRecord);
   VMStack_Guard(context, frame_at, sizeof(VMFrameRecord));
-  VMFrameRecord& frame = *new (frame_at) VMFrameRecord{};
+  // Every field is written below: no clearing first.
+  VMFrameRecord& frame = *new (frame_at) VMFrameRecord;
   frame.magic = VM_FRAME_MAGIC;
   frame.saved_pc = context->pc;
   frame.saved_caller_word = context->caller_word;
@@ -213,6 +214,7 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   frame.saved_debug_info = context->debug_info;
   frame.saved_source = context->source;
   frame.saved_name = context->name;
+  frame.try_record = nullptr;
   frame.saved_locals = context->locals;
   frame.saved_prototype = self_object != nullptr ? self_object->prototype : nullptr;
 

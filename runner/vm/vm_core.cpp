@@ -201,9 +201,10 @@ void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
   context->buffer = buffer;
   context->code_bytes = buffer->code;
   context->code_size = buffer->size;
-  buffer->Prepare();
+  if (buffer->prepared_handlers == nullptr) buffer->Prepare();
   context->prepared_handlers = buffer->prepared_handlers;
   context->offset_map = buffer->offset_map;
+  context->prepared_ops = buffer->prepared_ops;
   if (context->pc >= 0 && context->pc <= context->code_size) {
     context->prepared_index = context->offset_map[context->pc / 4];
   }
@@ -211,7 +212,7 @@ void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
 
 const char* VM_PrepareCode(CCode* code) {
   VMBuffer* buffer = code->bytecode;
-  buffer->Prepare();
+  if (buffer->prepared_handlers == nullptr) buffer->Prepare();
   if (buffer->fault != nullptr) return buffer->fault;
   // The start comes from the code entry: it must name an instruction.
   if (!VM_IsInstructionStart(buffer->offset_map, buffer->size, code->start_offset)) {

@@ -55,14 +55,24 @@ void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to) {
   }
 }
 
-void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to) {
-  if (to > from) std::memset(VMItem_Tags(context, from), VM_TAG_PLAIN, size_t(to - from) / 4);
-}
-
 void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n) {
   if (n <= 0) return;
+  uint8_t* to_tags = VMItem_Tags(context, to);
+  const uint8_t* from_tags = VMItem_Tags(context, from);
+  if (n == VM_VALUE_SIZE) {
+    // One value (a call's one argument) as one 16-byte access: read whole
+    // before written, as the ranges may overlap, and without a library call.
+    typedef long long Bits __attribute__((vector_size(16)));
+    Bits bits;
+    uint32_t tags;
+    std::memcpy(&bits, from, sizeof bits);
+    std::memcpy(&tags, from_tags, sizeof tags);
+    std::memcpy(to, &bits, sizeof bits);
+    std::memcpy(to_tags, &tags, sizeof tags);
+    return;
+  }
   std::memmove(to, from, size_t(n));
-  std::memmove(VMItem_Tags(context, to), VMItem_Tags(context, from), size_t(n) / 4);
+  std::memmove(to_tags, from_tags, size_t(n) / 4);
 }
 
 bool VMStack_HoldsWith(const VMContext* context, const uint8_t* from, const uint8_t* to) {
@@ -71,8 +81,4 @@ bool VMStack_HoldsWith(const VMContext* context, const uint8_t* from, const uint
     if (tag >= VM_TAG_WITH && tag < VM_TAG_WITH + 16) return true;
   }
   return false;
-}
-
-void VMStack_Guard(const VMContext* context, uint8_t* at, int64_t n) {
-  if (n > 0) std::memset(VMItem_Tags(context, at), VM_TAG_GUARD, size_t(n) / 4);
 }

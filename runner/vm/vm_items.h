@@ -216,7 +216,9 @@ inline const uint8_t* VMItem_Take(const VMContext* context, RValue* value, uint3
 void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to);
 // Units that the stack pointer moves down over without writing them: plain
 // bytes, since what lay there is gone.
-void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to);
+inline void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to) {
+  if (to > from) std::memset(VMItem_Tags(context, from), VM_TAG_PLAIN, size_t(to - from) / 4);
+}
 // Moves n bytes of the stack with their tags, as memmove does.
 void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n);
 // Whether an item may begin at `at`: the unit there is no later unit of a
@@ -231,7 +233,9 @@ inline bool VMStack_IsItemBoundary(const VMContext* context, const uint8_t* at) 
 // Whether [from, to) holds a word of a with frame.
 bool VMStack_HoldsWith(const VMContext* context, const uint8_t* from, const uint8_t* to);
 // Tags n bytes from `at` as guard units (a frame record, the block's top).
-void VMStack_Guard(const VMContext* context, uint8_t* at, int64_t n);
+inline void VMStack_Guard(const VMContext* context, uint8_t* at, int64_t n) {
+  if (n > 0) std::memset(VMItem_Tags(context, at), VM_TAG_GUARD, size_t(n) / 4);
+}
 
 // Bytes of the tag array of a stack block of `size` bytes.
 constexpr int32_t VMStack_TagBytes(int32_t size) { return size / VM_UNIT_SIZE; }

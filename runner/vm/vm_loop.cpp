@@ -12,7 +12,9 @@
 #include "runner/structs/js_errors.h"
 #include "runner/vm/vm_arguments.h"
 #include "runner/vm/vm_core.h"
+#include "runner/vm/vm_branch.h"
 #include "runner/vm/vm_debug_info.h"
+#include "runner/vm/vm_fast_ops.h"
 #include "runner/vm/vm_items.h"
 #include "runner/vm/vm_stack.h"
 #include "runner/vm/vm_unwind.h"
@@ -160,12 +162,10 @@ bool StepStops(const VMContext* context) {
   }
 }
 
-// The instructions of one loop, until the code leaves (its end, or a throw
-// to another activation's handler). The table loop looks each handler up by
-// opcode and serves the debugger's stepping; the prepared loop takes the
-// buffer's prepared handler of each instruction.
-template <bool kTable>
-inline void Dispatch(VMContext* context, uint8_t** sp_at) {
+// The table loop's instructions, until the code leaves (its end, or a
+// throw to another activation's handler): each handler is looked up by
+// opcode, and the debugger's stepping is served.
+inline void DispatchTable(VMContext* context, uint8_t** sp_at) {
   uint8_t* sp = *sp_at;
   for (;;) {
     uint32_t word;
@@ -174,26 +174,21 @@ inline void Dispatch(VMContext* context, uint8_t** sp_at) {
       if (EndOfCode(&sp, context) == Next::kLeave) break;
       continue;
     }
-    VMHandler handler;
-    if constexpr (kTable) {
-      // A stop runs the break word in place of the instruction, with pc
-      // just past the word: the break reads the instruction itself.
-      if (Debug_IsConnected() &&
-          ++g_DebuggerState.instruction_count > DEBUG_SERVICE_INSTRUCTIONS) {
-        g_DebuggerState.instruction_count = 0;
-        if (g_DebugBreakHooks.service != nullptr) g_DebugBreakHooks.service();
-      }
-      if (Debug_IsConnected() && StepStops(context)) {
-        word = kStepBreakWord;
-        context->pc = context->current_offset + 4;
-        g_DebuggerState.break_requested = false;
-        g_DebuggerState.step_mode = -1;
-      }
-      g_CurrentVMContext = context;
-      handler = g_VMHandlers[VM_HandlerIndex(word)];
-    } else {
-      handler = context->prepared_handlers[context->prepared_index++];
+    // A stop runs the break word in place of the instruction, with pc just
+    // past the word: the break reads the instruction itself.
+    if (Debug_IsConnected() &&
+        ++g_DebuggerState.instruction_count > DEBUG_SERVICE_INSTRUCTIONS) {
+      g_DebuggerState.instruction_count = 0;
+      if (g_DebugBreakHooks.service != nullptr) g_DebugBreakHooks.service();
     }
+    if (Debug_IsConnected() && StepStops(context)) {
+      word = kStepBreakWord;
+      context->pc = context->current_offset + 4;
+      g_DebuggerState.break_requested = false;
+      g_DebuggerState.step_mode = -1;
+    }
+    g_CurrentVMContext = context;
+    const VMHandler handler = g_VMHandlers[VM_HandlerIndex(word)];
     // Every instruction pushes less than the low-water margin, save those
     // that check their own room.
     if (sp - context->stack_block < VM_STACK_LOW_WATER) {
@@ -204,10 +199,200 @@ inline void Dispatch(VMContext* context, uint8_t** sp_at) {
     // The stack pointer is the caller's again before a handler can throw.
     *sp_at = sp;
     sp = handler(word, sp, operand, context);
-    if constexpr (kTable) g_CurrentVMContext = context;
+    g_CurrentVMContext = context;
     if (g_ExceptionUnwinding && AfterUnwinding(&sp, context) == Next::kLeave) break;
   }
   *sp_at = sp;
+}
+
+constexpr uint32_t kPumpMask = 4096 - 1;
+
+// Whether the next branch counted is one that pumps the window messages:
+// the inline forms leave that branch to its handler.
+inline bool PumpIsDue() { return ((g_VMBranchCount + 1) & kPumpMask) == 0; }
+
+// The prepared loop's instructions, until the code leaves. Inline forms run
+// in place; every other instruction, and every one an inline form
+// declines, calls the buffer's prepared handler. Between handler calls the
+// loop keeps its place as the running entry (`e`) and leaves the context's
+// pc, prepared index and current offset behind; they are written before
+// every handler call and read again after it, pc deciding where the loop
+// goes on, as it decides where a fetch reads.
+inline void DispatchPrepared(VMContext* context, uint8_t** sp_at) {
+  static const void* const kLabels[VM_FAST_OP_COUNT] = {
+      &&handler, &&end,       &&push_immediate, &&push_4,     &&push_8,    &&push_local,
+      &&pop_local, &&conv_int, &&add,           &&sub,        &&mul,       &&op_and,
+      &&op_or,   &&op_xor,    &&compare,        &&branch,     &&branch_true, &&branch_false,
+  };
+  uint8_t* sp = *sp_at;
+  const VMPreparedOp* ops;
+  const VMPreparedOp* e;
+  const uint8_t* stack_block;
+  VMFastFrame f;
+  bool condition;
+  uint8_t* next_sp;
+
+// Where the context's pc says the code goes on: the entry of the
+// instruction there, or the end of the code.
+#define VM_RELOAD()                                                                    \
+  do {                                                                                 \
+    ops = context->prepared_ops;                                                       \
+    stack_block = context->stack_block;                                                \
+    f.tag_bias = context->item_tag_bias;                                               \
+    f.locals = context->locals;                                                        \
+    const int32_t pc = context->pc;                                                    \
+    if (pc < 0 || pc + 4 > context->code_size || (pc & 3) != 0 ||                      \
+        context->offset_map[pc / 4] < 0) {                                             \
+      goto ended;                                                                      \
+    }                                                                                  \
+    e = ops + context->offset_map[pc / 4];                                             \
+  } while (0)
+// Every instruction pushes less than the low-water margin, save those that
+// check their own room.
+#define VM_DISPATCH()                                                    \
+  do {                                                                   \
+    if (sp - stack_block < VM_STACK_LOW_WATER) [[unlikely]] goto grow;   \
+    goto* kLabels[e->op];                                                \
+  } while (0)
+#define VM_NEXT() \
+  do {            \
+    ++e;          \
+    VM_DISPATCH(); \
+  } while (0)
+
+  VM_RELOAD();
+  VM_DISPATCH();
+
+handler : {
+  const uint8_t* code = context->code_bytes;
+  uint32_t word;
+  std::memcpy(&word, code + e->at, sizeof word);
+  context->current_offset = e->at;
+  context->pc = e[1].at;
+  context->prepared_index = int32_t(e - ops) + 1;
+  // The stack pointer is the caller's again before a handler can throw.
+  *sp_at = sp;
+  sp = context->prepared_handlers[e - ops](word, sp, code + e->at + 4, context);
+  if (g_ExceptionUnwinding) {
+    // Through a copy: the stack pointer's address stays out of calls.
+    uint8_t* resumed = sp;
+    const Next next = AfterUnwinding(&resumed, context);
+    sp = resumed;
+    if (next == Next::kLeave) goto leave;
+  }
+  VM_RELOAD();
+  VM_DISPATCH();
+}
+end:
+  context->pc = e->at;
+  context->prepared_index = int32_t(e - ops);
+ended : {
+  uint8_t* returned = sp;
+  const Next next = EndOfCode(&returned, context);
+  sp = returned;
+  if (next == Next::kLeave) goto leave;
+}
+  VM_RELOAD();
+  VM_DISPATCH();
+grow : {
+  // The end of the code comes before the margin, as it needs no room.
+  if (e->op == VM_FAST_END) goto end;
+  context->current_offset = e->at;
+  context->pc = e[1].at;
+  context->prepared_index = int32_t(e - ops) + 1;
+  uint8_t* grown = VM_GrowStack(sp, context);
+  if (grown == nullptr) {  // the fatal error ended the code
+    VM_RELOAD();
+    VM_DISPATCH();
+  }
+  sp = grown;
+  stack_block = context->stack_block;
+  f.tag_bias = context->item_tag_bias;
+  goto* kLabels[e->op];
+}
+push_immediate:
+  sp = VMFast_Push(f, sp, e->arg);
+  VM_NEXT();
+push_4:
+  sp = VMFast_Push(f, sp, e->arg);
+  VM_NEXT();
+push_8:
+  sp = VMFast_Push(f, sp, VMItem_Get<uint64_t>(context->code_bytes + e->at + 4));
+  VM_NEXT();
+push_local:
+  if ((next_sp = VMFast_PushLocal(f, sp, e->arg)) == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+pop_local:
+  if ((next_sp = VMFast_PopLocal(f, sp, e->arg)) == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+conv_int:
+  if ((next_sp = VMFast_ConvInt(f, sp)) == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+add:
+  next_sp = VMFast_Arith(f, e->word, sp, [](double a, double b) { return a + b; }, IntArith_Add32);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+sub:
+  next_sp = VMFast_Arith(f, e->word, sp, [](double a, double b) { return a - b; }, IntArith_Sub32);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+mul:
+  next_sp = VMFast_Arith(f, e->word, sp, [](double a, double b) { return a * b; }, IntArith_Mul32);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+op_and:
+  next_sp = VMFast_Bitwise(f, e->word, sp, [](int64_t a, int64_t b) { return a & b; });
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+op_or:
+  next_sp = VMFast_Bitwise(f, e->word, sp, [](int64_t a, int64_t b) { return a | b; });
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+op_xor:
+  next_sp = VMFast_Bitwise(f, e->word, sp, [](int64_t a, int64_t b) { return a ^ b; });
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+compare:
+  if ((next_sp = VMFast_Compare(f, e->word, sp)) == nullptr) goto handler;
+  sp = next_sp;
+  VM_NEXT();
+branch:
+  if (e->arg < 0 || PumpIsDue()) goto handler;
+  ++g_VMBranchCount;
+  e = ops + e->arg;
+  VM_DISPATCH();
+branch_true:
+  condition = true;
+  goto conditional;
+branch_false:
+  condition = false;
+conditional:
+  if (!VMFast_IsPlainUnit(f, sp) || PumpIsDue()) goto handler;
+  if ((VMItem_Get<int32_t>(sp) != 0) == condition) {
+    if (e->arg < 0) goto handler;
+    ++g_VMBranchCount;
+    sp += sizeof(int32_t);
+    e = ops + e->arg;
+    VM_DISPATCH();
+  }
+  ++g_VMBranchCount;
+  sp += sizeof(int32_t);
+  VM_NEXT();
+
+leave:
+  *sp_at = sp;
+#undef VM_RELOAD
+#undef VM_DISPATCH
+#undef VM_NEXT
 }
 
 // Runs the loop until the code leaves, resuming at the handlers that script
@@ -221,7 +406,11 @@ void RunLoop(VMContext* context, RValue* result) {
   bool pass_on = false;
   for (bool running = true; running;) {
     try {
-      Dispatch<kTable>(context, &sp);
+      if constexpr (kTable) {
+        DispatchTable(context, &sp);
+      } else {
+        DispatchPrepared(context, &sp);
+      }
       running = false;
     } catch (KKVSLException& exception) {
       try {

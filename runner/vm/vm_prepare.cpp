@@ -6,9 +6,12 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/robin_hood.h"
+#include "runner/foundation/code_variable.h"
 #include "runner/script/code_object.h"
 #include "runner/vm/vm_core.h"
+#include "runner/vm/vm_fast_ops.h"
 #include "runner/vm/vm_instructions.h"
+#include "runner/vm/vm_variable_ref.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ struct PreparedSlot {
   int32_t users;
   VMHandler* handlers;
   int32_t* map;
+  VMPreparedOp* ops;
   const char* fault;
 };
 
@@ -138,6 +142,92 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand) {
   return g_VMHandlers[index];
 }
 
+}  // namespace
+
+void VMFast_Prepare(VMPreparedOp* entry, const uint8_t* code, int32_t size, const int32_t* map,
+                    int32_t end_instruction, int32_t end_at) {
+  const uint32_t word = entry->word;
+  const uint8_t* operand = code + entry->at + 4;
+  const uint32_t type = VM_FirstType(word);
+  auto operand_int = [&] {
+    int32_t value;
+    std::memcpy(&value, operand, sizeof value);
+    return value;
+  };
+  // The typed instructions inline only over int and variable items.
+  const bool int_or_variable = (type == VM_TYPE_INT || type == VM_TYPE_VARIABLE) &&
+                               (VM_SecondType(word) == VM_TYPE_INT ||
+                                VM_SecondType(word) == VM_TYPE_VARIABLE);
+  const bool typed = VM_Mode(word) == 0 && int_or_variable;
+  uint8_t op = VM_FAST_HANDLER;
+  int32_t arg = 0;
+  switch (VM_HandlerIndex(word)) {
+    case 0:  // "push" of a constant operand
+      if (!VM_HasOperand(word)) break;
+      if (type == VM_TYPE_INT || type == VM_TYPE_FLOAT || type == VM_TYPE_BOOL) {
+        op = VM_FAST_PUSH_4;
+        arg = operand_int();
+      } else if (type == VM_TYPE_DOUBLE || type == VM_TYPE_INT64) {
+        op = VM_FAST_PUSH_8;
+      }
+      break;
+    case 1:  // "push.l" naming its variable
+      if (VM_HasOperand(word) && VM_InstructionOperandSize(type) >= 4) {
+        op = VM_FAST_PUSH_LOCAL;
+        arg = VMVariableRef{uint32_t(operand_int())}.Id() - VARIABLE_ID_INSTANCE_BASE;
+      }
+      break;
+    case 4:
+      op = VM_FAST_PUSH_IMMEDIATE;
+      arg = VM_Immediate(word);
+      break;
+    case 5:
+      if (HandlerFor(word, operand) == DoPopLocal) {
+        const VMVariableRef ref{uint32_t(operand_int())};
+        if (!ref.IndexOnStack() && ref.ScopeIsImmediate() && !ref.Element()) {
+          op = VM_FAST_POP_LOCAL;
+          arg = ref.Id() - VARIABLE_ID_INSTANCE_BASE;
+        }
+      }
+      break;
+    case 7:
+      if (HandlerFor(word, operand) == DoConvIntToVariable) op = VM_FAST_CONV_INT;
+      break;
+    case 8: op = typed ? VM_FAST_MUL : VM_FAST_HANDLER; break;
+    case 12: op = typed ? VM_FAST_ADD : VM_FAST_HANDLER; break;
+    case 13: op = typed ? VM_FAST_SUB : VM_FAST_HANDLER; break;
+    case 14: op = typed ? VM_FAST_AND : VM_FAST_HANDLER; break;
+    case 15: op = typed ? VM_FAST_OR : VM_FAST_HANDLER; break;
+    case 16: op = typed ? VM_FAST_XOR : VM_FAST_HANDLER; break;
+    case 21: {
+      const uint32_t kind = VM_Mode(word);
+      if (kind >= 1 && kind <= 6 && int_or_variable) op = VM_FAST_COMPARE;
+      break;
+    }
+    case 22:
+    case 23:
+    case 24: {
+      op = VM_HandlerIndex(word) == 22   ? VM_FAST_BRANCH
+           : VM_HandlerIndex(word) == 23 ? VM_FAST_BRANCH_TRUE
+                                         : VM_FAST_BRANCH_FALSE;
+      // Targets outside the instructions are the handler's fatal error.
+      const int64_t target = int64_t(entry->at) + 4 * int64_t(VM_BranchOffset(word));
+      arg = -1;
+      if (target == end_at && end_at == size) {
+        arg = end_instruction;
+      } else if (target >= 0 && target < size && (target & 3) == 0) {
+        arg = map[target / 4];
+      }
+      break;
+    }
+    default: break;
+  }
+  entry->op = op;
+  entry->arg = arg;
+}
+
+namespace {
+
 // Calls visit(offset, word) for every instruction that, with its operand,
 // fits inside the code; gives why the code is refused, or null.
 template <typename Visit>
@@ -166,6 +256,7 @@ void VMBuffer::Prepare() {
     ++shared->users;
     prepared_handlers = shared->handlers;
     offset_map = shared->map;
+    prepared_ops = shared->ops;
     fault = shared->fault;
     return;
   }
@@ -177,16 +268,26 @@ void VMBuffer::Prepare() {
   auto* map = static_cast<int32_t*>(MemoryManager::Alloc(
       uint64_t(map_entries) * sizeof(int32_t), "Files/Code/VMBuffer", 157, false));
   std::memset(map, 0xFF, uint64_t(map_entries) * sizeof(int32_t));
+  auto* ops = static_cast<VMPreparedOp*>(MemoryManager::Alloc(
+      uint64_t(count + 1) * sizeof(VMPreparedOp), "Files/Code/VMBuffer", 158, true));
   int32_t k = 0;
+  int32_t end_at = 0;
   fault = ForEachInstruction(code, size, [&](int32_t at, uint32_t word) {
     map[at / 4] = k;
     handlers[k] = HandlerFor(word, code + at + 4);
+    ops[k].word = word;
+    ops[k].at = at;
+    end_at = at + 4 + (VM_HasOperand(word) ? VM_InstructionOperandSize(VM_FirstType(word)) : 0);
     ++k;
   });
   handlers[k] = PastTheEnd;
+  ops[k] = VMPreparedOp{VM_FAST_END, 0, end_at, 0};
+  // Branch targets need the whole map.
+  for (int32_t i = 0; i < k; ++i) VMFast_Prepare(&ops[i], code, size, map, k, end_at);
   prepared_handlers = handlers;
   offset_map = map;
-  PreparedCache_Insert(PreparedSlot{key, HashOf(code), 1, handlers, map, fault});
+  prepared_ops = ops;
+  PreparedCache_Insert(PreparedSlot{key, HashOf(code), 1, handlers, map, ops, fault});
 }
 
 void VMBuffer::FreePrepared() {
@@ -195,9 +296,11 @@ void VMBuffer::FreePrepared() {
   if (slot != nullptr && slot->handlers == prepared_handlers && --slot->users == 0) {
     MM_Free(slot->handlers);
     MM_Free(slot->map);
+    MM_Free(slot->ops);
     Remove(slot);
   }
   prepared_handlers = nullptr;
   offset_map = nullptr;
+  prepared_ops = nullptr;
   fault = nullptr;
 }
