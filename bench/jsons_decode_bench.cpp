@@ -12,6 +12,7 @@
 
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -21,9 +22,10 @@
 
 namespace {
 
+// With the memory manager's pools on, as the runner starts them.
 std::vector<uint8_t>& Game() {
   static std::vector<uint8_t> image;
-  static const bool loaded = JsonsGame_Load(image);
+  static const bool loaded = (MemoryManager::EnablePools(), JsonsGame_Load(image));
   if (!loaded) std::abort();
   return image;
 }

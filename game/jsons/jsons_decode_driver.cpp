@@ -2,6 +2,7 @@
 // significant character, and the dispatch of a value by its first
 // character. Positions count characters from 1; the parse state's `pos` is
 // the last character consumed.
+#include <cmath>
 #include <cstdint>
 
 #include "game/jsons/jsons_decoder.h"
@@ -37,6 +38,8 @@ class DepthScope {
 
 }  // namespace
 
+bool Jsons_IsAsciiWhitespace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
 const RValue* JsonsState_Text(const RValue* state) { return Jsons_Read(state, jsons_id::kStr); }
 const RValue* JsonsState_Pos(const RValue* state) { return Jsons_Read(state, jsons_id::kPos); }
 
@@ -45,6 +48,12 @@ void JsonsState_SetPos(const RValue* state, const RValue* position) {
 }
 
 bool Jsons_LessOrEqual(const RValue* a, const RValue* b) {
+  if (RValue_Kind(a) == KIND_NUMBER && RValue_Kind(b) == KIND_NUMBER) {
+    // The comparison's own rule for two numbers, without its dispatch.
+    double d = a->real - b->real;
+    if (std::isnan(d) && std::isinf(a->real) && std::isinf(b->real)) d = 0.0;
+    return d <= Math_GetEpsilon();
+  }
   const int32_t order = RValue_Compare(a, b, Math_GetEpsilon(), false);
   return order == -1 || order == 0;
 }
@@ -80,6 +89,19 @@ RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int3
   scope.SetLine(5);
   RValue_Add_VI(&i.value, JsonsState_Pos(state), 1);
   while (Jsons_LessOrEqual(&i.value, &length.value)) {
+    // An ASCII character read in place: its code is its byte.
+    int32_t size = 0;
+    const char* p = JsonsText_CharBytes(&text.value, &i.value, &size);
+    if (p != nullptr && size == 1 && uint8_t(*p) < 0x80) {
+      if (Jsons_IsAsciiWhitespace(*p)) {
+        RValue_AddAssignInt(&i.value, 1);
+        continue;
+      }
+      JsonsState_SetPos(state, &i.value);
+      const char one[2] = {*p, '\0'};
+      RValue_SetString(&result, one);
+      return result;
+    }
     Local ch, blank;
     scope.SetLine(6);
     JsonsText_CharAt(self, &text.value, &i.value, &ch.value);
@@ -110,10 +132,17 @@ RValue& Jsons_DecodeSubcontent(CInstance* self, CInstance* other, RValue& result
   RValue* state = const_cast<RValue*>(Jsons_Arg(argc, args, 0));
   RValue* ordered = const_cast<RValue*>(Jsons_Arg(argc, args, 1));
   Local ch, code, position;
-  JsonsText_CharAt(self, JsonsState_Text(state), JsonsState_Pos(state), &ch.value);
-  Jsons_Call(jsons_fn::ord, self, code.value, {&ch.value});
+  double k = -1;
+  int32_t size = 0;
+  const char* p = JsonsText_CharBytes(JsonsState_Text(state), JsonsState_Pos(state), &size);
+  if (p != nullptr && size == 1 && uint8_t(*p) < 0x80) {
+    k = uint8_t(*p);  // an ASCII character's code is its byte
+  } else {
+    JsonsText_CharAt(self, JsonsState_Text(state), JsonsState_Pos(state), &ch.value);
+    Jsons_Call(jsons_fn::ord, self, code.value, {&ch.value});
+    if (RValue_Kind(&code.value) == KIND_NUMBER) k = code.value.real;
+  }
   RValue* both[2] = {state, ordered};
-  const double k = RValue_Kind(&code.value) == KIND_NUMBER ? code.value.real : -1;
   if (k == 123 || k == 91) {
     RValue_Copy(&position.value, JsonsState_Pos(state));
     DepthScope depth(self, &position.value);

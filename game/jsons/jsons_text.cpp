@@ -99,6 +99,22 @@ void JsonsText_Copy(CInstance* self, const RValue* text, const RValue* position,
   RValue_SetString(out, piece.c_str());
 }
 
+bool JsonsText_IsRemembered(const RValue* text) { return ScopeFor(text) != nullptr; }
+
+const char* JsonsText_CharBytes(const RValue* text, const RValue* position, int32_t* size) {
+  JsonsTextScope* scope = ScopeFor(text);
+  int32_t at = 0;
+  if (scope == nullptr || !PositionOf(position, &at) || at < 1 || double(at) != position->real) {
+    return nullptr;
+  }
+  const char* p = scope->Seek(at);
+  if (p == nullptr) return nullptr;
+  // As JsonsText_Copy keeps it: a sequence cut short ends at the terminator.
+  const char* next = String_NextChar(p);
+  *size = int32_t(next - p);
+  return p;
+}
+
 void JsonsText_CharAt(CInstance* self, const RValue* text, const RValue* position, RValue* out) {
   JsonsText_Copy(self, text, position, 1, out);
 }

@@ -34,6 +34,12 @@ class JsonsTextScope {
 };
 
 void JsonsText_Length(CInstance* self, const RValue* text, RValue* out);
+// Whether reads of this text are the remembered ones of an entry point.
+bool JsonsText_IsRemembered(const RValue* text);
+// The bytes of the character JsonsText_CharAt would give, read in place:
+// only for the remembered text at a whole position from 1 within it; null
+// otherwise (the caller then asks JsonsText_CharAt).
+const char* JsonsText_CharBytes(const RValue* text, const RValue* position, int32_t* size);
 void JsonsText_CharAt(CInstance* self, const RValue* text, const RValue* position, RValue* out);
 void JsonsText_Copy(CInstance* self, const RValue* text, const RValue* position, int32_t count,
                     RValue* out);
