@@ -4,6 +4,7 @@
 // the last character consumed.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "game/jsons/jsons_decoder.h"
 #include "game/jsons/jsons_functions.h"
@@ -78,11 +79,15 @@ RValue& Jsons_IsWhitespace(CInstance* self, CInstance*, RValue& result, int32_t 
   return result;
 }
 
-RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int32_t argc,
-                         RValue** args) {
+JsonsSeekChar::JsonsSeekChar() { RValue_SetUndefined(&held_); }
+JsonsSeekChar::~JsonsSeekChar() { RValue_Free(&held_); }
+
+bool JsonsSeekChar::Is(const char* one) const {
+  return std::strcmp(text_, one) == 0 && (text_ == ascii_ || RValue_Kind(&held_) == KIND_STRING);
+}
+
+void JsonsSeekChar::Seek(CInstance* self, CInstance* other, const RValue* state) {
   CompiledCallScope scope("vsl_Script___jsons_decode_seek__", self, 4);
-  RValue_Free(&result);
-  const RValue* state = Jsons_Arg(argc, args, 0);
   Local text, length, i;
   RValue_Copy(&text.value, JsonsState_Text(state));
   JsonsText_Length(self, &text.value, &length.value);
@@ -98,9 +103,10 @@ RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int3
         continue;
       }
       JsonsState_SetPos(state, &i.value);
-      const char one[2] = {*p, '\0'};
-      RValue_SetString(&result, one);
-      return result;
+      RValue_Free(&held_);
+      ascii_[0] = *p;
+      text_ = ascii_;
+      return;
     }
     Local ch, blank;
     scope.SetLine(6);
@@ -112,8 +118,10 @@ RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int3
       scope.SetLine(8);
       JsonsState_SetPos(state, &i.value);
       scope.SetLine(9);
-      RValue_Copy(&result, &ch.value);
-      return result;
+      RValue_Free(&held_);
+      RValue_Copy(&held_, &ch.value);
+      text_ = Jsons_TextOf(&held_);
+      return;
     }
     scope.SetLine(5);
     RValue_AddAssignInt(&i.value, 1);
@@ -121,7 +129,25 @@ RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int3
   scope.SetLine(12);
   JsonsState_SetPos(state, &i.value);
   scope.SetLine(13);
-  RValue_SetString(&result, "");
+  RValue_Free(&held_);
+  RValue_SetString(&held_, "");
+  text_ = Jsons_TextOf(&held_);
+}
+
+void JsonsSeekChar::ToValue(RValue* out) const {
+  if (text_ == ascii_) {
+    RValue_SetString(out, ascii_);
+  } else {
+    RValue_Copy(out, &held_);
+  }
+}
+
+RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                         RValue** args) {
+  RValue_Free(&result);
+  JsonsSeekChar found;
+  found.Seek(self, other, Jsons_Arg(argc, args, 0));
+  found.ToValue(&result);
   return result;
 }
 
