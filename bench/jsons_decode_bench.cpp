@@ -45,7 +45,7 @@ CInstance* Self() { return JS_AsSelf(g_JSGlobalObject); }
 // The decoded values are garbage once made: collected now and then, off
 // the clock.
 void CollectNowAndThen(benchmark::State& state, int64_t& count) {
-  if (++count % 256 != 0) return;
+  if (++count % 16 != 0) return;
   state.PauseTiming();
   GC_CollectCore(4, 0, true);
   state.ResumeTiming();

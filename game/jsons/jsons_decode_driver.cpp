@@ -88,8 +88,8 @@ bool JsonsSeekChar::Is(const char* one) const {
 
 void JsonsSeekChar::Seek(CInstance* self, CInstance* other, const RValue* state) {
   CompiledCallScope scope("vsl_Script___jsons_decode_seek__", self, 4);
-  Local text, length, i;
-  RValue_Copy(&text.value, JsonsState_Text(state));
+  JsonsStateText text(JsonsState_Text(state));
+  Local length, i;
   JsonsText_Length(self, &text.value, &length.value);
   scope.SetLine(5);
   RValue_Add_VI(&i.value, JsonsState_Pos(state), 1);

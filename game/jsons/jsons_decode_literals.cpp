@@ -60,8 +60,8 @@ RValue& Jsons_DecodeReal(CInstance* self, CInstance* other, RValue& result, int3
   CompiledCallScope scope("vsl_Script___jsons_decode_real__", self, 4);
   RValue_Free(&result);
   const RValue* state = Jsons_Arg(argc, args, 0);
-  Local text, length, i, c;
-  RValue_Copy(&text.value, JsonsState_Text(state));
+  JsonsStateText text(JsonsState_Text(state));
+  Local length, i, c;
   RValue_Copy(&i.value, JsonsState_Pos(state));
   scope.SetLine(5);
   JsonsText_Length(self, &text.value, &length.value);

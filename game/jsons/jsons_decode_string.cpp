@@ -135,8 +135,8 @@ RValue& Jsons_DecodeString(CInstance* self, CInstance* other, RValue& result, in
   const bool native = RValue_Kind(state) == KIND_OBJECT && state->obj != nullptr &&
                       JsonsText_IsRemembered(JsonsState_Text(state));
   Pieces pieces(self, native);
-  Local text, length, i;
-  RValue_Copy(&text.value, JsonsState_Text(state));
+  JsonsStateText text(JsonsState_Text(state));
+  Local length, i;
   scope.SetLine(5);
   JsonsText_Length(self, &text.value, &length.value);
   bool done = false;

@@ -99,6 +99,17 @@ void JsonsText_Copy(CInstance* self, const RValue* text, const RValue* position,
   RValue_SetString(out, piece.c_str());
 }
 
+JsonsStateText::JsonsStateText(const RValue* member) : value(*member), owned_(false) {
+  if (ScopeFor(member) != nullptr) return;
+  owned_ = true;
+  RValue_SetUndefined(&value);
+  RValue_Copy(&value, member);
+}
+
+JsonsStateText::~JsonsStateText() {
+  if (owned_) RValue_Free(&value);
+}
+
 bool JsonsText_IsRemembered(const RValue* text) { return ScopeFor(text) != nullptr; }
 
 const char* JsonsText_CharBytes(const RValue* text, const RValue* position, int32_t* size) {

@@ -33,6 +33,22 @@ class JsonsTextScope {
   const char* at_ = nullptr;
 };
 
+// The parse state's text as one function reads it: the remembered text in
+// place, since its scope holds a reference for the whole decode; any other
+// text by a reference of its own.
+class JsonsStateText {
+ public:
+  explicit JsonsStateText(const RValue* member);
+  ~JsonsStateText();
+  JsonsStateText(const JsonsStateText&) = delete;
+  JsonsStateText& operator=(const JsonsStateText&) = delete;
+
+  RValue value;
+
+ private:
+  bool owned_;
+};
+
 void JsonsText_Length(CInstance* self, const RValue* text, RValue* out);
 // Whether reads of this text are the remembered ones of an entry point.
 bool JsonsText_IsRemembered(const RValue* text);
