@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -120,7 +121,10 @@ void BM_MapJson_Python(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(python_ms / 1000.0);
   if (g_map_json_ns > 0) state.counters["runner_over_python"] = g_map_json_ns / (python_ms * 1e6);
 }
-BENCHMARK(BM_MapJson_Python)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapJson_Python)
+    ->Iterations(BenchSmoke_Iterations(5))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GridSum(benchmark::State& state) {
   CDS_Grid grid(1000, 1000);

@@ -160,11 +160,13 @@ RValue& Jsons_DecodeSubcontent(CInstance* self, CInstance* other, RValue& result
   Local ch, code, position;
   double k = -1;
   int32_t size = 0;
-  const char* p = JsonsText_CharBytes(JsonsState_Text(state), JsonsState_Pos(state), &size);
+  const RValue* text = JsonsState_Text(state);
+  const RValue* at = JsonsState_Pos(state);
+  const char* p = JsonsText_CharBytes(text, at, &size);
   if (p != nullptr && size == 1 && uint8_t(*p) < 0x80) {
     k = uint8_t(*p);  // an ASCII character's code is its byte
   } else {
-    JsonsText_CharAt(self, JsonsState_Text(state), JsonsState_Pos(state), &ch.value);
+    JsonsText_CharAt(self, text, at, &ch.value);
     Jsons_Call(jsons_fn::ord, self, code.value, {&ch.value});
     if (RValue_Kind(&code.value) == KIND_NUMBER) k = code.value.real;
   }

@@ -1,7 +1,7 @@
 // The decoder's strings: backslash escapes (with \' \v \a), \u escapes of
 // four hexadecimal digits through chr, surrogates left unpaired, raw
 // control characters kept. The pieces go through a grow buffer of the
-// call's own.
+// call's own, or straight into a native string for an entry point's text.
 #include <cstring>
 #include <string>
 
