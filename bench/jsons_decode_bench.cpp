@@ -42,8 +42,10 @@ std::string Text(size_t size) {
 
 CInstance* Self() { return JS_AsSelf(g_JSGlobalObject); }
 
-// The decoded values are garbage once made: collected now and then, off
-// the clock.
+// The decoded values are garbage once made: collected every 16 runs, off
+// the clock, as a running game's collector keeps its heap from piling up
+// (left for hundreds of runs, the large texts time the fresh pages of a
+// growing heap rather than the decode).
 void CollectNowAndThen(benchmark::State& state, int64_t& count) {
   if (++count % 16 != 0) return;
   state.PauseTiming();
