@@ -12,6 +12,7 @@
 
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
@@ -21,9 +22,10 @@
 
 namespace {
 
+// With the memory manager's pools on, as the runner starts them.
 std::vector<uint8_t>& Game() {
   static std::vector<uint8_t> image;
-  static const bool loaded = JsonsGame_Load(image);
+  static const bool loaded = (MemoryManager::EnablePools(), JsonsGame_Load(image));
   if (!loaded) std::abort();
   return image;
 }
@@ -40,10 +42,12 @@ std::string Text(size_t size) {
 
 CInstance* Self() { return JS_AsSelf(g_JSGlobalObject); }
 
-// The decoded values are garbage once made: collected now and then, off
-// the clock.
+// The decoded values are garbage once made: collected every 16 runs, off
+// the clock, as a running game's collector keeps its heap from piling up
+// (left for hundreds of runs, the large texts time the fresh pages of a
+// growing heap rather than the decode).
 void CollectNowAndThen(benchmark::State& state, int64_t& count) {
-  if (++count % 256 != 0) return;
+  if (++count % 16 != 0) return;
   state.PauseTiming();
   GC_CollectCore(4, 0, true);
   state.ResumeTiming();

@@ -17,11 +17,6 @@ namespace {
 void* const kArrayOwner = reinterpret_cast<void*>(0x286F3);
 
 
-void Seek(CInstance* self, CInstance* other, RValue* state, RValue* out) {
-  RValue_Free(out);
-  Jsons_DecodeSeek(self, other, *out, 1, &state);
-}
-
 [[noreturn]] void ThrowAtPos(CInstance* self, const RValue* state, const char* description) {
   Local position;
   RValue_Copy(&position.value, JsonsState_Pos(state));
@@ -62,25 +57,25 @@ RValue& Jsons_DecodeStruct(CInstance* self, CInstance* other, RValue& result, in
   bool expecting_key = true;
   Local key;
   for (;;) {
-    Local c;
+    JsonsSeekChar c;
     scope.SetLine(11);
-    Seek(self, other, state, &c.value);
+    c.Seek(self, other, state);
     if (expecting_key) {
       scope.SetLine(14);
-      if (Jsons_IsText(&c.value, "\"")) {
+      if (c.Is("\"")) {
         scope.SetLine(15);
         RValue_Free(&key.value);
         Jsons_DecodeString(self, other, key.value, 1, &state);
         scope.SetLine(16);
-        Seek(self, other, state, &c.value);
+        c.Seek(self, other, state);
         scope.SetLine(17);
-        if (!Jsons_IsText(&c.value, ":")) {
+        if (!c.Is(":")) {
           scope.SetLine(20);
           ThrowAtPos(self, state, "Expected :");
         }
         scope.SetLine(18);
         expecting_key = false;
-      } else if (scope.SetLine(22), Jsons_IsText(&c.value, "}")) {
+      } else if (scope.SetLine(22), c.Is("}")) {
         scope.SetLine(23);
         break;
       } else {
@@ -105,12 +100,12 @@ RValue& Jsons_DecodeStruct(CInstance* self, CInstance* other, RValue& result, in
                    {&made.value, &key.value, &value.value});
       }
       scope.SetLine(36);
-      Seek(self, other, state, &c.value);
+      c.Seek(self, other, state);
       scope.SetLine(37);
-      if (Jsons_IsText(&c.value, ",")) {
+      if (c.Is(",")) {
         scope.SetLine(38);
         expecting_key = true;
-      } else if (scope.SetLine(39), Jsons_IsText(&c.value, "}")) {
+      } else if (scope.SetLine(39), c.Is("}")) {
         scope.SetLine(40);
         break;
       } else {
@@ -136,11 +131,12 @@ RValue& Jsons_DecodeArray(CInstance* self, CInstance* other, RValue& result, int
   scope.SetLine(8);
   int32_t count = 0;
   for (;;) {
-    Local c, value;
+    JsonsSeekChar c;
+    Local value;
     scope.SetLine(11);
-    Seek(self, other, state, &c.value);
+    c.Seek(self, other, state);
     scope.SetLine(12);
-    if (Jsons_IsText(&c.value, "]")) break;
+    if (c.Is("]")) break;
     scope.SetLine(13);
     RValue* both[2] = {state, ordered};
     Jsons_DecodeSubcontent(self, other, value.value, 2, both);
@@ -149,11 +145,11 @@ RValue& Jsons_DecodeArray(CInstance* self, CInstance* other, RValue& result, int
     Jsons_SetElement(&made.value, count, &value.value);
     ++count;
     scope.SetLine(15);
-    Seek(self, other, state, &c.value);
+    c.Seek(self, other, state);
     scope.SetLine(16);
-    if (Jsons_IsText(&c.value, ",")) continue;
+    if (c.Is(",")) continue;
     scope.SetLine(18);
-    if (Jsons_IsText(&c.value, "]")) {
+    if (c.Is("]")) {
       scope.SetLine(19);
       break;
     }

@@ -2,7 +2,9 @@
 // significant character, and the dispatch of a value by its first
 // character. Positions count characters from 1; the parse state's `pos` is
 // the last character consumed.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "game/jsons/jsons_decoder.h"
 #include "game/jsons/jsons_functions.h"
@@ -37,6 +39,8 @@ class DepthScope {
 
 }  // namespace
 
+bool Jsons_IsAsciiWhitespace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
 const RValue* JsonsState_Text(const RValue* state) { return Jsons_Read(state, jsons_id::kStr); }
 const RValue* JsonsState_Pos(const RValue* state) { return Jsons_Read(state, jsons_id::kPos); }
 
@@ -45,6 +49,12 @@ void JsonsState_SetPos(const RValue* state, const RValue* position) {
 }
 
 bool Jsons_LessOrEqual(const RValue* a, const RValue* b) {
+  if (RValue_Kind(a) == KIND_NUMBER && RValue_Kind(b) == KIND_NUMBER) {
+    // The comparison's own rule for two numbers, without its dispatch.
+    double d = a->real - b->real;
+    if (std::isnan(d) && std::isinf(a->real) && std::isinf(b->real)) d = 0.0;
+    return d <= Math_GetEpsilon();
+  }
   const int32_t order = RValue_Compare(a, b, Math_GetEpsilon(), false);
   return order == -1 || order == 0;
 }
@@ -69,17 +79,35 @@ RValue& Jsons_IsWhitespace(CInstance* self, CInstance*, RValue& result, int32_t 
   return result;
 }
 
-RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int32_t argc,
-                         RValue** args) {
+JsonsSeekChar::JsonsSeekChar() { RValue_SetUndefined(&held_); }
+JsonsSeekChar::~JsonsSeekChar() { RValue_Free(&held_); }
+
+bool JsonsSeekChar::Is(const char* one) const {
+  return std::strcmp(text_, one) == 0 && (text_ == ascii_ || RValue_Kind(&held_) == KIND_STRING);
+}
+
+void JsonsSeekChar::Seek(CInstance* self, CInstance* other, const RValue* state) {
   CompiledCallScope scope("vsl_Script___jsons_decode_seek__", self, 4);
-  RValue_Free(&result);
-  const RValue* state = Jsons_Arg(argc, args, 0);
-  Local text, length, i;
-  RValue_Copy(&text.value, JsonsState_Text(state));
+  JsonsStateText text(JsonsState_Text(state));
+  Local length, i;
   JsonsText_Length(self, &text.value, &length.value);
   scope.SetLine(5);
   RValue_Add_VI(&i.value, JsonsState_Pos(state), 1);
   while (Jsons_LessOrEqual(&i.value, &length.value)) {
+    // An ASCII character read in place: its code is its byte.
+    int32_t size = 0;
+    const char* p = JsonsText_CharBytes(&text.value, &i.value, &size);
+    if (p != nullptr && size == 1 && uint8_t(*p) < 0x80) {
+      if (Jsons_IsAsciiWhitespace(*p)) {
+        RValue_AddAssignInt(&i.value, 1);
+        continue;
+      }
+      JsonsState_SetPos(state, &i.value);
+      RValue_Free(&held_);
+      ascii_[0] = *p;
+      text_ = ascii_;
+      return;
+    }
     Local ch, blank;
     scope.SetLine(6);
     JsonsText_CharAt(self, &text.value, &i.value, &ch.value);
@@ -90,8 +118,10 @@ RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int3
       scope.SetLine(8);
       JsonsState_SetPos(state, &i.value);
       scope.SetLine(9);
-      RValue_Copy(&result, &ch.value);
-      return result;
+      RValue_Free(&held_);
+      RValue_Copy(&held_, &ch.value);
+      text_ = Jsons_TextOf(&held_);
+      return;
     }
     scope.SetLine(5);
     RValue_AddAssignInt(&i.value, 1);
@@ -99,7 +129,25 @@ RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int3
   scope.SetLine(12);
   JsonsState_SetPos(state, &i.value);
   scope.SetLine(13);
-  RValue_SetString(&result, "");
+  RValue_Free(&held_);
+  RValue_SetString(&held_, "");
+  text_ = Jsons_TextOf(&held_);
+}
+
+void JsonsSeekChar::ToValue(RValue* out) const {
+  if (text_ == ascii_) {
+    RValue_SetString(out, ascii_);
+  } else {
+    RValue_Copy(out, &held_);
+  }
+}
+
+RValue& Jsons_DecodeSeek(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                         RValue** args) {
+  RValue_Free(&result);
+  JsonsSeekChar found;
+  found.Seek(self, other, Jsons_Arg(argc, args, 0));
+  found.ToValue(&result);
   return result;
 }
 
@@ -110,10 +158,19 @@ RValue& Jsons_DecodeSubcontent(CInstance* self, CInstance* other, RValue& result
   RValue* state = const_cast<RValue*>(Jsons_Arg(argc, args, 0));
   RValue* ordered = const_cast<RValue*>(Jsons_Arg(argc, args, 1));
   Local ch, code, position;
-  JsonsText_CharAt(self, JsonsState_Text(state), JsonsState_Pos(state), &ch.value);
-  Jsons_Call(jsons_fn::ord, self, code.value, {&ch.value});
+  double k = -1;
+  int32_t size = 0;
+  const RValue* text = JsonsState_Text(state);
+  const RValue* at = JsonsState_Pos(state);
+  const char* p = JsonsText_CharBytes(text, at, &size);
+  if (p != nullptr && size == 1 && uint8_t(*p) < 0x80) {
+    k = uint8_t(*p);  // an ASCII character's code is its byte
+  } else {
+    JsonsText_CharAt(self, text, at, &ch.value);
+    Jsons_Call(jsons_fn::ord, self, code.value, {&ch.value});
+    if (RValue_Kind(&code.value) == KIND_NUMBER) k = code.value.real;
+  }
   RValue* both[2] = {state, ordered};
-  const double k = RValue_Kind(&code.value) == KIND_NUMBER ? code.value.real : -1;
   if (k == 123 || k == 91) {
     RValue_Copy(&position.value, JsonsState_Pos(state));
     DepthScope depth(self, &position.value);

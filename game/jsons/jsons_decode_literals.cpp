@@ -2,6 +2,7 @@
 // seven-mode machine (a leading plus and leading zeros pass) and read with
 // `real`; the scanner stops before a terminator, which it leaves to the
 // caller.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -30,12 +31,12 @@ bool IsOneOf(const char* c, char a, char b) { return (c[0] == a || c[0] == b) &&
 
 
 // A terminator ends a number without being part of it: whitespace, or one
-// of ":,]}".
-bool IsTerminator(CInstance* self, CInstance* other, RValue* ch) {
-  const char* c = Jsons_TextOf(ch);
+// of ":,]}". `value` holds the character c unless it is ASCII.
+bool IsTerminator(CInstance* self, CInstance* other, const char* c, RValue* value) {
   if (c[0] != '\0' && c[1] == '\0' && std::strchr(":,]}", c[0]) != nullptr) return true;
+  if (c[0] != '\0' && c[1] == '\0' && uint8_t(c[0]) < 0x80) return Jsons_IsAsciiWhitespace(c[0]);
   Local blank;
-  Jsons_IsWhitespace(self, other, blank.value, 1, &ch);
+  Jsons_IsWhitespace(self, other, blank.value, 1, &value);
   return RValue_ToBool(&blank.value);
 }
 
@@ -59,8 +60,8 @@ RValue& Jsons_DecodeReal(CInstance* self, CInstance* other, RValue& result, int3
   CompiledCallScope scope("vsl_Script___jsons_decode_real__", self, 4);
   RValue_Free(&result);
   const RValue* state = Jsons_Arg(argc, args, 0);
-  Local text, length, i, c;
-  RValue_Copy(&text.value, JsonsState_Text(state));
+  JsonsStateText text(JsonsState_Text(state));
+  Local length, i, c;
   RValue_Copy(&i.value, JsonsState_Pos(state));
   scope.SetLine(5);
   JsonsText_Length(self, &text.value, &length.value);
@@ -77,10 +78,19 @@ RValue& Jsons_DecodeReal(CInstance* self, CInstance* other, RValue& result, int3
   bool done = false;
   while (!done && (scope.SetLine(21), Jsons_LessOrEqual(&i.value, &length.value))) {
     scope.SetLine(22);
-    JsonsText_CharAt(self, &text.value, &i.value, &c.value);
-    const char* ch = Jsons_TextOf(&c.value);
+    // An ASCII character is read in place; any other as a value.
+    char ascii[2] = {'\0', '\0'};
+    int32_t size = 0;
+    const char* ch = JsonsText_CharBytes(&text.value, &i.value, &size);
+    if (ch != nullptr && size == 1 && uint8_t(*ch) < 0x80) {
+      ascii[0] = *ch;
+      ch = ascii;
+    } else {
+      JsonsText_CharAt(self, &text.value, &i.value, &c.value);
+      ch = Jsons_TextOf(&c.value);
+    }
     const bool terminal = mode == kInteger || mode == kFraction || mode == kExponent;
-    if (terminal && IsTerminator(self, other, &c.value)) {
+    if (terminal && IsTerminator(self, other, ch, &c.value)) {
       done = true;
       RValue_AddAssignInt(&i.value, -1);
     } else {

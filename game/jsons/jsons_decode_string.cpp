@@ -1,8 +1,9 @@
 // The decoder's strings: backslash escapes (with \' \v \a), \u escapes of
 // four hexadecimal digits through chr, surrogates left unpaired, raw
 // control characters kept. The pieces go through a grow buffer of the
-// call's own.
+// call's own, or straight into a native string for an entry point's text.
 #include <cstring>
+#include <string>
 
 #include "game/jsons/jsons_decoder.h"
 #include "game/jsons/jsons_functions.h"
@@ -40,16 +41,66 @@ RValue Number(double x) {
 }
 
 
-void Write(CInstance* self, const RValue* buffer, const RValue* piece) {
-  const RValue type = Number(kBufferText);
-  Local ignored;
-  Jsons_Call(jsons_fn::buffer_write, self, ignored.value, {buffer, &type, piece});
-}
+// Where the pieces go: the call's own grow buffer, or, for the remembered
+// text of an entry point, a native string. The buffer's only trace is its
+// text up to the first zero byte (text writes stop at one), and its index is
+// free again when the call ends, so the native string gives the same result.
+class Pieces {
+ public:
+  Pieces(CInstance* self, bool native) : self_(self), buffer_(self), native_(native) {
+    if (native_) return;
+    const RValue size = Number(64), kind = Number(kBufferGrow), alignment = Number(1);
+    Jsons_Call(jsons_fn::buffer_create, self, buffer_.index, {&size, &kind, &alignment});
+  }
+
+  void Add(const char* bytes, size_t size) {
+    if (native_) {
+      text_.append(bytes, size);
+      return;
+    }
+    Local piece;
+    RValue_SetString(&piece.value, std::string(bytes, size).c_str());
+    Add(&piece.value);
+  }
+
+  void Add(const RValue* piece) {
+    if (native_) {
+      text_ += Jsons_TextOf(piece);
+      return;
+    }
+    const RValue type = Number(kBufferText);
+    Local ignored;
+    Jsons_Call(jsons_fn::buffer_write, self_, ignored.value, {&buffer_.index, &type, piece});
+  }
+
+  // The text into result; the buffer is deleted.
+  void Finish(CompiledCallScope& scope, RValue& result) {
+    scope.SetLine(68);
+    if (native_) {
+      RValue_SetString(&result, text_.c_str());
+      scope.SetLine(70);
+      return;
+    }
+    const RValue start = Number(kSeekStart), zero = Number(0), type = Number(kBufferString);
+    Local ignored;
+    Jsons_Call(jsons_fn::buffer_seek, self_, ignored.value, {&buffer_.index, &start, &zero});
+    scope.SetLine(69);
+    Jsons_Call(jsons_fn::buffer_read, self_, result, {&buffer_.index, &type});
+    scope.SetLine(70);
+    buffer_.Delete();
+  }
+
+ private:
+  CInstance* self_;
+  JsonsWorkBuffer buffer_;
+  std::string text_;
+  bool native_;
+};
 
 // The \u escape at position i: the four characters after the u as one
 // character. Whatever the conversion throws becomes a parse error at i.
 void WriteUnicodeEscape(CInstance* self, CInstance* other, const RValue* text, const RValue* i,
-                        const RValue* buffer) {
+                        Pieces* pieces) {
   Local digits, code, piece, thrown;
   bool failed = false;
   try {
@@ -59,7 +110,7 @@ void WriteUnicodeEscape(CInstance* self, CInstance* other, const RValue* text, c
     RValue* pointer = &digits.value;
     Jsons_HexToDecimal(self, other, code.value, 1, &pointer);
     Jsons_Call(jsons_fn::chr, self, piece.value, {&code.value});
-    Write(self, buffer, &piece.value);
+    pieces->Add(&piece.value);
   } catch (KKVSLException& error) {
     Jsons_Call(jsons_fn::string, self, thrown.value, {&error.value});
     RValue_Free(&error.value);
@@ -81,13 +132,11 @@ RValue& Jsons_DecodeString(CInstance* self, CInstance* other, RValue& result, in
   CompiledCallScope scope("vsl_Script___jsons_decode_string__", self, 4);
   RValue_Free(&result);
   const RValue* state = Jsons_Arg(argc, args, 0);
-  JsonsWorkBuffer buffer(self);
-  {
-    const RValue size = Number(64), kind = Number(kBufferGrow), alignment = Number(1);
-    Jsons_Call(jsons_fn::buffer_create, self, buffer.index, {&size, &kind, &alignment});
-  }
-  Local text, length, i;
-  RValue_Copy(&text.value, JsonsState_Text(state));
+  const bool native = RValue_Kind(state) == KIND_OBJECT && state->obj != nullptr &&
+                      JsonsText_IsRemembered(JsonsState_Text(state));
+  Pieces pieces(self, native);
+  JsonsStateText text(JsonsState_Text(state));
+  Local length, i;
   scope.SetLine(5);
   JsonsText_Length(self, &text.value, &length.value);
   bool done = false;
@@ -97,12 +146,22 @@ RValue& Jsons_DecodeString(CInstance* self, CInstance* other, RValue& result, in
   while (!done && Jsons_LessOrEqual(&i.value, &length.value)) {
     Local c;
     scope.SetLine(10);
-    JsonsText_CharAt(self, &text.value, &i.value, &c.value);
+    int32_t size = 0;
+    const char* ch = JsonsText_CharBytes(&text.value, &i.value, &size);
+    if (ch == nullptr) {
+      JsonsText_CharAt(self, &text.value, &i.value, &c.value);
+      ch = Jsons_TextOf(&c.value);
+      size = int32_t(std::strlen(ch));
+    }
+    // The script `==` against one character: the same bytes.
+    const auto is = [&](const char* one) {
+      return std::strlen(one) == size_t(size) && std::memcmp(ch, one, size_t(size)) == 0;
+    };
     if (escaping) {
       scope.SetLine(12);
       const Escape* escape = nullptr;
       for (const Escape& row : kEscapes) {
-        if (Jsons_IsText(&c.value, row.after)) {
+        if (is(row.after)) {
           escape = &row;
           break;
         }
@@ -113,9 +172,7 @@ RValue& Jsons_DecodeString(CInstance* self, CInstance* other, RValue& result, in
       }
       scope.SetLine(escape->line);
       if (escape->piece != nullptr) {
-        Local piece;
-        RValue_SetString(&piece.value, escape->piece);
-        Write(self, &buffer.index, &piece.value);
+        pieces.Add(escape->piece, std::strlen(escape->piece));
       } else {
         Local left;
         RValue_Sub_VV(&left.value, &length.value, &i.value);
@@ -125,21 +182,21 @@ RValue& Jsons_DecodeString(CInstance* self, CInstance* other, RValue& result, in
           Jsons_ThrowParse(self, &i.value, "Invalid \\uxxxx string escape sequence");
         }
         scope.SetLine(30);
-        WriteUnicodeEscape(self, other, &text.value, &i.value, &buffer.index);
+        WriteUnicodeEscape(self, other, &text.value, &i.value, &pieces);
         scope.SetLine(34);
         RValue_AddAssignInt(&i.value, 4);
       }
       scope.SetLine(51);
       escaping = false;
-    } else if (Jsons_IsText(&c.value, "\"")) {
+    } else if (is("\"")) {
       scope.SetLine(54);
       done = true;
-    } else if (Jsons_IsText(&c.value, "\\")) {
+    } else if (is("\\")) {
       scope.SetLine(55);
       escaping = true;
     } else {
       scope.SetLine(56);
-      Write(self, &buffer.index, &c.value);
+      pieces.Add(ch, size_t(size));
     }
     scope.SetLine(9);
     RValue_AddAssignInt(&i.value, 1);
@@ -153,16 +210,7 @@ RValue& Jsons_DecodeString(CInstance* self, CInstance* other, RValue& result, in
     scope.SetLine(65);
     Jsons_ThrowParse(self, JsonsState_Pos(state), "Expected \"");
   }
-  scope.SetLine(68);
-  {
-    const RValue start = Number(kSeekStart), zero = Number(0), type = Number(kBufferString);
-    Local ignored;
-    Jsons_Call(jsons_fn::buffer_seek, self, ignored.value, {&buffer.index, &start, &zero});
-    scope.SetLine(69);
-    Jsons_Call(jsons_fn::buffer_read, self, result, {&buffer.index, &type});
-  }
-  scope.SetLine(70);
-  buffer.Delete();
+  pieces.Finish(scope, result);
   scope.SetLine(71);
   return result;
 }

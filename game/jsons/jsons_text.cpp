@@ -99,6 +99,33 @@ void JsonsText_Copy(CInstance* self, const RValue* text, const RValue* position,
   RValue_SetString(out, piece.c_str());
 }
 
+JsonsStateText::JsonsStateText(const RValue* member) : value(*member), owned_(false) {
+  if (ScopeFor(member) != nullptr) return;
+  owned_ = true;
+  RValue_SetUndefined(&value);
+  RValue_Copy(&value, member);
+}
+
+JsonsStateText::~JsonsStateText() {
+  if (owned_) RValue_Free(&value);
+}
+
+bool JsonsText_IsRemembered(const RValue* text) { return ScopeFor(text) != nullptr; }
+
+const char* JsonsText_CharBytes(const RValue* text, const RValue* position, int32_t* size) {
+  JsonsTextScope* scope = ScopeFor(text);
+  int32_t at = 0;
+  if (scope == nullptr || !PositionOf(position, &at) || at < 1 || double(at) != position->real) {
+    return nullptr;
+  }
+  const char* p = scope->Seek(at);
+  if (p == nullptr) return nullptr;
+  // As JsonsText_Copy keeps it: a sequence cut short ends at the terminator.
+  const char* next = String_NextChar(p);
+  *size = int32_t(next - p);
+  return p;
+}
+
 void JsonsText_CharAt(CInstance* self, const RValue* text, const RValue* position, RValue* out) {
   JsonsText_Copy(self, text, position, 1, out);
 }

@@ -33,7 +33,29 @@ class JsonsTextScope {
   const char* at_ = nullptr;
 };
 
+// The parse state's text as one function reads it: the remembered text in
+// place, since its scope holds a reference for the whole decode; any other
+// text by a reference of its own.
+class JsonsStateText {
+ public:
+  explicit JsonsStateText(const RValue* member);
+  ~JsonsStateText();
+  JsonsStateText(const JsonsStateText&) = delete;
+  JsonsStateText& operator=(const JsonsStateText&) = delete;
+
+  RValue value;
+
+ private:
+  bool owned_;
+};
+
 void JsonsText_Length(CInstance* self, const RValue* text, RValue* out);
+// Whether reads of this text are the remembered ones of an entry point.
+bool JsonsText_IsRemembered(const RValue* text);
+// The bytes of the character JsonsText_CharAt would give, read in place:
+// only for the remembered text at a whole position from 1 within it; null
+// otherwise (the caller then asks JsonsText_CharAt).
+const char* JsonsText_CharBytes(const RValue* text, const RValue* position, int32_t* size);
 void JsonsText_CharAt(CInstance* self, const RValue* text, const RValue* position, RValue* out);
 void JsonsText_Copy(CInstance* self, const RValue* text, const RValue* position, int32_t count,
                     RValue* out);

@@ -184,14 +184,23 @@ json_object* JSON_EncodeValue(const RValue* value) {
 
 json_object* JSON_EncodeMap(const CDS_Map* map) {
   Tree object(json_object_new_object());
+  // A map's string keys differ in their texts (the map compares them so),
+  // so until another key's text is written each one is new to the object.
+  bool only_strings = true;
   for (IntHashNode* node = IntHash_First(&map->hash); node != nullptr;
        node = IntHash_Next(&map->hash, node)) {
     const auto* pair = static_cast<const CDS_MapPair*>(node->value);
     json_object* member = JSON_EncodeValue(&pair->value);
     if (RValue_Kind(&pair->key) == KIND_STRING) {
       const RefCountedString* key = pair->key.str;
-      AddMember(object.get(), key != nullptr && key->text != nullptr ? key->text : "", member);
+      const char* name = key != nullptr && key->text != nullptr ? key->text : "";
+      if (only_strings) {
+        json_object_object_add_ex(object.get(), name, member, JSON_C_OBJECT_ADD_KEY_IS_NEW);
+      } else {
+        AddMember(object.get(), name, member);
+      }
     } else {
+      only_strings = false;
       Tree held(member);
       char* name = RValue_ToNewText(&pair->key, 32);
       AddMember(object.get(), name, held.release());

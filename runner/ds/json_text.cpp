@@ -4,6 +4,7 @@
 #include <json-c/linkhash.h>
 #include <json-c/json_tokener.h>
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +88,37 @@ void WriteNode(json_object* node, std::string* out) {
   }
 }
 
+// What "%.32g" writes for a multiple of 2^-10 below 2^53 in size, without
+// printf's long arithmetic: such a number has at most 26 significant
+// digits, all exact, and lies in the fixed-point range of that format, so
+// its text is its integer part and the fraction's digits without trailing
+// zeros. False for any other number.
+bool WriteBinaryFraction(double number, std::string* out) {
+  constexpr double kLimit = 9007199254740992.0;  // 2^53
+  const double magnitude = std::fabs(number);
+  if (!(magnitude < kLimit)) return false;
+  const double scaled = magnitude * 1024.0;  // a power of two: exact
+  if (scaled != std::floor(scaled)) return false;
+  const auto units = uint64_t(scaled);
+  char text[48];
+  char* end = text;
+  if (std::signbit(number)) *end++ = '-';
+  end = std::to_chars(end, text + sizeof text, units >> 10).ptr;
+  if (const uint64_t fraction = units & 1023; fraction != 0) {
+    // fraction / 2^10 = fraction * 5^10 / 10^10: ten digits.
+    uint64_t digits = fraction * 9765625;
+    char tail[10];
+    for (int i = 9; i >= 0; --i, digits /= 10) tail[i] = char('0' + digits % 10);
+    int used = 10;
+    while (tail[used - 1] == '0') --used;
+    *end++ = '.';
+    std::memcpy(end, tail, size_t(used));
+    end += used;
+  }
+  out->append(text, size_t(end - text));
+  return true;
+}
+
 }  // namespace
 
 void JSON_WriteDouble(double number, std::string* out) {
@@ -96,6 +128,10 @@ void JSON_WriteDouble(double number, std::string* out) {
   }
   if (std::isinf(number)) {
     out->append(number < 0 ? "\"-infinity\"" : "\"infinity\"");
+    return;
+  }
+  if (WriteBinaryFraction(number, out)) {
+    if (std::floor(number) == number) out->append(".0");
     return;
   }
   char text[64];

@@ -38,9 +38,15 @@ void SetArray(RValue* v, RefDynamicArrayOfRValue* array) {
 void Grow(RefDynamicArrayOfRValue* array, int64_t length) {
   uint64_t bytes = uint64_t(length) * sizeof(RValue);
   if (length > INT32_MAX) OutOfMemoryHandler(size_t(bytes));
+  // The block is asked half again as large as the items held, so an array
+  // filled item by item is copied a bounded number of times per item, not
+  // once per item added (the manager hands a block back unmoved while it is
+  // large enough).
+  const uint64_t reserve = (uint64_t(array->length) + uint64_t(array->length) / 2) * sizeof(RValue);
+  const uint64_t asked = reserve > bytes && reserve <= uint64_t(INT32_MAX) ? reserve : bytes;
   // Null once the manager's failure report has returned (no callback, or
   // errors suppressed): blocks above 2^31 - 1 bytes are never handed out.
-  auto* items = static_cast<RValue*>(MM_ReAlloc(array->items, bytes));
+  auto* items = static_cast<RValue*>(MM_ReAlloc(array->items, asked));
   if (items == nullptr) OutOfMemoryHandler(size_t(bytes));
   array->items = items;
   std::memset(static_cast<void*>(array->items + array->length), 0,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -121,6 +122,28 @@ TEST_F(DsJsonTest, ValuesWriteTheirTexts) {
     EXPECT_EQ(Stringify(value), c.text) << c.text;
   }
   for (Case& c : cases) RValue_Free(&c.value);
+}
+
+// Numbers that are multiples of 2^-10 below 2^53 are written without
+// printf; the text stays what "%.32g" (and ".0" without a point) gives, at
+// the edges of that range and past them.
+TEST(JsonWriteDoubleTest, WritesWhatThirtyTwoDigitsOfPrintfWrite) {
+  std::vector<double> numbers = {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 1023.9990234375,
+                                 0.0009765625, -0.0009765625, 0.00048828125, 0.1, 1.0 / 3,
+                                 9007199254740991.0, -9007199254740991.0, 9007199254740992.0,
+                                 4503599627370495.5, 1e15 + 0.125, 123456.75, 1e21, 1e-5,
+                                 5e-324, 1.7976931348623157e308};
+  for (int i = 0; i < 20000; ++i) numbers.push_back(i * 0.5 - 5000);
+  for (int i = 1; i < 3000; ++i) numbers.push_back(double(i * 7919 % 1048576) / 1024.0 * i);
+  for (double number : numbers) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.32g", number);
+    std::string expected = text;
+    if (expected.find('.') == std::string::npos) expected += ".0";
+    std::string written;
+    JSON_WriteDouble(number, &written);
+    EXPECT_EQ(written, expected);
+  }
 }
 
 TEST_F(DsJsonTest, MapsWriteTheirMembersWithNestedStructuresAndKeysAsText) {
