@@ -205,13 +205,22 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size, int64_t limit) {
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) {
   char path[2048];
   LoadSave_MapToSavePath(path, sizeof path, name);
-  if (path[0] == '\0') return false;
+  if (path[0] == '\0') {
+    errno = EACCES;
+    return false;
+  }
   LoadSave_CreateFileDirectories(path);
   // Through a link the file it names is replaced, as opening the link for
   // writing would replace it, and the link stays.
+  errno = 0;
   const std::string target = Path_ResolveLinks(path);
-  if (target.empty()) return false;
-  return PlatFile_WriteAtomic(target.c_str(), bytes, count > 0 ? size_t(count) : 0) == 0;
+  if (target.empty()) {
+    if (errno == 0) errno = ELOOP;
+    return false;
+  }
+  const int error = PlatFile_WriteAtomic(target.c_str(), bytes, count > 0 ? size_t(count) : 0);
+  errno = error;
+  return error == 0;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
