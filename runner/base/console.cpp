@@ -24,20 +24,15 @@ std::atomic<bool>& ClosedFlag(std::FILE* stream) {
   return stream == stderr ? g_stderr_closed : g_stdout_closed;
 }
 
-// Flushes what was written; a pipe whose reader is gone (EPIPE, SIGPIPE
-// being ignored) marks the stream closed, any other failure is forgotten so
+// Flushes what was written: true when the stream is a pipe whose reader is
+// gone (EPIPE, SIGPIPE being ignored). Any other failure is forgotten, so
 // the next line may get through.
-void FlushOrClose(std::FILE* stream, bool* closed) {
+bool FlushFindsReaderGone(std::FILE* stream) {
   errno = 0;
-  if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return;
-  if (errno == EPIPE) *closed = true;
+  if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return false;
+  const bool gone = errno == EPIPE;
   std::clearerr(stream);
-}
-
-void FlushOrClose(std::FILE* stream, std::atomic<bool>* closed) {
-  bool now_closed = false;
-  FlushOrClose(stream, &now_closed);
-  if (now_closed) closed->store(true, std::memory_order_relaxed);
+  return gone;
 }
 
 // Read by consoles on any thread.
@@ -102,15 +97,15 @@ void TConsole::OutputV(const char* format, va_list args) {
   if (g_debugger_output.load(std::memory_order_relaxed) && stream_ != stderr &&
       !g_stderr_closed.load(std::memory_order_relaxed)) {
     std::fputs(text, stderr);
-    FlushOrClose(stderr, &g_stderr_closed);
+    if (FlushFindsReaderGone(stderr)) g_stderr_closed.store(true, std::memory_order_relaxed);
   }
   if (log_ != nullptr && !log_closed_) {
     std::fputs(text, log_);
-    FlushOrClose(log_, &log_closed_);
+    if (FlushFindsReaderGone(log_)) log_closed_ = true;
   }
   if (!to_stream) return;
   if (newer) WriteWithPlainLineEnds(text, stream_);
-  FlushOrClose(stream_, &stream_closed);
+  if (FlushFindsReaderGone(stream_)) stream_closed.store(true, std::memory_order_relaxed);
 }
 
 void DummyConsole::OutputV(const char*, va_list) {}
