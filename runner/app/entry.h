@@ -10,8 +10,9 @@
 
 // Runs the game files of the command line; the process's exit code: 1 when
 // a start fails, else the code the last game left (0 unless it set one).
-// The game registers its link function and installs the services
-// (App_InstallServices) before.
+// The game sets the signal dispositions, registers its link function and
+// installs the services (App_InstallServices) before; a termination signal
+// also ends the restart loop.
 int WinMain(int argc, const char* const* argv);
 
 // The process's signal dispositions, set by the game's main before anything

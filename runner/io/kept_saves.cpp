@@ -26,11 +26,14 @@ struct DiskState {
 };
 
 struct KeptSave {
+  std::string name;  // as the write was given it
   std::vector<uint8_t> bytes;
   std::string path;  // where it maps; empty when the save area refused it
   DiskState disk;
 };
 
+// By the file's place in the save area, so that a later save of the same
+// file under another spelling (or once a refusal is mended) replaces it.
 std::map<std::string, KeptSave> g_kept;
 bool g_last_try = false;
 
@@ -72,39 +75,39 @@ std::string Reason(const std::string& path, int error) {
 
 void KeptSaves_Note(const char* name, const void* bytes, int32_t count, bool written,
                     int error) {
-  const std::string key = name != nullptr ? name : "";
+  KeptSave kept;
+  kept.name = name != nullptr ? name : "";
+  kept.path = MappedPath(kept.name.c_str());
+  const std::string place = kept.path.empty() ? RefusedPath(kept.name) : kept.path;
   if (written) {
-    g_kept.erase(key);
+    g_kept.erase(place);
     return;
   }
-  KeptSave kept;
-  kept.path = MappedPath(key.c_str());
-  const std::string shown = kept.path.empty() ? RefusedPath(key) : kept.path;
   const std::string reason = Reason(kept.path, error);
   if (g_last_try) {
     ErrorConsole->Output("Could not save '%s': %s; what the game saved there is lost\n",
-                         shown.c_str(), reason.c_str());
+                         place.c_str(), reason.c_str());
     return;
   }
   ErrorConsole->Output(
       "Could not save '%s': %s; it is kept, and tried again at the file's next save and when "
       "the game ends\n",
-      shown.c_str(), reason.c_str());
+      place.c_str(), reason.c_str());
   const auto* first = static_cast<const uint8_t*>(bytes);
   if (count > 0) kept.bytes.assign(first, first + count);
   kept.disk = DiskStateOf(kept.path);
-  g_kept[key] = std::move(kept);
+  g_kept[place] = std::move(kept);
 }
 
 void KeptSaves_RetryAll() {
   std::map<std::string, KeptSave> kept;
   kept.swap(g_kept);
   g_last_try = true;
-  for (const auto& [name, save] : kept) {
+  for (const auto& [place, save] : kept) {
     if (DiskStateOf(save.path) != save.disk) continue;
-    const bool written = LoadSave_WriteSaveFile(name.c_str(), save.bytes.data(),
-                                                int32_t(save.bytes.size()));
-    KeptSaves_Note(name.c_str(), save.bytes.data(), int32_t(save.bytes.size()), written, errno);
+    const int32_t count = int32_t(save.bytes.size());
+    const bool written = LoadSave_WriteSaveFile(save.name.c_str(), save.bytes.data(), count);
+    KeptSaves_Note(save.name.c_str(), save.bytes.data(), count, written, errno);
   }
   g_last_try = false;
   g_kept.clear();

@@ -9,7 +9,7 @@
 
 // After a write-back of the name (as it was handed to the write): when it
 // failed (error: the write's errno), says so and keeps the bytes; when it
-// worked, forgets an older failure of that name.
+// worked, forgets an older failure of the same file.
 void KeptSaves_Note(const char* name, const void* bytes, int32_t count, bool written, int error);
 // At shutdown: writes each kept file once more, unless the file changed on
 // the disk since its failure (something else saved it); what fails again is

@@ -306,16 +306,18 @@ TEST_F(BestTimesFileTest, AFailedSaveIsSaidAndTriedAgain) {
   const struct {
     Cause cause;
     const char* reason;
+    bool mended;              // the cause gone before the next try
     bool retried_at_the_end;  // else at the next new best
   } kCases[] = {
-      {kFolderBlocked, "Not a directory", false},
-      {kDiskFull, "File too large", true},
-      {kLinkOut, "a link leads out of the save folder", true},
+      {kFolderBlocked, "Not a directory", true, false},
+      {kDiskFull, "File too large", true, true},
+      {kLinkOut, "a link leads out of the save folder", true, false},
+      {kLinkOut, "a link leads out of the save folder", false, true},
   };
   ValueGuard table;
   vsl::Read(vsl::Global(), kVar_highscore, &table.value);
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(std::string(c.reason) + (c.mended ? ", mended" : ""));
     fs::remove_all(area);
     fs::create_directories(area);
     files_.Write(outside, "not the game's");
@@ -339,20 +341,27 @@ TEST_F(BestTimesFileTest, AFailedSaveIsSaidAndTriedAgain) {
     vsl::Read(vsl::Global(), kVar_highscore, &bests.value);
     EXPECT_EQ(RValue_Kind(&bests.value), KIND_OBJECT);
 
-    if (c.cause == kFolderBlocked) fs::remove(area);
+    if (c.mended && c.cause == kFolderBlocked) fs::remove(area);
+    if (c.mended && c.cause == kLinkOut) fs::remove(best);
     limit.reset();
     if (c.retried_at_the_end) {
       KeptSaves_RetryAll();
     } else {
+      // The next new best: other bests than the kept ones.
+      vsl::Write(vsl::Global(), kVar_highscore, vsl::Real(7));
       Run(vsl_Script_save_highscore);
     }
     EXPECT_EQ(KeptSaves_Count(), 0);
     EXPECT_EQ(files_.Read(outside), "not the game's");
-    if (c.cause == kLinkOut) {
+    if (c.mended) {
+      EXPECT_FALSE(files_.ReadSave("hs.sav").value_or("").empty());
+      // What is kept never comes back over what was saved since.
+      const std::string saved = files_.ReadSave("hs.sav").value_or("");
+      KeptSaves_RetryAll();
+      EXPECT_EQ(files_.ReadSave("hs.sav"), saved);
+    } else {
       EXPECT_TRUE(fs::is_symlink(best));
       EXPECT_NE(errors.text.find("is lost"), std::string::npos) << errors.text;
-    } else {
-      EXPECT_FALSE(files_.ReadSave("hs.sav").value_or("").empty());
     }
   }
 }
