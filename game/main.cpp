@@ -5,6 +5,8 @@
 #include "runner/data/link_record.h"
 
 int main(int argc, char** argv) {
+  // First: a signal that comes while the game starts must find its handler.
+  Entry_SetSignalDispositions();
   LinkRecord_SetLinkFunction(LinkCompiledCode);
   App_InstallServices();
   return WinMain(argc, argv);

@@ -1,10 +1,14 @@
 #include "platform/os/system_info.h"
 
+#include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 std::string PlatSystem_TempDirectory() {
   for (const char* name : {"temp", "tmp", "TMPDIR"}) {
@@ -12,6 +16,20 @@ std::string PlatSystem_TempDirectory() {
     if (dir != nullptr && dir[0] != '\0') return dir;
   }
   return P_tmpdir;
+}
+
+std::string PlatSystem_UserHomeFolder() {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> scratch(suggested > 0 ? size_t(suggested) : 1024);
+  passwd entry{};
+  passwd* found = nullptr;
+  // A directory service may need more room than the system suggests.
+  while (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) == ERANGE &&
+         scratch.size() < (size_t(1) << 20)) {
+    scratch.resize(scratch.size() * 2);
+  }
+  if (found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] != '/') return {};
+  return entry.pw_dir;
 }
 
 int32_t PlatSystem_OSVersion() {

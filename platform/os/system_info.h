@@ -9,6 +9,9 @@
 // else "tmp", else the system's own TMPDIR), else the C library's P_tmpdir. No separator is
 // added.
 std::string PlatSystem_TempDirectory();
+// The home folder of the user the process runs as, from the user's
+// password entry; empty when there is none or it is not an absolute path.
+std::string PlatSystem_UserHomeFolder();
 // The kernel release as major << 16 | minor ("6.1.0-13" gives 0x60001);
 // -1 when it cannot be read.
 int32_t PlatSystem_OSVersion();

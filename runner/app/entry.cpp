@@ -11,6 +11,7 @@
 
 #include "platform/os/executable_path.h"
 #include "platform/os/file.h"
+#include "platform/os/process_signals.h"
 #include "platform/window/window.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash_reports.h"
@@ -51,13 +52,16 @@ void SetGameFile(const std::string& path) {
 }
 
 // "data.win" beside the executable, when it is a file that can be read
-// (a FIFO of that name would hold a plain open).
+// (a FIFO of that name would hold a plain open); the loader names it when
+// it is not there.
 void ChooseDefaultGameFile() {
   SetGameFile("");
   const std::string executable = GetExecutablePath();
-  if (executable.empty()) return;
-  const std::string path = (fs::path(executable).parent_path() / "data.win").string();
-  if (LoadSave_FileExistsUTF8(path.c_str())) SetGameFile(path);
+  const std::string path =
+      executable.empty() ? "data.win"
+                         : (fs::path(executable).parent_path() / "data.win").string();
+  DataFile_SetDefaultGamePath(path.c_str());
+  if (!executable.empty() && LoadSave_FileExistsUTF8(path.c_str())) SetGameFile(path);
 }
 
 void ResolveGameFile() {
@@ -108,7 +112,6 @@ int RunPass() {
 }  // namespace
 
 int WinMain(int argc, const char* const* argv) {
-  Entry_SetSignalDispositions();
   Thread_SetMainThread();
   Entry_SetCommandLine(argc, argv);
   FrameTimer_Reset(&g_FrameTimer);
@@ -116,7 +119,9 @@ int WinMain(int argc, const char* const* argv) {
   do {
     g_RestartRequested = false;
     exit_code = RunPass();
-  } while (g_RestartRequested && exit_code != kStartFailed);
+    // A termination request ends the process, not just this game.
+  } while (g_RestartRequested && exit_code != kStartFailed &&
+           PlatSignals_TerminationRequest() == 0);
   SetSchedulerResolution(0);
   CrashReports_Stop();
   GameChange_Reset();
@@ -125,7 +130,11 @@ int WinMain(int argc, const char* const* argv) {
   return exit_code;
 }
 
-void Entry_SetSignalDispositions() { PlatFile_IgnoreSizeLimitSignal(); }
+void Entry_SetSignalDispositions() {
+  PlatSignals_InstallTermination();
+  PlatSignals_IgnoreBrokenPipe();
+  PlatFile_IgnoreSizeLimitSignal();
+}
 
 void Entry_SetCommandLine(int32_t count, const char* const* arguments) {
   std::vector<std::string> line;
@@ -135,7 +144,8 @@ void Entry_SetCommandLine(int32_t count, const char* const* arguments) {
 
 void Run_PumpMessages() {
   if (!Thread_IsMainThread()) return;
-  if (Window_PumpMessages()) {
+  // A termination signal is a quit request like the window's close.
+  if (Window_PumpMessages() || PlatSignals_TerminationRequest() != 0) {
     g_RunState = RUN_STATE_STOPPED;
     g_QuitRequested = true;
   }

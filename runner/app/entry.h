@@ -10,13 +10,16 @@
 
 // Runs the game files of the command line; the process's exit code: 1 when
 // a start fails, else the code the last game left (0 unless it set one).
-// The game registers its link function and installs the services
-// (App_InstallServices) before.
+// The game sets the signal dispositions, registers its link function and
+// installs the services (App_InstallServices) before; a termination signal
+// also ends the restart loop.
 int WinMain(int argc, const char* const* argv);
 
-// The process's signal dispositions for a run, set first by WinMain: a
-// write past the file-size limit fails as on a full disk (the save keeps
-// the old file) instead of ending the process.
+// The process's signal dispositions, set by the game's main before anything
+// else runs: SIGTERM, SIGINT and SIGHUP end the run in order at the next
+// message pump (exit code 0), also when they come while the game starts; a
+// write to a closed pipe (the console's) or past the file-size limit (the
+// save keeps the old file) fails instead of ending the process.
 void Entry_SetSignalDispositions();
 
 // The arguments the next pass parses (copies), the program path first.
@@ -25,7 +28,8 @@ void Entry_SetCommandLine(int32_t count, const char* const* arguments);
 extern bool g_RestartRequested;
 
 // The message pump of the main thread (other threads return at once): a
-// quit request stops the run state and is remembered.
+// quit request (the window's, or a termination signal) stops the run state
+// and is remembered.
 void Run_PumpMessages();
 
 // Moves the at-sign files of the game file's folder into their folders.

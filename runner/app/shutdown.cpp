@@ -28,6 +28,7 @@
 #include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
+#include "runner/io/kept_saves.h"
 #include "runner/io/builtins_file.h"
 #include "runner/io/network.h"
 #include "runner/io/request_context.h"
@@ -71,6 +72,8 @@ void Shutdown_FreeAll() {
     Steam_Shutdown();
     // Files still open are written back while the save area is known.
     Function_File_Free();
+    // The game's last chance for the saves that failed while it ran.
+    KeptSaves_RetryAll();
     HighScore_Save();
     LoadSave_FreeAllowedPaths();
     Code_Function_Free();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -47,6 +48,7 @@ bool GameData_Contains(const void* address) {
 namespace {
 
 char* g_game_path = nullptr;
+std::string g_default_game_path = "data.win";
 
 uint32_t ReadU32(const DataImage& image, uint64_t offset) {
   uint32_t v = 0;
@@ -288,13 +290,19 @@ void DataFile_SetGamePath(const char* path) {
   g_game_path = path != nullptr && path[0] != '\0' ? String_Duplicate(path) : nullptr;
 }
 
+void DataFile_SetDefaultGamePath(const char* path) {
+  g_default_game_path = path != nullptr && path[0] != '\0' ? path : "data.win";
+}
+
 bool RareraLoadGame() {
   SilentConsole->Output("RareraLoadGame: %s\n", g_game_path != nullptr ? g_game_path : "");
   LinkRecord_Load();
   if (g_game_path == nullptr && g_GameFilePicker != nullptr) g_game_path = g_GameFilePicker();
   if (g_game_path == nullptr) {
-    OutputConsole->Output("Unable to find game!!: no game file named\n");
-    Support_ShowMessageBox("Unable to find game!!: no game file named");
+    // The player learns which file was looked for, and where.
+    const std::string message = "Unable to find game!!: " + g_default_game_path;
+    OutputConsole->Output("%s\n", message.c_str());
+    Support_ShowMessageBox(message.c_str());
     return false;
   }
   SaveArea_SetGameFile(g_game_path);

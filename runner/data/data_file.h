@@ -31,6 +31,10 @@ bool GameData_Contains(const void* address);
 
 // The game file path to load (a copy; null or empty: none).
 void DataFile_SetGamePath(const char* path);
+// The game file looked for when none is named ("data.win" beside the
+// executable), which the message names when nothing is found; null or
+// empty: "data.win".
+void DataFile_SetDefaultGamePath(const char* path);
 // Asked for a game file when none is named: a new memory-manager text, or
 // null (the input layer installs its picker; null: nobody is asked).
 extern char* (*g_GameFilePicker)();

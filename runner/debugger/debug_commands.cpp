@@ -3,6 +3,7 @@
 // interpreter's break handler calls while a server runs).
 #include <cstring>
 
+#include "platform/os/process_signals.h"
 #include "platform/window/window.h"
 #include "runner/base/profiler.h"
 #include "runner/debugger/debug_breakpoints.h"
@@ -97,7 +98,7 @@ bool Debug_WaitWhilePaused() {
   do {
     Debug_PickInstance();
     link.lastUpdateTime = Debug_Now();
-    if (Window_PumpMessages()) g_QuitRequested = true;
+    if (Window_PumpMessages() || PlatSignals_TerminationRequest() != 0) g_QuitRequested = true;
     if (link.server == nullptr) break;
     link.server->Process();
     if (g_DebuggerState.step_mode >= 0) return true;

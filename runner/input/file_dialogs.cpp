@@ -86,7 +86,8 @@ const char* Dialog_GetSaveFileName(const char* filter, const char* name, const c
 }
 
 bool Support_ShowOpenDialog(std::string* path) {
-  const char* chosen = Dialog_GetOpenFileName("All Files (*.*)|*", nullptr, nullptr, nullptr);
+  const char* chosen = Dialog_GetOpenFileName("All Files (*.*)|*", nullptr, nullptr,
+                                              kGameFilePickerTitle);
   if (chosen == nullptr) return false;
   *path = chosen;
   return true;

@@ -20,8 +20,10 @@ const char* Dialog_GetOpenFileName(const char* filter, const char* name, const c
 const char* Dialog_GetSaveFileName(const char* filter, const char* name, const char* directory,
                                    const char* title);
 
-// The start-up picker's dialog: every file, one that must exist. True with
-// the path in *path when the player chose one.
+// The start-up picker's title: the player must learn what it asks for.
+constexpr const char* kGameFilePickerTitle = "Choose the game's data file (data.win)";
+// The start-up picker's dialog: every file, one that must exist, under that
+// title. True with the path in *path when the player chose one.
 bool Support_ShowOpenDialog(std::string* path);
 // The game file the player picks when start-up finds none: a new
 // memory-manager text, or null.

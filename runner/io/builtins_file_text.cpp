@@ -108,9 +108,12 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int32_t, RValue
   FileBuiltins_SetNumber(result, -1);
   const int32_t n = FreeRow();
   if (n == 0) return;
-  const std::string path = File_MapSave(Arg_GetString(args, 0));
+  const char* name = Arg_GetString(args, 0);
+  const std::string path = File_MapSave(name);
   LoadSave_CreateFileDirectories(path.c_str());
-  FileBuiltins_SetNumber(result, OpenRow(n, path, "w", TEXT_WRITE));
+  // A name the save area refuses keeps its own text: its write-back is
+  // refused again and says which file was lost.
+  FileBuiltins_SetNumber(result, OpenRow(n, path.empty() ? name : path, "w", TEXT_WRITE));
 }
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -234,16 +234,20 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size, int64_t limit) {
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) {
   char path[2048];
   LoadSave_MapToSavePath(path, sizeof path, name);
-  if (path[0] == '\0') return false;
+  if (path[0] == '\0') {
+    errno = EACCES;
+    return false;
+  }
   LoadSave_CreateFileDirectories(path);
   // Through a link the file it names is replaced, as opening the link for
   // writing would replace it, and the link stays.
   const size_t n = count > 0 ? size_t(count) : 0;
   std::string root, rest;
-  if (BelowSaveArea(path, &root, &rest)) {
-    return PlatFile_WriteAtomicBeneath(root.c_str(), rest.c_str(), bytes, n) == 0;
-  }
-  return PlatFile_WriteAtomicThroughLink(path, bytes, n) == 0;
+  const int error = BelowSaveArea(path, &root, &rest)
+                        ? PlatFile_WriteAtomicBeneath(root.c_str(), rest.c_str(), bytes, n)
+                        : PlatFile_WriteAtomicThroughLink(path, bytes, n);
+  errno = error;
+  return error == 0;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {

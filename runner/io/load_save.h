@@ -45,7 +45,8 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size,
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size, int64_t limit = INT32_MAX - 1);
 // Creates the folders of the mapped path, then replaces the file in one step
 // (a new file beside it, synced, renamed over it), so a failed or interrupted
-// write keeps the old file whole. False when any step fails.
+// write keeps the old file whole. False when any step fails, with errno
+// saying why (EACCES for a name the save area refuses).
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count);
 // Deletes the file the name maps to in the save area (a link itself, not
 // what it names); false for a refused name, a folder or a failed delete.

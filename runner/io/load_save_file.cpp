@@ -2,6 +2,7 @@
 #include "runner/io/load_save_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/io/buffer.h"
+#include "runner/io/kept_saves.h"
 #include "runner/io/load_save.h"
 
 namespace {
@@ -87,10 +89,8 @@ void LoadSave_fclose(LoadSaveFile* file) {
   if (file->write && file->file_name != nullptr) {
     const Buffer_Standard* buffer = file->buffer;
     const int32_t count = std::min(std::max(buffer->used_size, file->loaded_size), buffer->size);
-    if (!LoadSave_WriteSaveFile(file->file_name, buffer->data, count)) {
-      OutputConsole->Output("Could not write file '%s'; the old file is kept\n",
-                            file->file_name);
-    }
+    const bool written = LoadSave_WriteSaveFile(file->file_name, buffer->data, count);
+    KeptSaves_Note(file->file_name, buffer->data, count, written, errno);
   }
   MM_Free(file->file_name);
   delete file->buffer;

@@ -27,8 +27,9 @@ struct LoadSaveFile {
 LoadSaveFile* LoadSave_fopen(const char* name, const char* mode);
 // A read-only file over a copy of the bytes, never written back.
 LoadSaveFile* LoadSave_OpenFromMemory(const void* bytes, int32_t count);
-// Writes back when writable (a failed write-back logs a line naming the file
-// and leaves the old file whole), then frees the file.
+// Writes back when writable, then frees the file. A failed write-back
+// leaves the old file whole; it is said and kept for another try
+// (kept_saves.h).
 void LoadSave_fclose(LoadSaveFile* file);
 int32_t LoadSave_fread(void* destination, int32_t element_size, int32_t count,
                        LoadSaveFile* file);

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/system_info.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
@@ -76,11 +77,14 @@ std::string TakeEnv(const char* name) {
 }
 
 // $variable when it holds an absolute path (the XDG rules ignore a relative
-// one), else $HOME/fallback; empty when neither is set.
+// one), else home/fallback: $HOME when it is absolute (a relative one would
+// move the save area with the current directory), else the home folder of
+// the user's password entry; empty when there is none.
 std::string UserFolder(const char* variable, const char* fallback) {
   const std::string value = TakeEnv(variable);
   if (!value.empty() && value[0] == '/') return CleanFolder(value);
-  const std::string home = TakeEnv("HOME");
+  std::string home = TakeEnv("HOME");
+  if (home.empty() || home[0] != '/') home = PlatSystem_UserHomeFolder();
   if (home.empty()) return std::string();
   return CleanFolder(home + fallback);
 }

@@ -3,10 +3,11 @@
 // per-user save area. On this platform the save area is
 // $XDG_DATA_HOME (else ~/.local/share), or $XDG_CONFIG_HOME (else ~/.config)
 // when the game asks for the roaming folder, followed by the game's project
-// name and '/'. A relative XDG folder is ignored, as the XDG rules ask; the
-// folder is made absolute and clean ("." and ".." resolved, no doubled or
-// trailing separator), the form mapped names are compared in. The loader
-// hands in the game file and the project.
+// name and '/'; the home folder is $HOME, or the user's password entry's
+// when HOME is unset, empty or relative. A relative XDG folder is ignored,
+// as the XDG rules ask; the folder is made absolute and clean ("." and ".."
+// resolved, no doubled or trailing separator), the form mapped names are
+// compared in. The loader hands in the game file and the project.
 #pragma once
 
 // Records the game file's path (a copy); the directory roots come from it.

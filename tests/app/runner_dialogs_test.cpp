@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dialog/scripted/scripted_dialogs.h"
+#include "platform/os/executable_path.h"
 #include "platform/window/window.h"
 #include "runner/data/link_record.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
+#include "runner/base/console.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
@@ -169,6 +172,24 @@ TEST_F(RunnerDialogsTest, BuiltinsOfTheStartedRunnerAskThroughTheBackEnd) {
                                                    {scripted.opened[9].width,
                                                     scripted.opened[9].height}};
   EXPECT_EQ(sizes, (std::vector<std::vector<int32_t>>{{478, 97}, {478, 133}, {0, 0}}));
+}
+
+// Started with no game file named and none beside the program, the runner
+// asks for one under a title that says what it asks for; cancelled, its
+// message names the file it looked for, folder and all, and the run ends
+// with 1.
+TEST_F(RunnerDialogsTest, WithoutAGameFileThePickerAndTheMessageSayWhatIsWanted) {
+  const std::string looked_for =
+      (std::filesystem::path(GetExecutablePath()).parent_path() / "data.win").string();
+  ASSERT_FALSE(std::filesystem::exists(looked_for));
+  RecordingConsole output{OutputConsole};
+  EXPECT_EQ(Run(std::vector<std::string>{"hexbees"}), 1);
+  ASSERT_EQ(scripted.opened.size(), 1u);
+  EXPECT_EQ(scripted.opened[0].kind, PLAT_DIALOG_OPEN_FILE);
+  EXPECT_NE(scripted.opened[0].caption.find("game's data file"), std::string::npos)
+      << scripted.opened[0].caption;
+  EXPECT_NE(output.text.find("Unable to find game!!: " + looked_for + "\n"), std::string::npos)
+      << output.text;
 }
 
 }  // namespace

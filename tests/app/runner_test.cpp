@@ -22,6 +22,7 @@
 #include "platform/window/window_input.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
+#include "runner/base/console.h"
 #include "runner/data/options.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/ds/ds_entry.h"
@@ -453,6 +454,37 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
     EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
     EXPECT_EQ(LoopClock::sleeps, 0);
   }
+}
+
+// A file the game closed while it could not be saved (its save folder
+// blocked by a plain file) is said on the error console, kept, and written
+// as the game ends once the folder can be made.
+TEST_F(RunnerTest, ASaveThatFailedIsWrittenAsTheGameEnds) {
+  const std::string game = WriteGame("game.win", 0);
+  static std::filesystem::path area;
+  area = folder.path() / "xdg" / "hexbees";
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 2) return;
+    std::filesystem::remove_all(area);
+    std::filesystem::create_directories(area.parent_path());
+    std::ofstream(area) << "in the way";
+    using test_support::CallRow;
+    using test_support::String;
+    const double file = test_support::CallReal("file_text_open_write", {String("kept.txt")});
+    RValue written = CallRow("file_text_write_string", {Real(file), String("kept")});
+    RValue closed = CallRow("file_text_close", {Real(file)});
+    RValue_Free(&written);
+    RValue_Free(&closed);
+    std::filesystem::remove(area);
+    Window_PostQuit();
+  };
+  test_support::RecordingConsole errors{ErrorConsole};
+  EXPECT_EQ(Run({"hexbees", "-game", game}), 0);
+  EXPECT_EQ(FileText((area / "kept.txt").string()), "kept");
+  EXPECT_NE(errors.text.find("Could not save '" + (area / "kept.txt").string() + "': "),
+            std::string::npos)
+      << errors.text;
+  EXPECT_EQ(errors.text.find("lost"), std::string::npos) << errors.text;
 }
 
 // Every stage of the frame has its subsystem's handler.

@@ -1,6 +1,7 @@
 #include "runner/base/console.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/os/process_signals.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -146,4 +148,44 @@ TEST_F(ConsoleTest, ALongLineIsCutAt4095Bytes) {
   OutputConsole->Output("%s", line.c_str());
   EXPECT_EQ(out.Text().size(), 4095u);
   EXPECT_EQ(FileText(output).size(), 4095u);
+}
+
+// What the player must hear of goes to standard error (read even when the
+// output is thrown away) and to the "-output" log, not to standard output.
+TEST_F(ConsoleTest, TheErrorConsoleWritesStandardErrorAndTheOutputLog) {
+  Console_Configure(output.c_str(), debug_output.c_str());
+  CapturedStream out(stdout, STDOUT_FILENO);
+  CapturedStream err(stderr, STDERR_FILENO);
+  ErrorConsole->Output("lost %d\n", 1);
+  EXPECT_EQ(err.Text(), "lost 1\n");
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(FileText(output), "lost 1\n");
+  EXPECT_EQ(FileText(debug_output), "");
+}
+
+// Standard output and error that are pipes nobody reads any more end
+// nothing: with SIGPIPE ignored (as the game's program sets it) the lines
+// still reach the log, and the process goes on. In a child, whose
+// standard streams can be lost for good.
+TEST_F(ConsoleTest, ClosedPipesEndNothingAndTheLogGetsEveryLine) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatSignals_IgnoreBrokenPipe();
+    int ends[2];
+    if (pipe(ends) != 0) _exit(3);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    Console_Configure(output.c_str(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+      OutputConsole->Output("line %d\n", i);
+      ErrorConsole->Output("error %d\n", i);
+    }
+    _exit(FileText(output) == "line 0\nerror 0\nline 1\nerror 1\nline 2\nerror 2\n" ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the log lost lines";
 }

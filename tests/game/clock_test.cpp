@@ -2,14 +2,19 @@
 // object.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runner/base/console.h"
 #include "runner/instances/instance.h"
+#include "runner/io/kept_saves.h"
 #include "runner/io/save_area.h"
 #include "runner/structs/js_object.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
 
 namespace game_test {
@@ -281,6 +286,82 @@ TEST_F(BestTimesFileTest, AFileTheGameCannotTakeIsKeptAside) {
       const std::vector<std::string> lines = DebugLines("load_highscore:");
       ASSERT_EQ(lines.size(), 1u) << output.text;
       EXPECT_NE(lines[0].find("kept as \"hs.sav.bad\""), std::string::npos) << lines[0];
+    }
+  }
+}
+
+// A new best time that cannot be saved (the save folder blocked, the disk
+// full, "hs.sav" a link out of the save folder) is said on the error
+// console with the path and the reason. The bests stay in memory and the
+// save is tried again at the next new best and when the game ends, which
+// writes it once the cause is gone; a refusal stays a refusal, and the
+// file the link names is never written.
+TEST_F(BestTimesFileTest, AFailedSaveIsSaidAndTriedAgain) {
+  namespace fs = std::filesystem;
+  const fs::path area = files_.SavePath("").parent_path();
+  const fs::path best = files_.SavePath("hs.sav");
+  const fs::path outside = area.parent_path().parent_path() / "elsewhere.txt";
+  std::optional<test_support::FileSizeLimit> limit;
+  enum Cause { kFolderBlocked, kDiskFull, kLinkOut };
+  const struct {
+    Cause cause;
+    const char* reason;
+    bool mended;              // the cause gone before the next try
+    bool retried_at_the_end;  // else at the next new best
+  } kCases[] = {
+      {kFolderBlocked, "Not a directory", true, false},
+      {kDiskFull, "File too large", true, true},
+      {kLinkOut, "a link leads out of the save folder", true, false},
+      {kLinkOut, "a link leads out of the save folder", false, true},
+  };
+  ValueGuard table;
+  vsl::Read(vsl::Global(), kVar_highscore, &table.value);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.reason) + (c.mended ? ", mended" : ""));
+    fs::remove_all(area);
+    fs::create_directories(area);
+    files_.Write(outside, "not the game's");
+    test_support::RecordingConsole errors{ErrorConsole};
+    if (c.cause == kFolderBlocked) {
+      fs::remove_all(area);
+      files_.Write(area, "in the way");
+    } else if (c.cause == kDiskFull) {
+      limit.emplace(8);
+    } else {
+      fs::create_symlink(outside, best);
+    }
+    vsl::Write(vsl::Global(), kVar_highscore, table.value);
+    Run(vsl_Script_save_highscore);
+    EXPECT_NE(errors.text.find("Could not save '" + best.string() + "': "), std::string::npos)
+        << errors.text;
+    EXPECT_NE(errors.text.find(c.reason), std::string::npos) << errors.text;
+    EXPECT_EQ(KeptSaves_Count(), 1);
+    EXPECT_EQ(files_.Read(outside), "not the game's");
+    ValueGuard bests;
+    vsl::Read(vsl::Global(), kVar_highscore, &bests.value);
+    EXPECT_EQ(RValue_Kind(&bests.value), KIND_OBJECT);
+
+    if (c.mended && c.cause == kFolderBlocked) fs::remove(area);
+    if (c.mended && c.cause == kLinkOut) fs::remove(best);
+    limit.reset();
+    if (c.retried_at_the_end) {
+      KeptSaves_RetryAll();
+    } else {
+      // The next new best: other bests than the kept ones.
+      vsl::Write(vsl::Global(), kVar_highscore, vsl::Real(7));
+      Run(vsl_Script_save_highscore);
+    }
+    EXPECT_EQ(KeptSaves_Count(), 0);
+    EXPECT_EQ(files_.Read(outside), "not the game's");
+    if (c.mended) {
+      EXPECT_FALSE(files_.ReadSave("hs.sav").value_or("").empty());
+      // What is kept never comes back over what was saved since.
+      const std::string saved = files_.ReadSave("hs.sav").value_or("");
+      KeptSaves_RetryAll();
+      EXPECT_EQ(files_.ReadSave("hs.sav"), saved);
+    } else {
+      EXPECT_TRUE(fs::is_symlink(best));
+      EXPECT_NE(errors.text.find("is lost"), std::string::npos) << errors.text;
     }
   }
 }

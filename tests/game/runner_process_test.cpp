@@ -3,11 +3,14 @@
 // runs on a game file written by the data-file writer, with SDL's dummy
 // video driver unless a test gives it an Xvfb display.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -48,9 +51,14 @@ Strings Environment(const Strings& changes) {
   return out;
 }
 
+// Where the runner's standard output and error go: a file, or a pipe
+// whose reader is already gone (`hexbees | head -c0`).
+enum class Output { kFile, kClosedPipe };
+
 class RunnerProcess {
  public:
-  RunnerProcess(const Args& args, const Strings& environment, const std::string& output) {
+  RunnerProcess(const Args& args, const Strings& environment, const std::string& output,
+                Output to = Output::kFile) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(HEXBEES_EXECUTABLE));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -60,18 +68,24 @@ class RunnerProcess {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int pipe_ends[2] = {-1, -1};
+    if (to == Output::kClosedPipe && pipe(pipe_ends) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+      posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // A shell starts background jobs with SIGINT ignored, and an ignored
-    // signal stays ignored across exec: the runner gets the default
-    // dispositions and no blocked signal, as from a terminal.
+    // A shell starts background jobs with SIGINT ignored, nohup ignores
+    // SIGHUP, and an ignored signal stays ignored across exec: the runner
+    // gets the default dispositions and no blocked signal, as from a
+    // terminal.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);
@@ -83,6 +97,10 @@ class RunnerProcess {
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    // The reader goes at once: the runner's first line meets a closed pipe.
+    for (int end : pipe_ends) {
+      if (end >= 0) close(end);
+    }
   }
   ~RunnerProcess() {
     if (pid_ <= 0) return;
@@ -91,19 +109,20 @@ class RunnerProcess {
   }
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void Signal(int signal) { kill(pid_, signal); }
   // The wait status, or -1 when the process had not ended in time.
   int Wait(std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return status;
       }
+      if (std::chrono::steady_clock::now() >= end) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return -1;
   }
 
  private:
@@ -142,10 +161,11 @@ class RunnerProcessTest : public ::testing::Test {
 
   // Starts the runner on the game; its log of release lines, and with
   // trace true the start-up trace too.
-  RunnerProcess Start(const Strings& environment, bool trace = false) {
+  RunnerProcess Start(const Strings& environment, bool trace = false,
+                      Output to = Output::kFile) {
     Args args = {"-game", game, "-output", log};
     if (trace) args.insert(args.end(), {"-debugoutput", debug_log});
-    return RunnerProcess(args, Environment(environment), console);
+    return RunnerProcess(args, Environment(environment), console, to);
   }
 
   test_support::ScratchFolder folder;
@@ -157,10 +177,10 @@ class RunnerProcessTest : public ::testing::Test {
 
 }  // namespace
 
-// A termination or interrupt request ends the main loop; the runner shuts
-// down in order and exits with 0.
+// A termination or interrupt request, or the terminal hanging up, ends the
+// main loop; the runner shuts down in order and exits with 0.
 TEST_F(RunnerProcessTest, SignalsEndTheRunCleanly) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     std::remove(log.c_str());
     RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"});
@@ -177,7 +197,7 @@ TEST_F(RunnerProcessTest, SignalsEndTheRunCleanly) {
 // not lost: the run ends before its main loop would have run for ever, and
 // exits with 0.
 TEST_F(RunnerProcessTest, SignalsDuringStartUpEndTheRunCleanly) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     std::remove(log.c_str());
     RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"}, true);
@@ -188,6 +208,70 @@ TEST_F(RunnerProcessTest, SignalsDuringStartUpEndTheRunCleanly) {
     ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
     EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
   }
+}
+
+// A signal that comes before the window exists, while the runner still
+// takes in its command line, is not lost either, and does not end the
+// process at once: the run ends in order with 0. The runner is held
+// there by a debug log that is a FIFO nobody has opened yet.
+TEST_F(RunnerProcessTest, SignalsBeforeTheWindowEndTheRunCleanly) {
+  const std::string fifo = (folder.path() / "debug.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    RunnerProcess runner(Args{"-game", game, "-output", log, "-debugoutput", fifo},
+                         Environment({"SDL_VIDEODRIVER=dummy", "DISPLAY"}), console);
+    ASSERT_TRUE(runner.started());
+    const std::string wchan = "/proc/" + std::to_string(runner.pid()) + "/wchan";
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    while (FileText(wchan) != "wait_for_partner" && std::chrono::steady_clock::now() < end) {
+      if (FileText(wchan).empty()) {
+        GTEST_SKIP() << "the kernel does not say where a process waits";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(FileText(wchan), "wait_for_partner") << FileText(console);
+    runner.Signal(signal);
+    // The runner's open of its log now completes; its trace is read away
+    // until it has ended (or, failing, ended at once).
+    std::atomic<bool> ended{false};
+    std::thread reader([&fifo, &ended] {
+      const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      char bytes[4096];
+      while (!ended) {
+        if (read(fd, bytes, sizeof bytes) <= 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+      close(fd);
+    });
+    const int status = runner.Wait(kLimit);
+    ended = true;
+    reader.join();
+    ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
+  }
+}
+
+// Nothing reading the runner's output (`hexbees | head -c0`) ends nothing:
+// the game runs, its log gets every line, and a termination request still
+// ends it with 0.
+TEST_F(RunnerProcessTest, AClosedOutputPipeDoesNotEndTheGame) {
+  RunnerProcess runner = Start({"SDL_VIDEODRIVER=dummy", "DISPLAY"}, false, Output::kClosedPipe);
+  ASSERT_TRUE(runner.started());
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  int status = -1;
+  while (status == -1 && std::chrono::steady_clock::now() < end &&
+         FileText(log).find("Entering main loop.") == std::string::npos) {
+    status = runner.Wait(std::chrono::seconds(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(status, -1) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exited");
+  ASSERT_NE(FileText(log).find("Entering main loop."), std::string::npos) << FileText(log);
+  runner.Signal(SIGTERM);
+  status = runner.Wait(kLimit);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A graphics device that cannot be made ends the start: a message says

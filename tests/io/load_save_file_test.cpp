@@ -11,6 +11,7 @@
 
 #include "runner/base/console.h"
 #include "runner/io/buffer.h"
+#include "runner/io/kept_saves.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
 
@@ -102,15 +103,22 @@ TEST_F(LoadSaveFileTest, BundleFilesAreReadFirstAndWrittenToTheSaveArea) {
   EXPECT_EQ(files_.ReadSave("both.txt"), "bundle+");
 }
 
-TEST_F(LoadSaveFileTest, FailedWriteBackLogsTheFileAndKeepsWhatIsThere) {
+// A write-back that fails is one line on the error console naming the file
+// and why; what is there stays, also when the game's end tries again.
+TEST_F(LoadSaveFileTest, FailedWriteBackIsSaidAndKeepsWhatIsThere) {
   LoadSaveFile* file = LoadSave_fopen(Save("keep").c_str(), "w");
   LoadSave_fputs(file, "lost");
   fs::create_directories(Save("keep"));
   files_.WriteSave("keep/inside", "kept");
-  RecordingConsole output(OutputConsole);
+  RecordingConsole output(ErrorConsole);
   LoadSave_fclose(file);
-  EXPECT_NE(output.text.find(Save("keep")), std::string::npos) << output.text;
+  EXPECT_NE(output.text.find("Could not save '" + Save("keep") + "': "), std::string::npos)
+      << output.text;
   EXPECT_EQ(std::count(output.text.begin(), output.text.end(), '\n'), 1);
+  EXPECT_EQ(KeptSaves_Count(), 1);
+  KeptSaves_RetryAll();
+  EXPECT_EQ(KeptSaves_Count(), 0);
+  EXPECT_NE(output.text.find("is lost"), std::string::npos) << output.text;
   EXPECT_EQ(files_.ReadSave("keep/inside"), "kept");
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,19 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
     ScopedEnv home("HOME", "/home/player");
     SaveArea_SetProject("Hex Bees", false);
     EXPECT_EQ(GetSavePrePend(), std::string("/home/player/.local/share/Hex Bees/"));
+  }
+  // A HOME that is unset, empty or relative gives way to the user's
+  // password entry (as a relative XDG_DATA_HOME is ignored): a run from a
+  // bare environment still has somewhere to save.
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string user_home = user->pw_dir;
+  for (const char* home_value : {static_cast<const char*>(nullptr), "", "home/player"}) {
+    SCOPED_TRACE(home_value != nullptr ? home_value : "unset");
+    ScopedEnv no_data("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", home_value);
+    SaveArea_SetProject("hexbees", false);
+    EXPECT_EQ(GetSavePrePend(), (fs::path(user_home) / ".local/share/hexbees").string() + "/");
   }
 
   RecordingConsole output(OutputConsole);
