@@ -127,7 +127,9 @@ class ReliableUdpTest : public CollectedTest {
     RValue_SetReal(&v, x);
     return v;
   }
-  double SendUdp(int32_t to_port, const Bytes& bytes) const { return SendUdpFrom(socket_, to_port, bytes); }
+  double SendUdp(int32_t to_port, const Bytes& bytes) const {
+    return SendUdpFrom(socket_, to_port, bytes);
+  }
   static double SendUdpFrom(int32_t socket, int32_t to_port, const Bytes& bytes) {
     const int32_t buffer = Buffer_Create(int32_t(bytes.size() + 1), BUFFER_FIXED, 1);
     if (!bytes.empty()) std::memcpy(Buffer_Get(buffer)->data, bytes.data(), bytes.size());
@@ -330,7 +332,8 @@ TEST_F(ReliableUdpTest, RemembersNumbersFarBelowTheNewest) {
       {0xFFFFFFFEu, 12}, {0xFFFFFFFFu, 12}, {0u, 12}, {1u, 12}, {0xFFFFFFFFu, -1}, {0u, -1}};
   for (const auto& [n, start] : wrapping) {
     const Bytes d = Datagram(RELIABLE_NUMBERED, n, {7});
-    EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), from, 9), start) << n;
+    EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), from, 9), start)
+        << n;
   }
 }
 

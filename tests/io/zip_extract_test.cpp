@@ -186,7 +186,8 @@ TEST_F(ZipExtractTest, ShortReadsAreSaidOnceInTheLog) {
   // (at 24) becomes 200.
   for (const auto& [signature, at] : {std::pair{std::string("PK\x03\x04"), 22},
                                       std::pair{std::string("PK\x01\x02"), 24}}) {
-    for (size_t p = bytes.find(signature); p != std::string::npos; p = bytes.find(signature, p + 4)) {
+    for (size_t p = bytes.find(signature); p != std::string::npos;
+         p = bytes.find(signature, p + 4)) {
       bytes[p + at] = char(200);
     }
   }
