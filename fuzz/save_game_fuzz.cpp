@@ -1,11 +1,14 @@
 // Fuzz target of saved games: each input is a save stream queued for
 // loading into a small running game and loaded as the frame start does.
 // A stream the check refuses changes nothing; one it passes replaces the
-// rooms and instances. Nothing may read outside the input, crash or leak.
+// rooms and instances. Nothing may read outside the input, crash or leak;
+// what a load left unreachable is collected after each input, so that the
+// run's memory stays flat unless something really leaks.
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/save_game_fuzz_game.h"
+#include "runner/foundation/gc.h"
 #include "runner/foundation/script_exception.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -25,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   Buffer_Free(index);
+  GC_CollectCore(GC_GENERATION_COUNT - 1, 0, true);
   return 0;
 }

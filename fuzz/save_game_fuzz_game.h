@@ -14,7 +14,9 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/memory_manager.h"
+#include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
+#include "runner/foundation/kk_object.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
@@ -42,9 +44,23 @@ inline void EndGame() {
   Buffer_FreeAll();
 }
 
+// The global object in the oldest generation and the root container as its
+// member, as the loader makes them: the rooms enter their instances, layers
+// and kept instances into the container, so a collection frees only what a
+// loaded stream left unreachable.
+inline void MakeRoots() {
+  KKObjectBase* global = KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, true);
+  g_JSGlobalObject = global;
+  g_JSGlobalScope = global;
+  g_pObjectContainer = new GCObjectContainer();
+  global->AddObjectMember("ObjectContainer", g_pObjectContainer, 0);
+  g_GCGenerations[GC_GENERATION_COUNT - 1].AddToSet(global);
+}
+
 // The game, with its instances or (for a seed) without any.
 inline void StartGame(bool with_instances = true) {
   Fuzz_StartScriptRuntime();
+  MakeRoots();
   Instances_InstallServices();
   Rooms_InstallServices();
   Views_InstallServices();

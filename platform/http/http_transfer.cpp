@@ -159,6 +159,18 @@ void SetMethod(CURL* curl, const HttpTransfer& transfer, const HttpHop& hop) {
   }
 }
 
+// The certificates to trust instead of the system's: our libcurl reads no
+// variable for them (its bundle's path is built in, which also hides
+// OpenSSL's own SSL_CERT_FILE), so the bundle is taken as the curl tool
+// takes it, from CURL_CA_BUNDLE, else SSL_CERT_FILE. Verification stays on.
+const char* TrustedBundle() {
+  for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+    const char* file = std::getenv(name);
+    if (file != nullptr && *file != '\0') return file;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool HttpTransfer_Open(char* message, size_t capacity) {
@@ -183,6 +195,11 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char* bundle = TrustedBundle()) curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
+  // The library's own account of a failure ("SSL certificate problem:
+  // self-signed certificate") says more than the code's text.
+  char detail[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeout);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallTime);
@@ -234,7 +251,7 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
     if (progress.headers_too_large) {
       Copy(message, capacity, "response headers too large");
     } else {
-      Copy(message, capacity, curl_easy_strerror(code));
+      Copy(message, capacity, detail[0] != '\0' ? detail : curl_easy_strerror(code));
     }
   }
   curl_easy_cleanup(curl);

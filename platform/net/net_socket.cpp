@@ -85,6 +85,20 @@ int32_t SetTime(PlatSocket socket, int name, int32_t milliseconds) {
   return Checked(setsockopt(socket, SOL_SOCKET, name, &time, sizeof time));
 }
 
+// Binds with SO_REUSEADDR on a stream socket: without it the system
+// refuses for about a minute a port whose closed connections wait out
+// TIME_WAIT, though nothing listens there any more (a port that has a
+// listener stays refused). Datagram sockets go without: on them the option
+// would let two sockets share one port.
+int32_t BindTo(PlatSocket socket, const sockaddr_in& address) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM) {
+    SetInt(socket, SOL_SOCKET, SO_REUSEADDR, 1);
+  }
+  return Checked(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+}
+
 bool AskSystem(const char* host, uint8_t ip[4]) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -158,13 +172,11 @@ int32_t PlatNet_BindAny(PlatSocket socket, int32_t port) {
   PlatNetAddress any;
   std::memcpy(any.ip, g_bind, 4);
   any.port = port;
-  const sockaddr_in address = ToSockaddr(any);
-  return Checked(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  return BindTo(socket, ToSockaddr(any));
 }
 
 int32_t PlatNet_Bind(PlatSocket socket, const PlatNetAddress& address) {
-  const sockaddr_in at = ToSockaddr(address);
-  return Checked(bind(socket, reinterpret_cast<const sockaddr*>(&at), sizeof at));
+  return BindTo(socket, ToSockaddr(address));
 }
 
 int32_t PlatNet_Listen(PlatSocket socket, int32_t backlog) {

@@ -64,7 +64,8 @@ int32_t PlatNet_SetReadTimeout(PlatSocket socket, int32_t milliseconds);
 int32_t PlatNet_SetWriteTimeout(PlatSocket socket, int32_t milliseconds);
 
 // Binds to any local address at the port, or to the one address a test
-// narrowed binds to.
+// narrowed binds to. Stream sockets bind with SO_REUSEADDR, so a port is
+// free again as soon as nothing listens on it.
 int32_t PlatNet_BindAny(PlatSocket socket, int32_t port);
 // Tests keep their servers on loopback; null goes back to any address.
 void PlatNet_SetBindAddress(const uint8_t* ip);

@@ -26,6 +26,10 @@ uint32_t KeptFlagWord(uint32_t flag_word) {
   return g_window_forced ? flag_word & ~GAME_FLAG_FULLSCREEN : flag_word;
 }
 constexpr uint64_t kMinimumLength = 72;  // every version reads the flag word at 68
+// Frame rates taken from the header: a frame of at most 1,000 seconds, of
+// at least a microsecond.
+constexpr float kMinFrameRate = 0.001f;
+constexpr float kMaxFrameRate = 1000000.0f;
 
 // The body as a bounded image of its own: reads past its end fail.
 struct HeaderBody {
@@ -177,7 +181,16 @@ bool GEN8_Load(const DataImage& image, uint64_t body, uint64_t length) {
                         4 * uint64_t(g_GameHeader.room_order_count) + 40;
     if (!h.Fits(at, 4)) return DataFile_Reject(kTag, "frame rate outside the header");
     uint32_t bits = h.U32(at);
-    std::memcpy(&g_GameHeader.frames_per_second, &bits, 4);
+    float rate;
+    std::memcpy(&rate, &bits, 4);
+    // The rate paces the frames (1,000,000 / rate microseconds each) and is
+    // the physics worlds' whole-number update speed: 0 leaves the frames
+    // unpaced; anything else must be a rate both can take.
+    if (rate != 0.0f && !(rate >= kMinFrameRate && rate <= kMaxFrameRate)) {
+      return DataFile_Reject(kTag, "frame rate %g is neither 0 nor from %g to %g", double(rate),
+                             double(kMinFrameRate), double(kMaxFrameRate));
+    }
+    g_GameHeader.frames_per_second = rate;
     FrameTimer_SetFPS(&g_FrameTimer, g_GameHeader.frames_per_second);
   }
   return true;

@@ -1,5 +1,6 @@
 // Reliable UDP: one sequence counter for the program, a peer per sender
-// with a ring of the numbers it sent, and the packets sent but not yet
+// with the numbers it sent (a ring of those waiting for acknowledgement,
+// a window of those seen), and the packets sent but not yet
 // acknowledged, oldest first. A poll acknowledges each peer's new numbers
 // once a second (at once when half its ring waits) and resends the oldest
 // packet older than three seconds.
@@ -73,6 +74,34 @@ void FreePeer(ReliablePeer* peer) {
   MM_Free(peer->address);
   delete peer;
   --g_peer_count;
+}
+
+// Whether the number was seen before, marking it seen. Numbers from one
+// sender rise (its counter serves every peer and its acknowledgements, so
+// they rise with gaps) and may arrive in any order; the window slides up
+// with the newest.
+enum class Seen { kNew, kRepeat, kTooOld };
+Seen MarkSeen(ReliablePeer* peer, uint32_t number) {
+  constexpr uint32_t kMask = RELIABLE_WINDOW - 1;
+  const int32_t ahead = int32_t(number - peer->newest);
+  if (ahead > 0) {
+    if (ahead >= RELIABLE_WINDOW) {
+      std::memset(peer->seen, 0, sizeof peer->seen);
+    } else {
+      // The numbers the window takes in reuse the bits of those it leaves.
+      for (uint32_t n = peer->newest + 1; n != number + 1; ++n) {
+        peer->seen[(n & kMask) / 64] &= ~(uint64_t(1) << (n % 64));
+      }
+    }
+    peer->newest = number;
+  } else if (-int64_t(ahead) >= RELIABLE_WINDOW) {
+    return Seen::kTooOld;
+  }
+  uint64_t& word = peer->seen[(number & kMask) / 64];
+  const uint64_t bit = uint64_t(1) << (number % 64);
+  if ((word & bit) != 0) return Seen::kRepeat;
+  word |= bit;
+  return Seen::kNew;
 }
 
 void Acknowledge(ReliablePeer* peer, int64_t now) {
@@ -160,25 +189,29 @@ bool ReliableUDP_RegisterReceived(int32_t socket_id, const char* address, int32_
     peer->port = port;
     peer->socket_id = socket_id;
     peer->last_ack = Network_Now();
+    peer->newest = number;
     peer->prev_peer = g_last_peer;
     (g_last_peer != nullptr ? g_last_peer->next_peer : g_peers) = peer;
     g_last_peer = peer;
     ++g_peer_count;
-  } else {
-    for (uint32_t seen : peer->received) {
-      if (seen == number) {
-        DebugOutputConsole->Output("Already received packet %d from %s:%d\n", int32_t(number),
-                                   address, port);
-        return false;
-      }
-    }
+  }
+  const Seen seen = MarkSeen(peer, number);
+  if (seen == Seen::kRepeat) {
+    DebugOutputConsole->Output("Already received packet %d from %s:%d\n", int32_t(number), address,
+                               port);
+    return false;
+  }
+  if (seen == Seen::kTooOld) {
+    DebugOutputConsole->Output(
+        "RELY: packet %d from %s:%d is too old to tell from a repeat, discarding!\n",
+        int32_t(number), address, port);
   }
   peer->received[peer->next] = number;
   peer->next = uint8_t((peer->next + 1) % RELIABLE_RING);
   // Half a ring waiting is acknowledged at once: a full ring would wrap to
   // nothing waiting and lose those numbers' acknowledgement.
   if (Waiting(peer) >= RELIABLE_RING / 2) Acknowledge(peer, Network_Now());
-  return true;
+  return seen == Seen::kNew;
 }
 
 uint8_t* ReliableUDP_BuildAckList(const ReliablePeer* peer, int32_t* size) {

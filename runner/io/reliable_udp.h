@@ -10,8 +10,14 @@
 // payload from offset 8).
 constexpr int32_t RELIABLE_HEADER_SIZE = 12;
 enum ReliableType : uint32_t { RELIABLE_PLAIN = 0, RELIABLE_NUMBERED = 1, RELIABLE_ACK = 2 };
-// Numbers received from one peer are kept in a ring of this many.
+// Numbers received from one peer wait for acknowledgement in a ring of this
+// many.
 constexpr int32_t RELIABLE_RING = 255;
+// Which numbers a peer sent are remembered this far below its newest one:
+// far more than a sender issues while one packet waits for its resends, so
+// a resend is never taken for a new packet. An older number cannot be told
+// from a repeat and is dropped (and acknowledged, so that its resends end).
+constexpr int32_t RELIABLE_WINDOW = 65536;
 // Senders and unacknowledged packets kept at most; beyond them the oldest
 // go, so spoofed senders and a silent peer cannot grow them for ever.
 constexpr int32_t RELIABLE_MAX_PEERS = 1024;
@@ -24,6 +30,10 @@ struct ReliablePeer {
   uint32_t received[RELIABLE_RING] = {};
   uint8_t ack_start = 0;
   uint8_t next = 0;
+  // The newest number in serial order (wrapping), and one bit per number
+  // of the window that ends with it, at the number modulo the window.
+  uint32_t newest = 0;
+  uint64_t seen[RELIABLE_WINDOW / 64] = {};
   ReliablePeer* prev_peer = nullptr;
   ReliablePeer* next_peer = nullptr;
   int64_t last_ack = 0;

@@ -4,7 +4,6 @@
 
 #include <zip.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,8 +16,9 @@ namespace {
 
 constexpr size_t kMaxPath = 1023;
 
-// Reads the entry whole: false when libzip reports an error.
-bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<uint8_t>* bytes) {
+// Reads the entry whole: false when libzip reports an error. A read that
+// gave fewer bytes than asked sets *short_read.
+bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<uint8_t>* bytes, bool* short_read) {
   zip_file_t* entry = zip_fopen_index(archive, index, 0);
   if (entry == nullptr) return false;
   size_t done = 0;
@@ -30,7 +30,7 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<uint8_t>* bytes) 
       break;
     }
     if (got == 0) break;
-    if (size_t(got) < bytes->size() - done) std::fputs("read underflow detected\n", stdout);
+    if (size_t(got) < bytes->size() - done) *short_read = true;
     done += size_t(got);
   }
   zip_fclose(entry);
@@ -40,6 +40,8 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<uint8_t>* bytes) 
 int32_t Extract(zip_t* archive, const char* folder, int64_t limit) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   int64_t total = 0;
+  // Said once for the archive: a hostile one can cut every read short.
+  bool short_read = false;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = zip_uint64_t(i);
     const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
@@ -70,7 +72,7 @@ int32_t Extract(zip_t* archive, const char* folder, int64_t limit) {
       continue;
     }
     std::vector<uint8_t> bytes(size_t(stat.size), 0);
-    if (!ReadEntry(archive, index, &bytes)) {
+    if (!ReadEntry(archive, index, &bytes, &short_read)) {
       DebugOutputConsole->Output("UNZIP: entry %s could not be read\n", name);
       continue;
     }
@@ -78,6 +80,7 @@ int32_t Extract(zip_t* archive, const char* folder, int64_t limit) {
       DebugOutputConsole->Output("UNZIP: Failed to write compressed file entry :o");
     }
   }
+  if (short_read) DebugOutputConsole->Output("read underflow detected\n");
   zip_discard(archive);
   return int32_t(count);
 }

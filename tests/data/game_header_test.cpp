@@ -1,6 +1,7 @@
 // The general header by format version: where the room order and the frame
 // rate lie, the fields each version carries, the flags it sets.
 #include <cstring>
+#include <limits>
 
 #include "data_test_support.h"
 #include "runner/base/frame_timer.h"
@@ -187,6 +188,35 @@ TEST_F(GameHeaderTest, TheFrameRateSetsTheFrameTimer) {
     EXPECT_EQ(g_FrameTimer.rate.load(), 25.0);
     ASSERT_TRUE(Pass2());
     EXPECT_EQ(g_FrameTimer.rate.load(), c.expected);
+  }
+  FrameTimer_SetFPS(&g_FrameTimer, 0.0);
+}
+
+// A frame rate that neither the frame timer nor the physics worlds' whole
+// update speed can take refuses the file, as the other header faults do.
+TEST_F(GameHeaderTest, AFrameRateOutOfRangeRefusesTheFile) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    float rate;
+    bool taken;
+  } cases[] = {{60.0f, true},    {0.0f, true},       {0.001f, true},     {1000000.0f, true},
+               {3.6e9f, false},  {-3e9f, false},     {nan, false},       {infinity, false},
+               {-infinity, false}, {-1.0f, false},   {1e-20f, false},    {1000001.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    datafile::Header header;
+    header.format_version = 17;
+    header.runtime_generation = 2;
+    header.frames_per_second = c.rate;
+    Build(header);
+    output.text.clear();
+    EXPECT_EQ(BothPasses(), c.taken) << output.text;
+    if (!c.taken) {
+      EXPECT_NE(output.text.find("Data file: chunk GEN8: frame rate "), std::string::npos);
+      EXPECT_NE(output.text.find(" is neither 0 nor from 0.001 to 1e+06\n"), std::string::npos)
+          << output.text;
+    }
   }
   FrameTimer_SetFPS(&g_FrameTimer, 0.0);
 }

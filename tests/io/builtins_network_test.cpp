@@ -392,6 +392,29 @@ TEST_F(NetworkBuiltinsTest, BindToAPortInUse) {
   EXPECT_EQ(SocketTable[server + 1].in_use, 0);
 }
 
+// The runner closes a client's connection and then its server: the port
+// can be listened on again at once, though the connection's end waits out
+// TIME_WAIT there.
+TEST_F(NetworkBuiltinsTest, AServerPortReopensAtOnce) {
+  const int32_t server = Server(true);
+  const int32_t port = ServerPort(server);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  const std::vector<NetEvent> events =
+      PollUntil([](const auto& e) { return CountType(e, 1) == 1; });
+  ASSERT_EQ(events.size(), 1u);
+  Number("network_destroy", {N(events[0]["socket"])});
+  Number("network_destroy", {N(server)});
+  EXPECT_TRUE(peer.Receive(1).empty());  // the runner's end came first
+  peer.Close();
+  RecordingConsole log(DebugOutputConsole);
+  const int32_t again = Id("network_create_server_raw", {N(0), N(port), N(10)});
+  EXPECT_GE(again, 0) << log.text;
+  EXPECT_EQ(log.text, "");
+  Peer next;
+  EXPECT_TRUE(next.Connect(port));
+}
+
 // "-networkdebug": what a packet send writes and what its receipt reads
 // are hex-dumped.
 TEST_F(NetworkBuiltinsTest, NetworkDebugDumpsBothDirections) {

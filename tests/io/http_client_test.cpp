@@ -1,7 +1,8 @@
 // HTTP requests through their builtins' rows and the delivery pass, against
 // a server of the test's own on 127.0.0.1: the worker limit and the waiting
 // queue, the result maps of the text, file and buffer forms, progress while
-// a body drips in, what a request sends, and the failures.
+// a body drips in, what a request sends, and the failures; HTTPS to a
+// server whose certificate the test makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,8 +27,11 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/local_tls_server.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -446,6 +450,37 @@ TEST_F(HttpClientTest, FailuresEndInAFailedEvent) {
     EXPECT_EQ(event.pairs.at("http_status"), c.http_status) << c.url;
     EXPECT_EQ(event.pairs.at("result"), c.result) << c.url;
     EXPECT_EQ(event.pairs.at("status"), c.status) << c.url;
+  }
+}
+
+// The server's certificate is its own: untrusted, the request fails with
+// the reason in the log, verification being on; named as the bundle to
+// trust by either variable, the same request succeeds.
+TEST_F(HttpClientTest, HttpsChecksTheServersCertificate) {
+  ScratchFolder folder;
+  const std::string certificate = (folder.path() / "server.pem").string();
+  LocalTlsServer tls(certificate, LocalHttpServer::Response(200, "hello"));
+  struct Case {
+    const char* variable;  // naming the certificate; null for none
+    const char* status;
+    const char* result;
+    const char* line;
+  } cases[] = {
+      {nullptr, "-1", "",
+       "HttpError:InternetConnect: SSL certificate problem: self-signed certificate\n\n"},
+      {"CURL_CA_BUNDLE", "0", "hello", ""},
+      {"SSL_CERT_FILE", "0", "hello", ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv bundle("CURL_CA_BUNDLE", nullptr);
+    ScopedEnv file("SSL_CERT_FILE", nullptr);
+    if (c.variable != nullptr) setenv(c.variable, certificate.c_str(), 1);
+    RecordingConsole log(DebugOutputConsole);
+    g_events.clear();
+    const Event event = Only(Call("http_get", {String(tls.Url("/x").c_str())}));
+    EXPECT_EQ(event.pairs.at("status"), c.status) << c.variable;
+    EXPECT_EQ(event.pairs.at("result"), c.result) << c.variable;
+    EXPECT_EQ(log.text, c.line) << c.variable;
   }
 }
 

@@ -1,9 +1,14 @@
 // Reliable UDP between a socket of the runner (reliable mode switched on by
 // network_set_config) and a plain datagram peer of our own on 127.0.0.1:
 // the datagrams each side sends, what the runner delivers, drops and logs,
-// acknowledgements in batches and early, resends on a test clock, and the
-// caps on senders and unacknowledged packets.
+// acknowledgements in batches and early, resends on a test clock, two
+// reliable sockets over a lossy, reordering link, and the caps on senders
+// and unacknowledged packets.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
 
 #include "runner/base/crc32.h"
 #include "runner/io/reliable_udp.h"
@@ -57,6 +62,18 @@ class UdpPeer {
     ASSERT_EQ(PlatNet_SendTo(socket_, bytes.data(), int32_t(bytes.size()), to), int32_t(bytes.size()));
   }
   // Every datagram that arrives within the seconds (a short look by default).
+  // The datagrams already there, without waiting.
+  std::vector<Bytes> Waiting() const {
+    std::vector<Bytes> all;
+    uint8_t chunk[65536];
+    PlatNetAddress from;
+    while (PlatNet_Wait(socket_, true, false, 0) == 1) {
+      const int32_t got = PlatNet_RecvFrom(socket_, chunk, sizeof chunk, &from);
+      if (got < 0) break;
+      all.emplace_back(chunk, chunk + got);
+    }
+    return all;
+  }
   std::vector<Bytes> Received(double seconds = 0.05) const {
     std::vector<Bytes> all;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -111,10 +128,15 @@ class ReliableUdpTest : public CollectedTest {
     return v;
   }
   double SendUdp(int32_t to_port, const Bytes& bytes) const {
+    return SendUdpFrom(socket_, to_port, bytes);
+  }
+  static double SendUdpFrom(int32_t socket, int32_t to_port, const Bytes& bytes) {
     const int32_t buffer = Buffer_Create(int32_t(bytes.size() + 1), BUFFER_FIXED, 1);
     if (!bytes.empty()) std::memcpy(Buffer_Get(buffer)->data, bytes.data(), bytes.size());
-    return Number("network_send_udp", {N(socket_), String("127.0.0.1"), N(to_port), N(buffer),
-                                       N(double(bytes.size()))});
+    const double sent = Number("network_send_udp", {N(socket), String("127.0.0.1"), N(to_port),
+                                                    N(buffer), N(double(bytes.size()))});
+    Buffer_Free(buffer);
+    return sent;
   }
   // The data events of the polls over a short while.
   static std::vector<Bytes> Delivered() {
@@ -262,6 +284,133 @@ TEST_F(ReliableUdpTest, AcknowledgesEarlyWhenHalfTheRingWaits) {
   const std::vector<Bytes> acks = peer.Received(0.2);
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(acks[0], Datagram(RELIABLE_ACK, 1, expected));
+}
+
+// Whether a number was seen is remembered far below the newest number of
+// its sender, not only for the last 255 numbers; beyond that window a
+// number is dropped, never delivered.
+TEST_F(ReliableUdpTest, RemembersNumbersFarBelowTheNewest) {
+  const char* from = "127.0.0.9";
+  const std::string at = std::string(from) + ":9";
+  struct Step {
+    uint32_t number;
+    bool delivered;
+    std::string line;
+  } steps[] = {
+      {1000, true, ""},
+      {990, true, ""},  // older than the first, still new
+      {990, false, "Already received packet 990 from " + at + "\n"},
+      {1001, true, ""},
+      {1600, true, ""},
+      {1000, false, "Already received packet 1000 from " + at + "\n"},
+      {1599, true, ""},
+      {1000 + RELIABLE_WINDOW, true, ""},
+      {1001, false, "Already received packet 1001 from " + at + "\n"},
+      {1000, false,
+       "RELY: packet 1000 from " + at + " is too old to tell from a repeat, discarding!\n"},
+      {1002, true, ""},
+      {1002, false, "Already received packet 1002 from " + at + "\n"},
+      {5000000, true, ""},
+      {1600, false,
+       "RELY: packet 1600 from " + at + " is too old to tell from a repeat, discarding!\n"},
+      {5000000 - RELIABLE_WINDOW + 1, true, ""},
+      {5000000, false, "Already received packet 5000000 from " + at + "\n"},
+      {0xFFFFFFF0u, false,
+       "RELY: packet -16 from " + at + " is too old to tell from a repeat, discarding!\n"},
+  };
+  for (const Step& s : steps) {
+    RecordingConsole log(DebugOutputConsole);
+    const Bytes d = Datagram(RELIABLE_NUMBERED, s.number, {7});
+    EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), from, 9),
+              s.delivered ? 12 : -1)
+        << s.number;
+    EXPECT_EQ(log.text, s.line) << s.number;
+  }
+  // The counter wraps: the numbers just past it are newer.
+  ReliableUDP_FreeAll();
+  const std::pair<uint32_t, int32_t> wrapping[] = {
+      {0xFFFFFFFEu, 12}, {0xFFFFFFFFu, 12}, {0u, 12}, {1u, 12}, {0xFFFFFFFFu, -1}, {0u, -1}};
+  for (const auto& [n, start] : wrapping) {
+    const Bytes d = Datagram(RELIABLE_NUMBERED, n, {7});
+    EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), from, 9), start)
+        << n;
+  }
+}
+
+// A link between two reliable sockets that drops a fifth of the datagrams
+// each way and delivers the rest in shuffled order, some a round late.
+class LossyLink {
+ public:
+  LossyLink(int32_t sender_port, int32_t receiver_port)
+      : sender_port_(sender_port), receiver_port_(receiver_port) {}
+  // The port the sender sends to.
+  int32_t port() const { return to_receiver_.port(); }
+  void Pump(std::mt19937& random) {
+    Take(to_receiver_, receiver_port_, &from_receiver_, random);
+    Take(from_receiver_, sender_port_, &to_receiver_, random);
+    std::shuffle(held_.begin(), held_.end(), random);
+    std::vector<Held> later;
+    for (Held& h : held_) {
+      if (std::bernoulli_distribution(0.3)(random)) {
+        later.push_back(std::move(h));
+      } else {
+        h.through->SendTo(h.port, h.bytes);
+      }
+    }
+    held_ = std::move(later);
+  }
+
+ private:
+  struct Held {
+    const UdpPeer* through;
+    int32_t port;
+    Bytes bytes;
+  };
+  // What reached one end goes on from the other.
+  void Take(const UdpPeer& end, int32_t port, const UdpPeer* through, std::mt19937& random) {
+    for (Bytes& d : end.Waiting()) {
+      if (!std::bernoulli_distribution(0.2)(random)) held_.push_back({through, port, std::move(d)});
+    }
+  }
+  int32_t sender_port_;
+  int32_t receiver_port_;
+  UdpPeer to_receiver_;    // the sender's side of the link
+  UdpPeer from_receiver_;  // the receiver's side
+  std::vector<Held> held_;
+};
+
+// A burst of 600 messages: lost packets and lost acknowledgements are
+// resent three seconds later, after hundreds of newer numbers; each
+// message still arrives exactly once.
+TEST_F(ReliableUdpTest, ALossyReorderingLinkDeliversEachMessageOnce) {
+  const int32_t sender = int32_t(Number("network_create_socket_ext", {N(SOCKET_KIND_UDP), N(0)}));
+  Number("network_set_config", {N(2), N(sender)});
+  LossyLink link(PlatNet_LocalPort(SocketTable[sender].socket->os_socket), port_);
+  constexpr uint32_t kMessages = 600;
+  for (uint32_t i = 0; i < kMessages; ++i) {
+    Bytes message(4);
+    Wire_WriteU32(message.data(), i);
+    ASSERT_EQ(SendUdpFrom(sender, link.port(), message), 4);
+  }
+  RecordingConsole log(DebugOutputConsole);  // the repeats dropped
+  std::mt19937 random(89);
+  std::map<uint32_t, int32_t> times;
+  int32_t quiet_rounds = 0;
+  for (int32_t round = 0; round < 5000 && quiet_rounds < 200; ++round) {
+    link.Pump(random);
+    Network_Poll();
+    for (const NetEvent& e : TakeEvents()) {
+      if (int32_t(e["type"]) != NETWORK_EVENT_DATA) continue;
+      EXPECT_EQ(e["id"], socket_);
+      ASSERT_EQ(e.bytes.size(), 4u);
+      ++times[Wire_ReadU32(e.bytes.data())];
+    }
+    // Everything arrived: a further 50 seconds let every resend happen.
+    quiet_rounds += times.size() == kMessages ? 1 : 0;
+    g_now += 250000;
+  }
+  EXPECT_EQ(times.size(), kMessages);
+  for (const auto& [message, count] : times) EXPECT_EQ(count, 1) << "message " << message;
 }
 
 TEST_F(ReliableUdpTest, SpoofedSendersAndASilentPeerStayCapped) {

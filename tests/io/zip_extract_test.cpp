@@ -175,4 +175,33 @@ TEST_F(ZipExtractTest, SizesPastTheBoundAreRefused) {
   EXPECT_EQ(Zip_ExtractArchiveFromMemory(bytes.data(), bytes.size() / 2, out.c_str()), 0);
 }
 
+// Entries that say they hold more than their data gives: their reads come
+// up short, which the log says once for the archive; nothing goes to the
+// standard output.
+TEST_F(ZipExtractTest, ShortReadsAreSaidOnceInTheLog) {
+  const fs::path archive = files.SavePath("short.zip");
+  MakeZip(archive, {{"a", std::string(100, 'a')}, {"b", std::string(100, 'b')}});
+  std::string bytes = FileBytes(archive);
+  // The uncompressed size of each local header (at 22) and directory entry
+  // (at 24) becomes 200.
+  for (const auto& [signature, at] : {std::pair{std::string("PK\x03\x04"), 22},
+                                      std::pair{std::string("PK\x01\x02"), 24}}) {
+    for (size_t p = bytes.find(signature); p != std::string::npos;
+         p = bytes.find(signature, p + 4)) {
+      bytes[p + at] = char(200);
+    }
+  }
+  std::ofstream(archive, std::ios::binary) << bytes;
+  const std::string out = files.SavePath("out").string();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Zip_ExtractArchive(archive.c_str(), out.c_str(), 1000), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  size_t lines = 0;
+  for (size_t p = log.text.find("read underflow detected\n"); p != std::string::npos;
+       p = log.text.find("read underflow detected\n", p + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log.text;
+}
+
 }  // namespace
