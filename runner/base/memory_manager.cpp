@@ -4,6 +4,8 @@
 // own, and the global operator new and delete routed through it all.
 #include "runner/base/memory_manager.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -576,6 +578,11 @@ uint64_t BucketBytes() {
 void EnablePools() {
   MutexGuard lock(MemoryManagerMutex());
   g_pools_enabled = true;
+  // The system heap keeps what it was given, as the pools do: a room of
+  // many instances that ends and starts again then reuses its memory
+  // instead of faulting in fresh pages for every large table it rebuilds.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 void TraceEvent(const char*, ...) {}

@@ -17,6 +17,8 @@ KKObjectBase* g_InstancePrototype = nullptr;
 
 namespace {
 
+uint32_t g_next_list_key = 0;
+
 // Instances are enumerable through their native accessors.
 constexpr uint32_t kNativeAccessorFlags = JS_PROPERTY_ENUMERABLE;
 
@@ -56,7 +58,8 @@ CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, boo
       xstart(x0),
       ystart(y0),
       xprevious(x0),
-      yprevious(y0) {
+      yprevious(y0),
+      list_key(g_next_list_key++) {
   for (int32_t& a : alarm) a = -1;
   SetObjectIndex(index, add_to_class);
   EnterObjectList();

@@ -294,6 +294,10 @@ class CInstance : public KKObjectBase {
   // The class whose instance lists hold it, if any. A kept room's instances
   // leave the lists but keep their class.
   CObjectClass* listed_class = nullptr;
+  // The order of its making: the class lists' indexes place instances by it,
+  // so that instances made one after another sit side by side there and a
+  // room emptied in that order walks its index instead of jumping about.
+  const uint32_t list_key;
   int32_t layer = -1;
   int32_t mask_index = -1;
   // The room's list of active instances.

@@ -6,7 +6,6 @@
 #include "runner/base/int_hash.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/robin_hood.h"
-#include "runner/foundation/member_map.h"
 #include "runner/instances/instance.h"
 
 namespace {
@@ -44,7 +43,7 @@ class FirstNodeIndex {
       return;
     }
     if (count_ > Threshold(capacity_)) Rebuild(capacity_ * 2);
-    Insert(Entry{node, 1, node->key, Hash_Int(node->key)});
+    Insert(Entry{node, 1, node->key, Hash(node->key)});
   }
 
   // Before the node leaves its chain.
@@ -76,10 +75,13 @@ class FirstNodeIndex {
 
  private:
   static int32_t Threshold(int32_t capacity) { return capacity / 10 * 6; }
+  // The id itself: ids are handed out in turn, so the instances of a room
+  // sit side by side and a room taken down in order walks the entries.
+  static int32_t Hash(int32_t id) { return RobinHood_StoredHash(uint32_t(id)); }
 
   int32_t Slot(int32_t id) const {
     if (entries_ == nullptr) return -1;
-    return RobinHood_Find(entries_, capacity_ - 1, Hash_Int(id), id,
+    return RobinHood_Find(entries_, capacity_ - 1, Hash(id), id,
                           [](int32_t a, int32_t b) { return a == b; });
   }
 

@@ -19,9 +19,10 @@ constexpr int32_t kFirstNodesCapacity = 16;
 
 }  // namespace
 
-// An instance's first node in one list, by the instance. The pointers of
-// instances made one after another lie a fixed stride apart: they are mixed
-// before they pick a slot.
+// An instance's first node in one list, by the instance. Its slot follows
+// the order in which instances were made, which is mostly the order in which
+// lists gain and lose them: removals then walk the entries in order rather
+// than missing the cache on each.
 struct ObjectNodeIndex {
   struct Entry {
     ObjectInstanceNode* first;
@@ -29,10 +30,7 @@ struct ObjectNodeIndex {
     int32_t hash;  // 0 = empty
   };
 
-  static int32_t Hash(const CInstance* key) {
-    return RobinHood_StoredHash((uint64_t(reinterpret_cast<uintptr_t>(key)) *
-                                 0x9E3779B97F4A7C15ull) >> 33);
-  }
+  static int32_t Hash(const CInstance* key) { return RobinHood_StoredHash(key->list_key); }
   static bool SameKey(const CInstance* a, const CInstance* b) { return a == b; }
 
   ~ObjectNodeIndex() { MM_Free(entries); }

@@ -20,7 +20,10 @@ LayerIndexMap::LayerIndexMap(int32_t capacity) { Rebuild(capacity); }
 
 LayerIndexMap::~LayerIndexMap() { MM_Free(entries_); }
 
+// An empty map answers without touching its entries, which may be many
+// and cold.
 void* LayerIndexMap::Find(int32_t key) const {
+  if (count_ == 0) return nullptr;
   const int32_t index = RobinHood_Find(entries_, mask_, Hash_Int(key), key, kSameKey);
   return index >= 0 ? entries_[index].value : nullptr;
 }
@@ -31,6 +34,7 @@ void LayerIndexMap::Insert(int32_t key, void* value) {
 }
 
 void LayerIndexMap::Remove(int32_t key) {
+  if (count_ == 0) return;
   const int32_t index = RobinHood_Find(entries_, mask_, Hash_Int(key), key, kSameKey);
   if (index < 0) return;
   RobinHood_RemoveAt(entries_, mask_, index);

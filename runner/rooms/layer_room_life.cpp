@@ -283,8 +283,32 @@ void LayerManager_EndRoomLayers(CRoom* room) {
   LayerScript_ForgetInstance();
 }
 
+namespace {
+
+bool AnyElementResolved(const CRoom* room) {
+  for (const CLayer* layer = room->layers.head; layer != nullptr; layer = layer->next) {
+    for (const CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
+      if (e->resolved) return true;
+    }
+  }
+  return false;
+}
+
+void ForgetAllElements(CRoom* room) {
+  room->element_map.Clear();
+  room->instance_element_map.Clear();
+  room->last_element = nullptr;
+}
+
+}  // namespace
+
 void LayerManager_RemoveAllLayers(CRoom* room) {
   if (room == nullptr) return;
+  // Elements whose state is released (room end releases them all) leave
+  // without calling out to anything that looks them up, so their index can
+  // go first in one sweep: a room of many elements then ends without a
+  // scattered lookup per element.
+  if (!AnyElementResolved(room)) ForgetAllElements(room);
   while (CLayer* layer = room->layers.head) {
     while (CLayerElement* e = layer->elements.head) {
       LayerManager_RemoveElement(room, layer, e, false);
@@ -293,9 +317,7 @@ void LayerManager_RemoveAllLayers(CRoom* room) {
     LayerManager_FreeLayer(layer);
   }
   room->layer_map.Clear();
-  room->element_map.Clear();
-  room->instance_element_map.Clear();
-  room->last_element = nullptr;
+  ForgetAllElements(room);
 }
 
 void LayerManager_CopyRoomLayers(CRoom* room, const CRoom* source) {

@@ -381,3 +381,42 @@ TEST_F(LayerTest, PoolsGrowByDoublingSteps) {
 }
 
 }  // namespace
+
+// Taking every layer down, with the elements' states released first (as
+// room end does) or still held: every element goes back to its pool, none
+// is found by its id any more, and no instance is left on a layer.
+TEST_F(LayerTest, RemovingAllLayersEmptiesTheIndexEitherWay) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released first" : "still held");
+    const int32_t free_before = LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE);
+    CLayer* layer = LayerManager_CreateLayer(&room, 0, "Instances");
+    std::vector<CInstance*> instances;
+    std::vector<int32_t> element_ids;
+    for (int32_t k = 0; k < 300; ++k) {
+      CInstance* i = room.AddInstanceOnLayer(0, 0, layer, 1);
+      instances.push_back(i);
+      element_ids.push_back(layer->elements.tail->id);
+    }
+    const int32_t sprite = LayerManager_AddElement(
+        &room, layer, LayerManager_NewElement(LAYER_ELEMENT_SPRITE), false);
+    if (released) LayerManager_EndRoomLayers(&room);
+
+    LayerManager_RemoveAllLayers(&room);
+    EXPECT_EQ(room.layers.count, 0);
+    EXPECT_EQ(room.element_map.Count(), 0);
+    EXPECT_EQ(room.instance_element_map.Count(), 0);
+    EXPECT_EQ(LayerManager_GetElementById(&room, sprite, nullptr), nullptr);
+    for (int32_t id : element_ids) ASSERT_EQ(LayerManager_GetElementById(&room, id, nullptr), nullptr);
+    for (CInstance* i : instances) {
+      ASSERT_EQ(i->instance_flags & INSTANCE_FLAG_ON_LAYER, 0u);
+      ASSERT_EQ(i->layer, -1);
+    }
+    // The first round grows the pool; the second finds it large enough.
+    if (released) {
+      EXPECT_GE(LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE), 300);
+    } else {
+      EXPECT_EQ(LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE), free_before);
+    }
+    room.DestroyActiveInstances();
+  }
+}
