@@ -58,9 +58,14 @@ void Start(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker, int32_t waiting_s
   if (!LoadSave_StartHttpThread(request, worker)) request->state = waiting_state;
 }
 
-// The block to capacity bytes; the new bytes are zero.
+// The block to capacity bytes, the received ones kept. The rest is left
+// as it comes: bytes are only ever read below the received count, and
+// clearing a block that the body is about to fill would write it twice.
 void GrowBlock(HTTP_REQ_CONTEXT* request, int64_t capacity) {
-  request->data = static_cast<uint8_t*>(MM_ReAlloc(request->data, uint64_t(capacity)));
+  auto* grown = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(capacity)));
+  if (request->received > 0) std::memcpy(grown, request->data, size_t(request->received));
+  MM_Free(request->data);
+  request->data = grown;
   request->capacity = int32_t(capacity);
 }
 
