@@ -24,6 +24,7 @@
 #include "bench/support/bench_smoke.h"
 #include "runner/app/builtin_registration.h"
 #include "runner/app/global_objects.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/script/code_function.h"
@@ -65,6 +66,8 @@ double Timed(benchmark::State& state, Work&& work) {
 // the container of permanent objects (the prototypes) as its member.
 void StandardObjects() {
   static const bool made = [] {
+    // Small blocks come from the size-class pools, as in a running game.
+    MemoryManager::EnablePools();
     // No collector thread runs here: collections free on this thread.
     GC_SetThreadedFreeing(false);
     g_GameHeaderFlags.object_runtime = true;
