@@ -4,8 +4,10 @@
 // (bench/array_sort.lua, run by lua5.4); String.prototype.replace of /a/g
 // over a megabyte beside a bare pcre_exec loop and std::regex_replace;
 // String.prototype.indexOf on a megabyte beside std::u16string_view::find;
-// the global object set-up beside the builtin table's registration. Each
-// runner benchmark prints its time over its baseline's as a counter.
+// the global object set-up beside the builtin table's registration; a
+// String object of 4,000 and of 40,000 characters made by new String, its
+// time per character at both sizes. Each runner benchmark prints its time
+// over its baseline's as a counter.
 #include <benchmark/benchmark.h>
 #include <pcre.h>
 
@@ -22,6 +24,7 @@
 #include "bench/support/bench_smoke.h"
 #include "runner/app/builtin_registration.h"
 #include "runner/app/global_objects.h"
+#include "runner/base/memory_manager.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/script/code_function.h"
@@ -41,6 +44,7 @@ double g_pcre_loop_ns = 0;
 double g_u16_find_ns = 0;
 double g_registration_ns = 0;
 double g_default_sort_ns = 0;
+double g_replace_ns = 0;
 
 double MeanNs(const benchmark::State& state, double total_ns) {
   return state.iterations() > 0 ? total_ns / double(state.iterations()) : 0;
@@ -62,6 +66,8 @@ double Timed(benchmark::State& state, Work&& work) {
 // the container of permanent objects (the prototypes) as its member.
 void StandardObjects() {
   static const bool made = [] {
+    // Small blocks come from the size-class pools, as in a running game.
+    MemoryManager::EnablePools();
     // No collector thread runs here: collections free on this thread.
     GC_SetThreadedFreeing(false);
     g_GameHeaderFlags.object_runtime = true;
@@ -241,9 +247,31 @@ void BM_StringReplaceGlobal(benchmark::State& state) {
     if (RValue_Kind(&replaced) != KIND_STRING) state.SkipWithError("replace gave no string");
     RValue_Free(&replaced);
   }
-  if (g_pcre_loop_ns > 0) state.counters["over_pcre_loop"] = MeanNs(state, total_ns) / g_pcre_loop_ns;
+  g_replace_ns = MeanNs(state, total_ns);
+  if (g_pcre_loop_ns > 0) state.counters["over_pcre_loop"] = g_replace_ns / g_pcre_loop_ns;
+  state.counters["ns_per_match"] = g_replace_ns / double(kTextSize / 10);
 }
 BENCHMARK(BM_StringReplaceGlobal)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Python's re.sub over the same text, the mean of as many runs (the script
+// beside this program, as the Lua one).
+void BM_StringReplaceGlobal_Python(benchmark::State& state) {
+  const std::filesystem::path script =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "regex_replace.py";
+  const std::string command =
+      "python3 '" + script.string() + "' " + std::to_string(state.max_iterations);
+  FILE* python = popen(command.c_str(), "r");
+  double python_ms = 0;
+  const bool read = python != nullptr && std::fscanf(python, "%lf", &python_ms) == 1;
+  const bool ended = python != nullptr && pclose(python) == 0;
+  if (!read || !ended) {
+    state.SkipWithError("python3 did not run the script (scripts/setup installs it)");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(python_ms / 1000.0);
+  if (g_replace_ns > 0) state.counters["runner_over_python"] = g_replace_ns / (python_ms * 1e6);
+}
+BENCHMARK(BM_StringReplaceGlobal_Python)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_U16StringViewFind(benchmark::State& state) {
   const std::string text = LongText();
@@ -275,6 +303,25 @@ void BM_StringIndexOf(benchmark::State& state) {
   if (g_u16_find_ns > 0) state.counters["over_u16_find"] = MeanNs(state, total_ns) / g_u16_find_ns;
 }
 BENCHMARK(BM_StringIndexOf)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// new String of a text of that many characters; the object is dropped and
+// collected outside the timing.
+void BM_NewString(benchmark::State& state) {
+  StandardObjects();
+  const auto length = size_t(state.range(0));
+  const std::string text(length, 'x');
+  KKObjectBase* constructor = GlobalMember("String");
+  double total_ns = 0;
+  for (auto _ : state) {
+    GC_CollectCore(4, 0, true);
+    RValue made = Undefined();
+    total_ns += Timed(state, [&] { made = Construct(constructor, {String(text.c_str())}); });
+    if (RValue_Kind(&made) != KIND_OBJECT) state.SkipWithError("new String made no object");
+    RValue_Free(&made);
+  }
+  state.counters["ns_per_character"] = MeanNs(state, total_ns) / double(length);
+}
+BENCHMARK(BM_NewString)->Arg(4000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BuiltinRegistration(benchmark::State& state) {
   double total_ns = 0;

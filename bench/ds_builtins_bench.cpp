@@ -112,6 +112,28 @@ void BM_ListRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ListRows);
 
+void BM_ListRowsCleared(benchmark::State& state) {
+  const int32_t add = Row("ds_list_add");
+  const int32_t find = Row("ds_list_find_value");
+  const int32_t clear = Row("ds_list_clear");
+  RValue args[4];
+  RValue_SetReal(&args[0], DsList_Create());
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kItems; ++i) {
+      RValue_SetReal(&args[1], i);
+      Call(add, args, 2);
+    }
+    for (int32_t i = 0; i < kItems; ++i) {
+      RValue_SetReal(&args[1], i);
+      Call(find, args, 2);
+    }
+    Call(clear, args, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * kItems * 2);
+  DS_FreeAll();
+}
+BENCHMARK(BM_ListRowsCleared);
+
 void BM_ListVector(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<RValue> items;

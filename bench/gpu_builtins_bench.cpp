@@ -11,6 +11,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_entry.h"
+#include "runner/foundation/array.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
@@ -51,6 +52,17 @@ void CallRow(int32_t row, int32_t argc, RValue** args, RValue* result) {
   RValue_Free(result);
 }
 
+// The arrays the calls made are collected every 256 calls, outside the
+// timing, as a game's frames collect theirs: without it every call would
+// take fresh pool pages, and their filling and first touch would be most
+// of what is measured.
+void CollectNowAndThen(benchmark::State& state, int64_t* count) {
+  if (++*count % 256 != 0) return;
+  state.PauseTiming();
+  GC_CollectCore(4, 0, true);
+  state.ResumeTiming();
+}
+
 RValue NewMatrix(float seed) {
   double m[16];
   for (int32_t i = 0; i < 16; ++i) m[i] = seed + i;
@@ -64,10 +76,20 @@ void BM_MatrixMultiply_Builtin(benchmark::State& state) {
   Rows rows;
   const int32_t row = Rows::Row("matrix_multiply");
   RValue a = NewMatrix(1.0f), b = NewMatrix(2.0f);
+  // The arguments outlive the collections as roots.
+  GCGeneration& oldest = g_GCGenerations[GC_GENERATION_COUNT - 1];
+  oldest.AddToSet(a.arr);
+  oldest.AddToSet(b.arr);
   RValue* args[] = {&a, &b};
   RValue result;
   RValue_SetUndefined(&result);
-  for (auto _ : state) CallRow(row, 2, args, &result);
+  int64_t count = 0;
+  for (auto _ : state) {
+    CallRow(row, 2, args, &result);
+    CollectNowAndThen(state, &count);
+  }
+  oldest.RemoveFromSet(a.arr);
+  oldest.RemoveFromSet(b.arr);
   RValue_Free(&a);
   RValue_Free(&b);
   GC_CollectCore(4, 0, true);
@@ -95,9 +117,11 @@ void BM_MatrixMultiply_ResultArrayOnly(benchmark::State& state) {
   double m[16] = {};
   RValue result;
   RValue_SetUndefined(&result);
+  int64_t count = 0;
   for (auto _ : state) {
     RValue_SetRealArray(&result, 16, m);
     RValue_Free(&result);
+    CollectNowAndThen(state, &count);
   }
   GC_CollectCore(4, 0, true);
 }

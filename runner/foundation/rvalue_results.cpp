@@ -20,11 +20,14 @@ void NewArray(RValue* result) {
 
 void RValue_SetRealArray(RValue* result, int32_t n, const double* values) {
   NewArray(result);
-  for (int32_t i = n - 1; i >= 0; --i) {
-    RValue item;
-    RValue_SetReal(&item, values[i]);
-    Array_SetElement(result, &item, nullptr, i);
-  }
+  if (n <= 0) return;
+  RValue item;
+  RValue_SetReal(&item, values[n - 1]);
+  Array_SetElement(result, &item, nullptr, n - 1);
+  // The other items of the new array are the number 0 and a number holds
+  // nothing: they are written in place, with no release and no owner.
+  RValue* items = result->arr->items;
+  for (int32_t i = 0; i < n - 1; ++i) RValue_SetReal(&items[i], values[i]);
 }
 
 void RValue_SetMixedArray(RValue* result, int32_t n, const double* reals,

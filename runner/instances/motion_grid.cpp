@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_grid.h"
@@ -178,10 +179,10 @@ bool CGrid::Path(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int
   }
 
   if (found) {
-    path->Clear();
-    path->SetKind(0);
-    path->SetClosed(false);
-    path->AddPoint(float(xgoal), float(ygoal), 100.0f);
+    // The route is walked from the goal and handed to the path in one go:
+    // point by point, the path would interpolate itself again each time.
+    std::vector<PathPoint> route;
+    route.push_back({float(xgoal), float(ygoal), 100.0f});
     int32_t c = gc, r = gr;
     bool moved = true;
     while (moved && c * rows + r != start) {
@@ -198,11 +199,15 @@ bool CGrid::Path(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int
         moved = true;
       }
       if (!moved || c * rows + r == start) break;
-      path->AddPoint(float(left + int64_t(c) * cell_width + cell_width / 2),
-                     float(top + int64_t(r) * cell_height + cell_height / 2), 100.0f);
+      route.push_back({float(left + int64_t(c) * cell_width + cell_width / 2),
+                       float(top + int64_t(r) * cell_height + cell_height / 2), 100.0f});
     }
-    path->AddPoint(float(xstart), float(ystart), 100.0f);
-    path->Reverse();
+    route.push_back({float(xstart), float(ystart), 100.0f});
+    std::reverse(route.begin(), route.end());
+    path->Clear();
+    path->SetKind(0);
+    path->SetClosed(false);
+    path->AppendPoints(route.data(), int32_t(route.size()));
   }
   for (int32_t k = 0; k < cell_count; ++k) {
     if (cells[k] > 0) cells[k] = 0;

@@ -89,8 +89,18 @@ void CPath::Append(const CPath* other) {
   if (other == nullptr || other->point_count_ == 0) return;
   const int32_t combined = point_count_ + other->point_count_;
   if (combined > point_capacity_) ReserveControlPoints(combined);
+  // other may be this path: its points are read after the storage moved.
   std::memcpy(points_ + point_count_, other->points_,
               uint64_t(other->point_count_) * sizeof(PathPoint));
+  point_count_ = combined;
+  Compute();
+}
+
+void CPath::AppendPoints(const PathPoint* points, int32_t count) {
+  if (count <= 0) return;
+  const int32_t combined = point_count_ + count;
+  if (combined > point_capacity_) ReserveControlPoints(combined);
+  std::memcpy(points_ + point_count_, points, uint64_t(count) * sizeof(PathPoint));
   point_count_ = combined;
   Compute();
 }

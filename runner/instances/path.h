@@ -45,6 +45,9 @@ class CPath {
   void Clear();
   // Appends copies of other's control points (nothing for null or none).
   void Append(const CPath* other);
+  // Appends the points (never this path's own), interpolating once for all
+  // of them.
+  void AppendPoints(const PathPoint* points, int32_t count);
   // Kind, closedness, precision and control points of the source.
   void Assign(const CPath* source);
 

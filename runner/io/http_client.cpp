@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <system_error>
 #include <thread>
 
@@ -59,18 +58,34 @@ void Start(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker, int32_t waiting_s
   if (!LoadSave_StartHttpThread(request, worker)) request->state = waiting_state;
 }
 
+// The block to capacity bytes, the received ones kept. The rest is left
+// as it comes: bytes are only ever read below the received count, and
+// clearing a block that the body is about to fill would write it twice.
+void GrowBlock(HTTP_REQ_CONTEXT* request, int64_t capacity) {
+  auto* grown = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(capacity)));
+  if (request->received > 0) std::memcpy(grown, request->data, size_t(request->received));
+  MM_Free(request->data);
+  request->data = grown;
+  request->capacity = int32_t(capacity);
+}
+
 void OnResponse(void* user, int32_t status, const char* headers, size_t length,
                 int64_t content_length) {
   auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(user);
   request->http_status = status;
   request->SetResponseHeaders(headers, length);
   Request_Store(request->state, REQUEST_RECEIVING);
+  // The block takes the announced body and its terminator at once, but a
+  // length a server announces commits no more than HTTP_PRESIZE_LIMIT
+  // before the bytes arrive; past that it grows as they do.
+  if (content_length >= request->capacity && content_length < HTTP_PRESIZE_LIMIT) {
+    GrowBlock(request, content_length + 1);
+  }
   if (content_length > INT32_MAX) content_length = INT32_MAX;
   Request_Store(request->content_length, int32_t(content_length));
 }
 
-// The block grows by half as bytes arrive, never ahead of them: a length a
-// server announces is no reason to allocate.
+// The block grows by half as bytes arrive.
 bool OnBody(void* user, const uint8_t* bytes, size_t count) {
   auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(user);
   const int32_t received = request->received;
@@ -84,8 +99,7 @@ bool OnBody(void* user, const uint8_t* bytes, size_t count) {
     int64_t grown = int64_t(request->capacity) * 3 / 2;
     if (grown < int64_t(received) + n) grown = int64_t(received) + n;
     if (grown > HTTP_BODY_LIMIT) grown = HTTP_BODY_LIMIT;
-    request->data = static_cast<uint8_t*>(MM_ReAlloc(request->data, uint64_t(grown)));
-    request->capacity = int32_t(grown);
+    GrowBlock(request, grown);
   }
   std::memcpy(request->data + received, bytes, count);
   Request_Store(request->received, received + n);
@@ -274,9 +288,13 @@ void Http_LogError(const char* message, const char* operation) {
 }
 
 int32_t Http_OnTextResult(HTTP_REQ_CONTEXT* context, void* /*user_data*/, int32_t* map) {
-  const std::string text(reinterpret_cast<const char*>(context->data), size_t(context->received));
+  // The worker has ended: the received bytes get their zero byte in the
+  // block itself, and the map's string is the one copy of them.
+  if (context->received >= context->capacity) GrowBlock(context, int64_t(context->received) + 1);
+  context->data[context->received] = 0;
+  const char* text = reinterpret_cast<const char*>(context->data);
   *map = DsMap_CreateWithPairs(6, "id", double(context->id), nullptr, "url", 0.0, context->url,
-                               "result", 0.0, text.c_str(), "http_status",
+                               "result", 0.0, text, "http_status",
                                double(context->http_status), nullptr, "response_headers",
                                double(context->map_id), nullptr, "status",
                                context->received > 0 ? 0.0 : -1.0, nullptr);

@@ -14,6 +14,10 @@ constexpr int32_t HTTP_DATA_CAPACITY = 131072;
 // A larger body fails its request with nothing received (received counts
 // are int32, and a server's word is not taken for any size).
 constexpr int32_t HTTP_BODY_LIMIT = int32_t(1) << 28;
+// The most a body's announced length makes the receive block take before
+// its bytes arrive (eight lying servers can hold no more than eight times
+// this).
+constexpr int32_t HTTP_PRESIZE_LIMIT = int32_t(1) << 22;
 constexpr int32_t HTTP_EVENT = 62;
 
 // A request whose transfer runs over the platform's HTTP layer.

@@ -642,8 +642,11 @@ void JS_RegExp_Replace(RValue& result, KKObjectBase* regexp, const RValue* subje
     out = s;
   } else {
     // The builder frees the records' texts and entries.
-    std::vector<JSMatchRecord> handed = matches;
-    matches.clear();
+    std::vector<JSMatchRecord> handed;
+    handed.swap(matches);
+    // A replacement is mostly about the subject's length: one block for it
+    // instead of a regrowth (fresh, cleared memory) at every doubling.
+    out.reserve(size_t(length));
     JS_RegExp_BuildReplacement(&out, is_function, is_function ? replacement : &text.value, subject,
                                0, handed.data(), int32_t(handed.size()));
   }

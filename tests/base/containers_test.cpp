@@ -90,6 +90,32 @@ TEST(cARRAY_CLASS, AddFillsTheFirstNullSlotBeforeAppending) {
   names.SetLength(0);  // releases the texts (LeakSanitizer checks)
 }
 
+// Add remembers how far the slots are filled: every way of opening a hole
+// below that point makes Add find it again.
+TEST(cARRAY_CLASS, AddFindsTheLowestHoleAfterEveryChange) {
+  cARRAY_CLASS<char> names(8, 8);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(names.Add(Text("a")), i);
+  names.SetLength(6);  // slots 4 and 5 are holes
+  EXPECT_EQ(names.Add(Text("b")), 4);
+  MM_Free(names.Get(1));
+  names.Set(1, nullptr);
+  EXPECT_EQ(names.Add(Text("c")), 1);
+  EXPECT_EQ(names.Add(Text("d")), 5);
+  EXPECT_EQ(names.Add(Text("e")), 6);
+  MM_Free(names.Get(2));
+  names.Set(2, nullptr);
+  MM_Free(names.Get(0));
+  names.Set(0, nullptr);
+  EXPECT_EQ(names.Add(Text("f")), 0);
+  EXPECT_EQ(names.Add(Text("g")), 2);
+  names.SetLength(2);
+  names.SetLength(4);  // slots 2 and 3 are holes again
+  EXPECT_EQ(names.Add(Text("h")), 2);
+  EXPECT_STREQ(names.Get(2), "h");
+  EXPECT_EQ(names.Length(), 4);
+  names.SetLength(0);
+}
+
 TEST(cARRAY_CLASS, GrowsByItsStepAndSetLengthReleasesWhatItDrops) {
   cARRAY_CLASS<std::string> items(2, 3);
   for (int i = 0; i < 3; ++i) items.Add(new std::string(40, char('a' + i)));

@@ -31,6 +31,18 @@ TEST_F(RValueResultsTest, MixedArraysTakeTheTextWhereThereIsOne) {
   EXPECT_EQ(result.value.arr->length, 0);
 }
 
+TEST_F(RValueResultsTest, RealArraysHoldEveryNumberInOrder) {
+  const double reals[4] = {1.5, -2, 0, 1e300};
+  ValueGuard result;
+  RValue_SetRealArray(&result.value, 4, reals);
+  ASSERT_EQ(RValue_Kind(&result.value), KIND_ARRAY);
+  ASSERT_EQ(result.value.arr->length, 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(RValue_Kind(&result.value.arr->items[i]), KIND_NUMBER) << i;
+    EXPECT_EQ(result.value.arr->items[i].real, reals[i]) << i;
+  }
+}
+
 TEST_F(RValueResultsTest, NewTextsGrowPastTheirFirstBuffer) {
   struct Case {
     RValue value;

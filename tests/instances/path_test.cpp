@@ -162,6 +162,27 @@ TEST(PathTest, EditingKeepsTheInterpolationInStep) {
   EXPECT_EQ(copy.GetLength(), 0.0f);
 }
 
+TEST(PathTest, AppendingPointsAtOnceMatchesAddingThemOneByOne) {
+  const std::vector<XY> at = {{0, 0}, {40, 0}, {40, 30}, {0, 30}, {10, 10}};
+  for (const int32_t kind : {PATH_KIND_STRAIGHT, PATH_KIND_SMOOTH}) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(std::to_string(kind) + (closed ? " closed" : " open"));
+      CPath one_by_one, at_once;
+      Build(&one_by_one, kind, closed, 3, {{7, 7}});
+      Build(&at_once, kind, closed, 3, {{7, 7}});
+      for (const XY& p : at) one_by_one.AddPoint(p.x, p.y, 50.0f);
+      std::vector<PathPoint> points;
+      for (const XY& p : at) points.push_back({p.x, p.y, 50.0f});
+      at_once.AppendPoints(points.data(), int32_t(points.size()));
+      at_once.AppendPoints(nullptr, 0);
+      ASSERT_EQ(at_once.GetPointCount(), 6);
+      EXPECT_EQ(at_once.GetPoint(5).speed, 50.0f);
+      EXPECT_EQ(Interpolated(at_once), Interpolated(one_by_one));
+      EXPECT_FLOAT_EQ(at_once.GetLength(), one_by_one.GetLength());
+    }
+  }
+}
+
 TEST(PathTest, TransformsAboutTheCentre) {
   auto make = [](CPath* path) {
     path->SetClosed(false);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -226,6 +227,38 @@ TEST_F(HttpClientTest, TextResultsCarryStatusBodyAndTheFinalResponsesHeaders) {
   }
   // The request's own header map went with it.
   EXPECT_EQ(DsMap_Get(std::stoi(g_events.back().pairs.at("response_headers"))), nullptr);
+}
+
+// Bodies past the first receive block, with their length announced (the
+// block is sized for it, up to a limit) or not (it grows as bytes come),
+// one filling the block to its last byte: every byte reaches the result.
+TEST_F(HttpClientTest, LongBodiesArriveWhole) {
+  std::string body;
+  for (size_t i = 0; body.size() < (size_t(5) << 20); ++i) body += char('a' + i % 23);
+  const auto chunked = [](const std::string& text) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", text.size());
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+           std::string(size) + "\r\n" + text + "\r\n0\r\n\r\n";
+  };
+  const struct {
+    const char* path;
+    std::string response;
+    size_t length;
+  } cases[] = {
+      {"/announced", LocalHttpServer::Response(200, body.substr(0, 300000)), 300000},
+      {"/past-the-limit", LocalHttpServer::Response(200, body), body.size()},
+      {"/unannounced", chunked(body.substr(0, 300000)), 300000},
+      {"/block-sized", chunked(body.substr(0, size_t(HTTP_DATA_CAPACITY))),
+       size_t(HTTP_DATA_CAPACITY)},
+  };
+  for (const auto& c : cases) {
+    g_events.clear();
+    server.Answer(c.path, c.response);
+    const Event event = Only(Call("http_get", {String(server.Url(c.path).c_str())}));
+    EXPECT_EQ(event.pairs.at("status"), "0") << c.path;
+    EXPECT_TRUE(event.pairs.at("result") == body.substr(0, c.length)) << c.path;
+  }
 }
 
 // A chunked body: progress events, one per frame, with no known length and
