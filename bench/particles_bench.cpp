@@ -239,11 +239,14 @@ function love.load()
   system:setParticleLifetime(1000, 1000)
   system:setPosition(640, 360)
   system:setEmissionArea("uniform", 640, 360)
-  system:setSpeed(1, 3)
+  -- Ours move 1 to 3 pixels and fall 0.1 faster a frame, at 60 frames a
+  -- second; each takes a size from 0.2 to 0.4.
+  system:setSpeed(60, 180)
   system:setDirection(0)
   system:setSpread(2 * math.pi)
-  system:setLinearAcceleration(0, 0.1)
+  system:setLinearAcceleration(0, 360, 0, 360)
   system:setSizes(0.2, 0.4)
+  system:setSizeVariation(1)
   system:setColors(1, 1, 1, 1, 1, 1, 1, 0)
   system:emit(count)
 end

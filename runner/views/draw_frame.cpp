@@ -398,6 +398,7 @@ void View_DrawFrame() {
   // Drawing the surface would change what the window holds: the surface
   // takes the room from the window first.
   const bool bypassed = to_window && copies;
+  pass.app_bypassed = bypassed;
   if (to_window && !copies) {
     const CSurface* s = Surface_Find(g_ApplicationSurface);
     GR_D3D_CopyBackBufferInto(GR_Texture_GetD3DTexture(s->texture));
@@ -413,7 +414,6 @@ void View_DrawFrame() {
   pass.port_scale_x = sx;
   pass.port_scale_y = sy;
   if (newer) Layer_SetCurrentDrawDepth(0.0f);
-  pass.app_bypassed = bypassed;
   if (pass.app_draw_enabled && in_use && !bypassed) {
     DrawAppSurface(g_ApplicationSurface, 0.0f, 0.0f, float(window.right), float(window.bottom),
                    g_D3DDisplay.keep_aspect, true, copies);
