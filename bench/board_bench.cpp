@@ -5,7 +5,8 @@
 //   LÖVE 11.4 program (Debian's love, no dependency of the build) drawing
 //   the same board from the same texture page, both on one private Xvfb
 //   display with software OpenGL, vsync off, a 968 x 600 window showing the
-//   room twice its size; counter love_over_runner on the LÖVE row.
+//   room twice its size; counters love_over_runner (whole process) and
+//   runner_over_love_thread (the drawing thread alone) on the LÖVE row.
 // - obj_game's Create on the Big board (400 cells, 20 bees, the debug lines
 //   to the output file) against plain C++ of the same rules over the same
 //   seeded generator, writing the same lines to a file; counter
@@ -22,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +52,12 @@ namespace fs = std::filesystem;
 
 const int32_t kWarmFrames = int32_t(BenchSmoke_Pick(200, 2)), kFrames = int32_t(BenchSmoke_Pick(2000, 20));
 
-double g_runner_frame_us = 0, g_runner_create_us = 0, g_begin_step_us = 0;
+double g_runner_frame_us = 0, g_runner_thread_us = 0, g_runner_create_us = 0,
+       g_begin_step_us = 0;
 
-double CpuSeconds() {
+double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -64,30 +67,34 @@ fs::path Folder(const char* name) {
   return folder;
 }
 
-// The body in a child process, whose figure comes back through a pipe.
+// Two figures of a run; the second may stay 0.
+using Figures = std::array<double, 2>;
+
+// The body in a child process, whose figures come back through a pipe.
 // 0 when the child failed.
-double InChild(const std::function<double()>& body) {
+Figures InChild(const std::function<Figures()>& body) {
   int fds[2];
-  if (pipe(fds) != 0) return 0;
+  if (pipe(fds) != 0) return {};
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const double figure = body();
-    (void)!write(fds[1], &figure, sizeof figure);
+    const Figures figures = body();
+    (void)!write(fds[1], figures.data(), sizeof figures);
     _exit(0);
   }
   close(fds[1]);
-  double figure = 0;
-  if (pid < 0 || read(fds[0], &figure, sizeof figure) != sizeof figure) figure = 0;
+  Figures figures = {};
+  if (pid < 0 || read(fds[0], figures.data(), sizeof figures) != sizeof figures) figures = {};
   close(fds[0]);
   int status = 0;
   if (pid > 0) waitpid(pid, &status, 0);
-  return figure;
+  return figures;
 }
 
-// Runs the played game until the script ends it; the script's figure.
-double PlayInChild(const char* size, const std::function<void(int32_t, double*)>& script) {
+// Runs the played game until the script ends it; the script's figures
+// (it writes the first and may write the second after it).
+Figures PlayInChild(const char* size, const std::function<void(int32_t, double*)>& script) {
   return InChild([&] {
     // game_test::Play installs the runner's services as the game's program
     // does (App_InstallServices).
@@ -96,12 +103,12 @@ double PlayInChild(const char* size, const std::function<void(int32_t, double*)>
     game_test::StandIns({"audio_play_sound", "randomize"});
     game_test::StandInRows({kRow_obj_init_Create_0, kRow_jsons_save_encrypted});
     game_test::g_fakes.size = size;
-    double figure = 0;
-    game_test::g_fakes.script = [&](int32_t frame) { script(frame, &figure); };
+    Figures figures = {};
+    game_test::g_fakes.script = [&](int32_t frame) { script(frame, figures.data()); };
     std::string log;
-    if (game_test::Play(folder.string(), &log) != 0) figure = 0;
+    if (game_test::Play(folder.string(), &log) != 0) figures = {};
     fs::remove_all(folder);
-    return figure;
+    return figures;
   });
 }
 
@@ -114,22 +121,28 @@ void BM_BoardFrame_Runner(benchmark::State& state) {
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   for (auto _ : state) {
-    double start = 0;
-    const double per_frame = PlayInChild("Med", [&](int32_t frame, double* figure) {
-      if (frame == kWarmFrames) start = CpuSeconds();
+    double start = 0, thread_start = 0;
+    const Figures per_frame = PlayInChild("Med", [&](int32_t frame, double* figures) {
+      if (frame == kWarmFrames) {
+        start = CpuSeconds();
+        thread_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+      }
       if (frame == kWarmFrames + kFrames) {
-        *figure = (CpuSeconds() - start) / kFrames;
+        figures[0] = (CpuSeconds() - start) / kFrames;
+        figures[1] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / kFrames;
         Command_GameEnd();
       }
     });
-    if (per_frame <= 0) {
+    if (per_frame[0] <= 0) {
       state.SkipWithError("the game did not run its frames");
       break;
     }
-    state.SetIterationTime(per_frame);
-    g_runner_frame_us = per_frame * 1e6;
+    state.SetIterationTime(per_frame[0]);
+    g_runner_frame_us = per_frame[0] * 1e6;
+    g_runner_thread_us = per_frame[1] * 1e6;
   }
   state.counters["cpu_us_per_frame"] = g_runner_frame_us;
+  state.counters["thread_us_per_frame"] = g_runner_thread_us;
   unsetenv("SDL_VIDEODRIVER");
 }
 
@@ -157,7 +170,13 @@ std::string LoveMain(const datafile::PackedPage& page,
   return "local entries = {\n" + entries + R"(}
 local out = arg[2]
 local page, quads, cells, hovering = nil, {}, {}, nil
-local frame, start = 0, 0
+local frame, start, thread_start = 0, 0, 0
+local function thread_cpu()
+  local f = io.open("/proc/thread-self/schedstat")
+  local ns = f:read("*n")
+  f:close()
+  return ns * 1e-9
+end
 function love.load()
   page = love.graphics.newImage("page.png")
   local pw, ph = page:getDimensions()
@@ -220,10 +239,11 @@ function love.draw()
   end
   love.graphics.pop()
   frame = frame + 1
-  if frame == )" + std::to_string(kWarmFrames) + R"( then start = os.clock() end
+  if frame == )" + std::to_string(kWarmFrames) + R"( then start, thread_start = os.clock(), thread_cpu() end
   if frame == )" + std::to_string(kWarmFrames + kFrames) + R"( then
     local f = io.open(out, "w")
-    f:write(string.format("%.9f", (os.clock() - start) / )" + std::to_string(kFrames) + R"())
+    f:write(string.format("%.9f %.9f", (os.clock() - start) / )" + std::to_string(kFrames) + R"(,
+      (thread_cpu() - thread_start) / )" + std::to_string(kFrames) + R"())
     f:close()
     love.event.quit()
   end
@@ -253,7 +273,7 @@ void BM_BoardFrame_Love(benchmark::State& state) {
                                       "  t.window.height = 600\n  t.window.vsync = 0\n"
                                       "  t.modules.audio = false\n  t.modules.sound = false\nend\n";
   const std::string result = (game / "result.txt").string();
-  double per_frame = 0;
+  double per_frame = 0, thread_per_frame = 0;
   for (auto _ : state) {
     fs::remove(result);
     const std::string display = "DISPLAY=" + server.display();
@@ -275,14 +295,18 @@ void BM_BoardFrame_Love(benchmark::State& state) {
     int status = 0;
     if (spawned) waitpid(pid, &status, 0);
     std::ifstream in(result);
-    if (!spawned || !(in >> per_frame) || per_frame <= 0) {
+    if (!spawned || !(in >> per_frame >> thread_per_frame) || per_frame <= 0) {
       state.SkipWithError("love did not report its frames");
       break;
     }
     state.SetIterationTime(per_frame);
   }
   state.counters["cpu_us_per_frame"] = per_frame * 1e6;
+  state.counters["thread_us_per_frame"] = thread_per_frame * 1e6;
   if (g_runner_frame_us > 0) state.counters["love_over_runner"] = per_frame * 1e6 / g_runner_frame_us;
+  if (g_runner_thread_us > 0 && thread_per_frame > 0) {
+    state.counters["runner_over_love_thread"] = g_runner_thread_us / (thread_per_frame * 1e6);
+  }
   fs::remove_all(game);
 }
 
@@ -302,7 +326,7 @@ void BM_GameCreateBig_Runner(benchmark::State& state) {
       }
       *figure = (CpuSeconds() - start) / kCreates;
       Command_GameEnd();
-    });
+    })[0];
     if (per_create <= 0) {
       state.SkipWithError("the game did not run");
       break;
@@ -415,7 +439,7 @@ double BeginStepInChild(CompiledScriptFunction step) {
     }
     *figure = (CpuSeconds() - start) / kSteps;
     Command_GameEnd();
-  });
+  })[0];
   unsetenv("SDL_VIDEODRIVER");
   return per_step;
 }

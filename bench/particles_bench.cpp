@@ -5,15 +5,26 @@
 // batch in the same frame (the baseline: compare bench/gpu_quads_bench,
 // the device alone). The LOVE row runs LOVE 11.4's ParticleSystem with the
 // same count when love is installed and gives the ratio of the two updates.
+// The update-and-draw LOVE row draws the same system into a 1280 x 720
+// window on Xvfb each frame (vsync off) and gives the ratios of the CPU
+// per frame of the drawing thread (runner_over_love) and of the whole
+// process (runner_over_love_process, the rasteriser's threads included)
+// against the update-and-draw row's.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
+#include "bench/support/love_run.h"
 #include "runner/base/random.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_system.h"
@@ -24,6 +35,7 @@
 #include "runner/render/frame.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
+#include "tests/platform/xvfb_server.h"
 
 namespace {
 
@@ -86,6 +98,15 @@ void StopBackEnd() {
   GR_Texture_FreeAll();
 }
 
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Ours per particle count: CPU seconds per frame of the thread and process.
+std::map<int64_t, std::pair<double, double>> g_update_draw;
+
 void BM_ParticleUpdateDraw(benchmark::State& state) {
   if (!StartBackEnd()) {
     state.SkipWithError("no headless OpenGL device");
@@ -94,6 +115,8 @@ void BM_ParticleUpdateDraw(benchmark::State& state) {
   }
   const int32_t system = MakeSystem(int32_t(state.range(0)));
   uint32_t pixel = 0;
+  const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     GR_D3D_BeginFrame();
     ParticleSystem_Update(system);
@@ -102,6 +125,12 @@ void BM_ParticleUpdateDraw(benchmark::State& state) {
     g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel);
   }
   benchmark::DoNotOptimize(pixel);
+  const double frames = double(state.iterations());
+  const std::pair<double, double> figures = {(Seconds(CLOCK_THREAD_CPUTIME_ID) - thread) / frames,
+                                             (Seconds(CLOCK_PROCESS_CPUTIME_ID) - process) / frames};
+  g_update_draw[state.range(0)] = figures;
+  state.counters["thread_us_per_frame"] = figures.first * 1e6;
+  state.counters["process_us_per_frame"] = figures.second * 1e6;
   state.SetItemsProcessed(state.iterations() * state.range(0));
   StopBackEnd();
 }
@@ -190,5 +219,95 @@ void BM_ParticleUpdate_Love(benchmark::State& state) {
               love, ours / love);
 }
 BENCHMARK(BM_ParticleUpdate_Love)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The LOVE program of the update-and-draw row: the system of the update
+// row drawn each frame.
+std::string UpdateDrawLoveMain(int32_t count) {
+  const int32_t warm = int32_t(BenchSmoke_Pick(30, 2));
+  const int32_t frames = int32_t(BenchSmoke_Pick(300, 10));
+  return std::string(bench_love::CpuClocksLua()) + "local count, warm, frames = " +
+         std::to_string(count) + ", " + std::to_string(warm) + ", " + std::to_string(frames) +
+         "\n" + R"(local out = arg[2]
+local system
+local frame, thread0, process0 = 0, 0, 0
+function love.load()
+  local canvas = love.graphics.newCanvas(64, 64)
+  love.graphics.setCanvas(canvas)
+  love.graphics.circle("fill", 32, 32, 30)
+  love.graphics.setCanvas()
+  system = love.graphics.newParticleSystem(canvas, count)
+  system:setParticleLifetime(1000, 1000)
+  system:setPosition(640, 360)
+  system:setEmissionArea("uniform", 640, 360)
+  -- Ours move 1 to 3 pixels and fall 0.1 faster a frame, at 60 frames a
+  -- second; each takes a size from 0.2 to 0.4.
+  system:setSpeed(60, 180)
+  system:setDirection(0)
+  system:setSpread(2 * math.pi)
+  system:setLinearAcceleration(0, 360, 0, 360)
+  system:setSizes(0.2, 0.4)
+  system:setSizeVariation(1)
+  system:setColors(1, 1, 1, 1, 1, 1, 1, 0)
+  system:emit(count)
+end
+function love.draw()
+  system:update(1 / 60)
+  love.graphics.draw(system)
+  frame = frame + 1
+  if frame == warm then thread0, process0 = thread_cpu(), process_cpu() end
+  if frame == warm + frames then
+    local f = io.open(out, "w")
+    f:write(string.format("%.9f %.9f", (thread_cpu() - thread0) / frames,
+      (process_cpu() - process0) / frames))
+    f:close()
+    love.event.quit()
+  end
+end
+)";
+}
+
+void BM_ParticleUpdateDraw_Love(benchmark::State& state) {
+  const auto count = int32_t(state.range(0));
+  if (!bench_love::Installed()) return state.SkipWithError("love is not installed: no LOVE figures");
+  test_support::XvfbServer server;
+  if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
+  namespace fs = std::filesystem;
+  const fs::path game = fs::temp_directory_path() / "particles_bench_love_draw";
+  fs::create_directories(game);
+  std::ofstream(game / "main.lua") << UpdateDrawLoveMain(count);
+  std::ofstream(game / "conf.lua") << "function love.conf(t)\n  t.window.width = " << kWidth
+                                   << "\n  t.window.height = " << kHeight
+                                   << "\n  t.window.vsync = 0\n  t.modules.audio = false\n"
+                                      "  t.modules.sound = false\nend\n";
+  std::vector<double> thread, process;
+  for (auto _ : state) {
+    const std::vector<double> figures = bench_love::Run(game, server.display());
+    if (figures.size() != 2 || figures[0] <= 0) {
+      state.SkipWithError("love did not report its frames");
+      break;
+    }
+    state.SetIterationTime(figures[0]);
+    thread.push_back(figures[0]);
+    process.push_back(figures[1]);
+  }
+  fs::remove_all(game);
+  if (thread.empty()) return;
+  std::sort(thread.begin(), thread.end());
+  std::sort(process.begin(), process.end());
+  const double t = thread[thread.size() / 2], p = process[process.size() / 2];
+  state.counters["thread_us_per_frame"] = t * 1e6;
+  state.counters["process_us_per_frame"] = p * 1e6;
+  const auto ours = g_update_draw.find(count);
+  if (ours != g_update_draw.end()) {
+    state.counters["runner_over_love"] = ours->second.first / t;
+    state.counters["runner_over_love_process"] = ours->second.second / p;
+  }
+}
+BENCHMARK(BM_ParticleUpdateDraw_Love)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmoke_Iterations(3));
 
 }  // namespace

@@ -8,11 +8,14 @@
 // shader and its buffer bound, as for one draw, in ns.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "bench/support/love_run.h"
 #include "runner/base/data_image.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
@@ -283,5 +287,190 @@ void BM_UniformWriteApply(benchmark::State& state) {
   Stop();
 }
 BENCHMARK(BM_UniformWriteApply);
+
+const char kShadedVertex[] =
+    "#version 330\nlayout(std140, binding = 3) uniform Matrices { mat4 bl_Matrices[5]; };\n"
+    "layout(location = 0) in vec3 in_position;\nlayout(location = 1) in vec4 in_colour;\n"
+    "layout(location = 3) in vec2 in_texcoord;\nout vec4 v_colour;\nout vec2 v_texcoord;\n"
+    "void main() { gl_Position = bl_Matrices[4] * vec4(in_position, 1.0);\n"
+    "  v_colour = in_colour; v_texcoord = in_texcoord; }\n";
+const char kShadedPixel[] =
+    "#version 330\nlayout(binding = 0) uniform sampler2D bl_BaseTexture;\n"
+    "in vec4 v_colour;\nin vec2 v_texcoord;\nout vec4 c;\n"
+    "void main() { vec4 t = texture(bl_BaseTexture, v_texcoord);\n"
+    "  c = vec4(vec3(dot(t.rgb, vec3(0.299, 0.587, 0.114))), t.a) * v_colour; }\n";
+
+// The shader loaded as script shader 0.
+void LoadGreyShader() {
+  datafile::ShaderBlob vertex, pixel;
+  vertex.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+  vertex.buffers = {{"Matrices", 3, 320}};
+  vertex.variables = {{"bl_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+  vertex.code = kShadedVertex;
+  pixel.samplers = {{"bl_BaseTexture", 0}};
+  pixel.code = kShadedPixel;
+  datafile::ShaderRecord record;
+  record.name = "sh_grey";
+  record.vertex = datafile::ShaderBlob_Bytes(vertex);
+  record.pixel = datafile::ShaderBlob_Bytes(pixel);
+  datafile::DataFileWriter writer;
+  writer.Strg();
+  datafile::WriteShdr(writer, {record});
+  static std::vector<uint8_t> image;
+  image = writer.Finish();
+  uint64_t body = 8;
+  uint32_t length = 0;
+  while (body + 8 <= image.size()) {
+    std::memcpy(&length, &image[body + 4], 4);
+    if (std::memcmp(&image[body], "SHDR", 4) == 0) break;
+    body += 8 + length;
+  }
+  Shader_LoadAll(DataImage{image.data(), image.size()}, body + 8, length);
+}
+
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Ours per sprite count: CPU seconds per frame of the thread and process.
+std::map<int64_t, std::pair<double, double>> g_shaded;
+
+void BM_ShadedSprites(benchmark::State& state) {
+  const auto sprites = int32_t(state.range(0));
+  if (!Start()) {
+    state.SkipWithError("no headless OpenGL device");
+    Stop();
+    return;
+  }
+  const int32_t sprite = Sprite_AddEmpty();
+  SpriteLoadOptions options;
+  Sprite_Get(sprite)->LoadFromImage(Disc().data(), kSize, kSize, options);
+  LoadGreyShader();
+  const std::vector<float> corners = Corners(sprites);
+  auto frame = [&] {
+    GR_D3D_BeginFrame();
+    Shader_SetCurrent(0);
+    for (size_t i = 0; i < corners.size(); i += 2) {
+      Draw_Sprite(nullptr, sprite, 0, corners[i], corners[i + 1]);
+    }
+    Shader_SetCurrent(-1);
+    GR_D3D_PresentFrame(true);
+  };
+  uint32_t pixel = 0;
+  frame();
+  // The disc's middle shows grey: the shader drew it.
+  const int32_t x = int32_t(corners[0]) + kSize / 2, y = int32_t(corners[1]) + kSize / 2;
+  g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {x, y, x + 1, y + 1}, &pixel);
+  const uint32_t r = pixel & 0xFF, g = (pixel >> 8) & 0xFF, b = (pixel >> 16) & 0xFF;
+  if (Shader_Get(0) == nullptr || r == 0 || r != g || g != b) {
+    state.SkipWithError("the shader did not draw the discs grey");
+    Stop();
+    return;
+  }
+  const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) {
+    frame();
+    g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel);
+  }
+  benchmark::DoNotOptimize(pixel);
+  const double frames = double(state.iterations());
+  const std::pair<double, double> figures = {(Seconds(CLOCK_THREAD_CPUTIME_ID) - thread) / frames,
+                                             (Seconds(CLOCK_PROCESS_CPUTIME_ID) - process) / frames};
+  g_shaded[sprites] = figures;
+  state.counters["thread_us_per_frame"] = figures.first * 1e6;
+  state.counters["process_us_per_frame"] = figures.second * 1e6;
+  Stop();
+}
+BENCHMARK(BM_ShadedSprites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The LÖVE program: the disc, the same corners, the same shader.
+std::string ShadedLoveMain(int32_t sprites) {
+  std::string table;
+  const std::vector<float> corners = Corners(sprites);
+  for (float c : corners) table += std::to_string(int32_t(c)) + ",";
+  const int32_t warm = int32_t(BenchSmoke_Pick(30, 2));
+  const int32_t frames = int32_t(BenchSmoke_Pick(300, 10));
+  return std::string(bench_love::CpuClocksLua()) + "local corners = {" + table + "}\n" +
+         "local warm, frames = " + std::to_string(warm) + ", " + std::to_string(frames) + "\n" +
+         R"(local out = arg[2]
+local disc, shader
+local frame, thread0, process0 = 0, 0, 0
+function love.load()
+  local data = love.image.newImageData(32, 32)
+  data:mapPixel(function(x, y)
+    local dx, dy = x - 16, y - 16
+    local a = math.max(0, 255 - math.floor((dx * dx + dy * dy) * 255 / 256))
+    return 1, 0xC0 / 255, 0x40 / 255, a / 255
+  end)
+  disc = love.graphics.newImage(data)
+  shader = love.graphics.newShader([[
+    vec4 effect(vec4 colour, Image tex, vec2 uv, vec2 screen) {
+      vec4 t = Texel(tex, uv);
+      return vec4(vec3(dot(t.rgb, vec3(0.299, 0.587, 0.114))), t.a) * colour;
+    }
+  ]])
+end
+function love.draw()
+  love.graphics.setShader(shader)
+  for i = 1, #corners, 2 do love.graphics.draw(disc, corners[i], corners[i + 1]) end
+  love.graphics.setShader()
+  frame = frame + 1
+  if frame == warm then thread0, process0 = thread_cpu(), process_cpu() end
+  if frame == warm + frames then
+    local f = io.open(out, "w")
+    f:write(string.format("%.9f %.9f", (thread_cpu() - thread0) / frames,
+      (process_cpu() - process0) / frames))
+    f:close()
+    love.event.quit()
+  end
+end
+)";
+}
+
+void BM_ShadedSprites_Love(benchmark::State& state) {
+  const auto sprites = int32_t(state.range(0));
+  if (!bench_love::Installed()) return state.SkipWithError("love is not installed: no LÖVE figures");
+  test_support::XvfbServer server;
+  if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
+  const fs::path game = fs::temp_directory_path() / "vertex_buffers_bench_shaded";
+  fs::create_directories(game);
+  std::ofstream(game / "main.lua") << ShadedLoveMain(sprites);
+  std::ofstream(game / "conf.lua") << "function love.conf(t)\n  t.window.width = " << kWidth
+                                   << "\n  t.window.height = " << kHeight
+                                   << "\n  t.window.vsync = 0\n  t.modules.audio = false\n"
+                                      "  t.modules.sound = false\nend\n";
+  std::vector<double> thread, process;
+  for (auto _ : state) {
+    const std::vector<double> figures = bench_love::Run(game, server.display());
+    if (figures.size() != 2 || figures[0] <= 0) {
+      state.SkipWithError("love did not report its frames");
+      break;
+    }
+    state.SetIterationTime(figures[0]);
+    thread.push_back(figures[0]);
+    process.push_back(figures[1]);
+  }
+  fs::remove_all(game);
+  if (thread.empty()) return;
+  std::sort(thread.begin(), thread.end());
+  std::sort(process.begin(), process.end());
+  const double t = thread[thread.size() / 2], p = process[process.size() / 2];
+  state.counters["thread_us_per_frame"] = t * 1e6;
+  state.counters["process_us_per_frame"] = p * 1e6;
+  const auto ours = g_shaded.find(sprites);
+  if (ours != g_shaded.end()) {
+    state.counters["runner_over_love"] = ours->second.first / t;
+    state.counters["runner_over_love_process"] = ours->second.second / p;
+  }
+}
+BENCHMARK(BM_ShadedSprites_Love)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmoke_Iterations(3));
 
 }  // namespace

@@ -68,8 +68,8 @@ class IGpuDevice {
   // Resolves a multisampled texture into a single-sampled one of its size.
   virtual int32_t ResolveTexture(GpuTexture* dest, GpuTexture* source) = 0;
   // Copies a single-sampled colour texture whole onto another of its size
-  // and format, which may be a swap chain's back buffer: texel for texel,
-  // whatever the render states.
+  // and format, either of which may be a swap chain's back buffer: texel
+  // for texel, whatever the render states.
   virtual int32_t CopyTexture(GpuTexture* dest, GpuTexture* source) = 0;
   virtual int32_t UpdateBuffer(GpuBuffer* buffer, int32_t offset, int32_t size,
                                const void* data) = 0;

@@ -147,6 +147,14 @@ void GR_D3D_ApplyRenderTargets();
 // while the back buffer alone is the target (no target set, no screen
 // target); false, with nothing changed, otherwise.
 bool GR_D3D_CopyOverBackBuffer(D3DTexture* texture);
+// Whether drawing into the back buffer gives what drawing into the target
+// texture would: the back buffer alone is the target, of the texture's
+// size, single-sampled like it, with a depth-stencil buffer when the
+// texture has one and none when it has none.
+bool GR_D3D_BackBufferDrawsLike(D3DTexture* texture);
+// The other way round: the back buffer copied into a texture of its size;
+// false, with nothing changed, when the device cannot.
+bool GR_D3D_CopyBackBufferInto(D3DTexture* texture);
 
 // The device limit and the default textures.
 extern int32_t g_MaxTextureSize;

@@ -79,24 +79,49 @@ void GR_D3D_ApplyRenderTargets() {
   device->SetRenderTargets(4, views, depth_view);
 }
 
-bool GR_D3D_CopyOverBackBuffer(D3DTexture* texture) {
+namespace {
+
+// The objects of a texture of the back buffer's size while the back buffer
+// alone is the target (no target set, no screen target); null otherwise.
+const D3DTextureObjects* BackBufferSized(D3DTexture* texture) {
   const D3DDisplay& display = g_D3DDisplay;
   if (display.device == nullptr || display.back_buffer == nullptr || texture == nullptr ||
       g_ScreenTarget != nullptr) {
-    return false;
+    return nullptr;
   }
   const RenderTargetLevel& level = g_RenderTargetStack[g_RenderTargetLevel];
   for (const D3DTexture* target : level.colour) {
-    if (target != nullptr) return false;
+    if (target != nullptr) return nullptr;
   }
-  if (level.depth != nullptr) return false;
+  if (level.depth != nullptr) return nullptr;
   GR_D3D_EnsureTexture(texture, true, MIP_MODE_NONE);
   const D3DTextureObjects* objects = texture->objects;
   if (objects == nullptr || objects->texture == nullptr ||
       objects->desc.width != display.swap_width ||
       objects->desc.height != display.swap_height) {
-    return false;
+    return nullptr;
   }
+  return objects;
+}
+
+}  // namespace
+
+bool GR_D3D_CopyOverBackBuffer(D3DTexture* texture) {
+  const D3DTextureObjects* objects = BackBufferSized(texture);
+  if (objects == nullptr) return false;
   GR_D3D_FlushVerts();
-  return !Gpu_Failed(display.device->CopyTexture(display.back_buffer, objects->texture));
+  return !Gpu_Failed(g_D3DDisplay.device->CopyTexture(g_D3DDisplay.back_buffer, objects->texture));
+}
+
+bool GR_D3D_BackBufferDrawsLike(D3DTexture* texture) {
+  const D3DTextureObjects* objects = BackBufferSized(texture);
+  return objects != nullptr && (objects->flags & TEXTURE_OBJECTS_MULTISAMPLED) == 0 &&
+         (objects->depth_view != nullptr) == (g_D3DDisplay.back_buffer_depth_view != nullptr);
+}
+
+bool GR_D3D_CopyBackBufferInto(D3DTexture* texture) {
+  const D3DTextureObjects* objects = BackBufferSized(texture);
+  if (objects == nullptr) return false;
+  GR_D3D_FlushVerts();
+  return !Gpu_Failed(g_D3DDisplay.device->CopyTexture(objects->texture, g_D3DDisplay.back_buffer));
 }

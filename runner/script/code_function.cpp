@@ -64,6 +64,7 @@ bool IsNumberKind(uint32_t kind) {
 }
 
 uint32_t g_names_epoch = 1;
+uint32_t g_references_epoch = 1;
 
 int32_t NoExtension(const char*) { return -1; }
 bool NoExtensionCall(int32_t, int32_t, RValue*, RValue*) { return false; }
@@ -87,6 +88,7 @@ BuiltinFunctionEntry* Code_Function_Register(const char* name, BuiltinRoutine fu
   row.function = function;
   row.argument_count = argument_count;
   row.last_column = -1;
+  row.referenced = false;
   ++g_BuiltinFunctionCount;
   Code_Function_NamesChanged();
   return g_BuiltinFunctions;
@@ -121,11 +123,27 @@ bool Code_Function_Find(const char* name, int32_t* index) {
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
     if (std::strcmp(g_BuiltinFunctions[i].name, name) == 0) {
       *index = i;
+      Code_Function_MarkReferenced(i);
       return true;
     }
   }
   return false;
 }
+
+void Code_Function_MarkReferenced(int32_t index) {
+  if (index < 0 || index >= g_BuiltinFunctionCount || g_BuiltinFunctions[index].referenced) return;
+  g_BuiltinFunctions[index].referenced = true;
+  if (++g_references_epoch == 0) g_references_epoch = 1;
+}
+
+bool Code_Function_AnyReferenced(bool (*accept)(const char* name)) {
+  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+    if (g_BuiltinFunctions[i].referenced && accept(g_BuiltinFunctions[i].name)) return true;
+  }
+  return false;
+}
+
+uint32_t Code_Function_ReferencesEpoch() { return g_references_epoch; }
 
 uint32_t Code_Function_NamesEpoch() { return g_names_epoch; }
 
@@ -148,6 +166,7 @@ void Code_Function_Free() {
   g_BuiltinFunctionCount = 0;
   g_BuiltinFunctionCapacity = 0;
   Code_Function_NamesChanged();
+  if (++g_references_epoch == 0) g_references_epoch = 1;
 }
 
 RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_t argc,

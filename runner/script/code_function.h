@@ -20,6 +20,8 @@ struct BuiltinFunctionEntry {
   BuiltinRoutine function;
   int32_t argument_count;  // -1: any number
   int32_t last_column;     // always -1
+  // Found by name or made callable from a number: code may call it.
+  bool referenced;
 };
 
 // The table: rows, row count (the bound of every builtin index) and capacity.
@@ -47,6 +49,13 @@ bool Code_Function_Find(const char* name, int32_t* index);
 // (it is never 0).
 uint32_t Code_Function_NamesEpoch();
 void Code_Function_NamesChanged();
+// Marks the row (when valid) as one that code may call; the by-name lookup
+// above marks every builtin row it answers.
+void Code_Function_MarkReferenced(int32_t index);
+// Whether any row whose name the test accepts has been marked. The answer
+// stands while Code_Function_ReferencesEpoch does.
+bool Code_Function_AnyReferenced(bool (*accept)(const char* name));
+uint32_t Code_Function_ReferencesEpoch();
 // Fills the outputs for a valid row index; leaves them untouched otherwise.
 void Code_Function_GetEntry(int32_t index, const char** name, BuiltinRoutine* function,
                             int32_t* argument_count);

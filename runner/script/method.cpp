@@ -88,6 +88,7 @@ void Method_CreateForIndex(RValue* value, int32_t index, KKObjectBase* bound_sel
   RValue_Free(value);
   if (index == -1) return;
   if (index >= 0 && index < g_BuiltinFunctionCount) {
+    Code_Function_MarkReferenced(index);
     const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
     RValue_SetObject(value, JS_NewNativeFunction(row.function, row.argument_count, false));
     return;

@@ -27,6 +27,7 @@
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/run_globals.h"
+#include "runner/script/code_function.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
 #include "runner/views/camera.h"
@@ -229,6 +230,68 @@ bool AppSurfaceCopiesTexelForTexel(bool in_use, bool post_draw_idle) {
          fill != 2;
 }
 
+// Builtins through which code could tell the room was not drawn into the
+// application surface: those that take or give a surface (its id, its
+// texture, its pixels), those that read the window's pixels, and the
+// camera update scripts (run while the surface is the target). The
+// application_surface_* switches only steer the pass.
+bool RevealsAppSurface(const char* name) {
+  if (std::strncmp(name, "application_surface", 19) == 0) return false;
+  return std::strstr(name, "surface") != nullptr || std::strncmp(name, "screen_save", 11) == 0 ||
+         std::strncmp(name, "draw_getpixel", 13) == 0 ||
+         std::strcmp(name, "camera_set_update_script") == 0;
+}
+
+// No code has named or called such a builtin, so none can call one.
+bool AppSurfaceUnseen() {
+  static uint32_t epoch = 0;
+  static bool unseen = false;
+  const uint32_t now = Code_Function_ReferencesEpoch();
+  if (now != epoch) {
+    epoch = now;
+    unseen = !Code_Function_AnyReferenced(RevealsAppSurface);
+  }
+  return unseen;
+}
+
+// Whether the room's first drawing replaces every pixel of the target,
+// colour, depth and stencil: its own clear over the whole room, or over
+// the first visible view's port when that covers the target; and no view
+// draws into a surface of its own.
+bool RoomClearsTarget(const CRoom* room, int32_t width, int32_t height) {
+  if (!room->show_background_colour || !room->clear_display) return false;
+  if (!room->views_enabled) return true;
+  bool first = true;
+  for (const RoomView& view : room->views) {
+    if (!view.visible) continue;
+    if (view.surface_id != -1 && Surface_Find(view.surface_id) != nullptr) return false;
+    if (first && (view.xport != 0 || view.yport != 0 || view.wport != width ||
+                  view.hport != height || g_FramePass.port_scale_x != 1.0f ||
+                  g_FramePass.port_scale_y != 1.0f)) {
+      return false;
+    }
+    first = false;
+  }
+  return !first;
+}
+
+// Whether the room can be drawn straight into the window, the application
+// surface passed over: the surface is of the window's size and the window
+// draws as it would, the room covers it all before drawing, and no code can
+// reach the surface to see what it holds. The surface keeps its id, size
+// and stale pixels; the end of the pass checks that drawing it would have
+// put each texel on its window pixel, and else copies the window into it
+// and draws it as usual.
+bool RoomGoesToWindow(const CRoom* room, bool in_use) {
+  if (!in_use || !g_FramePass.app_draw_enabled || room == nullptr || Surface_StackDepth() != 0) {
+    return false;
+  }
+  const CSurface* s = Surface_Find(g_ApplicationSurface);
+  return s != nullptr && s->width == WindowWidth() && s->height == WindowHeight() &&
+         RoomClearsTarget(room, s->width, s->height) &&
+         GR_D3D_BackBufferDrawsLike(GR_Texture_GetD3DTexture(s->texture)) && AppSurfaceUnseen();
+}
+
 void DrawAppSurface(int32_t surface, float x, float y, float width, float height,
                     bool keep_aspect, bool reset_states, bool copy) {
   GR_D3D_FlushVerts();
@@ -290,7 +353,20 @@ void View_DrawFrame() {
   const bool clear_owed = clear && !cleared;
   if (newer) g_DrawStates.force_draw_depth = forced_before_pre_draw;
   // Without a device nothing is pushed, and nothing is popped after.
-  const bool pushed = in_use && Surface_SetTarget(0, g_ApplicationSurface);
+  const bool to_window = RoomGoesToWindow(room, in_use);
+  const bool culling = ViewCullingOff;
+  if (to_window) {
+    // What making the surface the target sets, the window staying the target.
+    GR_D3D_FlushVerts();
+    GR_D3D_SetViewArea(0, 0, pass.app_width, pass.app_height);
+    if (newer) {
+      View_SetDefaultCameraRegion(0.0f, 0.0f, float(pass.app_width), float(pass.app_height), 0.0f);
+    } else {
+      GR_D3D_SetViewProjection(0.0f, 0.0f, float(pass.app_width), float(pass.app_height), 0.0f);
+    }
+    GR_D3D_InvalidateViewBounds();
+  }
+  const bool pushed = in_use && !to_window && Surface_SetTarget(0, g_ApplicationSurface);
 
   View_UpdateAll();
   if (room != nullptr && room->layers.count == 0) room->SortTilesByDepth();
@@ -302,6 +378,11 @@ void View_DrawFrame() {
   }
 
   if (pushed) Surface_ResetTarget();
+  if (to_window) {
+    GR_D3D_FlushVerts();
+    ViewCullingOff = culling;
+    GR_D3D_InvalidateViewBounds();
+  }
   const bool forced = g_DrawStates.force_draw_depth;
   g_DrawStates.force_draw_depth = false;
   window = {0, 0, WindowWidth(), WindowHeight()};
@@ -313,7 +394,16 @@ void View_DrawFrame() {
   pass.port_scale_y = 1.0f;
   // A clear nothing draws on, reads or leaves visible is skipped.
   const bool post_draw_idle = View_DrawEventRunsNothing(EVENT_DRAW, DRAW_EVENT_POST);
-  if (clear_owed && !(post_draw_idle && AppSurfaceHidesWindow(in_use))) {
+  const bool copies = AppSurfaceCopiesTexelForTexel(in_use, post_draw_idle);
+  // Drawing the surface would change what the window holds: the surface
+  // takes the room from the window first.
+  const bool bypassed = to_window && copies;
+  pass.app_bypassed = bypassed;
+  if (to_window && !copies) {
+    const CSurface* s = Surface_Find(g_ApplicationSurface);
+    GR_D3D_CopyBackBufferInto(GR_Texture_GetD3DTexture(s->texture));
+  }
+  if (clear_owed && !bypassed && !(post_draw_idle && AppSurfaceHidesWindow(in_use))) {
     Draw_Clear(WindowClearColour());
   }
   View_RunDrawEvent(window, EVENT_DRAW, DRAW_EVENT_POST);
@@ -324,10 +414,9 @@ void View_DrawFrame() {
   pass.port_scale_x = sx;
   pass.port_scale_y = sy;
   if (newer) Layer_SetCurrentDrawDepth(0.0f);
-  if (pass.app_draw_enabled && in_use) {
+  if (pass.app_draw_enabled && in_use && !bypassed) {
     DrawAppSurface(g_ApplicationSurface, 0.0f, 0.0f, float(window.right), float(window.bottom),
-                   g_D3DDisplay.keep_aspect, true,
-                   AppSurfaceCopiesTexelForTexel(in_use, post_draw_idle));
+                   g_D3DDisplay.keep_aspect, true, copies);
   }
 
   g_DrawStates.force_draw_depth = forced;

@@ -26,6 +26,9 @@ struct FramePassState {
   bool app_enabled = true;
   bool app_in_use = false;
   bool app_draw_enabled = true;
+  // The last pass drew the room straight into the window, no code being
+  // able to tell (the surface's pixels are then stale).
+  bool app_bypassed = false;
   float port_scale_x = 1.0f;
   float port_scale_y = 1.0f;
   D3DTexture* view_surface_texture = nullptr;

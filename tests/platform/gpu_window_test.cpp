@@ -166,8 +166,8 @@ TEST_F(GpuWindowTest, AChainOfTheWindowsSizeDrawsIntoTheWindow) {
   }
   EXPECT_EQ(kGreen, scene.Pixel(window, 2, 122));
 
-  // A texture of the window's size copied over it lands right way up too;
-  // the window is never copied from.
+  // A texture of the window's size copied over it lands right way up too,
+  // and so does the window copied into a texture.
   GpuRasterizerState* unscissored = nullptr;
   ASSERT_EQ(GPU_OK,
             device->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, false}, &unscissored));
@@ -180,7 +180,12 @@ TEST_F(GpuWindowTest, AChainOfTheWindowsSizeDrawsIntoTheWindow) {
   EXPECT_EQ(kRed, scene.Pixel(window, 5, 5));
   EXPECT_EQ(kBlack, scene.Pixel(window, 5, 195));
   EXPECT_EQ(kBlack, scene.Pixel(window, 315, 195));
-  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device->CopyTexture(whole, window));
+  GpuTexture* back = scene.MakeTarget(320, 200);
+  ASSERT_EQ(GPU_OK, device->CopyTexture(back, window));
+  EXPECT_EQ(kRed, scene.Pixel(back, 5, 5));
+  EXPECT_EQ(kBlack, scene.Pixel(back, 5, 195));
+  EXPECT_EQ(kBlack, scene.Pixel(back, 315, 195));
+  EXPECT_EQ(GPU_ERROR_INVALID_ARG, device->CopyTexture(window, window));
 
   EXPECT_EQ(GPU_OK, device->Present(chain, 0));
   device->Release(windowView);

@@ -181,6 +181,36 @@ TEST_F(CodeFunctionTest, GetEntryFillsValidRowsOnly) {
   }
 }
 
+bool NamedB(const char* name) { return std::strcmp(name, "b") == 0; }
+
+// A row is marked once code may call it (found by name, or marked when
+// made callable from its number); the epoch moves with each new mark and
+// when the table is freed.
+TEST_F(CodeFunctionTest, RowsFoundByNameOrMadeCallableAreMarkedReferenced) {
+  Code_Function_Register("a", BuiltinA, 0, false);
+  Code_Function_Register("b", BuiltinB, 0, false);
+  uint32_t epoch = Code_Function_ReferencesEpoch();
+  EXPECT_FALSE(Code_Function_AnyReferenced(NamedB));
+  int32_t index = -1;
+  EXPECT_FALSE(Code_Function_Find("c", &index));
+  ASSERT_TRUE(Code_Function_Find("a", &index));
+  EXPECT_FALSE(Code_Function_AnyReferenced(NamedB));
+  EXPECT_NE(Code_Function_ReferencesEpoch(), epoch);
+  epoch = Code_Function_ReferencesEpoch();
+  ASSERT_TRUE(Code_Function_Find("a", &index));
+  EXPECT_EQ(Code_Function_ReferencesEpoch(), epoch);
+  Code_Function_MarkReferenced(1);
+  Code_Function_MarkReferenced(2);
+  EXPECT_TRUE(Code_Function_AnyReferenced(NamedB));
+  EXPECT_NE(Code_Function_ReferencesEpoch(), epoch);
+
+  epoch = Code_Function_ReferencesEpoch();
+  Code_Function_Free();
+  EXPECT_NE(Code_Function_ReferencesEpoch(), epoch);
+  Code_Function_Register("b", BuiltinB, 0, false);
+  EXPECT_FALSE(Code_Function_AnyReferenced(NamedB));
+}
+
 // What the probe builtin saw during its call.
 struct ProbeSeen {
   uint32_t result_kind;

@@ -8,6 +8,7 @@
 #include "runner/foundation/kk_object.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/script_ref.h"
+#include "runner/script/code_function.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_function.h"
 #include "runner/structs/js_object.h"
@@ -34,6 +35,23 @@ class MethodTest : public test_support::CollectedTest {
     CollectedTest::TearDown();
   }
 };
+
+void Builtin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+bool AnyName(const char*) { return true; }
+
+// A builtin row made callable from its number may be called by code.
+TEST_F(MethodTest, ABuiltinMadeCallableFromItsNumberIsMarkedReferenced) {
+  Code_Function_Free();
+  Code_Function_Register("probe", Builtin, 0, false);
+  EXPECT_FALSE(Code_Function_AnyReferenced(AnyName));
+  RValue method;
+  RValue_SetUndefined(&method);
+  Method_CreateForIndex(&method, 0, nullptr);
+  EXPECT_EQ(RValue_Kind(&method), KIND_OBJECT);
+  EXPECT_TRUE(Code_Function_AnyReferenced(AnyName));
+  RValue_Free(&method);
+  Code_Function_Free();
+}
 
 // Scripts: 0 "vsl_Script_foo" (code 0), 1 "vsl_Script_maker" (a constructor,
 // code 1), bound to ScriptFoo and ScriptMaker.

@@ -36,6 +36,7 @@
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
+#include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/script/compiled_link.h"
 #include "runner/sprites/background_table.h"
@@ -318,19 +319,27 @@ TEST_F(DrawFrameTest, ATargetLeftSetInDrawGuiIsReportedNextFrame) {
             "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
 }
 
-// The application surface shown in the window once: with the surface of
-// the window's size and no Post-Draw to change the projection, copied over
-// the window texel for texel, so no draw reaches the window; otherwise
-// drawn there as a quad. Either way the room shows right way up: the top
+// The application surface shown in the window once. With the surface of
+// the window's size, a room that clears it all and no code that could reach
+// the surface, the room goes straight into the window. Once code has named
+// a surface builtin, the surface holds the room and, with no Post-Draw to
+// change the projection, is copied over the window texel for texel, so no
+// draw reaches the window; with a Post-Draw the room first goes into the
+// surface from the window and the surface is drawn as a quad, as it is into
+// a window of another size. Either way the room shows right way up: the top
 // left of the room red over blue.
 struct AppSurfaceCase {
   bool post_draw;
   bool window_size;
-  bool copied;
+  const char* named;  // a builtin code has named, or null
+  int32_t window_draws;
+  bool bypassed;
 };
 
 class DrawFrameAppSurfaceTest : public DrawFrameTest,
                                 public ::testing::WithParamInterface<AppSurfaceCase> {};
+
+void NoBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 TEST_P(DrawFrameAppSurfaceTest, ShowsTheRoomInTheWindowOnce) {
   const AppSurfaceCase c = GetParam();
@@ -348,6 +357,13 @@ TEST_P(DrawFrameAppSurfaceTest, ShowsTheRoomInTheWindowOnce) {
     }
   };
   ASSERT_TRUE(Start(false, {}, c.post_draw));
+  for (const char* name : {"application_surface_enable", "draw_sprite", "surface_getpixel"}) {
+    Code_Function_Register(name, NoBuiltin, 0, false);
+  }
+  int32_t index = -1;
+  if (c.named != nullptr) {
+    ASSERT_TRUE(Code_Function_Find(c.named, &index));
+  }
   if (c.window_size) {
     g_FramePass.resize_pending = true;
     g_FramePass.pending_width = kWidth;
@@ -355,13 +371,14 @@ TEST_P(DrawFrameAppSurfaceTest, ShowsTheRoomInTheWindowOnce) {
   }
   View_DrawFrame();
   GR_D3D_FlushVerts();
-  EXPECT_EQ(window_draws, c.copied ? 0 : 1);
+  EXPECT_EQ(window_draws, c.window_draws);
+  EXPECT_EQ(g_FramePass.app_bypassed, c.bypassed);
   std::vector<uint32_t> window(size_t(kWidth) * kHeight);
   ASSERT_EQ(GPU_OK, g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer,
                                                      {0, 0, kWidth, kHeight}, window.data()));
   EXPECT_EQ(window[size_t(2 * kWidth + 2)], 0xFF0000FFu) << std::hex << window[2 * kWidth + 2];
   EXPECT_EQ(window.back() & 0xFFFFFF, 0xFF0000u) << std::hex << window.back();
-  if (!c.window_size) return;
+  if (!c.window_size || c.bypassed) return;
   const CSurface* surface = Surface_Find(g_ApplicationSurface);
   ASSERT_NE(surface, nullptr);
   ASSERT_EQ(surface->width, kWidth);
@@ -372,10 +389,15 @@ TEST_P(DrawFrameAppSurfaceTest, ShowsTheRoomInTheWindowOnce) {
   EXPECT_EQ(window, shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrawFrameAppSurfaceTest,
-                         ::testing::Values(AppSurfaceCase{false, true, true},
-                                           AppSurfaceCase{true, true, false},
-                                           AppSurfaceCase{false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawFrameAppSurfaceTest,
+    ::testing::Values(AppSurfaceCase{false, true, nullptr, 0, true},
+                      AppSurfaceCase{false, true, "application_surface_enable", 0, true},
+                      AppSurfaceCase{false, true, "draw_sprite", 0, true},
+                      AppSurfaceCase{false, true, "surface_getpixel", 0, false},
+                      AppSurfaceCase{true, true, nullptr, 1, false},
+                      AppSurfaceCase{true, true, "surface_getpixel", 1, false},
+                      AppSurfaceCase{false, false, nullptr, 1, false}));
 
 // The window pixel under a point of the 200 x 100 room drawn whole into
 // the 64 x 48 window.

@@ -271,7 +271,7 @@ int32_t GlDevice::ResolveTexture(GpuTexture* dest, GpuTexture* source) {
 }
 
 int32_t GlDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
-  if (dest == nullptr || source == nullptr || dest == source || source->window ||
+  if (dest == nullptr || source == nullptr || dest == source || (source->window && dest->window) ||
       source->desc.samples != 1 || dest->desc.samples != 1 || IsDepth(source) ||
       source->desc.format != dest->desc.format || source->desc.width != dest->desc.width ||
       source->desc.height != dest->desc.height) {
@@ -279,15 +279,28 @@ int32_t GlDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
   }
   const int32_t width = source->desc.width;
   const int32_t height = source->desc.height;
-  AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, source);
-  gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
-  // Into the window bottom row first, as everything drawn there.
+  // The window's rows go bottom first: a copy to or from it turns them.
+  int32_t windowHeight = 0;
+  if (source->window || dest->window) {
+    int32_t drawableWidth = 0;
+    host_->GetDrawableSize(&drawableWidth, &windowHeight);
+  }
+  int32_t sourceTop = 0;
+  int32_t sourceBottom = height;
+  if (source->window) {
+    sourceTop = windowHeight;
+    sourceBottom = windowHeight - height;
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl_.ReadBuffer(GL_BACK);
+  } else {
+    AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, source);
+    gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  }
   int32_t destTop = 0;
   int32_t destBottom = height;
   if (dest->window) {
-    int32_t drawableWidth = 0;
-    host_->GetDrawableSize(&drawableWidth, &destTop);
-    destBottom = destTop - height;
+    destTop = windowHeight;
+    destBottom = windowHeight - height;
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   } else {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, dest);
@@ -296,12 +309,16 @@ int32_t GlDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
   }
   gl_.Disable(GL_SCISSOR_TEST);
   gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl_.BlitFramebuffer(0, 0, width, height, 0, destTop, width, destBottom, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+  gl_.BlitFramebuffer(0, sourceTop, width, sourceBottom, 0, destTop, width, destBottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
   RestoreMasks();
   if (!dest->window) DetachScratch(GL_DRAW_FRAMEBUFFER, dest);
   BindDrawFramebuffer();
-  DetachScratch(GL_READ_FRAMEBUFFER, source);
+  if (source->window) {
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  } else {
+    DetachScratch(GL_READ_FRAMEBUFFER, source);
+  }
   return GlResult(GPU_ERROR_INVALID_ARG);
 }
 

@@ -1,0 +1,71 @@
+// Runs a LÖVE 11.4 program (Debian's love, no dependency of the build) on
+// a display and reads the figures it writes: the program's folder and a
+// result file are its first two arguments, more may follow; it writes
+// whitespace-separated numbers to the result file and quits.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench_love {
+
+inline bool Installed() { return std::filesystem::exists("/usr/bin/love"); }
+
+// The figures, or none when the program did not start or wrote nothing.
+inline std::vector<double> Run(const std::filesystem::path& folder, const std::string& display,
+                               const std::vector<std::string>& extra = {}) {
+  const std::filesystem::path result = folder / "result.txt";
+  std::filesystem::remove(result);
+  const std::string display_entry = "DISPLAY=" + display;
+  std::vector<char*> envp = {const_cast<char*>(display_entry.c_str())};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0) {
+      envp.push_back(*e);
+    }
+  }
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {"/usr/bin/love", folder.string(), result.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const bool spawned =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned) waitpid(pid, &status, 0);
+  std::vector<double> figures;
+  std::ifstream in(result);
+  for (double figure = 0; in >> figure;) figures.push_back(figure);
+  return figures;
+}
+
+// Lua for the program: thread_cpu() and process_cpu() in seconds, the
+// first the drawing thread's alone (from the kernel's run time of it).
+inline const char* CpuClocksLua() {
+  return R"(local function thread_cpu()
+  local f = io.open("/proc/thread-self/schedstat")
+  local ns = f:read("*n")
+  f:close()
+  return ns * 1e-9
+end
+local process_cpu = os.clock
+)";
+}
+
+}  // namespace bench_love
