@@ -217,19 +217,7 @@ void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to);
 // Units that the stack pointer moves down over without writing them: plain
 // bytes, since what lay there is gone.
 inline void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to) {
-  if (to <= from) return;
-  uint8_t* tags = VMItem_Tags(context, from);
-  const size_t n = size_t(to - from) / 4;
-  // A call's return exposes a value and its padding: two overlapping stores
-  // rather than a library call.
-  static_assert(VM_TAG_PLAIN == 0, "plain units have tag 0");
-  if (n >= 4 && n <= 8) {
-    const uint32_t plain = 0;
-    std::memcpy(tags, &plain, sizeof plain);
-    std::memcpy(tags + n - 4, &plain, sizeof plain);
-    return;
-  }
-  std::memset(tags, VM_TAG_PLAIN, n);
+  if (to > from) std::memset(VMItem_Tags(context, from), VM_TAG_PLAIN, size_t(to - from) / 4);
 }
 // Moves n bytes of the stack with their tags, as memmove does.
 void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n);
