@@ -70,6 +70,8 @@ void GCGeneration::ExtendRange(int32_t index) {
 }
 
 void GCGeneration::RemoveFromSet(KKObjectBase* object) {
+  // Most sets are empty most of the time: a call's locals leave them all.
+  if (remembered.Count() == 0) return;
   int32_t index = remembered.Find(object);
   if (index >= 0) remembered.RemoveAt(index);
 }

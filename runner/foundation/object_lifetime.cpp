@@ -188,9 +188,10 @@ void KKObjectBase::Recycle(bool keep_map) {
   RValue* kept_slots = nullptr;
   int32_t kept_capacity = 0;
   if (ObjectKind_IsPooled(kind) && slots != nullptr) {
-    for (int32_t i = 0; i < slot_capacity; ++i) RValue_Free(&slots[i]);
+    // Read once: releasing a value cannot move the block.
     kept_slots = slots;
     kept_capacity = slot_capacity;
+    for (int32_t i = 0; i < kept_capacity; ++i) RValue_Free(&kept_slots[i]);
     slots = nullptr;
     slot_count = 0;
     slot_capacity = 0;
@@ -222,8 +223,12 @@ KKObjectBase* KKObjectBase_AllocPooled(int32_t n, int32_t k, int32_t kind, bool 
     // block comes; an object made without slots starts without one.
     if (object->slots != nullptr) {
       if (allocate_slots && object->slot_capacity >= n) {
-        std::memset(static_cast<void*>(object->slots), 0,
-                    uint64_t(object->slot_capacity) * sizeof(RValue));
+        // Cleared and given the default kind in one pass.
+        RValue cleared{};
+        cleared.kind = k != KIND_UNDEFINED ? uint32_t(k) : 0u;
+        RValue* slots = object->slots;
+        const int32_t capacity = object->slot_capacity;
+        for (int32_t i = 0; i < capacity; ++i) slots[i] = cleared;
       } else {
         MM_Free(object->slots);
         object->slots = nullptr;
@@ -234,6 +239,9 @@ KKObjectBase* KKObjectBase_AllocPooled(int32_t n, int32_t k, int32_t kind, bool 
       object->slot_capacity = n;
       if (allocate_slots) {
         object->slots = static_cast<RValue*>(MM_ReAlloc(object->slots, uint64_t(n) * sizeof(RValue)));
+        if (k != KIND_UNDEFINED) {
+          for (int32_t i = 0; i < n; ++i) object->slots[i].kind = uint32_t(k);
+        }
       }
     }
     object->slot_count = n;
@@ -247,9 +255,6 @@ KKObjectBase* KKObjectBase_AllocPooled(int32_t n, int32_t k, int32_t kind, bool 
     object->get_callback = nullptr;
     object->delete_callback = nullptr;
     object->put_callback = nullptr;
-    if (k != KIND_UNDEFINED && object->slots != nullptr) {
-      for (int32_t i = 0; i < object->slot_capacity; ++i) object->slots[i].kind = uint32_t(k);
-    }
   } else {
     object = new KKObjectBase(n, k);
     object->object_kind = kind;

@@ -34,11 +34,6 @@ inline bool PopCondition(VMContext* context, uint8_t** sp, int32_t* condition) {
 
 }  // namespace
 
-bool VM_IsInstructionStart(const int32_t* offset_map, int32_t code_size, int64_t offset) {
-  if (offset < 0 || offset > code_size || (offset & 3) != 0) return false;
-  return offset_map == nullptr || offset == code_size || offset_map[offset / 4] >= 0;
-}
-
 void VM_JumpTo(VMContext* context, int64_t target) {
   const int32_t* map = context->offset_map;
   if (!VM_IsInstructionStart(map, context->code_size, target)) {

@@ -13,7 +13,10 @@ extern uint32_t g_VMBranchCount;
 // Whether an instruction starts at offset in code of code_size bytes whose
 // prepared offset map is given; the end of the code counts as one. Without
 // a map (no prepared form) any aligned offset inside the code does.
-bool VM_IsInstructionStart(const int32_t* offset_map, int32_t code_size, int64_t offset);
+inline bool VM_IsInstructionStart(const int32_t* offset_map, int32_t code_size, int64_t offset) {
+  if (offset < 0 || offset > code_size || (offset & 3) != 0) return false;
+  return offset_map == nullptr || offset == code_size || offset_map[offset / 4] >= 0;
+}
 
 // Moves the running code to target (pc and prepared index); a target where
 // no instruction starts is a fatal error that leaves both as they were.

@@ -26,6 +26,22 @@ inline uint8_t* BlockTop(const VMContext* context) {
   return context->stack_block + context->stack_size;
 }
 
+// The units between the frame's end and the arguments' end become plain:
+// a value and its padding, cleared by two overlapping stores rather than a
+// library call.
+inline void ExposeReturnSlot(const VMContext* context, uint8_t* from, uint8_t* to) {
+  static_assert(VM_TAG_PLAIN == 0, "plain units have tag 0");
+  const int64_t units = (to - from) / VM_UNIT_SIZE;
+  if (units < 4 || units > 8) {
+    VMStack_Expose(context, from, to);
+    return;
+  }
+  uint8_t* tags = VMItem_Tags(context, from);
+  const uint32_t plain = 0;
+  std::memcpy(tags, &plain, sizeof plain);
+  std::memcpy(tags + units - 4, &plain, sizeof plain);
+}
+
 }  // namespace
 
 void VM_FreeTryRecords(TryRecord* record) {
@@ -81,7 +97,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) {
   VM_DisownLentArguments(args, argc);
   for (int32_t i = 0; i < argc; ++i) RValue_Free(&args[i]);
   uint8_t* end = VM_ArgumentsEnd(context, reinterpret_cast<uint8_t*>(args), argc);
-  VMStack_Expose(context, above, end);
+  ExposeReturnSlot(context, above, end);
   g_CurrentArgs = reinterpret_cast<RValue*>(top - frame.saved_args);
   g_CurrentArgCount = frame.saved_argc;
   CurrentArrayOwner = context->self;

@@ -28,13 +28,14 @@ VM_HANDLER(DoRet) {
   RValue result;
   RValue_SetUndefined(&result);
   const uint32_t type = (word >> 16) & 0xFF;
+  const uint8_t* rest = sp;
   if (type <= VM_TYPE_STRING) {
     if (!VMItem_Expect(context, sp, "DoRet", type)) return sp;
-    VMItem_Take(context, &result, type, sp);
+    rest = VMItem_Take(context, &result, type, sp);
   }
   // 15 returns undefined, any other byte nothing. The rest of the callee's
-  // items go with its frame.
-  sp = VM_PopFrame(sp, context);
+  // items go with its frame; the taken item's units own nothing.
+  sp = VM_PopFrame(const_cast<uint8_t*>(rest), context);
   return VMItem_PushValue(context, sp, result);
 }
 
