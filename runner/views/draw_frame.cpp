@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runner/base/int_arith.h"
 #include "runner/base/profiler.h"
 #include "runner/data/game_header.h"
 #include "runner/drawing/draw_state.h"
@@ -499,10 +500,12 @@ void View_SetGUIProjection() {
   to_gui.m[14] = -1.0f;
   GR_D3D_SetMatrix(MATRIX_VIEW, &view);
   ViewState& state = g_ViewState;
-  state.visible_left = int32_t(std::floor((-ww * 0.5f - tx) / sx));
-  state.visible_top = int32_t(std::floor((-wh * 0.5f - ty) / sy));
-  state.visible_right = int32_t(std::ceil((ww * 0.5f - tx) / sx));
-  state.visible_bottom = int32_t(std::ceil((wh * 0.5f - ty) / sy));
+  // A window or GUI of no size gives no scale: the bounds then take the
+  // processor's value for a conversion without a result.
+  state.visible_left = IntArith_TruncInt32(std::floor((-ww * 0.5f - tx) / sx));
+  state.visible_top = IntArith_TruncInt32(std::floor((-wh * 0.5f - ty) / sy));
+  state.visible_right = IntArith_TruncInt32(std::ceil((ww * 0.5f - tx) / sx));
+  state.visible_bottom = IntArith_TruncInt32(std::ceil((wh * 0.5f - ty) / sy));
   GR_D3D_InvalidateViewBounds();
 }
 

@@ -94,6 +94,7 @@ class RunnerTest : public test_support::WholeRunnerTest {
     datafile::DataFileWriter writer;
     datafile::Header header;
     header.debug_byte = debug_byte;
+    header.project_name = project_name;
     header.window_width = width;
     header.window_height = height;
     header.room_order = {0};
@@ -157,6 +158,7 @@ class RunnerTest : public test_support::WholeRunnerTest {
   std::vector<uint8_t> image;
   bool freeze_on_focus_loss = false;
   uint8_t debug_byte = 1;
+  std::string project_name = "hexbees";
 };
 
 // The frame stages that the debug log names as having no handler.
@@ -590,12 +592,12 @@ TEST_F(RunnerTest, TheOptionsFilesOrientationKeysAreRead) {
   EXPECT_EQ(seen, (std::vector<double>{0, 1, 1, 0, 0}));
 }
 
-// Without a save area (no data folder to put it in) the gamepads start
-// quietly: the mapping file they look for is no name to refuse.
+// Without a save area (a project name the desktop would read at login gets
+// none) the gamepads start quietly: the mapping file they look for is no
+// name to refuse.
 TEST_F(RunnerTest, WithoutASaveAreaTheMappingFileIsNotRefused) {
+  project_name = "autostart";
   const std::string game = WriteGame("game.win", 0);
-  test_support::ScopedEnv no_data_home{"XDG_DATA_HOME", nullptr};
-  test_support::ScopedEnv no_home{"HOME", nullptr};
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) Window_PostQuit();
   };
