@@ -28,5 +28,8 @@ int64_t FrameTimer_Tick(FrameTimer* timer);
 // The rate when above 0; else 1,000,000 / the last delta when that is at
 // least 1; else 30.
 double FrameTimer_GetFPS(const FrameTimer* timer);
+// That speed in whole frames a second for the stages that count frames: no
+// more than a frame a microsecond, as the main loop paces.
+int32_t FrameTimer_GetWholeFPS(const FrameTimer* timer);
 // The clock the timer reads (null: the runtime's microsecond clock).
 void FrameTimer_SetClock(int64_t (*clock)());

@@ -19,6 +19,7 @@
 #include "runner/data/language.h"
 #include "runner/data/link_record.h"
 #include "runner/data/options.h"
+#include "runner/data/platform_hooks.h"
 #include "runner/data/windows_options.h"
 #include "runner/data/tag_manager.h"
 #include "runner/data/texture_chunks.h"
@@ -256,6 +257,7 @@ void LoadOptionsIni(const char* path) {
     delete g_LoadedGameData.options_ini;
     g_LoadedGameData.options_ini = new IniFile(ini_path, true);
     if (g_OptionsIniOpened != nullptr) g_OptionsIniOpened(g_LoadedGameData.options_ini);
+    LoadSave_ApplyIniOptions(g_LoadedGameData.options_ini);
     Options_ReadIni(g_LoadedGameData.options_ini);
     Options_ReadWindowsSection(g_LoadedGameData.options_ini);
   }
@@ -337,7 +339,10 @@ bool RareraLoadGame() {
   g_LoadedGameData.size = size;
 
   const DataImage data{image, uint64_t(size)};
-  if (DataFile_HasFormMagic(data)) SilentConsole->Output("IFF wad found\n");
+  if (DataFile_HasFormMagic(data)) {
+    SilentConsole->Output("IFF wad found\n");
+    Platform_OnGameDataLoaded(image, size);
+  }
   // A wrong length field would make both passes read nothing and the game
   // start empty: reject the file here instead.
   return DataFile_CheckContainer(data, g_game_path);

@@ -214,7 +214,7 @@ void Weather(const Added& at, int32_t size, double f, bool snow) {
 double Effect_GetSpeedFactor() {
   double speed = 0.0;
   if (g_GameHeaderFlags.newer_runtime) {
-    speed = double(int32_t(FrameTimer_GetFPS(&g_FrameTimer)));
+    speed = double(FrameTimer_GetWholeFPS(&g_FrameTimer));
   } else if (g_CurrentRoom != nullptr) {
     speed = g_CurrentRoom->speed;
   }

@@ -88,7 +88,7 @@ BUILTIN(F_PhysicsWorldCreate) {
     VM_ReportError("physics_world_create: The scale must be a number above 0");
     return;
   }
-  const int32_t rate = g_GameHeaderFlags.newer_runtime ? int32_t(FrameTimer_GetFPS(&g_FrameTimer))
+  const int32_t rate = g_GameHeaderFlags.newer_runtime ? FrameTimer_GetWholeFPS(&g_FrameTimer)
                                                        : g_CurrentRoom->speed;
   if (CPhysicsWorld* world = g_CurrentRoom->physics_world) {
     world->scale = scale;

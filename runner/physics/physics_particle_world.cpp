@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/base/int_arith.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/ibuffer.h"
 #include "runner/physics/physics_shape_checks.h"
@@ -18,9 +19,11 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kSkin = 0.01f;
 
+// The alpha byte is the low byte of the whole alpha x 255, as the
+// processor converts it: NaN and values beyond 32 bits give 0.
 PhysicsParticleColour ColourOf(uint32_t colour, float alpha) {
   return {uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF),
-          uint8_t(int32_t(alpha * 255.0f) & 0xFF)};
+          uint8_t(IntArith_TruncInt32(double(alpha * 255.0f)) & 0xFF)};
 }
 
 bool Selected(uint32_t flags, intptr_t user_data, uint32_t type_mask, int32_t category) {
@@ -210,7 +213,9 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t type_mask, int32_t category, CSpri
   }
   if (n == 0) return;
   const TexturePageEntry& e = *frame.entry;
-  const int32_t alpha_byte = std::clamp(int32_t(alpha * 255.0f), 0, 255);
+  // Kept within a byte before the conversion: NaN draws transparent.
+  const float scaled = alpha * 255.0f;
+  const int32_t alpha_byte = scaled > 0.0f ? int32_t(std::min(scaled, 255.0f)) : 0;
   const uint32_t vertex_colour = uint32_t(alpha_byte) << 24 | (colour & 0xFFFFFF);
   const float left = -(float(sprite->x_origin - e.target_x) * xscale);
   const float top = -(float(sprite->y_origin - e.target_y) * yscale);

@@ -55,6 +55,9 @@ void DestroyDevice() {
   ReleaseSwapChain();
   device->SetRenderTargets(0, nullptr, nullptr);
   device->ClearState();
+  // Surfaces are render targets of this device: scripts see them gone and
+  // make them again.
+  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
   GR_D3D_FreeDefaultTextures();
   GR_D3D_FreeVertexResources();
   NativeShader_ReleaseAll();
@@ -295,6 +298,7 @@ void GR_D3D_Release() {
   GR_Texture_Free(display.white_texture_id);
   display.white_texture_id = -1;
   display.white_texture = nullptr;
+  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
   GR_D3D_ReleaseHook();
   GR_D3D_Shutdown();
   g_D3DDisplay = D3DDisplay{};

@@ -142,7 +142,7 @@ bool Run_Motion(bool any_path) {
   if (g_CurrentRoom == nullptr) return false;
   if (g_CurrentRoom->physics_world != nullptr) {
     const int32_t speed = g_GameHeaderFlags.newer_runtime
-                              ? int32_t(FrameTimer_GetFPS(&g_FrameTimer))
+                              ? FrameTimer_GetWholeFPS(&g_FrameTimer)
                               : g_CurrentRoom->speed;
     g_PhysicsServices.update_world(g_CurrentRoom->physics_world, speed, any_path);
     return true;

@@ -1,18 +1,21 @@
-// The whole runner on a game that asks for a display reset: the reset the
-// next tick performs frees every surface, so the script sees its surface
-// gone, and the frame pass makes the application surface again.
+// The whole runner on a game that asks for a display reset, or whose device
+// is lost at a present: the reset the next tick performs, like the device
+// made again, frees every surface, so the script sees its surface gone,
+// and the frame pass makes the application surface again.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "platform/gpu/recording/gpu_fault_device.h"
 #include "runner/data/link_record.h"
 #include "runner/instances/event_types.h"
 #include "runner/instances/instance.h"
 #include "runner/rooms/room_commands.h"
 #include "runner/script/compiled_link.h"
 #include "runner/views/surface.h"
+#include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
@@ -23,6 +26,9 @@ using namespace test_support;
 
 int32_t g_frame = 0;
 double g_surface = -1;
+// Set: frame 2 loses the device at its present instead of asking for a
+// reset.
+GpuFaultDevice* g_fault = nullptr;
 // Per frame from the first: surface_exists of the script's surface and of
 // the application surface, at Begin Step.
 std::vector<double> g_script_surface;
@@ -40,7 +46,9 @@ RValue& OnBeginStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   ++g_frame;
   g_script_surface.push_back(CallReal("surface_exists", {R(g_surface)}));
   g_app_surface.push_back(CallReal("surface_exists", {R(g_ApplicationSurface)}));
-  if (g_frame == 2) {
+  if (g_frame == 2 && g_fault != nullptr) {
+    g_fault->InjectFailure("Present", GPU_ERROR_DEVICE_REMOVED, 0);
+  } else if (g_frame == 2) {
     RValue reset = CallRow("display_reset", {R(0), R(0)});
     RValue_Free(&reset);
   }
@@ -60,7 +68,25 @@ class RunnerDisplayResetTest : public WholeRunnerTest {
     g_surface = -1;
     g_script_surface.clear();
     g_app_surface.clear();
+    g_fault = nullptr;
     LinkRecord_SetLinkFunction(LinkRows<kRows>);
+  }
+  void TearDown() override {
+    GR_D3D_SetDeviceFactory(nullptr);
+    render_test::Wrapper() = nullptr;
+    g_fault = nullptr;
+    WholeRunnerTest::TearDown();
+  }
+
+  // Every device the runner makes is headless; the first can be made to
+  // fail.
+  static void FaultyDevices() {
+    render_test::Wrapper() = [](IGpuDevice* inner) -> IGpuDevice* {
+      auto* device = new GpuFaultDevice(inner);
+      if (g_fault == nullptr) g_fault = device;
+      return device;
+    };
+    GR_D3D_SetDeviceFactory(render_test::HeadlessFactory);
   }
 
   std::string WriteGame() {
@@ -79,6 +105,15 @@ TEST_F(RunnerDisplayResetTest, TheResetFreesEverySurface) {
   EXPECT_EQ(g_script_surface, (std::vector<double>{1, 1, 0, 0}));
   // Made by the first draw pass, freed with the others by the reset and
   // made again by the draw pass of the frame that saw it gone.
+  EXPECT_EQ(g_app_surface, (std::vector<double>{0, 1, 0, 1}));
+}
+
+TEST_F(RunnerDisplayResetTest, ADeviceMadeAgainFreesEverySurface) {
+  FaultyDevices();
+  ASSERT_EQ(Run(WriteGame()), 0);
+  ASSERT_NE(g_fault, nullptr);
+  EXPECT_GE(g_surface, 0);
+  EXPECT_EQ(g_script_surface, (std::vector<double>{1, 1, 0, 0}));
   EXPECT_EQ(g_app_surface, (std::vector<double>{0, 1, 0, 1}));
 }
 

@@ -860,6 +860,39 @@ TEST_F(RunnerPhysicsBuiltinsTest, ParticleDataGoesToTheBufferAfterItsPosition) {
   });
 }
 
+// Alphas far outside 0 to 1: a particle's alpha byte is the low byte of
+// alpha x 255 as the processor converts it (0 where that has no result);
+// the extended drawing keeps it within a byte first.
+TEST_F(RunnerPhysicsBuiltinsTest, AlphasOutOfRangeGiveDefinedBytes) {
+  RunScript([](CInstance*, int32_t) {
+    const struct {
+      double alpha;
+      uint32_t stored, drawn;
+    } cases[] = {{0.5, 127, 127}, {2.0, 254, 255}, {NAN, 0, 0},
+                 {1e30, 0, 255},  {-1e30, 0, 0},   {-0.5, 0x81, 0}};
+    const double buffer = Call("buffer_create", Numbers({64, 0, 1}));
+    int32_t index = 0;
+    for (const auto& c : cases) {
+      Call("physics_particle_create", Numbers({0, 30, 40, 0, 0, 0x112233, c.alpha, 1}));
+      Call("buffer_seek", Numbers({buffer, 0, 0}));
+      Call("physics_particle_get_data_particle", Numbers({double(index++), buffer, 8}));
+      EXPECT_EQ(Call("buffer_peek", Numbers({buffer, 0, 5})),
+                double(c.stored << 24 | 0x332211u))
+          << c.alpha;
+      GR_D3D_FlushVerts();
+      Call("physics_particle_draw_ext", Numbers({0, 1, 0, 0, 1, 1, 0, 0x00FF00, c.alpha}));
+      const auto* v = reinterpret_cast<const Vertex24*>(g_VertexBatch.vertices);
+      EXPECT_EQ(g_VertexBatch.count, 6 * index) << c.alpha;
+      if (g_VertexBatch.count > 0) {
+        EXPECT_EQ(v[0].colour, c.drawn << 24 | 0x00FF00u) << c.alpha;
+      }
+      GR_D3D_FlushVerts();
+    }
+    Call("buffer_delete", Numbers({buffer}));
+    return true;
+  });
+}
+
 TEST_F(RunnerPhysicsBuiltinsTest, RegionPolygonsTakeWholePointsUpToEight) {
   RunScript([](CInstance*, int32_t frame) {
     if (frame == 0) {

@@ -66,3 +66,18 @@ TEST_F(FrameTimerTest, PausedTicksAccumulateNothing) {
   EXPECT_EQ(FrameTimer_Tick(&timer), 20000);
   EXPECT_EQ(timer.accumulated, 20000);
 }
+
+// Whole frames a second for the stages that count them: truncated, and no
+// more than a frame a microsecond however high the rate.
+TEST_F(FrameTimerTest, WholeSpeedsStopAtAFrameAMicrosecond) {
+  const struct {
+    double rate;
+    int32_t whole;
+  } cases[] = {{59.9, 59}, {1e6, 1000000}, {1e306, 1000000}, {0.5, 0}};
+  for (const auto& c : cases) {
+    FrameTimer_SetFPS(&timer, c.rate);
+    EXPECT_EQ(FrameTimer_GetWholeFPS(&timer), c.whole) << c.rate;
+  }
+  FrameTimer_SetFPS(&timer, 0.0);
+  EXPECT_EQ(FrameTimer_GetWholeFPS(&timer), 30);
+}
