@@ -181,10 +181,15 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
 }
 
 void Surface_FreeAll() {
+  // Every surface goes, so the whole target stack goes with it: a surface
+  // pushed under the current one would otherwise still be bound when its
+  // texture is freed, and the back end refuses that.
+  while (Surface_StackDepth() > 0 && Surface_ResetTarget()) {
+  }
+  SurfaceStack_Reset();
   for (Bucket& bucket : g_buckets) {
     for (Node* n = bucket.first; n != nullptr; n = n->next) {
       if (n->surface == nullptr) continue;
-      if (Surface_IsCurrentTarget(n->key)) Surface_ResetTarget();
       GR_Texture_Free(n->surface->texture);
     }
   }

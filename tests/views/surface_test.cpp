@@ -74,6 +74,20 @@ TEST_F(SurfaceTest, TheBackEndsLastLevelRefusesAfterThePush) {
   EXPECT_EQ(Surface_StackDepth(), RENDER_TARGET_LEVELS);
 }
 
+// Freeing every surface (display reset, device made again, shutdown) also
+// takes the surfaces pushed beneath the current target.
+TEST_F(SurfaceTest, FreeingAllUnwindsTheWholeTargetStack) {
+  const int32_t lower = Surface_Create(4, 4, -1);
+  const int32_t upper = Surface_Create(4, 4, -1);
+  ASSERT_TRUE(Surface_SetTarget(0, lower));
+  ASSERT_TRUE(Surface_SetTarget(0, upper));
+  EXPECT_EQ(RaisedMessage([] { Surface_FreeAll(); }), "");
+  EXPECT_EQ(Surface_StackDepth(), 0);
+  EXPECT_FALSE(Surface_Exists(lower));
+  EXPECT_FALSE(Surface_Exists(upper));
+  EXPECT_EQ(Surface_GetTarget(), -1);
+}
+
 TEST_F(SurfaceTest, ATargetIsNeitherResizedNorFreedByScripts) {
   const int32_t id = Surface_Create(8, 8, -1);
   ASSERT_TRUE(Surface_SetTarget(0, id));
