@@ -186,12 +186,15 @@ void BM_ParticleUpdate_Love(benchmark::State& state) {
     state.SkipWithError("love is not installed: no LOVE figures");
     return;
   }
+  // LOVE needs a window even to update: a display of our own.
+  test_support::XvfbServer server;
+  if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
   const int32_t count = int32_t(state.range(0));
   const int32_t frames = 300;
   double love = 0.0;
   double ours = 0.0;
   for (auto _ : state) {
-    const std::string command = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} /usr/bin/love " +
+    const std::string command = "DISPLAY=" + server.display() + " SDL_VIDEODRIVER=x11 /usr/bin/love " +
                                 std::string(LOVE_PARTICLES_DIR) + " " + std::to_string(count) +
                                 " " + std::to_string(frames) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -275,26 +278,11 @@ void BM_ParticleUpdateDraw_Love(benchmark::State& state) {
   const fs::path game = fs::temp_directory_path() / "particles_bench_love_draw";
   fs::create_directories(game);
   std::ofstream(game / "main.lua") << UpdateDrawLoveMain(count);
-  std::ofstream(game / "conf.lua") << "function love.conf(t)\n  t.window.width = " << kWidth
-                                   << "\n  t.window.height = " << kHeight
-                                   << "\n  t.window.vsync = 0\n  t.modules.audio = false\n"
-                                      "  t.modules.sound = false\nend\n";
-  std::vector<double> thread, process;
-  for (auto _ : state) {
-    const std::vector<double> figures = bench_love::Run(game, server.display());
-    if (figures.size() != 2 || figures[0] <= 0) {
-      state.SkipWithError("love did not report its frames");
-      break;
-    }
-    state.SetIterationTime(figures[0]);
-    thread.push_back(figures[0]);
-    process.push_back(figures[1]);
-  }
+  std::ofstream(game / "conf.lua") << bench_love::SceneConf(kWidth, kHeight);
+  const std::vector<double> m = bench_love::MeasureScene(state, game, server.display(), 2);
   fs::remove_all(game);
-  if (thread.empty()) return;
-  std::sort(thread.begin(), thread.end());
-  std::sort(process.begin(), process.end());
-  const double t = thread[thread.size() / 2], p = process[process.size() / 2];
+  if (m.empty()) return;
+  const double t = m[0], p = m[1];
   state.counters["thread_us_per_frame"] = t * 1e6;
   state.counters["process_us_per_frame"] = p * 1e6;
   const auto ours = g_update_draw.find(count);

@@ -276,29 +276,11 @@ void BM_RoomFrame_Love(benchmark::State& state) {
   std::ofstream(game / "page.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(page.png.data()), std::streamsize(page.png.size()));
   std::ofstream(game / "main.lua") << LoveMain(page);
-  std::ofstream(game / "conf.lua") << "function love.conf(t)\n  t.window.width = " << kWidth
-                                   << "\n  t.window.height = " << kHeight
-                                   << "\n  t.window.vsync = 0\n  t.modules.audio = false\n"
-                                      "  t.modules.sound = false\nend\n";
-  std::vector<double> thread, process, pass;
-  for (auto _ : state) {
-    const std::vector<double> figures = bench_love::Run(game, server.display());
-    if (figures.size() != 3 || figures[0] <= 0) {
-      state.SkipWithError("love did not report its frames");
-      break;
-    }
-    state.SetIterationTime(figures[0]);
-    thread.push_back(figures[0]);
-    process.push_back(figures[1]);
-    pass.push_back(figures[2]);
-  }
+  std::ofstream(game / "conf.lua") << bench_love::SceneConf(kWidth, kHeight);
+  const std::vector<double> m = bench_love::MeasureScene(state, game, server.display(), 3);
   fs::remove_all(game);
-  if (thread.empty()) return;
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  const double t = median(thread), p = median(process), d = median(pass);
+  if (m.empty()) return;
+  const double t = m[0], p = m[1], d = m[2];
   state.counters["thread_us_per_frame"] = t * 1e6;
   state.counters["process_us_per_frame"] = p * 1e6;
   state.counters["pass_thread_us"] = d * 1e6;

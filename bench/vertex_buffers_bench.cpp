@@ -438,26 +438,11 @@ void BM_ShadedSprites_Love(benchmark::State& state) {
   const fs::path game = fs::temp_directory_path() / "vertex_buffers_bench_shaded";
   fs::create_directories(game);
   std::ofstream(game / "main.lua") << ShadedLoveMain(sprites);
-  std::ofstream(game / "conf.lua") << "function love.conf(t)\n  t.window.width = " << kWidth
-                                   << "\n  t.window.height = " << kHeight
-                                   << "\n  t.window.vsync = 0\n  t.modules.audio = false\n"
-                                      "  t.modules.sound = false\nend\n";
-  std::vector<double> thread, process;
-  for (auto _ : state) {
-    const std::vector<double> figures = bench_love::Run(game, server.display());
-    if (figures.size() != 2 || figures[0] <= 0) {
-      state.SkipWithError("love did not report its frames");
-      break;
-    }
-    state.SetIterationTime(figures[0]);
-    thread.push_back(figures[0]);
-    process.push_back(figures[1]);
-  }
+  std::ofstream(game / "conf.lua") << bench_love::SceneConf(kWidth, kHeight);
+  const std::vector<double> m = bench_love::MeasureScene(state, game, server.display(), 2);
   fs::remove_all(game);
-  if (thread.empty()) return;
-  std::sort(thread.begin(), thread.end());
-  std::sort(process.begin(), process.end());
-  const double t = thread[thread.size() / 2], p = process[process.size() / 2];
+  if (m.empty()) return;
+  const double t = m[0], p = m[1];
   state.counters["thread_us_per_frame"] = t * 1e6;
   state.counters["process_us_per_frame"] = p * 1e6;
   const auto ours = g_shaded.find(sprites);

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +56,40 @@ inline std::vector<double> Run(const std::filesystem::path& folder, const std::s
   std::ifstream in(result);
   for (double figure = 0; in >> figure;) figures.push_back(figure);
   return figures;
+}
+
+// conf.lua of a scene: the window's size, no vsync, no audio.
+inline std::string SceneConf(int width, int height) {
+  return "function love.conf(t)\n  t.window.width = " + std::to_string(width) +
+         "\n  t.window.height = " + std::to_string(height) +
+         "\n  t.window.vsync = 0\n  t.modules.audio = false\n"
+         "  t.modules.sound = false\nend\n";
+}
+
+// Runs the program once per iteration of a manual-time benchmark, its
+// first figure (the drawing thread's CPU per frame) as the iteration's
+// time; the median of each of its `count` figures, or none when it did
+// not report them.
+inline std::vector<double> MeasureScene(benchmark::State& state,
+                                        const std::filesystem::path& folder,
+                                        const std::string& display, size_t count) {
+  std::vector<std::vector<double>> runs(count);
+  for (auto _ : state) {
+    const std::vector<double> figures = Run(folder, display);
+    if (figures.size() != count || figures[0] <= 0) {
+      state.SkipWithError("love did not report its frames");
+      return {};
+    }
+    state.SetIterationTime(figures[0]);
+    for (size_t k = 0; k < count; ++k) runs[k].push_back(figures[k]);
+  }
+  std::vector<double> medians;
+  for (std::vector<double>& run : runs) {
+    if (run.empty()) return {};
+    std::sort(run.begin(), run.end());
+    medians.push_back(run[run.size() / 2]);
+  }
+  return medians;
 }
 
 // Lua for the program: thread_cpu() and process_cpu() in seconds, the
