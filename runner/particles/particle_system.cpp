@@ -245,10 +245,21 @@ void SetMotionFromVector(CParticle* p, double vx, double vy) {
 }
 
 void UpdateMotion(CParticleSystem* s) {
+  // Gravity's components, worked out again only when the type changes (a
+  // system's particles are mostly of one type).
+  const CParticleType* gravity_of = nullptr;
+  double gravity_x = 0.0;
+  double gravity_y = 0.0;
   for (int32_t k = 0; k < s->particle_count; ++k) {
     CParticle* p = s->particles[k];
     const CParticleType* t = ParticleType_Get(p->type);
     if (t == nullptr) continue;
+    if (t != gravity_of) {
+      gravity_of = t;
+      const double g = t->gravity_direction * kRadians;
+      gravity_x = std::cos(g) * t->gravity;
+      gravity_y = std::sin(g) * t->gravity;
+    }
     p->xprevious = p->x;
     p->yprevious = p->y;
     p->speed += t->speed_increase;
@@ -257,9 +268,8 @@ void UpdateMotion(CParticleSystem* s) {
     p->orientation += t->orientation_increase;
     if (t->gravity != 0.0f) {
       const double d = p->direction * kRadians;
-      const double g = t->gravity_direction * kRadians;
-      const double vx = std::cos(d) * p->speed + std::cos(g) * t->gravity;
-      const double vy = -std::sin(d) * p->speed - std::sin(g) * t->gravity;
+      const double vx = std::cos(d) * p->speed + gravity_x;
+      const double vy = -std::sin(d) * p->speed - gravity_y;
       SetMotionFromVector(p, vx, vy);
     }
     const double w1 = double((p->age + 3 * p->seed) % 24) / 6.0;
