@@ -19,11 +19,14 @@ extern ViewState g_ViewState;
 // that must never be culled).
 extern bool ViewCullingOff;
 // The projection the plain 2-D view of a surface copy last set: orthographic,
-// with its near and far planes (the room views leave it alone).
+// with its near and far planes (the room views leave it alone), and the
+// sign its heights are multiplied by: 1 on this device, whose render
+// targets all keep y growing downwards.
 struct LayerProjection {
   bool orthographic = false;
   float near_plane = 0.0f;
   float far_plane = 0.0f;
+  int32_t vertical_sign = 1;
 };
 extern LayerProjection g_LayerProjection;
 

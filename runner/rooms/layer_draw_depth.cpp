@@ -54,8 +54,11 @@ void GR_SetViewProjection2D(float x, float y, float width, float height, float a
   Matrix_BuildLookAt(&view, eye, at, up);
   GR_D3D_SetMatrix(MATRIX_VIEW, &view);
   GR_D3D_InvalidateViewBounds();
-  g_LayerProjection = LayerProjection{true, 1.0f, 32000.0f};
-  Matrix_BuildOrtho(&projection, width, -height, 1.0f, 32000.0f);
+  LayerProjection& record = g_LayerProjection;
+  record.orthographic = true;
+  record.near_plane = 1.0f;
+  record.far_plane = 32000.0f;
+  Matrix_BuildOrtho(&projection, width, -(float(record.vertical_sign) * height), 1.0f, 32000.0f);
   GR_D3D_SetMatrix(MATRIX_PROJECTION, &projection);
   GR_D3D_InvalidateViewBounds();
   ViewCullingOff = true;
