@@ -194,7 +194,8 @@ void BM_ParticleUpdate_Love(benchmark::State& state) {
   double love = 0.0;
   double ours = 0.0;
   for (auto _ : state) {
-    const std::string command = "DISPLAY=" + server.display() + " SDL_VIDEODRIVER=x11 /usr/bin/love " +
+    const std::string command = "DISPLAY=" + server.display() +
+                                " SDL_VIDEODRIVER=x11 /usr/bin/love " +
                                 std::string(LOVE_PARTICLES_DIR) + " " + std::to_string(count) +
                                 " " + std::to_string(frames) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -271,25 +272,10 @@ end
 
 void BM_ParticleUpdateDraw_Love(benchmark::State& state) {
   const auto count = int32_t(state.range(0));
-  if (!bench_love::Installed()) return state.SkipWithError("love is not installed: no LOVE figures");
-  test_support::XvfbServer server;
-  if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
-  namespace fs = std::filesystem;
-  const fs::path game = fs::temp_directory_path() / "particles_bench_love_draw";
-  fs::create_directories(game);
-  std::ofstream(game / "main.lua") << UpdateDrawLoveMain(count);
-  std::ofstream(game / "conf.lua") << bench_love::SceneConf(kWidth, kHeight);
-  const std::vector<double> m = bench_love::MeasureScene(state, game, server.display(), 2);
-  fs::remove_all(game);
-  if (m.empty()) return;
-  const double t = m[0], p = m[1];
-  state.counters["thread_us_per_frame"] = t * 1e6;
-  state.counters["process_us_per_frame"] = p * 1e6;
-  const auto ours = g_update_draw.find(count);
-  if (ours != g_update_draw.end()) {
-    state.counters["runner_over_love"] = ours->second.first / t;
-    state.counters["runner_over_love_process"] = ours->second.second / p;
-  }
+  const auto ours = g_update_draw.find(state.range(0));
+  bench_love::MeasureSceneBeside(state, "particles_bench_love_draw", UpdateDrawLoveMain(count),
+                                 kWidth, kHeight,
+                                 ours != g_update_draw.end() ? &ours->second : nullptr);
 }
 BENCHMARK(BM_ParticleUpdateDraw_Love)
     ->Arg(1000)

@@ -432,24 +432,10 @@ end
 
 void BM_ShadedSprites_Love(benchmark::State& state) {
   const auto sprites = int32_t(state.range(0));
-  if (!bench_love::Installed()) return state.SkipWithError("love is not installed: no LÖVE figures");
-  test_support::XvfbServer server;
-  if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
-  const fs::path game = fs::temp_directory_path() / "vertex_buffers_bench_shaded";
-  fs::create_directories(game);
-  std::ofstream(game / "main.lua") << ShadedLoveMain(sprites);
-  std::ofstream(game / "conf.lua") << bench_love::SceneConf(kWidth, kHeight);
-  const std::vector<double> m = bench_love::MeasureScene(state, game, server.display(), 2);
-  fs::remove_all(game);
-  if (m.empty()) return;
-  const double t = m[0], p = m[1];
-  state.counters["thread_us_per_frame"] = t * 1e6;
-  state.counters["process_us_per_frame"] = p * 1e6;
-  const auto ours = g_shaded.find(sprites);
-  if (ours != g_shaded.end()) {
-    state.counters["runner_over_love"] = ours->second.first / t;
-    state.counters["runner_over_love_process"] = ours->second.second / p;
-  }
+  const auto ours = g_shaded.find(state.range(0));
+  bench_love::MeasureSceneBeside(state, "vertex_buffers_bench_shaded", ShadedLoveMain(sprites),
+                                 kWidth, kHeight,
+                                 ours != g_shaded.end() ? &ours->second : nullptr);
 }
 BENCHMARK(BM_ShadedSprites_Love)
     ->Arg(1000)

@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/platform/xvfb_server.h"
 
 extern char** environ;
 
@@ -90,6 +93,31 @@ inline std::vector<double> MeasureScene(benchmark::State& state,
     medians.push_back(run[run.size() / 2]);
   }
   return medians;
+}
+
+// A scene measured beside ours: its program (and the conf.lua of a window
+// of that size) in a folder of its own, run on a display of its own; the
+// drawing thread's and the process's CPU per frame as counters, and their
+// ratios to ours (CPU seconds per frame, thread and process) when ours is
+// known.
+inline void MeasureSceneBeside(benchmark::State& state, const std::string& name,
+                               const std::string& main_lua, int width, int height,
+                               const std::pair<double, double>* ours) {
+  if (!Installed()) return state.SkipWithError("love is not installed: no LOVE figures");
+  test_support::XvfbServer server;
+  if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "main.lua") << main_lua;
+  std::ofstream(folder / "conf.lua") << SceneConf(width, height);
+  const std::vector<double> m = MeasureScene(state, folder, server.display(), 2);
+  std::filesystem::remove_all(folder);
+  if (m.empty()) return;
+  state.counters["thread_us_per_frame"] = m[0] * 1e6;
+  state.counters["process_us_per_frame"] = m[1] * 1e6;
+  if (ours == nullptr) return;
+  state.counters["runner_over_love"] = ours->first / m[0];
+  state.counters["runner_over_love_process"] = ours->second / m[1];
 }
 
 // Lua for the program: thread_cpu() and process_cpu() in seconds, the
