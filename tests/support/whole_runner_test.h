@@ -11,7 +11,10 @@
 #include "runner/app/app_install.h"
 #include "runner/app/entry.h"
 #include "runner/app/main_loop.h"
+#include "runner/base/memory_manager.h"
 #include "runner/data/link_record.h"
+#include "runner/foundation/error_report.h"
+#include "runner/foundation/gc.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
 #include "runner/rooms/frame_stages.h"
@@ -49,6 +52,13 @@ class WholeRunnerTest : public CollectedTest {
   void TearDown() override {
     MainLoop_SetClock(nullptr, nullptr);
     LinkRecord_SetLinkFunction(nullptr);
+    // A "-headless" run switches off collection, dialogs and the memory
+    // manager's boxes for the rest of the process: the next test's run
+    // starts with them on again.
+    GC_SetHeadless(false);
+    GC_SetEnabled(true);
+    MemoryManager_SetHeadless(false);
+    g_ErrorHeadless = false;
     CollectedTest::TearDown();
   }
 
