@@ -231,9 +231,7 @@ std::string UpdateDrawLoveMain(int32_t count) {
   const int32_t frames = int32_t(BenchSmoke_Pick(300, 10));
   return std::string(bench_love::CpuClocksLua()) + "local count, warm, frames = " +
          std::to_string(count) + ", " + std::to_string(warm) + ", " + std::to_string(frames) +
-         "\n" + R"(local out = arg[2]
-local system
-local frame, thread0, process0 = 0, 0, 0
+         "\nlocal out = arg[2]\n" + bench_love::FrameReportLua() + R"(local system
 function love.load()
   local canvas = love.graphics.newCanvas(64, 64)
   love.graphics.setCanvas(canvas)
@@ -257,15 +255,7 @@ end
 function love.draw()
   system:update(1 / 60)
   love.graphics.draw(system)
-  frame = frame + 1
-  if frame == warm then thread0, process0 = thread_cpu(), process_cpu() end
-  if frame == warm + frames then
-    local f = io.open(out, "w")
-    f:write(string.format("%.9f %.9f", (thread_cpu() - thread0) / frames,
-      (process_cpu() - process0) / frames))
-    f:close()
-    love.event.quit()
-  end
+  frame_drawn()
 end
 )";
 }

@@ -395,9 +395,7 @@ std::string ShadedLoveMain(int32_t sprites) {
   const int32_t frames = int32_t(BenchSmoke_Pick(300, 10));
   return std::string(bench_love::CpuClocksLua()) + "local corners = {" + table + "}\n" +
          "local warm, frames = " + std::to_string(warm) + ", " + std::to_string(frames) + "\n" +
-         R"(local out = arg[2]
-local disc, shader
-local frame, thread0, process0 = 0, 0, 0
+         "local out = arg[2]\n" + bench_love::FrameReportLua() + R"(local disc, shader
 function love.load()
   local data = love.image.newImageData(32, 32)
   data:mapPixel(function(x, y)
@@ -417,15 +415,7 @@ function love.draw()
   love.graphics.setShader(shader)
   for i = 1, #corners, 2 do love.graphics.draw(disc, corners[i], corners[i + 1]) end
   love.graphics.setShader()
-  frame = frame + 1
-  if frame == warm then thread0, process0 = thread_cpu(), process_cpu() end
-  if frame == warm + frames then
-    local f = io.open(out, "w")
-    f:write(string.format("%.9f %.9f", (thread_cpu() - thread0) / frames,
-      (process_cpu() - process0) / frames))
-    f:close()
-    love.event.quit()
-  end
+  frame_drawn()
 end
 )";
 }

@@ -133,4 +133,24 @@ local process_cpu = os.clock
 )";
 }
 
+// Lua for the program, after its `warm`, `frames` and `out`: frame_drawn()
+// counts a drawn frame; once `frames` more have been drawn after the first
+// `warm`, it writes their thread and process CPU per frame to `out` and
+// quits. Needs CpuClocksLua() before it.
+inline const char* FrameReportLua() {
+  return R"(local frame, thread0, process0 = 0, 0, 0
+local function frame_drawn()
+  frame = frame + 1
+  if frame == warm then thread0, process0 = thread_cpu(), process_cpu() end
+  if frame == warm + frames then
+    local f = io.open(out, "w")
+    f:write(string.format("%.9f %.9f", (thread_cpu() - thread0) / frames,
+      (process_cpu() - process0) / frames))
+    f:close()
+    love.event.quit()
+  end
+end
+)";
+}
+
 }  // namespace bench_love
