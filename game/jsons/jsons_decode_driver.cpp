@@ -39,6 +39,8 @@ class DepthScope {
 
 }  // namespace
 
+int32_t JsonsDecode_DepthLeft() { return kMaxDepth - g_depth; }
+
 bool Jsons_IsAsciiWhitespace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 const RValue* JsonsState_Text(const RValue* state) { return Jsons_Read(state, jsons_id::kStr); }

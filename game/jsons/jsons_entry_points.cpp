@@ -49,6 +49,7 @@ RValue& Decode(CInstance* self, CInstance* other, RValue& result, int32_t argc, 
     Jsons_ThrowParse(self, &position.value, "Unexpected end of string");
   }
   scope.SetLine(11);
+  if (JsonsReader_Decode(self, &state.value, ordered, &result)) return result;
   RValue_SetBool(&flag.value, ordered);
   RValue* both[2] = {&state.value, &flag.value};
   return Jsons_DecodeSubcontent(self, other, result, 2, both);
