@@ -2,7 +2,11 @@
 // exact parse errors with their character positions, the nesting bound,
 // and no work buffer left after any failure.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "game/jsons/jsons_functions.h"
@@ -104,6 +108,43 @@ TEST_F(JsonsDecodeTest, NumbersAndLiterals) {
   }
   RValue null = Call(Jsons_Decode, {Str("null")});
   EXPECT_EQ(RValue_Kind(&null), KIND_UNDEFINED);
+}
+
+// Every number reads as `real` reads its text, strtod's correctly rounded
+// double: short and long mantissas, leading zeros, fractions and exponents
+// near and past the powers of ten a double holds exactly.
+TEST_F(JsonsDecodeTest, NumbersGiveStrtodsDoubleBitForBit) {
+  std::mt19937 random(2026);
+  std::vector<std::string> numbers = {"0.1", "0.3", "1e23", "8.98846567431158e307",
+                                      "2.2250738585072011e-308", "123456789012345.6e-7",
+                                      "999999999999999", "9999999999999999", "0.0000001e-15"};
+  for (int32_t i = 0; i < 3000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : (random() % 8 == 0 ? "+" : "");
+    const int32_t whole = 1 + int32_t(random() % 18);
+    for (int32_t d = 0; d < whole; ++d) text += char('0' + random() % 10);
+    if (random() % 2 == 0) {
+      text += '.';
+      const int32_t fraction = 1 + int32_t(random() % 18);
+      for (int32_t d = 0; d < fraction; ++d) text += char('0' + random() % 10);
+    }
+    if (random() % 2 == 0) {
+      text += random() % 2 == 0 ? "e" : "E-";
+      text += std::to_string(random() % 40);
+    }
+    numbers.push_back(text);
+  }
+  std::string json = "[";
+  for (const std::string& n : numbers) json += n + ",";
+  json += "]";
+  RValue array = Call(Jsons_Decode, {Str(json.c_str())});
+  ASSERT_EQ(RValue_Kind(&array), KIND_ARRAY);
+  ASSERT_EQ(array.arr->length, int32_t(numbers.size()));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const double expected = std::strtod(numbers[i].c_str(), nullptr);
+    const double got = array.arr->items[i].real;
+    EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << numbers[i] << " gave " << got;
+  }
+  RValue_Free(&array);
 }
 
 TEST_F(JsonsDecodeTest, StringEscapes) {
