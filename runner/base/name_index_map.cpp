@@ -30,7 +30,7 @@ void NameIndexMap::Init(int32_t capacity) {
 
 void NameIndexMap::Insert(const char* key, int32_t value) {
   if (count_ > threshold_) Grow();
-  if (RobinHood_Insert(entries_, mask_, Entry{value, key, NameHash(key)}, kSameText)) ++count_;
+  if (RobinHood_Insert(entries_, mask_, Entry{key, value, NameHash(key)}, kSameText)) ++count_;
 }
 
 bool NameIndexMap::Find(const char* key, int32_t* value) const {

@@ -7,9 +7,10 @@
 
 class NameIndexMap {
  public:
+  // 16 bytes: a table of many names is as few fresh pages as it can be.
   struct Entry {
-    int32_t value;
     const char* key;
+    int32_t value;
     int32_t hash;  // 0 = empty; used entries hold 1..0x7FFFFFFF
   };
 
