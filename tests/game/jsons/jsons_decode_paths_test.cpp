@@ -108,7 +108,7 @@ class JsonsDecodePathsTest : public JsonsTest {
     RValue in_place = Attempt([&] { return Call(entry, {Str(text.c_str())}); }, &in_place_threw);
     // The direct road starts on the first character; the entry point
     // seeks it first.
-    const size_t first = text.find_first_not_of(" \t\n\r");
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
     const std::string from = first == std::string::npos ? text : text.substr(first);
     RValue direct = DirectTry(from.c_str(), ordered, &direct_threw);
     const std::string where = "text " + text + (ordered ? " (safe)" : "");
