@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/jsons/jsons_constructor.h"
 #include "game/jsons/jsons_decoder.h"
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"

@@ -14,8 +14,9 @@ bool Jsons_LessOrEqual(const RValue* a, const RValue* b);
 // How many more objects and arrays may open before the nesting bound.
 int32_t JsonsDecode_DepthLeft();
 // The value at the state's position read in one pass over the bytes of an
-// entry point's remembered text (jsons_decode_reader.cpp); false, with
-// nothing changed, when it must be read character by character instead.
+// entry point's remembered text (jsons_decode_reader.cpp); false when it
+// must be read character by character instead, which makes again what the
+// reader made and dropped.
 bool JsonsReader_Decode(CInstance* self, const RValue* state, bool ordered, RValue* result);
 // Whether the whitespace test holds for a character below 128 (the set's
 // only members there are 9 to 13 and 32).
