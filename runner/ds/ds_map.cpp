@@ -101,8 +101,9 @@ CDS_Map::~CDS_Map() {
   DS_ReleaseProxy(&proxy);
 }
 
-CDS_MapPair* CDS_Map::Find(const RValue* key) const {
-  uint32_t h = RValue_HashKey(key);
+CDS_MapPair* CDS_Map::Find(const RValue* key) const { return FindHashed(RValue_HashKey(key), key); }
+
+CDS_MapPair* CDS_Map::FindHashed(uint32_t h, const RValue* key) const {
   const IntHashBucket& bucket = hash.buckets[int32_t(h) & hash.mask];
   for (const IntHashNode* node = bucket.first; node != nullptr; node = node->next) {
     if (node->key == int32_t(h) && SameKey(&PairOf(node)->key, key)) return PairOf(node);
@@ -118,14 +119,22 @@ void CDS_Map::Append(uint32_t h, const RValue* key, const RValue* value) {
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-  if (Find(key) != nullptr) return false;
+  const uint32_t h = RValue_HashKey(key);
+  if (FindHashed(h, key) != nullptr) return false;
   if (DS_NeedsProxy(key) || DS_NeedsProxy(value)) {
     GCOwnerScope owner(DS_EnsureProxy(&proxy, DS_KIND_MAP, this));
-    Append(RValue_HashKey(key), key, value);
+    Append(h, key, value);
   } else {
-    Append(RValue_HashKey(key), key, value);
+    Append(h, key, value);
   }
   return true;
+}
+
+void CDS_Map::AppendTaken(uint32_t h, RValue* key, RValue* value) {
+  auto* pair = new CDS_MapPair{*key, *value};
+  RValue_SetUndefined(key);
+  RValue_SetUndefined(value);
+  IntHash_Insert(&hash, int32_t(h), pair);
 }
 
 bool CDS_Map::AddCString(const char* key, double number, const char* text) {
@@ -151,14 +160,15 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
       if (active) GCOwner_PopOne();
     }
   } pop{holds};
-  if (CDS_MapPair* pair = Find(key)) {
+  const uint32_t h = RValue_HashKey(key);
+  if (CDS_MapPair* pair = FindHashed(h, key)) {
     if (out != nullptr) DsValue_Store(out, &pair->value);
     DsValue_Store(&pair->key, key);
     DsValue_Store(&pair->value, value);
     return;
   }
   if (out != nullptr) DsValue_Store(out, value);
-  Append(RValue_HashKey(key), key, value);
+  Append(h, key, value);
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {

@@ -15,33 +15,6 @@
 
 namespace {
 
-void WriteString(const char* text, size_t length, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
-  out->push_back('"');
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '/': out->append("\\/"); break;
-      case 8: out->append("\\b"); break;
-      case 9: out->append("\\t"); break;
-      case 10: out->append("\\n"); break;
-      case 13: out->append("\\r"); break;
-      default:
-        if (c < 32) {
-          out->append("\\u00");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 15]);
-        } else {
-          out->push_back(char(c));
-        }
-        break;
-    }
-  }
-  out->push_back('"');
-}
-
 void WriteNode(json_object* node, std::string* out) {
   switch (json_object_get_type(node)) {
     case json_type_null:
@@ -60,7 +33,7 @@ void WriteNode(json_object* node, std::string* out) {
       break;
     }
     case json_type_string:
-      WriteString(json_object_get_string(node), size_t(json_object_get_string_len(node)), out);
+      JSON_WriteString(json_object_get_string(node), size_t(json_object_get_string_len(node)), out);
       break;
     case json_type_object: {
       out->push_back('{');
@@ -68,7 +41,7 @@ void WriteNode(json_object* node, std::string* out) {
       json_object_object_foreach(node, name, member) {
         out->append(first ? " " : ", ");
         first = false;
-        WriteString(name, std::strlen(name), out);
+        JSON_WriteString(name, std::strlen(name), out);
         out->append(": ");
         WriteNode(member, out);
       }
@@ -120,6 +93,33 @@ bool WriteBinaryFraction(double number, std::string* out) {
 }
 
 }  // namespace
+
+void JSON_WriteString(const char* text, size_t length, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out->push_back('"');
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '/': out->append("\\/"); break;
+      case 8: out->append("\\b"); break;
+      case 9: out->append("\\t"); break;
+      case 10: out->append("\\n"); break;
+      case 13: out->append("\\r"); break;
+      default:
+        if (c < 32) {
+          out->append("\\u00");
+          out->push_back(kHex[c >> 4]);
+          out->push_back(kHex[c & 15]);
+        } else {
+          out->push_back(char(c));
+        }
+        break;
+    }
+  }
+  out->push_back('"');
+}
 
 void JSON_WriteDouble(double number, std::string* out) {
   if (std::isnan(number)) {
