@@ -104,32 +104,54 @@ class FlatReader {
   // are left to json-c.
   bool Number(double* out) {
     const char* start = at_;
-    Take('-');
+    const bool negative = Take('-');
     const char* digits = at_;
     if (*at_ == '0') {
       ++at_;
     } else {
-      while (*at_ >= '0' && *at_ <= '9') ++at_;
+      while (IsDigit(*at_)) ++at_;
     }
     if (at_ == digits) return false;
     const char* digits_end = at_;
-    bool integral = true;
+    const char* fraction = at_;
+    const char* fraction_end = at_;
     if (Take('.')) {
-      integral = false;
+      fraction = at_;
       if (!Digits()) return false;
+      fraction_end = at_;
     }
-    if (*at_ == 'e' || *at_ == 'E') {
-      integral = false;
+    int32_t exponent = 0;
+    bool exponent_negative = false;
+    const bool scientific = *at_ == 'e' || *at_ == 'E';
+    if (scientific) {
       ++at_;
-      if (*at_ == '+' || *at_ == '-') ++at_;
-      if (!Digits()) return false;
+      if (*at_ == '+' || *at_ == '-') exponent_negative = *at_++ == '-';
+      if (!IsDigit(*at_)) return false;
+      for (; IsDigit(*at_); ++at_) {
+        if (exponent < 100000) exponent = exponent * 10 + (*at_ - '0');
+      }
     }
-    if (integral) {
+    if (fraction == fraction_end && !scientific) {
       if (digits_end - digits > 18) return false;
       int64_t whole = 0;
       for (const char* d = digits; d < digits_end; ++d) whole = whole * 10 + (*d - '0');
-      *out = double(*start == '-' ? -whole : whole);
+      *out = double(negative ? -whole : whole);
       return true;
+    }
+    // Up to 2^53 with a power of ten up to 10^22, both exact, one rounding
+    // gives the correctly rounded result; other numbers take the long way.
+    if ((digits_end - digits) + (fraction_end - fraction) <= 19) {
+      uint64_t mantissa = 0;
+      for (const char* d = digits; d < digits_end; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+      for (const char* d = fraction; d < fraction_end; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+      const int32_t scale =
+          (exponent_negative ? -exponent : exponent) - int32_t(fraction_end - fraction);
+      if (mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+        const auto m = double(mantissa);
+        const double value = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
+        *out = negative ? -value : value;
+        return true;
+      }
     }
     const std::from_chars_result read = std::from_chars(start, at_, *out);
     return read.ec == std::errc() && read.ptr == at_;
@@ -150,11 +172,16 @@ class FlatReader {
   }
 
  private:
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   bool Digits() {
     const char* start = at_;
-    while (*at_ >= '0' && *at_ <= '9') ++at_;
+    while (IsDigit(*at_)) ++at_;
     return at_ != start;
   }
+
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
   static RefCountedString* Record(const char* text, size_t length) {
     RefCountedString* record = RefCountedString_Alloc(int32_t(length));
@@ -199,9 +226,28 @@ bool ReadValue(FlatReader* reader, RValue* value) {
   return read && reader->AtValueEnd();
 }
 
+// The hashes met so far in one text, folded to bits: a key whose bit is
+// clear is new to the map being read, so its chain need not be searched.
+class SeenHashes {
+ public:
+  bool TestAndSet(uint32_t h) {
+    // Bits above the bucket index: keys sharing a chain spread here.
+    const uint32_t bit = (h >> 8) & (kBits - 1);
+    const uint64_t mask = uint64_t(1) << (bit & 63);
+    const bool seen = (words_[bit >> 6] & mask) != 0;
+    words_[bit >> 6] |= mask;
+    return seen;
+  }
+
+ private:
+  static constexpr uint32_t kBits = 1 << 17;
+  uint64_t words_[kBits / 64] = {};
+};
+
 // The members into the map; false at anything json-c would read otherwise
 // or refuse.
 bool ReadMembers(FlatReader* reader, CDS_Map* map) {
+  SeenHashes seen;
   reader->SkipSpace();
   if (!reader->Take('{')) return false;
   reader->SkipSpace();
@@ -222,7 +268,8 @@ bool ReadMembers(FlatReader* reader, CDS_Map* map) {
     const uint32_t h = Crc32_Update(0xFFFFFFFFu, name->text, name->length);
     // A repeated name keeps its first place and takes the later value, as
     // in json-c's object.
-    if (CDS_MapPair* pair = map->FindHashed(h, &key.value)) {
+    CDS_MapPair* pair = seen.TestAndSet(h) ? map->FindHashed(h, &key.value) : nullptr;
+    if (pair != nullptr) {
       DsValue_Store(&pair->value, &value.value);
     } else {
       map->AppendTaken(h, &key.value, &value.value);
@@ -252,15 +299,15 @@ void JSON_WriteMap(const CDS_Map* map, std::string* out) {
       json_object_put(tree);
       return;
     }
-    out->append(first ? " " : ", ");
+    out->append(first ? " " : ", ", first ? 1 : 2);
     first = false;
     const RefCountedString* key = pair->key.str;
     const char* name = key != nullptr && key->text != nullptr ? key->text : "";
     JSON_WriteString(name, std::strlen(name), out);
-    out->append(": ");
+    out->append(": ", 2);
     WriteValue(&pair->value, out);
   }
-  out->append(" }");
+  out->append(" }", 2);
 }
 
 bool JSON_ReadFlatMap(const char* text, int32_t* handle) {

@@ -378,6 +378,29 @@ TEST_F(DsJsonTest, FlatObjectsReadAsTheirParsedTreesRead) {
     many += (i == 0 ? "\"k" : ", \"k") + std::to_string(i) + "\": " + std::to_string(i * 0.25);
   }
   many += "}";
+  // Numbers near the edges of the short exact reading (2^53, 10^22, 19
+  // digits) and past them must keep the parser's bits.
+  std::string numbers = "{";
+  const char* const texts[] = {
+      "9007199254740992.5", "9007199254740993e0", "900719925474099.3", "1e22", "1e23", "3e-22",
+      "3e-23", "1234567890123456789.5", "0.1234567890123456789", "-0.0e-5", "4.35e-7",
+      "2.5E+21", "0.00000000000000000000000000000000000000001", "17976931348623157e292",
+      "7.0e-10", "1E0", "0.000", "-12.50e3"};
+  for (const char* text : texts) {
+    numbers += std::string(numbers.size() == 1 ? "\"" : ", \"") + text + "\": " + text;
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const double number = (i * 7919 % 10007 + 0.37) * std::pow(10.0, i % 61 - 30);
+    char text[40];
+    // All seventeen digits, or fewer in the exponent form.
+    if (i % 2 == 0) {
+      std::snprintf(text, sizeof text, "%.17g", number);
+    } else {
+      std::snprintf(text, sizeof text, "%.*e", i % 17, number);
+    }
+    numbers += ", \"n" + std::to_string(i) + "\": " + text;
+  }
+  numbers += "}";
   struct Case {
     std::string text;
     bool read_flat;  // must be read without the tree
@@ -403,6 +426,8 @@ TEST_F(DsJsonTest, FlatObjectsReadAsTheirParsedTreesRead) {
       {"{\"a\":1}}", true},
       {"{\"\xc3\xa9\":\"\xe2\x82\xac\x7f\",\"\":\"\"}", true},
       {many, true},
+      {numbers, true},
+      {"{\"a\":1.7976931348623158e308,\"b\":123e-330}", false},
       {"{\"u\":\"\\u0041\\u0000\"}", false},
       {"{\"a\":01}", false},
       {"{\"a\":1.}", false},
