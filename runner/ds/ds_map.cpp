@@ -29,6 +29,21 @@ bool SameKey(const RValue* a, const RValue* b) {
 
 CDS_MapPair* PairOf(const IntHashNode* node) { return static_cast<CDS_MapPair*>(node->value); }
 
+// A pair and its node in one block, so a walk over the map meets both at
+// once; freeing the node frees the pair.
+struct MapEntry {
+  IntHashNode node;
+  CDS_MapPair pair;
+};
+
+// A block whose pair the caller fills before linking it.
+MapEntry* NewEntry(uint32_t h) {
+  auto* entry = static_cast<MapEntry*>(MM_AllocNoZero(sizeof(MapEntry)));
+  entry->node.key = int32_t(h);
+  entry->node.value = &entry->pair;
+  return entry;
+}
+
 // Keys that Set accepts: numbers, strings, arrays, pointers, undefined,
 // integers, bools and objects other than methods.
 bool LegalKey(const RValue* key) {
@@ -112,10 +127,10 @@ CDS_MapPair* CDS_Map::FindHashed(uint32_t h, const RValue* key) const {
 }
 
 void CDS_Map::Append(uint32_t h, const RValue* key, const RValue* value) {
-  auto* pair = new CDS_MapPair;
-  RValue_CopyConstruct(&pair->key, key);
-  RValue_CopyConstruct(&pair->value, value);
-  IntHash_Insert(&hash, int32_t(h), pair);
+  MapEntry* entry = NewEntry(h);
+  RValue_CopyConstruct(&entry->pair.key, key);
+  RValue_CopyConstruct(&entry->pair.value, value);
+  IntHash_Link(&hash, &entry->node);
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -131,10 +146,11 @@ bool CDS_Map::Add(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::AppendTaken(uint32_t h, RValue* key, RValue* value) {
-  auto* pair = new CDS_MapPair{*key, *value};
+  MapEntry* entry = NewEntry(h);
+  entry->pair = CDS_MapPair{*key, *value};
   RValue_SetUndefined(key);
   RValue_SetUndefined(value);
-  IntHash_Insert(&hash, int32_t(h), pair);
+  IntHash_Link(&hash, &entry->node);
 }
 
 bool CDS_Map::AddCString(const char* key, double number, const char* text) {
@@ -191,11 +207,12 @@ bool CDS_Map::Delete(const RValue* key) {
   IntHashBucket& bucket = hash.buckets[int32_t(h) & hash.mask];
   for (IntHashNode* node = bucket.first; node != nullptr; node = node->next) {
     if (node->key != int32_t(h) || !SameKey(&PairOf(node)->key, key)) continue;
-    CDS_MapPair* pair = PairOf(node);
+    // Unlinked before the release, which may run an owned pointer's
+    // destructor.
+    CDS_MapPair pair = *PairOf(node);
     IntHash_DeleteNode(&hash, node);
-    RValue_Free(&pair->key);
-    RValue_Free(&pair->value);
-    delete pair;
+    RValue_Free(&pair.key);
+    RValue_Free(&pair.value);
     return true;
   }
   return false;
@@ -246,7 +263,6 @@ void CDS_Map::FreePairs() {
       CDS_MapPair* pair = PairOf(node);
       RValue_Free(&pair->key);
       RValue_Free(&pair->value);
-      delete pair;
       MM_Free(node);
       node = next;
     }
