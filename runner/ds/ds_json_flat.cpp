@@ -2,6 +2,8 @@
 // map whose keys are all strings, and reading an object of plain scalar
 // members into a new map. Anything else goes through the tree, so both give
 // exactly what the tree would.
+#include <json-c/json_object.h>
+
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -13,8 +15,6 @@
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
 #include "runner/foundation/ref_string.h"
-
-#include <json-c/json_object.h>
 
 namespace {
 
@@ -165,12 +165,6 @@ class FlatReader {
     return true;
   }
 
-  // What json-c takes as the end of a number or word inside an object.
-  bool AtValueEnd() const {
-    return *at_ == ',' || *at_ == '}' || *at_ == ' ' || *at_ == '\n' || *at_ == '\r' ||
-           *at_ == '\t';
-  }
-
  private:
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   bool Digits() {
@@ -194,7 +188,9 @@ class FlatReader {
   std::string scratch_;
 };
 
-// One member's value; false leaves the text to json-c.
+// One member's value; false leaves the text to json-c. What follows it is
+// checked by the caller: json-c's scanner would take more than a comma, a
+// closing brace or white space into a number or word.
 bool ReadValue(FlatReader* reader, RValue* value) {
   const char first = reader->Peek();
   if (reader->Take('"')) {
@@ -223,7 +219,7 @@ bool ReadValue(FlatReader* reader, RValue* value) {
     read = reader->Word("null");
     RValue_SetPtr(value, nullptr);
   }
-  return read && reader->AtValueEnd();
+  return read;
 }
 
 // The hashes met so far in one text, folded to bits: a key whose bit is
