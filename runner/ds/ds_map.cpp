@@ -282,7 +282,8 @@ void CDS_Map::Clear() {
   } done{&clearing};
   for (IntHashNode* node = IntHash_First(&hash); node != nullptr;
        node = IntHash_Next(&hash, node)) {
-    DsNested_DestroyMarked(&PairOf(node)->value);
+    // Most values carry no mark: no call for them.
+    if ((PairOf(node)->value.kind & DS_MARKS) != 0) DsNested_DestroyMarked(&PairOf(node)->value);
   }
   FreePairs();
   DS_ReleaseProxy(&proxy);
