@@ -29,8 +29,14 @@ IntHashNode* IntHash_Insert(IntHash* map, int32_t key, void* value) {
       MemoryManager::Alloc(sizeof(IntHashNode), __FILE__, __LINE__, true));
   node->key = key;
   node->value = value;
-  IntHashBucket& bucket = map->buckets[key & map->mask];
+  IntHash_Link(map, node);
+  return node;
+}
+
+void IntHash_Link(IntHash* map, IntHashNode* node) {
+  IntHashBucket& bucket = map->buckets[node->key & map->mask];
   node->previous = bucket.last;
+  node->next = nullptr;
   if (bucket.last != nullptr) {
     bucket.last->next = node;
   } else {
@@ -38,7 +44,6 @@ IntHashNode* IntHash_Insert(IntHash* map, int32_t key, void* value) {
   }
   bucket.last = node;
   ++map->count;
-  return node;
 }
 
 IntHashNode* IntHash_Find(const IntHash* map, int32_t key) {

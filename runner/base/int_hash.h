@@ -33,6 +33,9 @@ struct IntHash {
 void IntHash_Init(IntHash* map, int32_t bucket_count);
 // Appends a node at the tail of the key's chain; returns it.
 IntHashNode* IntHash_Insert(IntHash* map, int32_t key, void* value);
+// Appends a node the caller made (a memory-manager block starting with the
+// node, its key and value set): the table frees it as its own.
+void IntHash_Link(IntHash* map, IntHashNode* node);
 // First node inserted with the key, or null.
 IntHashNode* IntHash_Find(const IntHash* map, int32_t key);
 // Unlinks and frees the node; its value is the caller's.

@@ -56,8 +56,7 @@ void F_JsonEncode(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int
     DsLock lock;
     const DsTable* maps = DsTable_Of(DS_KIND_MAP);
     if (DsTable_IsValid(maps, handle)) {
-      TreeGuard tree(JSON_EncodeMap(static_cast<const CDS_Map*>(maps->slots[handle])));
-      JSON_WriteText(tree.node, &text);
+      JSON_WriteMap(static_cast<const CDS_Map*>(maps->slots[handle]), &text);
     }
   }
   RValue_SetString(&result, text.c_str());
@@ -78,6 +77,10 @@ void F_JsonDecode(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int
   }
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   text = WrapForDecode(text);
+  if (int32_t made = -1; JSON_ReadFlatMap(text.c_str(), &made)) {
+    RValue_SetReal(&result, double(made));
+    return;
+  }
   json_object* tree = JSON_Parse(text.c_str());
   if (tree == nullptr) tree = JSON_Parse(WrapAsString(text).c_str());
   TreeGuard guard(tree);

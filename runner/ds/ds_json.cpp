@@ -101,22 +101,10 @@ json_object* EncodeMarked(const RValue* value) {
                 : JSON_EncodeList(static_cast<const CDS_List*>(container));
 }
 
-// The text of a 64-bit integer, or null when the string is not in that form.
-bool ParseInt64Form(const char* text, int64_t* out) {
-  const size_t length = std::strlen(text);
-  if (length <= 10 || std::strncmp(text, "@i64@", 5) != 0 ||
-      std::strcmp(text + length - 5, "$i64$") != 0) {
-    return false;
-  }
-  // strtoull takes what "%llx" takes and saturates instead of overflowing.
-  *out = int64_t(std::strtoull(text + 5, nullptr, 16));
-  return true;
-}
-
 void SetStringNode(json_object* node, RValue* value) {
   const char* text = json_object_get_string(node);
   int64_t number = 0;
-  if (ParseInt64Form(text, &number)) {
+  if (JSON_ReadInt64Form(text, &number)) {
     RValue_SetInt64(value, number);
   } else {
     RValue_InitString(value, text);
@@ -247,15 +235,15 @@ void JSON_MapToText(int32_t handle, char** text) {
   DsLock lock;
   const DsTable* maps = DsTable_Of(DS_KIND_MAP);
   if (!DsTable_IsValid(maps, handle)) return;
-  Tree tree(JSON_EncodeMap(static_cast<const CDS_Map*>(maps->slots[handle])));
   std::string written;
-  JSON_WriteText(tree.get(), &written);
+  JSON_WriteMap(static_cast<const CDS_Map*>(maps->slots[handle]), &written);
   MM_Free(*text);
   *text = static_cast<char*>(MM_Alloc(written.size() + 1));
   std::memcpy(*text, written.c_str(), written.size() + 1);
 }
 
 int32_t JSON_TextToDsMap(const char* text, int32_t handle) {
+  if (int32_t made = -1; handle < 0 && JSON_ReadFlatMap(text, &made)) return made;
   Tree tree(JSON_Parse(text));
   if (tree.get() == nullptr || !json_object_is_type(tree.get(), json_type_object)) return -1;
   DsLock lock;
@@ -331,6 +319,17 @@ void JSON_ScalarToValue(json_object* node, RValue* value) {
       RValue_SetPtr(value, nullptr);
       break;
   }
+}
+
+bool JSON_ReadInt64Form(const char* text, int64_t* out) {
+  const size_t length = std::strlen(text);
+  if (length <= 10 || std::strncmp(text, "@i64@", 5) != 0 ||
+      std::strcmp(text + length - 5, "$i64$") != 0) {
+    return false;
+  }
+  // strtoull takes what "%llx" takes and saturates instead of overflowing.
+  *out = int64_t(std::strtoull(text + 5, nullptr, 16));
+  return true;
 }
 
 void JSON_ToValue(json_object* node, RValue* value) {

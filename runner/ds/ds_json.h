@@ -33,9 +33,16 @@ json_object* Struct_ToJSONObject(KKObjectBase* object);
 // The text of a tree: objects "{ \"k\": v, ... }", arrays "[ a, b ]", doubles
 // by JSON_WriteDouble; null writes as null.
 void JSON_WriteText(json_object* node, std::string* out);
+// A JSON string: '"', '\\' and '/' escaped, control bytes as \b \t \n \r
+// or \u00xx.
+void JSON_WriteString(const char* text, size_t length, std::string* out);
 // "%.32g" with ".0" when no '.' was written; infinities and NaN as the
 // strings "infinity", "-infinity" and "nan".
 void JSON_WriteDouble(double number, std::string* out);
+
+// The JSON text of a map, as JSON_WriteText of JSON_EncodeMap writes it; a
+// map whose keys are all strings is written without the tree. "DsMutex" held.
+void JSON_WriteMap(const CDS_Map* map, std::string* out);
 
 // The tree of a text, or null when it does not parse, nests too deep or is
 // longer than JSON_TEXT_LIMIT (that refusal is logged). The caller frees it
@@ -50,12 +57,21 @@ void JSON_MapToText(int32_t handle, char** text);
 // added to that map (present keys keep their values) and -1 is returned.
 int32_t JSON_TextToDsMap(const char* text, int32_t handle);
 
+// When the text is an object of plain JSON whose members are all strings,
+// numbers, true, false or null, makes a new map of it as JSON_ObjectToNewDsMap
+// of its parsed tree would, without the tree, and returns true (the handle
+// in *handle). False, with nothing done, for any other text: it is left to
+// the parser.
+bool JSON_ReadFlatMap(const char* text, int32_t* handle);
 int32_t JSON_ObjectToNewDsMap(json_object* object);
 int32_t JSON_ArrayToNewDsList(json_object* array);
 void JSON_FillDsMap(json_object* object, CDS_Map* map);
 void JSON_FillDsList(json_object* array, CDS_List* list);
 // The value of a node that is no object or array (into an undefined value).
 void JSON_ScalarToValue(json_object* node, RValue* value);
+// Whether the text is the 64-bit integer form "@i64@<hex>$i64$" (more than
+// 10 characters); its value then goes to *out.
+bool JSON_ReadInt64Form(const char* text, int64_t* out);
 // Objects become structs of class "___struct___", arrays script arrays.
 void JSON_ToValue(json_object* node, RValue* value);
 void JSON_ObjectToStruct(json_object* object, RValue* value);

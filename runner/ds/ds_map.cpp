@@ -29,6 +29,21 @@ bool SameKey(const RValue* a, const RValue* b) {
 
 CDS_MapPair* PairOf(const IntHashNode* node) { return static_cast<CDS_MapPair*>(node->value); }
 
+// A pair and its node in one block, so a walk over the map meets both at
+// once; freeing the node frees the pair.
+struct MapEntry {
+  IntHashNode node;
+  CDS_MapPair pair;
+};
+
+// A block whose pair the caller fills before linking it.
+MapEntry* NewEntry(uint32_t h) {
+  auto* entry = static_cast<MapEntry*>(MM_AllocNoZero(sizeof(MapEntry)));
+  entry->node.key = int32_t(h);
+  entry->node.value = &entry->pair;
+  return entry;
+}
+
 // Keys that Set accepts: numbers, strings, arrays, pointers, undefined,
 // integers, bools and objects other than methods.
 bool LegalKey(const RValue* key) {
@@ -101,8 +116,9 @@ CDS_Map::~CDS_Map() {
   DS_ReleaseProxy(&proxy);
 }
 
-CDS_MapPair* CDS_Map::Find(const RValue* key) const {
-  uint32_t h = RValue_HashKey(key);
+CDS_MapPair* CDS_Map::Find(const RValue* key) const { return FindHashed(RValue_HashKey(key), key); }
+
+CDS_MapPair* CDS_Map::FindHashed(uint32_t h, const RValue* key) const {
   const IntHashBucket& bucket = hash.buckets[int32_t(h) & hash.mask];
   for (const IntHashNode* node = bucket.first; node != nullptr; node = node->next) {
     if (node->key == int32_t(h) && SameKey(&PairOf(node)->key, key)) return PairOf(node);
@@ -111,21 +127,30 @@ CDS_MapPair* CDS_Map::Find(const RValue* key) const {
 }
 
 void CDS_Map::Append(uint32_t h, const RValue* key, const RValue* value) {
-  auto* pair = new CDS_MapPair;
-  RValue_CopyConstruct(&pair->key, key);
-  RValue_CopyConstruct(&pair->value, value);
-  IntHash_Insert(&hash, int32_t(h), pair);
+  MapEntry* entry = NewEntry(h);
+  RValue_CopyConstruct(&entry->pair.key, key);
+  RValue_CopyConstruct(&entry->pair.value, value);
+  IntHash_Link(&hash, &entry->node);
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-  if (Find(key) != nullptr) return false;
+  const uint32_t h = RValue_HashKey(key);
+  if (FindHashed(h, key) != nullptr) return false;
   if (DS_NeedsProxy(key) || DS_NeedsProxy(value)) {
     GCOwnerScope owner(DS_EnsureProxy(&proxy, DS_KIND_MAP, this));
-    Append(RValue_HashKey(key), key, value);
+    Append(h, key, value);
   } else {
-    Append(RValue_HashKey(key), key, value);
+    Append(h, key, value);
   }
   return true;
+}
+
+void CDS_Map::AppendTaken(uint32_t h, RValue* key, RValue* value) {
+  MapEntry* entry = NewEntry(h);
+  entry->pair = CDS_MapPair{*key, *value};
+  RValue_SetUndefined(key);
+  RValue_SetUndefined(value);
+  IntHash_Link(&hash, &entry->node);
 }
 
 bool CDS_Map::AddCString(const char* key, double number, const char* text) {
@@ -151,14 +176,15 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
       if (active) GCOwner_PopOne();
     }
   } pop{holds};
-  if (CDS_MapPair* pair = Find(key)) {
+  const uint32_t h = RValue_HashKey(key);
+  if (CDS_MapPair* pair = FindHashed(h, key)) {
     if (out != nullptr) DsValue_Store(out, &pair->value);
     DsValue_Store(&pair->key, key);
     DsValue_Store(&pair->value, value);
     return;
   }
   if (out != nullptr) DsValue_Store(out, value);
-  Append(RValue_HashKey(key), key, value);
+  Append(h, key, value);
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
@@ -181,11 +207,12 @@ bool CDS_Map::Delete(const RValue* key) {
   IntHashBucket& bucket = hash.buckets[int32_t(h) & hash.mask];
   for (IntHashNode* node = bucket.first; node != nullptr; node = node->next) {
     if (node->key != int32_t(h) || !SameKey(&PairOf(node)->key, key)) continue;
-    CDS_MapPair* pair = PairOf(node);
+    // Unlinked before the release, which may run an owned pointer's
+    // destructor.
+    CDS_MapPair pair = *PairOf(node);
     IntHash_DeleteNode(&hash, node);
-    RValue_Free(&pair->key);
-    RValue_Free(&pair->value);
-    delete pair;
+    RValue_Free(&pair.key);
+    RValue_Free(&pair.value);
     return true;
   }
   return false;
@@ -236,7 +263,6 @@ void CDS_Map::FreePairs() {
       CDS_MapPair* pair = PairOf(node);
       RValue_Free(&pair->key);
       RValue_Free(&pair->value);
-      delete pair;
       MM_Free(node);
       node = next;
     }
@@ -256,7 +282,8 @@ void CDS_Map::Clear() {
   } done{&clearing};
   for (IntHashNode* node = IntHash_First(&hash); node != nullptr;
        node = IntHash_Next(&hash, node)) {
-    DsNested_DestroyMarked(&PairOf(node)->value);
+    // Most values carry no mark: no call for them.
+    if ((PairOf(node)->value.kind & DS_MARKS) != 0) DsNested_DestroyMarked(&PairOf(node)->value);
   }
   FreePairs();
   DS_ReleaseProxy(&proxy);

@@ -33,6 +33,8 @@ class CDS_Map {
   CDS_Map& operator=(const CDS_Map&) = delete;
 
   CDS_MapPair* Find(const RValue* key) const;
+  // Find with the key's hash (RValue_HashKey) already taken.
+  CDS_MapPair* FindHashed(uint32_t h, const RValue* key) const;
   bool Exists(const RValue* key) const { return Find(key) != nullptr; }
   int32_t Size() const { return hash.count; }
   bool Empty() const { return hash.count == 0; }
@@ -51,6 +53,10 @@ class CDS_Map {
   bool Replace(const RValue* key, const RValue* value);
   // Whether a pair was removed; nested structures stay.
   bool Delete(const RValue* key);
+  // Appends a pair of a key new to the map with its hash, taking over key
+  // and value (both left undefined) instead of copying them; neither may
+  // hold a collectable reference. For readers that build maps from text.
+  void AppendTaken(uint32_t h, RValue* key, RValue* value);
 
   // Keys in iteration order: buckets in order, each chain in insertion
   // order. Next and Previous compare keys directly (no hash), so a number

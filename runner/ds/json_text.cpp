@@ -4,6 +4,7 @@
 #include <json-c/linkhash.h>
 #include <json-c/json_tokener.h>
 
+#include <bit>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -14,33 +15,6 @@
 #include "runner/ds/ds_json.h"
 
 namespace {
-
-void WriteString(const char* text, size_t length, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
-  out->push_back('"');
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '/': out->append("\\/"); break;
-      case 8: out->append("\\b"); break;
-      case 9: out->append("\\t"); break;
-      case 10: out->append("\\n"); break;
-      case 13: out->append("\\r"); break;
-      default:
-        if (c < 32) {
-          out->append("\\u00");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 15]);
-        } else {
-          out->push_back(char(c));
-        }
-        break;
-    }
-  }
-  out->push_back('"');
-}
 
 void WriteNode(json_object* node, std::string* out) {
   switch (json_object_get_type(node)) {
@@ -60,7 +34,7 @@ void WriteNode(json_object* node, std::string* out) {
       break;
     }
     case json_type_string:
-      WriteString(json_object_get_string(node), size_t(json_object_get_string_len(node)), out);
+      JSON_WriteString(json_object_get_string(node), size_t(json_object_get_string_len(node)), out);
       break;
     case json_type_object: {
       out->push_back('{');
@@ -68,7 +42,7 @@ void WriteNode(json_object* node, std::string* out) {
       json_object_object_foreach(node, name, member) {
         out->append(first ? " " : ", ");
         first = false;
-        WriteString(name, std::strlen(name), out);
+        JSON_WriteString(name, std::strlen(name), out);
         out->append(": ");
         WriteNode(member, out);
       }
@@ -88,38 +62,66 @@ void WriteNode(json_object* node, std::string* out) {
   }
 }
 
-// What "%.32g" writes for a multiple of 2^-10 below 2^53 in size, without
-// printf's long arithmetic: such a number has at most 26 significant
-// digits, all exact, and lies in the fixed-point range of that format, so
-// its text is its integer part and the fraction's digits without trailing
-// zeros. False for any other number.
-bool WriteBinaryFraction(double number, std::string* out) {
+// What "%.32g" writes for a multiple of 2^-10 below 2^53 in size, with
+// ".0" for a whole number, without printf's long arithmetic: such a number
+// has at most 26 significant digits, all exact, and lies in the fixed-point
+// range of that format, so its text is its integer part and the fraction's
+// digits without trailing zeros. The end of the text, or null for any other
+// number.
+char* WriteBinaryFraction(double number, char* text) {
   constexpr double kLimit = 9007199254740992.0;  // 2^53
   const double magnitude = std::fabs(number);
-  if (!(magnitude < kLimit)) return false;
+  if (!(magnitude < kLimit)) return nullptr;
   const double scaled = magnitude * 1024.0;  // a power of two: exact
-  if (scaled != std::floor(scaled)) return false;
+  if (scaled != std::floor(scaled)) return nullptr;
   const auto units = uint64_t(scaled);
-  char text[48];
   char* end = text;
   if (std::signbit(number)) *end++ = '-';
-  end = std::to_chars(end, text + sizeof text, units >> 10).ptr;
-  if (const uint64_t fraction = units & 1023; fraction != 0) {
-    // fraction / 2^10 = fraction * 5^10 / 10^10: ten digits.
-    uint64_t digits = fraction * 9765625;
-    char tail[10];
-    for (int i = 9; i >= 0; --i, digits /= 10) tail[i] = char('0' + digits % 10);
-    int used = 10;
-    while (tail[used - 1] == '0') --used;
-    *end++ = '.';
-    std::memcpy(end, tail, size_t(used));
-    end += used;
+  end = std::to_chars(end, end + 20, units >> 10).ptr;
+  *end++ = '.';
+  const uint64_t fraction = units & 1023;
+  if (fraction == 0) {
+    *end++ = '0';
+    return end;
   }
-  out->append(text, size_t(end - text));
-  return true;
+  // fraction / 2^10 = odd / 2^k = odd * 5^k / 10^k: exactly k digits, the
+  // last one odd, so none to strip.
+  const int k = 10 - std::countr_zero(fraction);
+  uint64_t digits = fraction >> (10 - k);
+  for (int i = 0; i < k; ++i) digits *= 5;
+  for (int i = k - 1; i >= 0; --i, digits /= 10) end[i] = char('0' + digits % 10);
+  return end + k;
 }
 
 }  // namespace
+
+void JSON_WriteString(const char* text, size_t length, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out->push_back('"');
+  size_t plain = 0;  // start of the run not yet written
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c != '"' && c != '\\' && c != '/') continue;
+    out->append(text + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '/': out->append("\\/"); break;
+      case 8: out->append("\\b"); break;
+      case 9: out->append("\\t"); break;
+      case 10: out->append("\\n"); break;
+      case 13: out->append("\\r"); break;
+      default: {
+        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out->append(escaped, sizeof escaped);
+        break;
+      }
+    }
+  }
+  out->append(text + plain, length - plain);
+  out->push_back('"');
+}
 
 void JSON_WriteDouble(double number, std::string* out) {
   if (std::isnan(number)) {
@@ -130,11 +132,11 @@ void JSON_WriteDouble(double number, std::string* out) {
     out->append(number < 0 ? "\"-infinity\"" : "\"infinity\"");
     return;
   }
-  if (WriteBinaryFraction(number, out)) {
-    if (std::floor(number) == number) out->append(".0");
+  char text[64];
+  if (const char* end = WriteBinaryFraction(number, text)) {
+    out->append(text, size_t(end - text));
     return;
   }
-  char text[64];
   std::snprintf(text, sizeof text, "%.32g", number);
   out->append(text);
   if (std::strchr(text, '.') == nullptr) out->append(".0");

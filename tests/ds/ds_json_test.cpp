@@ -3,6 +3,7 @@
 #include "runner/ds/ds_json.h"
 
 #include <gtest/gtest.h>
+#include <json-c/json_object.h>
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,203 @@ TEST_F(DsJsonTest, HostileTextsAreRefusedWithoutHarm) {
   const std::string long_text = "\"" + std::string(JSON_TEXT_LIMIT, 'a') + "\"";
   EXPECT_EQ(RaisedMessage([&] { CallRow("json_parse", {String(long_text.c_str())}); }),
             "JSON parse error");
+}
+
+// Every pair in iteration order with its key's and value's kinds and exact
+// contents (number bits, texts, marks), so two flat maps compare whole.
+std::string Describe(int32_t handle) {
+  const CDS_Map* map = DsMap_Get(handle);
+  std::string text;
+  for (const IntHashNode* node = IntHash_First(&map->hash); node != nullptr;
+       node = IntHash_Next(&map->hash, node)) {
+    const auto* pair = static_cast<const CDS_MapPair*>(node->value);
+    char line[96];
+    for (const RValue* v : {&pair->key, &pair->value}) {
+      // A nested structure's handle depends on what was made before.
+      const bool nested = (v->kind & DS_MARKS) != 0;
+      std::snprintf(line, sizeof line, "%x:%llx:", v->kind,
+                    nested ? 0ULL : static_cast<unsigned long long>(v->i64));
+      text += RValue_Kind(v) == KIND_STRING ? std::to_string(v->kind) + ":" + TextOf(*v) : line;
+      text += " ";
+    }
+    text += "| ";
+  }
+  return text;
+}
+
+// Plain object texts are read without json-c's tree; whatever is read so
+// must be what the tree gives, down to the order and the bits, and the rest
+// must be left to json-c.
+TEST_F(DsJsonTest, FlatObjectsReadAsTheirParsedTreesRead) {
+  std::string many = "{";
+  for (int i = 0; i < 1500; ++i) {
+    many += (i == 0 ? "\"k" : ", \"k") + std::to_string(i) + "\": " + std::to_string(i * 0.25);
+  }
+  many += "}";
+  // Numbers near the edges of the short exact reading (2^53, 10^22, 19
+  // digits) and past them must keep the parser's bits.
+  std::string numbers = "{";
+  const char* const texts[] = {
+      "9007199254740992.5", "9007199254740993e0", "900719925474099.3", "1e22", "1e23", "3e-22",
+      "3e-23", "1234567890123456789.5", "0.1234567890123456789", "-0.0e-5", "4.35e-7",
+      "2.5E+21", "0.00000000000000000000000000000000000000001", "17976931348623157e292",
+      "7.0e-10", "1E0", "0.000", "-12.50e3"};
+  for (const char* text : texts) {
+    numbers += std::string(numbers.size() == 1 ? "\"" : ", \"") + text + "\": " + text;
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const double number = (i * 7919 % 10007 + 0.37) * std::pow(10.0, i % 61 - 30);
+    char text[40];
+    // All seventeen digits, or fewer in the exponent form.
+    if (i % 2 == 0) {
+      std::snprintf(text, sizeof text, "%.17g", number);
+    } else {
+      std::snprintf(text, sizeof text, "%.*e", i % 17, number);
+    }
+    numbers += ", \"n" + std::to_string(i) + "\": " + text;
+  }
+  numbers += "}";
+  struct Case {
+    std::string text;
+    bool read_flat;  // must be read without the tree
+  };
+  const Case cases[] = {
+      {"{}", true},
+      {" \r\n\t{ }", true},
+      {"{\"a\":1}", true},
+      {"{\"a\":-0, \"b\":-0.0, \"c\":0}", true},
+      {"{\"a\":1E5,\"b\":1e+5,\"c\":-2.5e-3,\"d\":0.1,\"e\":12.75e1}", true},
+      {"{\"a\":123456789012345678,\"b\":-999999999999999999,\"c\":4294967297}", true},
+      {"{\"a\":1234567890123456789,\"b\":-18446744073709551616}", false},
+      {"{\"a\":1.5e400}", false},
+      {"{\"a\":1e-400,\"b\":5e-324,\"c\":2.2250738585072011e-308}", false},
+      {"{\"a\":0.30000000000000004441,\"b\":9007199254740993.0}", true},
+      {"{\"x\":true,\"y\":false,\"n\":null}", true},
+      {"{\"s\":\"x\\fy\\/z\\b\\\"q\\\\\\n\\r\\t\"}", true},
+      {"{\"esc\\\"aped\\n\":\"\"}", true},
+      {"{\"i\":\"@i64@ff$i64$\",\"j\":\"@i64@ff\",\"k\":\"@i64@fffffffffffffffffffff$i64$\"}",
+       true},
+      {"{\"a\":1,\"b\":2,\"a\":3}", true},
+      {"{\"a\":1} x", true},
+      {"{\"a\":1}}", true},
+      {"{\"\xc3\xa9\":\"\xe2\x82\xac\x7f\",\"\":\"\"}", true},
+      {many, true},
+      {numbers, true},
+      {"{\"a\":1.7976931348623158e308,\"b\":123e-330}", false},
+      {"{\"u\":\"\\u0041\\u0000\"}", false},
+      {"{\"\xff\":\"\xc3\", \"b\":\"\xed\xa0\x80\"}", false},
+      {"{\"a\":1 2}", false},
+      {"{\"a\":1-2}", false},
+      {"{\"a\":1x}", false},
+      {"{\"a\":01}", false},
+      {"{\"a\":1.}", false},
+      {"{\"a\":.5}", false},
+      {"{\"a\":-}", false},
+      {"{\"a\":1.5.5}", false},
+      {"{\"a\":1e}", false},
+      {"{\"a\":TRUE}", false},
+      {"{\"a\":truex}", false},
+      {"{\"a\":nan,\"b\":-Infinity}", false},
+      {"{\"a\":1,}", false},
+      {"{,}", false},
+      {"{\"a\" 1}", false},
+      {"{'a':1}", false},
+      {"{\"a\":1/*c*/}", false},
+      {"{\"a\":[1]}", false},
+      {"{\"a\":{\"b\":1}}", false},
+      {"{\"a\":\"raw\x01\"}", false},
+      {"\f{\"a\":1}", false},
+      {"{\"a\":1", false},
+      {"{\"a\":\"x", false},
+      {"{\"a\":\"x\\", false},
+      {"[1]", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    json_object* tree = JSON_Parse(c.text.c_str());
+    const bool object = tree != nullptr && json_object_is_type(tree, json_type_object);
+    const std::string expected = object ? Describe(JSON_ObjectToNewDsMap(tree)) : "";
+    json_object_put(tree);
+    int32_t flat = -1;
+    const bool read_flat = JSON_ReadFlatMap(c.text.c_str(), &flat);
+    if (c.read_flat) {
+      EXPECT_TRUE(read_flat);
+    }
+    if (read_flat) {
+      EXPECT_TRUE(object);
+      EXPECT_EQ(Describe(flat), expected);
+    }
+    const int32_t through_entry = JSON_TextToDsMap(c.text.c_str(), -1);
+    EXPECT_EQ(through_entry >= 0 ? Describe(through_entry) : "", expected);
+  }
+  // Read flat, the keys are found by their hashes as any key is.
+  int32_t flat = -1;
+  ASSERT_TRUE(JSON_ReadFlatMap(many.c_str(), &flat));
+  EXPECT_EQ(At(flat, "k1499")->real, 1499 * 0.25);
+  EXPECT_EQ(At(flat, "k0")->real, 0.0);
+}
+
+// Maps whose keys are all strings are written without the tree, exactly as
+// the tree writes them.
+TEST_F(DsJsonTest, StringKeyedMapsWriteAsTheirTrees) {
+  const int32_t map = DsMap_Create();
+  auto expected = [&] {
+    json_object* tree = JSON_EncodeMap(DsMap_Get(map));
+    std::string text;
+    JSON_WriteText(tree, &text);
+    json_object_put(tree);
+    return text;
+  };
+  auto written = [&] {
+    std::string text = "kept";
+    JSON_WriteMap(DsMap_Get(map), &text);
+    return text;
+  };
+  EXPECT_EQ(written(), "kept{ }");
+
+  KKObjectBase* plain = NewPlain();
+  plain->AddRealMember("n", 2, JS_PROPERTY_DEFAULT);
+  RefDynamicArrayOfRValue* array = Array_New();
+  RValue array_value = ArrayValue(array);
+  RValue one = Real(1);
+  Array_SetElement(&array_value, &one, nullptr, 0);
+  RValue pointer;
+  RValue_SetPtr(&pointer, reinterpret_cast<void*>(uintptr_t(0xABCDEF)));
+  RValue null_pointer;
+  RValue_SetPtr(&null_pointer, nullptr);
+  RValue nan_bool = Real(std::nan(""));  // true, as any bool that is not 0
+  nan_bool.kind = KIND_BOOL;
+  const RValue values[] = {Real(0.5), Real(0.1), Real(std::nan("")), Real(-1e300), Int32(-7),
+                           Int64(5), Int64(int64_t(1) << 60), Int64(2147483647), Bool(true),
+                           Bool(false), nan_bool, String("a\"b\\c/\x01\n\xc3\xa9"), String(""), Undefined(),
+                           pointer, null_pointer, ObjectValue(plain), array_value};
+  int index = 0;
+  for (const RValue& value : values) {
+    const std::string key = "k" + std::to_string(index++);
+    RValue k = String(key.c_str());
+    DsMap_Get(map)->Add(&k, &value);
+    RValue_Free(&k);
+  }
+  const int32_t list = DsList_Create();
+  DsList_AddInt64(list, 5000000000);
+  DsMap_AddList(map, "list", list);
+  AddMarked(map, "self", map, DS_MARK_MAP);
+  AddMarked(map, "gone", 99, DS_MARK_MAP);
+  EXPECT_EQ(written(), "kept" + expected());
+
+  // A key of another kind hands the whole map to the tree, which settles
+  // keys of the same text.
+  RValue k = Real(3);
+  RValue v = String("three");
+  DsMap_Get(map)->Add(&k, &v);
+  RValue_Free(&v);
+  EXPECT_EQ(written(), "kept" + expected());
+  EXPECT_NE(written().find("\"3\": \"three\""), std::string::npos);
+  for (const RValue& value : values) {
+    RValue copy = value;
+    RValue_Free(&copy);
+  }
 }
 
 }  // namespace
