@@ -6,7 +6,8 @@
 // the device alone). The LOVE row runs LOVE 11.4's ParticleSystem with the
 // same count when love is installed and gives the ratio of the two updates.
 // The update-and-draw LOVE row draws the same system into a 1280 x 720
-// window on Xvfb each frame (vsync off) and gives the ratios of the CPU
+// window on Xvfb each frame (vsync off), after the same warm-up frames and
+// over as many frames as ours, and gives the ratios of the CPU
 // per frame of the drawing thread (runner_over_love) and of the whole
 // process (runner_over_love_process, the rasteriser's threads included)
 // against the update-and-draw row's.
@@ -45,6 +46,12 @@ constexpr int32_t kHeight = 720;
 int32_t HeadlessDevice(const GpuBackend&, GpuDriverKind driver, IGpuDevice** device) {
   return Gpu_CreateDevice({GPU_BACKEND_GL_HEADLESS, nullptr}, driver, device);
 }
+
+// Both update-and-draw rows measure the same frames of the same scene:
+// the particles fall out of the frame over a few hundred frames, so the
+// drawing's cost depends on which frames are measured.
+int64_t WarmFrames() { return BenchSmoke_Pick(30, 2); }
+int64_t MeasuredFrames() { return BenchSmoke_Pick(300, 10); }
 
 // A system of `count` particles that live through the whole run: moving,
 // turning and fading, in a region over the frame.
@@ -115,15 +122,17 @@ void BM_ParticleUpdateDraw(benchmark::State& state) {
   }
   const int32_t system = MakeSystem(int32_t(state.range(0)));
   uint32_t pixel = 0;
-  const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
-  const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-  for (auto _ : state) {
+  const auto frame = [&] {
     GR_D3D_BeginFrame();
     ParticleSystem_Update(system);
     ParticleSystem_Draw(system);
     GR_D3D_PresentFrame(true);
     g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel);
-  }
+  };
+  for (int64_t k = 0; k < WarmFrames(); ++k) frame();
+  const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) frame();
   benchmark::DoNotOptimize(pixel);
   const double frames = double(state.iterations());
   const std::pair<double, double> figures = {(Seconds(CLOCK_THREAD_CPUTIME_ID) - thread) / frames,
@@ -138,7 +147,8 @@ BENCHMARK(BM_ParticleUpdateDraw)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(MeasuredFrames());
 
 // The baseline: as many quads of the same texture and size written through
 // the batch, with nothing to update.
@@ -227,8 +237,8 @@ BENCHMARK(BM_ParticleUpdate_Love)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(be
 // The LOVE program of the update-and-draw row: the system of the update
 // row drawn each frame.
 std::string UpdateDrawLoveMain(int32_t count) {
-  const int32_t warm = int32_t(BenchSmoke_Pick(30, 2));
-  const int32_t frames = int32_t(BenchSmoke_Pick(300, 10));
+  const int64_t warm = WarmFrames();
+  const int64_t frames = MeasuredFrames();
   return std::string(bench_love::CpuClocksLua()) + "local count, warm, frames = " +
          std::to_string(count) + ", " + std::to_string(warm) + ", " + std::to_string(frames) +
          "\nlocal out = arg[2]\n" + bench_love::FrameReportLua() + R"(local system
