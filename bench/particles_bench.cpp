@@ -90,6 +90,26 @@ void BM_ParticleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Particles on straight paths (no turning, wiggle or gravity), fading: the
+// direction's cosine and sine stay those of the step before.
+void BM_ParticleUpdateStraight(benchmark::State& state) {
+  Random_SetSeed(1);
+  const int32_t type = ParticleType_Create();
+  ParticleType_SetLife(type, 1000000, 1000000);
+  ParticleType_SetSpeed(type, 1, 3, 0, 0.5f);
+  ParticleType_SetDirection(type, 0, 360, 0, 0);
+  ParticleType_SetAlpha2(type, 1, 0);
+  const int32_t system = ParticleSystem_Create(-1, true);
+  const int32_t emitter = ParticleEmitter_Create(system);
+  ParticleEmitter_SetRegion(system, emitter, 0, kWidth, 0, kHeight, EMITTER_RECTANGLE,
+                            DISTRIBUTION_LINEAR);
+  ParticleEmitter_Burst(system, emitter, type, int32_t(state.range(0)));
+  for (auto _ : state) ParticleSystem_Update(system);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Particle_Init();
+}
+BENCHMARK(BM_ParticleUpdateStraight)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 bool StartBackEnd() {
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
   GR_D3D_SetDeviceFactory(HeadlessDevice);
