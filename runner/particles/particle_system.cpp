@@ -309,66 +309,88 @@ struct TypeStep {
   double gravity_y;
 };
 
+// The start of a particle's motion: its previous position, speed,
+// direction and orientation, and with gravity the velocity recombined.
+template <bool kGravity, bool kStill>
+void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
+  const CParticleType* t = c.t;
+  p->xprevious = p->x;
+  p->yprevious = p->y;
+  p->speed += t->speed_increase;
+  if (p->speed < 0.0f) p->speed = 0.0f;
+  p->direction += t->direction_increase;
+  p->orientation += t->orientation_increase;
+  if constexpr (kGravity) {
+    const double d = p->direction * kRadians;
+    double cos_d = 0.0;
+    double sin_d = 0.0;
+    if constexpr (kStill) {
+      KeptSinCos(p, d, &cos_d, &sin_d);
+    } else {
+      cos_d = std::cos(d);
+      sin_d = std::sin(d);
+    }
+    *vx = cos_d * p->speed + c.gravity_x;
+    *vy = -sin_d * p->speed - c.gravity_y;
+  }
+}
+
+// The rest: the wiggled step along the direction, then the appearance.
+template <bool kStill, int32_t kColour>
+void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
+  const double direction =
+      (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
+      kRadians;
+  const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
+  double cos_m = 0.0;
+  double sin_m = 0.0;
+  if constexpr (kStill) {
+    KeptSinCos(p, direction, &cos_m, &sin_m);
+  } else {
+    cos_m = std::cos(direction);
+    sin_m = std::sin(direction);
+  }
+  p->x = float(p->x + cos_m * speed);
+  p->y = float(p->y - sin_m * speed);
+
+  p->size += t->size_increase;
+  if (p->size < 0.0f) p->size = 0.0f;
+  // Every particle here has lived at least one step of a longer life.
+  const float share = float(p->age) / float(p->lifetime);
+  if constexpr (kColour == PARTICLE_COLOUR_TWO) {
+    p->colour = ColourTwo(t, share);
+  } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
+    p->colour = ColourThree(t, share);
+  }
+  const float u = 2.0f * share;
+  p->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
+                      : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
+}
+
 // Motion, then appearance, of the particles from k on while they are of
 // k's type; returns the index after the run. The type's settings pick the
 // instance, so the loop holds no branch on them: gravity, a direction that
 // stands still unless gravity turns it (its cosine and sine are kept), and
 // the colour mode (1 and 2 follow the age, all others keep their colour).
+// Particles go through in blocks, each stage for the whole block, so the
+// independent trigonometry of neighbours overlaps in the processor.
 template <bool kGravity, bool kStill, int32_t kColour>
 int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const TypeStep& c) {
-  const CParticleType* t = c.t;
+  constexpr int32_t kBlock = 8;
   const int32_t type = particles[k]->type;
-  for (; k < count && particles[k]->type == type; ++k) {
-    CParticle* p = particles[k];
-    p->xprevious = p->x;
-    p->yprevious = p->y;
-    p->speed += t->speed_increase;
-    if (p->speed < 0.0f) p->speed = 0.0f;
-    p->direction += t->direction_increase;
-    p->orientation += t->orientation_increase;
+  CParticle* block[kBlock];
+  double vx[kBlock] = {};
+  double vy[kBlock] = {};
+  for (;;) {
+    int32_t n = 0;
+    while (n < kBlock && k < count && particles[k]->type == type) block[n++] = particles[k++];
+    if (n == 0) return k;
+    for (int32_t i = 0; i < n; ++i) StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i]);
     if constexpr (kGravity) {
-      const double d = p->direction * kRadians;
-      double cos_d = 0.0;
-      double sin_d = 0.0;
-      if constexpr (kStill) {
-        KeptSinCos(p, d, &cos_d, &sin_d);
-      } else {
-        cos_d = std::cos(d);
-        sin_d = std::sin(d);
-      }
-      const double vx = cos_d * p->speed + c.gravity_x;
-      const double vy = -sin_d * p->speed - c.gravity_y;
-      SetMotionFromVector(p, vx, vy);
+      for (int32_t i = 0; i < n; ++i) SetMotionFromVector(block[i], vx[i], vy[i]);
     }
-    const double direction =
-        (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
-        kRadians;
-    const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
-    double cos_m = 0.0;
-    double sin_m = 0.0;
-    if constexpr (kStill) {
-      KeptSinCos(p, direction, &cos_m, &sin_m);
-    } else {
-      cos_m = std::cos(direction);
-      sin_m = std::sin(direction);
-    }
-    p->x = float(p->x + cos_m * speed);
-    p->y = float(p->y - sin_m * speed);
-
-    p->size += t->size_increase;
-    if (p->size < 0.0f) p->size = 0.0f;
-    // Every particle here has lived at least one step of a longer life.
-    const float share = float(p->age) / float(p->lifetime);
-    if constexpr (kColour == PARTICLE_COLOUR_TWO) {
-      p->colour = ColourTwo(t, share);
-    } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
-      p->colour = ColourThree(t, share);
-    }
-    const float u = 2.0f * share;
-    p->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
-                        : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
+    for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t);
   }
-  return k;
 }
 
 using StepRunFn = int32_t (*)(CParticle* const*, int32_t, int32_t, const TypeStep&);
