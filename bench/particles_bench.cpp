@@ -15,7 +15,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,11 +73,17 @@ int32_t MakeSystem(int32_t count) {
   return system;
 }
 
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of this thread, as the LOVE program measures its own.
 double UpdateMicros(int32_t system, int32_t frames) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = Seconds(CLOCK_THREAD_CPUTIME_ID);
   for (int32_t k = 0; k < frames; ++k) ParticleSystem_Update(system);
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / frames;
+  return (Seconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e6 / frames;
 }
 
 void BM_ParticleUpdate(benchmark::State& state) {
@@ -123,12 +128,6 @@ void StopBackEnd() {
   Particle_FreeAll();
   GR_D3D_Release();
   GR_Texture_FreeAll();
-}
-
-double Seconds(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Ours per particle count: CPU seconds per frame of the thread and process.
@@ -210,7 +209,8 @@ void BM_BatchQuads(benchmark::State& state) {
 BENCHMARK(BM_BatchQuads)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // LOVE's update of the same count, measured inside LOVE over 300 frames,
-// beside ours over as many; counters in microseconds and their ratio.
+// beside ours over as many; counters in microseconds of the updating
+// thread's CPU and their ratio.
 void BM_ParticleUpdate_Love(benchmark::State& state) {
   if (!std::filesystem::exists("/usr/bin/love")) {
     state.SkipWithError("love is not installed: no LOVE figures");
