@@ -405,10 +405,10 @@ StepRunFn PickColour(int32_t mode) {
 StepRunFn PickStepRun(const CParticleType* t) {
   const bool gravity = t->gravity != 0.0f;
   const bool still = t->direction_increase == 0.0f && t->direction_wiggle == 0.0f;
-  if (gravity) return still ? PickColour<true, true>(t->colour_mode)
-                            : PickColour<true, false>(t->colour_mode);
-  return still ? PickColour<false, true>(t->colour_mode)
-               : PickColour<false, false>(t->colour_mode);
+  if (gravity) {
+    return still ? PickColour<true, true>(t->colour_mode) : PickColour<true, false>(t->colour_mode);
+  }
+  return still ? PickColour<false, true>(t->colour_mode) : PickColour<false, false>(t->colour_mode);
 }
 
 // The motion and appearance of every particle whose type exists, in runs
