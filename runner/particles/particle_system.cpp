@@ -73,12 +73,14 @@ bool Reserve(CParticleSystem* s, int64_t needed) {
 // float, both above 0. Doubling a float is exact, so 2 * share is what
 // 2 * age / lifetime gives.
 int32_t ColourTwo(const CParticleType* t, float share) {
-  return int32_t(
-      Colour_Merge(uint32_t(t->colour[0]), uint32_t(t->colour[1]), std::fmin(1.0f, share)));
+  // share < 1 ? share : 1 is fmin(1, share), a NaN included, without the call.
+  return int32_t(Colour_Merge(uint32_t(t->colour[0]), uint32_t(t->colour[1]),
+                              share < 1.0f ? share : 1.0f));
 }
 
 int32_t ColourThree(const CParticleType* t, float share) {
-  const float u = std::fmin(2.0f, 2.0f * share);
+  const float doubled = 2.0f * share;
+  const float u = doubled < 2.0f ? doubled : 2.0f;
   return u < 1.0f
              ? int32_t(Colour_Merge(uint32_t(t->colour[0]), uint32_t(t->colour[1]), u))
              : int32_t(Colour_Merge(uint32_t(t->colour[1]), uint32_t(t->colour[2]), u - 1.0f));
