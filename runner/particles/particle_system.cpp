@@ -223,8 +223,8 @@ void UpdateLife(int32_t system) {
   // so the pass ends. Direct self-spawn is refused below.
   const int32_t chain_limit = ParticleType_Count();
   // Types neither come nor go during the pass: one look-up per run of a type.
-  int32_t type = -1;
-  const CParticleType* t = ParticleType_Get(type);
+  int32_t type = -1;  // no handle: the type of no particle
+  const CParticleType* t = nullptr;
   for (int32_t k = 0; k < s->particle_count; ++k) {
     CParticle* p = s->particles[k];
     const int32_t depth = k >= before ? p->spawn_depth : 0;
