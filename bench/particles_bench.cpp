@@ -6,7 +6,8 @@
 // the device alone). The LOVE row runs LOVE 11.4's ParticleSystem with the
 // same count when love is installed and gives the ratio of the two updates.
 // The update-and-draw LOVE row draws the same system into a 1280 x 720
-// window on Xvfb each frame (vsync off) and gives the ratios of the CPU
+// window on Xvfb each frame (vsync off), after the same warm-up frames and
+// over as many frames as ours, and gives the ratios of the CPU
 // per frame of the drawing thread (runner_over_love) and of the whole
 // process (runner_over_love_process, the rasteriser's threads included)
 // against the update-and-draw row's.
@@ -14,7 +15,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +46,12 @@ int32_t HeadlessDevice(const GpuBackend&, GpuDriverKind driver, IGpuDevice** dev
   return Gpu_CreateDevice({GPU_BACKEND_GL_HEADLESS, nullptr}, driver, device);
 }
 
+// Both update-and-draw rows measure the same frames of the same scene:
+// the particles fall out of the frame over a few hundred frames, so the
+// drawing's cost depends on which frames are measured.
+int64_t WarmFrames() { return BenchSmoke_Pick(30, 2); }
+int64_t MeasuredFrames() { return BenchSmoke_Pick(300, 10); }
+
 // A system of `count` particles that live through the whole run: moving,
 // turning and fading, in a region over the frame.
 int32_t MakeSystem(int32_t count) {
@@ -67,11 +73,17 @@ int32_t MakeSystem(int32_t count) {
   return system;
 }
 
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of this thread, as the LOVE program measures its own.
 double UpdateMicros(int32_t system, int32_t frames) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = Seconds(CLOCK_THREAD_CPUTIME_ID);
   for (int32_t k = 0; k < frames; ++k) ParticleSystem_Update(system);
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / frames;
+  return (Seconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e6 / frames;
 }
 
 void BM_ParticleUpdate(benchmark::State& state) {
@@ -82,6 +94,26 @@ void BM_ParticleUpdate(benchmark::State& state) {
   Particle_Init();
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Particles on straight paths (no turning, wiggle or gravity), fading: the
+// direction's cosine and sine stay those of the step before.
+void BM_ParticleUpdateStraight(benchmark::State& state) {
+  Random_SetSeed(1);
+  const int32_t type = ParticleType_Create();
+  ParticleType_SetLife(type, 1000000, 1000000);
+  ParticleType_SetSpeed(type, 1, 3, 0, 0.5f);
+  ParticleType_SetDirection(type, 0, 360, 0, 0);
+  ParticleType_SetAlpha2(type, 1, 0);
+  const int32_t system = ParticleSystem_Create(-1, true);
+  const int32_t emitter = ParticleEmitter_Create(system);
+  ParticleEmitter_SetRegion(system, emitter, 0, kWidth, 0, kHeight, EMITTER_RECTANGLE,
+                            DISTRIBUTION_LINEAR);
+  ParticleEmitter_Burst(system, emitter, type, int32_t(state.range(0)));
+  for (auto _ : state) ParticleSystem_Update(system);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Particle_Init();
+}
+BENCHMARK(BM_ParticleUpdateStraight)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 bool StartBackEnd() {
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
@@ -98,12 +130,6 @@ void StopBackEnd() {
   GR_Texture_FreeAll();
 }
 
-double Seconds(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Ours per particle count: CPU seconds per frame of the thread and process.
 std::map<int64_t, std::pair<double, double>> g_update_draw;
 
@@ -115,15 +141,17 @@ void BM_ParticleUpdateDraw(benchmark::State& state) {
   }
   const int32_t system = MakeSystem(int32_t(state.range(0)));
   uint32_t pixel = 0;
-  const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
-  const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-  for (auto _ : state) {
+  const auto frame = [&] {
     GR_D3D_BeginFrame();
     ParticleSystem_Update(system);
     ParticleSystem_Draw(system);
     GR_D3D_PresentFrame(true);
     g_D3DDisplay.device->ReadTexture(g_D3DDisplay.back_buffer, {0, 0, 1, 1}, &pixel);
-  }
+  };
+  for (int64_t k = 0; k < WarmFrames(); ++k) frame();
+  const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) frame();
   benchmark::DoNotOptimize(pixel);
   const double frames = double(state.iterations());
   const std::pair<double, double> figures = {(Seconds(CLOCK_THREAD_CPUTIME_ID) - thread) / frames,
@@ -138,7 +166,8 @@ BENCHMARK(BM_ParticleUpdateDraw)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(MeasuredFrames());
 
 // The baseline: as many quads of the same texture and size written through
 // the batch, with nothing to update.
@@ -180,7 +209,8 @@ void BM_BatchQuads(benchmark::State& state) {
 BENCHMARK(BM_BatchQuads)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // LOVE's update of the same count, measured inside LOVE over 300 frames,
-// beside ours over as many; counters in microseconds and their ratio.
+// beside ours over as many; counters in microseconds of the updating
+// thread's CPU and their ratio.
 void BM_ParticleUpdate_Love(benchmark::State& state) {
   if (!std::filesystem::exists("/usr/bin/love")) {
     state.SkipWithError("love is not installed: no LOVE figures");
@@ -227,8 +257,8 @@ BENCHMARK(BM_ParticleUpdate_Love)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(be
 // The LOVE program of the update-and-draw row: the system of the update
 // row drawn each frame.
 std::string UpdateDrawLoveMain(int32_t count) {
-  const int32_t warm = int32_t(BenchSmoke_Pick(30, 2));
-  const int32_t frames = int32_t(BenchSmoke_Pick(300, 10));
+  const int64_t warm = WarmFrames();
+  const int64_t frames = MeasuredFrames();
   return std::string(bench_love::CpuClocksLua()) + "local count, warm, frames = " +
          std::to_string(count) + ", " + std::to_string(warm) + ", " + std::to_string(frames) +
          "\nlocal out = arg[2]\n" + bench_love::FrameReportLua() + R"(local system

@@ -24,6 +24,15 @@ uint32_t LowByte(float whole) {
   return uint32_t(rest);
 }
 
+// LowByte(nearbyint(x)). From 0 to 2^23 adding 2^23 leaves no fraction in
+// a float, so the sum is rounded as nearbyint rounds (halves to even)
+// without the library calls a channel would otherwise cost.
+uint32_t RoundedLowByte(float x) {
+  constexpr float kNoFraction = 8388608.0f;
+  if (x >= 0.0f && x < kNoFraction) return uint32_t((x + kNoFraction) - kNoFraction) & 0xFFu;
+  return LowByte(std::nearbyint(x));
+}
+
 }  // namespace
 
 uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float t) {
@@ -31,8 +40,7 @@ uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float t) {
   for (int32_t shift = 0; shift <= 16; shift += 8) {
     const float a = float((c1 >> shift) & 0xFF);
     const float b = float((c2 >> shift) & 0xFF);
-    // nearbyint under the default rounding mode rounds halves to even.
-    out |= LowByte(std::nearbyint(a * (1.0f - t) + b * t)) << shift;
+    out |= RoundedLowByte(a * (1.0f - t) + b * t) << shift;
   }
   return out;
 }

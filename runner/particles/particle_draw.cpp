@@ -58,22 +58,26 @@ void DrawShape(D3DTexture* texture, float x, float y, float hx, float hy, double
   const float cx = std::trunc(x);
   const float cy = std::trunc(y);
   static const float kCorner[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {1, 1}, {-1, 1}, {-1, -1}};
-  const bool turned = std::fabs(angle) >= 0.0001;
+  const float z = g_DrawStates.draw_depth;
+  if (std::fabs(angle) < 0.0001) {
+    for (int32_t k = 0; k < 6; ++k) {
+      v[k].x = float(cx + double(kCorner[k][0] * hx));
+      v[k].y = float(cy + double(kCorner[k][1] * hy));
+      v[k].z = z;
+      v[k].u = kCorner[k][0] > 0 ? 1.0f : 0.0f;
+      v[k].v = kCorner[k][1] > 0 ? 1.0f : 0.0f;
+      v[k].colour = colour;
+    }
+    return;
+  }
   const double a = angle * kRadians;
   const double c = std::cos(a);
   const double s = std::sin(a);
-  const float z = g_DrawStates.draw_depth;
   for (int32_t k = 0; k < 6; ++k) {
-    double dx = kCorner[k][0] * hx;
-    double dy = kCorner[k][1] * hy;
-    if (turned) {
-      const double rx = c * dx + s * dy;
-      const double ry = -s * dx + c * dy;
-      dx = rx;
-      dy = ry;
-    }
-    v[k].x = float(cx + dx);
-    v[k].y = float(cy + dy);
+    const double dx = kCorner[k][0] * hx;
+    const double dy = kCorner[k][1] * hy;
+    v[k].x = float(cx + (c * dx + s * dy));
+    v[k].y = float(cy + (-s * dx + c * dy));
     v[k].z = z;
     v[k].u = kCorner[k][0] > 0 ? 1.0f : 0.0f;
     v[k].v = kCorner[k][1] > 0 ? 1.0f : 0.0f;
@@ -86,15 +90,23 @@ void DrawShape(D3DTexture* texture, float x, float y, float hx, float hy, double
 void DrawParticles(const CParticleSystem* s) {
   bool additive = false;
   const int32_t n = s->particle_count;
+  // Types and sprites do not change while a system is drawn: they are
+  // looked up again only where the type changes.
+  int32_t type = -1;
+  const CParticleType* t = nullptr;
+  CSprite* type_sprite = nullptr;
   for (int32_t i = 0; i < n; ++i) {
     const CParticle* p = s->particles[s->old_to_new ? i : n - 1 - i];
     if (p->lifetime <= 0) break;
-    const CParticleType* t = ParticleType_Get(p->type);
-    if (t == nullptr) continue;
-    CSprite* sprite = nullptr;
+    if (p->type != type || t == nullptr) {
+      type = p->type;
+      t = ParticleType_Get(type);
+      if (t == nullptr) continue;
+      type_sprite = Sprite_Exists(t->sprite) ? Sprite_Get(t->sprite) : nullptr;
+    }
+    CSprite* sprite = type_sprite;
     int32_t frame = 0;
-    if (Sprite_Exists(t->sprite)) {
-      sprite = Sprite_Get(t->sprite);
+    if (sprite != nullptr) {
       if (t->animate && t->stretch) {
         frame = int32_t(int64_t(sprite->frame_count) * p->age / p->lifetime) + p->start_frame;
       } else if (t->animate) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
@@ -68,19 +69,30 @@ bool Reserve(CParticleSystem* s, int64_t needed) {
   return true;
 }
 
+// The colour of modes 1 and 2 at a share of the life, age / lifetime as a
+// float, both above 0. Doubling a float is exact, so 2 * share is what
+// 2 * age / lifetime gives.
+int32_t ColourTwo(const CParticleType* t, float share) {
+  // share < 1 ? share : 1 is fmin(1, share), a NaN included, without the call.
+  return int32_t(Colour_Merge(uint32_t(t->colour[0]), uint32_t(t->colour[1]),
+                              share < 1.0f ? share : 1.0f));
+}
+
+int32_t ColourThree(const CParticleType* t, float share) {
+  const float doubled = 2.0f * share;
+  const float u = doubled < 2.0f ? doubled : 2.0f;
+  return u < 1.0f
+             ? int32_t(Colour_Merge(uint32_t(t->colour[0]), uint32_t(t->colour[1]), u))
+             : int32_t(Colour_Merge(uint32_t(t->colour[1]), uint32_t(t->colour[2]), u - 1.0f));
+}
+
 void InitColour(CParticle* p, const CParticleType* t) {
   if (p->age > 0 && p->lifetime > 0) {
-    const float age = float(p->age);
-    const float life = float(p->lifetime);
+    const float share = float(p->age) / float(p->lifetime);
     if (t->colour_mode == PARTICLE_COLOUR_TWO) {
-      p->colour = int32_t(Colour_Merge(uint32_t(t->colour[0]), uint32_t(t->colour[1]),
-                                       std::fmin(1.0f, age / life)));
+      p->colour = ColourTwo(t, share);
     } else if (t->colour_mode == PARTICLE_COLOUR_THREE) {
-      const float u = std::fmin(2.0f, 2.0f * age / life);
-      p->colour = u < 1.0f ? int32_t(Colour_Merge(uint32_t(t->colour[0]),
-                                                  uint32_t(t->colour[1]), u))
-                           : int32_t(Colour_Merge(uint32_t(t->colour[1]),
-                                                  uint32_t(t->colour[2]), u - 1.0f));
+      p->colour = ColourThree(t, share);
     }
     return;
   }
@@ -125,6 +137,9 @@ void Setup(CParticle* p, const CParticleType* t, int32_t type, float x, float y)
   p->start_frame = t->random_frame ? int32_t(Random_Int(10000)) : 0;
   p->seed = int32_t(Random_Int(100000));
   p->spawn_depth = 0;
+  p->trig_angle = 0;  // the bits of +0.0
+  p->trig_cos = 1.0;
+  p->trig_sin = 0.0;
 }
 
 // Whether the system and type exist, logging the one that does not.
@@ -179,14 +194,16 @@ void Spawn(int32_t system, const CParticle& from, int32_t number, int32_t type, 
   }
 }
 
-// The living particles moved down over the dead ones, in order. It runs
-// also when a step spawn's runtime error leaves the pass early, so no dead
-// particle is kept.
+// The living particles moved down over the dead ones, in order, from the
+// first one that died or was added in the pass (those before it stay as
+// they are). It runs also when a step spawn's runtime error leaves the pass
+// early, so no dead particle is kept.
 struct Compaction {
   CParticleSystem* s;
+  int32_t from;
   ~Compaction() {
-    int32_t kept = 0;
-    for (int32_t k = 0; k < s->particle_count; ++k) {
+    int32_t kept = from;
+    for (int32_t k = from; k < s->particle_count; ++k) {
       CParticle* p = s->particles[k];
       if (!p->alive) continue;
       if (kept != k) *s->particles[kept] = *p;
@@ -199,20 +216,27 @@ struct Compaction {
 
 void UpdateLife(int32_t system) {
   CParticleSystem* s = ParticleSystem_Get(system);
-  Compaction compaction{s};
   const int32_t before = s->particle_count;
+  Compaction compaction{s, before};
   // A spawn chain longer than the number of types holds a cycle between
   // types (A spawns B spawns A); its particles spawn nothing more this pass,
   // so the pass ends. Direct self-spawn is refused below.
   const int32_t chain_limit = ParticleType_Count();
+  // Types neither come nor go during the pass: one look-up per run of a type.
+  int32_t type = -1;  // no handle: the type of no particle
+  const CParticleType* t = nullptr;
   for (int32_t k = 0; k < s->particle_count; ++k) {
     CParticle* p = s->particles[k];
     const int32_t depth = k >= before ? p->spawn_depth : 0;
     const bool may_spawn = k < before || depth <= chain_limit;
     ++p->age;
-    const CParticleType* t = ParticleType_Get(p->type);
+    if (p->type != type) {
+      type = p->type;
+      t = ParticleType_Get(type);
+    }
     if (p->age >= p->lifetime) {
       p->alive = false;
+      if (k < compaction.from) compaction.from = k;
       if (t != nullptr && may_spawn) {
         const CParticle copy = *p;
         Spawn(system, copy, t->death_number, t->death_type, depth + 1);
@@ -239,59 +263,170 @@ void SetMotionFromVector(CParticle* p, double vx, double vy) {
   } else if (vy < 0.0) {
     direction = 90.0;
   }
-  direction -= std::floor(direction / 360.0) * 360.0;
+  // Within (0, 360) the reduction subtracts +0.0: the division is spared.
+  if (!(direction > 0.0 && direction < 360.0)) {
+    direction -= std::floor(direction / 360.0) * 360.0;
+  }
   p->direction = float(direction);
   p->speed = float(std::sqrt(vx * vx + vy * vy));
 }
 
-void UpdateMotion(CParticleSystem* s) {
-  // Gravity's components, worked out again only when the type changes (a
-  // system's particles are mostly of one type).
-  const CParticleType* gravity_of = nullptr;
-  double gravity_x = 0.0;
-  double gravity_y = 0.0;
-  for (int32_t k = 0; k < s->particle_count; ++k) {
-    CParticle* p = s->particles[k];
-    const CParticleType* t = ParticleType_Get(p->type);
-    if (t == nullptr) continue;
-    if (t != gravity_of) {
-      gravity_of = t;
-      const double g = t->gravity_direction * kRadians;
-      gravity_x = std::cos(g) * t->gravity;
-      gravity_y = std::sin(g) * t->gravity;
+// The wiggles' triangle wave at the phases the motion uses: (k mod 24) / 6
+// for the direction and (k mod 20) / 5 for the speed.
+template <int32_t kSteps, int32_t kPerUnit>
+struct FoldTable {
+  double values[kSteps];
+  constexpr FoldTable() : values() {
+    for (int32_t k = 0; k < kSteps; ++k) {
+      const double w = double(k) / double(kPerUnit);
+      values[k] = (w > 2.0 ? 4.0 - w : w) - 1.0;
     }
-    p->xprevious = p->x;
-    p->yprevious = p->y;
-    p->speed += t->speed_increase;
-    if (p->speed < 0.0f) p->speed = 0.0f;
-    p->direction += t->direction_increase;
-    p->orientation += t->orientation_increase;
-    if (t->gravity != 0.0f) {
-      const double d = p->direction * kRadians;
-      const double vx = std::cos(d) * p->speed + gravity_x;
-      const double vy = -std::sin(d) * p->speed - gravity_y;
-      SetMotionFromVector(p, vx, vy);
+  }
+  double At(int32_t k) const {
+    return k >= 0 ? values[k] : Fold(double(k) / double(kPerUnit));
+  }
+};
+constexpr FoldTable<24, 6> kDirectionFold;
+constexpr FoldTable<20, 5> kSpeedFold;
+
+// Cosine and sine of an angle, taken from the particle's last pair when
+// the angle is the same to the bit.
+void KeptSinCos(CParticle* p, double angle, double* c, double* s) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &angle, sizeof bits);
+  if (bits != p->trig_angle) {
+    p->trig_angle = bits;
+    p->trig_cos = std::cos(angle);
+    p->trig_sin = std::sin(angle);
+  }
+  *c = p->trig_cos;
+  *s = p->trig_sin;
+}
+
+// What the motion and appearance of a run of particles of one type need
+// from the type, worked out once per run.
+struct TypeStep {
+  const CParticleType* t;
+  double gravity_x;
+  double gravity_y;
+};
+
+// The start of a particle's motion: its previous position, speed,
+// direction and orientation, and with gravity the velocity recombined.
+template <bool kGravity, bool kStill>
+void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
+  const CParticleType* t = c.t;
+  p->xprevious = p->x;
+  p->yprevious = p->y;
+  p->speed += t->speed_increase;
+  if (p->speed < 0.0f) p->speed = 0.0f;
+  p->direction += t->direction_increase;
+  p->orientation += t->orientation_increase;
+  if constexpr (kGravity) {
+    const double d = p->direction * kRadians;
+    double cos_d = 0.0;
+    double sin_d = 0.0;
+    if constexpr (kStill) {
+      KeptSinCos(p, d, &cos_d, &sin_d);
+    } else {
+      cos_d = std::cos(d);
+      sin_d = std::sin(d);
     }
-    const double w1 = double((p->age + 3 * p->seed) % 24) / 6.0;
-    const double w2 = double((p->age + 4 * p->seed) % 20) / 5.0;
-    const double direction = (p->direction + Fold(w1) * t->direction_wiggle) * kRadians;
-    const double speed = p->speed + Fold(w2) * t->speed_wiggle;
-    p->x = float(p->x + std::cos(direction) * speed);
-    p->y = float(p->y - std::sin(direction) * speed);
+    *vx = cos_d * p->speed + c.gravity_x;
+    *vy = -sin_d * p->speed - c.gravity_y;
   }
 }
 
-void UpdateAppearance(CParticleSystem* s) {
-  for (int32_t k = 0; k < s->particle_count; ++k) {
-    CParticle* p = s->particles[k];
-    const CParticleType* t = ParticleType_Get(p->type);
-    if (t == nullptr) continue;
-    p->size += t->size_increase;
-    if (p->size < 0.0f) p->size = 0.0f;
-    InitColour(p, t);
-    const float u = p->lifetime >= 1 ? 2.0f * float(p->age) / float(p->lifetime) : 1.0f;
-    p->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
-                        : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
+// The rest: the wiggled step along the direction, then the appearance.
+template <bool kStill, int32_t kColour>
+void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
+  const double direction =
+      (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
+      kRadians;
+  const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
+  double cos_m = 0.0;
+  double sin_m = 0.0;
+  if constexpr (kStill) {
+    KeptSinCos(p, direction, &cos_m, &sin_m);
+  } else {
+    cos_m = std::cos(direction);
+    sin_m = std::sin(direction);
+  }
+  p->x = float(p->x + cos_m * speed);
+  p->y = float(p->y - sin_m * speed);
+
+  p->size += t->size_increase;
+  if (p->size < 0.0f) p->size = 0.0f;
+  // Every particle here has lived at least one step of a longer life.
+  const float share = float(p->age) / float(p->lifetime);
+  if constexpr (kColour == PARTICLE_COLOUR_TWO) {
+    p->colour = ColourTwo(t, share);
+  } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
+    p->colour = ColourThree(t, share);
+  }
+  const float u = 2.0f * share;
+  p->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
+                      : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
+}
+
+// Motion, then appearance, of the particles from k on while they are of
+// k's type; returns the index after the run. The type's settings pick the
+// instance, so the loop holds no branch on them: gravity, a direction that
+// stands still unless gravity turns it (its cosine and sine are kept), and
+// the colour mode (1 and 2 follow the age, all others keep their colour).
+// Particles go through in blocks, each stage for the whole block, so the
+// independent trigonometry of neighbours overlaps in the processor.
+template <bool kGravity, bool kStill, int32_t kColour>
+int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const TypeStep& c) {
+  constexpr int32_t kBlock = 8;
+  const int32_t type = particles[k]->type;
+  CParticle* block[kBlock];
+  double vx[kBlock] = {};
+  double vy[kBlock] = {};
+  for (;;) {
+    int32_t n = 0;
+    while (n < kBlock && k < count && particles[k]->type == type) block[n++] = particles[k++];
+    if (n == 0) return k;
+    for (int32_t i = 0; i < n; ++i) StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i]);
+    if constexpr (kGravity) {
+      for (int32_t i = 0; i < n; ++i) SetMotionFromVector(block[i], vx[i], vy[i]);
+    }
+    for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t);
+  }
+}
+
+using StepRunFn = int32_t (*)(CParticle* const*, int32_t, int32_t, const TypeStep&);
+
+template <bool kGravity, bool kStill>
+StepRunFn PickColour(int32_t mode) {
+  if (mode == PARTICLE_COLOUR_TWO) return StepRun<kGravity, kStill, PARTICLE_COLOUR_TWO>;
+  if (mode == PARTICLE_COLOUR_THREE) return StepRun<kGravity, kStill, PARTICLE_COLOUR_THREE>;
+  return StepRun<kGravity, kStill, PARTICLE_COLOUR_ONE>;
+}
+
+StepRunFn PickStepRun(const CParticleType* t) {
+  const bool gravity = t->gravity != 0.0f;
+  const bool still = t->direction_increase == 0.0f && t->direction_wiggle == 0.0f;
+  if (gravity) {
+    return still ? PickColour<true, true>(t->colour_mode) : PickColour<true, false>(t->colour_mode);
+  }
+  return still ? PickColour<false, true>(t->colour_mode) : PickColour<false, false>(t->colour_mode);
+}
+
+// The motion and appearance of every particle whose type exists, in runs
+// of one type (a system's particles are mostly of one type).
+void UpdateMotionAndAppearance(CParticleSystem* s) {
+  const int32_t count = s->particle_count;
+  int32_t k = 0;
+  while (k < count) {
+    const CParticleType* t = ParticleType_Get(s->particles[k]->type);
+    if (t == nullptr) {
+      ++k;
+      continue;
+    }
+    const double g = t->gravity_direction * kRadians;
+    const TypeStep step{t, std::cos(g) * t->gravity, std::sin(g) * t->gravity};
+    k = PickStepRun(t)(s->particles, k, count, step);
   }
 }
 
@@ -399,8 +534,7 @@ void ParticleSystem_Update(int32_t system) {
   UpdateLife(system);
   CParticleSystem* s = ParticleSystem_Get(system);
   if (s == nullptr) return;
-  UpdateMotion(s);
-  UpdateAppearance(s);
+  UpdateMotionAndAppearance(s);
   for (int32_t k = 0; k < s->emitter_count; ++k) {
     const CParticleEmitter* e = s->emitters[k];
     if (e->in_use && e->number != 0) ParticleEmitter_Burst(system, k, e->type, e->number);

@@ -24,6 +24,10 @@ struct CParticle {
   int32_t seed;
   // Spawn generations behind it within the running life pass; 0 outside.
   int32_t spawn_depth;
+  // The cosine and sine of the last motion angle (radians, compared bit
+  // for bit), kept for particles whose direction stands still.
+  uint64_t trig_angle;
+  double trig_cos, trig_sin;
 };
 
 struct CParticleEmitter {

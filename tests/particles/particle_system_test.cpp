@@ -164,6 +164,41 @@ TEST_F(ParticleSystemTest, MotionWithGravityFollowsTheFormulas) {
   EXPECT_FLOAT_EQ(At(0).y, 0.25f);
 }
 
+// A particle whose direction stands still keeps the cosine and sine of its
+// motion; when the type starts turning it, or gravity does, and then stops,
+// each step still moves it by the direction of that step, to the bit.
+TEST_F(ParticleSystemTest, AStillDirectionThatTurnsBetweenStepsMovesByItsNewDirection) {
+  ParticleType_SetSpeed(type, 2, 2, 0, 0);
+  ParticleType_SetDirection(type, 40, 40, 0, 0);
+  ParticleSystem_CreateParticles(system, 100, 50, type, 1);
+  struct Step {
+    float turn;
+    float gravity;
+  };
+  const Step steps[] = {{0, 0}, {0, 0}, {15, 0}, {0, 0}, {-15, 0}, {0, 0.3f}, {0, 0}, {0, 0}};
+  const double r = 3.14159265358979323846 / 180;
+  float x = 100, y = 50, speed = 2, direction = 40;
+  for (const Step& step : steps) {
+    ParticleType_SetDirection(type, 40, 40, step.turn, 0);
+    ParticleType_SetGravity(type, step.gravity, 200);
+    direction += step.turn;
+    if (step.gravity != 0) {
+      const double vx = std::cos(direction * r) * speed + std::cos(200 * r) * step.gravity;
+      const double vy = -std::sin(direction * r) * speed - std::sin(200 * r) * step.gravity;
+      const double a = std::atan2(vy, vx) / r;
+      direction = float(a <= 0 ? -a : 360 - a);
+      speed = float(std::sqrt(vx * vx + vy * vy));
+    }
+    x = float(x + std::cos(direction * r) * speed);
+    y = float(y - std::sin(direction * r) * speed);
+    ParticleSystem_Update(system);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(At(0).direction, direction) << step.turn << " " << step.gravity;
+    EXPECT_EQ(At(0).x, x) << step.turn << " " << step.gravity;
+    EXPECT_EQ(At(0).y, y) << step.turn << " " << step.gravity;
+  }
+}
+
 TEST_F(ParticleSystemTest, LifeOneIsGoneAfterOneUpdate) {
   ParticleType_SetLife(type, 1, 1);
   ParticleSystem_CreateParticles(system, 0, 0, type, 3);

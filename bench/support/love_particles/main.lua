@@ -1,8 +1,17 @@
 -- A LOVE 11.4 ParticleSystem kept at the benchmark's count of live
--- particles (long lives, an emitter that refills it), updated for a number
--- of frames; prints the microseconds of one update and quits. Arguments:
+-- particles (long lives), updated for a number of frames; prints the
+-- microseconds of CPU of one update and quits. Arguments:
 -- the particle count, the frames.
 local count, frames = 1000, 300
+
+-- The CPU time of this thread, as the benchmark measures its own side, so
+-- that other load on the machine weighs on neither.
+local function thread_cpu()
+  local f = io.open("/proc/thread-self/schedstat")
+  local ns = f:read("*n")
+  f:close()
+  return ns * 1e-9
+end
 
 function love.load(args)
   count = tonumber(args[1]) or count
@@ -21,9 +30,9 @@ function love.load(args)
   system:setSizes(0.2, 0.4)
   system:setColors(1, 1, 1, 1, 1, 1, 1, 0)
   system:emit(count)
-  local start = love.timer.getTime()
+  local start = thread_cpu()
   for _ = 1, frames do system:update(1 / 60) end
-  local elapsed = love.timer.getTime() - start
+  local elapsed = thread_cpu() - start
   io.write(string.format("update_us %.3f\n", elapsed * 1e6 / frames))
   io.write(string.format("live %d\n", system:getCount()))
   io.flush()
