@@ -387,8 +387,8 @@ void Http_LogError(const char* message, const char* operation) {
 int32_t Http_OnTextResult(HTTP_REQ_CONTEXT* context, void* /*user_data*/, int32_t* map) {
   *map = DsMap_CreateWithPairs(2, "id", double(context->id), nullptr, "url", 0.0, context->url);
   ValueGuard result;
-  result.value.kind = KIND_STRING;
   result.value.str = TakeText(static_cast<HTTP_REQ_CONTEXT_WIN32*>(context));
+  result.value.kind = KIND_STRING;
   DsMap_AddValue(*map, "result", &result.value);
   DsMap_AddReal(*map, "http_status", double(context->http_status));
   DsMap_AddReal(*map, "response_headers", double(context->map_id));
