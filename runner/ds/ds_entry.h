@@ -26,6 +26,8 @@ void DsMap_AddReal(int32_t map, const char* key, double number);
 void DsMap_AddInt(int32_t map, const char* key, int32_t number);
 void DsMap_AddInt64(int32_t map, const char* key, int64_t number);
 void DsMap_AddString(int32_t map, const char* key, const char* text);
+// The map holds a copy of the value (a string shares its record).
+void DsMap_AddValue(int32_t map, const char* key, const RValue* value);
 // Adds the list handle marked as owned; "Invalid list index for value"
 // when it names no list.
 void DsMap_AddList(int32_t map, const char* key, int32_t list);

@@ -84,6 +84,10 @@ void DsMap_AddString(int32_t map, const char* key, const char* text) {
   AddValue(map, key, &value.value);
 }
 
+void DsMap_AddValue(int32_t map, const char* key, const RValue* value) {
+  AddValue(map, key, value);
+}
+
 void DsMap_AddList(int32_t map, const char* key, int32_t list) {
   DsLock lock;
   if (CheckedMap(map) == nullptr) return;

@@ -22,6 +22,14 @@ RefCountedString* RefCountedString_Alloc(int32_t n) {
   return record;
 }
 
+RefCountedString* RefCountedString_Adopt(char* text, int32_t n) {
+  auto* record = static_cast<RefCountedString*>(MM_Alloc(sizeof(RefCountedString)));
+  record->text = text;
+  record->ref_count = 1;
+  record->length = n;
+  return record;
+}
+
 int32_t RefCountedString_JoinedLength(size_t la, size_t lb) {
   if (la > size_t(INT32_MAX) || lb > size_t(INT32_MAX) - la) OutOfMemoryHandler(la + lb + 1);
   return int32_t(la + lb);

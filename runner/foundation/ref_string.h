@@ -22,6 +22,9 @@ RefCountedString* RefCountedString_Alloc(int32_t n);
 int32_t RefCountedString_JoinedLength(size_t la, size_t lb);
 // A new record (count 1) holding a copy of the text; null gives no text.
 RefCountedString* RefCountedString_FromText(const char* text);
+// A new record (count 1) that takes over a memory-manager block holding n
+// bytes of text and their terminator.
+RefCountedString* RefCountedString_Adopt(char* text, int32_t n);
 // Copying a value adds a reference without the lock.
 inline void RefCountedString_AddRef(RefCountedString* record) { ++record->ref_count; }
 // Under the lock: one reference less; the last frees text and record.

@@ -2,8 +2,10 @@
 // reaper, and the completions that make the events' maps.
 #include "runner/io/http_client.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "runner/base/mutex.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/foundation/ref_string.h"
+#include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 
@@ -23,13 +26,84 @@ namespace {
 constexpr size_t kErrorTextSize = 512;
 
 struct HttpThreadSlot {
-  std::thread thread;
   HTTP_REQ_CONTEXT_WIN32* request = nullptr;
 };
 
 // Rows 0 to count - 1 are in use; main thread only.
 HttpThreadSlot g_threads[HTTP_WORKER_COUNT];
 int32_t g_thread_count = 0;
+
+// The threads that run the workers: made as running requests need them
+// and kept until shutdown, so a request costs no thread of its own. A
+// request is finished (its context's flag) only once its thread is done
+// with it.
+struct WorkerPool {
+  struct Job {
+    HTTP_REQ_CONTEXT_WIN32* request;
+    HttpWorker worker;
+  };
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::thread threads[HTTP_WORKER_COUNT];
+  int32_t thread_count = 0;
+  Job queue[HTTP_WORKER_COUNT];  // a ring of `queued` jobs from `first`
+  int32_t first = 0;
+  int32_t queued = 0;
+  int32_t running = 0;  // queued or in a thread's hands
+  bool stopping = false;
+};
+
+// Never destroyed: idle threads may still wait on it when the process ends.
+WorkerPool& Pool() {
+  static WorkerPool* pool = new WorkerPool;
+  return *pool;
+}
+
+// Queued jobs are run before a stop lets the thread end.
+void Pool_Run(WorkerPool* pool) {
+  std::unique_lock<std::mutex> lock(pool->mutex);
+  while (true) {
+    pool->wake.wait(lock, [pool] { return pool->queued > 0 || pool->stopping; });
+    if (pool->queued == 0) return;
+    const WorkerPool::Job job = pool->queue[pool->first];
+    pool->first = (pool->first + 1) % HTTP_WORKER_COUNT;
+    --pool->queued;
+    lock.unlock();
+    job.worker(job.request);
+    lock.lock();
+    --pool->running;
+    job.request->finished.store(true, std::memory_order_release);
+  }
+}
+
+// Throws std::system_error when a thread it needs cannot be made; the job
+// is then not queued.
+void Pool_Submit(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker) {
+  WorkerPool& pool = Pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  if (pool.running == pool.thread_count) {
+    pool.threads[pool.thread_count] = std::thread(Pool_Run, &pool);
+    ++pool.thread_count;
+  }
+  pool.queue[(pool.first + pool.queued) % HTTP_WORKER_COUNT] = {request, worker};
+  ++pool.queued;
+  ++pool.running;
+  pool.wake.notify_one();
+}
+
+// Every queued and running job to its end, and the threads with them.
+void Pool_Stop() {
+  WorkerPool& pool = Pool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.stopping = true;
+  }
+  pool.wake.notify_all();
+  for (int32_t i = 0; i < pool.thread_count; ++i) pool.threads[i].join();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  pool.thread_count = 0;
+  pool.stopping = false;
+}
 
 // The library is readied once, at the first request.
 enum class Root { kUnopened, kOpen, kFailed };
@@ -97,11 +171,17 @@ bool OnBody(void* user, const uint8_t* bytes, size_t count) {
   const auto n = int32_t(count);
   if (request->capacity - received < n) {
     int64_t grown = int64_t(request->capacity) * 3 / 2;
+    if (grown < HTTP_DATA_CAPACITY) grown = HTTP_DATA_CAPACITY;
     if (grown < int64_t(received) + n) grown = int64_t(received) + n;
     if (grown > HTTP_BODY_LIMIT) grown = HTTP_BODY_LIMIT;
     GrowBlock(request, grown);
   }
   std::memcpy(request->data + received, bytes, count);
+  if (request->first_zero < 0) {
+    if (const void* zero = std::memchr(bytes, 0, count)) {
+      request->first_zero = received + int32_t(static_cast<const uint8_t*>(zero) - bytes);
+    }
+  }
   Request_Store(request->received, received + n);
   return true;
 }
@@ -129,6 +209,27 @@ void Transfer(HTTP_REQ_CONTEXT_WIN32* request, const char* method, const char* h
   }
 }
 
+// The received bytes up to the first zero byte as a string. The worker has
+// ended: a block mostly filled by the text becomes the string's own, with
+// its terminator put in place; a little text in a big block is copied.
+RefCountedString* TakeText(HTTP_REQ_CONTEXT_WIN32* request) {
+  const int32_t received = request->received;
+  const int32_t length =
+      request->first_zero >= 0 && request->first_zero < received ? request->first_zero : received;
+  if (length < request->capacity && int64_t(length + 1) * 2 >= request->capacity) {
+    request->data[length] = 0;
+    RefCountedString* record =
+        RefCountedString_Adopt(reinterpret_cast<char*>(request->data), length);
+    request->data = nullptr;
+    request->capacity = 0;
+    return record;
+  }
+  RefCountedString* record = RefCountedString_Alloc(length);
+  if (length > 0) std::memcpy(record->text, request->data, size_t(length));
+  record->text[length] = 0;
+  return record;
+}
+
 IBuffer* TargetBuffer(const HttpBufferTarget* target) {
   IBuffer* buffer = Buffer_Get(target->index);
   if (buffer == nullptr || Buffer_Serial(target->index) != target->serial) return nullptr;
@@ -140,7 +241,7 @@ IBuffer* TargetBuffer(const HttpBufferTarget* target) {
 HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* request_url, const uint8_t* upload,
                                                int32_t upload_length, HttpCompletion on_completion,
                                                HttpCallback on_cleanup, void* user)
-    : HTTP_REQ_CONTEXT(request_url, HTTP_DATA_CAPACITY, on_completion, on_cleanup, user, false) {
+    : HTTP_REQ_CONTEXT(request_url, 0, on_completion, on_cleanup, user, false) {
   if (upload != nullptr && upload_length > 0) {
     body = static_cast<uint8_t*>(MM_AllocNoZero(uint64_t(upload_length)));
     std::memcpy(body, upload, size_t(upload_length));
@@ -196,10 +297,7 @@ bool LoadSave_StartHttpThread(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker
   if (g_thread_count >= HTTP_WORKER_COUNT) return false;
   HttpThreadSlot& slot = g_threads[g_thread_count];
   try {
-    slot.thread = std::thread([request, worker] {
-      worker(request);
-      request->finished.store(true, std::memory_order_release);
-    });
+    Pool_Submit(request, worker);
   } catch (const std::system_error& error) {
     Http_LogError(error.what(), "Create Http Thread");
     Fail(request, error.what(), "Create Http Thread");
@@ -233,7 +331,6 @@ void LoadSave_ReapHttpThreads() {
   for (int32_t row = 0; row < g_thread_count; ++row) {
     HttpThreadSlot& slot = g_threads[row];
     if (!slot.request->finished.load(std::memory_order_acquire)) continue;
-    slot.thread.join();
     HTTP_REQ_CONTEXT_WIN32* request = slot.request;
     if (request->error_text != nullptr && g_HttpUsed) {
       DebugOutputConsole->Output("HttpError:%s\n", request->error_text);
@@ -241,7 +338,7 @@ void LoadSave_ReapHttpThreads() {
     request->state = REQUEST_FINISHED;
     --g_thread_count;
     // The last row moves here and is looked at in the next frame.
-    slot = std::move(g_threads[g_thread_count]);
+    slot = g_threads[g_thread_count];
     g_threads[g_thread_count].request = nullptr;
     if (g_thread_count == HTTP_WORKER_COUNT - 1) LoadSave_StartWaitingHttpRequest();
   }
@@ -249,9 +346,9 @@ void LoadSave_ReapHttpThreads() {
 
 void Http_StopWorkers() {
   HttpTransfer_SetAborting(true);
+  Pool_Stop();
   for (int32_t row = 0; row < g_thread_count; ++row) {
     HttpThreadSlot& slot = g_threads[row];
-    slot.thread.join();
     slot.request->state = REQUEST_FINISHED;
     slot.request = nullptr;
   }
@@ -288,16 +385,14 @@ void Http_LogError(const char* message, const char* operation) {
 }
 
 int32_t Http_OnTextResult(HTTP_REQ_CONTEXT* context, void* /*user_data*/, int32_t* map) {
-  // The worker has ended: the received bytes get their zero byte in the
-  // block itself, and the map's string is the one copy of them.
-  if (context->received >= context->capacity) GrowBlock(context, int64_t(context->received) + 1);
-  context->data[context->received] = 0;
-  const char* text = reinterpret_cast<const char*>(context->data);
-  *map = DsMap_CreateWithPairs(6, "id", double(context->id), nullptr, "url", 0.0, context->url,
-                               "result", 0.0, text, "http_status",
-                               double(context->http_status), nullptr, "response_headers",
-                               double(context->map_id), nullptr, "status",
-                               context->received > 0 ? 0.0 : -1.0, nullptr);
+  *map = DsMap_CreateWithPairs(2, "id", double(context->id), nullptr, "url", 0.0, context->url);
+  ValueGuard result;
+  result.value.str = TakeText(static_cast<HTTP_REQ_CONTEXT_WIN32*>(context));
+  result.value.kind = KIND_STRING;
+  DsMap_AddValue(*map, "result", &result.value);
+  DsMap_AddReal(*map, "http_status", double(context->http_status));
+  DsMap_AddReal(*map, "response_headers", double(context->map_id));
+  DsMap_AddReal(*map, "status", context->received > 0 ? 0.0 : -1.0);
   return HTTP_EVENT;
 }
 

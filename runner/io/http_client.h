@@ -10,6 +10,8 @@
 #include "runner/io/request_context.h"
 
 constexpr int32_t HTTP_WORKER_COUNT = 8;
+// The receive block of a body whose length was not announced starts at
+// this; one that was announced gets its length and a terminator.
 constexpr int32_t HTTP_DATA_CAPACITY = 131072;
 // A larger body fails its request with nothing received (received counts
 // are int32, and a server's word is not taken for any size).
@@ -20,7 +22,9 @@ constexpr int32_t HTTP_BODY_LIMIT = int32_t(1) << 28;
 constexpr int32_t HTTP_PRESIZE_LIMIT = int32_t(1) << 22;
 constexpr int32_t HTTP_EVENT = 62;
 
-// A request whose transfer runs over the platform's HTTP layer.
+// A request whose transfer runs over the platform's HTTP layer. Its
+// receive block is made by the worker when the first body bytes (or the
+// announced length) arrive.
 struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
   // The body is copied; a null body or a length of 0 sends none.
   HTTP_REQ_CONTEXT_WIN32(const char* url, const uint8_t* body, int32_t body_length,
@@ -33,7 +37,10 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
   int32_t body_length = 0;
   // 512 bytes, made at the first error; holds the last one.
   char* error_text = nullptr;
-  // The worker's last act; the reaper joins it after reading this.
+  // Where the body's first zero byte was received, -1 while none was: the
+  // text result ends there.
+  int32_t first_zero = -1;
+  // Set once the worker's thread is done with the request.
   std::atomic<bool> finished{false};
 };
 

@@ -261,6 +261,42 @@ TEST_F(HttpClientTest, LongBodiesArriveWhole) {
   }
 }
 
+// The text result ends at the body's first zero byte wherever it arrives:
+// deep in a long body, announced or not, or early in one.
+TEST_F(HttpClientTest, ATextResultEndsAtTheFirstZeroByteWhereverItLies) {
+  std::string body;
+  for (size_t i = 0; body.size() < 300000; ++i) body += char('a' + i % 23);
+  const auto with_zeros = [&](size_t at) {
+    std::string text = body;
+    text[at] = '\0';
+    text[at + 70000] = '\0';
+    return text;
+  };
+  const auto chunked = [](const std::string& text) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", text.size());
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+           std::string(size) + "\r\n" + text + "\r\n0\r\n\r\n";
+  };
+  const struct {
+    const char* path;
+    std::string response;
+    size_t length;
+  } cases[] = {
+      {"/deep", LocalHttpServer::Response(200, with_zeros(200000)), 200000},
+      {"/deep-unannounced", chunked(with_zeros(200000)), 200000},
+      {"/early", LocalHttpServer::Response(200, with_zeros(10)), 10},
+      {"/early-unannounced", chunked(with_zeros(10)), 10},
+  };
+  for (const auto& c : cases) {
+    g_events.clear();
+    server.Answer(c.path, c.response);
+    const Event event = Only(Call("http_get", {String(server.Url(c.path).c_str())}));
+    EXPECT_EQ(event.pairs.at("status"), "0") << c.path;
+    EXPECT_TRUE(event.pairs.at("result") == body.substr(0, c.length)) << c.path;
+  }
+}
+
 // A chunked body: progress events, one per frame, with no known length and
 // a growing count, then the whole body.
 TEST_F(HttpClientTest, ADrippingBodyReportsProgressOncePerFrame) {
