@@ -11,13 +11,17 @@
 //   keeps the game's 60 frames a second, LÖVE runs as fast as it can);
 //   over the same frames the share of a core of the drawing thread, of
 //   the driver's rasterising threads together, and of the busiest other
-//   thread (idle in the menu, that one should be next to nothing);
+//   thread (idle in the menu, that one should be next to nothing); LÖVE
+//   once more kept to the runner's 60 frames a second (the program sleeps
+//   out each frame's rest), since a paced loop pays for the sleep and for
+//   waking the idle rasterising threads every frame;
 // - the runner only: the game's own clock on a board, pressed Play on
 //   the menu: the real time its seconds take to count a minute (the timed
 //   figure: 60 s when the game holds its speed) and the steps a second.
 // A preloaded library (support/menu_frames.cpp) spots the menu frame by
 // its Play face, reads the clock off the window and asks each program to
-// quit. Counters runner_over_love on the LÖVE rows.
+// quit. Counters runner_over_love on the LÖVE rows (on the paced row:
+// against LÖVE at the same frame rate).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,6 +45,8 @@ namespace fs = std::filesystem;
 
 const int32_t kMenuFrames = int32_t(BenchSmoke_Pick(600, 20));
 constexpr int32_t kClockSeconds = 60;
+// The game's room speed: the runner's frame rate in the menu.
+constexpr int32_t kRunnerFps = 60;
 constexpr double kDeadlineSeconds = 120;
 // The clock's first change is the board replacing the menu; a minute of
 // its seconds follows.
@@ -93,7 +99,7 @@ double Monotonic() {
 // Runs the program to its first menu frame, then `frames` frames more, or
 // on a board until `ticks` changes of its clock.
 Run RunOnce(const std::vector<std::string>& args, const std::string& display,
-            const fs::path& scratch, int32_t frames, int32_t ticks = 0) {
+            const fs::path& scratch, int32_t frames, int32_t ticks = 0, int32_t love_fps = 0) {
   const fs::path out = scratch / "menu_frames.txt";
   fs::remove(out);
   std::vector<std::string> environment = {
@@ -103,9 +109,10 @@ Run RunOnce(const std::vector<std::string>& args, const std::string& display,
       "MENU_FRAMES=" + std::to_string(frames),
       "MENU_FRAMES_BOARD=" + std::to_string(ticks),
       "XDG_DATA_HOME=" + (scratch / "save").string()};
+  if (love_fps > 0) environment.push_back("MENU_LOVE_FPS=" + std::to_string(love_fps));
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    bool ours = entry.rfind("SDL_VIDEODRIVER=", 0) == 0;
+    bool ours = entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("MENU_LOVE_FPS=", 0) == 0;
     for (const std::string& set : environment) {
       ours = ours || entry.compare(0, set.find('=') + 1, set, 0, set.find('=') + 1) == 0;
     }
@@ -164,7 +171,8 @@ fs::path LoveGame() {
 
 double g_runner_seconds = 0, g_runner_rss = 0, g_runner_cpu = 0, g_runner_thread = 0;
 
-void Measure(benchmark::State& state, bool love, int32_t frames) {
+// `love_fps` above 0 keeps the LÖVE program to that many frames a second.
+void Measure(benchmark::State& state, bool love, int32_t frames, int32_t love_fps = 0) {
   if (love && !fs::exists("/usr/bin/love")) {
     state.SkipWithError("love is not installed: no LÖVE figures");
     return;
@@ -185,7 +193,7 @@ void Measure(benchmark::State& state, bool love, int32_t frames) {
   double drawing = 0, driver = 0, other = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    const Run run = RunOnce(args, server.display(), scratch, frames);
+    const Run run = RunOnce(args, server.display(), scratch, frames, 0, love_fps);
     if (!run.ok) {
       state.SkipWithError("the program showed no menu frame or did not end with exit code 0");
       break;
@@ -279,6 +287,9 @@ void BM_StartFirstMenuFrame_Runner(benchmark::State& state) { Measure(state, fal
 void BM_StartFirstMenuFrame_Love(benchmark::State& state) { Measure(state, true, 0); }
 void BM_MenuFrameCpu_Runner(benchmark::State& state) { Measure(state, false, kMenuFrames); }
 void BM_MenuFrameCpu_Love(benchmark::State& state) { Measure(state, true, kMenuFrames); }
+void BM_MenuFrameCpu_LovePaced(benchmark::State& state) {
+  Measure(state, true, kMenuFrames, kRunnerFps);
+}
 
 }  // namespace
 
@@ -295,6 +306,10 @@ BENCHMARK(BM_MenuFrameCpu_Runner)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(BenchSmoke_Iterations(1));
 BENCHMARK(BM_MenuFrameCpu_Love)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(BenchSmoke_Iterations(1));
+BENCHMARK(BM_MenuFrameCpu_LovePaced)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(BenchSmoke_Iterations(1));

@@ -332,6 +332,42 @@ TEST_F(GpuHeadlessTest, PixelConstantsUseTheirOwnBindings) {
   EXPECT_EQ(kGreen, scene_.Pixel(target, 1, 1));
 }
 
+// The state manager releases its sampler and makes the next one, often with
+// a description it used before, on every change: each draw must sample as
+// the sampler bound for it says, whether the device made it anew, handed
+// back an earlier one or deleted the old one first (past the samplers it
+// keeps, where a new sampler may get a deleted one's name).
+TEST_F(GpuHeadlessTest, RemadeSamplersSampleAsDescribed) {
+  const uint32_t pixels[2] = {kBlack, kWhite};
+  GpuTexture* texture = scene_.Keep(scene_.MakeTexture(2, 1, pixels));
+  GpuTexture* target = scene_.MakeTarget(8, 1);
+  scene_.Viewport(8, 1);
+  scene_.UseTexture(texture);
+  for (int32_t i = 0; i < 160; ++i) {
+    // Three in four repeat a description; the rest, forty, are all new.
+    const bool linear = i % 2 == 1;
+    const float bias = i % 4 == 3 ? float(i) * 0.001f : 0.0f;
+    const GpuFilter filter = linear ? GPU_FILTER_LINEAR : GPU_FILTER_POINT;
+    const GpuSamplerDesc desc = {filter, filter, GPU_FILTER_POINT, false, GPU_ADDRESS_CLAMP,
+                                 GPU_ADDRESS_CLAMP, bias, 1, 0.0f, 1000.0f};
+    GpuSampler* sampler = nullptr;
+    ASSERT_EQ(GPU_OK, device_->CreateSampler(desc, &sampler));
+    device_->SetSamplers(0, 1, &sampler);
+    scene_.Clear(kRed);
+    scene_.DrawQuad(0, 0, 8, 1, kWhite);
+    const uint32_t left = scene_.Pixel(target, 3, 0);
+    const uint32_t right = scene_.Pixel(target, 4, 0);
+    if (linear) {
+      EXPECT_TRUE(left != kBlack && left != kWhite && left != kRed) << "draw " << i;
+      EXPECT_TRUE(right != kBlack && right != kWhite && right != kRed) << "draw " << i;
+    } else {
+      EXPECT_EQ(kBlack, left) << "draw " << i;
+      EXPECT_EQ(kWhite, right) << "draw " << i;
+    }
+    device_->Release(sampler);
+  }
+}
+
 TEST_F(GpuHeadlessTest, RefusesWhatTheDesignRefuses) {
   GpuShader* shader = nullptr;
   static const char kNotGlsl[] = "DXBC\x01\x02";

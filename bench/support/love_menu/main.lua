@@ -4,11 +4,15 @@
 -- test (the hovered face lit and 2 px up), the difficulty badge between its
 -- arrows, the sound switch, the best time as MM:SS and the two bees flying
 -- their ellipse at 3 px a step, animated at 12 frames a second. The pack
--- is loaded as the start-up program loads it (pack.lua).
+-- is loaded as the start-up program loads it (pack.lua). With
+-- MENU_LOVE_FPS set the loop keeps that many frames a second, sleeping out
+-- each frame's rest as the runner does; otherwise it runs as fast as it can.
 local page, frames, sounds
 local buttons = {{x = 242, y = 153, frame = 0}, {x = 242, y = 190, frame = 1}}
 local bees = {}
 local hovering = nil
+local fps = tonumber(os.getenv("MENU_LOVE_FPS") or "")
+local deadline = nil
 -- The bees' path: a closed ellipse around (242, 70), radii 200 and 35.
 local path = {cx = 242, cy = 70, rx = 200, ry = 35}
 path.length = math.pi * (3 * (path.rx + path.ry) -
@@ -45,6 +49,11 @@ local function hovered(b, mx, my)
 end
 
 function love.update(dt)
+  if fps then
+    local now = love.timer.getTime()
+    deadline = math.max((deadline or now) + 1 / fps, now)
+    love.timer.sleep(deadline - now)
+  end
   local mx, my = love.mouse.getPosition()
   mx, my = mx / 2, my / 2
   -- Every button is tested: where hexagons overlap the later one wins.

@@ -274,6 +274,8 @@ int32_t GlDevice::SetShaderResource(int32_t slot, GpuView* view) {
     return GPU_ERROR_INVALID_ARG;
   }
   GpuView* old = resources_[slot];
+  // A view's texture keeps its name, and a dying view is unbound first.
+  if (old == view) return GPU_OK;
   resources_[slot] = view;
   gl_.ActiveTexture(GL_TEXTURE0 + slot);
   if (old != nullptr && (view == nullptr || old->texture->target != view->texture->target)) {
@@ -290,7 +292,10 @@ int32_t GlDevice::SetSamplers(int32_t first, int32_t count, GpuSampler* const* s
     return GPU_ERROR_INVALID_ARG;
   }
   for (int32_t i = 0; i < count; ++i) {
-    gl_.BindSampler(static_cast<GLuint>(first + i), samplers[i] != nullptr ? samplers[i]->name : 0);
+    const GLuint name = samplers[i] != nullptr ? samplers[i]->name : 0;
+    if (boundSamplers_[first + i] == name) continue;
+    gl_.BindSampler(static_cast<GLuint>(first + i), name);
+    boundSamplers_[first + i] = name;
   }
   return GPU_OK;
 }

@@ -31,6 +31,7 @@ const char* GlText(const GlApi& gl, GLenum name) {
 GlDevice::GlDevice(IGlHost* host, const GlApi& api) : host_(host), gl_(api) {}
 
 GlDevice::~GlDevice() {
+  for (const CachedSampler& cached : samplerCache_) Release(cached.sampler);
   for (const Program& program : programs_) gl_.DeleteProgram(program.name);
   gl_.DeleteVertexArrays(1, &vertexArray_);
   const GLuint framebuffers[] = {drawFbo_, readFbo_, writeFbo_};
@@ -150,6 +151,10 @@ void GlDevice::Release(void* object) {
     case GlKind::kRasterizerState: delete static_cast<GpuRasterizerState*>(object); return;
     case GlKind::kSampler: {
       GpuSampler* sampler = static_cast<GpuSampler*>(object);
+      // Deleting a sampler unbinds it from every unit.
+      for (GLuint& bound : boundSamplers_) {
+        if (bound == sampler->name) bound = 0;
+      }
       gl_.DeleteSamplers(1, &sampler->name);
       delete sampler;
       return;

@@ -187,6 +187,16 @@ class GlDevice final : public IGpuDevice {
   int32_t inputBase_ = -1;
   uint32_t enabledAttributes_ = 0;
   GLuint program_ = 0;
+  GLuint boundSamplers_[GPU_MAX_SAMPLERS] = {};
 
   std::vector<Program> programs_;
+  // Samplers by description, each holding one reference of the cache's own
+  // until the device goes: callers make their samplers anew on every state
+  // change, mostly with a description made before, and binding the same
+  // sampler again spares the driver new sampler state for the next draw.
+  struct CachedSampler {
+    GpuSamplerDesc desc;
+    GpuSampler* sampler;
+  };
+  std::vector<CachedSampler> samplerCache_;
 };

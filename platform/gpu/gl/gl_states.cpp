@@ -1,8 +1,24 @@
 // Blend, depth-stencil, rasterizer and sampler states: checked when made,
 // turned into OpenGL state when bound.
+#include <bit>
+#include <cstdint>
+
 #include "platform/gpu/gl/gl_device.h"
 
 namespace {
+
+// Past this many descriptions samplers are made and deleted as asked.
+constexpr size_t kSamplerCacheLimit = 32;
+
+// Floats compared by their bits: the same bits set the same parameters.
+bool SameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool SameSampler(const GpuSamplerDesc& a, const GpuSamplerDesc& b) {
+  return a.minFilter == b.minFilter && a.magFilter == b.magFilter && a.mipFilter == b.mipFilter &&
+         a.anisotropic == b.anisotropic && a.addressU == b.addressU && a.addressV == b.addressV &&
+         SameFloat(a.mipBias, b.mipBias) && a.maxAnisotropy == b.maxAnisotropy &&
+         SameFloat(a.minLod, b.minLod) && SameFloat(a.maxLod, b.maxLod);
+}
 
 GLenum BlendFactor(GpuBlend blend) {
   switch (blend) {
@@ -122,6 +138,13 @@ int32_t GlDevice::CreateSampler(const GpuSamplerDesc& desc, GpuSampler** sampler
       desc.maxAnisotropy > 16 || !(desc.minLod <= desc.maxLod)) {
     return GPU_ERROR_INVALID_ARG;
   }
+  for (const CachedSampler& cached : samplerCache_) {
+    if (SameSampler(cached.desc, desc)) {
+      ++cached.sampler->object.refs;
+      *sampler = cached.sampler;
+      return GPU_OK;
+    }
+  }
   static const GLint kMinFilters[2][2] = {{GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
                                           {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
   GLint minFilter = kMinFilters[desc.minFilter][desc.mipFilter];
@@ -145,6 +168,10 @@ int32_t GlDevice::CreateSampler(const GpuSamplerDesc& desc, GpuSampler** sampler
                           wanted < maxAnisotropy_ ? wanted : maxAnisotropy_);
   }
   *sampler = new GpuSampler{{GlKind::kSampler, 1}, name};
+  if (samplerCache_.size() < kSamplerCacheLimit) {
+    ++(*sampler)->object.refs;
+    samplerCache_.push_back({desc, *sampler});
+  }
   return GPU_OK;
 }
 
