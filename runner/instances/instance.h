@@ -255,9 +255,9 @@ class CInstance : public KKObjectBase {
   CPhysicsObject* physics_body = nullptr;
   CSkeletonInstance* skeleton = nullptr;
   KKObjectBase* sequence_instance = nullptr;
-  // What walks over many instances read, side by side: a room's lists are
-  // walked several times as it ends, once per line of each instance.
-  // The room's list of active instances.
+  // Beside the flags, what walks over a room's instances read, so that each
+  // walk touches one line of each instance (a room that ends walks them
+  // several times). The room's list of active instances:
   CInstance* room_next = nullptr;
   CInstance* room_previous = nullptr;
   // The class whose instance lists hold it, if any. A kept room's instances
