@@ -14,6 +14,17 @@ inline int32_t RobinHood_StoredHash(uint64_t raw) {
   return h != 0 ? h : 1;
 }
 
+// The stored hash of an id handed out in turn: runs of 16 ids keep their
+// order, so a set made and taken down in order walks its entries rather
+// than missing the cache on each. Each run starts at a scattered slot, not
+// at a multiple of its length, so that runs rarely land on one another and
+// ids a table's size apart do not pile into one cluster.
+inline int32_t RobinHood_SequentialIdHash(int32_t id) {
+  const uint32_t u = uint32_t(id);
+  const auto base = uint32_t((uint64_t(u >> 4) * 0x9E3779B97F4A7C15ull) >> 32);
+  return RobinHood_StoredHash(base + (u & 15));
+}
+
 // How far the entry at `index` sits from its home slot.
 inline int32_t RobinHood_Distance(int32_t mask, int32_t index, int32_t hash) {
   return (index - (hash & mask)) & mask;

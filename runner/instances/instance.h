@@ -255,10 +255,19 @@ class CInstance : public KKObjectBase {
   CPhysicsObject* physics_body = nullptr;
   CSkeletonInstance* skeleton = nullptr;
   KKObjectBase* sequence_instance = nullptr;
+  // Beside the flags, what walks over a room's instances read, so that each
+  // walk touches one line of each instance (a room that ends walks them
+  // several times). The room's list of active instances:
+  CInstance* room_next = nullptr;
+  CInstance* room_previous = nullptr;
+  // The class whose instance lists hold it, if any. A kept room's instances
+  // leave the lists but keep their class.
+  CObjectClass* listed_class = nullptr;
   uint32_t instance_flags = 0;
   int32_t id;
   int32_t object_index;
   int32_t sprite_index = -1;
+  int32_t layer = -1;
   // The head in the sprite's own sequence, where its last move started, and
   // the direction the image advance moves it in.
   float sequence_head = 0.0f;
@@ -291,18 +300,11 @@ class CInstance : public KKObjectBase {
   CCode* precreate_code = nullptr;
   // The class before a pending object change.
   CObjectClass* old_class = nullptr;
-  // The class whose instance lists hold it, if any. A kept room's instances
-  // leave the lists but keep their class.
-  CObjectClass* listed_class = nullptr;
   // The order of its making: the class lists' indexes place instances by it,
   // so that instances made one after another sit side by side there and a
   // room emptied in that order walks its index instead of jumping about.
   const uint32_t list_key;
-  int32_t layer = -1;
   int32_t mask_index = -1;
-  // The room's list of active instances.
-  CInstance* room_next = nullptr;
-  CInstance* room_previous = nullptr;
   float depth = 0.0f;
   // The depth under which the instance was placed in the room list.
   float list_depth = 0.0f;

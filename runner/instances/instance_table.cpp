@@ -75,15 +75,7 @@ class FirstNodeIndex {
 
  private:
   static int32_t Threshold(int32_t capacity) { return capacity / 10 * 6; }
-  // Ids are handed out in turn, so runs of 64 ids keep their order (a room
-  // taken down in order walks the entries) while the runs themselves are
-  // scattered: ids a saved game chose a table's size apart cannot pile into
-  // one cluster.
-  static int32_t Hash(int32_t id) {
-    const uint32_t u = uint32_t(id);
-    const uint64_t run = (uint64_t(u >> 6) * 0x9E3779B97F4A7C15ull) >> 32;
-    return RobinHood_StoredHash(run << 6 | (u & 63));
-  }
+  static int32_t Hash(int32_t id) { return RobinHood_SequentialIdHash(id); }
 
   int32_t Slot(int32_t id) const {
     if (entries_ == nullptr) return -1;

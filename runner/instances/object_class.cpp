@@ -41,18 +41,29 @@ struct ObjectNodeIndex {
 
   void Insert(ObjectInstanceNode* node) {
     if (count > capacity / 10 * 6) Rebuild(capacity * 2);
+    if (capacity > kFirstNodesCapacity && count * 16 < capacity) {
+      Rebuild(std::max(capacity / 8, kFirstNodesCapacity));
+    }
+    Place(node);
+  }
+
+  void Place(ObjectInstanceNode* node) {
     RobinHood_Insert(entries, capacity - 1, Entry{node, node->instance, Hash(node->instance)},
                      SameKey);
     ++count;
   }
 
+  // A list that was long and is short again gives most of its index back:
+  // at once when it empties, else when it next gains an instance. A
+  // rebuild walks the whole large block, so a list being emptied would
+  // otherwise walk it on its way down.
   void RemoveAt(int32_t at) {
     RobinHood_RemoveAt(entries, capacity - 1, at);
     --count;
-    // A list that was long and is short again gives most of its index
-    // back, in few steps: each rebuild takes a fresh zeroed block.
-    if (capacity > kFirstNodesCapacity && count * 16 < capacity) {
-      Rebuild(std::max(capacity / 8, kFirstNodesCapacity));
+    if (count == 0 && capacity > kFirstNodesCapacity) {
+      MM_Free(entries);
+      entries = nullptr;
+      Rebuild(kFirstNodesCapacity);
     }
   }
 
@@ -64,7 +75,7 @@ struct ObjectNodeIndex {
     capacity = new_capacity;
     count = 0;
     if (old != nullptr) {
-      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Insert(e.first); });
+      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Place(e.first); });
     }
     MM_Free(old);
   }

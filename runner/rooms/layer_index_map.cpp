@@ -5,12 +5,16 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/robin_hood.h"
-#include "runner/foundation/member_map.h"
 
 namespace {
 
 // The integer part of capacity x 0.6 in single precision (76 for 128).
 int32_t Threshold(int32_t capacity) { return int32_t(float(capacity) * 0.6f); }
+
+// Ids of layers, elements and instances are handed out in turn and mostly
+// go in the order they came: a room of many elements then ends without a
+// scattered lookup per element.
+int32_t Hash(int32_t key) { return RobinHood_SequentialIdHash(key); }
 
 constexpr auto kSameKey = [](int32_t a, int32_t b) { return a == b; };
 
@@ -24,18 +28,18 @@ LayerIndexMap::~LayerIndexMap() { MM_Free(entries_); }
 // and cold.
 void* LayerIndexMap::Find(int32_t key) const {
   if (count_ == 0) return nullptr;
-  const int32_t index = RobinHood_Find(entries_, mask_, Hash_Int(key), key, kSameKey);
+  const int32_t index = RobinHood_Find(entries_, mask_, Hash(key), key, kSameKey);
   return index >= 0 ? entries_[index].value : nullptr;
 }
 
 void LayerIndexMap::Insert(int32_t key, void* value) {
   if (count_ > threshold_) Rebuild(capacity_ * 2);
-  if (RobinHood_Insert(entries_, mask_, Entry{value, key, Hash_Int(key)}, kSameKey)) ++count_;
+  if (RobinHood_Insert(entries_, mask_, Entry{value, key, Hash(key)}, kSameKey)) ++count_;
 }
 
 void LayerIndexMap::Remove(int32_t key) {
   if (count_ == 0) return;
-  const int32_t index = RobinHood_Find(entries_, mask_, Hash_Int(key), key, kSameKey);
+  const int32_t index = RobinHood_Find(entries_, mask_, Hash(key), key, kSameKey);
   if (index < 0) return;
   RobinHood_RemoveAt(entries_, mask_, index);
   --count_;

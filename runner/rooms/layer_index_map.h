@@ -2,7 +2,7 @@
 // an i32 id to a record, with Robin Hood displacement, power-of-two
 // capacity (128 for a new room), doubling before an insertion once the
 // count passes 0.6 of the capacity, and backward-shift removal. Keys hash
-// with Hash_Int; an equal key replaces the stored record.
+// by runs of ids (ids come in turn); an equal key replaces the stored record.
 #pragma once
 
 #include <cstdint>

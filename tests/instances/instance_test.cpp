@@ -268,3 +268,38 @@ TEST_F(InstanceTest, TheIteratorWalksWhatATargetNames) {
 }
 
 }  // namespace
+
+// A class list that grew long and shrank again keeps its order and finds
+// each instance, also one listed twice, as it gains instances and empties.
+TEST_F(InstanceTest, AClassListThatGrewLongShrinksAndGrowsInOrder) {
+  CObjectClass* c = test_support::AddObject(1, "obj", -1);
+  std::vector<CInstance*> made;
+  for (int32_t k = 0; k < 600; ++k) made.push_back(Registered(100001 + k, 1));
+  std::vector<CInstance*> kept;
+  for (int32_t k = 0; k < 600; ++k) {
+    if (k % 100 == 7) {
+      kept.push_back(made[size_t(k)]);
+    } else {
+      c->RemoveInstance(made[size_t(k)]);
+    }
+  }
+  EXPECT_EQ(Listed(c->instances), kept);
+  c->AddInstance(made[0]);
+  c->AddInstance(kept[2]);
+  kept.push_back(made[0]);
+  kept.push_back(kept[2]);
+  EXPECT_EQ(Listed(c->instances), kept);
+  c->RemoveInstance(kept[2]);
+  kept.erase(kept.begin() + 2);
+  EXPECT_EQ(Listed(c->instances), kept) << "the first node of an instance listed twice goes first";
+  while (!kept.empty()) {
+    c->RemoveInstance(kept.back());
+    kept.pop_back();
+    EXPECT_EQ(Listed(c->instances), kept);
+  }
+  EXPECT_EQ(c->instances.count, 0);
+  c->AddInstance(made[5]);
+  EXPECT_EQ(Listed(c->instances), std::vector<CInstance*>{made[5]});
+  for (CInstance* i : made) delete i;
+  EXPECT_EQ(c->instances.count, 0);
+}

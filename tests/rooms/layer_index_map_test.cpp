@@ -1,5 +1,6 @@
 // The room's id maps: replacing an equal key, removal out of a cluster of
-// colliding keys, and growth past 0.6 of the capacity.
+// colliding keys and out of overlapping runs of ids, and growth past 0.6 of
+// the capacity.
 #include "runner/rooms/layer_index_map.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,25 @@ TEST(LayerIndexMapTest, RemovingFromAClusterKeepsTheOthersFindable) {
     }
   }
   EXPECT_EQ(map.Count(), 0);
+}
+
+// Ids come in turn and sit in runs of neighbouring slots: runs that overlap
+// others, taken down in order and out of it, leave every other id findable.
+TEST(LayerIndexMapTest, RunsOfIdsThatOverlapStayFindableThroughRemovals) {
+  LayerIndexMap map(128);
+  std::vector<int32_t> ids;
+  for (int32_t k = 0; k < 600; ++k) ids.push_back(100000 + k);
+  for (int32_t k = 0; k < 200; ++k) ids.push_back(100000 + 4096 * (k + 1) + k % 16);
+  for (int32_t id : ids) map.Insert(id, Value(id));
+  ASSERT_EQ(map.Count(), int32_t(ids.size()));
+  for (size_t k = 0; k < ids.size(); k += 2) map.Remove(ids[k]);
+  for (size_t k = 0; k < ids.size(); ++k) {
+    SCOPED_TRACE(ids[k]);
+    EXPECT_EQ(map.Find(ids[k]), k % 2 == 0 ? nullptr : Value(ids[k]));
+  }
+  for (size_t k = ids.size(); k-- > 0;) map.Remove(ids[k]);
+  EXPECT_EQ(map.Count(), 0);
+  EXPECT_EQ(map.Find(ids[1]), nullptr);
 }
 
 TEST(LayerIndexMapTest, GrowsPastSixTenthsAndKeepsEveryKey) {
