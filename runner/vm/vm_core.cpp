@@ -28,6 +28,7 @@
 #include "runner/vm/vm_arguments.h"
 #include "runner/vm/vm_branch.h"
 #include "runner/vm/vm_debug_info.h"
+#include "runner/vm/vm_enter.h"
 #include "runner/vm/vm_items.h"
 #include "runner/vm/vm_stack.h"
 
@@ -197,39 +198,6 @@ void VM_DisownLentArguments(RValue* args, int32_t argc) {
   }
 }
 
-void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
-  context->buffer = buffer;
-  context->code_bytes = buffer->code;
-  context->code_size = buffer->size;
-  if (buffer->prepared_handlers == nullptr) buffer->Prepare();
-  context->prepared_handlers = buffer->prepared_handlers;
-  context->offset_map = buffer->offset_map;
-  context->prepared_ops = buffer->prepared_ops;
-  if (context->pc >= 0 && context->pc <= context->code_size) {
-    context->prepared_index = context->offset_map[context->pc / 4];
-  }
-}
-
-const char* VM_PrepareCode(CCode* code) {
-  VMBuffer* buffer = code->bytecode;
-  if (buffer->prepared_handlers == nullptr) buffer->Prepare();
-  if (buffer->fault != nullptr) return buffer->fault;
-  // The start comes from the code entry: it must name an instruction.
-  if (!VM_IsInstructionStart(buffer->offset_map, buffer->size, code->start_offset)) {
-    return "its start is not an instruction start";
-  }
-  return nullptr;
-}
-
-void VM_EnterCode(VMContext* context, CCode* code, int32_t pc) {
-  context->code = code;
-  context->name = code->name;
-  context->debug_info = code->debug_info;
-  context->source = code->interpreter_source;
-  context->pc = pc;
-  VM_UseBuffer(context, code->bytecode);
-}
-
 void VM_BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {
   if (locals == nullptr || locals->slots == nullptr || locals->slot_count < 1) return;
   GCOwner_Push(locals);
@@ -242,13 +210,12 @@ void VM_BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {
 }
 
 void VM_RecycleLocals(KKObjectBase* locals, bool keep_map) {
-  if (GC_GENERATIONAL) GC_ForgetObject(locals);
-  locals->Recycle(keep_map);
+  if (GC_GENERATIONAL && GC_AnyRemembered(locals->generation)) GC_ForgetObject(locals);
+  KKObjectBase_RecycleSlotted(locals, keep_map);
 }
 
 KKObjectBase* VM_CreateLocals(int32_t slot_count) {
-  KKObjectBase* locals =
-      KKObjectBase_AllocPooled(slot_count, KIND_UNSET, OBJECT_KIND_STRUCT, slot_count > 0);
+  KKObjectBase* locals = KKObjectBase_AllocSlotted(slot_count);
   locals->class_name = "Locals";
   return locals;
 }
