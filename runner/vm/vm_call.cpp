@@ -244,9 +244,7 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   const int64_t padding = int64_t(declared - argc) * VM_VALUE_SIZE;
   // The frame keeps distances from the top of the block: growth may move it.
   const int64_t below = padding + VM_UNIT_SIZE + int64_t(sizeof(VMFrameRecord));
-  if (sp - context->stack_block < below + VM_STACK_LOW_WATER && !VMStack_Reserve(&sp, below, context)) {
-    return sp;
-  }
+  if (!VMStack_Reserve(&sp, below, context)) return sp;
   if (const char* fault = VM_PrepareCode(code)) {
     VM_FatalError(context, "DoCall :: %s: %s", script->name, fault);
     return sp;
@@ -273,11 +271,8 @@ uint8_t* VM_CallScriptPrepared(int32_t index, int32_t argc, uint8_t* sp, VMConte
   if (script == nullptr || g_VMTrace) return nullptr;
   CCode* code = script->GetCode();
   if (code == nullptr || code->bytecode == nullptr || code->argument_count > argc) return nullptr;
-  const VMBuffer* buffer = code->bytecode;
-  if (buffer->prepared_handlers == nullptr || buffer->fault != nullptr ||
-      !VM_IsInstructionStart(buffer->offset_map, buffer->size, code->start_offset)) {
-    return nullptr;
-  }
+  // Code that cannot run is the handler's fatal error.
+  if (VM_PrepareCode(code) != nullptr) return nullptr;
   const int64_t below = VM_UNIT_SIZE + int64_t(sizeof(VMFrameRecord));
   if (sp - context->stack_block < below + VM_STACK_LOW_WATER) return nullptr;
   return PushFrame(code, argc, sp, context, nullptr, nullptr, context->self);

@@ -408,10 +408,12 @@ ret_value:
   context->prepared_index = int32_t(e - ops) + 1;
   *sp_at = sp;
   sp = VM_ReturnValue(sp, context);
-// Neither moves the stack block; the prepared index is that of pc, or
-// negative where no instruction starts (the end of the code).
+// Neither moves the stack block. The prepared index is that of pc, or
+// negative where no instruction starts (the end of the code), which the
+// full reload takes.
 entered:
-  if (context->prepared_index < 0) {
+  if (context->prepared_index < 0 ||
+      context->prepared_ops[context->prepared_index].at != context->pc) {
     VM_RELOAD();
     VM_DISPATCH();
   }
