@@ -24,7 +24,6 @@
 #include "runner/vm/vm_branch.h"
 #include "runner/vm/vm_call_internal.h"
 #include "runner/vm/vm_core.h"
-#include "runner/vm/vm_enter.h"
 #include "runner/vm/vm_instructions.h"
 #include "runner/vm/vm_stack.h"
 #include "runner/vm/vm_variable_ref.h"

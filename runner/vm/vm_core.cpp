@@ -28,7 +28,6 @@
 #include "runner/vm/vm_arguments.h"
 #include "runner/vm/vm_branch.h"
 #include "runner/vm/vm_debug_info.h"
-#include "runner/vm/vm_enter.h"
 #include "runner/vm/vm_items.h"
 #include "runner/vm/vm_stack.h"
 
@@ -196,6 +195,39 @@ void VM_DisownLentArguments(RValue* args, int32_t argc) {
     for (int32_t i = 0; i < lent; ++i) RValue_SetUndefined(&a->caller_args[i]);
     a->caller_args = nullptr;
   }
+}
+
+void VM_UseBuffer(VMContext* context, VMBuffer* buffer) {
+  context->buffer = buffer;
+  context->code_bytes = buffer->code;
+  context->code_size = buffer->size;
+  if (buffer->prepared_handlers == nullptr) buffer->Prepare();
+  context->prepared_handlers = buffer->prepared_handlers;
+  context->offset_map = buffer->offset_map;
+  context->prepared_ops = buffer->prepared_ops;
+  if (context->pc >= 0 && context->pc <= context->code_size) {
+    context->prepared_index = context->offset_map[context->pc / 4];
+  }
+}
+
+const char* VM_PrepareCode(CCode* code) {
+  VMBuffer* buffer = code->bytecode;
+  if (buffer->prepared_handlers == nullptr) buffer->Prepare();
+  if (buffer->fault != nullptr) return buffer->fault;
+  // The start comes from the code entry: it must name an instruction.
+  if (!VM_IsInstructionStart(buffer->offset_map, buffer->size, code->start_offset)) {
+    return "its start is not an instruction start";
+  }
+  return nullptr;
+}
+
+void VM_EnterCode(VMContext* context, CCode* code, int32_t pc) {
+  context->code = code;
+  context->name = code->name;
+  context->debug_info = code->debug_info;
+  context->source = code->interpreter_source;
+  context->pc = pc;
+  VM_UseBuffer(context, code->bytecode);
 }
 
 void VM_BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {

@@ -15,7 +15,6 @@
 #include "runner/script/js_try.h"
 #include "runner/vm/vm_arguments.h"
 #include "runner/vm/vm_core.h"
-#include "runner/vm/vm_enter.h"
 #include "runner/vm/vm_items.h"
 #include "runner/vm/vm_stack.h"
 

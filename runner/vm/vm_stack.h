@@ -34,6 +34,18 @@ void VM_ReleaseStack(VMContext* context);
 // its end instead of giving them back.
 void VM_DisownLentArguments(RValue* args, int32_t argc);
 
+// The context runs the buffer from its pc: code bytes and size, and the
+// prepared form (made here when the buffer has none yet) with the prepared
+// index of pc.
+void VM_UseBuffer(VMContext* context, VMBuffer* buffer);
+// Prepares the code's buffer and checks that the code can run: a code
+// entry whose bytes are no whole sequence of instructions, or whose start
+// is not an instruction start, is refused. Gives why, or null.
+const char* VM_PrepareCode(CCode* code);
+// The context starts the code at pc: the code's buffer, name, debug
+// information and source.
+void VM_EnterCode(VMContext* context, CCode* code, int32_t pc);
+
 // Slot 0 of the locals becomes the bound object (kind struct, flags 5), as
 // the object runtime passes it to a function's code.
 void VM_BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound);
