@@ -51,6 +51,15 @@ struct GCGeneration {
 
 extern GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
 
+// Whether a remembered set of the generations up to `generation` holds
+// anything: GC_ForgetObject has nothing to do otherwise.
+inline bool GC_AnyRemembered(int32_t generation) {
+  for (int32_t g = 0; g <= generation && g < GC_GENERATION_COUNT; ++g) {
+    if (g_GCGenerations[g].remembered.Count() > 0) return true;
+  }
+  return false;
+}
+
 // Every listed object by its list index. While a collection runs, its index
 // range is reserved: new objects are never placed inside it.
 struct GCObjectList {

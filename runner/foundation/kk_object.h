@@ -193,6 +193,13 @@ class CWeakRef : public KKObjectBase {
 // it gets a slot array of `slot_count` slots.
 KKObjectBase* KKObjectBase_AllocPooled(int32_t slot_count, int32_t default_slot_kind,
                                        int32_t kind, bool allocate_slots);
+// A struct with `slot_count` unset slots and nothing else (a script call's
+// locals), as KKObjectBase_AllocPooled makes it.
+KKObjectBase* KKObjectBase_AllocSlotted(int32_t slot_count);
+// Recycle for such a struct that still holds nothing but its slots, kept
+// ready for the next KKObjectBase_AllocSlotted; any other object takes
+// Recycle's path.
+void KKObjectBase_RecycleSlotted(KKObjectBase* object, bool keep_map);
 // Deletes every pooled object (shutdown).
 void KKObjectBase_FreePools();
 // Puts a chain of freed objects of one kind (linked through pool_link,

@@ -15,6 +15,10 @@ namespace {
 
 // Linked through pool_link.
 KKObjectBase* g_pools[OBJECT_KIND_COUNT];
+// One struct given back by KKObjectBase_RecycleSlotted, its slots already
+// cleared as a new object's: the next KKObjectBase_AllocSlotted takes it
+// as it is (a script call's locals come and go with every call).
+KKObjectBase* g_slotted_spare = nullptr;
 
 inline void SetBit(uint32_t* bits, int32_t bit_count, int32_t index) {
   if (index >= 0 && index < bit_count) bits[index >> 5] |= 1u << (index & 31);
@@ -207,6 +211,52 @@ void KKObjectBase::Recycle(bool keep_map) {
   }
 }
 
+void KKObjectBase_RecycleSlotted(KKObjectBase* object, bool keep_map) {
+  if (object->object_kind != OBJECT_KIND_STRUCT || object->slots == nullptr ||
+      object->member_map != nullptr || object->weak_refs != nullptr || object->list_index < 0) {
+    object->Recycle(keep_map);
+    return;
+  }
+  // What Recycle does for such an object, whose Free has nothing left to
+  // release once the slot values are; the slots are left as a new object's
+  // start, so that the next one made takes the object as it is.
+  g_GCObjectList.Remove(object);
+  object->generation = 0;
+  object->class_name = nullptr;
+  object->prototype = nullptr;
+  object->flags = OBJECT_FLAG_EXTENSIBLE;
+  RValue* slots = object->slots;
+  const int32_t capacity = object->slot_capacity;
+  RValue cleared{};
+  cleared.kind = KIND_UNSET;
+  for (int32_t i = 0; i < capacity; ++i) {
+    RValue_Free(&slots[i]);
+    slots[i] = cleared;
+  }
+  object->slot_count = 0;
+  object->default_slot_kind = KIND_UNSET;
+  object->scope_link = nullptr;
+  object->get_callback = nullptr;
+  object->delete_callback = nullptr;
+  object->put_callback = nullptr;
+  if (g_slotted_spare == nullptr) {
+    g_slotted_spare = object;
+  } else {
+    KKObjectBase_SplicePool(OBJECT_KIND_STRUCT, object, object);
+  }
+}
+
+KKObjectBase* KKObjectBase_AllocSlotted(int32_t slot_count) {
+  KKObjectBase* object = g_slotted_spare;
+  if (object == nullptr || slot_count <= 0 || object->slot_capacity < slot_count) {
+    return KKObjectBase_AllocPooled(slot_count, KIND_UNSET, OBJECT_KIND_STRUCT, slot_count > 0);
+  }
+  g_slotted_spare = nullptr;
+  object->slot_count = slot_count;
+  object->EnterObjectList();
+  return object;
+}
+
 void KKObjectBase::RecycleWithContext(bool keep_map, GCFreeContext* context) {
   int32_t kind = object_kind;
   class_name = nullptr;
@@ -278,6 +328,8 @@ void KKObjectBase_SplicePool(int32_t kind, KKObjectBase* head, KKObjectBase* tai
 }
 
 void KKObjectBase_FreePools() {
+  delete g_slotted_spare;
+  g_slotted_spare = nullptr;
   for (KKObjectBase*& pool : g_pools) {
     while (pool != nullptr) {
       KKObjectBase* next = pool->pool_link;

@@ -41,6 +41,20 @@ int32_t FindEmpty(const GCObjectList* list, int32_t from, int32_t to) {
 }  // namespace
 
 int32_t GCObjectList::Add(KKObjectBase* object) {
+  // Outside a collection the last index freed serves, as the search below
+  // would find it first: an object made right after another was freed (a
+  // script call's locals) takes its index straight back.
+  const bool window = g_GC.in_progress && g_GC.range_low < g_GC.range_high;
+  if (!window && free_count > 0 && count < capacity) {
+    const int32_t candidate = free_indices[free_count - 1];
+    if (objects[candidate] == nullptr) {
+      --free_count;
+      objects[candidate] = object;
+      ++count;
+      lowest_free = candidate;
+      return candidate;
+    }
+  }
   if (capacity == 0) GrowTo(this, kInitialCapacity);
   int32_t low = 0;
   int32_t high = 0;

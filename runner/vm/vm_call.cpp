@@ -156,41 +156,15 @@ uint8_t* VMCall_ReplaceArguments(const VMContext* context, uint8_t* args, int32_
   return VMItem_PushValue(context, end, result);
 }
 
-uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,
-                            KKObjectBase* locals, KKObjectBase* bound, CInstance* callee_self,
-                            bool* entered) {
-  *entered = false;
-  if (script == nullptr) {
-    VM_FatalError(context, "call to non-existent script\n");
-    return sp;
-  }
-  CCode* code = script->GetCode();
-  if (code == nullptr || code->bytecode == nullptr) {
-    RValue undefined;
-    RValue_SetUndefined(&undefined);
-    return VMCall_ReplaceArguments(context, sp, argc, undefined);
-  }
-  if (g_VMTrace) DebugOutputConsole->Output("script call = %s\n", script->name);
+namespace {
 
-  const int32_t declared = code->argument_count > argc ? code->argument_count : argc;
-  const int64_t padding = int64_t(declared - argc) * VM_VALUE_SIZE;
-  // The frame keeps distances from the top of the block: growth may move it.
-  const int64_t below = padding + VM_UNIT_SIZE + int64_t(sizeof(VMFrameRecord));
-  if (!VMStack_Reserve(&sp, below, context)) return sp;
-  if (const char* fault = VM_PrepareCode(code)) {
-    VM_FatalError(context, "DoCall :: %s: %s", script->name, fault);
-    return sp;
-  }
-
-  if (padding > 0) {
-    VMStack_Move(context, sp - padding, sp, int64_t(argc) * VM_VALUE_SIZE);
-    sp -= padding;
-    RValue undefined;
-    RValue_SetUndefined(&undefined);
-    for (int32_t i = argc; i < declared; ++i) {
-      VMItem_PutValue(context, sp + int64_t(i) * VM_VALUE_SIZE, undefined);
-    }
-  }
+// Enters code whose buffer is prepared and runs from its start, with the
+// `declared` arguments at sp: the frame record below them saves the
+// caller's state, and the context takes the callee's. Gives the frame
+// record.
+[[gnu::always_inline]] inline uint8_t* PushFrame(CCode* code, int32_t declared, uint8_t* sp,
+                                                 VMContext* context, KKObjectBase* locals,
+                                                 KKObjectBase* bound, CInstance* callee_self) {
   sp = VM_AlignArguments(context, sp, declared);
 
   uint8_t* top = context->stack_block + context->stack_size;
@@ -244,8 +218,63 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
   }
   ++context->call_depth;
   if (profilingActive) Profiler_Push(PROFILER_KIND_CODE, uint32_t(code->index));
-  *entered = true;
   return frame_at;
+}
+
+}  // namespace
+
+uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,
+                            KKObjectBase* locals, KKObjectBase* bound, CInstance* callee_self,
+                            bool* entered) {
+  *entered = false;
+  if (script == nullptr) {
+    VM_FatalError(context, "call to non-existent script\n");
+    return sp;
+  }
+  CCode* code = script->GetCode();
+  if (code == nullptr || code->bytecode == nullptr) {
+    RValue undefined;
+    RValue_SetUndefined(&undefined);
+    return VMCall_ReplaceArguments(context, sp, argc, undefined);
+  }
+  if (g_VMTrace) DebugOutputConsole->Output("script call = %s\n", script->name);
+
+  const int32_t declared = code->argument_count > argc ? code->argument_count : argc;
+  const int64_t padding = int64_t(declared - argc) * VM_VALUE_SIZE;
+  // The frame keeps distances from the top of the block: growth may move it.
+  const int64_t below = padding + VM_UNIT_SIZE + int64_t(sizeof(VMFrameRecord));
+  if (!VMStack_Reserve(&sp, below, context)) return sp;
+  if (const char* fault = VM_PrepareCode(code)) {
+    VM_FatalError(context, "DoCall :: %s: %s", script->name, fault);
+    return sp;
+  }
+
+  if (padding > 0) {
+    VMStack_Move(context, sp - padding, sp, int64_t(argc) * VM_VALUE_SIZE);
+    sp -= padding;
+    RValue undefined;
+    RValue_SetUndefined(&undefined);
+    for (int32_t i = argc; i < declared; ++i) {
+      VMItem_PutValue(context, sp + int64_t(i) * VM_VALUE_SIZE, undefined);
+    }
+  }
+  *entered = true;
+  return PushFrame(code, declared, sp, context, locals, bound, callee_self);
+}
+
+uint8_t* VM_CallScriptPrepared(int32_t index, int32_t argc, uint8_t* sp, VMContext* context) {
+  for (int32_t i = 0; i < argc; ++i) {
+    if (!VMItem_Is(context, sp + int64_t(i) * VM_VALUE_SIZE, VM_TYPE_VARIABLE)) return nullptr;
+  }
+  CScript* script = Script_Get(index);
+  if (script == nullptr || g_VMTrace) return nullptr;
+  CCode* code = script->GetCode();
+  if (code == nullptr || code->bytecode == nullptr || code->argument_count > argc) return nullptr;
+  // Code that cannot run is the handler's fatal error.
+  if (VM_PrepareCode(code) != nullptr) return nullptr;
+  const int64_t below = VM_UNIT_SIZE + int64_t(sizeof(VMFrameRecord));
+  if (sp - context->stack_block < below + VM_STACK_LOW_WATER) return nullptr;
+  return PushFrame(code, argc, sp, context, nullptr, nullptr, context->self);
 }
 
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,

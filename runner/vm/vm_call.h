@@ -27,4 +27,12 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* co
 // Numbers outside the tables are fatal errors.
 uint8_t* VM_CallBuiltinRow(int32_t function, int32_t argc, uint8_t* sp, VMContext* context);
 uint8_t* VM_CallScriptNumber(int32_t function, int32_t argc, uint8_t* sp, VMContext* context);
+// The prepared loop's script call: script `index` entered as "call" enters
+// it, when that takes no more than a frame (argument values on the stack, a
+// prepared callee with as many arguments declared or fewer, room on the
+// stack, no trace); else null with nothing changed, for the handler.
+uint8_t* VM_CallScriptPrepared(int32_t index, int32_t argc, uint8_t* sp, VMContext* context);
 
+// "ret" of the variable item on top inside a script call: the frame goes
+// and the value takes the place of the call's arguments; gives its slot.
+uint8_t* VM_ReturnValue(uint8_t* sp, VMContext* context);

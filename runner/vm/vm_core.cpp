@@ -242,13 +242,12 @@ void VM_BindIntoLocals(KKObjectBase* locals, KKObjectBase* bound) {
 }
 
 void VM_RecycleLocals(KKObjectBase* locals, bool keep_map) {
-  if (GC_GENERATIONAL) GC_ForgetObject(locals);
-  locals->Recycle(keep_map);
+  if (GC_GENERATIONAL && GC_AnyRemembered(locals->generation)) GC_ForgetObject(locals);
+  KKObjectBase_RecycleSlotted(locals, keep_map);
 }
 
 KKObjectBase* VM_CreateLocals(int32_t slot_count) {
-  KKObjectBase* locals =
-      KKObjectBase_AllocPooled(slot_count, KIND_UNSET, OBJECT_KIND_STRUCT, slot_count > 0);
+  KKObjectBase* locals = KKObjectBase_AllocSlotted(slot_count);
   locals->class_name = "Locals";
   return locals;
 }

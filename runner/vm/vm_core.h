@@ -7,6 +7,7 @@
 
 #include "runner/base/console.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/vm_items.h"
 
 class CCode;
 class CInstance;
@@ -50,7 +51,15 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMContext* context);
 // them left off the 8-byte boundary move down by 4 bytes, and the unit they
 // leave above them is tagged as the pad (also when there are none). Gives
 // where they now start.
-uint8_t* VM_AlignArguments(const VMContext* context, uint8_t* args, int32_t argc);
+inline uint8_t* VM_AlignArguments(const VMContext* context, uint8_t* args, int32_t argc) {
+  if (reinterpret_cast<uintptr_t>(args) % alignof(RValue) == 0) return args;
+  const int64_t bytes = int64_t(argc) * VM_VALUE_SIZE;
+  VMStack_Move(context, args - VM_UNIT_SIZE, args, bytes);
+  args -= VM_UNIT_SIZE;
+  *VMItem_Tags(context, args + bytes) = VM_TAG_PAD;
+  return args;
+}
+
 // Where the argc arguments at args end on the stack, their pad included:
 // where the stack pointer goes once the call that took them is done.
 uint8_t* VM_ArgumentsEnd(const VMContext* context, uint8_t* args, int32_t argc);

@@ -39,6 +39,8 @@ enum VMFastOp : uint8_t {
   VM_FAST_BRANCH,   // "b", "bt", "bf"; arg: the target's instruction number, or
   VM_FAST_BRANCH_TRUE,  // -1 for a target the handler checks
   VM_FAST_BRANCH_FALSE,
+  VM_FAST_CALL_SCRIPT,  // "call" of a script by number; arg: its index (VM_CallScriptPrepared)
+  VM_FAST_RET_VALUE,    // "ret" of a variable from a script call (VM_ReturnValue)
   VM_FAST_OP_COUNT,
 };
 

@@ -112,15 +112,6 @@ uint8_t* VM_ArgumentsEnd(const VMContext* context, uint8_t* args, int32_t argc) 
   return end;
 }
 
-uint8_t* VM_AlignArguments(const VMContext* context, uint8_t* args, int32_t argc) {
-  if (reinterpret_cast<uintptr_t>(args) % alignof(RValue) == 0) return args;
-  const int64_t bytes = int64_t(argc) * VM_VALUE_SIZE;
-  VMStack_Move(context, args - VM_UNIT_SIZE, args, bytes);
-  args -= VM_UNIT_SIZE;
-  *VMItem_Tags(context, args + bytes) = VM_TAG_PAD;
-  return args;
-}
-
 uint8_t* VM_GrowStack(uint8_t* sp, VMContext* context) {
   if (sp - context->stack_block >= VM_STACK_LOW_WATER) return sp;
   return VMStack_Grow(sp, context);

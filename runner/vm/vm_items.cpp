@@ -55,26 +55,6 @@ void VMStack_Release(const VMContext* context, uint8_t* from, uint8_t* to) {
   }
 }
 
-void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n) {
-  if (n <= 0) return;
-  uint8_t* to_tags = VMItem_Tags(context, to);
-  const uint8_t* from_tags = VMItem_Tags(context, from);
-  if (n == VM_VALUE_SIZE) {
-    // One value (a call's one argument) as one 16-byte access: read whole
-    // before written, as the ranges may overlap, and without a library call.
-    typedef long long Bits __attribute__((vector_size(16)));
-    Bits bits;
-    uint32_t tags;
-    std::memcpy(&bits, from, sizeof bits);
-    std::memcpy(&tags, from_tags, sizeof tags);
-    std::memcpy(to, &bits, sizeof bits);
-    std::memcpy(to_tags, &tags, sizeof tags);
-    return;
-  }
-  std::memmove(to, from, size_t(n));
-  std::memmove(to_tags, from_tags, size_t(n) / 4);
-}
-
 bool VMStack_HoldsWith(const VMContext* context, const uint8_t* from, const uint8_t* to) {
   for (const uint8_t* at = from; at < to; at += VM_UNIT_SIZE) {
     const uint8_t tag = *VMItem_Tags(context, at);

@@ -220,7 +220,26 @@ inline void VMStack_Expose(const VMContext* context, uint8_t* from, uint8_t* to)
   if (to > from) std::memset(VMItem_Tags(context, from), VM_TAG_PLAIN, size_t(to - from) / 4);
 }
 // Moves n bytes of the stack with their tags, as memmove does.
-void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n);
+inline void VMStack_Move(const VMContext* context, uint8_t* to, const uint8_t* from, int64_t n) {
+  if (n <= 0) return;
+  uint8_t* to_tags = VMItem_Tags(context, to);
+  const uint8_t* from_tags = VMItem_Tags(context, from);
+  if (n == VM_VALUE_SIZE) {
+    // One value (a call's one argument) as one 16-byte access: read whole
+    // before written, as the ranges may overlap, and without a library call.
+    typedef long long Bits __attribute__((vector_size(16)));
+    Bits bits;
+    uint32_t tags;
+    std::memcpy(&bits, from, sizeof bits);
+    std::memcpy(&tags, from_tags, sizeof tags);
+    std::memcpy(to, &bits, sizeof bits);
+    std::memcpy(to_tags, &tags, sizeof tags);
+    return;
+  }
+  std::memmove(to, from, size_t(n));
+  std::memmove(to_tags, from_tags, size_t(n) / 4);
+}
+
 // Whether an item may begin at `at`: the unit there is no later unit of a
 // variable, string or with word.
 inline bool VMStack_IsItemBoundary(const VMContext* context, const uint8_t* at) {

@@ -11,6 +11,7 @@
 #include "runner/script/js_try.h"
 #include "runner/structs/js_errors.h"
 #include "runner/vm/vm_arguments.h"
+#include "runner/vm/vm_call.h"
 #include "runner/vm/vm_core.h"
 #include "runner/vm/vm_branch.h"
 #include "runner/vm/vm_debug_info.h"
@@ -223,6 +224,7 @@ inline void DispatchPrepared(VMContext* context, uint8_t** sp_at) {
       &&handler, &&end,       &&push_immediate, &&push_4,     &&push_8,    &&push_local,
       &&pop_local, &&conv_int, &&add,           &&sub,        &&mul,       &&op_and,
       &&op_or,   &&op_xor,    &&compare,        &&branch,     &&branch_true, &&branch_false,
+      &&call_script, &&ret_value,
   };
   uint8_t* sp = *sp_at;
   const VMPreparedOp* ops;
@@ -387,6 +389,38 @@ conditional:
   ++g_VMBranchCount;
   sp += sizeof(int32_t);
   VM_NEXT();
+// A script call or return that goes through no more than its frame; the
+// context is left as the handler would leave it, then the loop goes on
+// where its pc says.
+call_script:
+  context->current_offset = e->at;
+  context->pc = e[1].at;
+  context->prepared_index = int32_t(e - ops) + 1;
+  *sp_at = sp;
+  next_sp = VM_CallScriptPrepared(e->arg, int32_t(e->word & 0xFFFF), sp, context);
+  if (next_sp == nullptr) goto handler;
+  sp = next_sp;
+  goto entered;
+ret_value:
+  if (context->call_depth == 0 || !VMFast_IsValue(f, sp)) goto handler;
+  context->current_offset = e->at;
+  context->pc = e[1].at;
+  context->prepared_index = int32_t(e - ops) + 1;
+  *sp_at = sp;
+  sp = VM_ReturnValue(sp, context);
+// Neither moves the stack block. The prepared index is that of pc, or
+// negative where no instruction starts (the end of the code), which the
+// full reload takes.
+entered:
+  if (context->prepared_index < 0 ||
+      context->prepared_ops[context->prepared_index].at != context->pc) {
+    VM_RELOAD();
+    VM_DISPATCH();
+  }
+  ops = context->prepared_ops;
+  f.locals = context->locals;
+  e = ops + context->prepared_index;
+  VM_DISPATCH();
 
 leave:
   *sp_at = sp;

@@ -220,6 +220,15 @@ void VMFast_Prepare(VMPreparedOp* entry, const uint8_t* code, int32_t size, cons
       }
       break;
     }
+    case 25:
+      if (HandlerFor(word, operand) == DoCallScript && operand_int() < kFunctionExtensionBase) {
+        op = VM_FAST_CALL_SCRIPT;
+        arg = operand_int() - kFunctionScriptBase;
+      }
+      break;
+    case 28:
+      if (((word >> 16) & 0xFF) == VM_TYPE_VARIABLE) op = VM_FAST_RET_VALUE;
+      break;
     default: break;
   }
   entry->op = op;

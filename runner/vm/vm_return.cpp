@@ -2,6 +2,7 @@
 // removed and one 16-byte value takes the place of the call's arguments on
 // the caller's stack; at the outermost level the code simply ends, leaving
 // the stack for the loop to take the result from.
+#include "runner/vm/vm_call.h"
 #include "runner/vm/vm_call_internal.h"
 #include "runner/vm/vm_core.h"
 #include "runner/vm/vm_instructions.h"
@@ -36,6 +37,12 @@ VM_HANDLER(DoRet) {
   // 15 returns undefined, any other byte nothing. The rest of the callee's
   // items go with its frame; the taken item's units own nothing.
   sp = VM_PopFrame(const_cast<uint8_t*>(rest), context);
+  return VMItem_PushValue(context, sp, result);
+}
+
+uint8_t* VM_ReturnValue(uint8_t* sp, VMContext* context) {
+  const RValue result = VMItem_TakeValue(context, sp);
+  sp = VM_PopFrame(sp + VM_VALUE_SIZE, context);
   return VMItem_PushValue(context, sp, result);
 }
 

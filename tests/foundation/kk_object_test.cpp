@@ -117,6 +117,53 @@ TEST_F(KKObjectTest, PooledAllocationReusesRecycledObjectsPerKind) {
   }
 }
 
+TEST_F(KKObjectTest, SlottedObjectsComeBackClearedAndListedAgain) {
+  KKObjectBase* o = KKObjectBase_AllocSlotted(3);
+  ASSERT_GE(o->slot_capacity, 3);
+  EXPECT_EQ(o->slot_count, 3);
+  EXPECT_GE(o->list_index, 0);
+  RValue_SetString(&o->slots[0], "held by a slot");
+  RValue_SetReal(&o->slots[2], 4.0);
+  o->class_name = "Locals";
+  o->scope_link = NewStruct();
+  const int32_t listed = g_GCObjectList.count;
+  KKObjectBase_RecycleSlotted(o, true);
+  EXPECT_EQ(o->list_index, -1);
+  EXPECT_EQ(g_GCObjectList.count, listed - 1);
+
+  KKObjectBase* again = KKObjectBase_AllocSlotted(2);
+  ASSERT_EQ(again, o);
+  EXPECT_EQ(again->slot_count, 2);
+  EXPECT_GE(again->list_index, 0);
+  EXPECT_EQ(g_GCObjectList.count, listed);
+  EXPECT_EQ(again->class_name, nullptr);
+  EXPECT_EQ(again->scope_link, nullptr);
+  EXPECT_EQ(again->object_kind, OBJECT_KIND_STRUCT);
+  for (int32_t i = 0; i < again->slot_capacity; ++i) {
+    EXPECT_EQ(again->slots[i].kind, uint32_t(KIND_UNSET)) << i;
+  }
+
+  // More slots than it has: a struct from the pool instead.
+  KKObjectBase_RecycleSlotted(again, true);
+  KKObjectBase* larger = KKObjectBase_AllocSlotted(again->slot_capacity + 1);
+  EXPECT_NE(larger, again);
+  EXPECT_EQ(larger->slot_count, again->slot_capacity + 1);
+  for (int32_t i = 0; i < larger->slot_count; ++i) {
+    EXPECT_EQ(larger->slots[i].kind, uint32_t(KIND_UNSET)) << i;
+  }
+}
+
+TEST_F(KKObjectTest, SlottedObjectWithMembersTakesTheGeneralRecycle) {
+  KKObjectBase* o = KKObjectBase_AllocSlotted(2);
+  RValue_SetString(o->GetOrCreateSlot(kIdA + 1000), "a member beside the slots");
+  ASSERT_NE(o->member_map, nullptr);
+  KKObjectBase_RecycleSlotted(o, false);
+  EXPECT_EQ(o->list_index, -1);
+  EXPECT_EQ(o->member_map, nullptr);
+  // It went back to the struct pool, not to the slotted spare.
+  EXPECT_EQ(KKObjectBase_AllocPooled(0, KIND_UNSET, OBJECT_KIND_STRUCT, false), o);
+}
+
 TEST_F(KKObjectTest, NewSlotArraysTakeTheDefaultKind) {
   KKObjectBase* o = KKObjectBase_AllocPooled(4, KIND_UNSET, OBJECT_KIND_STRUCT, true);
   ASSERT_NE(o->slots, nullptr);

@@ -312,6 +312,46 @@ TEST_F(CallsTest, ReturnAndExitLeaveOneValueOnTheCallersStack) {
   EXPECT_EQ(Describe(result), "49");
 }
 
+TEST_F(CallsTest, EachCallHasItsOwnLocalsWhileItsCalleesComeAndGo) {
+  constexpr uint32_t kPushLocal = 0xC1, kPop = 0x45, kScopeLocal = 0xFFF9;
+  constexpr uint32_t kLocal0 = 0xA0000000u | 100000u;
+  auto store_local = [&](BytecodeBuilder& b) {
+    b.Word(kPop, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, kScopeLocal).Int32(int32_t(kLocal0));
+  };
+  auto load_local = [&](BytecodeBuilder& b) {
+    b.Word(kPushLocal, VM_TYPE_VARIABLE, 0, kScopeLocal).Int32(int32_t(kLocal0));
+  };
+  // outer: local := text(); inner(); inner(); return local. inner: its own
+  // local := text() and sum(local), returns 5, releasing the string with its
+  // locals.
+  ScriptEntry main{"main"}, outer{"outer"}, inner{"inner"};
+  EmitCall(main.code, ScriptNumber(1), 0);
+  RetValue(main.code);
+  EmitCall(outer.code, kText, 0);
+  store_local(outer.code);
+  for (int i = 0; i < 2; ++i) {
+    EmitCall(outer.code, ScriptNumber(2), 0);
+    outer.code.Word(kPopZ, VM_TYPE_VARIABLE);
+  }
+  load_local(outer.code);
+  RetValue(outer.code);
+  EmitCall(inner.code, kText, 0);
+  store_local(inner.code);
+  load_local(inner.code);
+  EmitCall(inner.code, kSum, 1);
+  inner.code.Word(kPopZ, VM_TYPE_VARIABLE);
+  PushNumber(inner.code, 5);
+  RetValue(inner.code);
+  Program program({main, outer, inner});
+  RValue result = program.Run();
+  EXPECT_EQ(Describe(result), "made by a builtin");
+  RValue_Free(&result);
+  ASSERT_EQ(g_log.size(), 2u);
+  for (const Seen& seen : g_log) {
+    EXPECT_EQ(seen.args, (std::vector<std::string>{"made by a builtin"}));
+  }
+}
+
 TEST_F(CallsTest, ExitAndRetAtTheOutermostLevelEndTheCode) {
   ScriptEntry main{"main"};
   PushNumber(main.code, 3);
