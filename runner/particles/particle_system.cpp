@@ -303,6 +303,18 @@ void KeptSinCos(CParticle* p, double angle, double* c, double* s) {
   *s = p->trig_sin;
 }
 
+// Cosine and sine of a direction: kept per particle where the type's
+// direction stays still, so a straight path pays for its trigonometry once.
+template <bool kStill>
+void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
+  if constexpr (kStill) {
+    KeptSinCos(p, angle, c, s);
+  } else {
+    *c = std::cos(angle);
+    *s = std::sin(angle);
+  }
+}
+
 // What the motion and appearance of a run of particles of one type need
 // from the type, worked out once per run.
 struct TypeStep {
@@ -326,12 +338,7 @@ void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
     const double d = p->direction * kRadians;
     double cos_d = 0.0;
     double sin_d = 0.0;
-    if constexpr (kStill) {
-      KeptSinCos(p, d, &cos_d, &sin_d);
-    } else {
-      cos_d = std::cos(d);
-      sin_d = std::sin(d);
-    }
+    DirectionSinCos<kStill>(p, d, &cos_d, &sin_d);
     *vx = cos_d * p->speed + c.gravity_x;
     *vy = -sin_d * p->speed - c.gravity_y;
   }
@@ -346,12 +353,7 @@ void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
   const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
   double cos_m = 0.0;
   double sin_m = 0.0;
-  if constexpr (kStill) {
-    KeptSinCos(p, direction, &cos_m, &sin_m);
-  } else {
-    cos_m = std::cos(direction);
-    sin_m = std::sin(direction);
-  }
+  DirectionSinCos<kStill>(p, direction, &cos_m, &sin_m);
   p->x = float(p->x + cos_m * speed);
   p->y = float(p->y - sin_m * speed);
 

@@ -40,6 +40,14 @@ namespace fs = std::filesystem;
 using namespace test_support;
 using Texts = std::map<std::string, std::string>;
 
+// A response whose body comes in one chunk, its length not announced.
+std::string Chunked(const std::string& text) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", text.size());
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+         std::string(size) + "\r\n" + text + "\r\n0\r\n\r\n";
+}
+
 // The pairs of a map, numbers written as whole numbers where they are.
 Texts PairsOf(int32_t id) {
   Texts pairs;
@@ -235,12 +243,6 @@ TEST_F(HttpClientTest, TextResultsCarryStatusBodyAndTheFinalResponsesHeaders) {
 TEST_F(HttpClientTest, LongBodiesArriveWhole) {
   std::string body;
   for (size_t i = 0; body.size() < (size_t(5) << 20); ++i) body += char('a' + i % 23);
-  const auto chunked = [](const std::string& text) {
-    char size[16];
-    std::snprintf(size, sizeof size, "%zx", text.size());
-    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
-           std::string(size) + "\r\n" + text + "\r\n0\r\n\r\n";
-  };
   const struct {
     const char* path;
     std::string response;
@@ -248,8 +250,8 @@ TEST_F(HttpClientTest, LongBodiesArriveWhole) {
   } cases[] = {
       {"/announced", LocalHttpServer::Response(200, body.substr(0, 300000)), 300000},
       {"/past-the-limit", LocalHttpServer::Response(200, body), body.size()},
-      {"/unannounced", chunked(body.substr(0, 300000)), 300000},
-      {"/block-sized", chunked(body.substr(0, size_t(HTTP_DATA_CAPACITY))),
+      {"/unannounced", Chunked(body.substr(0, 300000)), 300000},
+      {"/block-sized", Chunked(body.substr(0, size_t(HTTP_DATA_CAPACITY))),
        size_t(HTTP_DATA_CAPACITY)},
   };
   for (const auto& c : cases) {
@@ -272,21 +274,15 @@ TEST_F(HttpClientTest, ATextResultEndsAtTheFirstZeroByteWhereverItLies) {
     text[at + 70000] = '\0';
     return text;
   };
-  const auto chunked = [](const std::string& text) {
-    char size[16];
-    std::snprintf(size, sizeof size, "%zx", text.size());
-    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
-           std::string(size) + "\r\n" + text + "\r\n0\r\n\r\n";
-  };
   const struct {
     const char* path;
     std::string response;
     size_t length;
   } cases[] = {
       {"/deep", LocalHttpServer::Response(200, with_zeros(200000)), 200000},
-      {"/deep-unannounced", chunked(with_zeros(200000)), 200000},
+      {"/deep-unannounced", Chunked(with_zeros(200000)), 200000},
       {"/early", LocalHttpServer::Response(200, with_zeros(10)), 10},
-      {"/early-unannounced", chunked(with_zeros(10)), 10},
+      {"/early-unannounced", Chunked(with_zeros(10)), 10},
   };
   for (const auto& c : cases) {
     g_events.clear();
