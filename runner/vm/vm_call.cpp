@@ -249,17 +249,21 @@ uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContex
     return sp;
   }
 
-  if (padding > 0) {
-    VMStack_Move(context, sp - padding, sp, int64_t(argc) * VM_VALUE_SIZE);
-    sp -= padding;
-    RValue undefined;
-    RValue_SetUndefined(&undefined);
-    for (int32_t i = argc; i < declared; ++i) {
-      VMItem_PutValue(context, sp + int64_t(i) * VM_VALUE_SIZE, undefined);
-    }
-  }
+  if (padding > 0) sp = VMCall_PadArguments(context, sp, argc, declared);
   *entered = true;
   return PushFrame(code, declared, sp, context, locals, bound, callee_self);
+}
+
+uint8_t* VMCall_PadArguments(VMContext* context, uint8_t* args, int32_t argc, int32_t count) {
+  const int64_t padding = int64_t(count - argc) * VM_VALUE_SIZE;
+  VMStack_Move(context, args - padding, args, int64_t(argc) * VM_VALUE_SIZE);
+  args -= padding;
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  for (int32_t i = argc; i < count; ++i) {
+    VMItem_PutValue(context, args + int64_t(i) * VM_VALUE_SIZE, undefined);
+  }
+  return args;
 }
 
 uint8_t* VM_CallScriptPrepared(int32_t index, int32_t argc, uint8_t* sp, VMContext* context) {

@@ -48,6 +48,9 @@ inline RValue* VMCall_NativeArguments(const VMContext* context, uint8_t** args, 
   *args = VM_AlignArguments(context, *args, argc);
   return reinterpret_cast<RValue*>(*args);
 }
+// Gives count - argc undefined arguments after the argc at args (stack room
+// reserved by the caller), moving them down; gives where they now start.
+uint8_t* VMCall_PadArguments(VMContext* context, uint8_t* args, int32_t argc, int32_t count);
 // VM_CallScript with the self the callee runs for (the frame keeps the
 // caller's); *entered tells whether a frame was pushed.
 uint8_t* VMCall_EnterScript(CScript* script, int32_t argc, uint8_t* sp, VMContext* context,

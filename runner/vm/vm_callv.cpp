@@ -143,14 +143,7 @@ uint8_t* CallScriptFunction(CScriptRef* function, CInstance* self, uint8_t* args
   args = PlaceBoundArguments(context, function, args, &argc);
   const int32_t length = VM_FunctionLength(function);
   if (length > argc) {
-    const int64_t padding = int64_t(length - argc) * VM_VALUE_SIZE;
-    VMStack_Move(context, args - padding, args, int64_t(argc) * VM_VALUE_SIZE);
-    args -= padding;
-    RValue undefined;
-    RValue_SetUndefined(&undefined);
-    for (int32_t i = argc; i < length; ++i) {
-      VMItem_PutValue(context, args + int64_t(i) * VM_VALUE_SIZE, undefined);
-    }
+    args = VMCall_PadArguments(context, args, argc, length);
     argc = length;
   }
   RValue* values = VMCall_NativeArguments(context, &args, argc);

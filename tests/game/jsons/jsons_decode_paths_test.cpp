@@ -22,6 +22,15 @@ class JsonsDecodePathsTest : public JsonsTest {
   // The value decoded with the parse state made here, on the first
   // character: the text is no entry point's.
   RValue Direct(const char* text, bool ordered, bool expect_throw) {
+    RValue state = ParseState(text);
+    RValue flag;
+    RValue_SetBool(&flag, ordered);
+    return expect_throw ? Throws(Jsons_DecodeSubcontent, {state, flag})
+                        : Call(Jsons_DecodeSubcontent, {state, flag});
+  }
+
+  // A parse state over the text, on its first character.
+  RValue ParseState(const char* text) {
     RValue state;
     RValue_SetUndefined(&state);
     RValue_SetNewObject(&state);
@@ -29,12 +38,8 @@ class JsonsDecodePathsTest : public JsonsTest {
     RValue first = Num(1);
     RValue_Copy(state.obj->GetMemberSlotForWrite(jsons_id::kStr), &str);
     RValue_Copy(state.obj->GetMemberSlotForWrite(jsons_id::kPos), &first);
-    RValue flag;
-    RValue_SetBool(&flag, ordered);
-    RValue result = expect_throw ? Throws(Jsons_DecodeSubcontent, {state, flag})
-                                 : Call(Jsons_DecodeSubcontent, {state, flag});
     RValue_Free(&str);
-    return result;
+    return state;
   }
 
   // The value decoded, or the parse exception thrown (caught).
@@ -132,16 +137,9 @@ class JsonsDecodePathsTest : public JsonsTest {
 
   // Direct, with what it throws given back rather than checked.
   RValue DirectTry(const char* text, bool ordered, bool* threw) {
-    RValue state;
-    RValue_SetUndefined(&state);
-    RValue_SetNewObject(&state);
-    RValue str = Str(text);
-    RValue first = Num(1);
-    RValue_Copy(state.obj->GetMemberSlotForWrite(jsons_id::kStr), &str);
-    RValue_Copy(state.obj->GetMemberSlotForWrite(jsons_id::kPos), &first);
+    RValue state = ParseState(text);
     RValue flag;
     RValue_SetBool(&flag, ordered);
-    RValue_Free(&str);
     return Attempt([&] { return Call(Jsons_DecodeSubcontent, {state, flag}); }, threw);
   }
 
