@@ -49,6 +49,11 @@ CInstance* Pick(float x, float y, int32_t target, float start, Better better) {
 
 }  // namespace
 
+bool Instance_IsLive(const KKObjectBase* object) {
+  return object != nullptr && object->object_kind == OBJECT_KIND_INSTANCE &&
+         static_cast<const CInstance*>(object)->IsActive();
+}
+
 int32_t Command_InstanceNumber(int32_t target) {
   if (g_CurrentRoom == nullptr) return 0;
   if (target == TARGET_ALL) {
