@@ -30,6 +30,12 @@ void ResetView(RoomView* view) {
 
 }  // namespace
 
+CurrentRoomPointer& CurrentRoomPointer::operator=(CRoom* room) {
+  room_ = room;
+  instance_room_ = room;
+  return *this;
+}
+
 CRoom::CRoom() { Reset(); }
 
 CRoom::~CRoom() {

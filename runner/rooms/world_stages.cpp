@@ -10,6 +10,7 @@
 #include "runner/io/network.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room.h"
 
 namespace {
 
