@@ -134,7 +134,7 @@ bool GetInstanceId(CInstance*, int32_t index, RValue* out) {
   return Real(out, id);
 }
 
-// Fields of the current room.
+// Fields of the current room, its own or its InstanceRoom part's.
 template <auto Field>
 bool GetRoomInt(CInstance*, int32_t, RValue* out) {
   return Real(out, g_CurrentRoom != nullptr ? g_CurrentRoom->*Field : -1);
