@@ -19,6 +19,7 @@
 #include "runner/instances/instance_table.h"
 #include "runner/instances/room_ids.h"
 #include "runner/rooms/pending_instances.h"
+#include "runner/rooms/room.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/variables_game.h"
 #include "runner/script/variable_access.h"

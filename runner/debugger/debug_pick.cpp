@@ -3,6 +3,7 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
+#include "runner/rooms/room.h"
 
 DebugPickInput g_DebugPickInput;
 

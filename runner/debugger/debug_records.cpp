@@ -17,6 +17,7 @@
 #include "runner/foundation/variable_builtin.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
+#include "runner/rooms/room.h"
 #include "runner/script/code_object.h"
 #include "runner/vm/vm.h"
 

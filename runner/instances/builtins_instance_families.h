@@ -1,8 +1,8 @@
 // The registrars of the instances' builtin families, which the game
-// family ("Game..") registers in its order.
+// family ("Game..") registers in its order (after the instance rows, which
+// the rooms hold).
 #pragma once
 
-void Function_Instance_Register();
 void Function_Collision_Register();
 // The shape and point queries of the collision family.
 void Function_CollisionShape_Register();

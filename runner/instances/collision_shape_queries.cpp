@@ -59,7 +59,8 @@ bool Consider(ShapeQuery* q, CInstance* i) {
 
 CInstance* WalkDirect(ShapeQuery* q) {
   if (q->target == TARGET_ALL) {
-    for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+    for (CInstance* i = g_CurrentRoom.instance_room()->active.head; i != nullptr;
+         i = i->room_next) {
       if (!Consider(q, i)) break;
     }
   } else if (q->target >= TARGET_INSTANCE_ID_BASE) {

@@ -120,19 +120,20 @@ void CollisionTree_Reset() {
 void CollisionTree_Rebuild(bool clear_kept_flags) {
   delete g_tree;
   g_tree = new RTree(kNodesPerBlock);
-  if (g_CurrentRoom == nullptr) return;
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return;
   if (clear_kept_flags) {
     for (int32_t k = 0; k < Object_Count(); ++k) {
       if (CObjectClass* c = Object_FindByIndex(k)) c->flags &= ~OBJECT_CLASS_KEPT_IN_TREE;
     }
   }
-  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
     i->instance_flags = (i->instance_flags & ~INSTANCE_FLAG_IN_COLLISION_TREE) |
                         INSTANCE_FLAG_BBOX_DIRTY;
     i->QueueBBoxUpdate();
     if (i->IsActive() && (ClassFlags(i) & OBJECT_CLASS_IN_TREE) != 0) i->ComputeBoundingBox(true);
   }
-  for (CInstance* i = g_CurrentRoom->deactivated.head; i != nullptr; i = i->room_next) {
+  for (CInstance* i = room->deactivated.head; i != nullptr; i = i->room_next) {
     i->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
   }
 }

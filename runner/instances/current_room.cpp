@@ -6,7 +6,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/instances/instance.h"
 
-CRoom* g_CurrentRoom = nullptr;
+CurrentRoomPointer g_CurrentRoom;
 int32_t g_CurrentRoomIndex = -1;
 DeferredInstanceLists g_DeferredInstanceLists;
 
@@ -61,7 +61,8 @@ void RemoveFromPendingLists(CInstance* instance) {
   DeferredInstanceLists& lists = g_DeferredInstanceLists;
   if (lists.activation_changes.count != 0) {
     RemoveFrom(&lists.activation_changes, instance);
-    if (g_CurrentRoom != nullptr) g_CurrentRoom->UnlinkFromLists(instance);
+    InstanceRoom* room = g_CurrentRoom.instance_room();
+    if (room != nullptr) room->UnlinkFromLists(instance);
   }
   const uint32_t flags = instance->instance_flags;
   if ((flags & INSTANCE_FLAG_DEPTH_CHANGE_PENDING) != 0) RemoveFrom(&lists.depth_changes, instance);

@@ -5,10 +5,27 @@
 
 #include <cstdint>
 
-#include "runner/rooms/room.h"
+#include "runner/instances/instance_list.h"
 
-// Null before the first room starts.
-extern CRoom* g_CurrentRoom;
+class CRoom;
+
+// The running room, null before the first room starts. It reads as the
+// CRoom it points to; the instances read only its InstanceRoom part, so
+// that they need nothing of the rooms. Setting it is defined with the
+// room (runner/rooms/room.cpp), which alone knows a CRoom is an
+// InstanceRoom, and keeps the two pointers one room.
+class CurrentRoomPointer {
+ public:
+  CurrentRoomPointer& operator=(CRoom* room);
+  operator CRoom*() const { return room_; }
+  CRoom* operator->() const { return room_; }
+  InstanceRoom* instance_room() const { return instance_room_; }
+
+ private:
+  CRoom* room_ = nullptr;
+  InstanceRoom* instance_room_ = nullptr;
+};
+extern CurrentRoomPointer g_CurrentRoom;
 extern int32_t g_CurrentRoomIndex;
 
 struct DeferredInstanceList {

@@ -86,12 +86,13 @@ struct ScriptResult {
 }  // namespace
 
 bool Event_Gate(const CInstance* self, int32_t type) {
-  if (g_CurrentRoom == nullptr) return false;
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return false;
   if (type == EVENT_CLEANUP) return !g_ErrorPending;
   if (PendingRoom == ROOM_CHANGE_NONE) return true;
   const bool persistent =
       (self != nullptr && (self->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0) ||
-      g_CurrentRoom->persistent;
+      room->persistent;
   return persistent && type >= 0 && type <= EVENT_PRE_CREATE &&
          ((kTypesDuringRoomChange >> type) & 1) != 0;
 }
@@ -131,9 +132,10 @@ void Event_PerformObject(CInstance* self, CInstance* other, int32_t object_index
 }
 
 void Event_PerformAll(int32_t type, int32_t number) {
-  if (PendingRoom != ROOM_CHANGE_NONE || g_CurrentRoom == nullptr) return;
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (PendingRoom != ROOM_CHANGE_NONE || room == nullptr) return;
   // The successor is taken first: a handler may move the instance.
-  for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
+  for (CInstance *i = room->active.head, *next; i != nullptr; i = next) {
     next = i->room_next;
     if (!i->IsActive() || !Event_Gate(i, type)) continue;
     PerformEvent(i, i, i->object_index, type, number);

@@ -98,8 +98,9 @@ void Run_StepEvent(int32_t number) {
 
 void Run_TimeLines() {
   const int64_t stamp = CreationStamp_Take();
-  if (g_CurrentRoom == nullptr) return;
-  for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return;
+  for (CInstance *i = room->active.head, *next; i != nullptr; i = next) {
     next = i->room_next;
     if (!i->IsActive() || i->stage_stamp > stamp ||
         (i->instance_flags & INSTANCE_FLAG_TIMELINE_RUNNING) == 0) {

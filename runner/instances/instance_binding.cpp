@@ -71,9 +71,10 @@ void CInstance::RelinkToObject() {
   if (object_class != nullptr) object_class->AddInstance(this);
   // Its place in the active list follows the depth the new class gave it.
   const uint32_t elsewhere = INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
-  if ((instance_flags & elsewhere) == 0 && g_CurrentRoom != nullptr &&
-      InstanceList_Unlink(&g_CurrentRoom->active, this)) {
-    InstanceDepthList_Insert(&g_CurrentRoom->active, this);
+  InstanceRoom* room = g_CurrentRoom.instance_room();
+  if ((instance_flags & elsewhere) == 0 && room != nullptr &&
+      InstanceList_Unlink(&room->active, this)) {
+    InstanceDepthList_Insert(&room->active, this);
   }
 }
 

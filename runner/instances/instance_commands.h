@@ -1,7 +1,7 @@
-// The instance commands behind the instance builtins: creating at a depth
-// or on a layer, copying, changing the object, destroying, counting,
-// finding, the nearest and furthest instance, and (de)activation by target,
-// whole room or region; and the two typed entries compiled code calls.
+// The instance commands behind the instance builtins: changing the object,
+// destroying, counting, finding, the nearest and furthest instance, and
+// (de)activation by target, whole room or region; and the two typed entries
+// compiled code calls. Creating and copying are the rooms' (rooms/instance_create.h).
 #pragma once
 
 #include <cstdint>
@@ -13,19 +13,6 @@ struct RValue;
 // An instance neither deleted nor deactivated (any other object is not).
 bool Instance_IsLive(const KKObjectBase* object);
 
-// Null without a room or for an object that does not exist (a runtime
-// error). The new instance's Pre-Create and Create have run. With an owner
-// (a sequence instance) it is made by and in that sequence before its
-// events run.
-CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth,
-                                KKObjectBase* owner = nullptr);
-// A layer id that names no layer is a debug-console line, not an error.
-CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layer_id,
-                                KKObjectBase* owner = nullptr);
-// A name that names no layer (any letter case) is a runtime error.
-CInstance* Instance_CreateLayerByName(int32_t object, float x, float y, const char* layer_name);
-// A copy of self with a new id on self's layer; null without a room.
-CInstance* Instance_Copy(CInstance* self, bool perform_events);
 void Command_InstanceChange(CInstance* instance, int32_t object, bool perform_events);
 // Without events only the Clean-up event runs before the instance is
 // marked deleted.

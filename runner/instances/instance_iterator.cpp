@@ -39,7 +39,7 @@ void InstanceIterator::Init(int32_t t, CInstance* self, CInstance* other) {
     single = other;
   } else if (t == TARGET_ALL) {
     if (g_CurrentRoom != nullptr) {
-      room_cursor = g_CurrentRoom->active.head;
+      room_cursor = g_CurrentRoom.instance_room()->active.head;
       stage = kStageRoom;
     }
   } else if (t == TARGET_GLOBAL) {

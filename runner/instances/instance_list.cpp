@@ -3,13 +3,12 @@
 
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_snapshots.h"
-#include "runner/rooms/room.h"
 
 namespace {
 
 // The list an instance is linked into follows its in-deactivated-list flag,
 // not its deactivated flag, which changes before the instance moves.
-RoomInstanceList* ListHolding(CRoom* room, const CInstance* instance) {
+RoomInstanceList* ListHolding(InstanceRoom* room, const CInstance* instance) {
   return (instance->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST) != 0 ? &room->deactivated
                                                                             : &room->active;
 }
@@ -54,6 +53,6 @@ bool InstanceList_Unlink(RoomInstanceList* list, CInstance* instance) {
   return true;
 }
 
-void CRoom::UnlinkFromLists(CInstance* instance) {
+void InstanceRoom::UnlinkFromLists(CInstance* instance) {
   InstanceList_Unlink(ListHolding(this, instance), instance);
 }

@@ -22,7 +22,8 @@ int32_t CountExactlyOf(const DeferredInstanceList& list, int32_t object) {
 // best so far, strictly, so the first of equals stays.
 template <typename Better>
 CInstance* Pick(float x, float y, int32_t target, float start, Better better) {
-  if (g_CurrentRoom == nullptr || target >= TARGET_INSTANCE_ID_BASE) return nullptr;
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr || target >= TARGET_INSTANCE_ID_BASE) return nullptr;
   CInstance* best = nullptr;
   float best_distance = start;
   auto consider = [&](CInstance* i) {
@@ -36,7 +37,7 @@ CInstance* Pick(float x, float y, int32_t target, float start, Better better) {
     }
   };
   if (target == TARGET_ALL) {
-    for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) consider(i);
+    for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) consider(i);
   } else if (target >= 0) {
     const CObjectClass* object = Object_FindByIndex(target);
     if (object == nullptr) return nullptr;
@@ -49,11 +50,17 @@ CInstance* Pick(float x, float y, int32_t target, float start, Better better) {
 
 }  // namespace
 
+bool Instance_IsLive(const KKObjectBase* object) {
+  return object != nullptr && object->object_kind == OBJECT_KIND_INSTANCE &&
+         static_cast<const CInstance*>(object)->IsActive();
+}
+
 int32_t Command_InstanceNumber(int32_t target) {
-  if (g_CurrentRoom == nullptr) return 0;
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return 0;
   if (target == TARGET_ALL) {
     int32_t n = 0;
-    for (const CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+    for (const CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
       if (i->IsActive()) ++n;
     }
     return n;

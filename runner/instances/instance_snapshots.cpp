@@ -41,10 +41,10 @@ InstanceSnapshot Get(Snapshot* s, bool active, InstanceSnapshotAction action) {
   if (s->stale || action != nullptr) {
     s->count = 0;
     s->stale = false;
-    if (g_CurrentRoom != nullptr) {
+    if (const InstanceRoom* room = g_CurrentRoom.instance_room()) {
       const uint32_t wanted = active ? 0 : INSTANCE_FLAG_DEACTIVATED;
-      const RoomInstanceList& own = active ? g_CurrentRoom->active : g_CurrentRoom->deactivated;
-      const RoomInstanceList& other = active ? g_CurrentRoom->deactivated : g_CurrentRoom->active;
+      const RoomInstanceList& own = active ? room->active : room->deactivated;
+      const RoomInstanceList& other = active ? room->deactivated : room->active;
       Take(s, own, wanted, action);
       if (g_DeferredInstanceLists.activation_changes.count > 0) Take(s, other, wanted, action);
     }

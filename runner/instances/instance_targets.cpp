@@ -14,7 +14,6 @@
 #include "runner/instances/path_table.h"
 #include "runner/instances/timeline_table.h"
 #include "runner/instances/variable_targets.h"
-#include "runner/rooms/room.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/script/target_services.h"
 #include "runner/script/with_list.h"
@@ -35,8 +34,9 @@ CInstance* FindActive(int32_t id) {
 }
 
 void LinkRoom() {
-  if (g_CurrentRoom == nullptr) return;
-  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return;
+  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
     if (i->IsActive()) WithList_Link(i);
   }
 }
@@ -86,7 +86,10 @@ const char* ReportedObjectName(int32_t index) {
   return name != nullptr ? name : "<undefined>";
 }
 
-int32_t RoomInstanceCount() { return g_CurrentRoom != nullptr ? g_CurrentRoom->active.count : -1; }
+int32_t RoomInstanceCount() {
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  return room != nullptr ? room->active.count : -1;
+}
 
 constexpr ChunkHandler kChunkRows[] = {
     {"PATH", Path_Reset, Path_Load, nullptr, Path_FreeAll},

@@ -9,6 +9,7 @@
 #include "runner/instances/collision_queries.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/pixel_rounding.h"
 #include "runner/instances/sprite_services.h"
 #include "runner/script/target_services.h"
 
@@ -140,9 +141,10 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed) {
 }
 
 void Instance_MoveWrap(CInstance* self, bool horizontal, bool vertical, float margin) {
-  if (g_CurrentRoom == nullptr) return;
-  const float w = float(g_CurrentRoom->width);
-  const float h = float(g_CurrentRoom->height);
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return;
+  const float w = float(room->width);
+  const float h = float(room->height);
   if (horizontal) {
     if (self->x < -margin) self->SetPosition(self->x + w + 2.0f * margin, self->y);
     if (self->x > w + margin) self->SetPosition(self->x - w - 2.0f * margin, self->y);
@@ -154,9 +156,10 @@ void Instance_MoveWrap(CInstance* self, bool horizontal, bool vertical, float ma
 }
 
 void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
-  if (g_CurrentRoom == nullptr) return;
-  const int32_t w = g_CurrentRoom->width;
-  const int32_t h = g_CurrentRoom->height;
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return;
+  const int32_t w = room->width;
+  const int32_t h = room->height;
   int32_t xmin = 0, xmax = w, ymin = 0, ymax = h;
   if (g_SpriteServices.sprite_exists(self->sprite_index) ||
       g_SpriteServices.sprite_exists(self->mask_index)) {

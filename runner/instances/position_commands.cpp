@@ -13,8 +13,9 @@ namespace {
 // or the deferred step, so the walk is not disturbed by what it does.
 template <typename Act>
 void ForEachAt(float x, float y, Act act) {
-  if (g_CurrentRoom == nullptr) return;
-  for (CInstance *i = g_CurrentRoom->active.head, *next; i != nullptr; i = next) {
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  if (room == nullptr) return;
+  for (CInstance *i = room->active.head, *next; i != nullptr; i = next) {
     next = i->room_next;
     if (i->CollisionPoint(x, y, true)) act(i);
   }

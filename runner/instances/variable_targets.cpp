@@ -22,9 +22,14 @@ inline bool IsObjectIndex(int32_t target) {
 
 inline const char* TextOrNull(const char* text) { return text != nullptr ? text : "(null)"; }
 
+// The head of the running room's active list, none without a room.
+CInstance* RoomHead() {
+  const InstanceRoom* room = g_CurrentRoom.instance_room();
+  return room != nullptr ? room->active.head : nullptr;
+}
+
 CInstance* FirstActiveInRoom() {
-  if (g_CurrentRoom == nullptr) return nullptr;
-  for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+  for (CInstance* i = RoomHead(); i != nullptr; i = i->room_next) {
     if (i->IsActive()) return i;
   }
   return nullptr;
@@ -122,8 +127,8 @@ bool Variable_GetFromTargetChecked(int32_t target, int32_t id, int32_t array_ind
   bool read = false;
   if (target == TARGET_ALL) {
     // Every active instance is read; the last one that has the member wins.
-    if (g_CurrentRoom != nullptr) {
-      for (CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+    if (const InstanceRoom* room = g_CurrentRoom.instance_room()) {
+      for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
         if (i->IsActive() && ReadInstanceMember(i, id, array_index, out, false, false)) {
           read = true;
         }
@@ -157,8 +162,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t array_index, const
   if (target == TARGET_ALL) {
     bool any = false;
     CInstance* next = nullptr;
-    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active.head : nullptr;
-         i != nullptr; i = next) {
+    for (CInstance* i = RoomHead(); i != nullptr; i = next) {
       next = i->room_next;
       if (!i->IsActive()) continue;
       any = true;
@@ -213,8 +217,7 @@ bool Variable_SetOnTargetQuiet(int32_t target, int32_t id, int32_t array_index,
   if (target < 0 && target != TARGET_ALL) return false;
   if (target == TARGET_ALL) {
     CInstance* next = nullptr;
-    for (CInstance* i = g_CurrentRoom != nullptr ? g_CurrentRoom->active.head : nullptr;
-         i != nullptr; i = next) {
+    for (CInstance* i = RoomHead(); i != nullptr; i = next) {
       next = i->room_next;
       if (i->IsActive()) VariableMember_WriteOwn(i, id, array_index, value);
     }

@@ -12,6 +12,7 @@
 #include "runner/particles/particle_system.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
+#include "runner/rooms/room.h"
 
 namespace {
 

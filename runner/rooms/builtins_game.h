@@ -4,3 +4,5 @@
 
 // Every family of the group in its order.
 void Function_Game_Register();
+// The instance rows (builtins_instance.cpp), first of the group.
+void Function_Instance_Register();

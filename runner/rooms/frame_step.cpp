@@ -18,6 +18,7 @@
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/pending_instances.h"
+#include "runner/rooms/room.h"
 #include "runner/rooms/run_globals.h"
 
 int32_t g_FrameCounter = 0;

@@ -7,6 +7,7 @@
 #include "runner/instances/instance.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/particle_room_services.h"
+#include "runner/rooms/room.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The room object: construction, destruction, the reset to its defaults,
-// its name, an owned record, and the sequence element ids.
+// its name, an owned record, and the sequence element ids; and setting the
+// current room, whose instance part only the room can give.
 #include "runner/rooms/room.h"
 
 #include "runner/base/memory_manager.h"
@@ -29,6 +30,12 @@ void ResetView(RoomView* view) {
 }
 
 }  // namespace
+
+CurrentRoomPointer& CurrentRoomPointer::operator=(CRoom* room) {
+  room_ = room;
+  instance_room_ = room;
+  return *this;
+}
 
 CRoom::CRoom() { Reset(); }
 

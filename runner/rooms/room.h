@@ -2,14 +2,17 @@
 // eight legacy background and view slots, legacy tiles, physics settings,
 // the records it creates its instances and tiles from, and its two
 // instance lists: the active list, ordered by depth, whose instances run,
-// and the deactivated list. Rooms are built from the data file's ROOM
-// records as templates; a running room is a copy of its template.
+// and the deactivated list. The size, persistence and lists are its
+// InstanceRoom part, the one the instances read. Rooms are built from the
+// data file's ROOM records as templates; a running room is a copy of its
+// template.
 #pragma once
 
 #include <climits>
 #include <cstdint>
 
 #include "runner/instances/instance_list.h"
+#include "runner/instances/pixel_rounding.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/layer_index_map.h"
 
@@ -115,7 +118,7 @@ struct RoomTileRecord {
   uint32_t colour;  // low 24 bits the blend, top byte the alpha times 255
 };
 
-class CRoom {
+class CRoom : public InstanceRoom {
  public:
   // Every view without surface and camera, then Reset.
   CRoom();
@@ -187,8 +190,6 @@ class CRoom {
   void RemoveInstanceKeepObject(CInstance* instance);
   // Out of the collector's roots and whichever list holds it.
   void UnlinkInstance(CInstance* instance);
-  // Out of whichever list holds it; its collector root stays.
-  void UnlinkFromLists(CInstance* instance);
   // Removes every instance of the list as RemoveInstance does.
   void DestroyActiveInstances();
   void DestroyDeactivatedInstances();
@@ -214,9 +215,7 @@ class CRoom {
   int32_t last_tile_index = -1;
   char* caption = nullptr;
   int32_t speed = 30;
-  int32_t width = 640;
-  int32_t height = 480;
-  bool persistent = false;
+  // width, height, persistent, active, deactivated: the InstanceRoom part.
   uint32_t background_colour = 0xC0C0C0;  // 0xBBGGRR
   bool show_background_colour = true;
   RoomBackground backgrounds[ROOM_SLOT_COUNT];
@@ -235,8 +234,6 @@ class CRoom {
   float pixels_to_metres = 0.0f;
   // Owned; made by the physics layer for a room that uses physics.
   CPhysicsWorld* physics_world = nullptr;
-  RoomInstanceList active;
-  RoomInstanceList deactivated;
   // Ids of the instances CopyFrom made from the records, in their order.
   int32_t* created_ids = nullptr;
   int32_t created_id_count = 0;
@@ -282,12 +279,6 @@ class CRoom {
   // while it is not installed.
   void CreatePhysicsWorld(int32_t update_speed);
 };
-
-// Truncation toward zero as the processor does it: NaN and values out of
-// range give the smallest integer.
-inline int32_t Room_TruncToInt32(float x) {
-  return x > -2147483649.0f && x < 2147483648.0f ? int32_t(x) : INT32_MIN;
-}
 
 // The instance's class stays in the collision tree when the class takes
 // no part in collisions but an ancestor does or is kept there.

@@ -134,22 +134,22 @@ bool GetInstanceId(CInstance*, int32_t index, RValue* out) {
   return Real(out, id);
 }
 
-// Fields of the current room.
-template <int32_t CRoom::*Field>
+// Fields of the current room, its own or its InstanceRoom part's.
+template <auto Field>
 bool GetRoomInt(CInstance*, int32_t, RValue* out) {
   return Real(out, g_CurrentRoom != nullptr ? g_CurrentRoom->*Field : -1);
 }
-template <int32_t CRoom::*Field>
+template <auto Field>
 bool SetRoomNearest(CInstance*, int32_t, RValue* v) {
   const int32_t n = VariableValue_Nearest(v);
   if (g_CurrentRoom != nullptr) g_CurrentRoom->*Field = n;
   return true;
 }
-template <bool CRoom::*Field>
+template <auto Field>
 bool GetRoomFlag(CInstance*, int32_t, RValue* out) {
   return Real(out, g_CurrentRoom == nullptr ? -1.0 : g_CurrentRoom->*Field ? 1.0 : 0.0);
 }
-template <bool CRoom::*Field>
+template <auto Field>
 bool SetRoomSwitch(CInstance*, int32_t, RValue* v) {
   const bool on = VariableValue_Switch(v);
   if (g_CurrentRoom != nullptr) g_CurrentRoom->*Field = on;

@@ -1,7 +1,7 @@
 // The instance world's rows in the frame step's stage registry.
 #include "runner/rooms/world_stages.h"
 
-#include "runner/instances/boundary_events.h"
+#include "runner/rooms/boundary_events.h"
 #include "runner/instances/collision_events.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_stages.h"
@@ -10,6 +10,7 @@
 #include "runner/io/network.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
+#include "runner/rooms/room.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/instance_table.h"
 #include "runner/render/matrix.h"
+#include "runner/rooms/instance_create.h"
 #include "runner/rooms/layer.h"
 #include "runner/rooms/run_state.h"
 #include "runner/sequences/keyframe_store.h"

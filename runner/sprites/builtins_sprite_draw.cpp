@@ -9,6 +9,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
+#include "runner/rooms/room.h"
 #include "runner/script/builtin_rows.h"
 #include "runner/sprites/builtins_draw.h"
 #include "runner/sprites/draw_sprites.h"

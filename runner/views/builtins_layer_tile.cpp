@@ -10,6 +10,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
+#include "runner/rooms/room.h"
 #include "runner/script/code_function.h"
 #include "runner/views/builtins_layer.h"
 #include "runner/views/layer_builtin_args.h"

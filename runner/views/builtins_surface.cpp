@@ -16,6 +16,7 @@
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
+#include "runner/rooms/room.h"
 #include "runner/script/builtin_rows.h"
 #include "runner/script/debugger_state.h"
 #include "runner/views/builtins_graphics.h"

@@ -15,6 +15,7 @@
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/layer_tiles.h"
+#include "runner/rooms/room.h"
 #include "runner/script/code_function.h"
 #include "runner/sprites/background.h"
 #include "runner/sprites/background_table.h"

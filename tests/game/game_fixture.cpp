@@ -25,6 +25,7 @@
 #include "runner/instances/room_ids.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/frame_step.h"
+#include "runner/rooms/instance_create.h"
 #include "runner/rooms/room_lifecycle.h"
 #include "runner/rooms/variables_game.h"
 #include "runner/script/code_object.h"

@@ -12,6 +12,7 @@
 #include "runner/input/view_services.h"
 #include "runner/instances/current_room.h"
 #include "runner/render/display.h"
+#include "runner/rooms/room.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_table.h"
+#include "runner/rooms/room.h"
 #include "runner/script/builtins_math.h"
 #include "runner/script/builtins_misc.h"
 #include "runner/script/code_function.h"

@@ -17,6 +17,7 @@
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/object_event.h"
 #include "runner/rooms/builtins_game.h"
+#include "runner/rooms/instance_create.h"
 #include "runner/rooms/pending_instances.h"
 #include "runner/rooms/variables_game.h"
 #include "runner/script/code_object.h"

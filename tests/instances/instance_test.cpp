@@ -12,6 +12,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/foundation/variable_builtin.h"
+#include "runner/rooms/room.h"
 #include "runner/structs/js_globals.h"
 #include "runner/structs/js_object.h"
 #include "tests/support/collected_test.h"

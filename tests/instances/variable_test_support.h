@@ -16,6 +16,7 @@
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/current_room.h"
+#include "runner/rooms/room.h"
 #include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"

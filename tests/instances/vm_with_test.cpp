@@ -12,6 +12,7 @@
 #include "runner/instances/instance_iterator.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_table.h"
+#include "runner/rooms/room.h"
 #include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/script/with_list.h"

@@ -93,6 +93,25 @@ class RoomTest : public CollectedTest {
   CRoom room;
 };
 
+// The instances read the current room through its instance part: it
+// follows every setting, and a room that goes while current leaves none.
+TEST(CurrentRoomTest, TheInstancesSeeTheRoomThatIsCurrent) {
+  CRoom kept;
+  auto* passing = new CRoom();
+  g_CurrentRoom = passing;
+  EXPECT_EQ(g_CurrentRoom.instance_room(), static_cast<InstanceRoom*>(passing));
+  delete passing;
+  EXPECT_EQ(static_cast<CRoom*>(g_CurrentRoom), nullptr);
+  EXPECT_EQ(g_CurrentRoom.instance_room(), nullptr);
+
+  g_CurrentRoom = &kept;
+  delete new CRoom();  // another room going puts the current one back
+  EXPECT_EQ(static_cast<CRoom*>(g_CurrentRoom), &kept);
+  EXPECT_EQ(g_CurrentRoom.instance_room(), static_cast<InstanceRoom*>(&kept));
+  g_CurrentRoom = nullptr;
+  EXPECT_EQ(g_CurrentRoom.instance_room(), nullptr);
+}
+
 TEST_F(RoomTest, InstancesGoInByDepthAfterTheirEquals) {
   CInstance* first = Add(3, 0);
   CInstance* second = Add(3, 0);

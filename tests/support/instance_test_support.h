@@ -10,6 +10,7 @@
 #include "runner/instances/room_ids.h"
 #include "runner/rooms/layer_draw_depth.h"
 #include "runner/rooms/layer_manager.h"
+#include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
 
 namespace test_support {

@@ -11,6 +11,7 @@
 #include "runner/base/console.h"
 #include "runner/instances/current_room.h"
 #include "runner/rooms/layer_draw_depth.h"
+#include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
 #include "tests/views/layer_builtins_fixture.h"
 

@@ -5,6 +5,7 @@
 #include "runner/data/game_header.h"
 #include "runner/instances/current_room.h"
 #include "runner/render/display.h"
+#include "runner/rooms/room.h"
 #include "runner/script/code_function.h"
 #include "runner/views/builtins_camera.h"
 #include "runner/views/view_update.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/instances/view_area.h"
+#include "runner/rooms/view_area.h"
 #include "runner/io/buffer.h"
 #include "runner/render/view_projection.h"
 #include "runner/rooms/room.h"

@@ -1,6 +1,6 @@
 // View areas and the boundary tests. A point inside the corner
 // quadrilateral lies on the negative side of every edge.
-#include "runner/instances/view_area.h"
+#include "runner/rooms/view_area.h"
 
 #include <algorithm>
 #include <cmath>

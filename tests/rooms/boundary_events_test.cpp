@@ -1,16 +1,16 @@
 // The boundary stage: the geometry of room and view tests (rotated views
 // included) as a table, and the stage over instances that leave the room
 // and views.
-#include "runner/instances/boundary_events.h"
+#include "runner/rooms/boundary_events.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "object_file_fixture.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/instances/instance_sprite_services.h"
-#include "runner/instances/view_area.h"
+#include "runner/rooms/view_area.h"
+#include "tests/instances/object_file_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The boundary stage: four sub-stages, each with its own stamp, over the
 // per-event lists; the view areas worked out once per stage.
-#include "runner/instances/boundary_events.h"
+#include "runner/rooms/boundary_events.h"
 
 #include "runner/base/profiler.h"
 #include "runner/foundation/game_header_flags.h"
@@ -11,7 +11,7 @@
 #include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_sprite_services.h"
-#include "runner/instances/view_area.h"
+#include "runner/rooms/view_area.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_view_services.h"
 

@@ -1,18 +1,18 @@
-// Making, copying, changing and destroying instances for script code.
+// Making and copying instances for script code: a new instance joins the
+// current room (its lists and a layer) before its creation events run.
+#include "runner/rooms/instance_create.h"
+
 #include "runner/base/console.h"
-#include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/event_dispatch.h"
 #include "runner/instances/event_types.h"
-#include "runner/instances/frame_state.h"
 #include "runner/instances/instance.h"
-#include "runner/instances/instance_commands.h"
-#include "runner/instances/instance_iterator.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/room_ids.h"
 #include "runner/rooms/layer_manager.h"
+#include "runner/rooms/room.h"
 
 namespace {
 
@@ -41,11 +41,6 @@ CInstance* CreateOnLayer(int32_t object, float x, float y, CLayer* layer,
 }
 
 }  // namespace
-
-bool Instance_IsLive(const KKObjectBase* object) {
-  return object != nullptr && object->object_kind == OBJECT_KIND_INSTANCE &&
-         static_cast<const CInstance*>(object)->IsActive();
-}
 
 CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth,
                                 KKObjectBase* owner) {
@@ -91,46 +86,4 @@ CInstance* Instance_Copy(CInstance* self, bool perform_events) {
   g_CurrentRoom->AddExistingInstance(copy);
   if (perform_events) RunCreation(copy, nullptr);
   return copy;
-}
-
-void Command_InstanceChange(CInstance* instance, int32_t object, bool perform_events) {
-  if (!Object_Exists(object)) {
-    VM_ReportError("Asking to change into non-existing object: %d", object);
-    return;
-  }
-  if (instance == nullptr || instance->object_kind != OBJECT_KIND_INSTANCE) {
-    VM_ReportError("not an instance");
-    return;
-  }
-  if (instance->object_index == object) return;
-  if (perform_events && (instance->instance_flags & INSTANCE_FLAG_DESTROYING) == 0) {
-    Event_Perform(instance, instance, EVENT_DESTROY, 0);
-    Event_Perform(instance, instance, EVENT_CLEANUP, 0);
-  }
-  instance->ChangeObject(object);
-  if (perform_events) {
-    Event_Perform(instance, instance, EVENT_PRE_CREATE, 0);
-    Event_Perform(instance, instance, EVENT_CREATE, 0);
-  }
-}
-
-void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool run_events) {
-  InstanceIterator iterator;
-  iterator.Init(target, self, other);
-  for (CInstance* i; (i = iterator.Current()) != nullptr; iterator.Advance()) {
-    if (!Instance_IsLive(i)) continue;
-    if (run_events) {
-      i->Destroy();
-      continue;
-    }
-    Event_Perform(i, i, EVENT_CLEANUP, 0);
-    i->instance_flags |= INSTANCE_FLAG_DELETED;
-    ++g_InstancesDestroyedSincePurge;
-  }
-}
-
-void VSL_instance_destroy(CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  const bool run_events = argc >= 2 ? Arg_GetBool(args, 1) : true;
-  const int32_t target = argc >= 1 ? Arg_GetInt32(args, 0) : -1;
-  Instance_DestroyTarget(self, other, target, run_events);
 }

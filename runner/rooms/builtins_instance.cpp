@@ -1,14 +1,16 @@
 // The instance builtins: each reads its arguments and calls the instance
-// commands. Ids and counts are reals; in the object runtime the creating
-// and finding rows give the instance itself.
+// commands, or the rooms' for creating and copying. Ids and counts are
+// reals; in the object runtime the creating and finding rows give the
+// instance itself.
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/variable_builtin.h"
-#include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
+#include "runner/rooms/builtins_game.h"
+#include "runner/rooms/instance_create.h"
 #include "runner/script/code_function.h"
 #include "runner/script/target_services.h"
 
