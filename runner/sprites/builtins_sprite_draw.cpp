@@ -10,7 +10,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/script/builtin_rows.h"
-#include "runner/sprites/builtins_draw.h"
+#include "runner/sprites/builtins_sprite_draw.h"
 #include "runner/sprites/draw_sprites.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"
