@@ -14,7 +14,7 @@
 #include "runner/base/crc32.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/reliable_udp.h"
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"

@@ -12,7 +12,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_table.h"

@@ -13,7 +13,7 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/network_wire.h"
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"

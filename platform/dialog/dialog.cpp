@@ -7,7 +7,7 @@
 #include "platform/dialog/none/none_dialogs.h"
 #include "platform/dialog/sdl/sdl_dialogs.h"
 #include "platform/dialog/zenity/zenity_dialogs.h"
-#include "platform/window/message_box.h"
+#include "platform/window/window_message_box.h"
 
 namespace {
 

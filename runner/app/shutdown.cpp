@@ -30,7 +30,7 @@
 #include "runner/io/high_score.h"
 #include "runner/io/kept_saves.h"
 #include "runner/io/builtins_file.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/request_context.h"
 #include "runner/io/save_area.h"
 #include "runner/particles/particle_system.h"

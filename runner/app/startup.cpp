@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "platform/dialog/dialog.h"
-#include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "platform/window/window_message_box.h"
 #include "runner/app/builtin_registration.h"
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/os/clock.h"
-#include "platform/os/thread.h"
+#include "platform/os/os_thread.h"
 #include "runner/base/mutex.h"
 
 static thread_local int t_main_thread = 0;

@@ -1,6 +1,7 @@
 // The drawing families of the graphics builtin group, each registering its
 // rows in its place of the group's order (the group's registrar calls them);
-// those that draw sprites and text are in runner/sprites/builtins_draw.h.
+// those that draw sprites and text are in runner/sprites/builtins_sprite_draw.h
+// and runner/sprites/builtins_text.h.
 #pragma once
 
 // draw_set_colour, draw_get_colour, draw_set_alpha, draw_get_alpha.

@@ -2,8 +2,8 @@
 #include "runner/input/error_dialog.h"
 
 #include "platform/os/clock.h"
-#include "platform/window/message_box.h"
 #include "platform/window/window_input.h"
+#include "platform/window/window_message_box.h"
 #include "runner/base/console.h"
 #include "runner/script/message_pump.h"
 

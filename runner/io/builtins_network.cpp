@@ -10,7 +10,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/buffer.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/reliable_udp.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"

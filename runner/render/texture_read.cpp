@@ -70,6 +70,10 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_
   return ReadClipped(texture->objects->texture, texture->width, texture->height, x, y, w, h);
 }
 
+uint8_t* GR_Texture_GrabRect(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return GR_Texture_ReadPixels(texture, x, y, w, h);
+}
+
 uint8_t* GR_D3D_ReadScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (g_ScreenTarget != nullptr) return GR_Texture_ReadPixels(g_ScreenTarget, x, y, w, h);
   GR_D3D_FlushVerts();

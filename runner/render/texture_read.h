@@ -11,6 +11,8 @@ struct D3DTexture;
 // the part of the rectangle that lies inside the texture; null when none
 // of it does, or without a device or texture objects.
 uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+// The same, under its other name.
+uint8_t* GR_Texture_GrabRect(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
 // The same for the frame being drawn: the screen target when frames are
 // drawn into one, else the swap chain's back buffer.
 uint8_t* GR_D3D_ReadScreen(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -1,5 +1,5 @@
 // View projection of a room region, the view area and the visible bounds
-// that sprite drawing culls against.
+// that sprite drawing culls against; the plain 2-D view of a surface copy.
 #include "runner/render/view_projection.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
+#include "runner/render/matrix.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 
@@ -116,4 +117,26 @@ void ViewState_Reset() {
   g_ViewState = ViewState{};
   ViewCullingOff = false;
   g_LayerProjection = LayerProjection{};
+}
+
+void GR_SetViewProjection2D(float x, float y, float width, float height, float angle) {
+  const float r = -angle * kDegreesToRadians;
+  const float cx = x + width * 0.5f;
+  const float cy = y + height * 0.5f;
+  const float eye[3] = {cx, cy, -16000.0f};
+  const float at[3] = {cx, cy, 0.0f};
+  const float up[3] = {std::sin(r), std::cos(r), 0.0f};
+  Matrix view;
+  Matrix projection;
+  Matrix_BuildLookAt(&view, eye, at, up);
+  GR_D3D_SetMatrix(MATRIX_VIEW, &view);
+  GR_D3D_InvalidateViewBounds();
+  LayerProjection& record = g_LayerProjection;
+  record.orthographic = true;
+  record.near_plane = 1.0f;
+  record.far_plane = 32000.0f;
+  Matrix_BuildOrtho(&projection, width, -(float(record.vertical_sign) * height), 1.0f, 32000.0f);
+  GR_D3D_SetMatrix(MATRIX_PROJECTION, &projection);
+  GR_D3D_InvalidateViewBounds();
+  ViewCullingOff = true;
 }

@@ -1,7 +1,8 @@
 // View projection of a room region (x, y, width, height, angle), the view
 // area (the port on the target, also the viewport) and the culling
 // rectangles: the room-space rectangle the rotated region covers, and the
-// same carried back through the inverse world matrix.
+// same carried back through the inverse world matrix; the plain 2-D view
+// of a surface copy.
 #pragma once
 
 #include <cstdint>
@@ -35,4 +36,9 @@ void GR_D3D_SetViewArea(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_D3D_ComputeViewBounds(float x, float y, float width, float height, float angle);
 void GR_D3D_InvalidateViewBounds();
 void GR_D3D_UpdateViewBounds();
+// A plain 2-D view and projection of the region (y downwards), never the
+// depth-forcing variant and with no view area recorded: the visible
+// rectangle out of date and sprite culling off, since the region is not
+// the room view's.
+void GR_SetViewProjection2D(float x, float y, float width, float height, float angle);
 void ViewState_Reset();

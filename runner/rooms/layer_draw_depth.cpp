@@ -2,24 +2,19 @@
 #include "runner/rooms/layer_draw_depth.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc_container.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/object_table.h"
 #include "runner/render/draw_states.h"
-#include "runner/render/matrix.h"
-#include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/render/view_projection.h"
 
 LayerDrawDepth g_LayerDrawDepth;
 
 namespace {
 
 constexpr float kDepthLimit = 16000.0f;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 CInstance* g_script_instance = nullptr;
 
@@ -40,28 +35,6 @@ bool Layer_SetForceDrawDepth(bool on) {
     g_DrawStates.force_draw_depth = on;
   }
   return true;
-}
-
-void GR_SetViewProjection2D(float x, float y, float width, float height, float angle) {
-  const float r = -angle * kDegreesToRadians;
-  const float cx = x + width * 0.5f;
-  const float cy = y + height * 0.5f;
-  const float eye[3] = {cx, cy, -16000.0f};
-  const float at[3] = {cx, cy, 0.0f};
-  const float up[3] = {std::sin(r), std::cos(r), 0.0f};
-  Matrix view;
-  Matrix projection;
-  Matrix_BuildLookAt(&view, eye, at, up);
-  GR_D3D_SetMatrix(MATRIX_VIEW, &view);
-  GR_D3D_InvalidateViewBounds();
-  LayerProjection& record = g_LayerProjection;
-  record.orthographic = true;
-  record.near_plane = 1.0f;
-  record.far_plane = 32000.0f;
-  Matrix_BuildOrtho(&projection, width, -(float(record.vertical_sign) * height), 1.0f, 32000.0f);
-  GR_D3D_SetMatrix(MATRIX_PROJECTION, &projection);
-  GR_D3D_InvalidateViewBounds();
-  ViewCullingOff = true;
 }
 
 // Held as a collector root: nothing else refers to it between the frames

@@ -25,12 +25,6 @@ void Layer_SetCurrentDrawDepth(float depth);
 // again does nothing. True.
 bool Layer_SetForceDrawDepth(bool on);
 
-// A plain 2-D view and projection of the region (y downwards), never the
-// depth-forcing variant and with no view area recorded: the visible
-// rectangle out of date and sprite culling off, since the region is not
-// the room view's.
-void GR_SetViewProjection2D(float x, float y, float width, float height, float angle);
-
 // The layer-script instance: of the internal object, id 0, at (0, 0), in
 // no room; a collector root while it is held. Made when missing.
 CInstance* LayerScript_EnsureInstance();

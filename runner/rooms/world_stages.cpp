@@ -7,7 +7,7 @@
 #include "runner/instances/event_stages.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/joystick_events.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/request_pump.h"
 #include "runner/rooms/frame_stages.h"
 #include "runner/rooms/room.h"

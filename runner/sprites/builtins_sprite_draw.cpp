@@ -11,7 +11,7 @@
 #include "runner/instances/instance.h"
 #include "runner/rooms/room.h"
 #include "runner/script/builtin_rows.h"
-#include "runner/sprites/builtins_draw.h"
+#include "runner/sprites/builtins_sprite_draw.h"
 #include "runner/sprites/draw_sprites.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_table.h"

@@ -8,7 +8,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/rvalue_results.h"
 #include "runner/script/builtin_rows.h"
-#include "runner/sprites/builtins_draw.h"
+#include "runner/sprites/builtins_text.h"
 #include "runner/sprites/text.h"
 
 namespace {

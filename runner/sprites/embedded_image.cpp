@@ -11,7 +11,7 @@
 EmbeddedImageTable g_EmbeddedImages = {};
 
 bool GR_EmbeddedImage_Load(const DataImage& image, uint64_t body, uint64_t length) {
-  GR_EmbeddedImage_Free();
+  EmbeddedImage_Free();
   uint32_t version = 0;
   uint32_t count = 0;
   if (length < 8 || !DataImage_ReadU32(image, body, &version) ||
@@ -60,7 +60,7 @@ EmbeddedImage* GR_EmbeddedImage_Find(const char* name, bool substring) {
   return nullptr;
 }
 
-void GR_EmbeddedImage_Free() {
+void EmbeddedImage_Free() {
   MM_Free(g_EmbeddedImages.images);
   g_EmbeddedImages = {};
 }

@@ -25,4 +25,4 @@ bool GR_EmbeddedImage_Load(const DataImage& image, uint64_t body, uint64_t lengt
 // The first image named name (substring false) or whose name contains name
 // (substring true); unnamed images are skipped; null for a null name.
 EmbeddedImage* GR_EmbeddedImage_Find(const char* name, bool substring);
-void GR_EmbeddedImage_Free();
+void EmbeddedImage_Free();

@@ -87,7 +87,7 @@ void GR_Text_EnsureDefaultFont() {
   g_TextState.default_font = font;
 }
 
-CFontBL* GR_Text_DefaultFont() { return g_TextState.default_font; }
+CFontBL* Text_DefaultFont() { return g_TextState.default_font; }
 
 int32_t GR_Text_Width(const char* text, int32_t, int32_t width) {
   CFontBL* font = PickFont();

@@ -61,7 +61,7 @@ void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t s
 
 // The built-in font of the game's runtime generation, made once.
 void GR_Text_EnsureDefaultFont();
-CFontBL* GR_Text_DefaultFont();
+CFontBL* Text_DefaultFont();
 // Game end: default font and alignments, the draw colour and alpha.
 void GR_Text_Reset();
 // Shutdown: the default font goes too.

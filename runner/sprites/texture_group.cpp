@@ -91,7 +91,7 @@ const char* GroupNameOfTexture(int32_t texture_id) {
 SkeletonAtlasServices g_SkeletonAtlas = {NoAtlasPages, NoAtlasTexture};
 
 bool GR_TextureGroup_Load(const DataImage& image, uint64_t body, uint64_t length) {
-  GR_TextureGroup_Free();
+  TextureGroup_Free();
   uint32_t version = 0;
   uint32_t count = 0;
   if (length < 8 || !DataImage_ReadU32(image, body, &version) ||
@@ -109,7 +109,7 @@ bool GR_TextureGroup_Load(const DataImage& image, uint64_t body, uint64_t length
     uint32_t record = 0;
     DataImage_ReadU32(image, body + 8 + 4 * uint64_t(i), &record);
     if (!ReadGroup(image, i, record, &g_TextureGroups.groups[i])) {
-      GR_TextureGroup_Free();
+      TextureGroup_Free();
       return false;
     }
   }
@@ -155,7 +155,7 @@ TextureGroup* GR_TextureGroup_FindByTexture(int32_t texture_id) {
   return nullptr;
 }
 
-void GR_TextureGroup_Free() {
+void TextureGroup_Free() {
   for (int32_t g = 0; g < g_TextureGroups.count; ++g) MM_Free(g_TextureGroups.groups[g].textures);
   MM_Free(g_TextureGroups.groups);
   g_TextureGroups = {};
@@ -175,8 +175,8 @@ void TextureGroups_InstallServices() {
   // are made; both tables go with the game data.
   static constexpr ChunkHandler kRows[] = {
       {.tag = "TXTR", .load = RemapTextures},
-      {.tag = "TGIN", .load = GR_TextureGroup_Load, .free = GR_TextureGroup_Free},
-      {.tag = "EMBI", .load = GR_EmbeddedImage_Load, .free = GR_EmbeddedImage_Free},
+      {.tag = "TGIN", .load = GR_TextureGroup_Load, .free = TextureGroup_Free},
+      {.tag = "EMBI", .load = GR_EmbeddedImage_Load, .free = EmbeddedImage_Free},
   };
   ChunkHandlers_Register(kRows);
   g_TextureGroupName = GroupNameOfTexture;

@@ -49,7 +49,7 @@ void GR_TextureGroup_RemapTextures();
 TextureGroup* GR_TextureGroup_FindByName(const char* name);
 // The first group whose textures hold the id, or null.
 TextureGroup* GR_TextureGroup_FindByTexture(int32_t texture_id);
-void GR_TextureGroup_Free();
+void TextureGroup_Free();
 
 // The loader's "TGIN" and "EMBI" entries, the remap after "TXTR", the
 // release with the game data, and the group names of texture debug lines.

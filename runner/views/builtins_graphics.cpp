@@ -4,7 +4,8 @@
 
 #include "runner/drawing/builtins_draw.h"
 #include "runner/input/builtins_display.h"
-#include "runner/sprites/builtins_draw.h"
+#include "runner/sprites/builtins_sprite_draw.h"
+#include "runner/sprites/builtins_text.h"
 
 void Graphics_RegisterFunctions(void (*skeleton_rows)()) {
   Display_RegisterFunctions();

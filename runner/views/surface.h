@@ -76,7 +76,6 @@ void Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale,
 
 // Pixels. Sizes come from scripts: a rectangle whose bytes do not fit an
 // int32 is refused (null, nothing written).
-uint8_t* GR_Texture_GrabRect(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
 uint8_t* Screen_ReadRect(int32_t x, int32_t y, int32_t w, int32_t h);
 // The rectangle as a 32-bit bitmap, zeros outside the surface; null
 // without a device, surface or texture object.

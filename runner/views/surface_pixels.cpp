@@ -14,7 +14,6 @@
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/rooms/layer_draw_depth.h"
 #include "runner/sprites/texture_quads.h"
 #include "runner/views/surface.h"
 
@@ -48,10 +47,6 @@ bool ClipTo(int32_t texture_width, int32_t texture_height, int32_t x, int32_t y,
 }
 
 }  // namespace
-
-uint8_t* GR_Texture_GrabRect(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return GR_Texture_ReadPixels(texture, x, y, w, h);
-}
 
 uint8_t* Screen_ReadRect(int32_t x, int32_t y, int32_t w, int32_t h) {
   return GR_D3D_ReadScreen(x, y, w, h);

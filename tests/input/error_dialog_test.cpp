@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/message_box.h"
+#include "platform/window/window_message_box.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/io/buffer.h"
-#include "runner/io/network.h"
+#include "runner/io/builtins_network.h"
 #include "runner/io/network_wire.h"
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "platform/window/window_message_box.h"
 #include "platform/window/window_services.h"
 
 namespace {

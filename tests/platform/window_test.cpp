@@ -4,7 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/window/message_box.h"
+#include "platform/window/window_message_box.h"
 #include "tests/platform/xvfb_server.h"
 
 namespace {

@@ -166,11 +166,11 @@ TEST_F(TextTest, CentredOddWidthsTruncateWhenPlainAndNotWhenTransformed) {
 TEST_F(TextTest, AFontThatIsGoneSelectsTheDefaultFont) {
   GR_Text_SetFont(3);
   EXPECT_EQ(GR_Text_GetFont(), -1);
-  EXPECT_NE(GR_Text_DefaultFont(), nullptr);
+  EXPECT_NE(Text_DefaultFont(), nullptr);
   GR_Text_SetFont(0);
   ASSERT_TRUE(Font_Delete(0));
   GR_Text_Draw(0, 0, "a", -1, -1);
-  EXPECT_EQ(g_TextState.font_in_use, GR_Text_DefaultFont());
+  EXPECT_EQ(g_TextState.font_in_use, Text_DefaultFont());
 }
 
 TEST_F(FontTest, WithoutAFontChunkTheDefaultFontOfEitherGenerationDraws) {
@@ -187,7 +187,7 @@ TEST_F(FontTest, WithoutAFontChunkTheDefaultFontOfEitherGenerationDraws) {
     EXPECT_EQ(Font_Count(), 0);
     GR_Text_Draw(10, 10, "Hi", -1, -1);
     EXPECT_EQ(Vertices<Vertex24>().size(), 12u);
-    const CFontBL* font = GR_Text_DefaultFont();
+    const CFontBL* font = Text_DefaultFont();
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->GetName(), c.name);
     EXPECT_EQ(font->glyph_count, c.glyphs);
@@ -203,7 +203,7 @@ TEST_F(FontTest, WithoutAFontChunkTheDefaultFontOfEitherGenerationDraws) {
 TEST_F(FontTest, TheNewerDefaultFontIsFixedPitch) {
   ASSERT_TRUE(LoadFonts({})) << output.text;
   GR_Text_EnsureDefaultFont();
-  CFontBL* font = GR_Text_DefaultFont();
+  CFontBL* font = Text_DefaultFont();
   EXPECT_EQ(font->LineHeight(), 20);
   EXPECT_TRUE(font->GetBold());
   EXPECT_FLOAT_EQ(font->GetSize(), 11.0f);

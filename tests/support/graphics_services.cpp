@@ -29,8 +29,8 @@ void ResetGraphics() {
   GR_Text_Shutdown();
   Font_Free();
   Background_Free();
-  GR_TextureGroup_Free();
-  GR_EmbeddedImage_Free();
+  TextureGroup_Free();
+  EmbeddedImage_Free();
   UserPrimitive_Free();
   DrawState_Reset();
   render_test::ResetBackEnd();

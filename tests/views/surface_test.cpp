@@ -9,6 +9,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/render/bitmap.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/views/draw_frame.h"
 #include "tests/support/runtime_test_support.h"

@@ -1,7 +1,7 @@
 // Threads over pthreads. Priorities map onto the thread's nice value and the
 // real-time round-robin policy; both are applied by the new thread to itself
 // before its body runs.
-#include "platform/os/thread.h"
+#include "platform/os/os_thread.h"
 
 #include <pthread.h>
 #include <sched.h>

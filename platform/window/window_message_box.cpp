@@ -1,5 +1,5 @@
 // Message boxes over SDL2.
-#include "platform/window/message_box.h"
+#include "platform/window/window_message_box.h"
 
 #include <SDL2/SDL.h>
 
