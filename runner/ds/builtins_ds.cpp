@@ -37,7 +37,7 @@ void F_DsExists(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int32
 
 }  // namespace
 
-void Function_Data_Structures_Register(void (*secure_map_rows)()) {
+void Function_Data_Structures_Register() {
   static constexpr BuiltinRow kRows[] = {
       {"ds_set_precision", F_DsSetPrecision, 1},
       {"ds_exists", F_DsExists, 2},
@@ -46,7 +46,5 @@ void Function_Data_Structures_Register(void (*secure_map_rows)()) {
   DsStack_RegisterBuiltins();
   DsQueue_RegisterBuiltins();
   DsList_RegisterBuiltins();
-  DsMap_RegisterBuiltins(secure_map_rows);
-  DsPriority_RegisterBuiltins();
-  DsGrid_RegisterBuiltins();
+  DsMap_RegisterBuiltins();
 }

@@ -335,7 +335,7 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 }  // namespace
 
-void Buffer_Manager_Register(void (*vertex_rows)()) {
+void Buffer_Manager_Register() {
   Buffer_Manager_CreateMutex();
   static constexpr BuiltinRow kRows[] = {
       {"buffer_create", F_BufferCreate, 3},
@@ -374,10 +374,12 @@ void Buffer_Manager_Register(void (*vertex_rows)()) {
       {"buffer_set_surface", F_BufferSetSurface, 3},
   };
   BuiltinRows_Register(kRows2);
-  if (vertex_rows != nullptr) vertex_rows();
-  static constexpr BuiltinRow kRows3[] = {
+}
+
+void Buffer_RegisterCompressionFunctions() {
+  static constexpr BuiltinRow kRows[] = {
       {"buffer_compress", F_BufferCompress, 3},
       {"buffer_decompress", F_BufferDecompress, 1},
   };
-  BuiltinRows_Register(kRows3);
+  BuiltinRows_Register(kRows);
 }

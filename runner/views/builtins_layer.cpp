@@ -499,7 +499,7 @@ void F_ActivateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
 
 }  // namespace
 
-void Layer_RegisterFunctions(void (*sequence_rows)()) {
+void Layer_RegisterFunctions() {
   static constexpr BuiltinRow kRows[] = {
       {"layer_get_id", F_GetId, 1},
       {"layer_get_id_at_depth", F_GetIdAtDepth, 1},
@@ -544,10 +544,4 @@ void Layer_RegisterFunctions(void (*sequence_rows)()) {
       {"layer_instance_get_instance", F_InstanceGetInstance, 1},
   };
   BuiltinRows_Register(kRows);
-  LayerBackground_RegisterFunctions();
-  LayerSprite_RegisterFunctions();
-  if (sequence_rows != nullptr) sequence_rows();
-  LayerTile_RegisterFunctions();
-  Tilemap_RegisterFunctions();
-  Tileset_RegisterFunctions();
 }
