@@ -23,6 +23,7 @@ constexpr int32_t kBytes = 1 << 20;
 int32_t Row(const char* name) {
   static const bool registered = [] {
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     return true;
   }();
   (void)registered;

@@ -22,6 +22,8 @@ int32_t Row(const char* name) {
   static bool registered = false;
   if (!registered) {
     Function_Data_Structures_Register();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
     registered = true;
   }
   int32_t row = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/drawing/builtins_draw.h"
 #include "runner/sprites/draw_sprites.h"
 #include "runner/drawing/draw_state.h"
 #include "runner/foundation/rvalue.h"
@@ -42,6 +43,8 @@ int32_t Start() {
   SpriteLoadOptions options;
   Sprite_Get(index)->LoadFromImage(pixels.data(), kSize, kSize, options);
   Graphics_RegisterFunctions();
+  Draw_RegisterSkeletonFlagFunctions();
+  Draw_RegisterVectorFunctions();
   GR_D3D_BeginFrame();
   return index;
 }

@@ -56,6 +56,7 @@ void Setup() {
   done = true;
   Crc32_InitTable();
   Buffer_Manager_Register();
+  Buffer_RegisterCompressionFunctions();
   Network_Register();
 }
 

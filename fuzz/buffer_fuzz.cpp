@@ -198,6 +198,7 @@ void Run(Program* p) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_StartScriptRuntime();
   Buffer_Manager_Register();
+  Buffer_RegisterCompressionFunctions();
   return 0;
 }
 

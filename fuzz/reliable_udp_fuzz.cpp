@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   JS_InstallServices();
   VM_InstallServices();
   Buffer_Manager_Register();
+  Buffer_RegisterCompressionFunctions();
   Network_Register();
   Network_SetClock(Clock);
   Crc32_InitTable();

@@ -28,6 +28,7 @@ PlatSocket g_sender = PLAT_SOCKET_INVALID;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_StartScriptRuntime();
   Buffer_Manager_Register();
+  Buffer_RegisterCompressionFunctions();
   Network_Register();
   g_sender = PlatNet_Open(PLAT_SOCKET_DATAGRAM);
   return 0;

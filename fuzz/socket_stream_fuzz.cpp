@@ -49,6 +49,7 @@ kkServer* MakeServer(kkSocket* client, int32_t state) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_StartScriptRuntime();
   Buffer_Manager_Register();
+  Buffer_RegisterCompressionFunctions();
   Network_Register();
   return 0;
 }

@@ -7,8 +7,10 @@
 
 #include "runner/audio/builtins_audio.h"
 #include "runner/base/console.h"
+#include "runner/drawing/builtins_draw.h"
 #include "runner/drawing/builtins_motion_grid.h"
 #include "runner/ds/builtins_ds.h"
+#include "runner/foundation/game_header_flags.h"
 #include "runner/input/builtins_gamepad.h"
 #include "runner/input/builtins_interaction.h"
 #include "runner/io/buffer.h"
@@ -39,9 +41,13 @@
 
 namespace {
 
-// The graphics rows (the skeletons' among them), then the camera rows.
+// The graphics rows up to the surfaces, the skeletons', the rest of the
+// drawing rows, then the camera rows.
 void RegisterGraphicGroup() {
-  Graphics_RegisterFunctions(Skeleton_RegisterFunctions);
+  Graphics_RegisterFunctions();
+  Skeleton_RegisterFunctions();
+  Draw_RegisterSkeletonFlagFunctions();
+  Draw_RegisterVectorFunctions();
   Camera_RegisterFunctions();
 }
 
@@ -50,11 +56,22 @@ void RegisterGraphicGroup() {
 void RegisterVaelGroup() {
   InitVaelFunctions();
   InitWin8Functions();
-  Layer_RegisterFunctions(LayerSequence_RegisterFunctions);
+  Layer_RegisterFunctions();
+  LayerBackground_RegisterFunctions();
+  LayerSprite_RegisterFunctions();
+  LayerSequence_RegisterFunctions();
+  LayerTile_RegisterFunctions();
+  Tilemap_RegisterFunctions();
+  Tileset_RegisterFunctions();
 }
 
-// The resource rows, the sequences' and curves' among them.
-void RegisterResourceGroup() { Function_Resource_Register(Sequence_RegisterFunctions); }
+// The resource rows, the sequences' and curves' (newer runtime only) among
+// them.
+void RegisterResourceGroup() {
+  Function_Resource_Register();
+  if (g_GameHeaderFlags.newer_runtime) Sequence_RegisterFunctions();
+  Function_Tag_Register();
+}
 
 // The shader and vertex-format rows, then the platform's.
 void RegisterShadersGroup() {
@@ -67,13 +84,20 @@ void RegisterShadersGroup() {
 // The buffer rows (with those reading vertex buffers), then the vertex
 // buffers'.
 void RegisterBuffersGroup() {
-  Buffer_Manager_Register(Vertex_RegisterBufferRows);
+  Buffer_Manager_Register();
+  Vertex_RegisterBufferRows();
+  Buffer_RegisterCompressionFunctions();
   Vertex_RegisterBuiltins();
 }
 
 // The secure map rows read and write files and buffers, which sit above the
-// data structures: they come in to take their place among the map rows.
-void RegisterDsGroup() { Function_Data_Structures_Register(DsMapSecure_Register); }
+// data structures: they take their place after the map rows.
+void RegisterDsGroup() {
+  Function_Data_Structures_Register();
+  DsMapSecure_Register();
+  DsPriority_RegisterBuiltins();
+  DsGrid_RegisterBuiltins();
+}
 
 // The game rows, then those that sit above them: the motion-planning
 // grids (they draw), saving and loading the game.

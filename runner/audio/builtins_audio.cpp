@@ -14,7 +14,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/async_event.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -144,55 +144,51 @@ AUDIO_BUILTIN(F_MCICommand) {
 }  // namespace
 
 void Audio_Register() {
-  Code_Function_Register("audio_play_sound", F_AudioPlaySound, 3, true);
-  Code_Function_Register("audio_stop_sound", F_AudioIdAction<Audio_StopSound>, 1, true);
-  Code_Function_Register("audio_pause_sound", F_AudioIdAction<Audio_PauseSound>, 1, true);
-  Code_Function_Register("audio_resume_sound", F_AudioIdAction<Audio_ResumeSound>, 1, true);
-  Code_Function_Register("audio_pause_all", F_AudioAction<Audio_PauseAll>, 0, true);
-  Code_Function_Register("audio_resume_all", F_AudioAction<Audio_ResumeAll>, 0, true);
-  Code_Function_Register("audio_stop_all", F_AudioAction<StopAllSoft>, 0, true);
-  Code_Function_Register("audio_is_playing", F_AudioIdQuery<bool, Audio_SoundIsPlaying>, 1, true);
-  Code_Function_Register("audio_is_paused", F_AudioIdQuery<bool, Audio_SoundIsPaused>, 1, true);
-  Code_Function_Register("audio_exists", F_AudioIdQuery<bool, Audio_Exists>, 1, true);
-  Code_Function_Register("audio_sound_is_playable", F_AudioSoundIsPlayable, 1, true);
-  Code_Function_Register("audio_get_type", F_AudioIdQuery<int32_t, Audio_GetType>, 1, true);
-  Code_Function_Register("audio_get_name", F_AudioIdText<Audio_GetName>, 1, true);
-  Code_Function_Register("audio_sound_gain", F_AudioSetGain<Audio_SoundSetGain>, 3, true);
-  Code_Function_Register("audio_sound_get_gain", F_AudioIdQuery<float, Audio_SoundGetGain>, 1, true);
-  Code_Function_Register("audio_sound_pitch", F_AudioSetFloat<Audio_SoundSetPitch>, 2, true);
-  Code_Function_Register("audio_sound_get_pitch", F_AudioIdQuery<float, Audio_SoundGetPitch>, 1,
-                         true);
-  Code_Function_Register("audio_sound_length", F_AudioIdQuery<float, Audio_SoundLength>, 1, true);
-  Code_Function_Register("audio_sound_set_track_position",
-                         F_AudioSetFloat<Audio_SetTrackPosition>, 2, true);
-  Code_Function_Register("audio_sound_get_track_position",
-                         F_AudioIdQuery<float, Audio_GetTrackPos>, 1, true);
-  Code_Function_Register("audio_sound_get_listener_mask",
-                         F_AudioIdQuery<uint32_t, Audio_SoundGetListenerMask>, 1, true);
-  Code_Function_Register("audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, true);
-  Code_Function_Register("audio_channel_num", F_AudioIdAction<Audio_SetChannelCount>, 1, true);
-  Code_Function_Register("audio_system", F_AudioSystem, 0, true);
-  Code_Function_Register("audio_system_is_available", F_AudioSystemIsAvailable, 0, true);
-  Code_Function_Register("audio_debug", F_AudioDebug, 1, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"audio_play_sound", F_AudioPlaySound, 3},
+      {"audio_stop_sound", F_AudioIdAction<Audio_StopSound>, 1},
+      {"audio_pause_sound", F_AudioIdAction<Audio_PauseSound>, 1},
+      {"audio_resume_sound", F_AudioIdAction<Audio_ResumeSound>, 1},
+      {"audio_pause_all", F_AudioAction<Audio_PauseAll>, 0},
+      {"audio_resume_all", F_AudioAction<Audio_ResumeAll>, 0},
+      {"audio_stop_all", F_AudioAction<StopAllSoft>, 0},
+      {"audio_is_playing", F_AudioIdQuery<bool, Audio_SoundIsPlaying>, 1},
+      {"audio_is_paused", F_AudioIdQuery<bool, Audio_SoundIsPaused>, 1},
+      {"audio_exists", F_AudioIdQuery<bool, Audio_Exists>, 1},
+      {"audio_sound_is_playable", F_AudioSoundIsPlayable, 1},
+      {"audio_get_type", F_AudioIdQuery<int32_t, Audio_GetType>, 1},
+      {"audio_get_name", F_AudioIdText<Audio_GetName>, 1},
+      {"audio_sound_gain", F_AudioSetGain<Audio_SoundSetGain>, 3},
+      {"audio_sound_get_gain", F_AudioIdQuery<float, Audio_SoundGetGain>, 1},
+      {"audio_sound_pitch", F_AudioSetFloat<Audio_SoundSetPitch>, 2},
+      {"audio_sound_get_pitch", F_AudioIdQuery<float, Audio_SoundGetPitch>, 1},
+      {"audio_sound_length", F_AudioIdQuery<float, Audio_SoundLength>, 1},
+      {"audio_sound_set_track_position", F_AudioSetFloat<Audio_SetTrackPosition>, 2},
+      {"audio_sound_get_track_position", F_AudioIdQuery<float, Audio_GetTrackPos>, 1},
+      {"audio_sound_get_listener_mask", F_AudioIdQuery<uint32_t, Audio_SoundGetListenerMask>, 1},
+      {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
+      {"audio_channel_num", F_AudioIdAction<Audio_SetChannelCount>, 1},
+      {"audio_system", F_AudioSystem, 0},
+      {"audio_system_is_available", F_AudioSystemIsAvailable, 0},
+      {"audio_debug", F_AudioDebug, 1},
 
-  Code_Function_Register("audio_group_load", F_AudioIdQuery<bool, AudioGroup_StartLoad>, 1, true);
-  Code_Function_Register("audio_group_unload", F_AudioIdQuery<bool, AudioGroup_Unload>, 1, true);
-  Code_Function_Register("audio_group_is_loaded", F_AudioIdQuery<bool, AudioGroup_IsLoaded>, 1,
-                         true);
-  Code_Function_Register("audio_group_load_progress",
-                         F_AudioIdQuery<double, AudioGroups_LoadProgress>, 1, true);
-  Code_Function_Register("audio_group_name", F_AudioIdText<AudioGroups_GetName>, 1, true);
-  Code_Function_Register("audio_group_stop_all", F_AudioIdAction<Audio_GroupStopAll>, 1, true);
-  Code_Function_Register("audio_group_set_gain", F_AudioSetGain<Audio_GroupSetGain>, 3, true);
+      {"audio_group_load", F_AudioIdQuery<bool, AudioGroup_StartLoad>, 1},
+      {"audio_group_unload", F_AudioIdQuery<bool, AudioGroup_Unload>, 1},
+      {"audio_group_is_loaded", F_AudioIdQuery<bool, AudioGroup_IsLoaded>, 1},
+      {"audio_group_load_progress", F_AudioIdQuery<double, AudioGroups_LoadProgress>, 1},
+      {"audio_group_name", F_AudioIdText<AudioGroups_GetName>, 1},
+      {"audio_group_stop_all", F_AudioIdAction<Audio_GroupStopAll>, 1},
+      {"audio_group_set_gain", F_AudioSetGain<Audio_GroupSetGain>, 3},
 
-  Code_Function_Register("audio_play_music", F_AudioDeprecated<kPlayMusic, false>, 2, true);
-  Code_Function_Register("audio_stop_music", F_AudioDeprecated<kStopMusic, false>, 0, true);
-  Code_Function_Register("audio_pause_music", F_AudioDeprecated<kPauseMusic, false>, 0, true);
-  Code_Function_Register("audio_resume_music", F_AudioDeprecated<kResumeMusic, false>, 0, true);
-  Code_Function_Register("audio_music_gain", F_AudioDeprecated<kMusicGain, false>, 2, true);
-  Code_Function_Register("audio_music_is_playing", F_AudioDeprecated<kMusicIsPlaying, true>, 0,
-                         true);
-  Code_Function_Register("MCI_command", F_MCICommand, 1, true);
+      {"audio_play_music", F_AudioDeprecated<kPlayMusic, false>, 2},
+      {"audio_stop_music", F_AudioDeprecated<kStopMusic, false>, 0},
+      {"audio_pause_music", F_AudioDeprecated<kPauseMusic, false>, 0},
+      {"audio_resume_music", F_AudioDeprecated<kResumeMusic, false>, 0},
+      {"audio_music_gain", F_AudioDeprecated<kMusicGain, false>, 2},
+      {"audio_music_is_playing", F_AudioDeprecated<kMusicIsPlaying, true>, 0},
+      {"MCI_command", F_MCICommand, 1},
+  };
+  BuiltinRows_Register(kRows);
   Audio_RegisterSourcesAndGroups();
 }
 

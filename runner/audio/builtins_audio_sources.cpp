@@ -9,7 +9,7 @@
 #include "runner/data/audio_services.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -185,93 +185,65 @@ AUDIO_BUILTIN(F_PlayInSyncGroup) {
 }  // namespace
 
 void Audio_RegisterSourcesAndGroups() {
-  Code_Function_Register("audio_emitter_create", F_EmitterCreate, 0, true);
-  Code_Function_Register("audio_emitter_free", F_IdAction<Audio_FreeEmitter, false>, 1, true);
-  Code_Function_Register("audio_emitter_exists", F_IdQuery<bool, Audio_EmitterExists>, 1, true);
-  Code_Function_Register("audio_emitter_position", F_Vector<Audio_EmitterSetPosition, false>, 4,
-                         true);
-  Code_Function_Register("audio_emitter_velocity", F_Vector<Audio_EmitterSetVelocity, false>, 4,
-                         true);
-  Code_Function_Register("audio_emitter_get_x", F_EmitterAxis<Audio_EmitterGetPosition, 0>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_get_y", F_EmitterAxis<Audio_EmitterGetPosition, 1>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_get_z", F_EmitterAxis<Audio_EmitterGetPosition, 2>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_get_vx", F_EmitterAxis<Audio_EmitterGetVelocity, 0>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_get_vy", F_EmitterAxis<Audio_EmitterGetVelocity, 1>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_get_vz", F_EmitterAxis<Audio_EmitterGetVelocity, 2>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_gain", F_SetFloat<Audio_EmitterSetGain>, 2, true);
-  Code_Function_Register("audio_emitter_get_gain", F_IdQuery<float, Audio_EmitterGetGain>, 1, true);
-  Code_Function_Register("audio_emitter_pitch", F_SetFloat<Audio_EmitterSetPitch>, 2, true);
-  Code_Function_Register("audio_emitter_get_pitch", F_IdQuery<float, Audio_EmitterGetPitch>, 1,
-                         true);
-  Code_Function_Register("audio_emitter_falloff", F_EmitterFalloff, 4, true);
-  Code_Function_Register("audio_emitter_set_listener_mask", F_EmitterSetListenerMask, 2, true);
-  Code_Function_Register("audio_emitter_get_listener_mask",
-                         F_IdQuery<uint32_t, Audio_EmitterGetListenerMask>, 1, true);
-  Code_Function_Register("audio_play_sound_at", F_PlaySoundAt, 9, true);
-  Code_Function_Register("audio_play_sound_on", F_PlaySoundOn, 4, true);
-  Code_Function_Register("audio_listener_position", F_Vector<Audio_ListenerSetPosition, true>, 3,
-                         true);
-  Code_Function_Register("audio_listener_set_position",
-                         F_Vector<Audio_ListenerSetPosition, false>, 4, true);
-  Code_Function_Register("audio_listener_velocity", F_Vector<Audio_ListenerSetVelocity, true>, 3,
-                         true);
-  Code_Function_Register("audio_listener_set_velocity",
-                         F_Vector<Audio_ListenerSetVelocity, false>, 4, true);
-  Code_Function_Register("audio_listener_orientation", F_ListenerOrientation<true>, 6, true);
-  Code_Function_Register("audio_listener_set_orientation", F_ListenerOrientation<false>, 7, true);
-  Code_Function_Register("audio_listener_get_data", F_IdQuery<int32_t, Audio_GetListenerData>, 1,
-                         true);
-  Code_Function_Register("audio_get_listener_info", F_IdQuery<int32_t, Audio_GetListenerInfo>, 1,
-                         true);
-  Code_Function_Register("audio_get_listener_count", F_Query<int32_t, Audio_GetListenerCount>, 0,
-                         true);
-  Code_Function_Register("audio_get_listener_mask", F_Query<uint32_t, Audio_GetListenerMask>, 0,
-                         true);
-  Code_Function_Register("audio_set_listener_mask", F_SetListenerMask, 1, true);
-  Code_Function_Register("audio_master_gain", F_MasterGain, 1, true);
-  Code_Function_Register("audio_set_master_gain", F_SetFloat<Audio_SetMasterGain>, 2, true);
-  Code_Function_Register("audio_get_master_gain", F_IdQuery<float, Audio_GetMasterGain>, 1, true);
-  Code_Function_Register("audio_falloff_set_model", F_IdAction<Audio_SetFalloffModel, false>, 1,
-                         true);
+  static constexpr BuiltinRow kRows[] = {
+      {"audio_emitter_create", F_EmitterCreate, 0},
+      {"audio_emitter_free", F_IdAction<Audio_FreeEmitter, false>, 1},
+      {"audio_emitter_exists", F_IdQuery<bool, Audio_EmitterExists>, 1},
+      {"audio_emitter_position", F_Vector<Audio_EmitterSetPosition, false>, 4},
+      {"audio_emitter_velocity", F_Vector<Audio_EmitterSetVelocity, false>, 4},
+      {"audio_emitter_get_x", F_EmitterAxis<Audio_EmitterGetPosition, 0>, 1},
+      {"audio_emitter_get_y", F_EmitterAxis<Audio_EmitterGetPosition, 1>, 1},
+      {"audio_emitter_get_z", F_EmitterAxis<Audio_EmitterGetPosition, 2>, 1},
+      {"audio_emitter_get_vx", F_EmitterAxis<Audio_EmitterGetVelocity, 0>, 1},
+      {"audio_emitter_get_vy", F_EmitterAxis<Audio_EmitterGetVelocity, 1>, 1},
+      {"audio_emitter_get_vz", F_EmitterAxis<Audio_EmitterGetVelocity, 2>, 1},
+      {"audio_emitter_gain", F_SetFloat<Audio_EmitterSetGain>, 2},
+      {"audio_emitter_get_gain", F_IdQuery<float, Audio_EmitterGetGain>, 1},
+      {"audio_emitter_pitch", F_SetFloat<Audio_EmitterSetPitch>, 2},
+      {"audio_emitter_get_pitch", F_IdQuery<float, Audio_EmitterGetPitch>, 1},
+      {"audio_emitter_falloff", F_EmitterFalloff, 4},
+      {"audio_emitter_set_listener_mask", F_EmitterSetListenerMask, 2},
+      {"audio_emitter_get_listener_mask", F_IdQuery<uint32_t, Audio_EmitterGetListenerMask>, 1},
+      {"audio_play_sound_at", F_PlaySoundAt, 9},
+      {"audio_play_sound_on", F_PlaySoundOn, 4},
+      {"audio_listener_position", F_Vector<Audio_ListenerSetPosition, true>, 3},
+      {"audio_listener_set_position", F_Vector<Audio_ListenerSetPosition, false>, 4},
+      {"audio_listener_velocity", F_Vector<Audio_ListenerSetVelocity, true>, 3},
+      {"audio_listener_set_velocity", F_Vector<Audio_ListenerSetVelocity, false>, 4},
+      {"audio_listener_orientation", F_ListenerOrientation<true>, 6},
+      {"audio_listener_set_orientation", F_ListenerOrientation<false>, 7},
+      {"audio_listener_get_data", F_IdQuery<int32_t, Audio_GetListenerData>, 1},
+      {"audio_get_listener_info", F_IdQuery<int32_t, Audio_GetListenerInfo>, 1},
+      {"audio_get_listener_count", F_Query<int32_t, Audio_GetListenerCount>, 0},
+      {"audio_get_listener_mask", F_Query<uint32_t, Audio_GetListenerMask>, 0},
+      {"audio_set_listener_mask", F_SetListenerMask, 1},
+      {"audio_master_gain", F_MasterGain, 1},
+      {"audio_set_master_gain", F_SetFloat<Audio_SetMasterGain>, 2},
+      {"audio_get_master_gain", F_IdQuery<float, Audio_GetMasterGain>, 1},
+      {"audio_falloff_set_model", F_IdAction<Audio_SetFalloffModel, false>, 1},
 
-  Code_Function_Register("audio_create_buffer_sound", F_CreateBufferSound, 6, true);
-  Code_Function_Register("audio_free_buffer_sound", F_IdQuery<int32_t, Audio_FreeBufferSound>, 1,
-                         true);
-  Code_Function_Register("audio_create_play_queue", F_CreatePlayQueue, 3, true);
-  Code_Function_Register("audio_free_play_queue", F_IdQuery<int32_t, Audio_FreePlayQueue>, 1,
-                         true);
-  Code_Function_Register("audio_queue_sound", F_QueueSound, 4, true);
-  Code_Function_Register("audio_start_recording", F_IdQuery<int32_t, Audio_StartRecording>, 1,
-                         true);
-  Code_Function_Register("audio_stop_recording", F_StopRecording, 1, true);
-  Code_Function_Register("audio_get_recorder_count", F_Query<int32_t, Audio_GetRecorderCount>, 0,
-                         true);
-  Code_Function_Register("audio_get_recorder_info", F_IdQuery<int32_t, Audio_GetRecorderInfo>, 1,
-                         true);
+      {"audio_create_buffer_sound", F_CreateBufferSound, 6},
+      {"audio_free_buffer_sound", F_IdQuery<int32_t, Audio_FreeBufferSound>, 1},
+      {"audio_create_play_queue", F_CreatePlayQueue, 3},
+      {"audio_free_play_queue", F_IdQuery<int32_t, Audio_FreePlayQueue>, 1},
+      {"audio_queue_sound", F_QueueSound, 4},
+      {"audio_start_recording", F_IdQuery<int32_t, Audio_StartRecording>, 1},
+      {"audio_stop_recording", F_StopRecording, 1},
+      {"audio_get_recorder_count", F_Query<int32_t, Audio_GetRecorderCount>, 0},
+      {"audio_get_recorder_info", F_IdQuery<int32_t, Audio_GetRecorderInfo>, 1},
 
-  Code_Function_Register("audio_create_stream", F_CreateStream, 1, true);
-  Code_Function_Register("audio_destroy_stream", F_IdQuery<int32_t, Audio_DestroyStream>, 1, true);
-  Code_Function_Register("audio_create_sync_group", F_CreateSyncGroup, 1, true);
-  Code_Function_Register("audio_destroy_sync_group", F_IdAction<Audio_DestroySyncGroup, true>, 1,
-                         true);
-  Code_Function_Register("audio_play_in_sync_group", F_PlayInSyncGroup, 2, true);
-  Code_Function_Register("audio_start_sync_group", F_IdAction<Audio_StartSyncGroup, true>, 1,
-                         true);
-  Code_Function_Register("audio_stop_sync_group", F_IdAction<Audio_StopSyncGroup, true>, 1, true);
-  Code_Function_Register("audio_pause_sync_group", F_IdAction<Audio_PauseSyncGroup, true>, 1,
-                         true);
-  Code_Function_Register("audio_resume_sync_group", F_IdAction<Audio_ResumeSyncGroup, true>, 1,
-                         true);
-  Code_Function_Register("audio_sync_group_get_track_pos",
-                         F_IdQuery<float, Audio_SyncGroupGetTrackPos>, 1, true);
-  Code_Function_Register("audio_sync_group_is_playing", F_IdQuery<bool, Audio_SyncGroupIsPlaying>,
-                         1, true);
-  Code_Function_Register("audio_sync_group_debug", F_IdAction<Audio_SyncGroupDebug, true>, 1,
-                         true);
+      {"audio_create_stream", F_CreateStream, 1},
+      {"audio_destroy_stream", F_IdQuery<int32_t, Audio_DestroyStream>, 1},
+      {"audio_create_sync_group", F_CreateSyncGroup, 1},
+      {"audio_destroy_sync_group", F_IdAction<Audio_DestroySyncGroup, true>, 1},
+      {"audio_play_in_sync_group", F_PlayInSyncGroup, 2},
+      {"audio_start_sync_group", F_IdAction<Audio_StartSyncGroup, true>, 1},
+      {"audio_stop_sync_group", F_IdAction<Audio_StopSyncGroup, true>, 1},
+      {"audio_pause_sync_group", F_IdAction<Audio_PauseSyncGroup, true>, 1},
+      {"audio_resume_sync_group", F_IdAction<Audio_ResumeSyncGroup, true>, 1},
+      {"audio_sync_group_get_track_pos", F_IdQuery<float, Audio_SyncGroupGetTrackPos>, 1},
+      {"audio_sync_group_is_playing", F_IdQuery<bool, Audio_SyncGroupIsPlaying>, 1},
+      {"audio_sync_group_debug", F_IdAction<Audio_SyncGroupDebug, true>, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

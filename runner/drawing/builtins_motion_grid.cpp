@@ -9,7 +9,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/motion_grid.h"
 #include "runner/instances/path_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -100,16 +100,19 @@ void F_ToDsGrid(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }  // namespace
 
 void MotionGrid_RegisterFunctions() {
-  Code_Function_Register("mp_grid_create", F_Create, 6, false);
-  Code_Function_Register("mp_grid_destroy", F_Destroy, 1, false);
-  Code_Function_Register("mp_grid_clear_all", F_ClearAll, 1, false);
-  Code_Function_Register("mp_grid_clear_cell", F_ClearCell, 3, false);
-  Code_Function_Register("mp_grid_add_cell", F_AddCell, 3, false);
-  Code_Function_Register("mp_grid_get_cell", F_GetCell, 3, false);
-  Code_Function_Register("mp_grid_clear_rectangle", F_ClearRectangle, 5, false);
-  Code_Function_Register("mp_grid_add_rectangle", F_AddRectangle, 5, false);
-  Code_Function_Register("mp_grid_add_instances", F_AddInstances, 3, false);
-  Code_Function_Register("mp_grid_path", F_Path, 7, false);
-  Code_Function_Register("mp_grid_draw", F_Draw, 1, false);
-  Code_Function_Register("mp_grid_to_ds_grid", F_ToDsGrid, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"mp_grid_create", F_Create, 6},
+      {"mp_grid_destroy", F_Destroy, 1},
+      {"mp_grid_clear_all", F_ClearAll, 1},
+      {"mp_grid_clear_cell", F_ClearCell, 3},
+      {"mp_grid_add_cell", F_AddCell, 3},
+      {"mp_grid_get_cell", F_GetCell, 3},
+      {"mp_grid_clear_rectangle", F_ClearRectangle, 5},
+      {"mp_grid_add_rectangle", F_AddRectangle, 5},
+      {"mp_grid_add_instances", F_AddInstances, 3},
+      {"mp_grid_path", F_Path, 7},
+      {"mp_grid_draw", F_Draw, 1},
+      {"mp_grid_to_ds_grid", F_ToDsGrid, 2},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -7,7 +7,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/value_compare.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -37,13 +37,14 @@ void F_DsExists(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int32
 
 }  // namespace
 
-void Function_Data_Structures_Register(void (*secure_map_rows)()) {
-  Code_Function_Register("ds_set_precision", F_DsSetPrecision, 1, true);
-  Code_Function_Register("ds_exists", F_DsExists, 2, true);
+void Function_Data_Structures_Register() {
+  static constexpr BuiltinRow kRows[] = {
+      {"ds_set_precision", F_DsSetPrecision, 1},
+      {"ds_exists", F_DsExists, 2},
+  };
+  BuiltinRows_Register(kRows);
   DsStack_RegisterBuiltins();
   DsQueue_RegisterBuiltins();
   DsList_RegisterBuiltins();
-  DsMap_RegisterBuiltins(secure_map_rows);
-  DsPriority_RegisterBuiltins();
-  DsGrid_RegisterBuiltins();
+  DsMap_RegisterBuiltins();
 }

@@ -1,18 +1,17 @@
 // The data-structure builtin family's registrar and its kinds' parts.
 #pragma once
 
-// Registers the family's 136 rows in their order: ds_set_precision,
-// ds_exists, then the rows of stacks, queues, lists, maps, priority queues
-// and grids. The secure map rows read and write files and buffers, a layer
-// above; their registrar comes in to keep their place among the map rows
-// (none: they are left out).
-void Function_Data_Structures_Register(void (*secure_map_rows)() = nullptr);
+// Registers the family's rows up to the maps' in their order: ds_set_precision,
+// ds_exists, then the rows of stacks, queues, lists and maps. The secure map
+// rows read and write files and buffers, a layer above: they come next, then
+// the rows of priority queues and grids (136 rows in all).
+void Function_Data_Structures_Register();
 
-// Each kind's rows in their order; the map's end with the secure rows.
+// Each kind's rows in their order.
 void DsStack_RegisterBuiltins();
 void DsQueue_RegisterBuiltins();
 void DsList_RegisterBuiltins();
-void DsMap_RegisterBuiltins(void (*secure_rows)());
+void DsMap_RegisterBuiltins();
 void DsPriority_RegisterBuiltins();
 void DsGrid_RegisterBuiltins();
 

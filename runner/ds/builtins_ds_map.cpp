@@ -292,7 +292,4 @@ constexpr BuiltinRow kRows[] = {
 
 }  // namespace
 
-void DsMap_RegisterBuiltins(void (*secure_rows)()) {
-  BuiltinRows_Register(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
-  if (secure_rows != nullptr) secure_rows();
-}
+void DsMap_RegisterBuiltins() { BuiltinRows_Register(kRows); }

@@ -15,7 +15,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -126,8 +126,11 @@ void F_JsonParse(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int3
 }  // namespace
 
 void JsonBuiltins_Register() {
-  Code_Function_Register("json_encode", F_JsonEncode, 1, true);
-  Code_Function_Register("json_decode", F_JsonDecode, 1, true);
-  Code_Function_Register("json_stringify", F_JsonStringify, 1, true);
-  Code_Function_Register("json_parse", F_JsonParse, 1, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"json_encode", F_JsonEncode, 1},
+      {"json_decode", F_JsonDecode, 1},
+      {"json_stringify", F_JsonStringify, 1},
+      {"json_parse", F_JsonParse, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

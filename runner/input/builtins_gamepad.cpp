@@ -13,7 +13,7 @@
 #include "runner/input/gamepad_device.h"
 #include "runner/input/gamepad_mapping.h"
 #include "runner/input/gamepad_xinput.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -278,39 +278,38 @@ int32_t Gamepad_TranslateAxisCode(int32_t slot, int32_t value) {
 }
 
 void Gamepad_Init() {
-  Code_Function_Register("gamepad_is_supported", F_GamepadIsSupported, 0, true);
-  Code_Function_Register("gamepad_get_device_count", F_GamepadGetDeviceCount, 0, true);
-  Code_Function_Register("gamepad_is_connected", F_GamepadIsConnected, 1, true);
-  Code_Function_Register("gamepad_get_description", F_GamepadGetDescription, 1, true);
-  Code_Function_Register("gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1, true);
-  Code_Function_Register("gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2, true);
-  Code_Function_Register("gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1, true);
-  Code_Function_Register("gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2, true);
-  Code_Function_Register("gamepad_button_count", F_GamepadButtonCount, 1, true);
-  Code_Function_Register("gamepad_button_check", F_GamepadButtonCheck, 2, true);
-  Code_Function_Register("gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2, true);
-  Code_Function_Register("gamepad_button_check_released", F_GamepadButtonCheckReleased, 2,
-                         true);
-  Code_Function_Register("gamepad_button_value", F_GamepadButtonValue, 2, true);
-  Code_Function_Register("gamepad_axis_count", F_GamepadAxisCount, 1, true);
-  Code_Function_Register("gamepad_axis_value", F_GamepadAxisValue, 2, true);
-  Code_Function_Register("gamepad_hat_value", F_GamepadHatValue, 2, true);
-  Code_Function_Register("gamepad_hat_count", F_GamepadHatCount, 1, true);
-  Code_Function_Register("gamepad_remove_mapping", F_GamepadRemoveMapping, 1, true);
-  Code_Function_Register("gamepad_test_mapping", F_GamepadTestMapping, 2, true);
-  Code_Function_Register("gamepad_get_mapping", F_GamepadGetMapping, 1, true);
-  Code_Function_Register("gamepad_get_guid", F_GamepadGetGuid, 1, true);
-  Code_Function_Register("gamepad_set_vibration", F_GamepadSetVibration, 3, true);
-  Code_Function_Register("gamepad_add_hardware_mapping_from_string",
-                         F_GamepadAddHardwareMappingFromString, 1, true);
-  Code_Function_Register("gamepad_add_hardware_mapping_from_file",
-                         F_GamepadAddHardwareMappingFromFile, 1, true);
-  Code_Function_Register("gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0,
-                         true);
-  Code_Function_Register("gamepad_set_color", F_GamepadSetColour, 2, true);
-  Code_Function_Register("gamepad_set_colour", F_GamepadSetColour, 2, true);
-  Code_Function_Register("gamepad_set_option", F_GamepadSetOption, 3, true);
-  Code_Function_Register("gamepad_get_option", F_GamepadGetOption, 2, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"gamepad_is_supported", F_GamepadIsSupported, 0},
+      {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
+      {"gamepad_is_connected", F_GamepadIsConnected, 1},
+      {"gamepad_get_description", F_GamepadGetDescription, 1},
+      {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1},
+      {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2},
+      {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1},
+      {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2},
+      {"gamepad_button_count", F_GamepadButtonCount, 1},
+      {"gamepad_button_check", F_GamepadButtonCheck, 2},
+      {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2},
+      {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2},
+      {"gamepad_button_value", F_GamepadButtonValue, 2},
+      {"gamepad_axis_count", F_GamepadAxisCount, 1},
+      {"gamepad_axis_value", F_GamepadAxisValue, 2},
+      {"gamepad_hat_value", F_GamepadHatValue, 2},
+      {"gamepad_hat_count", F_GamepadHatCount, 1},
+      {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1},
+      {"gamepad_test_mapping", F_GamepadTestMapping, 2},
+      {"gamepad_get_mapping", F_GamepadGetMapping, 1},
+      {"gamepad_get_guid", F_GamepadGetGuid, 1},
+      {"gamepad_set_vibration", F_GamepadSetVibration, 3},
+      {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1},
+      {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1},
+      {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0},
+      {"gamepad_set_color", F_GamepadSetColour, 2, kRowAsSpelt},
+      {"gamepad_set_colour", F_GamepadSetColour, 2, kRowAsSpelt},
+      {"gamepad_set_option", F_GamepadSetOption, 3},
+      {"gamepad_get_option", F_GamepadGetOption, 2},
+  };
+  BuiltinRows_Register(kRows);
   Gamepad_FreeMappings();
   Gamepad_LoadMappingDatabase();
   XInput_Load();

@@ -7,11 +7,9 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/input/gesture_events.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
-
-using Builtin = void (*)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
 
 template <int64_t GestureSettings::*Field>
 void SetTime(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -43,42 +41,37 @@ void GetTapCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 
 using S = GestureSettings;
 
-struct Row {
-  const char* name;
-  Builtin function;
+constexpr BuiltinRow kSetters[] = {
+    {"gesture_drag_time", SetTime<&S::drag_time>, 1},
+    {"gesture_drag_distance", SetFloat<&S::drag_distance>, 1},
+    {"gesture_flick_speed", SetFloat<&S::flick_speed>, 1},
+    {"gesture_double_tap_time", SetTime<&S::double_tap_time>, 1},
+    {"gesture_double_tap_distance", SetFloat<&S::double_tap_distance>, 1},
+    {"gesture_pinch_distance", SetFloat<&S::pinch_distance>, 1},
+    {"gesture_pinch_angle_towards", SetFloat<&S::pinch_angle_towards>, 1},
+    {"gesture_pinch_angle_away", SetFloat<&S::pinch_angle_away>, 1},
+    {"gesture_rotate_time", SetTime<&S::rotate_time>, 1},
+    {"gesture_rotate_angle", SetFloat<&S::rotate_angle>, 1},
+    {"gesture_tap_count", SetTapCount, 1},
 };
 
-constexpr Row kSetters[] = {
-    {"gesture_drag_time", SetTime<&S::drag_time>},
-    {"gesture_drag_distance", SetFloat<&S::drag_distance>},
-    {"gesture_flick_speed", SetFloat<&S::flick_speed>},
-    {"gesture_double_tap_time", SetTime<&S::double_tap_time>},
-    {"gesture_double_tap_distance", SetFloat<&S::double_tap_distance>},
-    {"gesture_pinch_distance", SetFloat<&S::pinch_distance>},
-    {"gesture_pinch_angle_towards", SetFloat<&S::pinch_angle_towards>},
-    {"gesture_pinch_angle_away", SetFloat<&S::pinch_angle_away>},
-    {"gesture_rotate_time", SetTime<&S::rotate_time>},
-    {"gesture_rotate_angle", SetFloat<&S::rotate_angle>},
-    {"gesture_tap_count", SetTapCount},
-};
-
-constexpr Row kGetters[] = {
-    {"gesture_get_drag_time", GetTime<&S::drag_time>},
-    {"gesture_get_drag_distance", GetFloat<&S::drag_distance>},
-    {"gesture_get_flick_speed", GetFloat<&S::flick_speed>},
-    {"gesture_get_double_tap_time", GetTime<&S::double_tap_time>},
-    {"gesture_get_double_tap_distance", GetFloat<&S::double_tap_distance>},
-    {"gesture_get_pinch_distance", GetFloat<&S::pinch_distance>},
-    {"gesture_get_pinch_angle_towards", GetFloat<&S::pinch_angle_towards>},
-    {"gesture_get_pinch_angle_away", GetFloat<&S::pinch_angle_away>},
-    {"gesture_get_rotate_time", GetTime<&S::rotate_time>},
-    {"gesture_get_rotate_angle", GetFloat<&S::rotate_angle>},
-    {"gesture_get_tap_count", GetTapCount},
+constexpr BuiltinRow kGetters[] = {
+    {"gesture_get_drag_time", GetTime<&S::drag_time>, 0},
+    {"gesture_get_drag_distance", GetFloat<&S::drag_distance>, 0},
+    {"gesture_get_flick_speed", GetFloat<&S::flick_speed>, 0},
+    {"gesture_get_double_tap_time", GetTime<&S::double_tap_time>, 0},
+    {"gesture_get_double_tap_distance", GetFloat<&S::double_tap_distance>, 0},
+    {"gesture_get_pinch_distance", GetFloat<&S::pinch_distance>, 0},
+    {"gesture_get_pinch_angle_towards", GetFloat<&S::pinch_angle_towards>, 0},
+    {"gesture_get_pinch_angle_away", GetFloat<&S::pinch_angle_away>, 0},
+    {"gesture_get_rotate_time", GetTime<&S::rotate_time>, 0},
+    {"gesture_get_rotate_angle", GetFloat<&S::rotate_angle>, 0},
+    {"gesture_get_tap_count", GetTapCount, 0},
 };
 
 }  // namespace
 
 void Gesture_RegisterFunctions() {
-  for (const Row& row : kSetters) Code_Function_Register(row.name, row.function, 1, true);
-  for (const Row& row : kGetters) Code_Function_Register(row.name, row.function, 0, true);
+  BuiltinRows_Register(kSetters);
+  BuiltinRows_Register(kGetters);
 }

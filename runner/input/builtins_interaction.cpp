@@ -26,7 +26,7 @@
 #include "runner/io/allowed_paths.h"
 #include "runner/io/high_score.h"
 #include "runner/input/input_state.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/debugger_state.h"
 
 SplashSettings g_SplashSettings;
@@ -286,46 +286,49 @@ void F_LoadInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 void Interaction_RegisterFunctions() {
   const char* name = g_GameHeader.display_name;
   Window_SetCaption(name != nullptr && name[0] != '\0' ? name : kDefaultCaption);
-  Code_Function_Register("splash_set_caption", F_SplashSetCaption, 1, true);
-  Code_Function_Register("splash_set_fullscreen", F_SplashSetFullscreen, 1, true);
-  Code_Function_Register("splash_set_border", F_SplashSetBorder, 1, true);
-  Code_Function_Register("splash_set_size", F_SplashSetSize, 2, true);
-  Code_Function_Register("splash_set_adapt", F_SplashSetAdapt, 1, true);
-  Code_Function_Register("splash_set_top", F_SplashSetTop, 1, true);
-  Code_Function_Register("splash_set_color", F_SplashSetColor, 1, true);
-  Code_Function_Register("splash_set_main", F_SplashSetMain, 1, true);
-  Code_Function_Register("splash_set_scale", F_SplashSetScale, 1, true);
-  Code_Function_Register("splash_set_cursor", F_SplashSetCursor, 1, true);
-  Code_Function_Register("splash_set_interrupt", F_SplashSetInterrupt, 1, true);
-  Code_Function_Register("splash_set_stop_key", F_SplashSetStopKey, 1, true);
-  Code_Function_Register("splash_set_stop_mouse", F_SplashSetStopMouse, 1, true);
-  Code_Function_Register("splash_show_video", F_SplashShowVideo, 2, true);
-  Code_Function_Register("splash_show_image", F_SplashShowImage, 2, true);
-  Code_Function_Register("splash_show_text", F_SplashShowText, 2, true);
-  Code_Function_Register("show_image", F_ShowImage, 3, true);
-  Code_Function_Register("show_video", F_ShowVideo, 3, true);
-  Code_Function_Register("show_text", F_ShowText, 4, true);
-  Code_Function_Register("show_message", F_ShowMessage, 1, true);
-  Code_Function_Register("show_question", F_ShowQuestion, 1, true);
-  Code_Function_Register("show_message_async", F_ShowMessageAsync, 1, true);
-  Code_Function_Register("show_question_async", F_ShowQuestionAsync, 1, true);
-  Code_Function_Register("show_error", F_ShowError, 2, true);
-  Code_Function_Register("show_info", F_ShowInfo, 0, true);
-  Code_Function_Register("load_info", F_LoadInfo, 1, true);
-  Code_Function_Register("highscore_clear", F_HighscoreClear, 0, true);
-  Code_Function_Register("highscore_add", F_HighscoreAdd, 2, true);
-  Code_Function_Register("highscore_value", F_HighscoreValue, 1, true);
-  Code_Function_Register("highscore_name", F_HighscoreName, 1, true);
-  Code_Function_Register("draw_highscore", F_DrawHighscore, 4, true);
-  Code_Function_Register("get_integer", F_GetInteger, 2, true);
-  Code_Function_Register("get_integer_async", F_GetStringAsync, 2, true);
-  Code_Function_Register("get_string", F_GetString, 2, true);
-  Code_Function_Register("get_string_async", F_GetStringAsync, 2, true);
-  Code_Function_Register("get_login_async", F_GetLoginAsync, 2, true);
-  Code_Function_Register("get_open_filename", F_GetOpenFilename, 2, true);
-  Code_Function_Register("get_save_filename", F_GetSaveFilename, 2, true);
-  Code_Function_Register("get_open_filename_ext", F_GetOpenFilename, 4, true);
-  Code_Function_Register("get_save_filename_ext", F_GetSaveFilename, 4, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"splash_set_caption", F_SplashSetCaption, 1},
+      {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
+      {"splash_set_border", F_SplashSetBorder, 1},
+      {"splash_set_size", F_SplashSetSize, 2},
+      {"splash_set_adapt", F_SplashSetAdapt, 1},
+      {"splash_set_top", F_SplashSetTop, 1},
+      {"splash_set_color", F_SplashSetColor, 1},
+      {"splash_set_main", F_SplashSetMain, 1},
+      {"splash_set_scale", F_SplashSetScale, 1},
+      {"splash_set_cursor", F_SplashSetCursor, 1},
+      {"splash_set_interrupt", F_SplashSetInterrupt, 1},
+      {"splash_set_stop_key", F_SplashSetStopKey, 1},
+      {"splash_set_stop_mouse", F_SplashSetStopMouse, 1},
+      {"splash_show_video", F_SplashShowVideo, 2},
+      {"splash_show_image", F_SplashShowImage, 2},
+      {"splash_show_text", F_SplashShowText, 2},
+      {"show_image", F_ShowImage, 3},
+      {"show_video", F_ShowVideo, 3},
+      {"show_text", F_ShowText, 4},
+      {"show_message", F_ShowMessage, 1},
+      {"show_question", F_ShowQuestion, 1},
+      {"show_message_async", F_ShowMessageAsync, 1},
+      {"show_question_async", F_ShowQuestionAsync, 1},
+      {"show_error", F_ShowError, 2},
+      {"show_info", F_ShowInfo, 0},
+      {"load_info", F_LoadInfo, 1},
+      {"highscore_clear", F_HighscoreClear, 0},
+      {"highscore_add", F_HighscoreAdd, 2},
+      {"highscore_value", F_HighscoreValue, 1},
+      {"highscore_name", F_HighscoreName, 1},
+      {"draw_highscore", F_DrawHighscore, 4},
+      {"get_integer", F_GetInteger, 2},
+      {"get_integer_async", F_GetStringAsync, 2},
+      {"get_string", F_GetString, 2},
+      {"get_string_async", F_GetStringAsync, 2},
+      {"get_login_async", F_GetLoginAsync, 2},
+      {"get_open_filename", F_GetOpenFilename, 2},
+      {"get_save_filename", F_GetSaveFilename, 2},
+      {"get_open_filename_ext", F_GetOpenFilename, 4},
+      {"get_save_filename_ext", F_GetSaveFilename, 4},
+  };
+  BuiltinRows_Register(kRows);
   Keyboard_RegisterFunctions();
   if (g_GameHeaderFlags.newer_runtime) Gesture_RegisterFunctions();
 }

@@ -9,7 +9,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/input/input_state.h"
 #include "runner/input/mouse_buttons.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/message_pump.h"
 
 bool g_MouseDoubleClickEnabled = true;
@@ -127,31 +127,40 @@ void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int32_t, RValue
 }  // namespace
 
 void Keyboard_RegisterFunctions() {
-  Code_Function_Register("keyboard_get_numlock", F_KeyboardGetNumlock, 0, true);
-  Code_Function_Register("keyboard_set_numlock", F_KeyboardSetNumlock, 1, true);
-  Code_Function_Register("keyboard_key_press", F_KeyboardKeyPress, 1, true);
-  Code_Function_Register("keyboard_key_release", F_KeyboardKeyRelease, 1, true);
-  Code_Function_Register("keyboard_set_map", F_KeyboardSetMap, 2, true);
-  Code_Function_Register("keyboard_get_map", F_KeyboardGetMap, 1, true);
-  Code_Function_Register("keyboard_unset_map", F_KeyboardUnsetMap, 0, true);
-  Code_Function_Register("keyboard_check", F_KeyboardCheck, 1, true);
-  Code_Function_Register("keyboard_check_pressed", F_KeyboardCheckPressed, 1, true);
-  Code_Function_Register("keyboard_check_released", F_KeyboardCheckReleased, 1, true);
-  Code_Function_Register("keyboard_check_direct", F_KeyboardCheckDirect, 1, true);
-  Code_Function_Register("mouse_check_button", F_MouseCheckButton, 1, true);
-  Code_Function_Register("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, true);
-  Code_Function_Register("mouse_check_button_released", F_MouseCheckButtonReleased, 1, true);
-  Code_Function_Register("mouse_wheel_up", F_MouseWheelUp, 0, true);
-  Code_Function_Register("mouse_wheel_down", F_MouseWheelDown, 0, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
+      {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
+      {"keyboard_key_press", F_KeyboardKeyPress, 1},
+      {"keyboard_key_release", F_KeyboardKeyRelease, 1},
+      {"keyboard_set_map", F_KeyboardSetMap, 2},
+      {"keyboard_get_map", F_KeyboardGetMap, 1},
+      {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+      {"keyboard_check", F_KeyboardCheck, 1},
+      {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+      {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+      {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
+      {"mouse_check_button", F_MouseCheckButton, 1},
+      {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
+      {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
+      {"mouse_wheel_up", F_MouseWheelUp, 0},
+      {"mouse_wheel_down", F_MouseWheelDown, 0},
+  };
+  BuiltinRows_Register(kRows);
   if (g_GameHeaderFlags.newer_runtime) {
-    Code_Function_Register("keyboard_virtual_show", F_Nothing, 4, true);
-    Code_Function_Register("keyboard_virtual_hide", F_Nothing, 0, true);
-    Code_Function_Register("keyboard_virtual_status", F_Nothing, 0, true);
-    Code_Function_Register("keyboard_virtual_height", F_Nothing, 0, true);
+    static constexpr BuiltinRow kRows2[] = {
+        {"keyboard_virtual_show", F_Nothing, 4},
+        {"keyboard_virtual_hide", F_Nothing, 0},
+        {"keyboard_virtual_status", F_Nothing, 0},
+        {"keyboard_virtual_height", F_Nothing, 0},
+    };
+    BuiltinRows_Register(kRows2);
   }
-  Code_Function_Register("keyboard_clear", F_KeyboardClear, 1, true);
-  Code_Function_Register("mouse_clear", F_MouseClear, 1, true);
-  Code_Function_Register("io_clear", F_IoClear, 0, true);
-  Code_Function_Register("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, true);
-  Code_Function_Register("browser_input_capture", F_Nothing, 1, true);
+  static constexpr BuiltinRow kRows3[] = {
+      {"keyboard_clear", F_KeyboardClear, 1},
+      {"mouse_clear", F_MouseClear, 1},
+      {"io_clear", F_IoClear, 0},
+      {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
+      {"browser_input_capture", F_Nothing, 1},
+  };
+  BuiltinRows_Register(kRows3);
 }

@@ -6,7 +6,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/render/display.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -35,12 +35,18 @@ void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 }  // namespace
 
 void Window_RegisterHandleFunctions() {
-  Code_Function_Register("window_handle", F_WindowHandle, 0, true);
-  Code_Function_Register("window_device", F_WindowDevice, 0, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"window_handle", F_WindowHandle, 0},
+      {"window_device", F_WindowDevice, 0},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void Window_RegisterClipboardFunctions() {
-  Code_Function_Register("clipboard_has_text", F_ClipboardHasText, 0, true);
-  Code_Function_Register("clipboard_set_text", F_ClipboardSetText, 1, true);
-  Code_Function_Register("clipboard_get_text", F_ClipboardGetText, 0, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"clipboard_has_text", F_ClipboardHasText, 0},
+      {"clipboard_set_text", F_ClipboardSetText, 1},
+      {"clipboard_get_text", F_ClipboardGetText, 0},
+  };
+  BuiltinRows_Register(kRows);
 }

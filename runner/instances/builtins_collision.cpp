@@ -10,7 +10,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/instance_commands.h"
 #include "runner/instances/instance_iterator.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/target_services.h"
 
 namespace {
@@ -112,12 +112,15 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
 }  // namespace
 
 void Function_Collision_Register() {
-  Code_Function_Register("instance_place", F_InstancePlace, 3, false);
-  Code_Function_Register("instance_place_list", F_InstancePlaceList, 5, false);
-  Code_Function_Register("place_meeting", F_PlaceMeeting, 3, false);
-  Code_Function_Register("place_empty", F_PlaceEmpty, 2, false);
-  Code_Function_Register("place_free", F_PlaceFree, 2, false);
-  Code_Function_Register("place_snapped", F_PlaceSnapped, 2, false);
-  Code_Function_Register("distance_to_point", F_DistanceToPoint, 2, false);
-  Code_Function_Register("distance_to_object", F_DistanceToObject, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"instance_place", F_InstancePlace, 3},
+      {"instance_place_list", F_InstancePlaceList, 5},
+      {"place_meeting", F_PlaceMeeting, 3},
+      {"place_empty", F_PlaceEmpty, 2},
+      {"place_free", F_PlaceFree, 2},
+      {"place_snapped", F_PlaceSnapped, 2},
+      {"distance_to_point", F_DistanceToPoint, 2},
+      {"distance_to_object", F_DistanceToObject, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -7,7 +7,7 @@
 #include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/collision_queries.h"
 #include "runner/instances/instance.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/target_services.h"
 
 namespace {
@@ -139,20 +139,21 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
 }  // namespace
 
 void Function_CollisionShape_Register() {
-  Code_Function_Register("collision_point", F_CollisionPoint, 5, false);
-  Code_Function_Register("collision_point_list", F_CollisionPointList, 7, false);
-  Code_Function_Register("collision_rectangle", F_Area<Command_CollisionRectangle>, 7, false);
-  Code_Function_Register("collision_rectangle_list",
-                         F_AreaList<Command_CollisionRectangle, false>, 9, false);
-  Code_Function_Register("collision_circle", F_CollisionCircle, 6, false);
-  Code_Function_Register("collision_circle_list", F_CollisionCircleList, 8, false);
-  Code_Function_Register("collision_ellipse", F_Area<Command_CollisionEllipse>, 7, false);
-  Code_Function_Register("collision_ellipse_list", F_AreaList<Command_CollisionEllipse, false>, 9,
-                         false);
-  Code_Function_Register("collision_line", F_Area<Command_CollisionLine>, 7, false);
-  Code_Function_Register("collision_line_list", F_AreaList<Command_CollisionLine, true>, 9, false);
-  Code_Function_Register("instance_position", F_InstancePosition, 3, false);
-  Code_Function_Register("instance_position_list", F_InstancePositionList, 5, false);
-  Code_Function_Register("position_empty", F_PositionEmpty, 2, false);
-  Code_Function_Register("position_meeting", F_PositionMeeting, 3, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"collision_point", F_CollisionPoint, 5},
+      {"collision_point_list", F_CollisionPointList, 7},
+      {"collision_rectangle", F_Area<Command_CollisionRectangle>, 7},
+      {"collision_rectangle_list", F_AreaList<Command_CollisionRectangle, false>, 9},
+      {"collision_circle", F_CollisionCircle, 6},
+      {"collision_circle_list", F_CollisionCircleList, 8},
+      {"collision_ellipse", F_Area<Command_CollisionEllipse>, 7},
+      {"collision_ellipse_list", F_AreaList<Command_CollisionEllipse, false>, 9},
+      {"collision_line", F_Area<Command_CollisionLine>, 7},
+      {"collision_line_list", F_AreaList<Command_CollisionLine, true>, 9},
+      {"instance_position", F_InstancePosition, 3},
+      {"instance_position_list", F_InstancePositionList, 5},
+      {"position_empty", F_PositionEmpty, 2},
+      {"position_meeting", F_PositionMeeting, 3},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -10,7 +10,7 @@
 #include "runner/instances/instance.h"
 #include "runner/instances/object_class.h"
 #include "runner/instances/object_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -63,13 +63,19 @@ void Event_PerformUser(CInstance* self, CInstance* other, int32_t n) {
 }
 
 void Function_Event_Register() {
-  Code_Function_Register("event_inherited", F_EventInherited, 0, false);
-  Code_Function_Register("event_perform", F_EventPerform, 2, false);
-  Code_Function_Register("event_user", F_EventUser, 1, false);
-  Code_Function_Register("event_perform_object", F_EventPerformObject, 3, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"event_inherited", F_EventInherited, 0},
+      {"event_perform", F_EventPerform, 2},
+      {"event_user", F_EventUser, 1},
+      {"event_perform_object", F_EventPerformObject, 3},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void Function_Alarm_Register() {
-  Code_Function_Register("alarm_set", F_AlarmSet, 2, false);
-  Code_Function_Register("alarm_get", F_AlarmGet, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"alarm_set", F_AlarmSet, 2},
+      {"alarm_get", F_AlarmGet, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -4,7 +4,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/geometry.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -53,10 +53,13 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue
 }  // namespace
 
 void Function_Geometry_Register() {
-  Code_Function_Register("point_in_rectangle", F_PointInRectangle, 6, false);
-  Code_Function_Register("point_in_triangle", F_PointInTriangle, 8, false);
-  Code_Function_Register("point_in_circle", F_PointInCircle, 5, false);
-  Code_Function_Register("rectangle_in_rectangle", F_RectangleInRectangle, 8, false);
-  Code_Function_Register("rectangle_in_triangle", F_RectangleInTriangle, 10, false);
-  Code_Function_Register("rectangle_in_circle", F_RectangleInCircle, 7, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"point_in_rectangle", F_PointInRectangle, 6},
+      {"point_in_triangle", F_PointInTriangle, 8},
+      {"point_in_circle", F_PointInCircle, 5},
+      {"rectangle_in_rectangle", F_RectangleInRectangle, 8},
+      {"rectangle_in_triangle", F_RectangleInTriangle, 10},
+      {"rectangle_in_circle", F_RectangleInCircle, 7},
+  };
+  BuiltinRows_Register(kRows);
 }

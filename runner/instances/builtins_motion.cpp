@@ -5,7 +5,7 @@
 #include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/instance.h"
 #include "runner/instances/motion_commands.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -94,20 +94,23 @@ void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }  // namespace
 
 void Function_Motion_Register() {
-  Code_Function_Register("motion_set", F_MotionSet, 2, false);
-  Code_Function_Register("motion_add", F_MotionAdd, 2, false);
-  Code_Function_Register("move_towards_point", F_MoveTowardsPoint, 3, false);
-  Code_Function_Register("move_snap", F_MoveSnap, 2, false);
-  Code_Function_Register("move_wrap", F_MoveWrap, 3, false);
-  Code_Function_Register("move_random", F_MoveRandom, 2, false);
-  Code_Function_Register("move_contact_all", F_MoveContact<true>, 2, false);
-  Code_Function_Register("move_contact_solid", F_MoveContact<false>, 2, false);
-  Code_Function_Register("move_outside_all", F_MoveOutside<true>, 2, false);
-  Code_Function_Register("move_outside_solid", F_MoveOutside<false>, 2, false);
-  Code_Function_Register("move_bounce_all", F_MoveBounce<true>, 1, false);
-  Code_Function_Register("move_bounce_solid", F_MoveBounce<false>, 1, false);
-  Code_Function_Register("path_start", F_PathStart, 4, false);
-  Code_Function_Register("path_end", F_PathEnd, 0, false);
-  Code_Function_Register("position_change", F_PositionChange, 4, false);
-  Code_Function_Register("position_destroy", F_PositionDestroy, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"motion_set", F_MotionSet, 2},
+      {"motion_add", F_MotionAdd, 2},
+      {"move_towards_point", F_MoveTowardsPoint, 3},
+      {"move_snap", F_MoveSnap, 2},
+      {"move_wrap", F_MoveWrap, 3},
+      {"move_random", F_MoveRandom, 2},
+      {"move_contact_all", F_MoveContact<true>, 2},
+      {"move_contact_solid", F_MoveContact<false>, 2},
+      {"move_outside_all", F_MoveOutside<true>, 2},
+      {"move_outside_solid", F_MoveOutside<false>, 2},
+      {"move_bounce_all", F_MoveBounce<true>, 1},
+      {"move_bounce_solid", F_MoveBounce<false>, 1},
+      {"path_start", F_PathStart, 4},
+      {"path_end", F_PathEnd, 0},
+      {"position_change", F_PositionChange, 4},
+      {"position_destroy", F_PositionDestroy, 2},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -6,7 +6,7 @@
 #include "runner/instances/builtins_instance_families.h"
 #include "runner/instances/motion_plan.h"
 #include "runner/instances/path_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -86,13 +86,16 @@ void F_PotentialSettings(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 }  // namespace
 
 void Function_MotionPlan_Register() {
-  Code_Function_Register("mp_linear_step", F_LinearStep, 4, false);
-  Code_Function_Register("mp_linear_step_object", F_LinearStepObject, 4, false);
-  Code_Function_Register("mp_potential_step", F_PotentialStep, 4, false);
-  Code_Function_Register("mp_potential_step_object", F_PotentialStepObject, 4, false);
-  Code_Function_Register("mp_linear_path", F_LinearPath, 5, false);
-  Code_Function_Register("mp_linear_path_object", F_LinearPathObject, 5, false);
-  Code_Function_Register("mp_potential_path", F_PotentialPath, 6, false);
-  Code_Function_Register("mp_potential_path_object", F_PotentialPathObject, 6, false);
-  Code_Function_Register("mp_potential_settings", F_PotentialSettings, 4, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"mp_linear_step", F_LinearStep, 4},
+      {"mp_linear_step_object", F_LinearStepObject, 4},
+      {"mp_potential_step", F_PotentialStep, 4},
+      {"mp_potential_step_object", F_PotentialStepObject, 4},
+      {"mp_linear_path", F_LinearPath, 5},
+      {"mp_linear_path_object", F_LinearPathObject, 5},
+      {"mp_potential_path", F_PotentialPath, 6},
+      {"mp_potential_path_object", F_PotentialPathObject, 6},
+      {"mp_potential_settings", F_PotentialSettings, 4},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -9,7 +9,7 @@
 #include "runner/instances/object_event.h"
 #include "runner/instances/object_lists.h"
 #include "runner/instances/object_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -132,32 +132,28 @@ void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
 }  // namespace
 
 void Function_Object_Register() {
-  Code_Function_Register("object_name", F_ObjectGetName, 1, false);
-  Code_Function_Register("object_exists", F_ObjectExists, 1, false);
-  Code_Function_Register("object_get_name", F_ObjectGetName, 1, false);
-  Code_Function_Register("object_get_sprite", F_ObjectGetIndex<&CObjectClass::sprite_index>, 1,
-                         false);
-  Code_Function_Register("object_get_solid", F_ObjectGetFlag<OBJECT_CLASS_SOLID>, 1, false);
-  Code_Function_Register("object_get_visible", F_ObjectGetFlag<OBJECT_CLASS_VISIBLE>, 1, false);
-  Code_Function_Register("object_get_persistent", F_ObjectGetFlag<OBJECT_CLASS_PERSISTENT>, 1,
-                         false);
-  Code_Function_Register("object_get_mask", F_ObjectGetIndex<&CObjectClass::mask_index>, 1,
-                         false);
-  Code_Function_Register("object_get_parent", F_ObjectGetIndex<&CObjectClass::parent_index>, 1,
-                         false);
-  Code_Function_Register("object_get_physics", F_ObjectGetPhysics, 1, false);
-  Code_Function_Register("object_is_ancestor", F_ObjectIsAncestor, 2, false);
-  Code_Function_Register("object_set_sprite", F_ObjectSetIndex<&CObjectClass::sprite_index>, 2,
-                         false);
-  Code_Function_Register("object_set_solid", F_ObjectSetFlag<OBJECT_CLASS_SOLID>, 2, false);
-  Code_Function_Register("object_set_visible", F_ObjectSetFlag<OBJECT_CLASS_VISIBLE>, 2, false);
-  Code_Function_Register("object_set_persistent", F_ObjectSetFlag<OBJECT_CLASS_PERSISTENT>, 2,
-                         false);
-  Code_Function_Register("object_set_mask", F_ObjectSetIndex<&CObjectClass::mask_index>, 2,
-                         false);
-  Code_Function_Register("object_set_parent", F_ObjectSetParent, 2, false);
-  Code_Function_Register("object_add", F_ObjectAdd, 0, false);
-  Code_Function_Register("object_delete", F_ObjectDelete, 1, false);
-  Code_Function_Register("object_event_clear", F_ObjectEventClear, 3, false);
-  Code_Function_Register("object_event_add", F_ObjectEventAdd, 4, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"object_name", F_ObjectGetName, 1},
+      {"object_exists", F_ObjectExists, 1},
+      {"object_get_name", F_ObjectGetName, 1},
+      {"object_get_sprite", F_ObjectGetIndex<&CObjectClass::sprite_index>, 1},
+      {"object_get_solid", F_ObjectGetFlag<OBJECT_CLASS_SOLID>, 1},
+      {"object_get_visible", F_ObjectGetFlag<OBJECT_CLASS_VISIBLE>, 1},
+      {"object_get_persistent", F_ObjectGetFlag<OBJECT_CLASS_PERSISTENT>, 1},
+      {"object_get_mask", F_ObjectGetIndex<&CObjectClass::mask_index>, 1},
+      {"object_get_parent", F_ObjectGetIndex<&CObjectClass::parent_index>, 1},
+      {"object_get_physics", F_ObjectGetPhysics, 1},
+      {"object_is_ancestor", F_ObjectIsAncestor, 2},
+      {"object_set_sprite", F_ObjectSetIndex<&CObjectClass::sprite_index>, 2},
+      {"object_set_solid", F_ObjectSetFlag<OBJECT_CLASS_SOLID>, 2},
+      {"object_set_visible", F_ObjectSetFlag<OBJECT_CLASS_VISIBLE>, 2},
+      {"object_set_persistent", F_ObjectSetFlag<OBJECT_CLASS_PERSISTENT>, 2},
+      {"object_set_mask", F_ObjectSetIndex<&CObjectClass::mask_index>, 2},
+      {"object_set_parent", F_ObjectSetParent, 2},
+      {"object_add", F_ObjectAdd, 0},
+      {"object_delete", F_ObjectDelete, 1},
+      {"object_event_clear", F_ObjectEventClear, 3},
+      {"object_event_add", F_ObjectEventAdd, 4},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -5,7 +5,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/builtins_assets.h"
 #include "runner/instances/path_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -111,37 +111,40 @@ void F_PathDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 }  // namespace
 
 void Function_Path_Register() {
-  Code_Function_Register("path_name", F_PathGetName, 1, false);
-  Code_Function_Register("path_exists", F_PathExists, 1, false);
-  Code_Function_Register("path_get_name", F_PathGetName, 1, false);
-  Code_Function_Register("path_get_length", F_PathQuery<Length, -1>, 1, false);
-  Code_Function_Register("path_get_kind", F_PathQuery<Kind, -1>, 1, false);
-  Code_Function_Register("path_get_closed", F_PathQuery<Closed, 0>, 1, false);
-  Code_Function_Register("path_get_precision", F_PathQuery<Precision, -1>, 1, false);
-  Code_Function_Register("path_get_number", F_PathQuery<Number, -1>, 1, false);
-  Code_Function_Register("path_get_point_x", F_PathQuery<PointX, -1>, 2, false);
-  Code_Function_Register("path_get_point_y", F_PathQuery<PointY, -1>, 2, false);
-  Code_Function_Register("path_get_point_speed", F_PathQuery<PointSpeed, -1>, 2, false);
-  Code_Function_Register("path_get_x", F_PathQuery<X, -1>, 2, false);
-  Code_Function_Register("path_get_y", F_PathQuery<Y, -1>, 2, false);
-  Code_Function_Register("path_get_speed", F_PathQuery<Speed, -1>, 2, false);
-  Code_Function_Register("path_set_kind", F_PathEdit<SetKind>, 2, false);
-  Code_Function_Register("path_set_closed", F_PathEdit<SetClosed>, 2, false);
-  Code_Function_Register("path_set_precision", F_PathEdit<SetPrecision>, 2, false);
-  Code_Function_Register("path_add", F_PathAdd, 0, false);
-  Code_Function_Register("path_duplicate", F_PathDuplicate, 1, false);
-  Code_Function_Register("path_assign", F_PathAssign, 2, false);
-  Code_Function_Register("path_append", F_PathAppend, 2, false);
-  Code_Function_Register("path_delete", F_PathDelete, 1, false);
-  Code_Function_Register("path_add_point", F_PathEdit<AddPoint>, 4, false);
-  Code_Function_Register("path_insert_point", F_PathEdit<InsertPoint>, 5, false);
-  Code_Function_Register("path_change_point", F_PathEdit<ChangePoint>, 5, false);
-  Code_Function_Register("path_delete_point", F_PathEdit<DeletePoint>, 2, false);
-  Code_Function_Register("path_clear_points", F_PathEdit<ClearPoints>, 1, false);
-  Code_Function_Register("path_reverse", F_PathEdit<Reverse>, 1, false);
-  Code_Function_Register("path_mirror", F_PathEdit<Mirror>, 1, false);
-  Code_Function_Register("path_flip", F_PathEdit<Flip>, 1, false);
-  Code_Function_Register("path_rotate", F_PathEdit<Rotate>, 2, false);
-  Code_Function_Register("path_rescale", F_PathEdit<Rescale>, 3, false);
-  Code_Function_Register("path_shift", F_PathEdit<Shift>, 3, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"path_name", F_PathGetName, 1},
+      {"path_exists", F_PathExists, 1},
+      {"path_get_name", F_PathGetName, 1},
+      {"path_get_length", F_PathQuery<Length, -1>, 1},
+      {"path_get_kind", F_PathQuery<Kind, -1>, 1},
+      {"path_get_closed", F_PathQuery<Closed, 0>, 1},
+      {"path_get_precision", F_PathQuery<Precision, -1>, 1},
+      {"path_get_number", F_PathQuery<Number, -1>, 1},
+      {"path_get_point_x", F_PathQuery<PointX, -1>, 2},
+      {"path_get_point_y", F_PathQuery<PointY, -1>, 2},
+      {"path_get_point_speed", F_PathQuery<PointSpeed, -1>, 2},
+      {"path_get_x", F_PathQuery<X, -1>, 2},
+      {"path_get_y", F_PathQuery<Y, -1>, 2},
+      {"path_get_speed", F_PathQuery<Speed, -1>, 2},
+      {"path_set_kind", F_PathEdit<SetKind>, 2},
+      {"path_set_closed", F_PathEdit<SetClosed>, 2},
+      {"path_set_precision", F_PathEdit<SetPrecision>, 2},
+      {"path_add", F_PathAdd, 0},
+      {"path_duplicate", F_PathDuplicate, 1},
+      {"path_assign", F_PathAssign, 2},
+      {"path_append", F_PathAppend, 2},
+      {"path_delete", F_PathDelete, 1},
+      {"path_add_point", F_PathEdit<AddPoint>, 4},
+      {"path_insert_point", F_PathEdit<InsertPoint>, 5},
+      {"path_change_point", F_PathEdit<ChangePoint>, 5},
+      {"path_delete_point", F_PathEdit<DeletePoint>, 2},
+      {"path_clear_points", F_PathEdit<ClearPoints>, 1},
+      {"path_reverse", F_PathEdit<Reverse>, 1},
+      {"path_mirror", F_PathEdit<Mirror>, 1},
+      {"path_flip", F_PathEdit<Flip>, 1},
+      {"path_rotate", F_PathEdit<Rotate>, 2},
+      {"path_rescale", F_PathEdit<Rescale>, 3},
+      {"path_shift", F_PathEdit<Shift>, 3},
+  };
+  BuiltinRows_Register(kRows);
 }

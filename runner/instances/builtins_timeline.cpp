@@ -5,7 +5,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/builtins_assets.h"
 #include "runner/instances/timeline_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/method.h"
 #include "runner/structs/js_conversions.h"
 
@@ -76,15 +76,18 @@ void F_TimeLineMaxMoment(RValue& result, CInstance*, CInstance*, int32_t, RValue
 }  // namespace
 
 void Function_TimeLine_Register() {
-  Code_Function_Register("timeline_name", F_TimeLineGetName, 1, false);
-  Code_Function_Register("timeline_exists", F_TimeLineExists, 1, false);
-  Code_Function_Register("timeline_get_name", F_TimeLineGetName, 1, false);
-  Code_Function_Register("timeline_add", F_TimeLineAdd, 0, false);
-  Code_Function_Register("timeline_delete", F_TimeLineDelete, 1, false);
-  Code_Function_Register("timeline_moment_clear", F_TimeLineMomentClear, 2, false);
-  Code_Function_Register("timeline_clear", F_TimeLineClear, 1, false);
-  Code_Function_Register("timeline_moment_add", F_TimeLineMomentAdd, 3, false);
-  Code_Function_Register("timeline_moment_add_script", F_TimeLineMomentAddScript, 3, false);
-  Code_Function_Register("timeline_size", F_TimeLineSize, 1, false);
-  Code_Function_Register("timeline_max_moment", F_TimeLineMaxMoment, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"timeline_name", F_TimeLineGetName, 1},
+      {"timeline_exists", F_TimeLineExists, 1},
+      {"timeline_get_name", F_TimeLineGetName, 1},
+      {"timeline_add", F_TimeLineAdd, 0},
+      {"timeline_delete", F_TimeLineDelete, 1},
+      {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+      {"timeline_clear", F_TimeLineClear, 1},
+      {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+      {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
+      {"timeline_size", F_TimeLineSize, 1},
+      {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -88,7 +88,8 @@ int32_t Buffer_CopyBetweenBlocks(void* destination, int32_t destination_length,
                                  int32_t count, int32_t destination_offset,
                                  bool destination_wraps, bool source_wraps);
 
-// Registers the buffer builtins, after creating the table's mutex; the rows
-// that read vertex buffers, which live above, come in their place through
-// vertex_rows.
-void Buffer_Manager_Register(void (*vertex_rows)() = nullptr);
+// Registers the buffer builtins up to buffer_set_used_size, after creating
+// the table's mutex. The rows that read vertex buffers, which live above,
+// come next, then buffer_compress and buffer_decompress.
+void Buffer_Manager_Register();
+void Buffer_RegisterCompressionFunctions();

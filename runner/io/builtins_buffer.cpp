@@ -13,7 +13,7 @@
 #include "runner/io/buffer_async.h"
 #include "runner/io/buffer_internal.h"
 #include "runner/io/buffer_surface.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -335,40 +335,51 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 }  // namespace
 
-void Buffer_Manager_Register(void (*vertex_rows)()) {
+void Buffer_Manager_Register() {
   Buffer_Manager_CreateMutex();
-  Code_Function_Register("buffer_create", F_BufferCreate, 3, false);
-  Code_Function_Register("buffer_delete", F_BufferDelete, 1, false);
-  Code_Function_Register("buffer_write", F_BufferWrite, 3, false);
-  Code_Function_Register("buffer_read", F_BufferRead, 2, false);
-  Code_Function_Register("buffer_poke", F_BufferPoke, 4, false);
-  Code_Function_Register("buffer_peek", F_BufferPeek, 3, false);
-  Code_Function_Register("buffer_seek", F_BufferSeek, 3, false);
-  Code_Function_Register("buffer_save", F_BufferSave, 2, false);
-  Code_Function_Register("buffer_save_ext", F_BufferSaveExt, 4, false);
-  Code_Function_Register("buffer_load", F_BufferLoad, 1, false);
-  Code_Function_Register("buffer_load_ext", F_BufferLoadExt, 3, false);
-  Code_Function_Register("buffer_load_partial", F_BufferLoadPartial, 5, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"buffer_create", F_BufferCreate, 3},
+      {"buffer_delete", F_BufferDelete, 1},
+      {"buffer_write", F_BufferWrite, 3},
+      {"buffer_read", F_BufferRead, 2},
+      {"buffer_poke", F_BufferPoke, 4},
+      {"buffer_peek", F_BufferPeek, 3},
+      {"buffer_seek", F_BufferSeek, 3},
+      {"buffer_save", F_BufferSave, 2},
+      {"buffer_save_ext", F_BufferSaveExt, 4},
+      {"buffer_load", F_BufferLoad, 1},
+      {"buffer_load_ext", F_BufferLoadExt, 3},
+      {"buffer_load_partial", F_BufferLoadPartial, 5},
+  };
+  BuiltinRows_Register(kRows);
   Buffer_RegisterAsyncFunctions();
-  Code_Function_Register("buffer_copy", F_BufferCopy, 5, false);
-  Code_Function_Register("buffer_exists", F_BufferExists, 1, false);
-  Code_Function_Register("buffer_get_type", F_BufferGetType, 1, false);
-  Code_Function_Register("buffer_get_alignment", F_BufferGetAlignment, 1, false);
-  Code_Function_Register("buffer_fill", F_BufferFill, 5, false);
-  Code_Function_Register("buffer_get_size", F_BufferGetSize, 1, false);
-  Code_Function_Register("buffer_tell", F_BufferTell, 1, false);
-  Code_Function_Register("buffer_resize", F_BufferResize, 2, false);
-  Code_Function_Register("buffer_md5", F_BufferMD5, 3, false);
-  Code_Function_Register("buffer_sha1", F_BufferSHA1, 3, false);
-  Code_Function_Register("buffer_crc32", F_BufferCRC32, 3, false);
-  Code_Function_Register("buffer_base64_encode", F_BufferBase64Encode, 3, false);
-  Code_Function_Register("buffer_base64_decode", F_BufferBase64Decode, 1, false);
-  Code_Function_Register("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3, false);
-  Code_Function_Register("buffer_sizeof", F_BufferSizeof, 1, false);
-  Code_Function_Register("buffer_get_address", F_BufferGetAddress, 1, false);
-  Code_Function_Register("buffer_get_surface", F_BufferGetSurface, 3, false);
-  Code_Function_Register("buffer_set_surface", F_BufferSetSurface, 3, false);
-  if (vertex_rows != nullptr) vertex_rows();
-  Code_Function_Register("buffer_compress", F_BufferCompress, 3, false);
-  Code_Function_Register("buffer_decompress", F_BufferDecompress, 1, false);
+  static constexpr BuiltinRow kRows2[] = {
+      {"buffer_copy", F_BufferCopy, 5},
+      {"buffer_exists", F_BufferExists, 1},
+      {"buffer_get_type", F_BufferGetType, 1},
+      {"buffer_get_alignment", F_BufferGetAlignment, 1},
+      {"buffer_fill", F_BufferFill, 5},
+      {"buffer_get_size", F_BufferGetSize, 1},
+      {"buffer_tell", F_BufferTell, 1},
+      {"buffer_resize", F_BufferResize, 2},
+      {"buffer_md5", F_BufferMD5, 3},
+      {"buffer_sha1", F_BufferSHA1, 3},
+      {"buffer_crc32", F_BufferCRC32, 3},
+      {"buffer_base64_encode", F_BufferBase64Encode, 3},
+      {"buffer_base64_decode", F_BufferBase64Decode, 1},
+      {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+      {"buffer_sizeof", F_BufferSizeof, 1},
+      {"buffer_get_address", F_BufferGetAddress, 1},
+      {"buffer_get_surface", F_BufferGetSurface, 3},
+      {"buffer_set_surface", F_BufferSetSurface, 3},
+  };
+  BuiltinRows_Register(kRows2);
+}
+
+void Buffer_RegisterCompressionFunctions() {
+  static constexpr BuiltinRow kRows[] = {
+      {"buffer_compress", F_BufferCompress, 3},
+      {"buffer_decompress", F_BufferDecompress, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

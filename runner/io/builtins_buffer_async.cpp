@@ -13,7 +13,7 @@
 #include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
 #include "runner/io/buffer_async.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -139,9 +139,12 @@ void Buffer_RegisterAsyncFunctions() {
   g_group.reset();
   g_pending_saves.clear();
   g_pending_loads.clear();
-  Code_Function_Register("buffer_save_async", F_BufferSaveAsync, 4, false);
-  Code_Function_Register("buffer_load_async", F_BufferLoadAsync, 4, false);
-  Code_Function_Register("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1, false);
-  Code_Function_Register("buffer_async_group_end", F_BufferAsyncGroupEnd, 0, false);
-  Code_Function_Register("buffer_async_group_option", F_BufferAsyncGroupOption, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"buffer_save_async", F_BufferSaveAsync, 4},
+      {"buffer_load_async", F_BufferLoadAsync, 4},
+      {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+      {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+      {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -13,7 +13,7 @@
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -120,14 +120,17 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 }  // namespace
 
 void FileBin_Register() {
-  Code_Function_Register("file_bin_open", F_FileBinOpen, 2, false);
-  Code_Function_Register("file_bin_rewrite", F_FileBinRewrite, 1, false);
-  Code_Function_Register("file_bin_close", F_FileBinClose, 1, false);
-  Code_Function_Register("file_bin_position", F_FileBinPosition, 1, false);
-  Code_Function_Register("file_bin_size", F_FileBinSize, 1, false);
-  Code_Function_Register("file_bin_seek", F_FileBinSeek, 2, false);
-  Code_Function_Register("file_bin_read_byte", F_FileBinReadByte, 1, false);
-  Code_Function_Register("file_bin_write_byte", F_FileBinWriteByte, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"file_bin_open", F_FileBinOpen, 2},
+      {"file_bin_rewrite", F_FileBinRewrite, 1},
+      {"file_bin_close", F_FileBinClose, 1},
+      {"file_bin_position", F_FileBinPosition, 1},
+      {"file_bin_size", F_FileBinSize, 1},
+      {"file_bin_seek", F_FileBinSeek, 2},
+      {"file_bin_read_byte", F_FileBinReadByte, 1},
+      {"file_bin_write_byte", F_FileBinWriteByte, 2},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void FileBin_Free(bool write_back) {

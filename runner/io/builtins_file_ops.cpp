@@ -12,7 +12,7 @@
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/file_search.h"
 #include "runner/io/load_save.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -123,17 +123,20 @@ void F_FileAttributes(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 }  // namespace
 
 void FileOps_Register() {
-  Code_Function_Register("file_exists", F_FileExists, 1, false);
-  Code_Function_Register("file_delete", F_FileDelete, 1, false);
-  Code_Function_Register("file_rename", F_FileRename, 2, false);
-  Code_Function_Register("file_copy", F_FileCopy, 2, false);
-  Code_Function_Register("directory_exists", F_DirectoryExists, 1, false);
-  Code_Function_Register("directory_create", F_DirectoryCreate, 1, false);
-  Code_Function_Register("directory_destroy", F_DirectoryDestroy, 1, false);
-  Code_Function_Register("file_find_first", F_FileFindFirst, 2, false);
-  Code_Function_Register("file_find_next", F_FileFindNext, 0, false);
-  Code_Function_Register("file_find_close", F_FileFindClose, 0, false);
-  Code_Function_Register("file_attributes", F_FileAttributes, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"file_exists", F_FileExists, 1},
+      {"file_delete", F_FileDelete, 1},
+      {"file_rename", F_FileRename, 2},
+      {"file_copy", F_FileCopy, 2},
+      {"directory_exists", F_DirectoryExists, 1},
+      {"directory_create", F_DirectoryCreate, 1},
+      {"directory_destroy", F_DirectoryDestroy, 1},
+      {"file_find_first", F_FileFindFirst, 2},
+      {"file_find_next", F_FileFindNext, 0},
+      {"file_find_close", F_FileFindClose, 0},
+      {"file_attributes", F_FileAttributes, 2},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void FileSearch_Free() {

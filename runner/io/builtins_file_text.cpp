@@ -15,7 +15,7 @@
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -214,19 +214,22 @@ void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }  // namespace
 
 void FileText_Register() {
-  Code_Function_Register("file_text_open_from_string", F_FileTextOpenFromString, 1, false);
-  Code_Function_Register("file_text_open_read", F_FileTextOpenRead, 1, false);
-  Code_Function_Register("file_text_open_write", F_FileTextOpenWrite, 1, false);
-  Code_Function_Register("file_text_open_append", F_FileTextOpenAppend, 1, false);
-  Code_Function_Register("file_text_close", F_FileTextClose, 1, false);
-  Code_Function_Register("file_text_read_string", F_FileTextReadString, 1, false);
-  Code_Function_Register("file_text_read_real", F_FileTextReadReal, 1, false);
-  Code_Function_Register("file_text_readln", F_FileTextReadln, 1, false);
-  Code_Function_Register("file_text_eof", F_FileTextEof, 1, false);
-  Code_Function_Register("file_text_eoln", F_FileTextEoln, 1, false);
-  Code_Function_Register("file_text_write_string", F_FileTextWriteString, 2, false);
-  Code_Function_Register("file_text_write_real", F_FileTextWriteReal, 2, false);
-  Code_Function_Register("file_text_writeln", F_FileTextWriteln, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+      {"file_text_open_read", F_FileTextOpenRead, 1},
+      {"file_text_open_write", F_FileTextOpenWrite, 1},
+      {"file_text_open_append", F_FileTextOpenAppend, 1},
+      {"file_text_close", F_FileTextClose, 1},
+      {"file_text_read_string", F_FileTextReadString, 1},
+      {"file_text_read_real", F_FileTextReadReal, 1},
+      {"file_text_readln", F_FileTextReadln, 1},
+      {"file_text_eof", F_FileTextEof, 1},
+      {"file_text_eoln", F_FileTextEoln, 1},
+      {"file_text_write_string", F_FileTextWriteString, 2},
+      {"file_text_write_real", F_FileTextWriteReal, 2},
+      {"file_text_writeln", F_FileTextWriteln, 1},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void FileText_Free(bool write_back) {

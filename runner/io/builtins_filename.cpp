@@ -11,7 +11,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/parameter_services.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -108,13 +108,16 @@ ParameterServices g_ParameterServices = {NoParameters, NoParameter};
 void ParameterServices_Reset() { g_ParameterServices = {NoParameters, NoParameter}; }
 
 void FileNames_Register() {
-  Code_Function_Register("filename_name", F_FilenameName, 1, false);
-  Code_Function_Register("filename_path", F_FilenamePath, 1, false);
-  Code_Function_Register("filename_dir", F_FilenameDir, 1, false);
-  Code_Function_Register("filename_drive", F_FilenameDrive, 1, false);
-  Code_Function_Register("filename_ext", F_FilenameExt, 1, false);
-  Code_Function_Register("filename_change_ext", F_FilenameChangeExt, 2, false);
-  Code_Function_Register("parameter_count", F_ParameterCount, 0, false);
-  Code_Function_Register("parameter_string", F_ParameterString, 1, false);
-  Code_Function_Register("environment_get_variable", F_EnvironmentGetVariable, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"filename_name", F_FilenameName, 1},
+      {"filename_path", F_FilenamePath, 1},
+      {"filename_dir", F_FilenameDir, 1},
+      {"filename_drive", F_FilenameDrive, 1},
+      {"filename_ext", F_FilenameExt, 1},
+      {"filename_change_ext", F_FilenameChangeExt, 2},
+      {"parameter_count", F_ParameterCount, 0},
+      {"parameter_string", F_ParameterString, 1},
+      {"environment_get_variable", F_EnvironmentGetVariable, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -15,7 +15,7 @@
 #include "runner/io/http_client.h"
 #include "runner/io/http_headers.h"
 #include "runner/io/load_save.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -121,10 +121,13 @@ void F_HttpSetRequestCrossorigin(RValue&, CInstance*, CInstance*, int32_t, RValu
 }  // namespace
 
 void Http_Register() {
-  Code_Function_Register("http_get", F_HttpGet, 1, false);
-  Code_Function_Register("http_get_file", F_HttpGetFile, 2, false);
-  Code_Function_Register("http_post_string", F_HttpPostString, 2, false);
-  Code_Function_Register("http_request", F_HttpRequest, 4, false);
-  Code_Function_Register("http_get_request_crossorigin", F_HttpGetRequestCrossorigin, 0, false);
-  Code_Function_Register("http_set_request_crossorigin", F_HttpSetRequestCrossorigin, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"http_get", F_HttpGet, 1},
+      {"http_get_file", F_HttpGetFile, 2},
+      {"http_post_string", F_HttpPostString, 2},
+      {"http_request", F_HttpRequest, 4},
+      {"http_get_request_crossorigin", F_HttpGetRequestCrossorigin, 0},
+      {"http_set_request_crossorigin", F_HttpSetRequestCrossorigin, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

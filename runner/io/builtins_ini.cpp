@@ -10,7 +10,7 @@
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/ini_current.h"
 #include "runner/io/ini_file.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -113,15 +113,18 @@ void F_IniSectionDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 }  // namespace
 
 void IniBuiltins_Register() {
-  Code_Function_Register("ini_open_from_string", F_IniOpenFromString, 1, false);
-  Code_Function_Register("ini_open", F_IniOpen, 1, false);
-  Code_Function_Register("ini_close", F_IniClose, 0, false);
-  Code_Function_Register("ini_read_string", F_IniReadString, 3, false);
-  Code_Function_Register("ini_read_real", F_IniReadReal, 3, false);
-  Code_Function_Register("ini_write_string", F_IniWriteString, 3, false);
-  Code_Function_Register("ini_write_real", F_IniWriteReal, 3, false);
-  Code_Function_Register("ini_key_exists", F_IniKeyExists, 2, false);
-  Code_Function_Register("ini_section_exists", F_IniSectionExists, 1, false);
-  Code_Function_Register("ini_key_delete", F_IniKeyDelete, 2, false);
-  Code_Function_Register("ini_section_delete", F_IniSectionDelete, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"ini_open_from_string", F_IniOpenFromString, 1},
+      {"ini_open", F_IniOpen, 1},
+      {"ini_close", F_IniClose, 0},
+      {"ini_read_string", F_IniReadString, 3},
+      {"ini_read_real", F_IniReadReal, 3},
+      {"ini_write_string", F_IniWriteString, 3},
+      {"ini_write_real", F_IniWriteReal, 3},
+      {"ini_key_exists", F_IniKeyExists, 2},
+      {"ini_section_exists", F_IniSectionExists, 1},
+      {"ini_key_delete", F_IniKeyDelete, 2},
+      {"ini_section_delete", F_IniSectionDelete, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -15,7 +15,7 @@
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -328,23 +328,26 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void Network_Register() {
   SocketTable_Init();
-  Code_Function_Register("network_create_socket", F_NetworkCreateSocket, 1, false);
-  Code_Function_Register("network_create_socket_ext", F_NetworkCreateSocketExt, 2, false);
-  Code_Function_Register("network_create_server", F_NetworkCreateServer, 3, false);
-  Code_Function_Register("network_create_server_raw", F_NetworkCreateServerRaw, 3, false);
-  Code_Function_Register("network_connect", F_NetworkConnect, 3, false);
-  Code_Function_Register("network_connect_raw", F_NetworkConnectRaw, 3, false);
-  Code_Function_Register("network_connect_async", F_NetworkConnectAsync, 3, false);
-  Code_Function_Register("network_connect_raw_async", F_NetworkConnectRawAsync, 3, false);
-  Code_Function_Register("network_send_packet", F_NetworkSendPacket, 3, false);
-  Code_Function_Register("network_send_raw", F_NetworkSendRaw, 3, false);
-  Code_Function_Register("network_send_broadcast", F_NetworkSendBroadcast, 4, false);
-  Code_Function_Register("network_send_udp", F_NetworkSendUdp, 5, false);
-  Code_Function_Register("network_send_udp_raw", F_NetworkSendUdpRaw, 5, false);
-  Code_Function_Register("network_resolve", F_NetworkResolve, 1, false);
-  Code_Function_Register("network_destroy", F_NetworkDestroy, 1, false);
-  Code_Function_Register("network_set_timeout", F_NetworkSetTimeout, 3, false);
-  Code_Function_Register("network_set_config", F_NetworkSetConfig, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"network_create_socket", F_NetworkCreateSocket, 1},
+      {"network_create_socket_ext", F_NetworkCreateSocketExt, 2},
+      {"network_create_server", F_NetworkCreateServer, 3},
+      {"network_create_server_raw", F_NetworkCreateServerRaw, 3},
+      {"network_connect", F_NetworkConnect, 3},
+      {"network_connect_raw", F_NetworkConnectRaw, 3},
+      {"network_connect_async", F_NetworkConnectAsync, 3},
+      {"network_connect_raw_async", F_NetworkConnectRawAsync, 3},
+      {"network_send_packet", F_NetworkSendPacket, 3},
+      {"network_send_raw", F_NetworkSendRaw, 3},
+      {"network_send_broadcast", F_NetworkSendBroadcast, 4},
+      {"network_send_udp", F_NetworkSendUdp, 5},
+      {"network_send_udp_raw", F_NetworkSendUdpRaw, 5},
+      {"network_resolve", F_NetworkResolve, 1},
+      {"network_destroy", F_NetworkDestroy, 1},
+      {"network_set_timeout", F_NetworkSetTimeout, 3},
+      {"network_set_config", F_NetworkSetConfig, 2},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void Network_Poll() {

@@ -5,7 +5,7 @@
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/zip_extract.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -29,4 +29,7 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 }  // namespace
 
-void Zip_Register() { Code_Function_Register("zip_unzip", F_ZipUnzip, 2, false); }
+void Zip_Register() {
+  static constexpr BuiltinRow kRows[] = {{"zip_unzip", F_ZipUnzip, 2}};
+  BuiltinRows_Register(kRows);
+}

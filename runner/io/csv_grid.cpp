@@ -16,7 +16,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -148,4 +148,7 @@ void F_LoadCsv(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 }  // namespace
 
-void Csv_Register() { Code_Function_Register("load_csv", F_LoadCsv, 1, false); }
+void Csv_Register() {
+  static constexpr BuiltinRow kRows[] = {{"load_csv", F_LoadCsv, 1}};
+  BuiltinRows_Register(kRows);
+}

@@ -21,7 +21,7 @@
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -163,8 +163,11 @@ bool DsMapSecure_CheckMachineTag(const char* text) {
 }
 
 void DsMapSecure_Register() {
-  Code_Function_Register("ds_map_secure_save", F_DsMapSecureSave, 2, true);
-  Code_Function_Register("ds_map_secure_load", F_DsMapSecureLoad, 1, true);
-  Code_Function_Register("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1, true);
-  Code_Function_Register("ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"ds_map_secure_save", F_DsMapSecureSave, 2},
+      {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+      {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+      {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
+  };
+  BuiltinRows_Register(kRows);
 }

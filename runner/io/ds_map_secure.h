@@ -10,5 +10,5 @@ char* DsMapSecure_MakeMachineTag();
 // zero byte ends the comparison of an 8-character half.
 bool DsMapSecure_CheckMachineTag(const char* text);
 // ds_map_secure_save, ds_map_secure_load, ds_map_secure_load_buffer,
-// ds_map_secure_save_buffer, in the map rows' order.
+// ds_map_secure_save_buffer, right after the map rows.
 void DsMapSecure_Register();

@@ -19,6 +19,7 @@
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
 #include "runner/rooms/room.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/code_function.h"
 
 namespace {
@@ -716,13 +717,7 @@ BUILTIN(F_PhysicsJointDelete) {
   if (CPhysicsWorld* world = WorldOrReport()) world->DeleteJoint(I(args, 0));
 }
 
-struct Row {
-  const char* name;
-  BuiltinRoutine function;
-  int32_t argument_count;
-};
-
-constexpr Row kRows[] = {
+constexpr BuiltinRow kRows[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1},
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
@@ -807,8 +802,6 @@ bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, fl
 }
 
 void Function_Physics_Register() {
-  for (const Row& row : kRows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
+  BuiltinRows_Register(kRows);
   PhysicsParticles_Register();
 }

@@ -13,7 +13,7 @@
 #include "runner/io/buffer.h"
 #include "runner/physics/builtins_physics.h"
 #include "runner/physics/physics_world.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/sprite_table.h"
 
 namespace {
@@ -316,13 +316,7 @@ BUILTIN(F_GroupGetFlags) {
   Real(result, group != nullptr ? double(group->group_flags) : 0.0);
 }
 
-struct Row {
-  const char* name;
-  BuiltinRoutine function;
-  int32_t argument_count;
-};
-
-constexpr Row kRows[] = {
+constexpr BuiltinRow kRows[] = {
     {"physics_particle_create", F_ParticleCreate, 8},
     {"physics_particle_delete", F_ParticleDelete, 1},
     {"physics_particle_delete_region_circle", F_ParticleDeleteRegionCircle, 3},
@@ -372,7 +366,5 @@ constexpr Row kRows[] = {
 }  // namespace
 
 void PhysicsParticles_Register() {
-  for (const Row& row : kRows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
+  BuiltinRows_Register(kRows);
 }

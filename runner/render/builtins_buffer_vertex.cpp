@@ -11,7 +11,7 @@
 #include "runner/io/buffer.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -150,10 +150,10 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RVal
 }  // namespace
 
 void Vertex_RegisterBufferRows() {
-  Code_Function_Register("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3,
-                         false);
-  Code_Function_Register("buffer_create_from_vertex_buffer_ext",
-                         F_BufferCreateFromVertexBufferExt, 5, false);
-  Code_Function_Register("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5,
-                         false);
+  static constexpr BuiltinRow kRows[] = {
+      {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
+      {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
+      {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
+  };
+  BuiltinRows_Register(kRows);
 }

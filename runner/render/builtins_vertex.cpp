@@ -3,8 +3,11 @@
 // at the next position in the format's order. Both keep the tests that
 // guard memory (buffer index, open, being built, room in the block).
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/ibuffer.h"
@@ -16,6 +19,7 @@
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/code_function.h"
 
 namespace {
@@ -480,23 +484,35 @@ constexpr Switched kSwitched[] = {
     {"vertex_freeze", F_VertexFreeze, F_VertexFreezeFast, 1},
 };
 
+// The rows as registered: both spellings are listed above, where switching
+// finds them.
+template <size_t... I>
+constexpr auto CheckedRows(std::index_sequence<I...>) {
+  return std::array<BuiltinRow, sizeof...(I)>{{{kSwitched[I].name, kSwitched[I].checked,
+                                                kSwitched[I].argument_count, kRowAsSpelt}...}};
+}
+
 }  // namespace
 
 void Vertex_RegisterBuiltins() {
-  Code_Function_Register("vertex_create_buffer", F_VertexCreateBuffer, 0, false);
-  Code_Function_Register("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, false);
-  Code_Function_Register("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2,
-                         false);
-  Code_Function_Register("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt,
-                         4, false);
-  Code_Function_Register("vertex_delete_buffer", F_VertexDeleteBuffer, 1, false);
-  Code_Function_Register("vertex_begin", F_VertexBegin, 2, false);
-  Code_Function_Register("vertex_end", F_VertexEnd, 1, false);
-  for (const Switched& row : kSwitched) {
-    Code_Function_Register(row.name, row.checked, row.argument_count, false);
-  }
-  Code_Function_Register("vertex_get_number", F_VertexGetNumber, 1, false);
-  Code_Function_Register("vertex_get_buffer_size", F_VertexGetBufferSize, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"vertex_create_buffer", F_VertexCreateBuffer, 0},
+      {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
+      {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2},
+      {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4},
+      {"vertex_delete_buffer", F_VertexDeleteBuffer, 1},
+      {"vertex_begin", F_VertexBegin, 2},
+      {"vertex_end", F_VertexEnd, 1},
+  };
+  BuiltinRows_Register(kRows);
+  static constexpr auto kCheckedRows =
+      CheckedRows(std::make_index_sequence<std::size(kSwitched)>());
+  BuiltinRows_Register(kCheckedRows.data(), int32_t(kCheckedRows.size()));
+  static constexpr BuiltinRow kRows2[] = {
+      {"vertex_get_number", F_VertexGetNumber, 1},
+      {"vertex_get_buffer_size", F_VertexGetBufferSize, 1},
+  };
+  BuiltinRows_Register(kRows2);
 }
 
 void Vertex_SetCheckedBuiltins(bool checks) {

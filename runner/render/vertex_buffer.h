@@ -52,7 +52,7 @@ void VertexBuffer_FreeAll();
 
 void Vertex_RegisterBuiltins();
 // The buffer rows that read vertex buffers (buffer_create_from_vertex_buffer
-// and the rest), for the buffer registrar.
+// and the rest), between the buffer rows and their compression.
 void Vertex_RegisterBufferRows();
 // Binds the checked writers (true) or the ones without element lookup.
 void Vertex_SetCheckedBuiltins(bool checks);

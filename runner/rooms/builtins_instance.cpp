@@ -11,7 +11,7 @@
 #include "runner/instances/instance_commands.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/rooms/instance_create.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/target_services.h"
 
 namespace {
@@ -137,21 +137,24 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* 
 }  // namespace
 
 void Function_Instance_Register() {
-  Code_Function_Register("instance_create_depth", F_InstanceCreateDepth, 4, false);
-  Code_Function_Register("instance_create_layer", F_InstanceCreateLayer, 4, false);
-  Code_Function_Register("instance_copy", F_InstanceCopy, 1, false);
-  Code_Function_Register("instance_change", F_InstanceChange, 2, false);
-  Code_Function_Register("instance_destroy", F_InstanceDestroy, -1, false);
-  Code_Function_Register("instance_exists", F_InstanceExists, 1, false);
-  Code_Function_Register("instance_number", F_InstanceNumber, 1, false);
-  Code_Function_Register("instance_find", F_InstanceFind, 2, false);
-  Code_Function_Register("instance_nearest", F_InstanceNearest, 3, false);
-  Code_Function_Register("instance_furthest", F_InstanceFurthest, 3, false);
-  Code_Function_Register("instance_id_get", F_InstanceIdGet, 1, false);
-  Code_Function_Register("instance_deactivate_all", F_InstanceDeactivateAll, 1, false);
-  Code_Function_Register("instance_deactivate_object", F_InstanceDeactivateObject, 1, false);
-  Code_Function_Register("instance_deactivate_region", F_InstanceDeactivateRegion, 6, false);
-  Code_Function_Register("instance_activate_all", F_InstanceActivateAll, 0, false);
-  Code_Function_Register("instance_activate_object", F_InstanceActivateObject, 1, false);
-  Code_Function_Register("instance_activate_region", F_InstanceActivateRegion, 5, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"instance_create_depth", F_InstanceCreateDepth, 4},
+      {"instance_create_layer", F_InstanceCreateLayer, 4},
+      {"instance_copy", F_InstanceCopy, 1},
+      {"instance_change", F_InstanceChange, 2},
+      {"instance_destroy", F_InstanceDestroy, -1},
+      {"instance_exists", F_InstanceExists, 1},
+      {"instance_number", F_InstanceNumber, 1},
+      {"instance_find", F_InstanceFind, 2},
+      {"instance_nearest", F_InstanceNearest, 3},
+      {"instance_furthest", F_InstanceFurthest, 3},
+      {"instance_id_get", F_InstanceIdGet, 1},
+      {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+      {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+      {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+      {"instance_activate_all", F_InstanceActivateAll, 0},
+      {"instance_activate_object", F_InstanceActivateObject, 1},
+      {"instance_activate_region", F_InstanceActivateRegion, 5},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -11,7 +11,7 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 
 namespace {
 
@@ -131,26 +131,38 @@ void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 
 void Function_Room_Register() {
   const bool newer = g_GameHeaderFlags.newer_runtime;
-  Code_Function_Register("room_exists", F_RoomExists, 1, false);
-  Code_Function_Register("room_get_name", F_RoomGetName, 1, false);
-  Code_Function_Register("room_set_width", F_RoomSetWidth, 2, false);
-  Code_Function_Register("room_set_height", F_RoomSetHeight, 2, false);
-  Code_Function_Register("room_set_caption", F_RoomSetCaption, 2, false);
-  Code_Function_Register("room_set_persistent", F_RoomSetPersistent, 2, false);
-  Code_Function_Register("room_set_background_color", F_RoomSetBackgroundColour, 3, false);
-  Code_Function_Register("room_set_background_colour", F_RoomSetBackgroundColour, 3, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"room_exists", F_RoomExists, 1},
+      {"room_get_name", F_RoomGetName, 1},
+      {"room_set_width", F_RoomSetWidth, 2},
+      {"room_set_height", F_RoomSetHeight, 2},
+      {"room_set_caption", F_RoomSetCaption, 2},
+      {"room_set_persistent", F_RoomSetPersistent, 2},
+      {"room_set_background_color", F_RoomSetBackgroundColour, 3, kRowAsSpelt},
+      {"room_set_background_colour", F_RoomSetBackgroundColour, 3, kRowAsSpelt},
+  };
+  BuiltinRows_Register(kRows);
   if (newer) {
-    Code_Function_Register("room_set_viewport", F_RoomSetViewport, 7, false);
-    Code_Function_Register("room_get_viewport", F_RoomGetViewport, 2, false);
+    static constexpr BuiltinRow kRows2[] = {
+        {"room_set_viewport", F_RoomSetViewport, 7},
+        {"room_get_viewport", F_RoomGetViewport, 2},
+    };
+    BuiltinRows_Register(kRows2);
   }
-  Code_Function_Register("room_set_view_enabled", F_RoomSetViewEnabled, 2, false);
-  Code_Function_Register("room_add", F_RoomAdd, 0, false);
-  Code_Function_Register("room_duplicate", F_RoomDuplicate, 1, false);
-  Code_Function_Register("room_assign", F_RoomAssign, 2, false);
-  Code_Function_Register("room_instance_add", F_RoomInstanceAdd, 4, false);
-  Code_Function_Register("room_instance_clear", F_RoomInstanceClear, 1, false);
+  static constexpr BuiltinRow kRows3[] = {
+      {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+      {"room_add", F_RoomAdd, 0},
+      {"room_duplicate", F_RoomDuplicate, 1},
+      {"room_assign", F_RoomAssign, 2},
+      {"room_instance_add", F_RoomInstanceAdd, 4},
+      {"room_instance_clear", F_RoomInstanceClear, 1},
+  };
+  BuiltinRows_Register(kRows3);
   if (newer) {
-    Code_Function_Register("room_get_camera", F_RoomGetCamera, 2, false);
-    Code_Function_Register("room_set_camera", F_RoomSetCamera, 3, false);
+    static constexpr BuiltinRow kRows4[] = {
+        {"room_get_camera", F_RoomGetCamera, 2},
+        {"room_set_camera", F_RoomSetCamera, 3},
+    };
+    BuiltinRows_Register(kRows4);
   }
 }

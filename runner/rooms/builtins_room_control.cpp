@@ -8,7 +8,7 @@
 #include "runner/rooms/room_commands.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/structs/js_exception.h"
 
 namespace {
@@ -77,17 +77,20 @@ void VSL_game_end(int32_t argc, RValue* args) {
 void VSL_game_restart() { Command_GameRestart(); }
 
 void Function_RoomControl_Register() {
-  Code_Function_Register("room_goto", F_RoomGoto, 1, false);
-  Code_Function_Register("room_goto_next", F_RoomGotoNext, 0, false);
-  Code_Function_Register("room_goto_previous", F_RoomGotoPrevious, 0, false);
-  Code_Function_Register("room_restart", F_RoomRestart, 0, false);
-  Code_Function_Register("room_next", F_RoomNext, 1, false);
-  Code_Function_Register("room_previous", F_RoomPrevious, 1, false);
-  Code_Function_Register("game_end", F_GameEnd, -1, false);
-  Code_Function_Register("game_restart", F_GameRestart, 0, false);
-  Code_Function_Register("sleep", F_Sleep, 1, false);
-  Code_Function_Register("scheduler_resolution_set", F_SchedulerResolutionSet, 1, false);
-  Code_Function_Register("scheduler_resolution_get", F_SchedulerResolutionGet, 0, false);
-  Code_Function_Register("transition_define", F_TransitionNone, 2, false);
-  Code_Function_Register("transition_exists", F_TransitionNone, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"room_goto", F_RoomGoto, 1},
+      {"room_goto_next", F_RoomGotoNext, 0},
+      {"room_goto_previous", F_RoomGotoPrevious, 0},
+      {"room_restart", F_RoomRestart, 0},
+      {"room_next", F_RoomNext, 1},
+      {"room_previous", F_RoomPrevious, 1},
+      {"game_end", F_GameEnd, -1},
+      {"game_restart", F_GameRestart, 0},
+      {"sleep", F_Sleep, 1},
+      {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
+      {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
+      {"transition_define", F_TransitionNone, 2},
+      {"transition_exists", F_TransitionNone, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -10,6 +10,7 @@ void BuiltinRows_Register(const BuiltinRow* rows, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const BuiltinRow& row = rows[i];
     Code_Function_Register(row.name, row.function, row.argument_count, true);
+    if (row.spelling == kRowAsSpelt) continue;
     const char* colour = std::strstr(row.name, "colour");
     if (colour == nullptr) continue;
     std::string twin(row.name);

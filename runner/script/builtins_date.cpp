@@ -6,8 +6,8 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/builtins_misc.h"
-#include "runner/script/code_function.h"
 #include "runner/script/date_time.h"
 
 namespace {
@@ -217,47 +217,50 @@ void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 }  // namespace
 
 void Function_Date_Register() {
-  Code_Function_Register("date_current_datetime", F_DateCurrentDatetime, 0, false);
-  Code_Function_Register("date_create_datetime", F_DateCreateDatetime, 6, false);
-  Code_Function_Register("date_valid_datetime", F_DateValidDatetime, 6, false);
-  Code_Function_Register("date_inc_year", F_DateInc<Step::kYear>, 2, false);
-  Code_Function_Register("date_inc_month", F_DateInc<Step::kMonth>, 2, false);
-  Code_Function_Register("date_inc_week", F_DateInc<Step::kWeek>, 2, false);
-  Code_Function_Register("date_inc_day", F_DateInc<Step::kDay>, 2, false);
-  Code_Function_Register("date_inc_hour", F_DateInc<Step::kHour>, 2, false);
-  Code_Function_Register("date_inc_minute", F_DateInc<Step::kMinute>, 2, false);
-  Code_Function_Register("date_inc_second", F_DateInc<Step::kSecond>, 2, false);
-  Code_Function_Register("date_get_year", F_DateField<YearOf, -1>, 1, false);
-  Code_Function_Register("date_get_month", F_DateField<MonthOf, -1>, 1, false);
-  Code_Function_Register("date_get_week", F_DateField<WeekOf, -1>, 1, false);
-  Code_Function_Register("date_get_day", F_DateField<DayOf, -1>, 1, false);
-  Code_Function_Register("date_get_hour", F_DateField<HourOf, -1>, 1, false);
-  Code_Function_Register("date_get_minute", F_DateField<MinuteOf, -1>, 1, false);
-  Code_Function_Register("date_get_second", F_DateField<SecondOf, -1>, 1, false);
-  Code_Function_Register("date_get_weekday", F_DateField<WeekdayOf, -1>, 1, false);
-  Code_Function_Register("date_get_day_of_year", F_DateField<DayOfYear, 0>, 1, false);
-  Code_Function_Register("date_get_hour_of_year", F_DateField<HourOfYear, 0>, 1, false);
-  Code_Function_Register("date_get_minute_of_year", F_DateField<MinuteOfYear, 0>, 1, false);
-  Code_Function_Register("date_get_second_of_year", F_DateField<SecondOfYear, 0>, 1, false);
-  Code_Function_Register("date_year_span", F_DateYearSpan, 2, false);
-  Code_Function_Register("date_month_span", F_DateMonthSpan, 2, false);
-  Code_Function_Register("date_week_span", F_DateWeekSpan, 2, false);
-  Code_Function_Register("date_day_span", F_DateDaySpan, 2, false);
-  Code_Function_Register("date_hour_span", F_DateHourSpan, 2, false);
-  Code_Function_Register("date_minute_span", F_DateMinuteSpan, 2, false);
-  Code_Function_Register("date_second_span", F_DateSecondSpan, 2, false);
-  Code_Function_Register("date_compare_datetime", F_DateCompareDatetime, 2, false);
-  Code_Function_Register("date_compare_date", F_DateCompareDate, 2, false);
-  Code_Function_Register("date_compare_time", F_DateCompareTime, 2, false);
-  Code_Function_Register("date_date_of", F_DateDateOf, 1, false);
-  Code_Function_Register("date_time_of", F_DateTimeOf, 1, false);
-  Code_Function_Register("date_datetime_string", F_DateDatetimeString, 1, false);
-  Code_Function_Register("date_date_string", F_DateDateString, 1, false);
-  Code_Function_Register("date_time_string", F_DateTimeString, 1, false);
-  Code_Function_Register("date_days_in_month", F_DateField<DaysInMonthOf, 0>, 1, false);
-  Code_Function_Register("date_days_in_year", F_DateField<DaysInYearOf, 365>, 1, false);
-  Code_Function_Register("date_leap_year", F_DateField<LeapYearOf, 0>, 1, false);
-  Code_Function_Register("date_is_today", F_DateIsToday, 1, false);
-  Code_Function_Register("date_set_timezone", F_DateSetTimezone, 1, false);
-  Code_Function_Register("date_get_timezone", F_DateGetTimezone, 0, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"date_current_datetime", F_DateCurrentDatetime, 0},
+      {"date_create_datetime", F_DateCreateDatetime, 6},
+      {"date_valid_datetime", F_DateValidDatetime, 6},
+      {"date_inc_year", F_DateInc<Step::kYear>, 2},
+      {"date_inc_month", F_DateInc<Step::kMonth>, 2},
+      {"date_inc_week", F_DateInc<Step::kWeek>, 2},
+      {"date_inc_day", F_DateInc<Step::kDay>, 2},
+      {"date_inc_hour", F_DateInc<Step::kHour>, 2},
+      {"date_inc_minute", F_DateInc<Step::kMinute>, 2},
+      {"date_inc_second", F_DateInc<Step::kSecond>, 2},
+      {"date_get_year", F_DateField<YearOf, -1>, 1},
+      {"date_get_month", F_DateField<MonthOf, -1>, 1},
+      {"date_get_week", F_DateField<WeekOf, -1>, 1},
+      {"date_get_day", F_DateField<DayOf, -1>, 1},
+      {"date_get_hour", F_DateField<HourOf, -1>, 1},
+      {"date_get_minute", F_DateField<MinuteOf, -1>, 1},
+      {"date_get_second", F_DateField<SecondOf, -1>, 1},
+      {"date_get_weekday", F_DateField<WeekdayOf, -1>, 1},
+      {"date_get_day_of_year", F_DateField<DayOfYear, 0>, 1},
+      {"date_get_hour_of_year", F_DateField<HourOfYear, 0>, 1},
+      {"date_get_minute_of_year", F_DateField<MinuteOfYear, 0>, 1},
+      {"date_get_second_of_year", F_DateField<SecondOfYear, 0>, 1},
+      {"date_year_span", F_DateYearSpan, 2},
+      {"date_month_span", F_DateMonthSpan, 2},
+      {"date_week_span", F_DateWeekSpan, 2},
+      {"date_day_span", F_DateDaySpan, 2},
+      {"date_hour_span", F_DateHourSpan, 2},
+      {"date_minute_span", F_DateMinuteSpan, 2},
+      {"date_second_span", F_DateSecondSpan, 2},
+      {"date_compare_datetime", F_DateCompareDatetime, 2},
+      {"date_compare_date", F_DateCompareDate, 2},
+      {"date_compare_time", F_DateCompareTime, 2},
+      {"date_date_of", F_DateDateOf, 1},
+      {"date_time_of", F_DateTimeOf, 1},
+      {"date_datetime_string", F_DateDatetimeString, 1},
+      {"date_date_string", F_DateDateString, 1},
+      {"date_time_string", F_DateTimeString, 1},
+      {"date_days_in_month", F_DateField<DaysInMonthOf, 0>, 1},
+      {"date_days_in_year", F_DateField<DaysInYearOf, 365>, 1},
+      {"date_leap_year", F_DateField<LeapYearOf, 0>, 1},
+      {"date_is_today", F_DateIsToday, 1},
+      {"date_set_timezone", F_DateSetTimezone, 1},
+      {"date_get_timezone", F_DateGetTimezone, 0},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -2,8 +2,8 @@
 // and debug_get_callstack.
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/builtins_misc.h"
-#include "runner/script/code_function.h"
 #include "runner/script/debug_output.h"
 #include "runner/vm/vm_debug_info.h"
 
@@ -24,8 +24,11 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }  // namespace
 
 void Function_Debug_Register() {
-  Code_Function_Register("show_debug_message", F_ShowDebugMessage, 1, false);
-  Code_Function_Register("show_debug_overlay", F_ShowDebugOverlay, 1, false);
-  Code_Function_Register("debug_event", F_DebugEvent, 1, false);
-  Code_Function_Register("debug_get_callstack", F_DebugGetCallstack, 0, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"show_debug_message", F_ShowDebugMessage, 1},
+      {"show_debug_overlay", F_ShowDebugOverlay, 1},
+      {"debug_event", F_DebugEvent, 1},
+      {"debug_get_callstack", F_DebugGetCallstack, 0},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -4,7 +4,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/kk_object.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/structs/js_object.h"
 
 namespace {
@@ -79,10 +79,13 @@ void F_GCGetTargetFrameTime(RValue& result, CInstance* /*self*/, CInstance* /*ot
 }  // namespace
 
 void Function_GC_Register() {
-  Code_Function_Register("gc_collect", F_GCCollect, 0, false);
-  Code_Function_Register("gc_enable", F_GCEnable, 1, false);
-  Code_Function_Register("gc_is_enabled", F_GCIsEnabled, 0, false);
-  Code_Function_Register("gc_get_stats", F_GCGetStats, 0, false);
-  Code_Function_Register("gc_target_frame_time", F_GCTargetFrameTime, 1, false);
-  Code_Function_Register("gc_get_target_frame_time", F_GCGetTargetFrameTime, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"gc_collect", F_GCCollect, 0},
+      {"gc_enable", F_GCEnable, 1},
+      {"gc_is_enabled", F_GCIsEnabled, 0},
+      {"gc_get_stats", F_GCGetStats, 0},
+      {"gc_target_frame_time", F_GCTargetFrameTime, 1},
+      {"gc_get_target_frame_time", F_GCGetTargetFrameTime, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

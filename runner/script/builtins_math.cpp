@@ -18,7 +18,7 @@
 #include "runner/script/builtins_array.h"
 #include "runner/script/builtins_string.h"
 #include "runner/script/builtins_type.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/math_functions.h"
 
 namespace {
@@ -337,12 +337,7 @@ void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int32_t, RValue*) 
 }  // namespace
 
 void Function_Math_Register() {
-  struct Row {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t argument_count;
-  };
-  static const Row kRows[] = {
+  static const BuiltinRow kRows[] = {
       {"is_bool", F_IsBool, 1},
       {"is_real", F_IsReal, 1},
       {"is_numeric", F_IsNumeric, 1},
@@ -483,7 +478,5 @@ void Function_Math_Register() {
       {"weak_ref_alive", F_WeakRefAlive, 1},
       {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
   };
-  for (const Row& row : kRows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
+  BuiltinRows_Register(kRows);
 }

@@ -8,8 +8,8 @@
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/builtins_variable.h"
-#include "runner/script/code_function.h"
 
 MiscRowFamilies g_MiscRowFamilies{};
 
@@ -57,7 +57,10 @@ void Function_Misc_Register() {
   Function_GC_Register();
   if (g_MiscRowFamilies.clipboard != nullptr) g_MiscRowFamilies.clipboard();
   Function_Date_Register();
-  Code_Function_Register("game_set_speed", F_GameSetSpeed, 2, false);
-  Code_Function_Register("game_get_speed", F_GameGetSpeed, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"game_set_speed", F_GameSetSpeed, 2},
+      {"game_get_speed", F_GameGetSpeed, 2},
+  };
+  BuiltinRows_Register(kRows);
   if (g_MiscRowFamilies.extension_options != nullptr) g_MiscRowFamilies.extension_options();
 }

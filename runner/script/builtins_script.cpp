@@ -12,6 +12,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/code_function.h"
 #include "runner/script/script_table.h"
 #include "runner/structs/js_conversions.h"
@@ -143,8 +144,11 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
 }  // namespace
 
 void Function_Script_Register() {
-  Code_Function_Register("script_exists", F_ScriptExists, 1, false);
-  Code_Function_Register("script_get_name", F_ScriptGetName, 1, false);
-  Code_Function_Register("script_execute", F_ScriptExecute, -1, false);
-  Code_Function_Register("script_execute_ext", F_ScriptExecuteExt, -1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"script_exists", F_ScriptExists, 1},
+      {"script_get_name", F_ScriptGetName, 1},
+      {"script_execute", F_ScriptExecute, -1},
+      {"script_execute_ext", F_ScriptExecuteExt, -1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -7,8 +7,8 @@
 #include "runner/foundation/array.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/kk_object.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/target_services.h"
-#include "runner/script/code_function.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/variable_access.h"
 #include "runner/foundation/variable_builtin.h"
@@ -199,20 +199,23 @@ void F_VariableStructRemove(RValue& /*result*/, CInstance* self, CInstance* othe
 }  // namespace
 
 void Function_Variable_Register() {
-  Code_Function_Register("variable_global_exists", F_VariableGlobalExists, 1, true);
-  Code_Function_Register("variable_global_get", F_VariableGlobalGet, 1, true);
-  Code_Function_Register("variable_global_set", F_VariableGlobalSet, 2, true);
-  Code_Function_Register("variable_instance_exists", F_VariableExists, 2, true);
-  Code_Function_Register("variable_instance_get", F_VariableGet, 2, true);
-  Code_Function_Register("variable_instance_set", F_VariableSet, 3, true);
-  Code_Function_Register("variable_instance_get_names", F_VariableGetNames, 1, true);
-  Code_Function_Register("variable_instance_names_count", F_VariableNamesCount, 1, true);
-  Code_Function_Register("variable_struct_exists", F_VariableExists, 2, true);
-  Code_Function_Register("variable_struct_get", F_VariableGet, 2, true);
-  Code_Function_Register("variable_struct_set", F_VariableSet, 3, true);
-  Code_Function_Register("variable_struct_set_pre", F_VariableStructSetPre, 3, true);
-  Code_Function_Register("variable_struct_set_post", F_VariableStructSetPost, 3, true);
-  Code_Function_Register("variable_struct_get_names", F_VariableGetNames, 1, true);
-  Code_Function_Register("variable_struct_names_count", F_VariableNamesCount, 1, true);
-  Code_Function_Register("variable_struct_remove", F_VariableStructRemove, 2, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"variable_global_exists", F_VariableGlobalExists, 1},
+      {"variable_global_get", F_VariableGlobalGet, 1},
+      {"variable_global_set", F_VariableGlobalSet, 2},
+      {"variable_instance_exists", F_VariableExists, 2},
+      {"variable_instance_get", F_VariableGet, 2},
+      {"variable_instance_set", F_VariableSet, 3},
+      {"variable_instance_get_names", F_VariableGetNames, 1},
+      {"variable_instance_names_count", F_VariableNamesCount, 1},
+      {"variable_struct_exists", F_VariableExists, 2},
+      {"variable_struct_get", F_VariableGet, 2},
+      {"variable_struct_set", F_VariableSet, 3},
+      {"variable_struct_set_pre", F_VariableStructSetPre, 3},
+      {"variable_struct_set_post", F_VariableStructSetPost, 3},
+      {"variable_struct_get_names", F_VariableGetNames, 1},
+      {"variable_struct_names_count", F_VariableNamesCount, 1},
+      {"variable_struct_remove", F_VariableStructRemove, 2},
+  };
+  BuiltinRows_Register(kRows);
 }

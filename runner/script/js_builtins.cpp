@@ -2,6 +2,8 @@
 // construction, type tests, literals, for-in iteration, the special names
 // and the test-harness names, with the family's registration.
 #include "runner/structs/argument_pointers.h"
+#include "runner/script/builtin_rows.h"
+#include "runner/script/code_function.h"
 #include "runner/script/js_builtins.h"
 
 #include "runner/foundation/array.h"
@@ -16,7 +18,6 @@
 #include "runner/foundation/rvalue.h"
 #include "runner/foundation/script_ref.h"
 #include "runner/script/target_services.h"
-#include "runner/script/code_function.h"
 #include "runner/script/code_object.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/script/script_table.h"
@@ -406,36 +407,39 @@ void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int32_t argc, RVa
 }
 
 void JS_RegisterLanguageBuiltins() {
-  Code_Function_Register("$PRINT", F_TestHarnessPrint, 1, true);
-  Code_Function_Register("$FAIL", F_TestHarnessFail, 1, true);
-  Code_Function_Register("$ERROR", F_TestHarnessFail, 1, true);
-  Code_Function_Register("ERROR", F_TestHarnessFail, 1, true);
-  Code_Function_Register("testFailed", F_TestHarnessFail, 1, true);
-  Code_Function_Register("@@typeof@@", F_JS_TypeOf, 1, true);
-  Code_Function_Register("@@new@@", F_JS_New, 1, true);
-  Code_Function_Register("@@delete@@", F_JS_Delete, 1, true);
-  Code_Function_Register("@@try_hook@@", F_JS_TryHook, 2, true);
-  Code_Function_Register("@@try_unhook@@", F_JS_TryUnhook, 0, true);
-  Code_Function_Register("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, true);
-  Code_Function_Register("@@throw@@", F_JS_Throw, 1, true);
-  Code_Function_Register("@@finish_catch@@", F_JS_FinishCatch, 0, true);
-  Code_Function_Register("@@finish_finally@@", F_JS_FinishFinally, 0, true);
-  Code_Function_Register("@@script_ref@@", F_JS_ScriptRef, 0, true);
-  Code_Function_Register("@@instanceof@@", F_JS_InstanceOf, 2, true);
-  Code_Function_Register("@@This@@", F_JS_This, 0, true);
-  Code_Function_Register("@@Null@@", F_JS_Null, 0, true);
-  Code_Function_Register("@@NullObject@@", F_JS_NullObject, 0, true);
-  Code_Function_Register("@@Other@@", F_JS_Other, 0, true);
-  Code_Function_Register("@@Global@@", F_JS_Global, 0, true);
-  Code_Function_Register("@@GetInstance@@", F_JS_GetInstance, 1, true);
-  Code_Function_Register("@@GlobalScope@@", F_JS_GlobalScope, 0, true);
-  Code_Function_Register("@@NewVSLArray@@", F_JS_NewVSLArray, 0, true);
-  Code_Function_Register("@@NewArray@@", F_JS_NewArray, 0, true);
-  Code_Function_Register("@@NewObject@@", F_JS_NewObject, 0, true);
-  Code_Function_Register("@@NewVSLObject@@", F_JS_NewVSLObject, 0, true);
-  Code_Function_Register("@@NewProperty@@", F_JS_NewProperty, 0, true);
-  Code_Function_Register("@@CopyStatic@@", F_JS_CopyStatic, 1, true);
-  Code_Function_Register("@@ForInIterator@@", F_JS_ForInIterator, 0, true);
-  Code_Function_Register("@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0, true);
-  Code_Function_Register("@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"$PRINT", F_TestHarnessPrint, 1},
+      {"$FAIL", F_TestHarnessFail, 1},
+      {"$ERROR", F_TestHarnessFail, 1},
+      {"ERROR", F_TestHarnessFail, 1},
+      {"testFailed", F_TestHarnessFail, 1},
+      {"@@typeof@@", F_JS_TypeOf, 1},
+      {"@@new@@", F_JS_New, 1},
+      {"@@delete@@", F_JS_Delete, 1},
+      {"@@try_hook@@", F_JS_TryHook, 2},
+      {"@@try_unhook@@", F_JS_TryUnhook, 0},
+      {"exception_unhandled_handler", F_ExceptionUnhandledHandler, 1},
+      {"@@throw@@", F_JS_Throw, 1},
+      {"@@finish_catch@@", F_JS_FinishCatch, 0},
+      {"@@finish_finally@@", F_JS_FinishFinally, 0},
+      {"@@script_ref@@", F_JS_ScriptRef, 0},
+      {"@@instanceof@@", F_JS_InstanceOf, 2},
+      {"@@This@@", F_JS_This, 0},
+      {"@@Null@@", F_JS_Null, 0},
+      {"@@NullObject@@", F_JS_NullObject, 0},
+      {"@@Other@@", F_JS_Other, 0},
+      {"@@Global@@", F_JS_Global, 0},
+      {"@@GetInstance@@", F_JS_GetInstance, 1},
+      {"@@GlobalScope@@", F_JS_GlobalScope, 0},
+      {"@@NewVSLArray@@", F_JS_NewVSLArray, 0},
+      {"@@NewArray@@", F_JS_NewArray, 0},
+      {"@@NewObject@@", F_JS_NewObject, 0},
+      {"@@NewVSLObject@@", F_JS_NewVSLObject, 0},
+      {"@@NewProperty@@", F_JS_NewProperty, 0},
+      {"@@CopyStatic@@", F_JS_CopyStatic, 1},
+      {"@@ForInIterator@@", F_JS_ForInIterator, 0},
+      {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0},
+      {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0},
+  };
+  BuiltinRows_Register(kRows);
 }

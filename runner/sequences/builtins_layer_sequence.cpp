@@ -13,7 +13,7 @@
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sequences/sequence.h"
 #include "runner/sequences/sequence_manager.h"
 #include "runner/sequences/sequence_playback.h"
@@ -224,11 +224,7 @@ void F_InstanceExists(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }  // namespace
 
 void LayerSequence_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"layer_sequence_create", F_Create, 4},
       {"layer_sequence_destroy", F_Destroy, 1},
       {"layer_sequence_exists", F_Exists, 2},
@@ -257,5 +253,5 @@ void LayerSequence_RegisterFunctions() {
       {"layer_sequence_get_length", F_GetLength, 1},
       {"sequence_instance_exists", F_InstanceExists, 1},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

@@ -1,5 +1,6 @@
 // The sequence element builtins: sequences placed on layers, moved, played,
-// paused and read back. The layer family registers them in its turn.
+// paused and read back. The app registers them in the layer rows, after the
+// sprite elements'.
 #pragma once
 
 void LayerSequence_RegisterFunctions();

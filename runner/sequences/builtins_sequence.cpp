@@ -10,7 +10,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sequences/anim_curve.h"
 #include "runner/sequences/keyframe_store.h"
 #include "runner/sequences/sequence.h"
@@ -577,11 +577,7 @@ void F_PointNew(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 }  // namespace
 
 void Sequence_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"sequence_length", F_Length, 2},
       {"sequence_fps", F_Fps, 2},
       {"sequence_loopmode", F_LoopMode, 2},
@@ -616,5 +612,5 @@ void Sequence_RegisterFunctions() {
       {"sequence_get_objects", F_GetObjects, 1},
       {"sequence_instance_override_object", F_OverrideObject, 3},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

@@ -9,7 +9,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/io/ini_file.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/services/dll_calls.h"
 
 namespace {
@@ -97,11 +97,17 @@ void F_ExtensionGetString(RValue& result, CInstance*, CInstance*, int32_t argc, 
 
 void External_RegisterFunctions() {
   if (g_GameHeaderFlags.steam) return;
-  Code_Function_Register("external_define", F_ExternalDefine, -1, false);
-  Code_Function_Register("external_call", F_ExternalCall, -1, false);
-  Code_Function_Register("external_free", F_ExternalFree, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"external_define", F_ExternalDefine, -1},
+      {"external_call", F_ExternalCall, -1},
+      {"external_free", F_ExternalFree, 1},
+  };
+  BuiltinRows_Register(kRows);
 }
 
 void External_RegisterOptionFunctions() {
-  Code_Function_Register("extension_get_string", F_ExtensionGetString, 2, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"extension_get_string", F_ExtensionGetString, 2},
+  };
+  BuiltinRows_Register(kRows);
 }

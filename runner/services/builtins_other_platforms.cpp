@@ -70,8 +70,8 @@ void F_Tile(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 }
 
 template <int32_t... I>
-constexpr auto TileFunctions(std::integer_sequence<int32_t, I...>) {
-  return std::array<BuiltinRoutine, sizeof...(I)>{F_Tile<I>...};
+constexpr auto TileBuiltinRows(std::integer_sequence<int32_t, I...>) {
+  return std::array<BuiltinRow, sizeof...(I)>{{{kTileRows[I].name, F_Tile<I>, 1}...}};
 }
 
 void F_TileCycleImages(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -247,6 +247,14 @@ constexpr const char* kOtherPlatformNames[] = {
     "switch_free_communication_available", "switch_check_profanity", "switch_mask_profanity",
 };
 
+// Their own counts are not kept: the stub reads no argument. Both spellings
+// of a colour name are listed, so every row registers as spelt.
+template <size_t... I>
+constexpr auto OtherPlatformRows(std::index_sequence<I...>) {
+  return std::array<BuiltinRow, sizeof...(I)>{
+      {{kOtherPlatformNames[I], F_OtherPlatformStub, -1, kRowAsSpelt}...}};
+}
+
 constexpr BuiltinRow kWin8Rows[] = {
     {"win8_livetile_tile_notification", F_Win8Stub, 4},
     {"win8_livetile_tile_clear", F_Win8Stub, 0},
@@ -316,31 +324,27 @@ constexpr BuiltinRow kPushRows[] = {
 }  // namespace
 
 void Platform_RegisterOtherPlatformFunctions() {
-  constexpr auto kTileFunctions =
-      TileFunctions(std::make_integer_sequence<int32_t, int32_t(std::size(kTileRows))>());
-  for (size_t i = 0; i < std::size(kTileRows); ++i) {
-    Code_Function_Register(kTileRows[i].name, kTileFunctions[i], 1, false);
-  }
-  Code_Function_Register("winphone_tile_cycle_images", F_TileCycleImages, -1, false);
-  Code_Function_Register("winphone_tile_count", F_TileNotSupported, 1, false);
-  Code_Function_Register("winphone_tile_background_color", F_TileNotSupported, 1, false);
-  Code_Function_Register("winphone_tile_background_colour", F_TileNotSupported, 1, false);
-  Code_Function_Register("winphone_tile_wide_content", F_TileWideContent, 2, false);
-  // Their own counts are not kept: the stub reads no argument.
-  for (const char* name : kOtherPlatformNames) {
-    Code_Function_Register(name, F_OtherPlatformStub, -1, false);
-  }
+  static constexpr auto kTileBuiltins =
+      TileBuiltinRows(std::make_integer_sequence<int32_t, int32_t(std::size(kTileRows))>());
+  BuiltinRows_Register(kTileBuiltins.data(), int32_t(kTileBuiltins.size()));
+  static constexpr BuiltinRow kRows[] = {
+      {"winphone_tile_cycle_images", F_TileCycleImages, -1},
+      {"winphone_tile_count", F_TileNotSupported, 1},
+      {"winphone_tile_background_color", F_TileNotSupported, 1, kRowAsSpelt},
+      {"winphone_tile_background_colour", F_TileNotSupported, 1, kRowAsSpelt},
+      {"winphone_tile_wide_content", F_TileWideContent, 2},
+  };
+  BuiltinRows_Register(kRows);
+  static constexpr auto kOtherPlatformRows =
+      OtherPlatformRows(std::make_index_sequence<std::size(kOtherPlatformNames)>());
+  BuiltinRows_Register(kOtherPlatformRows.data(), int32_t(kOtherPlatformRows.size()));
 }
 
 void InitWin8Functions() {
-  for (const BuiltinRow& row : kWin8Rows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
+  BuiltinRows_Register(kWin8Rows);
 }
 
 void InitPushFunctions() {
   SilentConsole->Output("InitPushFunctions...");
-  for (const BuiltinRow& row : kPushRows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
+  BuiltinRows_Register(kPushRows);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/services/steam.h"
 #include "runner/services/steam_ugc.h"
 #include "runner/services/steam_user_services.h"
@@ -16,13 +16,7 @@ void F_SteamInitialised(RValue& result, CInstance*, CInstance*, int32_t, RValue*
   RValue_SetReal(&result, Steam_IsInitialised() ? 1 : 0);
 }
 
-struct SteamRow {
-  const char* name;
-  BuiltinRoutine function;
-  int32_t argument_count;
-};
-
-constexpr SteamRow kRows[] = {
+constexpr BuiltinRow kRows[] = {
     {"steam_activate_overlay", F_SteamActivateOverlay, 1},
     {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
     {"steam_is_overlay_activated", F_SteamIsOverlayActivated, 0},
@@ -111,7 +105,5 @@ static_assert(sizeof kRows / sizeof kRows[0] == 81);
 
 void InitSteamFunctions() {
   Steam_Init();
-  for (const SteamRow& row : kRows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
+  BuiltinRows_Register(kRows);
 }

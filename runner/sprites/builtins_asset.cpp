@@ -2,8 +2,8 @@
 // named constants behind the asset tables.
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/rvalue.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/code_constant.h"
-#include "runner/script/code_function.h"
 #include "runner/sprites/asset_names.h"
 #include "runner/sprites/builtins_resource.h"
 
@@ -30,6 +30,9 @@ void F_AssetGetType(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 }  // namespace
 
 void Function_Asset_Register() {
-  Code_Function_Register("asset_get_index", F_AssetGetIndex, 1, false);
-  Code_Function_Register("asset_get_type", F_AssetGetType, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"asset_get_index", F_AssetGetIndex, 1},
+      {"asset_get_type", F_AssetGetType, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -3,7 +3,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/font.h"
 #include "runner/sprites/font_table.h"
@@ -130,21 +130,24 @@ void F_FontDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 }  // namespace
 
 void Function_Font_Register() {
-  Code_Function_Register("font_name", F_FontGetName, 1, false);
-  Code_Function_Register("font_exists", F_FontExists, 1, false);
-  Code_Function_Register("font_get_name", F_FontGetName, 1, false);
-  Code_Function_Register("font_get_fontname", F_FontGetFontName, 1, false);
-  Code_Function_Register("font_get_size", F_FontGetSize, 1, false);
-  Code_Function_Register("font_get_bold", F_FontGetBold, 1, false);
-  Code_Function_Register("font_get_italic", F_FontGetItalic, 1, false);
-  Code_Function_Register("font_get_first", F_FontGetFirst, 1, false);
-  Code_Function_Register("font_get_last", F_FontGetLast, 1, false);
-  Code_Function_Register("font_add_enable_aa", F_FontAddEnableAA, 1, false);
-  Code_Function_Register("font_add_get_enable_aa", F_FontAddGetEnableAA, 0, false);
-  Code_Function_Register("font_add", F_FontAdd, 6, false);
-  Code_Function_Register("font_add_sprite", F_FontAddSprite, 4, false);
-  Code_Function_Register("font_add_sprite_ext", F_FontAddSpriteExt, 4, false);
-  Code_Function_Register("font_replace_sprite", F_FontReplaceSprite, 5, false);
-  Code_Function_Register("font_replace_sprite_ext", F_FontReplaceSpriteExt, 5, false);
-  Code_Function_Register("font_delete", F_FontDelete, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"font_name", F_FontGetName, 1},
+      {"font_exists", F_FontExists, 1},
+      {"font_get_name", F_FontGetName, 1},
+      {"font_get_fontname", F_FontGetFontName, 1},
+      {"font_get_size", F_FontGetSize, 1},
+      {"font_get_bold", F_FontGetBold, 1},
+      {"font_get_italic", F_FontGetItalic, 1},
+      {"font_get_first", F_FontGetFirst, 1},
+      {"font_get_last", F_FontGetLast, 1},
+      {"font_add_enable_aa", F_FontAddEnableAA, 1},
+      {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+      {"font_add", F_FontAdd, 6},
+      {"font_add_sprite", F_FontAddSprite, 4},
+      {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+      {"font_replace_sprite", F_FontReplaceSprite, 5},
+      {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+      {"font_delete", F_FontDelete, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -1,7 +1,7 @@
-// The resource family's registrar: sprites, textures and texture groups,
-// fonts, scripts, paths, timelines, objects, rooms, asset identity,
-// sequences and curves (from the layer above), tags, in the order compiled
-// code numbers the rows by.
+// The resource group's rows up to asset identity: sprites, textures and
+// texture groups, fonts, scripts, paths, timelines, objects, rooms, asset
+// identity, in the order compiled code numbers the rows by. The app goes on
+// with the sequences and curves (from the layer above) and the tags.
 #include "runner/sprites/builtins_resource.h"
 
 #include "runner/foundation/game_header_flags.h"
@@ -20,7 +20,7 @@ int32_t AssetIndexByName(const char* name) {
 
 }  // namespace
 
-void Function_Resource_Register(void (*sequence_rows)()) {
+void Function_Resource_Register() {
   Function_Sprite_Register();
   if (g_GameHeaderFlags.newer_runtime) Function_TextureGroup_Register();
   Function_Font_Register();
@@ -30,8 +30,6 @@ void Function_Resource_Register(void (*sequence_rows)()) {
   Function_Object_Register();
   Function_Room_Register();
   Function_Asset_Register();
-  if (g_GameHeaderFlags.newer_runtime && sequence_rows != nullptr) sequence_rows();
-  Function_Tag_Register();
 }
 
 void Resource_InstallServices() {

@@ -1,12 +1,12 @@
-// The resource family's builtins: the registrar that adds every family of
-// the "Resource.." group in its fixed order, and the families kept in the
-// graphics layer (sprites, textures and texture groups, fonts, asset
-// identity, tags).
+// The resource family's builtins: the registrar of the "Resource.." group's
+// rows up to asset identity, and the families kept in the graphics layer
+// (sprites, textures and texture groups, fonts, asset identity, tags).
 #pragma once
 
-// The sequence and curve rows lie in a layer above; in the newer runtime
-// they come in after asset identity.
-void Function_Resource_Register(void (*sequence_rows)() = nullptr);
+// Sprites ... asset identity. The sequence and curve rows lie in a layer
+// above; in the newer runtime they come in after asset identity, then the
+// tags (Function_Tag_Register).
+void Function_Resource_Register();
 void Function_Sprite_Register();
 void Function_TextureGroup_Register();
 void Function_Font_Register();

@@ -5,7 +5,7 @@
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/builtins_sprite_rows.h"
 #include "runner/sprites/nine_slice.h"
@@ -157,49 +157,57 @@ void F_SpriteNineSliceCreate(RValue& result, CInstance*, CInstance*, int32_t, RV
 
 void Function_Sprite_Register() {
   const bool newer = g_GameHeaderFlags.newer_runtime;
-  Code_Function_Register("sprite_name", F_SpriteGetName, 1, false);
-  Code_Function_Register("sprite_exists", F_SpriteExists, 1, false);
-  Code_Function_Register("sprite_get_name", F_SpriteGetName, 1, false);
-  Code_Function_Register("sprite_get_number", F_SpriteField<&CSprite::frame_count>, 1, false);
-  Code_Function_Register("sprite_get_width", F_SpriteField<&CSprite::width>, 1, false);
-  Code_Function_Register("sprite_get_height", F_SpriteField<&CSprite::height>, 1, false);
-  Code_Function_Register("sprite_get_xoffset", F_SpriteField<&CSprite::x_origin>, 1, false);
-  Code_Function_Register("sprite_get_yoffset", F_SpriteField<&CSprite::y_origin>, 1, false);
-  Code_Function_Register("sprite_get_bbox_mode", F_SpriteField<&CSprite::box_mode>, 1, false);
-  Code_Function_Register("sprite_get_bbox_left", F_SpriteField<&CSprite::bbox_left>, 1, false);
-  Code_Function_Register("sprite_get_bbox_right", F_SpriteField<&CSprite::bbox_right>, 1, false);
-  Code_Function_Register("sprite_get_bbox_top", F_SpriteField<&CSprite::bbox_top>, 1, false);
-  Code_Function_Register("sprite_get_bbox_bottom", F_SpriteField<&CSprite::bbox_bottom>, 1,
-                         false);
-  Code_Function_Register("sprite_collision_mask", F_SpriteCollisionMask, 9, false);
-  Code_Function_Register("sprite_set_cache_size", F_Zero, 2, false);
-  Code_Function_Register("sprite_set_cache_size_ext", F_Zero, 3, false);
-  Code_Function_Register("font_set_cache_size", F_Zero, 2, false);
-  Code_Function_Register("sprite_get_tpe", F_Zero, 2, false);
-  Code_Function_Register("sprite_set_offset", F_SpriteSetOffset, 3, false);
-  Code_Function_Register("sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, false);
-  Code_Function_Register("sprite_set_bbox", F_SpriteSetBBox, 5, false);
-  Code_Function_Register("sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, false);
-  Code_Function_Register("sprite_add", F_SpriteAdd, 6, false);
-  Code_Function_Register("sprite_create_from_surface", F_SpriteCreateFromSurface, 9, false);
-  Code_Function_Register("sprite_add_from_surface", F_SpriteAddFromSurface, 8, false);
-  Code_Function_Register("sprite_replace", F_SpriteReplace, 7, false);
-  Code_Function_Register("sprite_save_strip", F_SpriteSaveStrip, 2, false);
-  Code_Function_Register("sprite_delete", F_SpriteDelete, 1, false);
-  Code_Function_Register("sprite_duplicate", F_SpriteDuplicate, 1, false);
-  Code_Function_Register("sprite_assign", F_SpriteAssign, 2, false);
-  Code_Function_Register("sprite_merge", F_SpriteMerge, 2, false);
-  Code_Function_Register("sprite_save", F_SpriteSave, 3, false);
-  Code_Function_Register("sprite_prefetch", F_SpritePrefetch, 1, false);
-  Code_Function_Register("sprite_prefetch_multi", F_SpritePrefetchMulti, 1, false);
-  Code_Function_Register("sprite_flush", F_SpriteFlush, 1, false);
-  Code_Function_Register("sprite_flush_multi", F_SpriteFlushMulti, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"sprite_name", F_SpriteGetName, 1},
+      {"sprite_exists", F_SpriteExists, 1},
+      {"sprite_get_name", F_SpriteGetName, 1},
+      {"sprite_get_number", F_SpriteField<&CSprite::frame_count>, 1},
+      {"sprite_get_width", F_SpriteField<&CSprite::width>, 1},
+      {"sprite_get_height", F_SpriteField<&CSprite::height>, 1},
+      {"sprite_get_xoffset", F_SpriteField<&CSprite::x_origin>, 1},
+      {"sprite_get_yoffset", F_SpriteField<&CSprite::y_origin>, 1},
+      {"sprite_get_bbox_mode", F_SpriteField<&CSprite::box_mode>, 1},
+      {"sprite_get_bbox_left", F_SpriteField<&CSprite::bbox_left>, 1},
+      {"sprite_get_bbox_right", F_SpriteField<&CSprite::bbox_right>, 1},
+      {"sprite_get_bbox_top", F_SpriteField<&CSprite::bbox_top>, 1},
+      {"sprite_get_bbox_bottom", F_SpriteField<&CSprite::bbox_bottom>, 1},
+      {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+      {"sprite_set_cache_size", F_Zero, 2},
+      {"sprite_set_cache_size_ext", F_Zero, 3},
+      {"font_set_cache_size", F_Zero, 2},
+      {"sprite_get_tpe", F_Zero, 2},
+      {"sprite_set_offset", F_SpriteSetOffset, 3},
+      {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+      {"sprite_set_bbox", F_SpriteSetBBox, 5},
+      {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+      {"sprite_add", F_SpriteAdd, 6},
+      {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+      {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+      {"sprite_replace", F_SpriteReplace, 7},
+      {"sprite_save_strip", F_SpriteSaveStrip, 2},
+      {"sprite_delete", F_SpriteDelete, 1},
+      {"sprite_duplicate", F_SpriteDuplicate, 1},
+      {"sprite_assign", F_SpriteAssign, 2},
+      {"sprite_merge", F_SpriteMerge, 2},
+      {"sprite_save", F_SpriteSave, 3},
+      {"sprite_prefetch", F_SpritePrefetch, 1},
+      {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+      {"sprite_flush", F_SpriteFlush, 1},
+      {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+  };
+  BuiltinRows_Register(kRows);
   if (newer) {
-    Code_Function_Register("sprite_set_speed", F_SpriteSetSpeed, 3, false);
-    Code_Function_Register("sprite_get_speed_type", F_SpriteGetSpeedType, 1, false);
-    Code_Function_Register("sprite_get_speed", F_SpriteGetSpeed, 1, false);
+    static constexpr BuiltinRow kRows2[] = {
+        {"sprite_set_speed", F_SpriteSetSpeed, 3},
+        {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+        {"sprite_get_speed", F_SpriteGetSpeed, 1},
+    };
+    BuiltinRows_Register(kRows2);
   }
-  Code_Function_Register("sprite_get_nineslice", F_SpriteGetNineSlice, 1, false);
-  Code_Function_Register("sprite_set_nineslice", F_SpriteSetNineSlice, 2, false);
-  Code_Function_Register("sprite_nineslice_create", F_SpriteNineSliceCreate, 0, false);
+  static constexpr BuiltinRow kRows3[] = {
+      {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+      {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+      {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
+  };
+  BuiltinRows_Register(kRows3);
 }

@@ -8,7 +8,7 @@
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/asset_names.h"
 #include "runner/sprites/builtins_resource.h"
 
@@ -205,12 +205,15 @@ void F_TagGetAssets(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 }  // namespace
 
 void Function_Tag_Register() {
-  Code_Function_Register("tag_get_asset_ids", F_TagGetAssetIds, 2, false);
-  Code_Function_Register("tag_get_assets", F_TagGetAssets, 1, false);
-  Code_Function_Register("asset_get_tags", F_AssetGetTags, 1, false);
-  Code_Function_Register("asset_add_tags", F_AssetAddTags, 2, false);
-  Code_Function_Register("asset_remove_tags", F_AssetRemoveTags, 2, false);
-  Code_Function_Register("asset_has_tags", F_AssetHasTags, 2, false);
-  Code_Function_Register("asset_has_any_tag", F_AssetHasAnyTag, 2, false);
-  Code_Function_Register("asset_clear_tags", F_AssetClearTags, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"tag_get_asset_ids", F_TagGetAssetIds, 2},
+      {"tag_get_assets", F_TagGetAssets, 1},
+      {"asset_get_tags", F_AssetGetTags, 1},
+      {"asset_add_tags", F_AssetAddTags, 2},
+      {"asset_remove_tags", F_AssetRemoveTags, 2},
+      {"asset_has_tags", F_AssetHasTags, 2},
+      {"asset_has_any_tag", F_AssetHasAnyTag, 2},
+      {"asset_clear_tags", F_AssetClearTags, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -11,7 +11,7 @@
 #include "runner/render/d3d_texture.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/builtins_resource.h"
 #include "runner/sprites/texture_group.h"
 
@@ -138,12 +138,15 @@ void F_TextureDebugMessages(RValue& result, CInstance*, CInstance*, int32_t, RVa
 }  // namespace
 
 void Function_TextureGroup_Register() {
-  Code_Function_Register("texture_is_ready", F_TextureIsReady, 1, false);
-  Code_Function_Register("texture_prefetch", F_TexturePrefetch, 1, false);
-  Code_Function_Register("texture_flush", F_TextureFlush, 1, false);
-  Code_Function_Register("texturegroup_get_textures", F_TextureGroupGetTextures, 1, false);
-  Code_Function_Register("texturegroup_get_sprites", F_TextureGroupGetSprites, 1, false);
-  Code_Function_Register("texturegroup_get_fonts", F_TextureGroupGetFonts, 1, false);
-  Code_Function_Register("texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1, false);
-  Code_Function_Register("texture_debug_messages", F_TextureDebugMessages, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"texture_is_ready", F_TextureIsReady, 1},
+      {"texture_prefetch", F_TexturePrefetch, 1},
+      {"texture_flush", F_TextureFlush, 1},
+      {"texturegroup_get_textures", F_TextureGroupGetTextures, 1},
+      {"texturegroup_get_sprites", F_TextureGroupGetSprites, 1},
+      {"texturegroup_get_fonts", F_TextureGroupGetFonts, 1},
+      {"texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1},
+      {"texture_debug_messages", F_TextureDebugMessages, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

@@ -11,7 +11,7 @@
 #include "runner/instances/current_room.h"
 #include "runner/render/view_projection.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/views/camera.h"
 #include "runner/views/camera_manager.h"
 
@@ -312,11 +312,7 @@ VIEW_PORT_SETTER(F_ViewSetHPort, hport)
 }  // namespace
 
 void Camera_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"camera_create", F_CameraCreate, 0},
       {"camera_create_view", F_CameraCreateView, 4},
       {"camera_destroy", F_CameraDestroy, 1},
@@ -365,5 +361,5 @@ void Camera_RegisterFunctions() {
       {"view_set_hport", F_ViewSetHPort, 2},
       {"view_set_surface_id", F_ViewSetSurfaceId, 2},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

@@ -3,7 +3,7 @@
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/views/gif_recording.h"
 
 namespace {
@@ -45,8 +45,11 @@ void F_GifSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 }  // namespace
 
 void Function_Gif_Register() {
-  Code_Function_Register("gif_add_surface", F_GifAddSurface, 3, false);
-  Code_Function_Register("gif_save", F_GifSave, 2, false);
-  Code_Function_Register("gif_save_buffer", F_GifSaveBuffer, 1, false);
-  Code_Function_Register("gif_open", F_GifOpen, -1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"gif_add_surface", F_GifAddSurface, 3},
+      {"gif_save", F_GifSave, 2},
+      {"gif_save_buffer", F_GifSaveBuffer, 1},
+      {"gif_open", F_GifOpen, -1},
+  };
+  BuiltinRows_Register(kRows);
 }

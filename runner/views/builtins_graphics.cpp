@@ -1,5 +1,7 @@
-// The graphics group's registrar: every family in its fixed place, as the
-// builtin table's rows must stand.
+// The graphics group's rows up to the surfaces: every family of the layers
+// below the skeletal sprites in its fixed place, as the builtin table's rows
+// must stand. The app registers the skeleton rows and the rest of the group
+// after these.
 #include "runner/views/builtins_graphics.h"
 
 #include "runner/drawing/builtins_draw.h"
@@ -7,7 +9,7 @@
 #include "runner/sprites/builtins_sprite_draw.h"
 #include "runner/sprites/builtins_text.h"
 
-void Graphics_RegisterFunctions(void (*skeleton_rows)()) {
+void Graphics_RegisterFunctions() {
   Display_RegisterFunctions();
   Window_RegisterControlFunctions();
   Screen_RegisterFunctions();
@@ -23,8 +25,4 @@ void Graphics_RegisterFunctions(void (*skeleton_rows)()) {
   Draw_RegisterSpriteFunctions();
   Draw_RegisterCornerIdFunction();
   Surface_RegisterFunctions();
-  // The skeleton rows live with skeleton drawing, above this folder.
-  if (skeleton_rows != nullptr) skeleton_rows();
-  Draw_RegisterSkeletonFlagFunctions();
-  Draw_RegisterVectorFunctions();
 }

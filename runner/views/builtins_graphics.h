@@ -2,9 +2,10 @@
 // order) and the families of this folder.
 #pragma once
 
-// The skeleton rows come from the skeletal sprites' folder, above this
-// one; without them the group is registered without its skeleton family.
-void Graphics_RegisterFunctions(void (*skeleton_rows)() = nullptr);
+// display_get_width ... draw_surface_tiled_ext. The group goes on with the
+// skeleton rows (from the skeletal sprites' folder, above this one), the
+// skeleton blend-mode flags and the vector rows.
+void Graphics_RegisterFunctions();
 
 // screen_save, screen_save_part, draw_getpixel, draw_getpixel_ext.
 void Screen_RegisterFunctions();

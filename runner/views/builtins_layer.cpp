@@ -20,7 +20,7 @@
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/views/layer_builtin_args.h"
 
 namespace {
@@ -499,12 +499,8 @@ void F_ActivateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
 
 }  // namespace
 
-void Layer_RegisterFunctions(void (*sequence_rows)()) {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+void Layer_RegisterFunctions() {
+  static constexpr BuiltinRow kRows[] = {
       {"layer_get_id", F_GetId, 1},
       {"layer_get_id_at_depth", F_GetIdAtDepth, 1},
       {"layer_get_depth", F_GetDepth, 1},
@@ -547,11 +543,5 @@ void Layer_RegisterFunctions(void (*sequence_rows)()) {
       {"instance_deactivate_layer", F_DeactivateLayer, 1},
       {"layer_instance_get_instance", F_InstanceGetInstance, 1},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
-  LayerBackground_RegisterFunctions();
-  LayerSprite_RegisterFunctions();
-  if (sequence_rows != nullptr) sequence_rows();
-  LayerTile_RegisterFunctions();
-  Tilemap_RegisterFunctions();
-  Tileset_RegisterFunctions();
+  BuiltinRows_Register(kRows);
 }

@@ -10,7 +10,7 @@
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/views/builtins_layer.h"
 #include "runner/views/layer_builtin_args.h"
 
@@ -107,11 +107,7 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 }  // namespace
 
 void LayerBackground_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"layer_background_get_id", F_GetId, 1},
       {"layer_background_exists", F_Exists, 2},
       {"layer_background_create", F_Create, 2},
@@ -140,5 +136,5 @@ void LayerBackground_RegisterFunctions() {
       {"layer_background_get_index", F_GetIndex, 1},
       {"layer_background_get_speed", F_GetSpeed, 1},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

@@ -10,7 +10,7 @@
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/layer_tiles.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/views/builtins_layer.h"
 #include "runner/views/layer_builtin_args.h"
 
@@ -116,11 +116,7 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 }  // namespace
 
 void LayerSprite_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"layer_sprite_get_id", F_GetId, 2},
       {"layer_sprite_exists", F_Exists, 2},
       {"layer_sprite_create", F_Create, 4},
@@ -146,5 +142,5 @@ void LayerSprite_RegisterFunctions() {
       {"layer_sprite_get_x", F_GetX, 1},
       {"layer_sprite_get_y", F_GetY, 1},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

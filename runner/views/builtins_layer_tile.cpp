@@ -11,7 +11,7 @@
 #include "runner/rooms/layer_manager.h"
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/views/builtins_layer.h"
 #include "runner/views/layer_builtin_args.h"
 
@@ -152,11 +152,7 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
 }  // namespace
 
 void LayerTile_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"layer_tile_exists", F_Exists, 2},
       {"layer_tile_create", F_Create, 8},
       {"layer_tile_destroy", F_Destroy, 1},
@@ -179,5 +175,5 @@ void LayerTile_RegisterFunctions() {
       {"layer_tile_get_region", F_GetRegion, 1},
       {"layer_tile_get_visible", F_GetVisible, 1},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

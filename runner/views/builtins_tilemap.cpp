@@ -16,7 +16,7 @@
 #include "runner/rooms/layer_pools.h"
 #include "runner/rooms/layer_tiles.h"
 #include "runner/rooms/room.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/background.h"
 #include "runner/sprites/background_table.h"
 #include "runner/views/builtins_layer.h"
@@ -489,11 +489,7 @@ void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
 }  // namespace
 
 void Tilemap_RegisterFunctions() {
-  const struct {
-    const char* name;
-    BuiltinRoutine function;
-    int32_t count;
-  } rows[] = {
+  static constexpr BuiltinRow kRows[] = {
       {"layer_tilemap_get_id", F_GetId, 1},
       {"layer_tilemap_exists", F_Exists, 2},
       {"layer_tilemap_create", F_Create, 6},
@@ -535,5 +531,5 @@ void Tilemap_RegisterFunctions() {
       {"tile_get_mirror", F_TileGetMirror, 1},
       {"tile_get_rotate", F_TileGetRotate, 1},
   };
-  for (const auto& row : rows) Code_Function_Register(row.name, row.function, row.count, true);
+  BuiltinRows_Register(kRows);
 }

@@ -6,7 +6,7 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/render/texture_table.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/sprites/background.h"
 #include "runner/sprites/background_table.h"
 #include "runner/views/builtins_layer.h"
@@ -72,7 +72,10 @@ void F_TilesetGetName(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }  // namespace
 
 void Tileset_RegisterFunctions() {
-  Code_Function_Register("tileset_get_texture", F_TilesetGetTexture, 1, true);
-  Code_Function_Register("tileset_get_uvs", F_TilesetGetUvs, 1, true);
-  Code_Function_Register("tileset_get_name", F_TilesetGetName, 1, true);
+  static constexpr BuiltinRow kRows[] = {
+      {"tileset_get_texture", F_TilesetGetTexture, 1},
+      {"tileset_get_uvs", F_TilesetGetUvs, 1},
+      {"tileset_get_name", F_TilesetGetName, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

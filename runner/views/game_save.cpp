@@ -28,7 +28,7 @@
 #include "runner/rooms/room.h"
 #include "runner/rooms/room_table.h"
 #include "runner/rooms/run_globals.h"
-#include "runner/script/code_function.h"
+#include "runner/script/builtin_rows.h"
 #include "runner/script/variable_access.h"
 #include "runner/views/camera_manager.h"
 #include "runner/views/view_update.h"
@@ -264,8 +264,11 @@ void LoadGame_Reset() {
 }
 
 void GameSave_RegisterFunctions() {
-  Code_Function_Register("game_save", F_GameSave, 1, false);
-  Code_Function_Register("game_load", F_GameLoad, 1, false);
-  Code_Function_Register("game_save_buffer", F_GameSaveBuffer, 1, false);
-  Code_Function_Register("game_load_buffer", F_GameLoadBuffer, 1, false);
+  static constexpr BuiltinRow kRows[] = {
+      {"game_save", F_GameSave, 1},
+      {"game_load", F_GameLoad, 1},
+      {"game_save_buffer", F_GameSaveBuffer, 1},
+      {"game_load_buffer", F_GameLoadBuffer, 1},
+  };
+  BuiltinRows_Register(kRows);
 }

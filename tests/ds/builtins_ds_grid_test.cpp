@@ -16,6 +16,8 @@ class DsGridBuiltinsTest : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     Function_Data_Structures_Register();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
   }
   void TearDown() override {
     Function_Data_Structures_RegisterAccessors(true);

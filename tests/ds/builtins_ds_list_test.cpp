@@ -16,6 +16,8 @@ class DsListBuiltinsTest : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     Function_Data_Structures_Register();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
   }
 };
 

@@ -18,6 +18,8 @@ class DsMapBuiltinsTest : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     Function_Data_Structures_Register();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
   }
 };
 

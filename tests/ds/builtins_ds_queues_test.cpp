@@ -14,6 +14,8 @@ class DsQueuesBuiltinsTest : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     Function_Data_Structures_Register();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
   }
 };
 

@@ -35,7 +35,10 @@ class DsRowsTest : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     Code_Function_Free();
-    Function_Data_Structures_Register(SecureStandIns);
+    Function_Data_Structures_Register();
+    SecureStandIns();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
   }
   void TearDown() override {
     Function_Data_Structures_RegisterAccessors(true);

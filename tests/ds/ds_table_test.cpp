@@ -68,6 +68,8 @@ TEST_F(DsTableTest, HandlesThatNameNothingReportTheHandleError) {
 
 TEST_F(DsTableTest, DsExistsNeverReports) {
   Function_Data_Structures_Register();
+  DsPriority_RegisterBuiltins();
+  DsGrid_RegisterBuiltins();
   EXPECT_EQ(CallReal("ds_exists", {Real(0), Real(DS_KIND_LIST)}), 0.0);
   DsList_Create();
   EXPECT_EQ(CallReal("ds_exists", {Real(0), Real(DS_KIND_LIST)}), 1.0);

@@ -52,6 +52,7 @@ class BufferAsyncTest : public CollectedTest {
     CollectedTest::SetUp();
     Code_Function_Free();
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     g_events.clear();
     g_AsyncEventServices.perform_event = Record;
   }

@@ -31,6 +31,7 @@ class BufferBuiltinsTest : public CollectedTest {
     CollectedTest::SetUp();
     Code_Function_Free();
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     fs::create_directories(root_ / "game");
     SaveArea_SetProject("hexbees", false);
     SaveArea_SetGameFile((root_ / "game" / "data.win").c_str());

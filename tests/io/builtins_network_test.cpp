@@ -28,6 +28,7 @@ class NetworkBuiltinsTest : public CollectedTest {
     CollectedTest::SetUp();
     Code_Function_Free();
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     Network_Register();
   }
   void TearDown() override {

@@ -87,6 +87,7 @@ class HttpClientTest : public CollectedTest {
     Code_Function_Free();
     Function_File_Register();
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     g_events.clear();
     g_AsyncEventServices.perform_event = Record;
   }

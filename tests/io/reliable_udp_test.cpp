@@ -98,6 +98,7 @@ class ReliableUdpTest : public CollectedTest {
     CollectedTest::SetUp();
     Code_Function_Free();
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     Network_Register();
     ReliableUDP_FreeAll();
     Crc32_InitTable();  // as start-up does

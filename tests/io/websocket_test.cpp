@@ -132,6 +132,7 @@ class WebSocketTest : public CollectedTest {
     CollectedTest::SetUp();
     Code_Function_Free();
     Buffer_Manager_Register();
+    Buffer_RegisterCompressionFunctions();
     Network_Register();
     PlatNet_SetBindAddress(kLoopback);
   }

@@ -37,7 +37,9 @@ class AchievementsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Platform_RegisterAchievementFunctions();
-    Function_Data_Structures_Register(nullptr);
+    Function_Data_Structures_Register();
+    DsPriority_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
   }
   void TearDown() override {
     Achievement_Reset();

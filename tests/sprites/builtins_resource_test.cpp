@@ -109,6 +109,7 @@ class ResourceBuiltinsTest : public GraphicsTest {
   void Register() {
     Code_Function_Free();
     Function_Resource_Register();
+    Function_Tag_Register();
   }
 
   test_support::ScratchFolder scratch;

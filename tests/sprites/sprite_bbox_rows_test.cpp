@@ -49,6 +49,7 @@ class SpriteBBoxRowsTest : public ObjectFileTest {
     Room_SetLastInstanceId(100000);
     Code_Function_Free();
     Function_Resource_Register();
+    Function_Tag_Register();
   }
 
   CInstance* Add(int32_t sprite) {

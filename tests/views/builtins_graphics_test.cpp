@@ -2,6 +2,7 @@
 // twins, the builtins' own rules (unmasked colours, float outlines, short
 // calls refused, texture values, timing, sizes), and on the headless
 // device what they draw, read back (also into sprites) and save.
+#include "runner/drawing/builtins_draw.h"
 #include "runner/views/builtins_graphics.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ class GraphicsBuiltinsTest : public test_support::CollectedTest {
   void SetUp() override {
     CollectedTest::SetUp();
     Graphics_RegisterFunctions();
+    Draw_RegisterSkeletonFlagFunctions();
+    Draw_RegisterVectorFunctions();
   }
   void TearDown() override {
     Code_Function_Free();
@@ -357,6 +360,8 @@ class GraphicsDrawTest : public graphics_test::GraphicsTest {
                             {graphics_test::SpriteEntry{pair, {0, 1}}}))
         << output.text;
     Graphics_RegisterFunctions();
+    Draw_RegisterSkeletonFlagFunctions();
+    Draw_RegisterVectorFunctions();
   }
   void TearDown() override {
     Code_Function_Free();
@@ -492,6 +497,7 @@ TEST_F(GraphicsDrawTest, SurfaceSaveRoundTrips) {
 
 TEST_F(GraphicsDrawTest, SpritesFromSurfacesTakeTheReadBackPixels) {
   Function_Resource_Register();
+  Function_Tag_Register();
   const double id = CallReal("surface_create", {R(6), R(4)});
   CallReal("surface_set_target", {R(id)});
   RValue r = Call("draw_clear", {R(0x00FF00)});

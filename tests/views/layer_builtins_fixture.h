@@ -53,6 +53,11 @@ class LayerBuiltinsTest : public layer_test::LayerTest {
   void SetUp() override {
     LayerTest::SetUp();
     Layer_RegisterFunctions();
+    LayerBackground_RegisterFunctions();
+    LayerSprite_RegisterFunctions();
+    LayerTile_RegisterFunctions();
+    Tilemap_RegisterFunctions();
+    Tileset_RegisterFunctions();
   }
   void TearDown() override {
     Code_Function_Free();

@@ -92,6 +92,7 @@ bool JsonsGame_Load(std::vector<uint8_t>& image) {
   Function_Math_Register();
   Function_Variable_Register();
   Buffer_Manager_Register();
+  Buffer_RegisterCompressionFunctions();
   Function_File_Register();
   JS_RegisterLanguageBuiltins();
   Code_Function_Register("show_error", ShowError, 2, false);
