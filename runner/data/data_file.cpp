@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runner/base/console.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/message_box.h"
 #include "runner/data/chunk_handlers.h"
@@ -286,6 +287,7 @@ void LoadDebugFile(const char* path) {
 }  // namespace
 
 char* (*g_GameFilePicker)() = nullptr;
+const Hook kGameFilePickerHook("g_GameFilePicker", g_GameFilePicker, nullptr);
 
 void DataFile_SetGamePath(const char* path) {
   MM_Free(g_game_path);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/error_report.h"
 #include "runner/base/memory_manager.h"
@@ -118,7 +119,9 @@ bool ReadConstantList(const DataImage& image, uint64_t body, uint64_t length, ui
 }  // namespace
 
 void (*g_OptionsWindowColour)(uint32_t rgb) = nullptr;
+const Hook kOptionsWindowColourHook("g_OptionsWindowColour", g_OptionsWindowColour, nullptr);
 void (*g_OptionsIniOpened)(IniFile* document) = nullptr;
+const Hook kOptionsIniOpenedHook("g_OptionsIniOpened", g_OptionsIniOpened, nullptr);
 
 void Option_Reset() {
   g_GameOptions.show_cursor = true;

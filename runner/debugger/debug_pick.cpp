@@ -1,10 +1,14 @@
 // Picking an instance with the mouse while a debugger is connected: a
 // press of the left button names the first instance under it.
 #include "runner/debugger/debug_link.h"
+#include "runner/base/hook_tables.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 
-DebugPickInput g_DebugPickInput;
+constexpr DebugPickInput kDebugPickInputDefaults = {};
+DebugPickInput g_DebugPickInput = kDebugPickInputDefaults;
+const HookTable kDebugPickInputHooks("g_DebugPickInput", g_DebugPickInput, kDebugPickInputDefaults,
+                                     {"left_button"});
 
 void Debug_PickInstance() {
   DebugLinkState& link = g_DebugLink;

@@ -5,6 +5,7 @@
 
 #include "platform/dialog/dialog.h"
 #include "platform/window/window_services.h"
+#include "runner/base/hook_tables.h"
 #include "runner/data/data_file.h"
 #include "runner/data/options.h"
 #include "runner/debugger/debug_link.h"
@@ -95,7 +96,16 @@ bool PickPointer(int32_t* room_x, int32_t* room_y) {
   return pointer.state < 0;
 }
 
+void ToggleFullscreen() { Window_SetFullscreen(!Window_GetFullscreen()); }
+
 }  // namespace
+
+// Registered here: the window sits below the registry.
+const HookTable kWindowServicesHooks("g_WindowServices", g_WindowServices, kWindowServicesDefaults,
+                                     {"key_down", "key_up", "character", "mouse_button_down",
+                                      "mouse_button_up", "mouse_move", "mouse_wheel",
+                                      "clear_keyboard", "clear_mouse", "pause", "device_change",
+                                      "toggle_fullscreen"});
 
 void Input_InstallServices() {
   // The error form's request lives as long as the program.
@@ -119,6 +129,7 @@ void Input_InstallServices() {
   window.clear_keyboard = IO_ClearKeyboard;
   window.clear_mouse = IO_ClearMouseDevice;
   window.device_change = OnDeviceChange;
+  window.toggle_fullscreen = ToggleFullscreen;
   FrameStages_Register(kStageRows);
   g_OptionsWindowColour = Window_SetColour;
   g_ErrorServices.event_name = Event_GetName;

@@ -2,6 +2,8 @@
 // the mask tests are never reached; they answer solid.
 #include "runner/instances/instance_sprite_services.h"
 
+#include "runner/base/hook_tables.h"
+
 namespace {
 
 bool NoSprite(int32_t, InstanceSprite*) { return false; }
@@ -17,5 +19,9 @@ constexpr InstanceSpriteServices kWithoutSprites = {
 }  // namespace
 
 InstanceSpriteServices g_InstanceSpriteServices = kWithoutSprites;
+const HookTable kInstanceSpriteServicesHooks("g_InstanceSpriteServices", g_InstanceSpriteServices,
+                                             kWithoutSprites,
+                                             {"find", "point", "rectangle", "ellipse", "line",
+                                              "overlap", "playback", "sequence"});
 
 void InstanceSpriteServices_Reset() { g_InstanceSpriteServices = kWithoutSprites; }

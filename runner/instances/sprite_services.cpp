@@ -1,6 +1,7 @@
 // The sprite services of the instance world, with their default.
 #include "runner/instances/sprite_services.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/instances/instance.h"
 
 namespace {
@@ -9,7 +10,10 @@ bool NoSprite(int32_t) { return false; }
 
 }  // namespace
 
-SpriteServices g_SpriteServices = {NoSprite};
+constexpr SpriteServices kSpriteServicesDefaults = {NoSprite};
+SpriteServices g_SpriteServices = kSpriteServicesDefaults;
+const HookTable kSpriteServicesHooks("g_SpriteServices", g_SpriteServices, kSpriteServicesDefaults,
+                                     {"sprite_exists"});
 
 bool Instance_HasMaskSprite(const CInstance* instance) {
   const int32_t mask = instance->mask_index >= 0 ? instance->mask_index : instance->sprite_index;

@@ -2,6 +2,7 @@
 // reset the main loop and the display builtins ask for.
 #include "runner/render/frame.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/foundation/game_header_flags.h"
@@ -13,7 +14,10 @@
 #include "runner/render/vertex_batch.h"
 
 DisplayTiming g_DisplayTiming;
-FrameClock g_FrameClock = {Timing_Time, Timing_Sleep};
+constexpr FrameClock kFrameClockDefaults = {Timing_Time, Timing_Sleep};
+FrameClock g_FrameClock = kFrameClockDefaults;
+const HookTable kFrameClockHooks("g_FrameClock", g_FrameClock, kFrameClockDefaults,
+                                 {"now", "sleep"}, "now sleep");
 
 void DisplayTiming_Reset() { g_DisplayTiming = DisplayTiming{}; }
 
@@ -63,6 +67,7 @@ bool GR_D3D_PresentFrame(bool present) {
 }
 
 void (*g_SurfacesFreeAll)() = nullptr;
+const Hook kSurfacesFreeAllHook("g_SurfacesFreeAll", g_SurfacesFreeAll, nullptr);
 
 bool GR_D3D_ClearAndResetStates() {
   if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();

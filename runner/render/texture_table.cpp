@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/d3d_texture.h"
@@ -147,6 +148,7 @@ void GR_Texture_FlushAll(bool all) {
 }
 
 void (*g_TextureTableEmptied)() = nullptr;
+const Hook kTextureTableEmptiedHook("g_TextureTableEmptied", g_TextureTableEmptied, nullptr);
 
 void GR_Texture_FreeAll() {
   for (int32_t id = 0; id < g_TextureTable.count; ++id) GR_Texture_Free(id);

@@ -14,6 +14,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
+#include "runner/base/hook_tables.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/ds/ds_table.h"
 #include "runner/instances/instance.h"
@@ -88,6 +89,11 @@ struct BodyReader {
 }  // namespace
 
 SkeletonSpriteServices g_SkeletonSpriteServices = kDefaults;
+const HookTable kSkeletonSpriteServicesHooks("g_SkeletonSpriteServices", g_SkeletonSpriteServices,
+                                             kDefaults,
+                                             {"load_from_game_data", "load_from_game_data_single",
+                                              "load_file", "is_loaded", "last_error",
+                                              "set_last_error", "free", "draw", "find_slots"});
 CInstance* SkeletonCurrentInstance = nullptr;
 
 bool Sprite_ReadSkeletonBody(CSprite* sprite, const DataImage& image, uint64_t body) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runner/base/data_image.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
@@ -88,7 +89,10 @@ const char* GroupNameOfTexture(int32_t texture_id) {
 
 }  // namespace
 
-SkeletonAtlasServices g_SkeletonAtlas = {NoAtlasPages, NoAtlasTexture};
+constexpr SkeletonAtlasServices kSkeletonAtlasDefaults = {NoAtlasPages, NoAtlasTexture};
+SkeletonAtlasServices g_SkeletonAtlas = kSkeletonAtlasDefaults;
+const HookTable kSkeletonAtlasHooks("g_SkeletonAtlas", g_SkeletonAtlas, kSkeletonAtlasDefaults,
+                                    {"page_count", "page_texture"});
 
 bool GR_TextureGroup_Load(const DataImage& image, uint64_t body, uint64_t length) {
   GR_TextureGroup_Free();
