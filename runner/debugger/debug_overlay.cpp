@@ -15,10 +15,10 @@ bool NoTap(int32_t*, int32_t*) { return false; }
 
 }  // namespace
 
-constexpr DebugOverlayInput kDebugOverlayInputDefaults = {NoTap};
-DebugOverlayInput g_DebugOverlayInput = kDebugOverlayInputDefaults;
-const HookTable kDebugOverlayInputHooks("g_DebugOverlayInput", g_DebugOverlayInput,
-                                        kDebugOverlayInputDefaults, {"tap"});
+constexpr DebugInput kDebugInputDefaults = {NoTap, nullptr};
+DebugInput g_DebugInput = kDebugInputDefaults;
+const HookTable kDebugInputHooks("g_DebugInput", g_DebugInput, kDebugInputDefaults,
+                                 {"tap", "left_button"});
 constexpr DebugOverlayViews kDebugOverlayViewsDefaults = {};
 DebugOverlayViews g_DebugOverlayViews = kDebugOverlayViewsDefaults;
 const HookTable kDebugOverlayViewsHooks("g_DebugOverlayViews", g_DebugOverlayViews,
@@ -61,7 +61,7 @@ void DebugOverlay_InstallServices() {
 
 void DebugOverlay_Reset() {
   DebugOverlayFlags = 0;
-  g_DebugOverlayInput.tap = NoTap;
+  g_DebugInput.tap = NoTap;
   g_DebugOverlayViews = {};
   DebugOverlayTimings_Reset();
   DebugOverlayMenu_Reset();

@@ -7,6 +7,7 @@
 #include "platform/window/window_services.h"
 #include "runner/base/hook_tables.h"
 #include "runner/data/data_file.h"
+#include "runner/data/loader_input_services.h"
 #include "runner/data/options.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_overlay.h"
@@ -112,11 +113,10 @@ void Input_InstallServices() {
   static ErrorDialogRequest error_request;
   ErrorForm_Create(&error_request);
   IO_Init();
-  g_OptionsIniOpened = IO_LoadVirtualButtons;
-  g_GameFilePicker = Support_GetOpenFileName;
+  g_LoaderInputServices = {Support_GetOpenFileName, Window_SetColour, IO_LoadVirtualButtons};
   g_RoomEndInput = IO_ClearVirtualButtons;
-  g_DebugOverlayInput.tap = OverlayTap;
-  g_DebugPickInput.left_button = PickPointer;
+  g_DebugInput.tap = OverlayTap;
+  g_DebugInput.left_button = PickPointer;
   View_InitPortRecords();
   WindowServices& window = g_WindowServices;
   window.key_down = OnKeyDown;
@@ -131,7 +131,6 @@ void Input_InstallServices() {
   window.device_change = OnDeviceChange;
   window.toggle_fullscreen = ToggleFullscreen;
   FrameStages_Register(kStageRows);
-  g_OptionsWindowColour = Window_SetColour;
   g_ErrorServices.event_name = Event_GetName;
   g_ErrorServices.clear_input = IO_Clear;
   g_ErrorServices.show_dialog = ErrorDialog_Answer;

@@ -10,6 +10,7 @@
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/overlay_services.h"
+#include "runner/render/surface_services.h"
 #include "runner/render/render_state.h"
 #include "runner/render/vertex_batch.h"
 
@@ -66,11 +67,8 @@ bool GR_D3D_PresentFrame(bool present) {
   return true;
 }
 
-void (*g_SurfacesFreeAll)() = nullptr;
-const Hook kSurfacesFreeAllHook("g_SurfacesFreeAll", g_SurfacesFreeAll, nullptr);
-
 bool GR_D3D_ClearAndResetStates() {
-  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
+  if (g_SurfaceServices.free_all != nullptr) g_SurfaceServices.free_all();
   GR_D3D_ResetDisplay();
   GR_D3D_Clear(0, 1.0f, 0, 7);
   if (g_GameHeaderFlags.newer_runtime) {

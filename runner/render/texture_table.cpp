@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/surface_services.h"
 
 TextureTable g_TextureTable = {nullptr, 0};
 bool g_SurfaceDepthEnabled = true;
@@ -147,13 +147,10 @@ void GR_Texture_FlushAll(bool all) {
   }
 }
 
-void (*g_TextureTableEmptied)() = nullptr;
-const Hook kTextureTableEmptiedHook("g_TextureTableEmptied", g_TextureTableEmptied, nullptr);
-
 void GR_Texture_FreeAll() {
   for (int32_t id = 0; id < g_TextureTable.count; ++id) GR_Texture_Free(id);
   GR_Texture_ResetTable();
-  if (g_TextureTableEmptied != nullptr) g_TextureTableEmptied();
+  if (g_SurfaceServices.forget_all != nullptr) g_SurfaceServices.forget_all();
 }
 
 void GR_Texture_ResetTable() {
