@@ -257,8 +257,9 @@ void LoadOptionsIni(const char* path) {
     SilentConsole->Output("INIFile %s Exists, loading....\n", ini_path);
     delete g_LoadedGameData.options_ini;
     g_LoadedGameData.options_ini = new IniFile(ini_path, true);
-    if (g_LoaderInputServices.ini_opened != nullptr)
+    if (g_LoaderInputServices.ini_opened != nullptr) {
       g_LoaderInputServices.ini_opened(g_LoadedGameData.options_ini);
+    }
     LoadSave_ApplyIniOptions(g_LoadedGameData.options_ini);
     Options_ReadIni(g_LoadedGameData.options_ini);
     Options_ReadWindowsSection(g_LoadedGameData.options_ini);

@@ -155,8 +155,9 @@ bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length) {
     o.colour_depth = int32_t(ReadU32(image, body + 24));
     o.resolution = int32_t(ReadU32(image, body + 28));
     o.refresh = int32_t(ReadU32(image, body + 32));
-    if (g_LoaderInputServices.window_colour != nullptr)
+    if (g_LoaderInputServices.window_colour != nullptr) {
       g_LoaderInputServices.window_colour(uint32_t(o.window_colour));
+    }
     return ReadConstantList(image, body, length, kNewConstantCount);
   }
   if (length < kOldConstantCount + 4) return DataFile_Reject(kTag, "body too short for its form");
@@ -171,8 +172,9 @@ bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length) {
   o.alt_enter = field(60) != 0;
   o.freeze_on_focus_loss = field(88) != 0;
   g_ErrorOptionAbortOnAll = field(128) != 0;
-  if (g_LoaderInputServices.window_colour != nullptr)
+  if (g_LoaderInputServices.window_colour != nullptr) {
     g_LoaderInputServices.window_colour(uint32_t(o.window_colour));
+  }
   return ReadConstantList(image, body, length, kOldConstantCount);
 }
 
