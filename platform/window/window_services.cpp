@@ -13,12 +13,11 @@ void NoDevice(int32_t) {}
 
 void NoMove(int32_t, int32_t) {}
 
-constexpr WindowServices kDefaults = {NoKeyDown, NoKeyUp, NoCharacter, NoButton,
-                                      NoButton,  NoMove,  NoWheel,     Nothing,
-                                      NoDevice,  Nothing, Nothing,     Nothing};
-
 }  // namespace
 
-WindowServices g_WindowServices = kDefaults;
+const WindowServices kWindowServicesDefaults = {NoKeyDown, NoKeyUp, NoCharacter, NoButton,
+                                                NoButton,  NoMove,  NoWheel,     Nothing,
+                                                NoDevice,  Nothing, Nothing,     Nothing};
+WindowServices g_WindowServices = kWindowServicesDefaults;
 
-void WindowServices_Reset() { g_WindowServices = kDefaults; }
+void WindowServices_Reset() { g_WindowServices = kWindowServicesDefaults; }

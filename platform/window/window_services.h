@@ -38,6 +38,9 @@ struct WindowServices {
   void (*toggle_fullscreen)();
 };
 extern WindowServices g_WindowServices;
+// The entries that do nothing. The window sits below the hook registry, so
+// the input layer registers the table (input_install.cpp).
+extern const WindowServices kWindowServicesDefaults;
 
 // Back to the entries that do nothing.
 void WindowServices_Reset();

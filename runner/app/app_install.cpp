@@ -1,9 +1,14 @@
 #include "runner/app/app_install.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "runner/app/global_objects.h"
 #include "runner/app/startup.h"
+#include "runner/base/hook_tables.h"
 #include "runner/ds/ds_table.h"
 #include "runner/instances/motion_grid.h"
 #include "runner/instances/path_table.h"
@@ -107,4 +112,17 @@ void App_InstallServices() {
   GlobalObjects_InstallServices();
   InstallResourceCounters();
   g_DebugOverlayViews = {Audio_DebugViewsShown, DrawAudioViews};
+  App_CheckServices();
+}
+
+bool App_CheckServices() {
+  const std::vector<std::string> left = HookTables_AtDefault();
+  if (left.empty()) return true;
+  std::string text = "start-up left these hook entries at their default:";
+  for (const std::string& entry : left) text += " " + entry;
+  std::fprintf(stderr, "%s\n", text.c_str());
+#ifndef NDEBUG
+  std::abort();
+#endif
+  return false;
 }

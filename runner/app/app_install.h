@@ -5,3 +5,9 @@
 #pragma once
 
 void App_InstallServices();
+
+// Whether every hook table's entry is filled or declared to keep its
+// default; App_InstallServices ends with it. An entry left at its default
+// is a fault of start-up: the error output names each, and debug builds
+// stop there, so no test or debug run goes on without it.
+bool App_CheckServices();

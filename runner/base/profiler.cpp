@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
 
 Profiler g_Profiler = {};
 bool profilingActive = false;
 void (*g_ProfilerDump)() = nullptr;
+// Set when profiling starts.
+const Hook kProfilerDumpHook("g_ProfilerDump", g_ProfilerDump, nullptr, HookDefault::KEPT);
 
 namespace {
 

@@ -2,6 +2,8 @@
 // names.
 #include "runner/data/audio_services.h"
 
+#include "runner/base/hook_tables.h"
+
 namespace {
 
 void NoStop(bool) {}
@@ -15,6 +17,8 @@ constexpr AudioServices kWithoutAudio = {
 }  // namespace
 
 AudioServices g_AudioServices = kWithoutAudio;
+const HookTable kAudioServicesHooks("g_AudioServices", g_AudioServices, kWithoutAudio,
+                                    {"stop_all", "find_sound"});
 bool g_NoAudio = false;
 
 void AudioServices_Reset() {

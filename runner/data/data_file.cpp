@@ -12,6 +12,7 @@
 #include "runner/base/message_box.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
+#include "runner/data/loader_input_services.h"
 #include "runner/data/code_link.h"
 #include "runner/data/debug_file.h"
 #include "runner/data/game_constants.h"
@@ -256,7 +257,9 @@ void LoadOptionsIni(const char* path) {
     SilentConsole->Output("INIFile %s Exists, loading....\n", ini_path);
     delete g_LoadedGameData.options_ini;
     g_LoadedGameData.options_ini = new IniFile(ini_path, true);
-    if (g_OptionsIniOpened != nullptr) g_OptionsIniOpened(g_LoadedGameData.options_ini);
+    if (g_LoaderInputServices.ini_opened != nullptr) {
+      g_LoaderInputServices.ini_opened(g_LoadedGameData.options_ini);
+    }
     LoadSave_ApplyIniOptions(g_LoadedGameData.options_ini);
     Options_ReadIni(g_LoadedGameData.options_ini);
     Options_ReadWindowsSection(g_LoadedGameData.options_ini);
@@ -285,8 +288,6 @@ void LoadDebugFile(const char* path) {
 
 }  // namespace
 
-char* (*g_GameFilePicker)() = nullptr;
-
 void DataFile_SetGamePath(const char* path) {
   MM_Free(g_game_path);
   g_game_path = path != nullptr && path[0] != '\0' ? String_Duplicate(path) : nullptr;
@@ -299,7 +300,9 @@ void DataFile_SetDefaultGamePath(const char* path) {
 bool RareraLoadGame() {
   SilentConsole->Output("RareraLoadGame: %s\n", g_game_path != nullptr ? g_game_path : "");
   LinkRecord_Load();
-  if (g_game_path == nullptr && g_GameFilePicker != nullptr) g_game_path = g_GameFilePicker();
+  if (g_game_path == nullptr && g_LoaderInputServices.pick_game_file != nullptr) {
+    g_game_path = g_LoaderInputServices.pick_game_file();
+  }
   if (g_game_path == nullptr) {
     // The player learns which file was looked for, and where.
     const std::string message = "Unable to find game!!: " + g_default_game_path;

@@ -35,9 +35,6 @@ void DataFile_SetGamePath(const char* path);
 // executable), which the message names when nothing is found; null or
 // empty: "data.win".
 void DataFile_SetDefaultGamePath(const char* path);
-// Asked for a game file when none is named: a new memory-manager text, or
-// null (the input layer installs its picker; null: nobody is asked).
-extern char* (*g_GameFilePicker)();
 
 // Links the compiled code, finds and reads the file, the options INI and the
 // debug file. False (after a message) when no file is named or it cannot be

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/data/chunk_walk.h"
+#include "runner/data/loader_input_services.h"
 #include "runner/foundation/error_report.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/platform_services.h"
@@ -117,9 +118,6 @@ bool ReadConstantList(const DataImage& image, uint64_t body, uint64_t length, ui
 
 }  // namespace
 
-void (*g_OptionsWindowColour)(uint32_t rgb) = nullptr;
-void (*g_OptionsIniOpened)(IniFile* document) = nullptr;
-
 void Option_Reset() {
   g_GameOptions.show_cursor = true;
   g_GameOptions.window_colour = 0xFFFFFF;
@@ -157,7 +155,9 @@ bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length) {
     o.colour_depth = int32_t(ReadU32(image, body + 24));
     o.resolution = int32_t(ReadU32(image, body + 28));
     o.refresh = int32_t(ReadU32(image, body + 32));
-    if (g_OptionsWindowColour != nullptr) g_OptionsWindowColour(uint32_t(o.window_colour));
+    if (g_LoaderInputServices.window_colour != nullptr) {
+      g_LoaderInputServices.window_colour(uint32_t(o.window_colour));
+    }
     return ReadConstantList(image, body, length, kNewConstantCount);
   }
   if (length < kOldConstantCount + 4) return DataFile_Reject(kTag, "body too short for its form");
@@ -172,7 +172,9 @@ bool OPTN_Load(const DataImage& image, uint64_t body, uint64_t length) {
   o.alt_enter = field(60) != 0;
   o.freeze_on_focus_loss = field(88) != 0;
   g_ErrorOptionAbortOnAll = field(128) != 0;
-  if (g_OptionsWindowColour != nullptr) g_OptionsWindowColour(uint32_t(o.window_colour));
+  if (g_LoaderInputServices.window_colour != nullptr) {
+    g_LoaderInputServices.window_colour(uint32_t(o.window_colour));
+  }
   return ReadConstantList(image, body, length, kOldConstantCount);
 }
 

@@ -43,12 +43,6 @@ extern GameOptions g_GameOptions;
 
 // The reset defaults; error display on and abort-on-error off.
 void Option_Reset();
-// Where "OPTN" hands its window colour (the window control above the
-// loader installs it); null: nowhere.
-extern void (*g_OptionsWindowColour)(uint32_t rgb);
-// Where "options.ini" goes right after it is opened, for the sections of
-// the layers above (the input's virtual buttons); null: nowhere.
-extern void (*g_OptionsIniOpened)(IniFile* document);
 // Both forms; the new form also sets the file sandbox's switch. A new form
 // whose version is not 2 sets nothing and is not a fault (true); a body too
 // short for its form or its constants is reported (false).

@@ -2,6 +2,8 @@
 // read and no sequence or curve is found.
 #include "runner/data/sequence_services.h"
 
+#include "runner/base/hook_tables.h"
+
 namespace {
 
 KKObjectBase* NoSequence(const DataImage&, uint64_t, float*, float*, const char**) {
@@ -21,5 +23,8 @@ constexpr SequenceServices kWithoutSequences = {
 }  // namespace
 
 SequenceServices g_SequenceServices = kWithoutSequences;
+const HookTable kSequenceServicesHooks("g_SequenceServices", g_SequenceServices, kWithoutSequences,
+                                       {"load_embedded", "find_sequence", "sequence_name",
+                                        "find_curve", "curve_name"});
 
 void SequenceServices_Reset() { g_SequenceServices = kWithoutSequences; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
+#include "runner/base/hook_tables.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/foundation/ibuffer.h"
@@ -14,7 +15,12 @@
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 
-DebugDrawServices g_DebugDrawServices;
+constexpr DebugDrawServices kDebugDrawServicesDefaults = {};
+DebugDrawServices g_DebugDrawServices = kDebugDrawServicesDefaults;
+const HookTable kDebugDrawServicesHooks("g_DebugDrawServices", g_DebugDrawServices,
+                                        kDebugDrawServicesDefaults,
+                                        {"draw_colour", "draw_alpha", "application_surface",
+                                         "surface_texture", "for_each_surface"});
 
 namespace {
 

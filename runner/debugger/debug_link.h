@@ -100,14 +100,6 @@ void Debug_RearmAfterRestart();
 // server runs.
 void Debug_InstallBreakHooks(bool on);
 
-// The mouse lives above the link: the input layer installs this. It gives
-// whether the left button is down now and the mouse position in room
-// coordinates.
-struct DebugPickInput {
-  bool (*left_button)(int32_t* room_x, int32_t* room_y) = nullptr;
-};
-extern DebugPickInput g_DebugPickInput;
-
 // The draw colour and alpha and the surface table live above the link too:
 // the views install these. Without them the records read as none.
 struct DebugDrawServices {

@@ -2,6 +2,7 @@
 // end of every scene, and its entries in the back end.
 #include "runner/debugger/debug_overlay.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/debugger/debug_font.h"
 #include "runner/debugger/debug_overlay_draw.h"
 #include "runner/debugger/debug_overlay_menu.h"
@@ -14,8 +15,14 @@ bool NoTap(int32_t*, int32_t*) { return false; }
 
 }  // namespace
 
-DebugOverlayInput g_DebugOverlayInput = {NoTap};
-DebugOverlayViews g_DebugOverlayViews = {};
+constexpr DebugInput kDebugInputDefaults = {NoTap, nullptr};
+DebugInput g_DebugInput = kDebugInputDefaults;
+const HookTable kDebugInputHooks("g_DebugInput", g_DebugInput, kDebugInputDefaults,
+                                 {"tap", "left_button"});
+constexpr DebugOverlayViews kDebugOverlayViewsDefaults = {};
+DebugOverlayViews g_DebugOverlayViews = kDebugOverlayViewsDefaults;
+const HookTable kDebugOverlayViewsHooks("g_DebugOverlayViews", g_DebugOverlayViews,
+                                        kDebugOverlayViewsDefaults, {"shown", "draw"});
 
 void DebugOverlay_Init() {
   DebugFont_Init();
@@ -54,7 +61,7 @@ void DebugOverlay_InstallServices() {
 
 void DebugOverlay_Reset() {
   DebugOverlayFlags = 0;
-  g_DebugOverlayInput.tap = NoTap;
+  g_DebugInput.tap = NoTap;
   g_DebugOverlayViews = {};
   DebugOverlayTimings_Reset();
   DebugOverlayMenu_Reset();

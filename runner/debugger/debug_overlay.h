@@ -21,14 +21,17 @@ void DebugOverlay_Tick();
 // When the display shuts down: lets go of the font's texture.
 void DebugOverlay_Release();
 
-// What the overlay reads of the pointer, which only the input layer can
-// answer; until it installs its entry there are no taps.
-struct DebugOverlayInput {
+// What the overlay and the debugger's picking read of the pointer, which
+// only the input layer can answer; until it installs its entries there are
+// no taps and nothing is picked.
+struct DebugInput {
   // True when device 0's left button was released this frame; its
   // position in window pixels.
   bool (*tap)(int32_t* x, int32_t* y);
+  // Whether the left button is down now; the mouse in room coordinates.
+  bool (*left_button)(int32_t* room_x, int32_t* room_y);
 };
-extern DebugOverlayInput g_DebugOverlayInput;
+extern DebugInput g_DebugInput;
 
 // Views a layer beside the overlay draws over the frame (the audio's); the
 // application installs them. Null: none.

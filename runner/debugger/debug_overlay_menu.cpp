@@ -81,7 +81,7 @@ void DebugOverlay_Tap(float x, float y) {
 void DebugOverlay_HandleInput() {
   int32_t x = 0;
   int32_t y = 0;
-  if (!g_DebugOverlayInput.tap(&x, &y)) return;
+  if (!g_DebugInput.tap(&x, &y)) return;
   // The pointer in the room's units: the first view port's width with
   // views on, else the room's size, over the display's.
   float sx = 1.0f;

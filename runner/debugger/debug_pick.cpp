@@ -1,18 +1,17 @@
 // Picking an instance with the mouse while a debugger is connected: a
 // press of the left button names the first instance under it.
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
 #include "runner/rooms/room.h"
 
-DebugPickInput g_DebugPickInput;
-
 void Debug_PickInstance() {
   DebugLinkState& link = g_DebugLink;
-  if (g_DebugPickInput.left_button == nullptr) return;
+  if (g_DebugInput.left_button == nullptr) return;
   int32_t x = 0;
   int32_t y = 0;
-  const bool down = g_DebugPickInput.left_button(&x, &y);
+  const bool down = g_DebugInput.left_button(&x, &y);
   if (down == link.lastMouseState) return;
   link.lastMouseState = down;
   if (!down) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/debug_trap.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/foundation/ref_string.h"
 #include "runner/foundation/runtime_error.h"
@@ -96,10 +97,17 @@ std::string ReportHeader(const char* message, int32_t action_number) {
 }  // namespace
 
 CurrentEventContext g_CurrentEventContext;
-ErrorServices g_ErrorServices = {UndefinedName,  UndefinedName, UndefinedName,
-                                 UndefinedEventName, NoCurrentCode, NoPreDialog,
-                                 ConsoleDialog,  NoInputToClear, RecordEndGame,
-                                 MessageAsException};
+constexpr ErrorServices kErrorServicesDefaults = {
+    UndefinedName, UndefinedName, UndefinedName,  UndefinedEventName, NoCurrentCode,
+    NoPreDialog,   ConsoleDialog, NoInputToClear, RecordEndGame,      MessageAsException};
+ErrorServices g_ErrorServices = kErrorServicesDefaults;
+const HookTable kErrorServicesHooks("g_ErrorServices", g_ErrorServices, kErrorServicesDefaults,
+                                    {"object_name", "room_name", "timeline_name", "event_name",
+                                     "current_code", "pre_dialog", "show_dialog", "clear_input",
+                                     "end_game", "create_exception", "debugger_hold"},
+                                    // The step before a modal dialog is empty on this
+                                    // platform; a debugger holds errors only while connected.
+                                    "pre_dialog debugger_hold");
 bool g_ErrorOptionAbortOnAll = false;
 bool g_ErrorOptionShowDialog = true;
 bool g_ErrorHeadless = false;

@@ -1,6 +1,7 @@
 // The object services' entries before the struct runtime installs its own.
 #include "runner/foundation/object_services.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/rvalue.h"
 
 namespace {
@@ -20,5 +21,8 @@ constexpr ObjectServices kWithoutStructs = {NoNumber, NotCallable, NoCall, NoDis
 }  // namespace
 
 ObjectServices g_ObjectServices = kWithoutStructs;
+const HookTable kObjectServicesHooks("g_ObjectServices", g_ObjectServices, kWithoutStructs,
+                                     {"to_number", "is_callable", "call", "get_dispose_method",
+                                      "call_dispose"});
 
 void ObjectServices_Reset() { g_ObjectServices = kWithoutStructs; }

@@ -5,6 +5,7 @@
 #include "platform/window/window_input.h"
 #include "platform/window/window_message_box.h"
 #include "runner/base/console.h"
+#include "runner/base/hook_tables.h"
 #include "runner/script/message_pump.h"
 
 namespace {
@@ -14,6 +15,8 @@ ErrorDialogRequest* g_ErrorRequest;
 void ErrorForm_Create(ErrorDialogRequest* request) { g_ErrorRequest = request; }
 
 int32_t (*g_ErrorDialogBox)(const char* text, bool show_ignore) = Window_ShowErrorDialog;
+const Hook kErrorDialogBoxHook("g_ErrorDialogBox", g_ErrorDialogBox, Window_ShowErrorDialog,
+                               HookDefault::KEPT);
 
 int32_t ErrorDialog_Show(ErrorDialogRequest* request) {
   // The window's pending messages go first, so a click that raised the

@@ -8,6 +8,7 @@
 
 #include "platform/pads/pad_system.h"
 #include "runner/base/console.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/game_header.h"
 #include "runner/ds/ds_entry.h"
@@ -20,6 +21,8 @@
 
 int32_t g_GamepadCount = 0;
 bool (*g_GamepadWindowActive)() = Window_HasFocus;
+const Hook kGamepadWindowActiveHook("g_GamepadWindowActive", g_GamepadWindowActive, Window_HasFocus,
+                                    HookDefault::KEPT);
 GamepadDevice** g_Gamepads = nullptr;
 
 namespace {

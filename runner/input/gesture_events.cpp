@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/linked_list.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
@@ -78,6 +79,8 @@ void DeliverGlobal(CInstance* instance, void* data) {
 }  // namespace
 
 GestureServices g_GestureServices = kDefaultServices;
+const HookTable kGestureServicesHooks("g_GestureServices", g_GestureServices, kDefaultServices,
+                                      {"now", "dpi"}, "now dpi");
 
 int32_t Gesture_EventNumber(int32_t kind, bool global) {
   if (kind < 0 || kind >= GESTURE_KINDS) return -1;

@@ -5,7 +5,9 @@
 
 #include "platform/dialog/dialog.h"
 #include "platform/window/window_services.h"
+#include "runner/base/hook_tables.h"
 #include "runner/data/data_file.h"
+#include "runner/data/loader_input_services.h"
 #include "runner/data/options.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_overlay.h"
@@ -95,18 +97,26 @@ bool PickPointer(int32_t* room_x, int32_t* room_y) {
   return pointer.state < 0;
 }
 
+void ToggleFullscreen() { Window_SetFullscreen(!Window_GetFullscreen()); }
+
 }  // namespace
+
+// Registered here: the window sits below the registry.
+const HookTable kWindowServicesHooks("g_WindowServices", g_WindowServices, kWindowServicesDefaults,
+                                     {"key_down", "key_up", "character", "mouse_button_down",
+                                      "mouse_button_up", "mouse_move", "mouse_wheel",
+                                      "clear_keyboard", "clear_mouse", "pause", "device_change",
+                                      "toggle_fullscreen"});
 
 void Input_InstallServices() {
   // The error form's request lives as long as the program.
   static ErrorDialogRequest error_request;
   ErrorForm_Create(&error_request);
   IO_Init();
-  g_OptionsIniOpened = IO_LoadVirtualButtons;
-  g_GameFilePicker = Support_GetOpenFileName;
+  g_LoaderInputServices = {Support_GetOpenFileName, Window_SetColour, IO_LoadVirtualButtons};
   g_RoomEndInput = IO_ClearVirtualButtons;
-  g_DebugOverlayInput.tap = OverlayTap;
-  g_DebugPickInput.left_button = PickPointer;
+  g_DebugInput.tap = OverlayTap;
+  g_DebugInput.left_button = PickPointer;
   View_InitPortRecords();
   WindowServices& window = g_WindowServices;
   window.key_down = OnKeyDown;
@@ -119,8 +129,8 @@ void Input_InstallServices() {
   window.clear_keyboard = IO_ClearKeyboard;
   window.clear_mouse = IO_ClearMouseDevice;
   window.device_change = OnDeviceChange;
+  window.toggle_fullscreen = ToggleFullscreen;
   FrameStages_Register(kStageRows);
-  g_OptionsWindowColour = Window_SetColour;
   g_ErrorServices.event_name = Event_GetName;
   g_ErrorServices.clear_input = IO_Clear;
   g_ErrorServices.show_dialog = ErrorDialog_Answer;

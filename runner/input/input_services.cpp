@@ -1,6 +1,7 @@
 // The input layer's services and their defaults.
 #include "runner/input/input_services.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/instances/instance.h"
 
 namespace {
@@ -17,5 +18,9 @@ constexpr InputServices kDefaults = {ShapeHolds, NoText, NoWidth};
 }  // namespace
 
 InputServices g_InputServices = kDefaults;
+// The hit test's default is the world's own answer; tests replace it.
+const HookTable kInputServicesHooks("g_InputServices", g_InputServices, kDefaults,
+                                    {"collision_point", "draw_text", "text_width"},
+                                    "collision_point");
 
 void InputServices_Reset() { g_InputServices = kDefaults; }

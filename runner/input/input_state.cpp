@@ -8,6 +8,7 @@
 
 #include "platform/window/window_display.h"
 #include "platform/window/window_input.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/utf8.h"
 #include "runner/input/gamepad_device.h"
@@ -17,6 +18,7 @@
 IO_PointerRecord g_IOPointers[IO_POINTER_RECORDS];
 IO_PointerRecord g_IOPointersFrame[IO_POINTER_RECORDS];
 bool (*g_IOKeyHeld)(int32_t key) = Window_IsKeyHeld;
+const Hook kIOKeyHeldHook("g_IOKeyHeld", g_IOKeyHeld, Window_IsKeyHeld, HookDefault::KEPT);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The defaults of the draw pass's data.
 #include "runner/input/view_services.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/render/display.h"
 
 namespace {
@@ -32,5 +33,9 @@ constexpr ViewServices kDefaults = {BackBufferSurface, Nothing, Unscaled, NoCame
 }  // namespace
 
 ViewServices g_ViewServices = kDefaults;
+const HookTable kViewServicesHooks("g_ViewServices", g_ViewServices, kDefaults,
+                                   {"application_surface", "enable_application_surface",
+                                    "port_scale", "camera_inverse_view_projection",
+                                    "camera_view_projection", "window_to_gui"});
 
 void ViewServices_Reset() { g_ViewServices = kDefaults; }

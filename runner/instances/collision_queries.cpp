@@ -20,7 +20,7 @@
 #include "runner/instances/object_class.h"
 #include "runner/instances/object_table.h"
 #include "runner/instances/rtree.h"
-#include "runner/instances/sprite_services.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/script/target_services.h"
 
 namespace {

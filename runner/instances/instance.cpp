@@ -2,6 +2,7 @@
 // native accessor members, collector operations and destruction.
 #include "runner/instances/instance.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/code_variable.h"
 #include "runner/foundation/game_header_flags.h"
 #include "runner/foundation/gc.h"
@@ -84,9 +85,15 @@ bool NoEllipse(CInstance*, int32_t, int32_t, int32_t, int32_t) { return false; }
 bool NoOther(CInstance*, CInstance*) { return false; }
 }  // namespace
 
-InstanceSkeletonServices g_InstanceSkeletonServices = {
-    ReleaseNothing, NoState, CopyNothing, NotSkeletal, ScaleNothing, NotSkeletalSprite, NoBox,
-    NoPoint,        NoSegment, NoSegment, NoEllipse, NoOther,     NoOther};
+constexpr InstanceSkeletonServices kInstanceSkeletonServicesDefaults = {
+    ReleaseNothing,    NoState, CopyNothing, NotSkeletal, ScaleNothing,
+    NotSkeletalSprite, NoBox,   NoPoint,     NoSegment,   NoSegment,
+    NoEllipse,         NoOther, NoOther};
+InstanceSkeletonServices g_InstanceSkeletonServices = kInstanceSkeletonServicesDefaults;
+const HookTable kInstanceSkeletonServicesHooks(
+    "g_InstanceSkeletonServices", g_InstanceSkeletonServices, kInstanceSkeletonServicesDefaults,
+    {"release", "state", "copy", "frame_count", "scale_frame", "sprite_frame_count", "bounding_box",
+     "point", "line", "rectangle", "ellipse", "skeleton", "mask"});
 
 CInstance::~CInstance() {
   if (physics_body != nullptr) g_PhysicsServices.release_body(this);

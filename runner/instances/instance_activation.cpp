@@ -8,7 +8,7 @@
 #include "runner/instances/instance_snapshots.h"
 #include "runner/instances/instance_table.h"
 #include "runner/instances/object_class.h"
-#include "runner/instances/sprite_services.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/base/memory_manager.h"
 
 namespace {
@@ -46,8 +46,8 @@ void DeactivateInRegion(CInstance* instance) {
 
 void ActivateInRegion(CInstance* instance) {
   bool outside;
-  if (g_SpriteServices.sprite_exists(instance->sprite_index) ||
-      g_SpriteServices.sprite_exists(instance->mask_index)) {
+  if (g_InstanceSpriteServices.exists(instance->sprite_index) ||
+      g_InstanceSpriteServices.exists(instance->mask_index)) {
     if ((instance->instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) {
       instance->ComputeBoundingBox(true);
     }

@@ -48,8 +48,14 @@ struct InstanceSpriteServices {
   bool (*playback)(int32_t sprite, float* speed, int32_t* kind);
   // The sprite's own sequence (for its message events); null for none.
   KKObjectBase* (*sequence)(int32_t sprite);
+  // Whether the index names a sprite of the game.
+  bool (*exists)(int32_t sprite);
 };
 extern InstanceSpriteServices g_InstanceSpriteServices;
 
 // Every entry back to its default.
 void InstanceSpriteServices_Reset();
+
+// The instance's mask index, or its sprite index when it has no mask,
+// names a sprite.
+bool Instance_HasMaskSprite(const class CInstance* instance);

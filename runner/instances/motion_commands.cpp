@@ -9,8 +9,8 @@
 #include "runner/instances/collision_queries.h"
 #include "runner/instances/current_room.h"
 #include "runner/instances/instance.h"
+#include "runner/instances/instance_sprite_services.h"
 #include "runner/instances/pixel_rounding.h"
-#include "runner/instances/sprite_services.h"
 #include "runner/script/target_services.h"
 
 namespace {
@@ -161,8 +161,8 @@ void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
   const int32_t w = room->width;
   const int32_t h = room->height;
   int32_t xmin = 0, xmax = w, ymin = 0, ymax = h;
-  if (g_SpriteServices.sprite_exists(self->sprite_index) ||
-      g_SpriteServices.sprite_exists(self->mask_index)) {
+  if (g_InstanceSpriteServices.exists(self->sprite_index) ||
+      g_InstanceSpriteServices.exists(self->mask_index)) {
     if ((self->instance_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) self->ComputeBoundingBox(true);
     xmin = NearestInt(self->x - float(self->bbox_left));
     xmax = NearestInt(float(w) + self->x - float(self->bbox_right));

@@ -2,6 +2,7 @@
 // names of the phy_* variables.
 #include "runner/instances/physics_services.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/instances/current_room.h"
@@ -52,6 +53,10 @@ constexpr PhysicsServices kDefaults = {NoWorld, NoCopy,    NoDestroy,  NoUpdate,
 }  // namespace
 
 PhysicsServices g_PhysicsServices = kDefaults;
+const HookTable kPhysicsServicesHooks("g_PhysicsServices", g_PhysicsServices, kDefaults,
+                                      {"create_world", "copy_world", "destroy_world",
+                                       "update_world", "create_body", "recreate_body",
+                                       "release_body", "get_variable", "set_variable"});
 
 void PhysicsServices_Reset() { g_PhysicsServices = kDefaults; }
 

@@ -2,6 +2,8 @@
 // carries a sequence.
 #include "runner/instances/sequence_image_services.h"
 
+#include "runner/base/hook_tables.h"
+
 namespace {
 
 bool NoFramesHead(int32_t, float, float*) { return false; }
@@ -9,6 +11,11 @@ bool NoSequence(CInstance*) { return false; }
 
 }  // namespace
 
-InstanceSequenceServices g_InstanceSequenceServices = {NoFramesHead, NoSequence};
+constexpr InstanceSequenceServices kInstanceSequenceServicesDefaults = {NoFramesHead, NoSequence};
+InstanceSequenceServices g_InstanceSequenceServices = kInstanceSequenceServicesDefaults;
+const HookTable kInstanceSequenceServicesHooks("g_InstanceSequenceServices",
+                                               g_InstanceSequenceServices,
+                                               kInstanceSequenceServicesDefaults,
+                                               {"frames_head", "advance_image"});
 
 void InstanceSequenceServices_Reset() { g_InstanceSequenceServices = {NoFramesHead, NoSequence}; }

@@ -2,6 +2,7 @@
 // into a surface, through the surfaces' service entries.
 #include "runner/io/buffer_surface.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/buffer.h"
 
@@ -22,8 +23,13 @@ int64_t PixelBytes(int32_t width, int32_t height) {
 
 }  // namespace
 
-BufferSurfaceServices g_BufferSurfaceServices = {NoSurface, NoId,     NoId,
-                                                 NoId,      NoPixels, NoUpload};
+constexpr BufferSurfaceServices kBufferSurfaceServicesDefaults = {NoSurface, NoId,     NoId,
+                                                                  NoId,      NoPixels, NoUpload};
+BufferSurfaceServices g_BufferSurfaceServices = kBufferSurfaceServicesDefaults;
+const HookTable kBufferSurfaceServicesHooks("g_BufferSurfaceServices", g_BufferSurfaceServices,
+                                            kBufferSurfaceServicesDefaults,
+                                            {"exists", "get_texture", "get_width", "get_height",
+                                             "read_pixels", "from_buffer"});
 
 void Buffer_Standard::GetSurface(int32_t surface) {
   const BufferSurfaceServices& s = g_BufferSurfaceServices;

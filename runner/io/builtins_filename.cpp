@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/base/file_support.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/text_util.h"
 #include "runner/foundation/builtin_args.h"
@@ -103,7 +104,10 @@ void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int32_t, R
 
 }  // namespace
 
-ParameterServices g_ParameterServices = {NoParameters, NoParameter};
+constexpr ParameterServices kParameterServicesDefaults = {NoParameters, NoParameter};
+ParameterServices g_ParameterServices = kParameterServicesDefaults;
+const HookTable kParameterServicesHooks("g_ParameterServices", g_ParameterServices,
+                                        kParameterServicesDefaults, {"count", "get"});
 
 void ParameterServices_Reset() { g_ParameterServices = {NoParameters, NoParameter}; }
 

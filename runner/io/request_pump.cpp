@@ -1,6 +1,7 @@
 // HttpRequests_Process: the request list walked once per frame.
 #include "runner/io/request_pump.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/mutex.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
@@ -62,7 +63,11 @@ void Complete(HTTP_REQ_CONTEXT* context) {
 
 }  // namespace
 
-AsyncEventServices g_AsyncEventServices = {NoEvent, nullptr};
+constexpr AsyncEventServices kAsyncEventServicesDefaults = {NoEvent, nullptr};
+AsyncEventServices g_AsyncEventServices = kAsyncEventServicesDefaults;
+const HookTable kAsyncEventServicesHooks("g_AsyncEventServices", g_AsyncEventServices,
+                                         kAsyncEventServicesDefaults,
+                                         {"perform_event", "run_queued_callbacks"});
 
 void HttpRequests_Process() {
   if (g_AsyncEventServices.run_queued_callbacks != nullptr) {

@@ -10,6 +10,7 @@
 #include "runner/render/display_services.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/frame.h"
+#include "runner/render/surface_services.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/overlay_services.h"
 #include "runner/render/render_state.h"
@@ -57,7 +58,7 @@ void DestroyDevice() {
   device->ClearState();
   // Surfaces are render targets of this device: scripts see them gone and
   // make them again.
-  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
+  if (g_SurfaceServices.free_all != nullptr) g_SurfaceServices.free_all();
   GR_D3D_FreeDefaultTextures();
   GR_D3D_FreeVertexResources();
   NativeShader_ReleaseAll();
@@ -298,7 +299,7 @@ void GR_D3D_Release() {
   GR_Texture_Free(display.white_texture_id);
   display.white_texture_id = -1;
   display.white_texture = nullptr;
-  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
+  if (g_SurfaceServices.free_all != nullptr) g_SurfaceServices.free_all();
   GR_D3D_ReleaseHook();
   GR_D3D_Shutdown();
   g_D3DDisplay = D3DDisplay{};

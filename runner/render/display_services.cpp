@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/base/hook_tables.h"
 #include "runner/render/display.h"
 
 namespace {
@@ -29,6 +30,12 @@ constexpr DisplayServices kNoDisplay = {NoDesktop,    NoMode,      NoCursor, NoC
 }  // namespace
 
 DisplayServices g_DisplayServices = kNoDisplay;
+const HookTable kDisplayServicesHooks("g_DisplayServices", g_DisplayServices, kNoDisplay,
+                                      {"desktop_mode", "test_mode", "cursor_position",
+                                       "set_cursor_position", "window_rect", "place_window",
+                                       "show_window", "message_box"},
+                                      // Start-up puts the display's box in unless headless.
+                                      "message_box");
 
 void DisplayServices_Reset() { g_DisplayServices = kNoDisplay; }
 

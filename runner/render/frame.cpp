@@ -2,6 +2,7 @@
 // reset the main loop and the display builtins ask for.
 #include "runner/render/frame.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
 #include "runner/foundation/game_header_flags.h"
@@ -9,11 +10,15 @@
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/overlay_services.h"
+#include "runner/render/surface_services.h"
 #include "runner/render/render_state.h"
 #include "runner/render/vertex_batch.h"
 
 DisplayTiming g_DisplayTiming;
-FrameClock g_FrameClock = {Timing_Time, Timing_Sleep};
+constexpr FrameClock kFrameClockDefaults = {Timing_Time, Timing_Sleep};
+FrameClock g_FrameClock = kFrameClockDefaults;
+const HookTable kFrameClockHooks("g_FrameClock", g_FrameClock, kFrameClockDefaults,
+                                 {"now", "sleep"}, "now sleep");
 
 void DisplayTiming_Reset() { g_DisplayTiming = DisplayTiming{}; }
 
@@ -62,10 +67,8 @@ bool GR_D3D_PresentFrame(bool present) {
   return true;
 }
 
-void (*g_SurfacesFreeAll)() = nullptr;
-
 bool GR_D3D_ClearAndResetStates() {
-  if (g_SurfacesFreeAll != nullptr) g_SurfacesFreeAll();
+  if (g_SurfaceServices.free_all != nullptr) g_SurfaceServices.free_all();
   GR_D3D_ResetDisplay();
   GR_D3D_Clear(0, 1.0f, 0, 7);
   if (g_GameHeaderFlags.newer_runtime) {

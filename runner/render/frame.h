@@ -54,6 +54,3 @@ bool GR_D3D_WaitFrame();
 // make them again), then the display reset, cleared and its states put
 // back.
 bool GR_D3D_ClearAndResetStates();
-// Frees every surface; the surfaces live above the back end and install
-// it. Null: nothing to free.
-extern void (*g_SurfacesFreeAll)();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
@@ -16,6 +17,7 @@
 
 int32_t g_TextureDebugMessages = 0;
 TextureGroupNameQuery g_TextureGroupName = nullptr;
+const Hook kTextureGroupNameHook("g_TextureGroupName", g_TextureGroupName, nullptr);
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/d3d_texture.h"
+#include "runner/render/surface_services.h"
 
 TextureTable g_TextureTable = {nullptr, 0};
 bool g_SurfaceDepthEnabled = true;
@@ -146,12 +147,10 @@ void GR_Texture_FlushAll(bool all) {
   }
 }
 
-void (*g_TextureTableEmptied)() = nullptr;
-
 void GR_Texture_FreeAll() {
   for (int32_t id = 0; id < g_TextureTable.count; ++id) GR_Texture_Free(id);
   GR_Texture_ResetTable();
-  if (g_TextureTableEmptied != nullptr) g_TextureTableEmptied();
+  if (g_SurfaceServices.forget_all != nullptr) g_SurfaceServices.forget_all();
 }
 
 void GR_Texture_ResetTable() {

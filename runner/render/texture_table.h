@@ -66,12 +66,9 @@ void GR_Texture_SetPriority(int32_t id, int32_t priority);
 void GR_Texture_Free(int32_t id);
 void GR_Texture_FlushAll(bool all);
 // Every texture and the table, then what lives over them above the back
-// end (g_TextureTableEmptied).
+// end (g_SurfaceServices.forget_all).
 void GR_Texture_FreeAll();
 void GR_Texture_ResetTable();
-// The surface table, whose textures the whole table's release takes with
-// it, empties here; installed by the views. Null: nothing above.
-extern void (*g_TextureTableEmptied)();
 
 // A texture value from a script: a live texture id, or a page entry of the
 // loaded game data or one registered at run time (fonts, backgrounds,

@@ -1,6 +1,8 @@
 // The layer system's services before their subsystems install them.
 #include "runner/rooms/layer_services.h"
 
+#include "runner/base/hook_tables.h"
+
 namespace {
 
 int32_t NoFrameKeys(int32_t) { return 0; }
@@ -31,5 +33,11 @@ constexpr LayerServices kWithoutSubsystems = {
 }  // namespace
 
 LayerServices g_LayerServices = kWithoutSubsystems;
+const HookTable kLayerServicesHooks("g_LayerServices", g_LayerServices, kWithoutSubsystems,
+                                    {"sprite_frame_key_count", "sprite_frame_key",
+                                     "advance_sprite_sequence", "tileset_animation",
+                                     "background_size", "create_sequence_instance",
+                                     "sequence_lifecycle_event", "remove_sequence_instance",
+                                     "free_sequences"});
 
 void LayerServices_Reset() { g_LayerServices = kWithoutSubsystems; }

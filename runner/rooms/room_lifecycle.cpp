@@ -3,6 +3,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/frame_timer.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/data/audio_services.h"
 #include "runner/data/game_header.h"
@@ -461,7 +462,11 @@ void CarryList_LeaveRoom(CRoom* room) {
 void Run_FreeCarryList() { CarryList_Drop(); }
 
 void (*g_RoomEndInput)() = nullptr;
-GameExtensionWalks g_GameExtensionWalks{};
+const Hook kRoomEndInputHook("g_RoomEndInput", g_RoomEndInput, nullptr);
+constexpr GameExtensionWalks kGameExtensionWalksDefaults = {};
+GameExtensionWalks g_GameExtensionWalks = kGameExtensionWalksDefaults;
+const HookTable kGameExtensionWalksHooks("g_GameExtensionWalks", g_GameExtensionWalks,
+                                         kGameExtensionWalksDefaults, {"start", "end"});
 
 void RoomLifecycle_Reset() {
   CarryList_Free();

@@ -1,6 +1,8 @@
 // The default room view services: no cameras.
 #include "runner/rooms/room_view_services.h"
 
+#include "runner/base/hook_tables.h"
+
 namespace {
 
 void Nothing() {}
@@ -15,5 +17,9 @@ constexpr RoomViewServices kDefaults = {Nothing, NoCamera,  Nothing, NoCopy,
 }  // namespace
 
 RoomViewServices g_RoomViewServices = kDefaults;
+const HookTable kRoomViewServicesHooks("g_RoomViewServices", g_RoomViewServices, kDefaults,
+                                       {"rooms_loading", "camera_from_view", "rooms_loaded",
+                                        "copy_camera", "room_started", "room_ending", "game_ended",
+                                        "camera_inverse_view_projection"});
 
 void RoomViewServices_Reset() { g_RoomViewServices = kDefaults; }

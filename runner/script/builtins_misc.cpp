@@ -4,6 +4,7 @@
 #include "runner/script/builtins_misc.h"
 
 #include "runner/base/frame_timer.h"
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/builtin_args.h"
 #include "runner/foundation/gc.h"
 #include "runner/foundation/runtime_error.h"
@@ -11,7 +12,12 @@
 #include "runner/script/builtin_rows.h"
 #include "runner/script/builtins_variable.h"
 
-MiscRowFamilies g_MiscRowFamilies{};
+constexpr MiscRowFamilies kMiscRowFamiliesDefaults = {};
+MiscRowFamilies g_MiscRowFamilies = kMiscRowFamiliesDefaults;
+const HookTable kMiscRowFamiliesHooks("g_MiscRowFamilies", g_MiscRowFamilies,
+                                      kMiscRowFamiliesDefaults,
+                                      {"events", "external", "alarms", "window", "gif", "clipboard",
+                                       "extension_options"});
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/script/method.h"
 #include "runner/foundation/ref_string.h"
@@ -71,7 +72,10 @@ bool NoExtensionCall(int32_t, int32_t, RValue*, RValue*) { return false; }
 
 }  // namespace
 
-ExtensionServices g_ExtensionServices = {NoExtension, NoExtensionCall};
+constexpr ExtensionServices kExtensionServicesDefaults = {NoExtension, NoExtensionCall};
+ExtensionServices g_ExtensionServices = kExtensionServicesDefaults;
+const HookTable kExtensionServicesHooks("g_ExtensionServices", g_ExtensionServices,
+                                        kExtensionServicesDefaults, {"find", "call"});
 
 BuiltinFunctionEntry* Code_Function_Register(const char* name, BuiltinRoutine function,
                                              int32_t argument_count, bool flag) {

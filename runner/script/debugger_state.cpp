@@ -2,12 +2,20 @@
 // overlay flags.
 #include "runner/script/debugger_state.h"
 
+#include "runner/base/hook_tables.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 DebuggerState g_DebuggerState;
-DebugBreakHooks g_DebugBreakHooks;
+constexpr DebugBreakHooks kDebugBreakHooksDefaults = {};
+DebugBreakHooks g_DebugBreakHooks = kDebugBreakHooksDefaults;
+// Filled only while a debugger is connected.
+const HookTable kDebugBreakHooksHooks("g_DebugBreakHooks", g_DebugBreakHooks,
+                                      kDebugBreakHooksDefaults,
+                                      {"enter", "leave", "service", "code_freed"},
+                                      "enter leave service code_freed");
 uint32_t DebugOverlayFlags = 0;
 
 namespace {

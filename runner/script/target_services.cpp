@@ -2,6 +2,7 @@
 // are all there is.
 #include "runner/script/target_services.h"
 
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/function_types.h"
 #include "runner/foundation/gc_container.h"
@@ -56,5 +57,10 @@ constexpr TargetServices kWithoutInstances = {
 }  // namespace
 
 TargetServices g_TargetServices = kWithoutInstances;
+const HookTable kTargetServicesHooks("g_TargetServices", g_TargetServices, kWithoutInstances,
+                                     {"find_first", "for_each", "find_active", "link_for_with",
+                                      "is_live", "object_name", "instance_id",
+                                      "instance_object_name", "get_from_target", "set_on_target",
+                                      "room_instance_count"});
 
 void TargetServices_Reset() { g_TargetServices = kWithoutInstances; }

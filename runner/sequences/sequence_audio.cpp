@@ -3,6 +3,7 @@
 
 #include "runner/audio/audio_emitters.h"
 #include "runner/audio/audio_playback.h"
+#include "runner/base/hook_tables.h"
 
 namespace {
 
@@ -33,5 +34,11 @@ constexpr SequenceAudioServices kFrontEnd = {
 }  // namespace
 
 SequenceAudioServices g_SequenceAudio = kFrontEnd;
+const HookTable kSequenceAudioHooks(
+    "g_SequenceAudio", g_SequenceAudio, kFrontEnd,
+    {"stop_sound", "free_emitter", "create_emitter", "play_sound", "set_track_position",
+     "set_emitter", "pause_sound", "resume_sound", "is_paused"},
+    "stop_sound free_emitter create_emitter play_sound set_track_position set_emitter pause_sound "
+    "resume_sound is_paused");
 
 void SequenceAudio_Reset() { g_SequenceAudio = kFrontEnd; }

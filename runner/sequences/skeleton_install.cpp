@@ -196,10 +196,12 @@ void DrawSpriteAt(CSprite* sprite, float frame, float x, float y, float xscale, 
 }  // namespace
 
 void Skeleton_InstallServices() {
-  g_SkeletonSpriteServices = {LoadFromGameData, LoadFromGameDataSingle, LoadFile,
-                              IsLoaded,         Skeleton_LastError,     Skeleton_SetLastError,
-                              FreeSkeleton,     DrawSpriteAt,           FindSlots};
-  g_SkeletonAtlas = {PageCount, PageTexture};
+  g_SkeletonSpriteServices = {LoadFromGameData,   LoadFromGameDataSingle,
+                              LoadFile,           IsLoaded,
+                              Skeleton_LastError, Skeleton_SetLastError,
+                              FreeSkeleton,       DrawSpriteAt,
+                              FindSlots,          PageCount,
+                              PageTexture};
   g_InstanceSkeletonServices = {ReleaseState,     Skeleton_InstanceState, CopyState,
                                 InstanceFrameCount, ScaleFrame,           SpriteFrameCount,
                                 BoundingBox,      CollidePoint,           CollideLine,

@@ -1,6 +1,7 @@
 // Sprite rows that take their pixels from surfaces (read back through the
 // views) and from other sprites: frames, whole sprites, merges and alpha.
 #include "runner/foundation/builtin_args.h"
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/runtime_error.h"
 #include "runner/foundation/rvalue.h"
 #include "runner/render/bitmap.h"
@@ -10,6 +11,7 @@
 #include "runner/sprites/sprite_table.h"
 
 SpriteSurfaceReader g_SpriteSurfaceRead = nullptr;
+const Hook kSpriteSurfaceReadHook("g_SpriteSurfaceRead", g_SpriteSurfaceRead, nullptr);
 
 void SpriteSurface_Reset() { g_SpriteSurfaceRead = nullptr; }
 

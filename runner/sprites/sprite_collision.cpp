@@ -300,5 +300,6 @@ bool Overlap(int32_t a, const MaskPlacement& at_a, int32_t b, const MaskPlacemen
 }  // namespace
 
 void SpriteCollision_InstallServices() {
-  g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap, Playback, OwnSequence};
+  g_InstanceSpriteServices = {Find,    Point,    Rectangle,   Ellipse,      Line,
+                              Overlap, Playback, OwnSequence, Sprite_Exists};
 }

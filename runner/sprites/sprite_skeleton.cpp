@@ -14,6 +14,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
+#include "runner/base/hook_tables.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/ds/ds_table.h"
 #include "runner/instances/instance.h"
@@ -38,10 +39,12 @@ void FreeNothing(CSkeletonSprite*) {}
 void DrawNothing(CSprite*, float, float, float, float, float, float, uint32_t, float) {}
 void FindNothing(CSprite*, CInstance*, float, float, float, float, float, float, float, float,
                  int32_t) {}
+int32_t NoAtlasPages(int32_t) { return 0; }
+int32_t NoAtlasTexture(int32_t, int32_t) { return -1; }
 
 constexpr SkeletonSpriteServices kDefaults = {
-    NoSkeleton,  NoSkeletonSingle, NoSkeletonFile, NotLoaded,  NoRuntime,
-    KeepError,   FreeNothing,      DrawNothing,    FindNothing};
+    NoSkeleton,  NoSkeletonSingle, NoSkeletonFile, NotLoaded,    NoRuntime,     KeepError,
+    FreeNothing, DrawNothing,      FindNothing,    NoAtlasPages, NoAtlasTexture};
 
 // The loader's notice for a skeleton that did not load, between two pairs
 // of rows of "!"; the notice becomes the last error text.
@@ -88,6 +91,10 @@ struct BodyReader {
 }  // namespace
 
 SkeletonSpriteServices g_SkeletonSpriteServices = kDefaults;
+const HookTable kSkeletonSpriteServicesHooks(
+    "g_SkeletonSpriteServices", g_SkeletonSpriteServices, kDefaults,
+    {"load_from_game_data", "load_from_game_data_single", "load_file", "is_loaded", "last_error",
+     "set_last_error", "free", "draw", "find_slots", "atlas_page_count", "atlas_page_texture"});
 CInstance* SkeletonCurrentInstance = nullptr;
 
 bool Sprite_ReadSkeletonBody(CSprite* sprite, const DataImage& image, uint64_t body) {

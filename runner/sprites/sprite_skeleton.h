@@ -48,6 +48,11 @@ struct SkeletonSpriteServices {
   // topmost first, of the instance's skeleton posed at the frame.
   void (*find_slots)(CSprite* sprite, CInstance* instance, float frame, float x, float y,
                      float xscale, float yscale, float angle, float px, float py, int32_t list);
+  // The atlas pages of a sprite's skeleton, which its texture group lists
+  // with the group's textures: their count (0: no sprite or no skeleton)
+  // and each page's texture.
+  int32_t (*atlas_page_count)(int32_t sprite);
+  int32_t (*atlas_page_texture)(int32_t sprite, int32_t page);
 };
 extern SkeletonSpriteServices g_SkeletonSpriteServices;
 

@@ -10,7 +10,6 @@
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/foundation/ref_string.h"
-#include "runner/instances/sprite_services.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_variables.h"
 
@@ -109,7 +108,6 @@ void Sprite_Free() {
 void Sprites_InstallServices() {
   static constexpr ChunkHandler kRows[] = {{"SPRT", Sprite_Init, Sprite_Load}};
   ChunkHandlers_Register(kRows);
-  g_SpriteServices.sprite_exists = Sprite_Exists;
   Sprites_ProvideVariables();
   SpriteCollision_InstallServices();
 }

@@ -12,13 +12,11 @@
 #include "runner/data/texture_chunks.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/sprites/embedded_image.h"
+#include "runner/sprites/sprite_skeleton.h"
 
 TextureGroupTable g_TextureGroups = {};
 
 namespace {
-
-int32_t NoAtlasPages(int32_t) { return 0; }
-int32_t NoAtlasTexture(int32_t, int32_t) { return -1; }
 
 constexpr uint64_t kRecordSize = 24;  // six offsets
 
@@ -60,7 +58,7 @@ bool ReadGroup(const DataImage& image, uint32_t i, uint32_t record, TextureGroup
   }
   int64_t total = file_textures;
   for (int32_t s = 0; s < group->skeleton_count; ++s) {
-    const int32_t pages = g_SkeletonAtlas.page_count(group->skeletons[s]);
+    const int32_t pages = g_SkeletonSpriteServices.atlas_page_count(group->skeletons[s]);
     if (pages > 0) total += pages;
     if (total > INT32_MAX / int64_t(sizeof(int32_t))) {
       return DataFile_Reject("TGIN", "group %u: too many textures", i);
@@ -75,8 +73,9 @@ bool ReadGroup(const DataImage& image, uint32_t i, uint32_t record, TextureGroup
   int32_t at = file_textures;
   for (int32_t s = 0; s < group->skeleton_count; ++s) {
     const int32_t sprite = group->skeletons[s];
-    const int32_t pages = g_SkeletonAtlas.page_count(sprite);
-    for (int32_t p = 0; p < pages; ++p) group->textures[at++] = g_SkeletonAtlas.page_texture(sprite, p);
+    const int32_t pages = g_SkeletonSpriteServices.atlas_page_count(sprite);
+    for (int32_t p = 0; p < pages; ++p)
+      group->textures[at++] = g_SkeletonSpriteServices.atlas_page_texture(sprite, p);
   }
   return true;
 }
@@ -87,8 +86,6 @@ const char* GroupNameOfTexture(int32_t texture_id) {
 }
 
 }  // namespace
-
-SkeletonAtlasServices g_SkeletonAtlas = {NoAtlasPages, NoAtlasTexture};
 
 bool GR_TextureGroup_Load(const DataImage& image, uint64_t body, uint64_t length) {
   TextureGroup_Free();
@@ -126,7 +123,7 @@ void GR_TextureGroup_RemapTextures() {
     // leave file textures unmapped for a skeleton of other than one page.)
     int32_t file_textures = group.texture_count;
     for (int32_t s = 0; s < group.skeleton_count; ++s) {
-      const int32_t pages = g_SkeletonAtlas.page_count(group.skeletons[s]);
+      const int32_t pages = g_SkeletonSpriteServices.atlas_page_count(group.skeletons[s]);
       if (pages > 0) file_textures -= pages;
     }
     for (int32_t i = 0; i < file_textures; ++i) {

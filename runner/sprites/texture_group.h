@@ -31,14 +31,6 @@ struct TextureGroupTable {
 };
 extern TextureGroupTable g_TextureGroups;
 
-// The atlas pages of a sprite's skeleton, which its group lists with the
-// group's textures; answered by the skeletons once they exist.
-struct SkeletonAtlasServices {
-  int32_t (*page_count)(int32_t sprite);  // 0: no sprite or no skeleton
-  int32_t (*page_texture)(int32_t sprite, int32_t page);
-};
-extern SkeletonAtlasServices g_SkeletonAtlas;
-
 // Reads "TGIN": false when its version is above 1 or (reported) when a
 // record or list lies outside the image; the table is then empty.
 bool GR_TextureGroup_Load(const DataImage& image, uint64_t body, uint64_t length);

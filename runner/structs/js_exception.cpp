@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/foundation/array.h"
 #include "runner/foundation/error_report.h"
 #include "runner/foundation/gc.h"
@@ -101,6 +102,7 @@ void AppendExceptionStruct(TErrStreamConsole* out, KKObjectBase* exception) {
 
 int32_t g_GameReturnCode = 0;
 void (*g_VMExitProcess)(int32_t code) = ExitProcess;
+const Hook kVMExitProcessHook("g_VMExitProcess", g_VMExitProcess, ExitProcess, HookDefault::KEPT);
 
 void VM_CreateExceptionStruct(RValue* out, const char* message, const char* long_message,
                               const char* script, int32_t line, const char* const* stack,

@@ -2,6 +2,7 @@
 // object, arguments objects, [[HasInstance]], [[Construct]] and the native
 // function objects the runtime makes.
 #include "runner/structs/argument_pointers.h"
+#include "runner/base/hook_tables.h"
 #include "runner/structs/js_function.h"
 
 #include <algorithm>
@@ -53,7 +54,11 @@ CScriptRef* NewFunctionObject() {
 
 }  // namespace
 
-FunctionScriptServices g_FunctionScriptServices = {NoScriptCode, NoRun};
+constexpr FunctionScriptServices kFunctionScriptServicesDefaults = {NoScriptCode, NoRun};
+FunctionScriptServices g_FunctionScriptServices = kFunctionScriptServicesDefaults;
+const HookTable kFunctionScriptServicesHooks("g_FunctionScriptServices", g_FunctionScriptServices,
+                                             kFunctionScriptServicesDefaults,
+                                             {"script_code", "run"});
 
 int JS_CallFunction(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function,
                     int32_t argc, RValue* args) {

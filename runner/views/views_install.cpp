@@ -12,6 +12,7 @@
 #include "runner/io/buffer_surface.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
+#include "runner/render/surface_services.h"
 #include "runner/render/render_state.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
@@ -140,8 +141,7 @@ void Views_InstallServices() {
                              Surface_GetHeight, ReadPixels,         FromBuffer};
   g_RoomViewServices = {View_InitDefaultCamera, CameraFromView, RoomsLoaded, CopyCamera,
                         RoomStarted, RoomEnding, GR_Text_Reset, CameraInverseViewProjection};
-  g_TextureTableEmptied = Surface_ForgetAll;
-  g_SurfacesFreeAll = Surface_FreeAll;
+  g_SurfaceServices = {Surface_ForgetAll, Surface_FreeAll};
   g_DebugDrawServices = {Draw_GetColour, DrawAlpha, ApplicationSurfaceId, Surface_GetTexture,
                          Surface_ForEach};
   g_MiscRowFamilies.gif = Function_Gif_Register;

@@ -14,6 +14,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
@@ -246,7 +247,7 @@ TEST_F(DebugCommandsTest, APressOfTheLeftButtonPicksTheFirstLiveInstanceUnderIt)
     instance->instance_flags |= row.flags;
     InstanceList_Append(&room.active, instance);
   }
-  g_DebugPickInput.left_button = LeftButtonAt105x50;
+  g_DebugInput.left_button = LeftButtonAt105x50;
   g_left_down = true;
   Debug_Update();
   EXPECT_EQ(g_DebugLink.pickedInstance, 100003);
@@ -257,7 +258,7 @@ TEST_F(DebugCommandsTest, APressOfTheLeftButtonPicksTheFirstLiveInstanceUnderIt)
   g_left_down = false;
   Debug_Update();
   EXPECT_EQ(g_DebugLink.pickedInstance, 7);
-  g_DebugPickInput = DebugPickInput{};
+  g_DebugInput.left_button = nullptr;
   g_InstanceSpriteServices = saved;
   test_support::FreeInstancesAndRoom();
 }

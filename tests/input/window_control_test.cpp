@@ -64,6 +64,14 @@ TEST_F(WindowControlTest, FullscreenTwiceIsOneChange) {
   EXPECT_EQ(g_MainWindow.resize_countdown, 4);
 }
 
+// Alt+Enter (while the option allows it) switches full screen on and off.
+TEST_F(WindowControlTest, AltEnterTogglesFullscreen) {
+  g_WindowServices.toggle_fullscreen();
+  EXPECT_TRUE(Window_GetFullscreen());
+  g_WindowServices.toggle_fullscreen();
+  EXPECT_FALSE(Window_GetFullscreen());
+}
+
 TEST_F(WindowControlTest, CaptionColourAndCursor) {
   Window_SetCaption("Hex Bees");
   EXPECT_STREQ(Window_GetCaption(), "Hex Bees");

@@ -18,7 +18,6 @@
 #include "runner/foundation/runtime_error.h"
 #include "runner/instances/collision_queries.h"
 #include "runner/instances/instance_sprite_services.h"
-#include "runner/instances/sprite_services.h"
 #include "runner/rooms/builtins_game.h"
 #include "runner/script/target_services.h"
 #include "tests/support/builtin_call.h"
@@ -62,18 +61,17 @@ class CollisionShapeQueriesTest : public ObjectFileTest {
     ObjectLists_Rebuild();
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
-    g_InstanceSpriteServices = {Find, Point, Area, Area, Area, Overlap,
+    g_InstanceSpriteServices = {Find,
+                                Point,
+                                Area,
+                                Area,
+                                Area,
+                                Overlap,
                                 [](int32_t, float*, int32_t*) { return false; },
-                                [](int32_t) -> KKObjectBase* { return nullptr; }};
-    saved_sprites = g_SpriteServices;
-    g_SpriteServices.sprite_exists = [](int32_t s) { return s == kBoxSprite || s == kHalfSprite; };
+                                [](int32_t) -> KKObjectBase* { return nullptr; },
+                                [](int32_t s) { return s == kBoxSprite || s == kHalfSprite; }};
     Code_Function_Free();
     Function_Game_Register();
-  }
-
-  void TearDown() override {
-    g_SpriteServices = saved_sprites;
-    ObjectFileTest::TearDown();
   }
 
   CInstance* Add(int32_t object, int32_t sprite, float x, float y) {
@@ -120,7 +118,6 @@ class CollisionShapeQueriesTest : public ObjectFileTest {
   }
 
   CRoom room;
-  SpriteServices saved_sprites{};
 };
 
 double Id(const CInstance* i) { return i != nullptr ? double(i->id) : -4.0; }

@@ -64,9 +64,15 @@ class InstanceCollisionTest : public ObjectFileTest {
     ObjectLists_Rebuild();
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
-    g_InstanceSpriteServices = {Find, Point, Rectangle, Ellipse, Line, Overlap,
+    g_InstanceSpriteServices = {Find,
+                                Point,
+                                Rectangle,
+                                Ellipse,
+                                Line,
+                                Overlap,
                                 [](int32_t, float*, int32_t*) { return false; },
-                                [](int32_t) -> KKObjectBase* { return nullptr; }};
+                                [](int32_t) -> KKObjectBase* { return nullptr; },
+                                [](int32_t) { return false; }};
     g_asked.clear();
     g_answer = false;
   }

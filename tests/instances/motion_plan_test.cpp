@@ -47,9 +47,15 @@ class MotionPlanTest : public CollectedTest {
     Room_SetLastInstanceId(100000);
     g_CurrentRoom = &room;
     saved_sprites = g_InstanceSpriteServices;
-    g_InstanceSpriteServices = {BoxSprite, No, NoArea, NoArea, NoArea, NoOverlap,
+    g_InstanceSpriteServices = {BoxSprite,
+                                No,
+                                NoArea,
+                                NoArea,
+                                NoArea,
+                                NoOverlap,
                                 [](int32_t, float*, int32_t*) { return false; },
-                                [](int32_t) -> KKObjectBase* { return nullptr; }};
+                                [](int32_t) -> KKObjectBase* { return nullptr; },
+                                [](int32_t) { return false; }};
     Code_Function_Free();
     Function_Game_Register();
     self = Add(1, 0, 0);

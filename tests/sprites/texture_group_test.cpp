@@ -12,6 +12,7 @@
 #include "runner/render/d3d_texture.h"
 #include "runner/render/texture_table.h"
 #include "runner/sprites/embedded_image.h"
+#include "runner/sprites/sprite_skeleton.h"
 #include "tests/support/graphics_test_support.h"
 #include "tools/datafile/texture_group_chunk.h"
 
@@ -28,7 +29,7 @@ std::vector<int32_t> Textures(const TextureGroup* group) {
 class TextureGroupTest : public graphics_test::GraphicsTest {
  protected:
   void TearDown() override {
-    g_SkeletonAtlas = saved_;
+    g_SkeletonSpriteServices = saved_;
     GraphicsTest::TearDown();
   }
 
@@ -56,11 +57,12 @@ class TextureGroupTest : public graphics_test::GraphicsTest {
   }
 
   std::vector<datafile::Label> entries_;
-  SkeletonAtlasServices saved_ = g_SkeletonAtlas;
+  SkeletonSpriteServices saved_ = g_SkeletonSpriteServices;
 };
 
 TEST_F(TextureGroupTest, SkeletonPagesAppendAndFileNumbersRemap) {
-  g_SkeletonAtlas = {OnePageForSprite2, Page12};
+  g_SkeletonSpriteServices.atlas_page_count = OnePageForSprite2;
+  g_SkeletonSpriteServices.atlas_page_texture = Page12;
   datafile::TextureGroupRecord group{"tg_level", {0, 3}, {7}, {2}, {1}, {4}};
   ASSERT_TRUE(LoadWritten({{"tg_menu", {1}, {}, {}, {}, {}}, group}, {}, false)) << output.text;
   ASSERT_EQ(g_TextureGroups.count, 2);

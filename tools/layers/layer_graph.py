@@ -52,6 +52,8 @@ import re
 import subprocess
 import sys
 
+import hook_tables
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CYCLE_LIST = os.path.join(HERE, "layers.txt")
 SHOWN_LIST = "tools/layers/layers.txt"
@@ -355,6 +357,8 @@ def main():
     ap.add_argument("--picture", action="store_true", help="print the layer picture and stop")
     ap.add_argument("--write-picture", action="store_true",
                     help="put the layer picture into ARCHITECTURE.md and stop")
+    ap.add_argument("--write-hooks", action="store_true",
+                    help="put the hook table (hook_tables.py) into ARCHITECTURE.md and stop")
     args = ap.parse_args()
 
     errors, notes = [], []
@@ -378,6 +382,9 @@ def main():
         if library in deps:
             errors.append(f"library {library} links itself through the libraries it links")
     owner, library_of = assign_files(decl, errors)
+    if hook_tables.check(decl.root, owner, library_of, errors, args.write_hooks):
+        print("\n".join(f"layer_graph: {e}" for e in errors), file=sys.stderr)
+        return 1 if errors else 0
     inc = include_edges(decl.root, owner, errors)
     sym, objects = symbol_edges(decl, owner, errors)
 
