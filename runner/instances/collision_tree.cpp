@@ -32,18 +32,16 @@ InstanceQueueLink* Sentinel(InstanceQueue* queue) {
 }
 
 void Unlink(InstanceQueueLink* link) {
-  if (link->queue == nullptr) return;
+  if (link->next == nullptr) return;
   link->previous->next = link->next;
   link->next->previous = link->previous;
   link->next = link->previous = nullptr;
-  link->queue = nullptr;
 }
 
 void LinkAtHead(InstanceQueue* queue, InstanceQueueLink* link, CInstance* instance) {
   InstanceQueueLink* s = Sentinel(queue);
   Unlink(link);
   link->instance = instance;
-  link->queue = queue;
   link->previous = s;
   link->next = s->next;
   s->next->previous = link;
@@ -204,7 +202,7 @@ CInstance* CollisionCheckQueue_Next(const CInstance* instance) {
 void CollisionCheckQueue_Unlink(CInstance* instance) { Unlink(&instance->check_queue_link); }
 
 bool BBoxUpdateQueue_Holds(const CInstance* instance) {
-  return instance->bbox_queue_link.queue != nullptr;
+  return instance->bbox_queue_link.next != nullptr;
 }
 
 void CollisionTree_Drop() {

@@ -72,13 +72,12 @@ struct PathTimelineState {
   int32_t timeline_index = -1;
 };
 
-// A link of one of the collision tree's instance queues.
+// A link of one of the collision tree's instance queues. Each link of an
+// instance belongs to one queue only, so a link is queued when next is set.
 struct InstanceQueueLink {
   InstanceQueueLink* next = nullptr;
   InstanceQueueLink* previous = nullptr;
   CInstance* instance = nullptr;
-  // The queue that holds the link, or null.
-  const void* queue = nullptr;
 };
 
 // What an instance does at the end of its path.
@@ -248,16 +247,17 @@ class CInstance : public KKObjectBase {
   // The creation-stamp counter when the instance was made: a stage that
   // took a lower stamp passes the instance over.
   int64_t stage_stamp = 0;
-  // The pointer's relation at the last enter/leave test: bits 0 and 1 over
-  // (1) or not (2), bits 2 and 3 which of them changed then.
-  uint16_t mouse_over = 2;
-  CObjectClass* object_class = nullptr;
+  // The class before a pending object change.
+  CObjectClass* old_class = nullptr;
   CPhysicsObject* physics_body = nullptr;
   CSkeletonInstance* skeleton = nullptr;
   KKObjectBase* sequence_instance = nullptr;
   // Beside the flags, what walks over a room's instances read, so that each
   // walk touches one line of each instance (a room that ends walks them
-  // several times). The room's list of active instances:
+  // several times, a purge rebuilding the collision tree reads the class
+  // of each one left).
+  CObjectClass* object_class = nullptr;
+  // The room's list of active instances:
   CInstance* room_next = nullptr;
   CInstance* room_previous = nullptr;
   // The class whose instance lists hold it, if any. A kept room's instances
@@ -298,8 +298,6 @@ class CInstance : public KKObjectBase {
   PathTimelineState* path_timeline = nullptr;
   CCode* creation_code = nullptr;
   CCode* precreate_code = nullptr;
-  // The class before a pending object change.
-  CObjectClass* old_class = nullptr;
   // The order of its making: the class lists' indexes place instances by it,
   // so that instances made one after another sit side by side there and a
   // room emptied in that order walks its index instead of jumping about.
@@ -310,6 +308,9 @@ class CInstance : public KKObjectBase {
   float list_depth = 0.0f;
   // The sprite's frame count when the image index was last scaled.
   float last_frame_count = -1.0f;
+  // The pointer's relation at the last enter/leave test: bits 0 and 1 over
+  // (1) or not (2), bits 2 and 3 which of them changed then.
+  uint16_t mouse_over = 2;
   InstanceQueueLink bbox_queue_link;
   InstanceQueueLink check_queue_link;
   // The collision pass that last checked the instance.
@@ -322,6 +323,11 @@ class CInstance : public KKObjectBase {
   }
   PathTimelineState& PathTimeline();
 };
+// The memory manager's largest pool holds cells of 512 bytes: a larger
+// instance would be a tracked block from the system allocator, taken and
+// given back under the global lock, and rooms make and free them by the
+// thousand.
+static_assert(sizeof(CInstance) <= 512, "instances must fit the largest pool's cells");
 
 // The prototype of every instance: a permanent struct of class
 // "[[Instance]]", made by the first instance.
