@@ -25,10 +25,10 @@
 #include "runner/app/builtin_registration.h"
 #include "runner/app/global_objects.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/script/code_function.h"
-#include "runner/structs/js_string_helpers.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/structs/js_string_helpers.h"
 #include "tests/support/standard_objects.h"
 
 namespace {

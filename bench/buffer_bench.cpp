@@ -11,9 +11,9 @@
 
 #include "runner/base/base64.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/buffer.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/array_edit.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtins_math.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/array_edit.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtins_math.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runner/foundation/member_map.h"
-#include "runner/sequences/chash_map_ops.h"
+#include "runner/core/foundation/member_map.h"
+#include "runner/sequences/tracks/chash_map_ops.h"
 
 namespace {
 

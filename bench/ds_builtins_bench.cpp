@@ -11,8 +11,8 @@
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "runner/input/gamepad_device.h"
-#include "runner/input/gamepad_dinput.h"
-#include "runner/input/gamepad_xinput.h"
+#include "runner/input/devices/gamepad_device.h"
+#include "runner/input/devices/gamepad_dinput.h"
+#include "runner/input/devices/gamepad_xinput.h"
 
 namespace {
 

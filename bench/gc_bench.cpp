@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
 #include "bench/support/bench_smoke.h"

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "bench/support/bench_game.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/input/gesture_events.h"
-#include "runner/input/gesture_two_finger.h"
-#include "runner/input/gestures.h"
-#include "runner/input/input_install.h"
-#include "runner/input/input_record.h"
-#include "runner/input/input_state.h"
-#include "runner/rooms/frame_step.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/input/devices/gesture_events.h"
+#include "runner/input/devices/gesture_two_finger.h"
+#include "runner/input/devices/gestures.h"
+#include "runner/input/devices/input_install.h"
+#include "runner/input/devices/input_record.h"
+#include "runner/input/devices/input_state.h"
+#include "runner/world/rooms/frame_step.h"
 
 namespace {
 

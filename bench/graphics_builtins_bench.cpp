@@ -7,19 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/drawing/builtins_draw.h"
-#include "runner/sprites/draw_sprites.h"
-#include "runner/drawing/draw_state.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/graphics/drawing/builtins_draw.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/graphics/drawing/draw_state.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/script/code_function.h"
-#include "runner/sprites/sprite.h"
-#include "runner/sprites/sprite_table.h"
-#include "runner/views/builtins_graphics.h"
+#include "runner/core/script/code_function.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
+#include "runner/views/screen/builtins_graphics.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 
 #include "runner/base/data_image.h"
 #include "runner/data/code_link.h"
-#include "runner/foundation/code_variable.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
-#include "runner/script/code_object.h"
-#include "runner/script/debugger_state.h"
-#include "runner/script/script_table.h"
-#include "runner/vm/vm.h"
-#include "runner/vm/vm_core.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/core/script/script_table.h"
+#include "runner/core/script/vm.h"
+#include "runner/core/script/vm_core.h"
 
 namespace {
 

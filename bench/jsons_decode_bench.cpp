@@ -13,11 +13,11 @@
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/function_types.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/structs/js_globals.h"
+#include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/structs/js_globals.h"
 #include "tests/game/jsons/jsons_game.h"
 
 namespace {

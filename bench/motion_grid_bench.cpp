@@ -11,8 +11,8 @@
 #include <map>
 #include <vector>
 
-#include "runner/instances/motion_grid.h"
-#include "runner/instances/path.h"
+#include "runner/world/instances/motion_grid.h"
+#include "runner/world/instances/path.h"
 
 namespace {
 

@@ -22,15 +22,15 @@
 
 #include "bench/support/bench_game.h"
 #include "bench/support/bench_smoke.h"
-#include "runner/foundation/gc.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/event_types.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/room_ids.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/room_ids.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/room.h"
-#include "runner/rooms/room_lifecycle.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/room_lifecycle.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {

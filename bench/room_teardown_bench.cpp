@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench/support/bench_game.h"
-#include "runner/foundation/gc.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/instance_commands.h"
-#include "runner/rooms/room.h"
-#include "runner/rooms/room_lifecycle.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance_commands.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/room_lifecycle.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {

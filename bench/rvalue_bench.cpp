@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/array.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/value_compare.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/value_compare.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <unordered_map>
 
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
-#include "runner/foundation/code_variable.h"
-#include "runner/script/variable_access.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/script/variable_access.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/sequences/anim_curve.h"
-#include "runner/sequences/keyframe_store.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/sequences/tracks/anim_curve.h"
+#include "runner/sequences/tracks/keyframe_store.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include "runner/base/frame_timer.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/rooms/layer.h"
-#include "runner/rooms/layer_manager.h"
-#include "runner/rooms/layer_pools.h"
-#include "runner/rooms/room.h"
-#include "runner/sequences/chash_map_ops.h"
-#include "runner/sequences/keyframe_store.h"
-#include "runner/sequences/sequence.h"
-#include "runner/sequences/sequence_manager.h"
-#include "runner/sequences/sequence_playback.h"
-#include "runner/sequences/sequence_tracks.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/world/rooms/layer.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/layer_pools.h"
+#include "runner/world/rooms/room.h"
+#include "runner/sequences/tracks/chash_map_ops.h"
+#include "runner/sequences/tracks/keyframe_store.h"
+#include "runner/sequences/tracks/sequence.h"
+#include "runner/sequences/tracks/sequence_manager.h"
+#include "runner/sequences/tracks/sequence_playback.h"
+#include "runner/sequences/tracks/sequence_tracks.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 // struct member by id; and a whole "tracks" read of 100 tracks.
 #include <benchmark/benchmark.h>
 
-#include "runner/foundation/code_variable.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/variable_access.h"
-#include "runner/script/variable_struct.h"
-#include "runner/sequences/sequence.h"
-#include "runner/sequences/sequence_tracks.h"
-#include "runner/sequences/track_eval_node.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/variable_access.h"
+#include "runner/core/script/variable_struct.h"
+#include "runner/sequences/tracks/sequence.h"
+#include "runner/sequences/tracks/sequence_tracks.h"
+#include "runner/sequences/tracks/track_eval_node.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/sequences/skeleton_sprite.h"
-#include "runner/sprites/sprite_skeleton.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
+#include "runner/graphics/sprites/sprite_skeleton.h"
 #include "tests/support/skeleton_fake.h"
 #include "tools/datafile/texture_packer.h"
 

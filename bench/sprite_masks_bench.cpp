@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/instances/instance.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/world/instances/instance.h"
 #include "runner/render/texture_table.h"
-#include "runner/sprites/sprite.h"
-#include "runner/sprites/sprite_table.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "tests/support/instance_test_support.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/rooms/layer.h"
-#include "runner/sprites/background.h"
-#include "runner/sprites/background_table.h"
-#include "runner/views/draw_tilemap.h"
+#include "runner/world/rooms/layer.h"
+#include "runner/graphics/sprites/background.h"
+#include "runner/graphics/sprites/background_table.h"
+#include "runner/views/screen/draw_tilemap.h"
 
 namespace {
 

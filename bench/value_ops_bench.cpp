@@ -2,11 +2,11 @@
 // and over temporaries), int32 increments, and joining strings.
 #include <benchmark/benchmark.h>
 
-#include "runner/foundation/gc.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/value_ops.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/value_ops.h"
 
 namespace {
 

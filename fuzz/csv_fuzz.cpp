@@ -9,8 +9,8 @@
 #include "fuzz/fuzz_setup.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/csv_grid.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

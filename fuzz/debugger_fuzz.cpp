@@ -21,12 +21,12 @@
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/io/buffer.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/rooms/run_state.h"
-#include "runner/script/code_object.h"
-#include "runner/script/debugger_state.h"
+#include "runner/world/rooms/room_lifecycle.h"
+#include "runner/world/rooms/run_state.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/debugger_state.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {

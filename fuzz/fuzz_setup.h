@@ -5,9 +5,9 @@
 #pragma once
 
 #include "runner/base/console.h"
-#include "runner/foundation/gc.h"
-#include "runner/structs/js_services.h"
-#include "runner/vm/vm_services.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/core/script/vm_services.h"
 
 inline void Fuzz_QuietConsoles() {
   static DummyConsole quiet;

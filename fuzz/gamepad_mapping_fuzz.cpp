@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/input/gamepad_mapping.h"
+#include "runner/input/devices/gamepad_mapping.h"
 
 namespace {
 

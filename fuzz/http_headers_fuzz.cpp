@@ -9,8 +9,8 @@
 #include "runner/base/console.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/request_context.h"
 
 namespace {

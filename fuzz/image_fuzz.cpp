@@ -9,7 +9,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/memory_stream.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/render/bitmap.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/bitmap_loader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/seed_files.h"
-#include "runner/vm/vm.h"
+#include "runner/core/script/vm.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {

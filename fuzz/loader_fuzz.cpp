@@ -16,15 +16,15 @@
 #include "runner/data/data_file.h"
 #include "runner/data/debug_file.h"
 #include "runner/data/options.h"
-#include "runner/foundation/gc.h"
-#include "runner/instances/instance_targets.h"
-#include "runner/instances/object_table.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/world/instances/instance_targets.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/io/ini_file.h"
-#include "runner/rooms/room_table.h"
-#include "runner/script/code_function.h"
-#include "runner/script/code_object.h"
-#include "runner/structs/js_services.h"
-#include "runner/vm/vm_services.h"
+#include "runner/world/rooms/room_table.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/core/script/vm_services.h"
 
 namespace {
 

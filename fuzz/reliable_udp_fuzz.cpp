@@ -15,8 +15,8 @@
 #include "platform/net/net_socket.h"
 #include "runner/base/console.h"
 #include "runner/base/crc32.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_network.h"
 #include "runner/io/network_wire.h"
@@ -24,8 +24,8 @@
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_table.h"
-#include "runner/structs/js_services.h"
-#include "runner/vm/vm_services.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/core/script/vm_services.h"
 
 namespace {
 

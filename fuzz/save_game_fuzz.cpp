@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "fuzz/save_game_fuzz_game.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/script_exception.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/script_exception.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   save_game_fuzz::StartGame();

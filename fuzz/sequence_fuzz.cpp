@@ -9,10 +9,10 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/data_image.h"
-#include "runner/foundation/gc.h"
-#include "runner/sequences/anim_curve.h"
-#include "runner/sequences/sequence_load.h"
-#include "runner/sequences/sequence_manager.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/sequences/tracks/anim_curve.h"
+#include "runner/sequences/tracks/sequence_load.h"
+#include "runner/sequences/tracks/sequence_manager.h"
 
 namespace {
 

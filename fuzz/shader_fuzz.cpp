@@ -15,7 +15,7 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/data/chunk_walk.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/render/display.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/shader_table.h"

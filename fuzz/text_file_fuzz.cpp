@@ -9,15 +9,15 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/builtins_file.h"
-#include "runner/script/code_function.h"
-#include "runner/structs/js_services.h"
-#include "runner/vm/vm_services.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/core/script/vm_services.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/sprites/sprite.h"
-#include "runner/sprites/vector_data.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/vector_data.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/jsons/jsons_reset.h"
 #include "game/link_names.h"
 #include "game/start_rows.h"
-#include "runner/script/compiled_link.h"
+#include "runner/core/script/compiled_link.h"
 
 VSLFunctionRecord g_row_records[kGameCodeRowCount];
 

@@ -6,7 +6,7 @@
 
 #include "game/code_rows.h"
 #include "runner/data/link_record.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class CInstance;
 

@@ -5,9 +5,9 @@
 #include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/vsl.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/method.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/method.h"
 
 using namespace vsl;
 

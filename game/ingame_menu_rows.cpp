@@ -5,8 +5,8 @@
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
-#include "runner/sprites/draw_sprites.h"
-#include "runner/instances/builtins_event.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/world/instances/builtins_event.h"
 
 using namespace vsl;
 

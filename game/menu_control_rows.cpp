@@ -5,7 +5,7 @@
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
-#include "runner/instances/builtins_event.h"
+#include "runner/world/instances/builtins_event.h"
 
 using namespace vsl;
 

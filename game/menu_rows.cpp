@@ -8,12 +8,12 @@
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/instances/builtins_event.h"
-#include "runner/rooms/room_commands.h"
-#include "runner/script/builtins_array.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/world/instances/builtins_event.h"
+#include "runner/world/rooms/room_commands.h"
+#include "runner/core/script/builtins_array.h"
 
 using namespace vsl;
 

@@ -4,8 +4,8 @@
 #include "game/compiled_code.h"
 #include "game/screen_calls.h"
 #include "game/vsl.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/instances/builtins_event.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/world/instances/builtins_event.h"
 
 using namespace vsl;
 

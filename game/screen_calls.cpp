@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "runner/sprites/draw_sprites.h"
-#include "runner/foundation/array.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/core/foundation/array.h"
 
 using namespace vsl;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/vsl.h"
-#include "runner/vm/vm_with.h"
+#include "runner/core/script/vm_with.h"
 
 class CInstance;
 

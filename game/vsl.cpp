@@ -3,17 +3,17 @@
 
 #include "game/code_rows.h"
 #include "game/compiled_code.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/code_function.h"
-#include "runner/script/debug_output.h"
-#include "runner/script/method.h"
-#include "runner/script/variable_access.h"
-#include "runner/script/variable_struct.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/debug_output.h"
+#include "runner/core/script/method.h"
+#include "runner/core/script/variable_access.h"
+#include "runner/core/script/variable_struct.h"
 
 namespace vsl {
 namespace {

@@ -8,9 +8,9 @@
 #include <initializer_list>
 
 #include "game/link_names.h"
-#include "runner/foundation/compiled_call.h"
-#include "runner/foundation/function_types.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/compiled_call.h"
+#include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/rvalue.h"
 
 class CInstance;
 class KKObjectBase;

@@ -8,7 +8,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
-#include "runner/foundation/gc.h"
+#include "runner/core/foundation/gc.h"
 
 namespace bench_game {
 

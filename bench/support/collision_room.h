@@ -7,11 +7,11 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/gc_container.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_sprite_services.h"
-#include "runner/instances/object_class.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_sprite_services.h"
+#include "runner/world/instances/object_class.h"
 #include "tests/support/instance_test_support.h"
 
 namespace collision_bench {

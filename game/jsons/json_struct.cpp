@@ -5,11 +5,11 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_reset.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/builtins_array.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/builtins_array.h"
 
 namespace {
 

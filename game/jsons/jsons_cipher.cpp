@@ -9,8 +9,8 @@
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_work_buffer.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/builtins_string.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/builtins_string.h"
 
 namespace {
 

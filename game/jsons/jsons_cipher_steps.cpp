@@ -4,8 +4,8 @@
 
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_kit.h"
-#include "runner/script/code_function.h"
-#include "runner/script/method.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/method.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/function_types.h"
+#include "runner/core/foundation/function_types.h"
 
 class CInstance;
 class CompiledCallScope;

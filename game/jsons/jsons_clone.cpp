@@ -7,10 +7,10 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_nesting.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "game/jsons/jsons_constructor.h"
 
 #include "game/jsons/jsons_kit.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/script/method.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/script/method.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
-#include "runner/foundation/array.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/foundation/value_ops.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/foundation/value_ops.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
-#include "runner/foundation/value_ops.h"
+#include "runner/core/foundation/value_ops.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/script/code_function.h"
-#include "runner/script/variable_struct.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/variable_struct.h"
 
 namespace {
 

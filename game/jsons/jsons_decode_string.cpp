@@ -10,10 +10,10 @@
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
 #include "game/jsons/jsons_work_buffer.h"
-#include "runner/foundation/script_exception.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/structs/js_errors.h"
+#include "runner/core/foundation/script_exception.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/structs/js_errors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // script `<=` of their loops.
 #pragma once
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class CInstance;
 

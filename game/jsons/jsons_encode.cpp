@@ -11,11 +11,11 @@
 #include "game/jsons/jsons_nesting.h"
 #include "game/jsons/jsons_text.h"
 #include "game/jsons/jsons_work_buffer.h"
-#include "runner/foundation/ibuffer.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/code_function.h"
-#include "runner/structs/js_errors.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/structs/js_errors.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_text.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/kk_object.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
 #include "game/jsons/jsons_reset.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/script/method.h"
-#include "runner/structs/js_globals.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/core/script/method.h"
+#include "runner/core/structs/js_globals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/jsons/jsons_kit.h"
-#include "runner/foundation/script_exception.h"
+#include "runner/core/foundation/script_exception.h"
 
 namespace {
 

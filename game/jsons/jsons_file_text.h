@@ -3,7 +3,7 @@
 // text written as a file's whole content.
 #pragma once
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class CInstance;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/script/compiled_link.h"
+#include "runner/core/script/compiled_link.h"
 
 struct RValue;
 class CInstance;

@@ -1,7 +1,7 @@
 // The nesting bound's error.
 #include "game/jsons/jsons_nesting.h"
 
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 
 bool JsonsNesting::TooDeep(const char* function) const {
   if (depth_ <= kMaxDepth) return false;

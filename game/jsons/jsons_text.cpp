@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/jsons/jsons_kit.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/script/string_functions.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/string_functions.h"
 
 namespace {
 

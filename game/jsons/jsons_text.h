@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class CInstance;
 

@@ -2,7 +2,7 @@
 #include "game/jsons/jsons_work_buffer.h"
 
 #include "game/jsons/jsons_kit.h"
-#include "runner/foundation/script_exception.h"
+#include "runner/core/foundation/script_exception.h"
 
 void JsonsWorkBuffer::Delete() {
   Local ignored;

@@ -3,7 +3,7 @@
 // first, so no failure leaves a buffer behind.
 #pragma once
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class CInstance;
 

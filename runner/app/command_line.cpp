@@ -15,12 +15,12 @@
 #include "runner/data/options.h"
 #include "runner/data/windows_options.h"
 #include "runner/debugger/debug_overlay.h"
-#include "runner/foundation/error_report.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/script/code_object.h"
-#include "runner/vm/vm_core.h"
+#include "runner/core/foundation/error_report.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/vm_core.h"
 
 CommandLineSettings g_CommandLine;
 

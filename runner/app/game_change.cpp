@@ -5,7 +5,7 @@
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runner/base/console.h"
 #include "runner/data/game_header.h"
 #include "runner/data/options.h"
-#include "runner/input/gamepad_dinput.h"
+#include "runner/input/devices/gamepad_dinput.h"
 
 void MainWindow_FitToScreen(int32_t* width, int32_t* height, int32_t screen_width,
                             int32_t screen_height, bool keep_aspect) {

@@ -2,7 +2,7 @@
 
 #include "runner/app/main_loop.h"
 #include "runner/base/memory_manager.h"
-#include "runner/input/window_control.h"
+#include "runner/input/window/window_control.h"
 #include "runner/io/load_save.h"
 #include "runner/render/matrix.h"
 #include "runner/render/texture_table.h"

@@ -7,7 +7,7 @@
 #include "platform/audio/audio_system.h"
 #include "runner/audio/ring_buffer.h"
 #include "runner/base/console.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

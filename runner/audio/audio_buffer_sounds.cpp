@@ -10,8 +10,8 @@
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/foundation/ibuffer.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/async_event.h"
 #include "runner/io/buffer.h"
 

@@ -12,7 +12,7 @@
 #include "runner/audio/ogg_sync_group.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/mutex.h"
-#include "runner/script/debugger_state.h"
+#include "runner/core/script/debugger_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
 #include "runner/base/thread.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

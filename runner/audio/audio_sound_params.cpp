@@ -13,7 +13,7 @@
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/script/debugger_state.h"
+#include "runner/core/script/debugger_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/load_save.h"
-#include "runner/script/debugger_state.h"
+#include "runner/core/script/debugger_state.h"
 
 namespace {
 

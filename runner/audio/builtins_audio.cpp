@@ -11,10 +11,10 @@
 #include "runner/base/console.h"
 #include "runner/data/audio_services.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/async_event.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

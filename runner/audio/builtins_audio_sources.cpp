@@ -7,9 +7,9 @@
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/builtins_audio.h"
 #include "runner/data/audio_services.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/kkopenal_records.h"
 #include "runner/base/mutex.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runner/audio/kkopenal_records.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 
 int64_t Audio_TickTime = 0;
 

@@ -5,7 +5,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/data/options.h"
-#include "runner/script/code_constant.h"
+#include "runner/core/script/code_constant.h"
 
 bool Code_Constant_Prepare() {
   for (int32_t i = 0; i < g_GameOptions.constant_count; ++i) {

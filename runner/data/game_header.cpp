@@ -6,9 +6,9 @@
 #include "runner/data/chunk_walk.h"
 #include "runner/base/console.h"
 #include "runner/base/frame_timer.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/base/data_image.h"
 #include "runner/io/save_area.h"
 

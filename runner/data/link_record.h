@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runner/script/compiled_link.h"
+#include "runner/core/script/compiled_link.h"
 
 struct VSLLinkRecord {
   int32_t global_count;

@@ -2,7 +2,7 @@
 #include "runner/data/texture_chunks.h"
 
 #include "runner/data/chunk_walk.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/data_image.h"
 

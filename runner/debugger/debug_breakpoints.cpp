@@ -7,10 +7,10 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/script/code_object.h"
-#include "runner/script/debugger_state.h"
-#include "runner/vm/vm.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/core/script/vm.h"
 
 DebugBreakpoint g_DebugBreakpoints[DEBUG_BREAKPOINT_ENTRIES];
 

@@ -7,7 +7,7 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runner/base/hook_tables.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"

@@ -12,11 +12,11 @@
 #include "runner/debugger/debug_overlay.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/debug_overlay_bars.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/rooms/run_state.h"
-#include "runner/script/debugger_state.h"
+#include "runner/world/rooms/room_lifecycle.h"
+#include "runner/world/rooms/run_state.h"
+#include "runner/core/script/debugger_state.h"
 
 DebugLinkState g_DebugLink;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runner/script/debugger_state.h"
+#include "runner/core/script/debugger_state.h"
 
 // Bits of the flag word besides DEBUG_OVERLAY_SHOWN (bars and frame rate).
 constexpr uint32_t DEBUG_OVERLAY_MENU = 1;

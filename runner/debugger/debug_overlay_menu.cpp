@@ -14,8 +14,8 @@
 
 #include "runner/debugger/debug_overlay.h"
 #include "runner/debugger/debug_overlay_draw.h"
-#include "runner/instances/current_room.h"
-#include "runner/rooms/room.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

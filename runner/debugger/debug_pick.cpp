@@ -2,9 +2,9 @@
 // press of the left button names the first instance under it.
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_overlay.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/instance.h"
-#include "runner/rooms/room.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/rooms/room.h"
 
 void Debug_PickInstance() {
   DebugLinkState& link = g_DebugLink;

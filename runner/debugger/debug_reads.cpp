@@ -22,15 +22,15 @@
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_table.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
 #include "runner/io/buffer.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/rooms/run_state.h"
-#include "runner/script/debugger_state.h"
+#include "runner/world/rooms/room_lifecycle.h"
+#include "runner/world/rooms/run_state.h"
+#include "runner/core/script/debugger_state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <unordered_set>
 
 #include "runner/debugger/debug_link.h"
-#include "runner/foundation/ibuffer.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 
 namespace {
 

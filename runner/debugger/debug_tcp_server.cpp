@@ -11,7 +11,7 @@
 #include "runner/base/console.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_server.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/io/buffer.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

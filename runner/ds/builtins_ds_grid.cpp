@@ -7,10 +7,10 @@
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtin_rows.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

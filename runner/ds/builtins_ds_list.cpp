@@ -9,9 +9,9 @@
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

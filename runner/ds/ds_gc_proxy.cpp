@@ -10,8 +10,8 @@
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/gc_container.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
 
 DS_GCProxy::DS_GCProxy(int32_t k, void* s) : KKObjectBase(0, KIND_UNSET), kind(k), structure(s) {
   EnterObjectList();

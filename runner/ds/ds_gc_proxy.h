@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 
 class DS_GCProxy : public KKObjectBase {
  public:

@@ -18,14 +18,14 @@
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/code_variable.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/member_map.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue_results.h"
-#include "runner/structs/js_object.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/member_map.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue_results.h"
+#include "runner/core/structs/js_object.h"
 
 namespace {
 

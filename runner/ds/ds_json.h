@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 struct json_object;
 class CDS_Map;

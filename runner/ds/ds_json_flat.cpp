@@ -14,7 +14,7 @@
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

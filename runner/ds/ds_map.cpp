@@ -12,10 +12,10 @@
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/value_compare.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/value_compare.h"
 
 namespace {
 

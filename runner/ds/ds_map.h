@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runner/base/int_hash.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class DS_GCProxy;
 

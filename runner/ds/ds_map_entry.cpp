@@ -6,7 +6,7 @@
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 
 namespace {
 

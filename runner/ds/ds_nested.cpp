@@ -7,8 +7,8 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 
 DsVisitStamps g_DsVisitStamps;
 

@@ -6,8 +6,8 @@
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/value_compare.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/value_compare.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/foundation/gc.h"
+#include "runner/core/foundation/gc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 class DS_GCProxy;
 

@@ -3,7 +3,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_lock.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

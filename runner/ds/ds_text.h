@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "runner/base/memory_stream.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 enum DsEncoding : int32_t {
   DS_ENCODING_CURRENT,  // x03

@@ -4,7 +4,7 @@
 // barrier against the current collector owner).
 #pragma once
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 inline void DsValue_Store(RValue* slot, const RValue* value) {
   // Copied first: the value may be kept alive only by the slot.

@@ -13,16 +13,16 @@
 
 #include "runner/ds/ds_json.h"
 #include "runner/ds/ds_lock.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/structs/js_array_object.h"
-#include "runner/structs/js_conversions.h"
-#include "runner/structs/js_errors.h"
-#include "runner/structs/js_function.h"
-#include "runner/structs/js_globals.h"
-#include "runner/structs/js_object.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/structs/js_array_object.h"
+#include "runner/core/structs/js_conversions.h"
+#include "runner/core/structs/js_errors.h"
+#include "runner/core/structs/js_function.h"
+#include "runner/core/structs/js_globals.h"
+#include "runner/core/structs/js_object.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/io/real_path.h"
 
 AllowedPath* g_ReadAllowedPaths = nullptr;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 
 // Fixed, grow, wrap and vertex-buffer buffers, and in-memory files: the
 // operations every buffer offers.

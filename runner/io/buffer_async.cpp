@@ -9,7 +9,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 

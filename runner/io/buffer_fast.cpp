@@ -1,6 +1,6 @@
 // The single-byte buffer: its Write, Read, Peek and Poke take buffer_u8 only
 // and skip alignment, type dispatch and growth, for byte-at-a-time loops.
-#include "runner/foundation/builtin_args.h"
+#include "runner/core/foundation/builtin_args.h"
 #include "runner/io/buffer.h"
 
 int32_t Buffer_Fast::Write(int32_t data_type, RValue* value) {

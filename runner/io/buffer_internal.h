@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 
 // A value as the bytes a data type stores: short values in `bytes`, texts
 // where their text lies (valid until the next argument-text reset).

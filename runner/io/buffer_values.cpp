@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/io/buffer.h"
 #include "runner/io/buffer_internal.h"
 #include "runner/io/half_float.h"

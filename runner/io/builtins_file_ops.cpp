@@ -7,12 +7,12 @@
 #include "runner/base/console.h"
 #include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/file_search.h"
 #include "runner/io/load_save.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/text_util.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/parameter_services.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // zip_unzip: an archive from the save area or the bundle, extracted into a
 // folder of the save area.
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/zip_extract.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

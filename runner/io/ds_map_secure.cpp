@@ -15,13 +15,13 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/sha1.h"
 #include "runner/ds/ds_json.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ibuffer.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Results and name mappings shared by the file builtin families.
 #include "runner/io/file_builtins_internal.h"
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/load_save.h"
 
 void FileBuiltins_SetNumber(RValue& result, double x) {

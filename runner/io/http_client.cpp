@@ -14,8 +14,8 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 

@@ -10,9 +10,9 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/request_context.h"
 
 namespace {

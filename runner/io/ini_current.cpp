@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/ini_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/io/buffer.h"
 #include "runner/io/kept_saves.h"
 #include "runner/io/load_save.h"

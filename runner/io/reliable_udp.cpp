@@ -15,7 +15,7 @@
 #include "runner/base/console.h"
 #include "runner/base/crc32.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/io/network_wire.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_table.h"

@@ -5,7 +5,7 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"

@@ -11,7 +11,7 @@
 #include "platform/os/system_info.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/base/text_util.h"
 
 namespace {

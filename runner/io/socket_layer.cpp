@@ -8,7 +8,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
-#include "runner/foundation/ref_string.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/io/socket.h"
 
 bool g_network_winsock_started = false;

@@ -4,18 +4,18 @@
 // than the row's count is refused, since those arguments do not exist.
 #include "runner/particles/builtins_particle.h"
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/particles/effects.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
-#include "runner/rooms/layer_manager.h"
-#include "runner/script/builtin_rows.h"
-#include "runner/script/code_function.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

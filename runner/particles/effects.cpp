@@ -5,12 +5,12 @@
 
 #include "runner/base/frame_timer.h"
 #include "runner/base/random.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/instances/current_room.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
-#include "runner/rooms/room.h"
-#include "runner/rooms/run_state.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/run_state.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "runner/render/vertex_batch.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
-#include "runner/sprites/embedded_image.h"
-#include "runner/sprites/sprite.h"
-#include "runner/sprites/sprite_table.h"
-#include "runner/sprites/texture_quads.h"
+#include "runner/graphics/sprites/embedded_image.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
+#include "runner/graphics/sprites/texture_quads.h"
 
 namespace {
 

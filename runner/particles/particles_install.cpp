@@ -4,8 +4,8 @@
 #include "runner/particles/effects.h"
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_system.h"
-#include "runner/rooms/frame_stages.h"
-#include "runner/rooms/particle_room_services.h"
+#include "runner/world/rooms/frame_stages.h"
+#include "runner/world/rooms/particle_room_services.h"
 
 void Particles_InstallServices() {
   const FrameStageRow rows[] = {{FRAME_STAGE_PARTICLES, ParticleSystem_UpdateAll}};

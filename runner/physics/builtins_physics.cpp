@@ -6,21 +6,21 @@
 #include <cmath>
 
 #include "runner/base/frame_timer.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_iterator.h"
 #include "runner/physics/builtins_physics_particles.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/room.h"
-#include "runner/script/builtin_rows.h"
-#include "runner/script/code_function.h"
+#include "runner/world/rooms/room.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ibuffer.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/physics/builtins_physics.h"
 #include "runner/physics/physics_world.h"
-#include "runner/script/builtin_rows.h"
-#include "runner/sprites/sprite_table.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/graphics/sprites/sprite_table.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "runner/base/console.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_sprite_services.h"
-#include "runner/instances/object_class.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_sprite_services.h"
+#include "runner/world/instances/object_class.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

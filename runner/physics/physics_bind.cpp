@@ -4,10 +4,10 @@
 #include <cassert>
 #include <cmath>
 
-#include "runner/foundation/runtime_error.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
-#include "runner/instances/object_table.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_iterator.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"

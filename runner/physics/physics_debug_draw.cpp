@@ -2,8 +2,8 @@
 // instance's own body drawn in the current draw colour.
 #include <cmath>
 
-#include "runner/drawing/draw_shapes.h"
-#include "runner/drawing/draw_state.h"
+#include "runner/graphics/drawing/draw_shapes.h"
+#include "runner/graphics/drawing/draw_state.h"
 #include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <map>
 
-#include "runner/foundation/runtime_error.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/object_table.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/physics/physics_shape_checks.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The physics layer's answers to the rooms and instances below it.
-#include "runner/instances/instance.h"
-#include "runner/instances/physics_services.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/physics_services.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_variables.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

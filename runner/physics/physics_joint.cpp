@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "runner/foundation/runtime_error.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_iterator.h"
-#include "runner/instances/instance_table.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_iterator.h"
+#include "runner/world/instances/instance_table.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 
 namespace {
 

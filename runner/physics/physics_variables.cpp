@@ -6,17 +6,17 @@
 #include <cmath>
 
 #include "runner/base/frame_timer.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/variable_convert.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/object_table.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/variable_convert.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/physics/physics_contacts.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/instances/physics_services.h"
+#include "runner/world/instances/physics_services.h"
 
 // Undefined without the body (or the room's world, for the rows in room
 // units); the contact rows leave `out` unset when the point is missing.

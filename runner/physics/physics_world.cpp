@@ -7,17 +7,17 @@
 
 #include "runner/base/console.h"
 #include "runner/base/profiler.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/event_dispatch.h"
-#include "runner/instances/event_types.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/object_class.h"
-#include "runner/instances/object_lists.h"
-#include "runner/instances/object_table.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_class.h"
+#include "runner/world/instances/object_lists.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_object.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

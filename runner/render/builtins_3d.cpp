@@ -3,7 +3,7 @@
 #include "runner/render/builtins_3d.h"
 
 #include "runner/data/options.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 
 void GPUBuiltins_Register() {
   MatrixBuiltins_Register();

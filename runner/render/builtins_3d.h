@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "runner/render/matrix.h"
-#include "runner/script/builtin_rows.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 
 constexpr int32_t MATRIX_STACK_LEVELS = 51;
 

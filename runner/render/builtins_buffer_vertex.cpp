@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/ibuffer.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/buffer.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/rvalue_results.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue_results.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/lights.h"

@@ -3,11 +3,11 @@
 // stack. Scripts hold a matrix as an array of 16 numbers in row order.
 #include <cstdint>
 
-#include "runner/foundation/array.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/rvalue_results.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue_results.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/transforms.h"
 #include "runner/render/view_projection.h"

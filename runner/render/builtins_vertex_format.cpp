@@ -2,12 +2,12 @@
 // builtin at a time, and ended into the table under a new id.
 #include <cstdint>
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_format.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

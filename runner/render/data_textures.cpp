@@ -10,7 +10,7 @@
 #include "runner/base/memory_manager.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/texture_chunks.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"

@@ -5,7 +5,7 @@
 #include "runner/base/hook_tables.h"
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"

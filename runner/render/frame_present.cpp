@@ -10,7 +10,7 @@
 #include "runner/render/state_manager.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/script/message_pump.h"
+#include "runner/core/script/message_pump.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "runner/base/console.h"
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/state_manager.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/lights.h"
 #include "runner/render/render_state.h"

@@ -2,7 +2,7 @@
 // next use) and freeing it.
 #include "runner/base/memory_manager.h"
 #include "runner/data/data_file.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_mips.h"

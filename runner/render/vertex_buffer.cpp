@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_device.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/render/display.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_format.h"

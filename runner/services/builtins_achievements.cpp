@@ -11,12 +11,12 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/platform_services.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/load_save.h"
 #include "runner/io/request_context.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/services/achievements.h"
 
 namespace {

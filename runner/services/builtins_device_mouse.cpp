@@ -2,11 +2,11 @@
 // room position, under their current and older names.
 #include "runner/services/builtins_device_mouse.h"
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/input/mouse_buttons.h"
-#include "runner/input/window_convert.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/input/devices/mouse_buttons.h"
+#include "runner/input/devices/window_convert.h"
+#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

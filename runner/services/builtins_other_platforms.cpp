@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "runner/base/console.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtin_rows.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

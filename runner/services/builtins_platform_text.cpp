@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "runner/base/base64.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/digests.h"
 #include "runner/services/url_open.h"

@@ -3,8 +3,8 @@
 // steam_initialised is the wrapper's own.
 #include <cstdint>
 
-#include "runner/foundation/rvalue.h"
-#include "runner/script/builtin_rows.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/services/steam.h"
 #include "runner/services/steam_ugc.h"
 #include "runner/services/steam_user_services.h"

@@ -13,8 +13,8 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/async_event.h"
 #include "runner/io/save_area.h"
 

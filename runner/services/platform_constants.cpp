@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "runner/base/platform_services.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/script/code_constant.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/script/code_constant.h"
 #include "runner/services/builtins_platform.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "runner/base/console.h"
 #include "runner/base/mutex.h"
 #include "runner/base/platform_services.h"
-#include "runner/input/input_state.h"
+#include "runner/input/devices/input_state.h"
 #include "runner/services/achievements.h"
-#include "runner/views/draw_frame.h"
+#include "runner/views/screen/draw_frame.h"
 
 namespace {
 

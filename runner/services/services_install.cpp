@@ -2,8 +2,8 @@
 
 #include "platform/window/window_services.h"
 #include "runner/io/request_pump.h"
-#include "runner/rooms/frame_stages.h"
-#include "runner/script/builtins_misc.h"
+#include "runner/world/rooms/frame_stages.h"
+#include "runner/core/script/builtins_misc.h"
 #include "runner/services/achievements.h"
 #include "runner/services/builtins_external.h"
 #include "runner/services/builtins_platform.h"

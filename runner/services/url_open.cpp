@@ -6,7 +6,7 @@
 
 #include "platform/os/url_launch.h"
 #include "runner/base/console.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/load_save.h"
 #include "runner/services/mapped_path.h"
 

@@ -5,7 +5,7 @@
 #include "runner/services/builtins_other_platforms.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
-#include "runner/script/js_builtins.h"
+#include "runner/core/script/js_builtins.h"
 
 void InitVaelFunctions() {
   Platform_CreateMutexes();

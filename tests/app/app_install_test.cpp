@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/base/hook_tables.h"
-#include "runner/instances/instance_sprite_services.h"
+#include "runner/world/instances/instance_sprite_services.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "tests/ds/ds_rows.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "runner/app/startup.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/rooms/run_state.h"
-#include "tests/rooms/room_game_fixture.h"
+#include "runner/world/rooms/room_lifecycle.h"
+#include "runner/world/rooms/run_state.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "data_test_support.h"
 #include "runner/data/chunk_walk.h"
-#include "runner/script/script_table.h"
+#include "runner/core/script/script_table.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/message_box.h"
 #include "runner/data/options.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_constant.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_constant.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {

@@ -4,12 +4,12 @@
 // scripts.
 #include "data_test_support.h"
 #include "runner/data/link_record.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/code_variable.h"
-#include "runner/script/compiled_link.h"
-#include "runner/script/script_table.h"
-#include "runner/foundation/variable_builtin.h"
-#include "runner/structs/js_globals.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/core/script/script_table.h"
+#include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/structs/js_globals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "data_test_support.h"
 #include "runner/data/game_header.h"
-#include "runner/foundation/code_variable.h"
-#include "runner/foundation/variable_builtin.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/variable_builtin.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data_test_support.h"
-#include "runner/foundation/error_report.h"
+#include "runner/core/foundation/error_report.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save.h"

@@ -8,7 +8,7 @@
 #include "data_test_support.h"
 #include "runner/data/game_header.h"
 #include "runner/ds/js_json_object.h"
-#include "runner/structs/js_global_functions.h"
+#include "runner/core/structs/js_global_functions.h"
 #include "tests/support/standard_objects.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "runner/debugger/debug_font.h"
 #include "runner/debugger/debug_overlay.h"
-#include "runner/foundation/variable_builtin.h"
+#include "runner/core/foundation/variable_builtin.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/debug_overlay_bars.h"
-#include "runner/rooms/variables_game.h"
+#include "runner/world/rooms/variables_game.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/collected_test.h"
 

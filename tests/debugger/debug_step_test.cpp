@@ -8,11 +8,11 @@
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
-#include "runner/vm/vm_core.h"
-#include "runner/rooms/room_lifecycle.h"
-#include "runner/vm/vm_debug_info.h"
+#include "runner/core/script/vm_core.h"
+#include "runner/world/rooms/room_lifecycle.h"
+#include "runner/core/script/vm_debug_info.h"
 #include "tests/support/fake_debug_server.h"
-#include "tests/vm/vm_test_support.h"
+#include "tests/core/script/vm_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runner/base/profiler.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/save_area_fixture.h"
 #include "tests/support/test_buffer.h"

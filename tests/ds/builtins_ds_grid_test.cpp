@@ -3,7 +3,7 @@
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/array.h"
+#include "runner/core/foundation/array.h"
 #include "tests/ds/ds_builtin_steps.h"
 #include "tests/ds/ds_test_support.h"
 

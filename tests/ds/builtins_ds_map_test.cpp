@@ -5,7 +5,7 @@
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/array.h"
+#include "runner/core/foundation/array.h"
 #include "tests/ds/ds_builtin_steps.h"
 #include "tests/ds/ds_test_support.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 

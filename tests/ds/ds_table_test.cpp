@@ -14,8 +14,8 @@
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/value_compare.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/value_compare.h"
 #include "tests/ds/ds_test_support.h"
 #include "tests/support/builtin_call.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/gc_container.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
 #include "tests/support/collected_test.h"
 
 namespace test_support {

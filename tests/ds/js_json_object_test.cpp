@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "runner/foundation/gc_container.h"
-#include "runner/structs/js_object.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/core/structs/js_object.h"
 #include "tests/ds/ds_test_support.h"
 #include "tests/support/standard_objects.h"
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "runner/instances/event_stages.h"
-#include "runner/instances/frame_state.h"
-#include "runner/instances/instance_commands.h"
+#include "runner/world/instances/event_stages.h"
+#include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/instance_commands.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

@@ -14,7 +14,7 @@
 #include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/vsl.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 #include "tests/data/data_test_support.h"
 #include "tests/game/game_world.h"
 

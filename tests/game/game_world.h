@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "runner/data/link_record.h"
-#include "runner/foundation/function_types.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/variable_builtin.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/code_function.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/texture_packer.h"
 

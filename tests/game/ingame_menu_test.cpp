@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/instances/frame_state.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_commands.h"
+#include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_commands.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

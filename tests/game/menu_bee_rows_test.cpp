@@ -3,8 +3,8 @@
 // animation ends remove it.
 #include <gtest/gtest.h>
 
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_commands.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_commands.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

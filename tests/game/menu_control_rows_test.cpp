@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "game/vsl.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/instances/instance.h"
-#include "runner/instances/instance_commands.h"
-#include "runner/instances/instance_iterator.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_commands.h"
+#include "runner/world/instances/instance_iterator.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

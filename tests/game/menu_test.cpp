@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/value_compare.h"
-#include "runner/instances/frame_state.h"
-#include "runner/instances/instance_table.h"
-#include "runner/script/builtins_array.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/core/script/builtins_array.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

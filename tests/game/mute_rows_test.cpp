@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/vsl.h"
-#include "runner/foundation/value_ops.h"
-#include "runner/instances/instance.h"
+#include "runner/core/foundation/value_ops.h"
+#include "runner/world/instances/instance.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/script_exception.h"
-#include "runner/instances/instance.h"
+#include "runner/core/foundation/script_exception.h"
+#include "runner/world/instances/instance.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 

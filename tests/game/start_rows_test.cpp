@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/rooms/room_lifecycle.h"
+#include "runner/world/rooms/room_lifecycle.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/builtin_args.h"
+#include "runner/core/foundation/builtin_args.h"
 #include "runner/io/buffer.h"
 #include "runner/io/half_float.h"
 #include "tests/support/collected_test.h"

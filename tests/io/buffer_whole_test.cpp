@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/builtin_args.h"
+#include "runner/core/foundation/builtin_args.h"
 #include "runner/io/buffer.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/io/save_area.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/array.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
 #include "runner/io/buffer_surface.h"
 #include "runner/io/save_area.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/parameter_services.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"

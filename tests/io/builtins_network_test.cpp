@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "tests/io/network_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"

@@ -12,7 +12,7 @@
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/io/buffer.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"

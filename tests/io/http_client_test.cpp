@@ -24,7 +24,7 @@
 #include "runner/io/http_client.h"
 #include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/local_http_server.h"

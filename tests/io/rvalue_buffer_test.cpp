@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/array.h"
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/rvalue.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/test_buffer.h"
 

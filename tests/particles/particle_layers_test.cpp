@@ -8,9 +8,9 @@
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particles_install.h"
-#include "runner/rooms/layer_manager.h"
-#include "runner/rooms/pending_instances.h"
-#include "tests/rooms/layer_fixture.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/pending_instances.h"
+#include "tests/world/rooms/layer_fixture.h"
 
 namespace {
 

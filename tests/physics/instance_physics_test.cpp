@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "runner/instances/current_room.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/frame_step.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/frame_step.h"
+#include "runner/world/rooms/room.h"
 #include "tests/physics/physics_game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 

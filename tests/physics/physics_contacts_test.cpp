@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "runner/instances/current_room.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/physics/physics_contacts.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/frame_step.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/frame_step.h"
+#include "runner/world/rooms/room.h"
 #include "tests/physics/physics_game_fixture.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "runner/base/frame_timer.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/instances/current_room.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_variables.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/room.h"
+#include "runner/world/rooms/room.h"
 #include "tests/physics/physics_game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <vector>
 
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/instances/current_room.h"
-#include "runner/instances/object_lists.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/object_lists.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
-#include "runner/rooms/frame_step.h"
-#include "runner/rooms/room.h"
-#include "runner/rooms/room_table.h"
+#include "runner/world/rooms/frame_step.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/room_table.h"
 #include "tests/physics/physics_game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "runner/foundation/array.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/rvalue_results.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue_results.h"
 #include "tests/support/builtin_call.h"
 
 namespace render_test {

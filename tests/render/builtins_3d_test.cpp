@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runner/data/options.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/builtins_3d.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 
 namespace {
 

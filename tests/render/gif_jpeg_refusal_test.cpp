@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 
 #include "runner/base/memory_manager.h"
 #include "runner/render/image_codec.h"

@@ -16,7 +16,7 @@
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/render_state.h"
 #include "tests/render/array_values.h"

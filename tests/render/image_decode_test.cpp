@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/render/image_codec.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/runtime_test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/lights.h"
 #include "runner/render/state_manager.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/base/data_image.h"
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/frame.h"
 #include "runner/render/native_shader.h"

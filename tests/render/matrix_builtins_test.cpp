@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/game_header_flags.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/transforms.h"
 #include "runner/render/view_projection.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/foundation/runtime_error.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/render/texture_table.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/image_fixtures.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "runner/services/builtins_platform.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"

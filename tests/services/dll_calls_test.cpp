@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/save_area.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "runner/base/data_image.h"
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/io/save_area.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "runner/services/dll_calls.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/runtime_reset.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"

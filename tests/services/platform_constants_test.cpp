@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_constant.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_constant.h"
 #include "runner/services/builtins_platform.h"
 #include "tests/support/runtime_reset.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/os/url_launch.h"
 #include "runner/base/console.h"
-#include "runner/script/code_function.h"
+#include "runner/core/script/code_function.h"
 #include "runner/services/builtins_platform.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "runner/foundation/builtin_args.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/script/code_function.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
 
 namespace test_support {
 

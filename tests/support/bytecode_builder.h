@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/vm/vm.h"
+#include "runner/core/script/vm.h"
 
 namespace test_support {
 

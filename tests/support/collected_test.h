@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/gc.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"
 

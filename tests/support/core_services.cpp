@@ -2,16 +2,16 @@
 // the struct runtime and the interpreter have installed their services.
 // They also share the core's part of the reset every test ends with.
 #include "runner/base/profiler.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/error_report.h"
-#include "runner/foundation/game_header_flags.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/value_compare.h"
-#include "runner/foundation/variable_builtin.h"
-#include "runner/script/code_constant.h"
-#include "runner/script/debugger_state.h"
-#include "runner/structs/js_services.h"
-#include "runner/vm/vm_services.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/error_report.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/value_compare.h"
+#include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/code_constant.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/core/script/vm_services.h"
 #include "tests/support/runtime_reset.h"
 
 void (*g_UpperLayersResetForTests)() = nullptr;

@@ -1,17 +1,17 @@
 // Helpers of the tests that make instances and object classes.
 #pragma once
 
-#include "runner/instances/current_room.h"
-#include "runner/instances/event_dispatch.h"
-#include "runner/instances/frame_state.h"
-#include "runner/instances/instance_table.h"
-#include "runner/instances/object_lists.h"
-#include "runner/instances/object_table.h"
-#include "runner/instances/room_ids.h"
-#include "runner/rooms/layer_draw_depth.h"
-#include "runner/rooms/layer_manager.h"
-#include "runner/rooms/room.h"
-#include "runner/rooms/room_table.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/instances/object_lists.h"
+#include "runner/world/instances/object_table.h"
+#include "runner/world/instances/room_ids.h"
+#include "runner/world/rooms/layer_draw_depth.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/room_table.h"
 
 namespace test_support {
 

@@ -4,7 +4,7 @@
 // library's again.
 #include <gtest/gtest.h>
 
-#include "runner/instances/physics_services.h"
+#include "runner/world/instances/physics_services.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_shape_checks.h"
 #include "runner/physics/physics_world.h"

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "runner/base/console.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/foundation/ref_string.h"
-#include "runner/foundation/runtime_error.h"
-#include "runner/foundation/rvalue.h"
-#include "runner/foundation/script_exception.h"
-#include "runner/structs/js_object.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/foundation/script_exception.h"
+#include "runner/core/structs/js_object.h"
 
 namespace test_support {
 

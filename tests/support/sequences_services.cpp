@@ -2,7 +2,7 @@
 // the world's tables, and end each test with its tables, lists and
 // counters back at start (after the world's reset, which put the layer
 // services back to their defaults).
-#include "runner/sequences/sequences_install.h"
+#include "runner/sequences/tracks/sequences_install.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runner/sequences/skeleton_runtime.h"
+#include "runner/sequences/skeletons/skeleton_runtime.h"
 
 struct FakeBone {
   std::string name;

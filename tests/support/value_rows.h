@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 
 namespace value_rows {
 

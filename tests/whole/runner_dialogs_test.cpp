@@ -18,7 +18,7 @@
 #include "runner/ds/ds_table.h"
 #include "runner/base/console.h"
 #include "runner/io/allowed_paths.h"
-#include "runner/script/compiled_link.h"
+#include "runner/core/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/small_game.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "runner/ds/ds_entry.h"
-#include "runner/rooms/room_commands.h"
-#include "runner/script/code_function.h"
-#include "tests/rooms/room_game_fixture.h"
+#include "runner/world/rooms/room_commands.h"
+#include "runner/core/script/code_function.h"
+#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/whole_runner_test.h"

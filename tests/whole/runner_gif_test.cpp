@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/ibuffer.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/io/buffer.h"
-#include "runner/rooms/room_commands.h"
-#include "tests/rooms/room_game_fixture.h"
+#include "runner/world/rooms/room_commands.h"
+#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/foundation/gc_container.h"
-#include "runner/rooms/room_commands.h"
-#include "runner/script/code_function.h"
-#include "runner/script/compiled_link.h"
-#include "runner/structs/js_object.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/world/rooms/room_commands.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/core/structs/js_object.h"
 #include "tests/support/small_game.h"
 #include "tests/support/standard_objects.h"
 #include "tests/support/whole_runner_test.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "runner/data/link_record.h"
-#include "runner/instances/event_dispatch.h"
-#include "runner/instances/instance.h"
-#include "runner/rooms/frame_stages.h"
-#include "runner/rooms/room_commands.h"
-#include "tests/rooms/room_game_fixture.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/rooms/frame_stages.h"
+#include "runner/world/rooms/room_commands.h"
+#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/whole_runner_test.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runner/data/link_record.h"
-#include "runner/rooms/room_commands.h"
-#include "tests/rooms/room_game_fixture.h"
+#include "runner/world/rooms/room_commands.h"
+#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_runner_test.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "runner/data/link_record.h"
-#include "runner/foundation/error_report.h"
-#include "runner/instances/event_types.h"
-#include "runner/rooms/room_commands.h"
-#include "runner/script/compiled_link.h"
+#include "runner/core/foundation/error_report.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/rooms/room_commands.h"
+#include "runner/core/script/compiled_link.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 

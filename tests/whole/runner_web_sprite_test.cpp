@@ -17,7 +17,7 @@
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/script/compiled_link.h"
+#include "runner/core/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/runtime_test_support.h"

@@ -6,7 +6,7 @@ What it reads. Configuring the build writes "layer_declarations.txt" into
 the build tree (runner/CMakeLists.txt): every recorded library (the
 runner's layers from `runner_layer`, the platform libraries, the game's
 libraries and program), the recorded libraries it links, and its parts. A
-part is a node of the graph: one folder of a runner layer (runner/script),
+part is a node of the graph: one folder of a runner layer (runner/core/script),
 or the whole of any other library, named after it (platform_gpu,
 game_code). A header of such a library belongs to it when listed among its
 sources, else to the library of the source file of its name, else to the

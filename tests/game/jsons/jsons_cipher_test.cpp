@@ -6,7 +6,7 @@
 
 #include "game/jsons/jsons_functions.h"
 #include "runner/base/base64.h"
-#include "runner/script/method.h"
+#include "runner/core/script/method.h"
 #include "tests/game/jsons/jsons_test_support.h"
 
 namespace jsons_test {

@@ -9,8 +9,8 @@
 
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/kk_object.h"
 #include "tests/game/jsons/jsons_test_support.h"
 
 namespace jsons_test {

@@ -4,10 +4,10 @@
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
 #include "game/jsons/jsons_kit.h"
-#include "runner/foundation/array.h"
-#include "runner/foundation/kk_object.h"
-#include "runner/script/method.h"
-#include "runner/structs/js_globals.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/script/method.h"
+#include "runner/core/structs/js_globals.h"
 #include "tests/game/jsons/jsons_test_support.h"
 
 namespace jsons_test {

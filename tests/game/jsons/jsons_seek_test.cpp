@@ -3,7 +3,7 @@
 // builtins. A runtime error inside the string decoder leaves no buffer.
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/kk_object.h"
 #include "tests/game/jsons/jsons_test_support.h"
 
 namespace jsons_test {

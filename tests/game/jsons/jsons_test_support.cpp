@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "runner/foundation/kk_object.h"
+#include "runner/core/foundation/kk_object.h"
 #include "runner/io/buffer.h"
-#include "runner/script/code_function.h"
-#include "runner/structs/js_globals.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/structs/js_globals.h"
 
 namespace jsons_test {
 

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "runner/foundation/rvalue.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/data/link_record.h"
-#include "runner/foundation/script_exception.h"
+#include "runner/core/foundation/script_exception.h"
 #include "tests/data/data_test_support.h"
 
 namespace jsons_test {

@@ -1,0 +1,3 @@
+#include "runner/core/foundation/game_header_flags.h"
+
+GameHeaderFlags g_GameHeaderFlags;

@@ -1,0 +1,4 @@
+// The interpreter's running flag.
+#include "runner/core/foundation/vm_running.h"
+
+bool g_VMRunning = false;

@@ -1,3 +1,0 @@
-#include "runner/foundation/game_header_flags.h"
-
-GameHeaderFlags g_GameHeaderFlags;

@@ -1,5 +1,0 @@
-// The current argument array and count.
-#include "runner/vm/vm_arguments.h"
-
-RValue* g_CurrentArgs = nullptr;
-int32_t g_CurrentArgCount = 0;

@@ -1,0 +1,157 @@
+// The instance-id table.
+#include "runner/world/instances/instance_table.h"
+
+#include <algorithm>
+
+#include "runner/base/int_hash.h"
+#include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
+#include "runner/world/instances/instance.h"
+
+namespace {
+
+constexpr int32_t kBucketCount = 512;
+constexpr int32_t kIndexCapacity = 1024;
+
+IntHash g_instance_ids;
+
+// Beside the buckets, whose chains keep the order of the table: each id's
+// first node and how many nodes hold the id. With many instances a chain
+// grows long, and a lookup or a removal that walked it would make a room of
+// n instances cost n^2 / 512 to take down.
+class FirstNodeIndex {
+ public:
+  struct Entry {
+    IntHashNode* first;
+    int32_t nodes;
+    int32_t key;
+    int32_t hash;  // 0 = empty
+  };
+
+  ~FirstNodeIndex() { MM_Free(entries_); }
+
+  IntHashNode* Find(int32_t id) const {
+    const int32_t at = Slot(id);
+    return at >= 0 ? entries_[at].first : nullptr;
+  }
+
+  void Added(IntHashNode* node) {
+    if (entries_ == nullptr) Rebuild(kIndexCapacity);
+    const int32_t at = Slot(node->key);
+    if (at >= 0) {
+      ++entries_[at].nodes;
+      return;
+    }
+    if (count_ > Threshold(capacity_)) Rebuild(capacity_ * 2);
+    Insert(Entry{node, 1, node->key, Hash(node->key)});
+  }
+
+  // Before the node leaves its chain.
+  void Removing(const IntHashNode* node) {
+    const int32_t at = Slot(node->key);
+    if (at < 0) return;
+    Entry& e = entries_[at];
+    if (--e.nodes == 0) {
+      RobinHood_RemoveAt(entries_, capacity_ - 1, at);
+      --count_;
+      // Shrinks in few steps: each rebuild takes a fresh zeroed block.
+      if (capacity_ > kIndexCapacity && count_ * 16 < capacity_) {
+        Rebuild(std::max(capacity_ / 8, kIndexCapacity));
+      }
+      return;
+    }
+    if (e.first != node) return;
+    // Another node holds the id: the next one along the chain.
+    IntHashNode* next = node->next;
+    while (next->key != node->key) next = next->next;
+    e.first = next;
+  }
+
+  void Clear() {
+    MM_Free(entries_);
+    entries_ = nullptr;
+    capacity_ = count_ = 0;
+  }
+
+ private:
+  static int32_t Threshold(int32_t capacity) { return capacity / 10 * 6; }
+  static int32_t Hash(int32_t id) { return RobinHood_SequentialIdHash(id); }
+
+  int32_t Slot(int32_t id) const {
+    if (entries_ == nullptr) return -1;
+    return RobinHood_Find(entries_, capacity_ - 1, Hash(id), id,
+                          [](int32_t a, int32_t b) { return a == b; });
+  }
+
+  void Insert(const Entry& e) {
+    RobinHood_Insert(entries_, capacity_ - 1, e, [](int32_t a, int32_t b) { return a == b; });
+    ++count_;
+  }
+
+  void Rebuild(int32_t capacity) {
+    Entry* old = entries_;
+    const int32_t old_capacity = capacity_;
+    entries_ = static_cast<Entry*>(
+        MemoryManager::Alloc(uint64_t(capacity) * sizeof(Entry), __FILE__, __LINE__, true));
+    capacity_ = capacity;
+    count_ = 0;
+    if (old != nullptr) RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Insert(e); });
+    MM_Free(old);
+  }
+
+  Entry* entries_ = nullptr;
+  int32_t capacity_ = 0;
+  int32_t count_ = 0;
+};
+
+FirstNodeIndex g_first_nodes;
+
+}  // namespace
+
+void InstanceTable_Insert(CInstance* instance) {
+  if (g_instance_ids.buckets == nullptr) IntHash_Init(&g_instance_ids, kBucketCount);
+  g_first_nodes.Added(IntHash_Insert(&g_instance_ids, instance->id, instance));
+}
+
+// Only the node that holds this instance: an instance freed after another
+// took its id (a room entered again makes its instances under the same ids)
+// leaves the newer one registered.
+void CInstance::RemoveFromIDMap() {
+  for (IntHashNode* node = g_first_nodes.Find(id); node != nullptr; node = node->next) {
+    if (node->key == id && node->value == this) {
+      g_first_nodes.Removing(node);
+      IntHash_DeleteNode(&g_instance_ids, node);
+      return;
+    }
+  }
+}
+
+CInstance* Instance_FindByID(int32_t id) {
+  if (id < 0) return nullptr;
+  IntHashNode* node = g_first_nodes.Find(id);
+  return node != nullptr ? static_cast<CInstance*>(node->value) : nullptr;
+}
+
+void InstanceTable_ForEach(void (*visit)(CInstance* instance, void* context), void* context) {
+  for (IntHashNode* node = IntHash_First(&g_instance_ids); node != nullptr;
+       node = IntHash_Next(&g_instance_ids, node)) {
+    visit(static_cast<CInstance*>(node->value), context);
+  }
+}
+
+void Instance_FreeAll() {
+  // The instances' own removals then find nothing.
+  g_first_nodes.Clear();
+  IntHash_Destroy(&g_instance_ids);
+}
+
+void IntHash_Destroy(IntHash* map) {
+  // Each node leaves the map before its value is deleted, so the value's own
+  // removal finds nothing.
+  while (IntHashNode* node = IntHash_First(map)) {
+    auto* value = static_cast<KKObjectBase*>(node->value);
+    IntHash_DeleteNode(map, node);
+    delete value;
+  }
+  IntHash_Free(map);
+}

@@ -1,0 +1,292 @@
+// Object classes: reset, names, the event table with inheritance and
+// collision-event expansion, ancestry, and the instance lists.
+#include "runner/world/instances/object_class.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "runner/base/memory_manager.h"
+#include "runner/base/robin_hood.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_event.h"
+#include "runner/world/instances/object_table.h"
+
+namespace {
+
+constexpr int32_t kFirstNodesCapacity = 16;
+
+}  // namespace
+
+// An instance's first node in one list, by the instance. Its slot follows
+// the order in which instances were made, which is mostly the order in which
+// lists gain and lose them: removals then walk the entries in order rather
+// than missing the cache on each.
+struct ObjectNodeIndex {
+  struct Entry {
+    ObjectInstanceNode* first;
+    const CInstance* key;
+    int32_t hash;  // 0 = empty
+  };
+
+  static int32_t Hash(const CInstance* key) { return RobinHood_StoredHash(key->list_key); }
+  static bool SameKey(const CInstance* a, const CInstance* b) { return a == b; }
+
+  ~ObjectNodeIndex() { MM_Free(entries); }
+
+  int32_t Slot(const CInstance* key) const {
+    return RobinHood_Find(entries, capacity - 1, Hash(key), key, SameKey);
+  }
+
+  void Insert(ObjectInstanceNode* node) {
+    if (count > capacity / 10 * 6) Rebuild(capacity * 2);
+    if (capacity > kFirstNodesCapacity && count * 16 < capacity) {
+      Rebuild(std::max(capacity / 8, kFirstNodesCapacity));
+    }
+    Place(node);
+  }
+
+  void Place(ObjectInstanceNode* node) {
+    RobinHood_Insert(entries, capacity - 1, Entry{node, node->instance, Hash(node->instance)},
+                     SameKey);
+    ++count;
+  }
+
+  // A list that was long and is short again gives most of its index back:
+  // at once when it empties, else when it next gains an instance. A
+  // rebuild walks the whole large block, so a list being emptied would
+  // otherwise walk it on its way down.
+  void RemoveAt(int32_t at) {
+    RobinHood_RemoveAt(entries, capacity - 1, at);
+    --count;
+    if (count == 0 && capacity > kFirstNodesCapacity) {
+      MM_Free(entries);
+      entries = nullptr;
+      Rebuild(kFirstNodesCapacity);
+    }
+  }
+
+  void Rebuild(int32_t new_capacity) {
+    Entry* old = entries;
+    const int32_t old_capacity = capacity;
+    entries = static_cast<Entry*>(
+        MemoryManager::Alloc(uint64_t(new_capacity) * sizeof(Entry), __FILE__, __LINE__, true));
+    capacity = new_capacity;
+    count = 0;
+    if (old != nullptr) {
+      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Place(e.first); });
+    }
+    MM_Free(old);
+  }
+
+  Entry* entries = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+};
+
+namespace {
+
+void List_Append(ObjectInstanceList* list, CInstance* instance) {
+  auto* node = new ObjectInstanceNode{nullptr, list->tail, instance, nullptr};
+  if (list->tail != nullptr) {
+    list->tail->next = node;
+  } else {
+    list->head = node;
+  }
+  list->tail = node;
+  ++list->count;
+  ObjectNodeIndex*& index = list->first_nodes;
+  if (index == nullptr) {
+    index = new ObjectNodeIndex();
+    index->Rebuild(kFirstNodesCapacity);
+  }
+  const int32_t at = index->Slot(instance);
+  if (at < 0) {
+    index->Insert(node);
+    return;
+  }
+  ObjectInstanceNode* same = index->entries[at].first;
+  while (same->next_same != nullptr) same = same->next_same;
+  same->next_same = node;
+}
+
+// The class's own list is the one the instance records: an instance the
+// collector frees after its class is gone must not reach into it.
+void List_Forget(ObjectInstanceList* list, const CObjectClass* owner) {
+  for (ObjectInstanceNode* node = list->head; node != nullptr; node = node->next) {
+    if (node->instance->listed_class == owner) node->instance->listed_class = nullptr;
+  }
+}
+
+void List_Remove(ObjectInstanceList* list, CInstance* instance) {
+  ObjectNodeIndex* index = list->first_nodes;
+  const int32_t at = index != nullptr ? index->Slot(instance) : -1;
+  if (at < 0) return;
+  ObjectInstanceNode* node = index->entries[at].first;
+  if (node->next_same != nullptr) {
+    index->entries[at].first = node->next_same;
+  } else {
+    index->RemoveAt(at);
+  }
+  (node->previous != nullptr ? node->previous->next : list->head) = node->next;
+  (node->next != nullptr ? node->next->previous : list->tail) = node->previous;
+  --list->count;
+  delete node;
+}
+
+void List_Clear(ObjectInstanceList* list) {
+  ObjectInstanceNode* node = list->head;
+  while (node != nullptr) {
+    ObjectInstanceNode* next = node->next;
+    delete node;
+    node = next;
+  }
+  delete list->first_nodes;
+  *list = ObjectInstanceList{};
+}
+
+bool HasChildren(const CObjectClass* object) {
+  return object != nullptr && object->children.Count() > 0;
+}
+
+}  // namespace
+
+CObjectClass::CObjectClass(int32_t object_index) : index(object_index) { Reset(); }
+
+CObjectClass::~CObjectClass() {
+  Reset();
+  MM_Free(physics_points);
+}
+
+void CObjectClass::Reset() {
+  flags = OBJECT_CLASS_IN_TREE | OBJECT_CLASS_VISIBLE;
+  sprite_index = -1;
+  depth = 0;
+  parent_index = -1;
+  mask_index = -1;
+  parent = nullptr;
+  MM_Free(name);
+  name = nullptr;
+  ClearInstanceLists();
+  events.Clear();
+}
+
+void CObjectClass::SetName(const char* text) {
+  MM_Free(name);
+  name = text != nullptr && text[0] != '\0' ? String_Duplicate(text) : nullptr;
+}
+
+ObjectEvent* CObjectClass::FindEvent(int32_t type, int32_t number) const {
+  return events.Find(EventMap_Key(type, number));
+}
+
+ObjectEvent* CObjectClass::FindOwnEvent(int32_t type, int32_t number) const {
+  ObjectEvent* handler = FindEvent(type, number);
+  return handler != nullptr && handler->owner == index ? handler : nullptr;
+}
+
+bool CObjectClass::HasEvent(int32_t type, int32_t number) const {
+  return FindEvent(type, number) != nullptr;
+}
+
+void CObjectClass::AddEvent(int32_t type, int32_t number, ObjectEvent* handler) {
+  events.Insert(EventMap_Key(type, number), handler);
+}
+
+void CObjectClass::InheritParentEvents() {
+  for (const CObjectClass* ancestor = Object_FindByIndex(parent_index); ancestor != nullptr;
+       ancestor = Object_FindByIndex(ancestor->parent_index)) {
+    for (int32_t i = 0; i < ancestor->events.Capacity(); ++i) {
+      const EventMap::Entry& e = ancestor->events.At(i);
+      if (e.hash != 0 && events.Find(e.key) == nullptr) events.Insert(e.key, e.handler);
+    }
+  }
+}
+
+void CObjectClass::ExpandCollisionEvents() {
+  if ((flags & OBJECT_CLASS_COLLISIONS_EXPANDED) != 0) return;
+  if (parent != nullptr) parent->ExpandCollisionEvents();
+
+  // Collected first: the additions change the map being read.
+  std::vector<std::pair<ObjectEvent*, const CObjectClass*>> targets;
+  for (int32_t i = 0; i < events.Capacity(); ++i) {
+    const EventMap::Entry& e = events.At(i);
+    if (e.hash == 0 || EventMap_KeyType(e.key) != EVENT_COLLISION) continue;
+    const CObjectClass* target = Object_FindByIndex(EventMap_KeyNumber(e.key));
+    if (HasChildren(target)) targets.emplace_back(e.handler, target);
+  }
+  for (const auto& [handler, target] : targets) AddCollisionEventForDescendants(handler, target);
+
+  if (parent != nullptr) {
+    for (int32_t i = 0; i < parent->events.Capacity(); ++i) {
+      const EventMap::Entry& e = parent->events.At(i);
+      if (e.hash == 0 || EventMap_KeyType(e.key) != EVENT_COLLISION) continue;
+      if (Object_Exists(EventMap_KeyNumber(e.key)) && events.Find(e.key) == nullptr) {
+        events.Insert(e.key, e.handler);
+      }
+    }
+  }
+  flags |= OBJECT_CLASS_COLLISIONS_EXPANDED;
+}
+
+// A child that already has a key of its own keeps it, and so do its
+// descendants (the nearer handler wins).
+void CObjectClass::AddCollisionEventForDescendants(ObjectEvent* handler,
+                                                   const CObjectClass* target) {
+  for (int32_t i = 0; i < target->children.Capacity(); ++i) {
+    const ChildMap::Entry& c = target->children.At(i);
+    if (c.hash == 0) continue;
+    const int64_t key = EventMap_Key(EVENT_COLLISION, c.key);
+    if (events.Find(key) != nullptr) continue;
+    events.Insert(key, handler);
+    AddCollisionEventForDescendants(handler, c.child);
+  }
+}
+
+void CObjectClass::RemoveInheritedEvents() {
+  // A removal shifts the following entries back: the slot is read again.
+  for (int32_t i = 0; i < events.Capacity();) {
+    const EventMap::Entry& e = events.At(i);
+    if (e.hash != 0 && e.handler->owner != index) {
+      events.RemoveAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool CObjectClass::IsChildOf(int32_t object_index) const {
+  for (const CObjectClass* ancestor = Object_FindByIndex(parent_index); ancestor != nullptr;
+       ancestor = Object_FindByIndex(ancestor->parent_index)) {
+    if (ancestor->index == object_index) return true;
+  }
+  return false;
+}
+
+void CObjectClass::AddInstance(CInstance* instance) {
+  instance->listed_class = this;
+  List_Append(&instances, instance);
+  for (CObjectClass* c = this; c != nullptr; c = c->parent) List_Append(&c->all_instances, instance);
+}
+
+void CObjectClass::RemoveInstance(CInstance* instance) {
+  if (instance->listed_class == this) instance->listed_class = nullptr;
+  List_Remove(&instances, instance);
+  for (CObjectClass* c = this; c != nullptr; c = c->parent) List_Remove(&c->all_instances, instance);
+}
+
+void CObjectClass::ClearInstanceLists() {
+  List_Forget(&instances, this);
+  List_Clear(&instances);
+  List_Clear(&all_instances);
+}
+
+void CObjectClass::MarkInCollisionTree() {
+  if ((flags & (OBJECT_CLASS_IN_COLLISIONS | OBJECT_CLASS_KEPT_IN_TREE)) != 0) return;
+  flags |= OBJECT_CLASS_KEPT_IN_TREE;
+  for (int32_t i = 0; i < children.Capacity(); ++i) {
+    const ChildMap::Entry& c = children.At(i);
+    if (c.hash != 0) c.child->MarkInCollisionTree();
+  }
+}

@@ -1,0 +1,151 @@
+// The room's two instance lists and the operations over them. A room never
+// frees an instance: it hands it to the collector by taking it out of the
+// roots.
+#include "runner/core/foundation/gc_container.h"
+#include "runner/world/instances/collision_tree.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/physics_services.h"
+#include "runner/world/instances/instance_snapshots.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/instances/object_table.h"
+#include "runner/world/instances/room_ids.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/room.h"
+
+void Instance_KeepClassInTreeForAncestors(const CInstance* instance) {
+  CObjectClass* object = instance->object_class;
+  if (object == nullptr || (object->flags & OBJECT_CLASS_IN_COLLISIONS) != 0) return;
+  for (const CObjectClass* a = object->parent; a != nullptr; a = a->parent) {
+    if ((a->flags & (OBJECT_CLASS_IN_COLLISIONS | OBJECT_CLASS_KEPT_IN_TREE)) != 0) {
+      object->flags |= OBJECT_CLASS_KEPT_IN_TREE;
+      return;
+    }
+  }
+}
+
+CInstance* CRoom::AddInstanceAtDepth(float x, float y, int32_t depth, int32_t object_index) {
+  auto* instance = new CInstance(x, y, Room_NewInstanceId(), object_index, true);
+  instance->depth = float(depth);
+  AddExistingInstance(instance);
+  if (physics_world != nullptr) g_PhysicsServices.create_body(instance, this);
+  return instance;
+}
+
+CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t object_index) {
+  if (layer == nullptr) return nullptr;
+  auto* instance = new CInstance(x, y, Room_NewInstanceId(), object_index, true);
+  instance->depth = float(layer->depth);
+  GC_AddGlobalRoot(instance);
+  InstanceDepthList_Insert(&active, instance);
+  InstanceTable_Insert(instance);
+  LayerManager_AddInstanceToLayer(this, layer, instance);
+  Instance_KeepClassInTreeForAncestors(instance);
+  CollisionTree_RegisterInstance(instance);
+  if (physics_world != nullptr) g_PhysicsServices.create_body(instance, this);
+  return instance;
+}
+
+void CRoom::AddExistingInstance(CInstance* instance) {
+  GC_AddGlobalRoot(instance);
+  InstanceDepthList_Insert(&active, instance);
+  InstanceTable_Insert(instance);
+  LayerManager_AddInstance(this, instance);
+  Instance_KeepClassInTreeForAncestors(instance);
+  CollisionTree_RegisterInstance(instance);
+}
+
+void CRoom::RemoveInstance(CInstance* instance, bool remove_from_collector) {
+  LayerManager_RemoveInstance(this, instance);
+  instance->RemoveFromIDMap();
+  instance->Detach();
+  if (remove_from_collector) GCContainer_RemoveObject(instance);
+  UnlinkFromLists(instance);
+}
+
+void CRoom::RemoveInstanceKeepObject(CInstance* instance) {
+  CObjectClass* object = instance->object_class;
+  RemoveInstance(instance, false);
+  instance->object_class = object;
+}
+
+void CRoom::UnlinkInstance(CInstance* instance) {
+  GCContainer_RemoveObject(instance);
+  UnlinkFromLists(instance);
+}
+
+namespace {
+
+void DestroyAll(CRoom* room, RoomInstanceList* list) {
+  for (CInstance *i = list->head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    LayerManager_RemoveInstance(room, i);
+    i->RemoveFromIDMap();
+    i->Detach();
+    GCContainer_RemoveObject(i);
+    InstanceList_Unlink(list, i);
+  }
+}
+
+}  // namespace
+
+void CRoom::DestroyActiveInstances() { DestroyAll(this, &active); }
+
+void CRoom::DestroyDeactivatedInstances() { DestroyAll(this, &deactivated); }
+
+void CRoom::ApplyActivationChanges() {
+  for (CInstance *i = deactivated.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if (i->IsDeactivated()) continue;
+    InstanceList_Unlink(&deactivated, i);
+    InstanceDepthList_Insert(&active, i);
+    i->instance_flags &= ~INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+    if (i->object_class != nullptr) i->object_class->AddInstance(i);
+    LayerManager_ReorderInstanceElement(this, i);
+  }
+  for (CInstance *i = active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if (!i->IsDeactivated()) continue;
+    InstanceList_Unlink(&active, i);
+    InstanceList_Append(&deactivated, i);
+    if (i->object_class != nullptr) i->object_class->RemoveInstance(i);
+    i->instance_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+    LayerManager_ReorderInstanceElement(this, i);
+  }
+}
+
+// Past this many destructions the collision tree is dropped and built
+// again once rather than losing its entries one by one.
+constexpr int32_t kRebuildTreeAfter = 250;
+
+void CRoom::PurgeDeletedInstances() {
+  int32_t n = g_InstancesDestroyedSincePurge;
+  const bool rebuild = n > kRebuildTreeAfter;
+  if (rebuild) CollisionTree_Drop();
+  if (n >= 1) {
+    for (CInstance *i = active.head, *next; i != nullptr; i = next) {
+      next = i->room_next;
+      if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) continue;
+      RemoveInstance(i, true);
+      --n;
+    }
+    for (CInstance *i = deactivated.head, *next; i != nullptr && n > 0; i = next) {
+      next = i->room_next;
+      if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) continue;
+      RemoveInstance(i, true);
+      --n;
+    }
+  }
+  if (rebuild) CollisionTree_Rebuild(false);
+  g_InstancesDestroyedSincePurge = 0;
+}
+
+void CRoom::CleanUpPersistentInstances() {
+  for (CInstance *i = active.head, *next; i != nullptr; i = next) {
+    next = i->room_next;
+    if ((i->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0) {
+      Event_Perform(i, i, EVENT_CLEANUP, 0);
+    }
+  }
+}

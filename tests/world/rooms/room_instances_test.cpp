@@ -1,0 +1,454 @@
+// The room's instance lists: adding by depth, activation changes, the purge,
+// removal and destruction, clean-up of persistent instances, and "with"
+// over the real lists.
+#include "runner/world/rooms/room.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/gc_container.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/world/instances/collision_tree.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_event.h"
+#include "runner/world/instances/rtree.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/core/script/vm_with.h"
+#include "tests/support/collected_test.h"
+#include "tests/support/instance_test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+using Instances = std::vector<CInstance*>;
+
+Instances Order(const RoomInstanceList& list) {
+  Instances out;
+  for (CInstance* i = list.head; i != nullptr; i = i->room_next) out.push_back(i);
+  // The backward links tell the same story.
+  Instances back;
+  for (CInstance* i = list.tail; i != nullptr; i = i->room_previous) back.insert(back.begin(), i);
+  EXPECT_EQ(back, out);
+  EXPECT_EQ(list.count, int32_t(out.size()));
+  return out;
+}
+
+Instances Listed(const ObjectInstanceList& list) {
+  Instances out;
+  for (const ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) out.push_back(n->instance);
+  return out;
+}
+
+bool Rooted(const CInstance* instance) {
+  return g_pObjectContainer->objects.Find(instance) >= 0;
+}
+
+Instances g_cleaned;
+
+RValue& CleanUp(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+  g_cleaned.push_back(self);
+  return result;
+}
+
+const CompiledCodeRow kRows[] = {{"vsl_Object_obj_parent_CleanUp_0", CleanUp, nullptr}};
+
+// Object 1 (parent) with child 2; object 3 apart. A root container keeps
+// the room's instances alive.
+class RoomTest : public CollectedTest {
+ protected:
+  void SetUp() override {
+    CollectedTest::SetUp();
+    parent = AddObject(1, "obj_parent");
+    child = AddObject(2, "obj_child", 1);
+    apart = AddObject(3, "obj_apart");
+    Object_LinkParents();
+    g_pObjectContainer = new GCObjectContainer();
+    Room_SetLastInstanceId(100000);
+    g_CurrentRoom = &room;
+  }
+  void TearDown() override {
+    g_pObjectContainer = nullptr;  // the collector frees it
+    FreeInstancesAndRoom();
+    g_InstancePrototype = nullptr;
+    g_ErrorPending = false;
+    g_GameHeaderFlags = GameHeaderFlags{};
+    CompiledCode_SetTable(nullptr, 0);
+    CollectedTest::TearDown();
+  }
+
+  CInstance* Add(int32_t object_index, int32_t depth = 0) {
+    return room.AddInstanceAtDepth(1, 2, depth, object_index);
+  }
+
+  CObjectClass* parent = nullptr;
+  CObjectClass* child = nullptr;
+  CObjectClass* apart = nullptr;
+  CRoom room;
+};
+
+// The instances read the current room through its instance part: it
+// follows every setting, and a room that goes while current leaves none.
+TEST(CurrentRoomTest, TheInstancesSeeTheRoomThatIsCurrent) {
+  CRoom kept;
+  auto* passing = new CRoom();
+  g_CurrentRoom = passing;
+  EXPECT_EQ(g_CurrentRoom.instance_room(), static_cast<InstanceRoom*>(passing));
+  delete passing;
+  EXPECT_EQ(static_cast<CRoom*>(g_CurrentRoom), nullptr);
+  EXPECT_EQ(g_CurrentRoom.instance_room(), nullptr);
+
+  g_CurrentRoom = &kept;
+  delete new CRoom();  // another room going puts the current one back
+  EXPECT_EQ(static_cast<CRoom*>(g_CurrentRoom), &kept);
+  EXPECT_EQ(g_CurrentRoom.instance_room(), static_cast<InstanceRoom*>(&kept));
+  g_CurrentRoom = nullptr;
+  EXPECT_EQ(g_CurrentRoom.instance_room(), nullptr);
+}
+
+TEST_F(RoomTest, InstancesGoInByDepthAfterTheirEquals) {
+  CInstance* first = Add(3, 0);
+  CInstance* second = Add(3, 0);
+  CInstance* front = Add(3, -10);
+  EXPECT_EQ(Order(room.active), (Instances{front, first, second}));
+  CInstance* back = Add(3, 5);
+  CInstance* middle = Add(3, -1);
+  EXPECT_EQ(Order(room.active), (Instances{front, middle, first, second, back}));
+
+  auto* odd = new CInstance(0, 0, 100099, 3, true);
+  odd->depth = std::nanf("");
+  room.AddExistingInstance(odd);
+  EXPECT_EQ(room.active.head, odd) << "a depth that is not a number goes first";
+  EXPECT_EQ(back->list_depth, 5);
+}
+
+TEST_F(RoomTest, ANewInstanceIsRegisteredRootedAndListed) {
+  parent->flags |= OBJECT_CLASS_IN_COLLISIONS;
+  CInstance* a = Add(2, 7);
+  CInstance* b = Add(3);
+  EXPECT_EQ(a->id, 100001);
+  EXPECT_EQ(b->id, 100002);
+  EXPECT_EQ(Room_LastInstanceId(), 100002);
+  EXPECT_EQ(a->x, 1);
+  EXPECT_EQ(a->depth, 7) << "the given depth, not the class's";
+  EXPECT_EQ(Instance_FindByID(100001), a);
+  EXPECT_TRUE(Rooted(a));
+  EXPECT_EQ(Listed(parent->all_instances), Instances{a});
+  EXPECT_NE(child->flags & OBJECT_CLASS_KEPT_IN_TREE, 0u) << "an ancestor takes part in collisions";
+  EXPECT_EQ(apart->flags & OBJECT_CLASS_KEPT_IN_TREE, 0u);
+  EXPECT_EQ(parent->flags & OBJECT_CLASS_KEPT_IN_TREE, 0u);
+}
+
+TEST_F(RoomTest, ActivationChangesMoveInstancesBetweenTheLists) {
+  CInstance* a = Add(1, 0);
+  CInstance* b = Add(1, 1);
+  CInstance* c = Add(1, 2);
+  c->SetDeactivated(true);
+  b->SetDeactivated(true);
+  EXPECT_EQ(Order(room.active), (Instances{a, b, c})) << "nothing moves before the deferred step";
+  room.ApplyActivationChanges();
+  EXPECT_EQ(Order(room.active), Instances{a});
+  EXPECT_EQ(Order(room.deactivated), (Instances{b, c}));
+  EXPECT_EQ(Listed(parent->instances), Instances{a});
+  EXPECT_NE(b->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST, 0u);
+
+  b->SetDeactivated(false);
+  room.ApplyActivationChanges();
+  EXPECT_EQ(Order(room.active), (Instances{a, b}));
+  EXPECT_EQ(Order(room.deactivated), Instances{c});
+  EXPECT_EQ(Listed(parent->instances), (Instances{a, b}));
+  EXPECT_EQ(b->instance_flags & INSTANCE_FLAG_IN_DEACTIVATED_LIST, 0u);
+
+  // A deactivated instance leaves through the list that holds it.
+  room.RemoveInstance(c, true);
+  EXPECT_TRUE(Order(room.deactivated).empty());
+  EXPECT_EQ(Order(room.active), (Instances{a, b}));
+}
+
+TEST_F(RoomTest, ThePurgeRemovesDeletedInstancesFromBothLists) {
+  CInstance* a = Add(1);
+  CInstance* b = Add(1);
+  CInstance* c = Add(3);
+  c->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  a->instance_flags |= INSTANCE_FLAG_DELETED;
+  c->instance_flags |= INSTANCE_FLAG_DELETED;
+  DeferredInstanceList_AppendDepthChange(a);
+
+  room.PurgeDeletedInstances();
+  EXPECT_EQ(Order(room.active).size(), 2u) << "nothing counted as destroyed: nothing purged";
+
+  g_InstancesDestroyedSincePurge = 2;
+  room.PurgeDeletedInstances();
+  EXPECT_EQ(Order(room.active), Instances{b});
+  EXPECT_TRUE(Order(room.deactivated).empty());
+  EXPECT_EQ(g_InstancesDestroyedSincePurge, 0);
+  for (CInstance* gone : {a, c}) {
+    EXPECT_FALSE(Rooted(gone));
+    EXPECT_EQ(gone->object_class, nullptr);
+  }
+  EXPECT_EQ(Instance_FindByID(a->id), nullptr);
+  EXPECT_EQ(g_DeferredInstanceLists.depth_changes.count, 0);
+  EXPECT_EQ(Listed(parent->instances), Instances{b});
+
+  // The active list is walked whole; the deactivated one only while the
+  // count lasts.
+  CInstance* d = Add(1);
+  CInstance* e = Add(1);
+  CInstance* f = Add(3);
+  f->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  for (CInstance* i : {d, e, f}) i->instance_flags |= INSTANCE_FLAG_DELETED;
+  g_InstancesDestroyedSincePurge = 1;
+  room.PurgeDeletedInstances();
+  EXPECT_EQ(Order(room.active), Instances{b});
+  EXPECT_EQ(Order(room.deactivated), Instances{f});
+}
+
+TEST_F(RoomTest, PastTwoHundredFiftyDestructionsThePurgeRebuildsTheCollisionTree) {
+  for (int32_t destroyed : {250, 251}) {
+    SCOPED_TRACE(destroyed);
+    // A solid survivor with an entry; a rebuilt tree leaves it out, as no
+    // sprite gives it a box to enter.
+    CInstance* survivor = Add(3);
+    survivor->instance_flags |= INSTANCE_FLAG_SOLID;
+    const RTreeBox old = CollisionTree_OrderedBox(survivor);
+    survivor->bbox_right += 5;
+    CollisionTree_UpdateEntry(survivor, old);
+    ASSERT_NE(survivor->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE, 0u);
+    for (int32_t k = 0; k < destroyed; ++k) Add(3)->instance_flags |= INSTANCE_FLAG_DELETED;
+    g_InstancesDestroyedSincePurge = destroyed;
+    room.PurgeDeletedInstances();
+    EXPECT_EQ((survivor->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE) != 0, destroyed == 250);
+    EXPECT_EQ(room.active.count, destroyed == 250 ? 1 : 2);
+  }
+}
+
+TEST_F(RoomTest, RemovingUnlinkingAndDestroying) {
+  CInstance* kept = Add(1);
+  CInstance* carried = Add(2);
+  CInstance* unlinked = Add(3);
+  CInstance* off = Add(3);
+  off->SetDeactivated(true);
+  room.ApplyActivationChanges();
+
+  room.RemoveInstance(kept, false);
+  EXPECT_TRUE(Rooted(kept));
+  EXPECT_EQ(kept->object_class, nullptr);
+  EXPECT_EQ(Instance_FindByID(kept->id), nullptr);
+
+  room.RemoveInstanceKeepObject(carried);
+  EXPECT_TRUE(Rooted(carried));
+  EXPECT_EQ(carried->object_class, child) << "its object is put back";
+  EXPECT_TRUE(Listed(child->instances).empty());
+  EXPECT_EQ(Instance_FindByID(carried->id), nullptr);
+
+  room.UnlinkInstance(unlinked);
+  EXPECT_FALSE(Rooted(unlinked));
+  EXPECT_EQ(Instance_FindByID(unlinked->id), unlinked);
+  EXPECT_TRUE(Order(room.active).empty());
+  room.UnlinkInstance(unlinked);  // no longer in a list: nothing happens
+  EXPECT_EQ(room.active.count, 0);
+
+  CInstance* a = Add(1);
+  CInstance* b = Add(3);
+  DeferredInstanceList_AppendObjectChange(a);
+  room.DestroyActiveInstances();
+  room.DestroyDeactivatedInstances();
+  EXPECT_TRUE(Order(room.active).empty());
+  EXPECT_TRUE(Order(room.deactivated).empty());
+  for (CInstance* i : {a, b, off}) {
+    EXPECT_FALSE(Rooted(i));
+    EXPECT_EQ(Instance_FindByID(i->id), nullptr);
+  }
+  EXPECT_EQ(g_DeferredInstanceLists.object_changes.count, 0);
+
+  // The carried instance would next enter another room; here it goes.
+  carried->object_class = nullptr;
+  GCContainer_RemoveObject(carried);
+}
+
+TEST_F(RoomTest, CleanUpReachesThePersistentInstances) {
+  g_GameHeaderFlags.compiled_mode = true;
+  CompiledCode_SetTable(kRows, 1);
+  auto* handler = new ObjectEvent();
+  handler->owner = 1;
+  handler->code = new CCode(0);
+  Object_KeepEvent(handler);
+  parent->AddEvent(EVENT_CLEANUP, 0, handler);
+  child->InheritParentEvents();
+  child->flags |= OBJECT_CLASS_PERSISTENT;
+
+  CInstance* plain = Add(1, 0);
+  CInstance* kept = Add(2, 1);
+  CInstance* kept_too = Add(2, 2);
+  g_cleaned.clear();
+  room.CleanUpPersistentInstances();
+  EXPECT_EQ(g_cleaned, (Instances{kept, kept_too}));
+  EXPECT_NE(plain, nullptr);
+
+  g_cleaned.clear();
+  g_ErrorPending = true;
+  room.CleanUpPersistentInstances();
+  EXPECT_TRUE(g_cleaned.empty()) << "no clean-up while an error is pending";
+}
+
+// Compiled-code "with" over a target; the selves its body ran for.
+Instances With(int32_t target) {
+  RValue value;
+  RValue_SetReal(&value, target);
+  WithIterator it;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  Instances ran;
+  if (VM_WithBegin(&it, &self, &other, &value) > 0) {
+    do {
+      ran.push_back(self);
+    } while (VM_WithNext(&it, &self));
+  }
+  VM_WithEnd(&it, &self, &other);
+  return ran;
+}
+
+TEST_F(RoomTest, WithRunsOverTheRoomsLiveInstances) {
+  CInstance* back = Add(1, 5);
+  CInstance* front = Add(2, -5);
+  CInstance* apart_one = Add(3, 0);
+  CInstance* moved_off = Add(1, 1);
+  CInstance* going_off = Add(1, 2);
+  CInstance* gone = Add(2, 3);
+  moved_off->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  going_off->SetDeactivated(true);  // not yet moved
+  gone->instance_flags |= INSTANCE_FLAG_DELETED;
+
+  // Lists are run from their end.
+  EXPECT_EQ(With(TARGET_ALL), (Instances{back, apart_one, front}));
+  EXPECT_EQ(With(1), (Instances{front, back})) << "the object's list, descendants included";
+  EXPECT_EQ(With(2), (Instances{front}));
+  EXPECT_EQ(With(100000 + 3), (Instances{apart_one}));
+  EXPECT_EQ(With(moved_off->id), Instances{});
+}
+
+// Parents and children made in turn, at depths that order the room's list
+// otherwise than the class lists, then removed from the front, the middle,
+// the back and out of order: what stays keeps its order in every list and
+// is still found by its id.
+TEST_F(RoomTest, RemovalsLeaveWhatStaysInItsOrder) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> removed;  // indices of the made instances, in removal order
+  };
+  const Case cases[] = {
+      {"the first", {0}},
+      {"one in the middle", {2}},
+      {"the last", {5}},
+      {"the first and the last", {0, 5}},
+      {"every other, backwards", {4, 2, 0}},
+      {"all, from the middle out", {3, 2, 4, 1, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instances made;
+    for (int32_t k = 0; k < 6; ++k) made.push_back(Add(k % 2 == 0 ? 1 : 2, k % 3));
+    for (int32_t k : c.removed) room.RemoveInstance(made[size_t(k)], true);
+
+    Instances kept, parents, children;
+    for (size_t k = 0; k < made.size(); ++k) {
+      const bool gone = std::find(c.removed.begin(), c.removed.end(), int32_t(k)) != c.removed.end();
+      EXPECT_EQ(Instance_FindByID(made[k]->id), gone ? nullptr : made[k]);
+      if (gone) continue;
+      kept.push_back(made[k]);
+      (k % 2 == 0 ? parents : children).push_back(made[k]);
+    }
+    EXPECT_EQ(Listed(parent->all_instances), kept);
+    EXPECT_EQ(parent->all_instances.count, int32_t(kept.size()));
+    EXPECT_EQ(Listed(parent->instances), parents);
+    EXPECT_EQ(Listed(child->instances), children);
+    EXPECT_EQ(Listed(child->all_instances), children);
+    EXPECT_EQ(With(1), Instances(kept.rbegin(), kept.rend()));
+    Instances by_depth = kept;
+    std::stable_sort(by_depth.begin(), by_depth.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->depth < b->depth; });
+    EXPECT_EQ(Order(room.active), by_depth);
+    room.DestroyActiveInstances();
+  }
+}
+
+// Many instances of one object, so that the id map's chains are long: they
+// go in an order unlike the one they came in, and each step leaves the
+// lists and the ids right.
+TEST_F(RoomTest, ManyInstancesGoInAnyOrder) {
+  constexpr int32_t kCount = 3000;
+  Instances made;
+  for (int32_t k = 0; k < kCount; ++k) made.push_back(Add(2));
+  // Every third from the back, then the rest from the front.
+  std::vector<int32_t> order;
+  for (int32_t k = kCount - 1; k >= 0; k -= 3) order.push_back(k);
+  for (int32_t k = 0; k < kCount; ++k) {
+    if ((kCount - 1 - k) % 3 != 0) order.push_back(k);
+  }
+  std::vector<bool> gone(kCount);
+  for (size_t n = 0; n < order.size(); ++n) {
+    room.RemoveInstance(made[size_t(order[n])], true);
+    gone[size_t(order[n])] = true;
+    if (n % 500 != 0 && n != order.size() / 3) continue;
+    Instances left;
+    for (int32_t k = 0; k < kCount; ++k) {
+      if (!gone[size_t(k)]) left.push_back(made[size_t(k)]);
+    }
+    ASSERT_EQ(Listed(parent->all_instances), left) << "after " << n + 1;
+    ASSERT_EQ(Listed(child->instances), left);
+    ASSERT_EQ(Order(room.active), left);
+    for (CInstance* i : left) ASSERT_EQ(Instance_FindByID(i->id), i);
+  }
+  for (CInstance* i : made) EXPECT_EQ(Instance_FindByID(i->id), nullptr);
+  EXPECT_EQ(parent->all_instances.count, 0);
+}
+
+// An instance listed twice leaves its first place first; an id held by two
+// instances finds the one registered first, and each removal takes only
+// the node of the instance that goes.
+TEST_F(RoomTest, TwiceListedAndSharedIdsGoOneNodeAtATime) {
+  CInstance* a = Add(1);
+  CInstance* b = Add(1);
+  parent->AddInstance(a);
+  EXPECT_EQ(Listed(parent->instances), (Instances{a, b, a}));
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->instances), (Instances{b, a}));
+  EXPECT_EQ(Listed(parent->all_instances), (Instances{b, a}));
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->instances), Instances{b});
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->instances), Instances{b});
+  parent->AddInstance(a);
+
+  const int32_t id = a->id;
+  auto* twin = new CInstance(0, 0, id, 3, true);
+  room.AddExistingInstance(twin);
+  EXPECT_EQ(Instance_FindByID(id), a);
+  twin->RemoveFromIDMap();
+  EXPECT_EQ(Instance_FindByID(id), a);
+  InstanceTable_Insert(twin);
+  a->RemoveFromIDMap();
+  EXPECT_EQ(Instance_FindByID(id), twin);
+  InstanceTable_Insert(a);
+  EXPECT_EQ(Instance_FindByID(id), twin);
+  // The table's own order: the chain, in the order of registration.
+  std::pair<int32_t, Instances> registered{id, {}};
+  InstanceTable_ForEach(
+      [](CInstance* i, void* context) {
+        auto* r = static_cast<std::pair<int32_t, Instances>*>(context);
+        if (i->id == r->first) r->second.push_back(i);
+      },
+      &registered);
+  EXPECT_EQ(registered.second, (Instances{twin, a}));
+}
+
+}  // namespace
