@@ -118,11 +118,28 @@ def picture(decl):
     parts = collections.defaultdict(list)
     for library, node, _d, _o in decl.parts:
         parts[library].append(node[len("runner/"):] if node.startswith("runner/") else node)
+
+    def shown(library):
+        # Folders grouped under their library's folder: core/{foundation,structs}.
+        words, nested = [], collections.defaultdict(list)
+        for p in parts[library]:
+            if p == library:
+                continue
+            head, _, rest = p.partition("/")
+            if rest:
+                if head not in nested:
+                    words.append(head + "/")
+                nested[head].append(rest)
+            else:
+                words.append(p)
+        return " ".join(w[:-1] + "/{" + ",".join(nested[w[:-1]]) + "}" if w.endswith("/") else w
+                        for w in words)
+
+    width = max(len(shown(library)) for library in decl.links)
     lines = []
     for library in sorted(decl.links, key=lambda l: (-level(l), l)):
-        shown = " ".join(p for p in parts[library] if p != library)
         links = " ".join(sorted(decl.links[library], key=lambda l: (-level(l), l)))
-        lines.append(f"{library:<18} {shown:<28} -> {links}".rstrip(" ->").rstrip())
+        lines.append(f"{library:<18} {shown(library):<{width}} -> {links}".rstrip(" ->").rstrip())
     return "\n".join(lines) + "\n"
 
 
