@@ -14,6 +14,7 @@
 #include "runner/core/foundation/gc.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance_commands.h"
+#include "runner/world/rooms/instance_create.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "tools/datafile/data_file_writer.h"
