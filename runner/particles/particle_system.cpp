@@ -344,9 +344,19 @@ void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
   }
 }
 
+// The colour and alpha of a type at an age of a lifetime: the last pair
+// worked out in a run, reused by the next particle of the same age and
+// lifetime (a burst's particles age together).
+struct Appearance {
+  int32_t age = 0;
+  int32_t lifetime = 0;  // 0: none worked out yet (every lifetime here is above the age)
+  int32_t colour = 0;
+  float alpha = 0.0f;
+};
+
 // The rest: the wiggled step along the direction, then the appearance.
 template <bool kStill, int32_t kColour>
-void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
+void EndMotionAndAppearance(CParticle* p, const CParticleType* t, Appearance* memo) {
   const double direction =
       (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
       kRadians;
@@ -359,16 +369,24 @@ void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
 
   p->size += t->size_increase;
   if (p->size < 0.0f) p->size = 0.0f;
-  // Every particle here has lived at least one step of a longer life.
-  const float share = float(p->age) / float(p->lifetime);
-  if constexpr (kColour == PARTICLE_COLOUR_TWO) {
-    p->colour = ColourTwo(t, share);
-  } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
-    p->colour = ColourThree(t, share);
+  if (p->age != memo->age || p->lifetime != memo->lifetime) {
+    memo->age = p->age;
+    memo->lifetime = p->lifetime;
+    // Every particle here has lived at least one step of a longer life.
+    const float share = float(p->age) / float(p->lifetime);
+    if constexpr (kColour == PARTICLE_COLOUR_TWO) {
+      memo->colour = ColourTwo(t, share);
+    } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
+      memo->colour = ColourThree(t, share);
+    }
+    const float u = 2.0f * share;
+    memo->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
+                           : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
   }
-  const float u = 2.0f * share;
-  p->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
-                      : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
+  if constexpr (kColour == PARTICLE_COLOUR_TWO || kColour == PARTICLE_COLOUR_THREE) {
+    p->colour = memo->colour;
+  }
+  p->alpha = memo->alpha;
 }
 
 // Motion, then appearance, of the particles from k on while they are of
@@ -385,6 +403,7 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
   CParticle* block[kBlock];
   double vx[kBlock] = {};
   double vy[kBlock] = {};
+  Appearance memo;
   for (;;) {
     int32_t n = 0;
     while (n < kBlock && k < count && particles[k]->type == type) block[n++] = particles[k++];
@@ -393,7 +412,7 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
     if constexpr (kGravity) {
       for (int32_t i = 0; i < n; ++i) SetMotionFromVector(block[i], vx[i], vy[i]);
     }
-    for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t);
+    for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo);
   }
 }
 
