@@ -13,6 +13,7 @@
 #include "runner/graphics/drawing/colour.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/particles/motion_trig.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_types.h"
@@ -315,6 +316,54 @@ void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
   }
 }
 
+// The direction and speed from an estimated velocity, each within `error`
+// of the library's, when the floats they give are certain; false (nothing
+// set) otherwise. The vector's angle moves by at most 2 * error / length
+// radians (the length is kept above 64 * error), the library's atan2 within
+// an ulp, the degrees within a few ulps of 360; a direction away from 0 and
+// 360 needs no reduction, as in SetMotionFromVector.
+bool SetMotionFromEstimate(CParticle* p, double vx, double vy, double error) {
+  if (!(std::fabs(vx) > error)) return false;
+  const double length = std::sqrt(vx * vx + vy * vy);
+  if (!(length > 64.0 * error)) return false;
+  const double a = std::atan2(vy, vx) / kRadians;
+  const double direction = a <= 0.0 ? -a : 360.0 - a;
+  const double spread = (2.0 * error / length + 0x1p-46) / kRadians + 0x1p-40;
+  if (!(direction - spread > 0.0 && direction + spread < 360.0)) return false;
+  float new_direction = 0.0f;
+  float new_speed = 0.0f;
+  if (!MotionTrig_OneFloat(direction, spread, &new_direction) ||
+      !MotionTrig_OneFloat(length, 2.0 * error + 0x1p-50 * length, &new_speed)) {
+    return false;
+  }
+  p->direction = new_direction;
+  p->speed = new_speed;
+  return true;
+}
+
+// x and y moved by speed along the angle (radians) with the polynomial's
+// cosine and sine, when the floats are certain; false (nothing moved)
+// otherwise. The products and sums round within 2^-52 of their sizes.
+bool MoveByEstimate(CParticle* p, double angle, double speed) {
+  double c = 0.0;
+  double s = 0.0;
+  if (!MotionTrig_SinCos(angle, &c, &s)) return false;
+  const double dx = c * speed;
+  const double dy = s * speed;
+  const double x = p->x + dx;
+  const double y = p->y - dy;
+  const double spread = 2.0 * kMotionTrigError * std::fabs(speed);
+  float new_x = 0.0f;
+  float new_y = 0.0f;
+  if (!MotionTrig_OneFloat(x, spread + 0x1p-50 * (std::fabs(dx) + std::fabs(x)), &new_x) ||
+      !MotionTrig_OneFloat(y, spread + 0x1p-50 * (std::fabs(dy) + std::fabs(y)), &new_y)) {
+    return false;
+  }
+  p->x = new_x;
+  p->y = new_y;
+  return true;
+}
+
 // What the motion and appearance of a run of particles of one type need
 // from the type, worked out once per run.
 struct TypeStep {
@@ -323,10 +372,20 @@ struct TypeStep {
   double gravity_y;
 };
 
+// The velocity of a particle with gravity from the library's cosine and
+// sine.
+void ExactVelocity(const CParticle* p, const TypeStep& c, double* vx, double* vy) {
+  const double d = p->direction * kRadians;
+  *vx = std::cos(d) * p->speed + c.gravity_x;
+  *vy = -std::sin(d) * p->speed - c.gravity_y;
+}
+
 // The start of a particle's motion: its previous position, speed,
 // direction and orientation, and with gravity the velocity recombined.
+// A turning direction's velocity comes from the polynomial when it can,
+// within *error of the library's; true then.
 template <bool kGravity, bool kStill>
-void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
+bool StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy, double* error) {
   const CParticleType* t = c.t;
   p->xprevious = p->x;
   p->yprevious = p->y;
@@ -338,10 +397,19 @@ void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
     const double d = p->direction * kRadians;
     double cos_d = 0.0;
     double sin_d = 0.0;
-    DirectionSinCos<kStill>(p, d, &cos_d, &sin_d);
-    *vx = cos_d * p->speed + c.gravity_x;
-    *vy = -sin_d * p->speed - c.gravity_y;
+    const bool estimated = !kStill && MotionTrig_SinCos(d, &cos_d, &sin_d);
+    if (!estimated) DirectionSinCos<kStill>(p, d, &cos_d, &sin_d);
+    const double dx = cos_d * p->speed;
+    const double dy = sin_d * p->speed;
+    *vx = dx + c.gravity_x;
+    *vy = -dy - c.gravity_y;
+    // Each product and sum rounds within 2^-53 of its size.
+    *error = 2.0 * kMotionTrigError * p->speed +
+             0x1p-50 * (std::fabs(dx) + std::fabs(dy) + std::fabs(c.gravity_x) +
+                        std::fabs(c.gravity_y) + std::fabs(*vx) + std::fabs(*vy));
+    return estimated;
   }
+  return false;
 }
 
 // The colour and alpha of a type at an age of a lifetime: the last pair
@@ -361,11 +429,13 @@ void EndMotionAndAppearance(CParticle* p, const CParticleType* t, Appearance* me
       (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
       kRadians;
   const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
-  double cos_m = 0.0;
-  double sin_m = 0.0;
-  DirectionSinCos<kStill>(p, direction, &cos_m, &sin_m);
-  p->x = float(p->x + cos_m * speed);
-  p->y = float(p->y - sin_m * speed);
+  if (kStill || !MoveByEstimate(p, direction, speed)) {
+    double cos_m = 0.0;
+    double sin_m = 0.0;
+    DirectionSinCos<kStill>(p, direction, &cos_m, &sin_m);
+    p->x = float(p->x + cos_m * speed);
+    p->y = float(p->y - sin_m * speed);
+  }
 
   p->size += t->size_increase;
   if (p->size < 0.0f) p->size = 0.0f;
@@ -403,14 +473,24 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
   CParticle* block[kBlock];
   double vx[kBlock] = {};
   double vy[kBlock] = {};
+  double error[kBlock] = {};
+  bool estimated[kBlock] = {};
   Appearance memo;
   for (;;) {
     int32_t n = 0;
     while (n < kBlock && k < count && particles[k]->type == type) block[n++] = particles[k++];
     if (n == 0) return k;
-    for (int32_t i = 0; i < n; ++i) StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i]);
+    for (int32_t i = 0; i < n; ++i) {
+      estimated[i] = StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i], &error[i]);
+    }
     if constexpr (kGravity) {
-      for (int32_t i = 0; i < n; ++i) SetMotionFromVector(block[i], vx[i], vy[i]);
+      for (int32_t i = 0; i < n; ++i) {
+        if (estimated[i]) {
+          if (SetMotionFromEstimate(block[i], vx[i], vy[i], error[i])) continue;
+          ExactVelocity(block[i], c, &vx[i], &vy[i]);
+        }
+        SetMotionFromVector(block[i], vx[i], vy[i]);
+      }
     }
     for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo);
   }

@@ -155,6 +155,33 @@ const Case kCases[] = {
        ParticleType_Destroy(gone);
      },
      0x7749d64a2ece4728ull},
+    {"directions beyond a few turns, with and without gravity",
+     [](int32_t t, int32_t system, int32_t) {
+       ParticleType_SetLife(t, 50, 150);
+       ParticleType_SetSpeed(t, 1, 2, 0, 0.5f);
+       ParticleType_SetDirection(t, 4e6f, 5e6f, 0.75f, 8);
+       const int32_t falling = ParticleType_Create();
+       ParticleType_SetLife(falling, 50, 150);
+       ParticleType_SetSpeed(falling, 1, 2, 0, 0);
+       ParticleType_SetDirection(falling, -5e6f, -4e6f, 0.25f, 0);
+       ParticleType_SetGravity(falling, 0.05f, 300);
+       ParticleSystem_CreateParticles(system, 640, 360, falling, 200);
+       // Along an axis under gravity along it (wiggling, so not kept still):
+       // the direction sits on 0, the reduction's edge, or x barely moves.
+       const int32_t level = ParticleType_Create();
+       ParticleType_SetLife(level, 100, 100);
+       ParticleType_SetSpeed(level, 1, 1, 0, 0);
+       ParticleType_SetDirection(level, 0, 0, 0, 1);
+       ParticleType_SetGravity(level, 0.05f, 0);
+       ParticleSystem_CreateParticles(system, 10, 10, level, 3);
+       const int32_t rising = ParticleType_Create();
+       ParticleType_SetLife(rising, 100, 100);
+       ParticleType_SetSpeed(rising, 1, 1, 0, 0);
+       ParticleType_SetDirection(rising, 90, 90, 0, 1);
+       ParticleType_SetGravity(rising, 0.05f, 90);
+       ParticleSystem_CreateParticles(system, 20, 700, rising, 3);
+     },
+     0xc874ca38d0129279ull},
 };
 
 TEST(ParticleUpdateDigestTest, EveryFieldOfEveryParticleStaysTheSameToTheBit) {
