@@ -54,11 +54,57 @@ inline bool MotionTrig_SinCos(double angle, double* c, double* s) {
   return true;
 }
 
+// Bound on |MotionTrig_Atan2 - the library's atan2|: each is within a few
+// 2^-53 of the true angle.
+constexpr double kMotionAtanError = 0x1p-44;
+
+// atan2(y, x) within kMotionAtanError; false (nothing written) when both
+// are 0 or either is no finite number. The smaller over the larger of |x|
+// and |y| is t in [0, 1]; atan t = atan c + atan((t - c) / (1 + t c)) with
+// c the nearest eighth leaves a quotient within 1/16, whose Taylor series
+// to the 11th power is within 2^-55.
+inline bool MotionTrig_Atan2(double y, double x, double* angle) {
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  const bool steep = ay > ax;
+  const double big = steep ? ay : ax;
+  const double small = steep ? ax : ay;
+  if (!(big > 0.0 && big <= 1e300 && small <= big)) return false;
+  // atan(j / 8), j = 0..8, to the nearest double.
+  static constexpr double kAtanEighths[9] = {
+      0.0,
+      0.12435499454676144,
+      0.24497866312686414,
+      0.35877067027057222,
+      0.46364760900080612,
+      0.55859931534356244,
+      0.64350110879328439,
+      0.71882999962162451,
+      0.78539816339744831,
+  };
+  const double t = small / big;
+  const int32_t j = int32_t(t * 8.0 + 0.5);
+  const double c = j * 0.125;
+  const double u = (t - c) / (1.0 + t * c);
+  const double z = u * u;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double tail = (-1.0 / 3.0 + z * (1.0 / 5.0)) + z2 * (-1.0 / 7.0 + z * (1.0 / 9.0)) +
+                      z4 * (-1.0 / 11.0);
+  double a = kAtanEighths[j] + (u + u * z * tail);
+  constexpr double kHalfPi = 1.57079632679489661923;
+  constexpr double kPi = 3.14159265358979323846;
+  if (steep) a = kHalfPi - a;
+  if (x < 0.0) a = kPi - a;
+  *angle = std::signbit(y) ? -a : a;
+  return true;
+}
+
 // float(v) for every v within `error` of `value`, when they all round to
 // one float (error includes the rounding of value +- error); false when
 // they do not, or for a value that is no finite number within float range.
 inline bool MotionTrig_OneFloat(double value, double error, float* out) {
-  if (!(std::fabs(value) < 1e38)) return false;
+  if (!(std::fabs(value) < 1e38 && error < 1e37)) return false;
   const float low = float(value - error);
   if (low != float(value + error)) return false;
   *out = low;

@@ -316,19 +316,22 @@ void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
   }
 }
 
-// The direction and speed from an estimated velocity, each within `error`
-// of the library's, when the floats they give are certain; false (nothing
-// set) otherwise. The vector's angle moves by at most 2 * error / length
-// radians (the length is kept above 64 * error), the library's atan2 within
-// an ulp, the degrees within a few ulps of 360; a direction away from 0 and
-// 360 needs no reduction, as in SetMotionFromVector.
+// The direction and speed from an estimated velocity, each component
+// within `error` of the library's, when the floats they give are certain;
+// false (nothing set) otherwise. The vector's angle moves by at most
+// 2 * error / length radians (the length is kept above 64 * error), the
+// estimated atan2 lies within kMotionAtanError of the library's, the
+// degrees within a few ulps of 360; a direction away from 0 and 360 needs
+// no reduction, as in SetMotionFromVector.
 bool SetMotionFromEstimate(CParticle* p, double vx, double vy, double error) {
   if (!(std::fabs(vx) > error)) return false;
   const double length = std::sqrt(vx * vx + vy * vy);
   if (!(length > 64.0 * error)) return false;
-  const double a = std::atan2(vy, vx) / kRadians;
+  double radians = 0.0;
+  if (!MotionTrig_Atan2(vy, vx, &radians)) return false;
+  const double a = radians / kRadians;
   const double direction = a <= 0.0 ? -a : 360.0 - a;
-  const double spread = (2.0 * error / length + 0x1p-46) / kRadians + 0x1p-40;
+  const double spread = (2.0 * error / length + 2.0 * kMotionAtanError) / kRadians + 0x1p-40;
   if (!(direction - spread > 0.0 && direction + spread < 360.0)) return false;
   float new_direction = 0.0f;
   float new_speed = 0.0f;
