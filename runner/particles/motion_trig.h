@@ -45,12 +45,14 @@ inline bool MotionTrig_SinCos(double angle, double* c, double* s) {
             z2 * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0)));
   const double sin_r = r + r * z * sp;
   const double cos_r = 1.0 + z * cp;
-  switch (int64_t(k) & 3) {
-    case 0: *c = cos_r; *s = sin_r; break;
-    case 1: *c = -sin_r; *s = cos_r; break;
-    case 2: *c = -cos_r; *s = -sin_r; break;
-    default: *c = sin_r; *s = -cos_r; break;
-  }
+  // The quadrant swaps and negates them; by table, since a branch on it
+  // would be mispredicted half the time.
+  static constexpr double kCosSign[4] = {1.0, -1.0, -1.0, 1.0};
+  static constexpr double kSinSign[4] = {1.0, 1.0, -1.0, -1.0};
+  const double pair[2] = {cos_r, sin_r};
+  const int32_t quadrant = int32_t(int64_t(k) & 3);
+  *c = pair[quadrant & 1] * kCosSign[quadrant];
+  *s = pair[(quadrant & 1) ^ 1] * kSinSign[quadrant];
   return true;
 }
 
@@ -91,12 +93,16 @@ inline bool MotionTrig_Atan2(double y, double x, double* angle) {
   const double z4 = z2 * z2;
   const double tail = (-1.0 / 3.0 + z * (1.0 / 5.0)) + z2 * (-1.0 / 7.0 + z * (1.0 / 9.0)) +
                       z4 * (-1.0 / 11.0);
-  double a = kAtanEighths[j] + (u + u * z * tail);
-  constexpr double kHalfPi = 1.57079632679489661923;
-  constexpr double kPi = 3.14159265358979323846;
-  if (steep) a = kHalfPi - a;
-  if (x < 0.0) a = kPi - a;
-  *angle = std::signbit(y) ? -a : a;
+  const double a = kAtanEighths[j] + (u + u * z * tail);
+  // Folded back to the vector's octant by table, not by branches that
+  // random directions would mispredict: pi/2 - a when steep, pi - that
+  // behind, negated below the axis (-0 included).
+  static constexpr double kStart[2] = {0.0, 1.57079632679489661923};
+  static constexpr double kTurn[2] = {0.0, 3.14159265358979323846};
+  static constexpr double kSign[2] = {1.0, -1.0};
+  const double octant = kStart[steep] + kSign[steep] * a;
+  const double half = kTurn[x < 0.0] + kSign[x < 0.0] * octant;
+  *angle = kSign[std::signbit(y)] * half;
   return true;
 }
 

@@ -329,8 +329,11 @@ bool SetMotionFromEstimate(CParticle* p, double vx, double vy, double error) {
   if (!(length > 64.0 * error)) return false;
   double radians = 0.0;
   if (!MotionTrig_Atan2(vy, vx, &radians)) return false;
-  const double a = radians / kRadians;
-  const double direction = a <= 0.0 ? -a : 360.0 - a;
+  // Degrees by a product (within an ulp of the quotient) and the turn by
+  // table: random directions would mispredict a branch.
+  static constexpr double kTurn[2] = {0.0, 360.0};
+  const double a = radians * (1.0 / kRadians);
+  const double direction = kTurn[a > 0.0] - a;
   const double spread = (2.0 * error / length + 2.0 * kMotionAtanError) / kRadians + 0x1p-40;
   if (!(direction - spread > 0.0 && direction + spread < 360.0)) return false;
   float new_direction = 0.0f;
