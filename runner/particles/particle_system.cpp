@@ -323,7 +323,8 @@ void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
 // estimated atan2 lies within kMotionAtanError of the library's, the
 // degrees within a few ulps of 360; a direction away from 0 and 360 needs
 // no reduction, as in SetMotionFromVector.
-bool SetMotionFromEstimate(CParticle* p, double vx, double vy, double error) {
+[[gnu::always_inline]] inline bool SetMotionFromEstimate(CParticle* p, double vx, double vy,
+                                                         double error) {
   if (!(std::fabs(vx) > error)) return false;
   const double length = std::sqrt(vx * vx + vy * vy);
   if (!(length > 64.0 * error)) return false;
@@ -350,7 +351,7 @@ bool SetMotionFromEstimate(CParticle* p, double vx, double vy, double error) {
 // x and y moved by speed along the angle (radians) with the polynomial's
 // cosine and sine, when the floats are certain; false (nothing moved)
 // otherwise. The products and sums round within 2^-52 of their sizes.
-bool MoveByEstimate(CParticle* p, double angle, double speed) {
+[[gnu::always_inline]] inline bool MoveByEstimate(CParticle* p, double angle, double speed) {
   double c = 0.0;
   double s = 0.0;
   if (!MotionTrig_SinCos(angle, &c, &s)) return false;
@@ -391,7 +392,8 @@ void ExactVelocity(const CParticle* p, const TypeStep& c, double* vx, double* vy
 // A turning direction's velocity comes from the polynomial when it can,
 // within *error of the library's; true then.
 template <bool kGravity, bool kStill>
-bool StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy, double* error) {
+[[gnu::always_inline]] inline bool StartMotion(CParticle* p, const TypeStep& c, double* vx,
+                                               double* vy, double* error) {
   const CParticleType* t = c.t;
   p->xprevious = p->x;
   p->yprevious = p->y;
@@ -430,7 +432,8 @@ struct Appearance {
 
 // The rest: the wiggled step along the direction, then the appearance.
 template <bool kStill, int32_t kColour>
-void EndMotionAndAppearance(CParticle* p, const CParticleType* t, Appearance* memo) {
+[[gnu::always_inline]] inline void EndMotionAndAppearance(CParticle* p, const CParticleType* t,
+                                                          Appearance* memo) {
   const double direction =
       (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
       kRadians;
@@ -470,8 +473,9 @@ void EndMotionAndAppearance(CParticle* p, const CParticleType* t, Appearance* me
 // instance, so the loop holds no branch on them: gravity, a direction that
 // stands still unless gravity turns it (its cosine and sine are kept), and
 // the colour mode (1 and 2 follow the age, all others keep their colour).
-// Particles go through in blocks, each stage for the whole block, so the
-// independent trigonometry of neighbours overlaps in the processor.
+// Particles go through in blocks, each stage for the whole block and
+// inlined here, so the independent trigonometry of neighbours overlaps in
+// the processor.
 template <bool kGravity, bool kStill, int32_t kColour>
 int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const TypeStep& c) {
   constexpr int32_t kBlock = 8;
