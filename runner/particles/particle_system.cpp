@@ -317,19 +317,18 @@ void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
 }
 
 // The direction and speed from an estimated velocity, each component
-// within `error` of the library's, when the floats they give are certain;
-// false (nothing set) otherwise. The vector's angle moves by at most
-// 2 * error / length radians (the length is kept above 64 * error), the
-// estimated atan2 lies within kMotionAtanError of the library's, the
-// degrees within a few ulps of 360; a direction away from 0 and 360 needs
-// no reduction, as in SetMotionFromVector.
+// within `error` of the library's, and its estimated atan2, when the
+// floats they give are certain; false (nothing set) otherwise. The
+// vector's angle moves by at most 2 * error / length radians (the length
+// is kept above 64 * error), the estimated atan2 lies within
+// kMotionAtanError of the library's, the degrees within a few ulps of 360;
+// a direction away from 0 and 360 needs no reduction, as in
+// SetMotionFromVector.
 [[gnu::always_inline]] inline bool SetMotionFromEstimate(CParticle* p, double vx, double vy,
-                                                         double error) {
+                                                         double error, double radians) {
   if (!(std::fabs(vx) > error)) return false;
   const double length = std::sqrt(vx * vx + vy * vy);
   if (!(length > 64.0 * error)) return false;
-  double radians = 0.0;
-  if (!MotionTrig_Atan2(vy, vx, &radians)) return false;
   // Degrees by a product (within an ulp of the quotient) and the turn by
   // table: random directions would mispredict a branch.
   static constexpr double kTurn[2] = {0.0, 360.0};
@@ -348,13 +347,11 @@ void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
   return true;
 }
 
-// x and y moved by speed along the angle (radians) with the polynomial's
-// cosine and sine, when the floats are certain; false (nothing moved)
+// x and y moved by speed along an angle with the polynomial's cosine c
+// and sine s, when the floats are certain; false (nothing moved)
 // otherwise. The products and sums round within 2^-52 of their sizes.
-[[gnu::always_inline]] inline bool MoveByEstimate(CParticle* p, double angle, double speed) {
-  double c = 0.0;
-  double s = 0.0;
-  if (!MotionTrig_SinCos(angle, &c, &s)) return false;
+[[gnu::always_inline]] inline bool MoveByEstimate(CParticle* p, double c, double s,
+                                                  double speed) {
   const double dx = c * speed;
   const double dy = s * speed;
   const double x = p->x + dx;
@@ -430,15 +427,23 @@ struct Appearance {
   float alpha = 0.0f;
 };
 
-// The rest: the wiggled step along the direction, then the appearance.
-template <bool kStill, int32_t kColour>
-[[gnu::always_inline]] inline void EndMotionAndAppearance(CParticle* p, const CParticleType* t,
-                                                          Appearance* memo) {
-  const double direction =
+// The wiggled step: its direction (radians) and speed.
+[[gnu::always_inline]] inline void WiggledStep(const CParticle* p, const CParticleType* t,
+                                               double* direction, double* speed) {
+  *direction =
       (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
       kRadians;
-  const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
-  if (kStill || !MoveByEstimate(p, direction, speed)) {
+  *speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
+}
+
+// The rest: the wiggled step along the direction, with the polynomial's
+// cosine and sine when `estimated`, then the appearance.
+template <bool kStill, int32_t kColour>
+[[gnu::always_inline]] inline void EndMotionAndAppearance(CParticle* p, const CParticleType* t,
+                                                          Appearance* memo, double direction,
+                                                          double speed, bool estimated,
+                                                          double cos_e, double sin_e) {
+  if (kStill || !estimated || !MoveByEstimate(p, cos_e, sin_e, speed)) {
     double cos_m = 0.0;
     double sin_m = 0.0;
     DirectionSinCos<kStill>(p, direction, &cos_m, &sin_m);
@@ -494,15 +499,48 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
       estimated[i] = StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i], &error[i]);
     }
     if constexpr (kGravity) {
+      // The angles first, in a loop of their own: short and branch-free,
+      // so the processor works on several at once.
+      double radians[kBlock];
+      bool angled[kBlock];
+      for (int32_t i = 0; i < n; ++i) {
+        angled[i] = estimated[i] && MotionTrig_Atan2(vy[i], vx[i], &radians[i]);
+      }
       for (int32_t i = 0; i < n; ++i) {
         if (estimated[i]) {
-          if (SetMotionFromEstimate(block[i], vx[i], vy[i], error[i])) continue;
+          if (angled[i] &&
+              SetMotionFromEstimate(block[i], vx[i], vy[i], error[i], radians[i])) {
+            continue;
+          }
           ExactVelocity(block[i], c, &vx[i], &vy[i]);
         }
         SetMotionFromVector(block[i], vx[i], vy[i]);
       }
     }
-    for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo);
+    if constexpr (kStill) {
+      for (int32_t i = 0; i < n; ++i) {
+        double direction = 0.0;
+        double speed = 0.0;
+        WiggledStep(block[i], c.t, &direction, &speed);
+        EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo, direction, speed, false,
+                                                0.0, 0.0);
+      }
+    } else {
+      // The cosines and sines first, in a loop of their own, as the angles.
+      double direction[kBlock];
+      double speed[kBlock];
+      double cos_e[kBlock];
+      double sin_e[kBlock];
+      bool sure[kBlock];
+      for (int32_t i = 0; i < n; ++i) {
+        WiggledStep(block[i], c.t, &direction[i], &speed[i]);
+        sure[i] = MotionTrig_SinCos(direction[i], &cos_e[i], &sin_e[i]);
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo, direction[i], speed[i],
+                                                sure[i], cos_e[i], sin_e[i]);
+      }
+    }
   }
 }
 
