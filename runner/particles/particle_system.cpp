@@ -385,36 +385,32 @@ void ExactVelocity(const CParticle* p, const TypeStep& c, double* vx, double* vy
 }
 
 // The start of a particle's motion: its previous position, speed,
-// direction and orientation, and with gravity the velocity recombined.
-// A turning direction's velocity comes from the polynomial when it can,
-// within *error of the library's; true then.
-template <bool kGravity, bool kStill>
-[[gnu::always_inline]] inline bool StartMotion(CParticle* p, const TypeStep& c, double* vx,
-                                               double* vy, double* error) {
-  const CParticleType* t = c.t;
+// direction and orientation.
+[[gnu::always_inline]] inline void StartMotion(CParticle* p, const CParticleType* t) {
   p->xprevious = p->x;
   p->yprevious = p->y;
   p->speed += t->speed_increase;
   if (p->speed < 0.0f) p->speed = 0.0f;
   p->direction += t->direction_increase;
   p->orientation += t->orientation_increase;
-  if constexpr (kGravity) {
-    const double d = p->direction * kRadians;
-    double cos_d = 0.0;
-    double sin_d = 0.0;
-    const bool estimated = !kStill && MotionTrig_SinCos(d, &cos_d, &sin_d);
-    if (!estimated) DirectionSinCos<kStill>(p, d, &cos_d, &sin_d);
-    const double dx = cos_d * p->speed;
-    const double dy = sin_d * p->speed;
-    *vx = dx + c.gravity_x;
-    *vy = -dy - c.gravity_y;
-    // Each product and sum rounds within 2^-53 of its size.
-    *error = 2.0 * kMotionTrigError * p->speed +
-             0x1p-50 * (std::fabs(dx) + std::fabs(dy) + std::fabs(c.gravity_x) +
-                        std::fabs(c.gravity_y) + std::fabs(*vx) + std::fabs(*vy));
-    return estimated;
-  }
-  return false;
+}
+
+// With gravity, the velocity recombined: from the polynomial's cosine and
+// sine of the direction when `estimated`, within *error of the library's,
+// else from the library's (kept for a still direction).
+template <bool kStill>
+[[gnu::always_inline]] inline void Velocity(CParticle* p, const TypeStep& c, bool estimated,
+                                            double cos_d, double sin_d, double* vx, double* vy,
+                                            double* error) {
+  if (!estimated) DirectionSinCos<kStill>(p, p->direction * kRadians, &cos_d, &sin_d);
+  const double dx = cos_d * p->speed;
+  const double dy = sin_d * p->speed;
+  *vx = dx + c.gravity_x;
+  *vy = -dy - c.gravity_y;
+  // Each product and sum rounds within 2^-53 of its size.
+  *error = 2.0 * kMotionTrigError * p->speed +
+           0x1p-50 * (std::fabs(dx) + std::fabs(dy) + std::fabs(c.gravity_x) +
+                      std::fabs(c.gravity_y) + std::fabs(*vx) + std::fabs(*vy));
 }
 
 // The colour and alpha of a type at an age of a lifetime: the last pair
@@ -495,10 +491,19 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
     int32_t n = 0;
     while (n < kBlock && k < count && particles[k]->type == type) block[n++] = particles[k++];
     if (n == 0) return k;
-    for (int32_t i = 0; i < n; ++i) {
-      estimated[i] = StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i], &error[i]);
-    }
+    for (int32_t i = 0; i < n; ++i) StartMotion(block[i], c.t);
     if constexpr (kGravity) {
+      // The direction's cosines and sines first, in a loop of their own.
+      double cos_d[kBlock] = {};
+      double sin_d[kBlock] = {};
+      for (int32_t i = 0; i < n; ++i) {
+        estimated[i] =
+            !kStill && MotionTrig_SinCos(block[i]->direction * kRadians, &cos_d[i], &sin_d[i]);
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        Velocity<kStill>(block[i], c, estimated[i], cos_d[i], sin_d[i], &vx[i], &vy[i],
+                         &error[i]);
+      }
       // The angles first, in a loop of their own: short and branch-free,
       // so the processor works on several at once.
       double radians[kBlock];
