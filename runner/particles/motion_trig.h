@@ -1,10 +1,10 @@
-// Cosine and sine for the particle motion by a short polynomial, about
-// three times cheaper than the library's, and the test that lets a float
-// worked out from them stand for the library's: every value within the
-// polynomial's error bound must round to the same float. The motion stores
-// only floats, so where the test passes they are the library's to the bit;
-// where it fails (about one value in ten million) the caller asks the
-// library.
+// Cosine, sine and atan2 for the particle motion by short polynomials,
+// cheaper than the library's, and the test that lets a float worked out
+// from them stand for the library's: every value within the error bound
+// must round to the same float. The motion stores only floats, so where
+// the test passes they are the library's to the bit; where it fails (a
+// value within the bound of a float's rounding edge, or an angle out of
+// range) the caller asks the library.
 #pragma once
 
 #include <cmath>
