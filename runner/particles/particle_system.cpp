@@ -13,6 +13,7 @@
 #include "runner/graphics/drawing/colour.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/particles/motion_trig.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_types.h"
@@ -315,6 +316,58 @@ void DirectionSinCos(CParticle* p, double angle, double* c, double* s) {
   }
 }
 
+// The direction and speed from an estimated velocity, each component
+// within `error` of the library's, and its estimated atan2, when the
+// floats they give are certain; false (nothing set) otherwise. The
+// vector's angle moves by at most 2 * error / length radians (the length
+// is kept above 64 * error), the estimated atan2 lies within
+// kMotionAtanError of the library's, the degrees within a few ulps of 360;
+// a direction away from 0 and 360 needs no reduction, as in
+// SetMotionFromVector.
+[[gnu::always_inline]] inline bool SetMotionFromEstimate(CParticle* p, double vx, double vy,
+                                                         double error, double radians) {
+  if (!(std::fabs(vx) > error)) return false;
+  const double length = std::sqrt(vx * vx + vy * vy);
+  if (!(length > 64.0 * error)) return false;
+  // Degrees by a product (within an ulp of the quotient) and the turn by
+  // table: random directions would mispredict a branch.
+  static constexpr double kTurn[2] = {0.0, 360.0};
+  const double a = radians * (1.0 / kRadians);
+  const double direction = kTurn[a > 0.0] - a;
+  const double spread = (2.0 * error / length + 2.0 * kMotionAtanError) / kRadians + 0x1p-40;
+  if (!(direction - spread > 0.0 && direction + spread < 360.0)) return false;
+  float new_direction = 0.0f;
+  float new_speed = 0.0f;
+  if (!MotionTrig_OneFloat(direction, spread, &new_direction) ||
+      !MotionTrig_OneFloat(length, 2.0 * error + 0x1p-50 * length, &new_speed)) {
+    return false;
+  }
+  p->direction = new_direction;
+  p->speed = new_speed;
+  return true;
+}
+
+// x and y moved by speed along an angle with the polynomial's cosine c
+// and sine s, when the floats are certain; false (nothing moved)
+// otherwise. The products and sums round within 2^-52 of their sizes.
+[[gnu::always_inline]] inline bool MoveByEstimate(CParticle* p, double c, double s,
+                                                  double speed) {
+  const double dx = c * speed;
+  const double dy = s * speed;
+  const double x = p->x + dx;
+  const double y = p->y - dy;
+  const double spread = 2.0 * kMotionTrigError * std::fabs(speed);
+  float new_x = 0.0f;
+  float new_y = 0.0f;
+  if (!MotionTrig_OneFloat(x, spread + 0x1p-50 * (std::fabs(dx) + std::fabs(x)), &new_x) ||
+      !MotionTrig_OneFloat(y, spread + 0x1p-50 * (std::fabs(dy) + std::fabs(y)), &new_y)) {
+    return false;
+  }
+  p->x = new_x;
+  p->y = new_y;
+  return true;
+}
+
 // What the motion and appearance of a run of particles of one type need
 // from the type, worked out once per run.
 struct TypeStep {
@@ -323,52 +376,97 @@ struct TypeStep {
   double gravity_y;
 };
 
+// The velocity of a particle with gravity from the library's cosine and
+// sine.
+void ExactVelocity(const CParticle* p, const TypeStep& c, double* vx, double* vy) {
+  const double d = p->direction * kRadians;
+  *vx = std::cos(d) * p->speed + c.gravity_x;
+  *vy = -std::sin(d) * p->speed - c.gravity_y;
+}
+
 // The start of a particle's motion: its previous position, speed,
-// direction and orientation, and with gravity the velocity recombined.
-template <bool kGravity, bool kStill>
-void StartMotion(CParticle* p, const TypeStep& c, double* vx, double* vy) {
-  const CParticleType* t = c.t;
+// direction and orientation.
+[[gnu::always_inline]] inline void StartMotion(CParticle* p, const CParticleType* t) {
   p->xprevious = p->x;
   p->yprevious = p->y;
   p->speed += t->speed_increase;
   if (p->speed < 0.0f) p->speed = 0.0f;
   p->direction += t->direction_increase;
   p->orientation += t->orientation_increase;
-  if constexpr (kGravity) {
-    const double d = p->direction * kRadians;
-    double cos_d = 0.0;
-    double sin_d = 0.0;
-    DirectionSinCos<kStill>(p, d, &cos_d, &sin_d);
-    *vx = cos_d * p->speed + c.gravity_x;
-    *vy = -sin_d * p->speed - c.gravity_y;
-  }
 }
 
-// The rest: the wiggled step along the direction, then the appearance.
-template <bool kStill, int32_t kColour>
-void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
-  const double direction =
+// With gravity, the velocity recombined: from the polynomial's cosine and
+// sine of the direction when `estimated`, within *error of the library's,
+// else from the library's (kept for a still direction).
+template <bool kStill>
+[[gnu::always_inline]] inline void Velocity(CParticle* p, const TypeStep& c, bool estimated,
+                                            double cos_d, double sin_d, double* vx, double* vy,
+                                            double* error) {
+  if (!estimated) DirectionSinCos<kStill>(p, p->direction * kRadians, &cos_d, &sin_d);
+  const double dx = cos_d * p->speed;
+  const double dy = sin_d * p->speed;
+  *vx = dx + c.gravity_x;
+  *vy = -dy - c.gravity_y;
+  // Each product and sum rounds within 2^-53 of its size.
+  *error = 2.0 * kMotionTrigError * p->speed +
+           0x1p-50 * (std::fabs(dx) + std::fabs(dy) + std::fabs(c.gravity_x) +
+                      std::fabs(c.gravity_y) + std::fabs(*vx) + std::fabs(*vy));
+}
+
+// The colour and alpha of a type at an age of a lifetime: the last pair
+// worked out in a run, reused by the next particle of the same age and
+// lifetime (a burst's particles age together).
+struct Appearance {
+  int32_t age = 0;
+  int32_t lifetime = 0;  // 0: none worked out yet (every lifetime here is above the age)
+  int32_t colour = 0;
+  float alpha = 0.0f;
+};
+
+// The wiggled step: its direction (radians) and speed.
+[[gnu::always_inline]] inline void WiggledStep(const CParticle* p, const CParticleType* t,
+                                               double* direction, double* speed) {
+  *direction =
       (p->direction + kDirectionFold.At((p->age + 3 * p->seed) % 24) * t->direction_wiggle) *
       kRadians;
-  const double speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
-  double cos_m = 0.0;
-  double sin_m = 0.0;
-  DirectionSinCos<kStill>(p, direction, &cos_m, &sin_m);
-  p->x = float(p->x + cos_m * speed);
-  p->y = float(p->y - sin_m * speed);
+  *speed = p->speed + kSpeedFold.At((p->age + 4 * p->seed) % 20) * t->speed_wiggle;
+}
+
+// The rest: the wiggled step along the direction, with the polynomial's
+// cosine and sine when `estimated`, then the appearance.
+template <bool kStill, int32_t kColour>
+[[gnu::always_inline]] inline void EndMotionAndAppearance(CParticle* p, const CParticleType* t,
+                                                          Appearance* memo, double direction,
+                                                          double speed, bool estimated,
+                                                          double cos_e, double sin_e) {
+  if (kStill || !estimated || !MoveByEstimate(p, cos_e, sin_e, speed)) {
+    double cos_m = 0.0;
+    double sin_m = 0.0;
+    DirectionSinCos<kStill>(p, direction, &cos_m, &sin_m);
+    p->x = float(p->x + cos_m * speed);
+    p->y = float(p->y - sin_m * speed);
+  }
 
   p->size += t->size_increase;
   if (p->size < 0.0f) p->size = 0.0f;
-  // Every particle here has lived at least one step of a longer life.
-  const float share = float(p->age) / float(p->lifetime);
-  if constexpr (kColour == PARTICLE_COLOUR_TWO) {
-    p->colour = ColourTwo(t, share);
-  } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
-    p->colour = ColourThree(t, share);
+  if (p->age != memo->age || p->lifetime != memo->lifetime) {
+    memo->age = p->age;
+    memo->lifetime = p->lifetime;
+    // Every particle here has lived at least one step of a longer life.
+    const float share = float(p->age) / float(p->lifetime);
+    if constexpr (kColour == PARTICLE_COLOUR_TWO) {
+      memo->colour = ColourTwo(t, share);
+    } else if constexpr (kColour == PARTICLE_COLOUR_THREE) {
+      memo->colour = ColourThree(t, share);
+    }
+    const float u = 2.0f * share;
+    memo->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
+                           : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
   }
-  const float u = 2.0f * share;
-  p->alpha = u < 1.0f ? (1.0f - u) * t->alpha_start + u * t->alpha_middle
-                      : (2.0f - u) * t->alpha_middle + (u - 1.0f) * t->alpha_end;
+  if constexpr (kColour == PARTICLE_COLOUR_TWO || kColour == PARTICLE_COLOUR_THREE) {
+    p->colour = memo->colour;
+  }
+  p->alpha = memo->alpha;
 }
 
 // Motion, then appearance, of the particles from k on while they are of
@@ -376,8 +474,9 @@ void EndMotionAndAppearance(CParticle* p, const CParticleType* t) {
 // instance, so the loop holds no branch on them: gravity, a direction that
 // stands still unless gravity turns it (its cosine and sine are kept), and
 // the colour mode (1 and 2 follow the age, all others keep their colour).
-// Particles go through in blocks, each stage for the whole block, so the
-// independent trigonometry of neighbours overlaps in the processor.
+// Particles go through in blocks, each stage for the whole block and
+// inlined here, so the independent trigonometry of neighbours overlaps in
+// the processor.
 template <bool kGravity, bool kStill, int32_t kColour>
 int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const TypeStep& c) {
   constexpr int32_t kBlock = 8;
@@ -385,15 +484,68 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
   CParticle* block[kBlock];
   double vx[kBlock] = {};
   double vy[kBlock] = {};
+  double error[kBlock] = {};
+  bool estimated[kBlock] = {};
+  Appearance memo;
   for (;;) {
     int32_t n = 0;
     while (n < kBlock && k < count && particles[k]->type == type) block[n++] = particles[k++];
     if (n == 0) return k;
-    for (int32_t i = 0; i < n; ++i) StartMotion<kGravity, kStill>(block[i], c, &vx[i], &vy[i]);
+    for (int32_t i = 0; i < n; ++i) StartMotion(block[i], c.t);
     if constexpr (kGravity) {
-      for (int32_t i = 0; i < n; ++i) SetMotionFromVector(block[i], vx[i], vy[i]);
+      // The direction's cosines and sines first, in a loop of their own.
+      double cos_d[kBlock] = {};
+      double sin_d[kBlock] = {};
+      for (int32_t i = 0; i < n; ++i) {
+        estimated[i] =
+            !kStill && MotionTrig_SinCos(block[i]->direction * kRadians, &cos_d[i], &sin_d[i]);
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        Velocity<kStill>(block[i], c, estimated[i], cos_d[i], sin_d[i], &vx[i], &vy[i],
+                         &error[i]);
+      }
+      // The angles first, in a loop of their own: short and branch-free,
+      // so the processor works on several at once.
+      double radians[kBlock];
+      bool angled[kBlock];
+      for (int32_t i = 0; i < n; ++i) {
+        angled[i] = estimated[i] && MotionTrig_Atan2(vy[i], vx[i], &radians[i]);
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        if (estimated[i]) {
+          if (angled[i] &&
+              SetMotionFromEstimate(block[i], vx[i], vy[i], error[i], radians[i])) {
+            continue;
+          }
+          ExactVelocity(block[i], c, &vx[i], &vy[i]);
+        }
+        SetMotionFromVector(block[i], vx[i], vy[i]);
+      }
     }
-    for (int32_t i = 0; i < n; ++i) EndMotionAndAppearance<kStill, kColour>(block[i], c.t);
+    if constexpr (kStill) {
+      for (int32_t i = 0; i < n; ++i) {
+        double direction = 0.0;
+        double speed = 0.0;
+        WiggledStep(block[i], c.t, &direction, &speed);
+        EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo, direction, speed, false,
+                                                0.0, 0.0);
+      }
+    } else {
+      // The cosines and sines first, in a loop of their own, as the angles.
+      double direction[kBlock];
+      double speed[kBlock];
+      double cos_e[kBlock];
+      double sin_e[kBlock];
+      bool sure[kBlock];
+      for (int32_t i = 0; i < n; ++i) {
+        WiggledStep(block[i], c.t, &direction[i], &speed[i]);
+        sure[i] = MotionTrig_SinCos(direction[i], &cos_e[i], &sin_e[i]);
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo, direction[i], speed[i],
+                                                sure[i], cos_e[i], sin_e[i]);
+      }
+    }
   }
 }
 

@@ -4,13 +4,20 @@
 -- the particle count, the frames.
 local count, frames = 1000, 300
 
--- The CPU time of this thread, as the benchmark measures its own side, so
--- that other load on the machine weighs on neither.
+-- The CPU time of this thread, by the clock the benchmark reads for its
+-- own side, so that other load on the machine weighs on neither. (The
+-- thread's schedstat lags by up to a scheduler tick, as much as the whole
+-- run at 1,000 particles.)
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { long tv_sec; long tv_nsec; } love_particles_timespec;
+int clock_gettime(int clock, love_particles_timespec* t);
+]]
+local CLOCK_THREAD_CPUTIME_ID = 3
+local now = ffi.new("love_particles_timespec")
 local function thread_cpu()
-  local f = io.open("/proc/thread-self/schedstat")
-  local ns = f:read("*n")
-  f:close()
-  return ns * 1e-9
+  ffi.C.clock_gettime(CLOCK_THREAD_CPUTIME_ID, now)
+  return tonumber(now.tv_sec) + tonumber(now.tv_nsec) * 1e-9
 end
 
 function love.load(args)
