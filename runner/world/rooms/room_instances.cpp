@@ -85,8 +85,6 @@ namespace {
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
-    // Its entry in the collector's container lies anywhere in a large map.
-    if (next != nullptr) GCContainer_PrefetchObject(next);
     LayerManager_RemoveInstance(room, i);
     i->RemoveFromIDMap();
     i->Detach();
