@@ -57,6 +57,13 @@ bool RobinHood_Insert(Entry* entries, int32_t mask, Entry carried, SameKey same_
   }
 }
 
+// Asks for the line where a search for this hash starts, for a caller that
+// knows its next keys ahead of time.
+template <typename Entry>
+inline void RobinHood_Prefetch(const Entry* entries, int32_t mask, int32_t hash) {
+  if (entries != nullptr) __builtin_prefetch(&entries[hash & mask]);
+}
+
 // Index of the entry with this hash and an equal key, or -1. The search ends
 // at an empty entry or at a resident nearer its home than the probe is.
 template <typename Entry, typename Key, typename SameKey>

@@ -48,6 +48,10 @@ void GCObjectSet_Remove(PointerMap* set, KKObjectBase* object) {
   if (set->Count() * 4 < set->Capacity()) set->Shrink();
 }
 
+void GCContainer_PrefetchObject(const KKObjectBase* object) {
+  if (g_pObjectContainer != nullptr) g_pObjectContainer->objects.Prefetch(object);
+}
+
 void GCContainer_RemoveObject(KKObjectBase* object) {
   if (g_pObjectContainer == nullptr) return;
   GCObjectSet_Remove(&g_pObjectContainer->objects, object);

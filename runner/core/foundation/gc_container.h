@@ -31,6 +31,8 @@ extern KKObjectBase* g_JSGlobalScope;
 // Makes an object permanent; nothing while no container exists.
 void GC_AddGlobalRoot(KKObjectBase* object);
 void GCContainer_RemoveObject(KKObjectBase* object);
+// Fetches what a GCContainer_RemoveObject of this object will read first.
+void GCContainer_PrefetchObject(const KKObjectBase* object);
 // Removes an object from a pointer-keyed set, shrinking it when it falls
 // below a quarter full.
 void GCObjectSet_Remove(PointerMap* set, KKObjectBase* object);

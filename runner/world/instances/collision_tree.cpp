@@ -115,25 +115,58 @@ void CollisionTree_Reset() {
   Empty(&g_check_queue);
 }
 
-void CollisionTree_Rebuild(bool clear_kept_flags) {
+namespace {
+
+// A new empty tree; the current room, or null.
+const InstanceRoom* StartRebuild(bool clear_kept_flags) {
   delete g_tree;
   g_tree = new RTree(kNodesPerBlock);
   const InstanceRoom* room = g_CurrentRoom.instance_room();
-  if (room == nullptr) return;
+  if (room == nullptr) return nullptr;
   if (clear_kept_flags) {
     for (int32_t k = 0; k < Object_Count(); ++k) {
       if (CObjectClass* c = Object_FindByIndex(k)) c->flags &= ~OBJECT_CLASS_KEPT_IN_TREE;
     }
   }
-  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
-    i->instance_flags = (i->instance_flags & ~INSTANCE_FLAG_IN_COLLISION_TREE) |
-                        INSTANCE_FLAG_BBOX_DIRTY;
-    i->QueueBBoxUpdate();
-    if (i->IsActive() && (ClassFlags(i) & OBJECT_CLASS_IN_TREE) != 0) i->ComputeBoundingBox(true);
-  }
+  return room;
+}
+
+void EnterAgain(CInstance* i) {
+  i->instance_flags = (i->instance_flags & ~INSTANCE_FLAG_IN_COLLISION_TREE) |
+                      INSTANCE_FLAG_BBOX_DIRTY;
+  i->QueueBBoxUpdate();
+  if (i->IsActive() && (ClassFlags(i) & OBJECT_CLASS_IN_TREE) != 0) i->ComputeBoundingBox(true);
+}
+
+void LeaveDeactivated(const InstanceRoom* room) {
   for (CInstance* i = room->deactivated.head; i != nullptr; i = i->room_next) {
     i->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
   }
+}
+
+// How many instances ahead a rebuild from an array fetches them.
+constexpr size_t kRebuildFetchAhead = 4;
+
+}  // namespace
+
+void CollisionTree_Rebuild(bool clear_kept_flags) {
+  const InstanceRoom* room = StartRebuild(clear_kept_flags);
+  if (room == nullptr) return;
+  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
+    if (i->room_next != nullptr) Instance_Prefetch(i->room_next);
+    EnterAgain(i);
+  }
+  LeaveDeactivated(room);
+}
+
+void CollisionTree_RebuildListed(CInstance* const* active, size_t count) {
+  const InstanceRoom* room = StartRebuild(false);
+  if (room == nullptr) return;
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kRebuildFetchAhead < count) Instance_Prefetch(active[k + kRebuildFetchAhead]);
+    EnterAgain(active[k]);
+  }
+  LeaveDeactivated(room);
 }
 
 void CollisionTree_RegisterInstance(CInstance* instance) {

@@ -3,6 +3,7 @@
 // (box updates and collision checks).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CInstance;
@@ -21,6 +22,10 @@ void CollisionTree_Reset();
 // A new empty tree and the current room's active instances entered again;
 // clear_kept_flags first drops every class's kept-in-tree mark.
 void CollisionTree_Rebuild(bool clear_kept_flags);
+// Rebuild (false) for a caller that has just walked the current room's
+// active list: `active` holds its instances in list order, so that they can
+// be fetched ahead rather than one link at a time.
+void CollisionTree_RebuildListed(CInstance* const* active, size_t count);
 // Makes the tree when needed, recomputes the instance's box (which enters
 // it when it qualifies) and queues it for a collision check.
 void CollisionTree_RegisterInstance(CInstance* instance);

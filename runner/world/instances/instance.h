@@ -329,6 +329,13 @@ class CInstance : public KKObjectBase {
 // thousand.
 static_assert(sizeof(CInstance) <= 512, "instances must fit the largest pool's cells");
 
+// Asks for every line of the instance: a walk over a large room's list, whose
+// instances lie anywhere, then waits for one line per step instead of each.
+inline void Instance_Prefetch(const CInstance* instance) {
+  const auto* bytes = reinterpret_cast<const char*>(instance);
+  for (uint32_t at = 0; at < sizeof(CInstance); at += 64) __builtin_prefetch(bytes + at, 1);
+}
+
 // The prototype of every instance: a permanent struct of class
 // "[[Instance]]", made by the first instance.
 extern KKObjectBase* g_InstancePrototype;

@@ -93,6 +93,15 @@ void InstanceIterator::Advance() {
       if (class_cursor == nullptr || class_cursor->instance == nullptr) {
         stage = kStageObjectChanges;
         position = 0;
+      } else if (const ObjectInstanceNode* ahead = class_cursor->next) {
+        // In a large room the nodes and instances lie scattered: the node
+        // after next and the next instance's kind and flags are asked for a
+        // step early, each read from a node fetched the step before.
+        __builtin_prefetch(ahead->next);
+        if (const CInstance* next = ahead->instance) {
+          __builtin_prefetch(next);
+          __builtin_prefetch(&next->instance_flags);
+        }
       }
       break;
     case kStageObjectChanges:

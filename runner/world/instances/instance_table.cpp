@@ -113,6 +113,8 @@ void InstanceTable_Insert(CInstance* instance) {
   g_first_nodes.Added(IntHash_Insert(&g_instance_ids, instance->id, instance));
 }
 
+void InstanceTable_PrefetchId(int32_t id) { __builtin_prefetch(g_first_nodes.Find(id), 1); }
+
 // Only the node that holds this instance: an instance freed after another
 // took its id (a room entered again makes its instances under the same ids)
 // leaves the newer one registered.

@@ -135,6 +135,12 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   delete node;
 }
 
+void List_PrefetchNode(const ObjectInstanceList* list, const CInstance* instance) {
+  const ObjectNodeIndex* index = list->first_nodes;
+  const int32_t at = index != nullptr ? index->Slot(instance) : -1;
+  if (at >= 0) __builtin_prefetch(index->entries[at].first, 1);
+}
+
 void List_Clear(ObjectInstanceList* list) {
   ObjectInstanceNode* node = list->head;
   while (node != nullptr) {
@@ -274,6 +280,13 @@ void CObjectClass::RemoveInstance(CInstance* instance) {
   if (instance->listed_class == this) instance->listed_class = nullptr;
   List_Remove(&instances, instance);
   for (CObjectClass* c = this; c != nullptr; c = c->parent) List_Remove(&c->all_instances, instance);
+}
+
+void CObjectClass::PrefetchInstanceNodes(const CInstance* instance) const {
+  List_PrefetchNode(&instances, instance);
+  for (const CObjectClass* c = this; c != nullptr; c = c->parent) {
+    List_PrefetchNode(&c->all_instances, instance);
+  }
 }
 
 void CObjectClass::ClearInstanceLists() {

@@ -89,6 +89,8 @@ class CObjectClass {
   void AddInstance(CInstance* instance);
   // Unlinks the first node of the instance from each of those lists.
   void RemoveInstance(CInstance* instance);
+  // Fetches the nodes a RemoveInstance of this instance unlinks.
+  void PrefetchInstanceNodes(const CInstance* instance) const;
   // Both lists emptied; the instances are not touched.
   void ClearInstanceLists();
   // Keeps the instances of this class and of its descendants in the

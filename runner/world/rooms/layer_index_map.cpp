@@ -32,6 +32,10 @@ void* LayerIndexMap::Find(int32_t key) const {
   return index >= 0 ? entries_[index].value : nullptr;
 }
 
+void LayerIndexMap::Prefetch(int32_t key) const {
+  if (count_ != 0) RobinHood_Prefetch(entries_, mask_, Hash(key));
+}
+
 void LayerIndexMap::Insert(int32_t key, void* value) {
   if (count_ > threshold_) Rebuild(capacity_ * 2);
   if (RobinHood_Insert(entries_, mask_, Entry{value, key, Hash(key)}, kSameKey)) ++count_;

@@ -21,6 +21,8 @@ class LayerIndexMap {
   LayerIndexMap& operator=(const LayerIndexMap&) = delete;
 
   void* Find(int32_t key) const;
+  // Fetches the line a Find of this key starts at.
+  void Prefetch(int32_t key) const;
   void Insert(int32_t key, void* value);
   // Nothing when the key is absent.
   void Remove(int32_t key);

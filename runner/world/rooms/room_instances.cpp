@@ -1,16 +1,21 @@
 // The room's two instance lists and the operations over them. A room never
 // frees an instance: it hands it to the collector by taking it out of the
 // roots.
+#include <vector>
+
 #include "runner/core/foundation/gc_container.h"
 #include "runner/world/instances/collision_tree.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/physics_services.h"
 #include "runner/world/instances/instance_snapshots.h"
 #include "runner/world/instances/instance_table.h"
+#include "runner/world/instances/object_class.h"
 #include "runner/world/instances/object_table.h"
 #include "runner/world/instances/room_ids.h"
+#include "runner/world/rooms/layer_index.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/room.h"
 
@@ -119,17 +124,90 @@ void CRoom::ApplyActivationChanges() {
 // again once rather than losing its entries one by one.
 constexpr int32_t kRebuildTreeAfter = 250;
 
+namespace {
+
+// The deleted instances of the active list and the others, each in list
+// order, kept between purges so that a purge allocates nothing once they
+// have grown.
+std::vector<CInstance*> g_deleted;
+std::vector<CInstance*> g_kept;
+
+// A room this large no longer fits the caches: each removal would wait on
+// memory at every step.
+constexpr int32_t kFetchAheadFrom = 4096;
+
+// A removal waits on the instance, then on the map entries its id and
+// address lead to, then on the records those entries name. Each is asked for
+// this many removals ahead, the instance first. The records are looked up
+// twice for that, which only pays when the instances lie scattered (made in
+// an order unlike their addresses): otherwise the processor's own prefetch
+// already has them.
+constexpr size_t kFetchInstanceAhead = 12;
+constexpr size_t kFetchEntriesAhead = 8;
+constexpr size_t kFetchRecordsAhead = 4;
+
+bool FarApart(const CInstance* a, const CInstance* b) {
+  const auto distance = reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b);
+  return distance + 4096 > 8192;  // more than a page either way
+}
+
+void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
+  const size_t count = g_deleted.size();
+  if (k + kFetchInstanceAhead < count) {
+    Instance_Prefetch(g_deleted[k + kFetchInstanceAhead]);
+  }
+  if (k + kFetchEntriesAhead < count) {
+    const CInstance* i = g_deleted[k + kFetchEntriesAhead];
+    GCContainer_PrefetchObject(i);
+    room->instance_element_map.Prefetch(i->id);
+  }
+  if (scattered && k + kFetchRecordsAhead < count) {
+    const CInstance* i = g_deleted[k + kFetchRecordsAhead];
+    __builtin_prefetch(LayerIndex_InstanceElement(room, i->id), 1);
+    InstanceTable_PrefetchId(i->id);
+    if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+  }
+}
+
+}  // namespace
+
 void CRoom::PurgeDeletedInstances() {
   int32_t n = g_InstancesDestroyedSincePurge;
   const bool rebuild = n > kRebuildTreeAfter;
   if (rebuild) CollisionTree_Drop();
-  if (n >= 1) {
+  bool kept_listed = false;
+  if (n >= 1 && active.count < kFetchAheadFrom) {
     for (CInstance *i = active.head, *next; i != nullptr; i = next) {
       next = i->room_next;
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) continue;
       RemoveInstance(i, true);
       --n;
     }
+  } else if (n >= 1) {
+    // A removal touches nothing but the instance removed, so the deleted
+    // ones can be gathered first and removed in the same order with their
+    // data fetched ahead.
+    g_deleted.clear();
+    g_kept.clear();
+    size_t far_apart = 0;
+    for (CInstance* i = active.head; i != nullptr; i = i->room_next) {
+      if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
+        g_kept.push_back(i);
+        continue;
+      }
+      if (!g_deleted.empty() && FarApart(g_deleted.back(), i)) ++far_apart;
+      g_deleted.push_back(i);
+    }
+    const bool scattered = far_apart * 4 > g_deleted.size();
+    for (size_t k = 0; k < g_deleted.size(); ++k) {
+      FetchRemovalData(this, k, scattered);
+      RemoveInstance(g_deleted[k], true);
+      --n;
+    }
+    // What is left of the list is what was kept.
+    kept_listed = true;
+  }
+  if (n >= 1) {
     for (CInstance *i = deactivated.head, *next; i != nullptr && n > 0; i = next) {
       next = i->room_next;
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) continue;
@@ -137,7 +215,11 @@ void CRoom::PurgeDeletedInstances() {
       --n;
     }
   }
-  if (rebuild) CollisionTree_Rebuild(false);
+  if (rebuild && kept_listed && g_CurrentRoom.instance_room() == this) {
+    CollisionTree_RebuildListed(g_kept.data(), g_kept.size());
+  } else if (rebuild) {
+    CollisionTree_Rebuild(false);
+  }
   g_InstancesDestroyedSincePurge = 0;
 }
 

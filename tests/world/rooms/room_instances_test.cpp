@@ -211,6 +211,55 @@ TEST_F(RoomTest, ThePurgeRemovesDeletedInstancesFromBothLists) {
   EXPECT_EQ(Order(room.deactivated), Instances{f});
 }
 
+// A room too large for the caches goes through the purge another way; the
+// outcome is the same as in a small one.
+TEST_F(RoomTest, ALargeRoomIsPurgedLikeASmallOne) {
+  for (int32_t size : {40, 5000}) {
+    SCOPED_TRACE(size);
+    // Every third at the front, so that the list order is not the order of
+    // creation and the instances purged lie apart.
+    for (int32_t k = 0; k < size; ++k) Add(k % 2 == 0 ? 1 : 3, k % 3 == 0 ? -1 : 0);
+    CInstance* asleep_gone = Add(1);
+    CInstance* asleep_kept = Add(1);
+    asleep_gone->SetDeactivated(true);
+    asleep_kept->SetDeactivated(true);
+    room.ApplyActivationChanges();
+
+    Instances kept, gone{asleep_gone}, kept_parents;
+    int32_t k = 0;
+    for (CInstance* i : Order(room.active)) {
+      if (k++ % 3 == 1) {
+        i->instance_flags |= INSTANCE_FLAG_DELETED;
+        gone.push_back(i);
+      } else {
+        kept.push_back(i);
+      }
+    }
+    for (CInstance* i : Listed(parent->instances)) {
+      if (std::find(kept.begin(), kept.end(), i) != kept.end()) kept_parents.push_back(i);
+    }
+    asleep_gone->instance_flags |= INSTANCE_FLAG_DELETED;
+    DeferredInstanceList_AppendDepthChange(gone[1]);
+    g_InstancesDestroyedSincePurge = int32_t(gone.size());
+
+    room.PurgeDeletedInstances();
+    EXPECT_EQ(Order(room.active), kept);
+    EXPECT_EQ(Order(room.deactivated), Instances{asleep_kept});
+    EXPECT_EQ(Listed(parent->instances), kept_parents);
+    EXPECT_EQ(g_DeferredInstanceLists.depth_changes.count, 0);
+    EXPECT_EQ(g_InstancesDestroyedSincePurge, 0);
+    for (CInstance* i : gone) {
+      EXPECT_FALSE(Rooted(i));
+      EXPECT_EQ(Instance_FindByID(i->id), nullptr);
+    }
+    for (CInstance* i : kept) EXPECT_EQ(Instance_FindByID(i->id), i);
+
+    asleep_kept->instance_flags |= INSTANCE_FLAG_DELETED;
+    g_InstancesDestroyedSincePurge = 1;
+    room.PurgeDeletedInstances();
+  }
+}
+
 TEST_F(RoomTest, PastTwoHundredFiftyDestructionsThePurgeRebuildsTheCollisionTree) {
   for (int32_t destroyed : {250, 251}) {
     SCOPED_TRACE(destroyed);
