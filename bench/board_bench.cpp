@@ -39,10 +39,10 @@
 #include "game/compiled_code.h"
 #include "game/vsl.h"
 #include "runner/base/random.h"
-#include "runner/world/rooms/room_commands.h"
 #include "runner/core/script/builtins_array.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/math_functions.h"
+#include "runner/world/rooms/room_commands.h"
 #include "tests/game/game_world.h"
 #include "tests/platform/xvfb_server.h"
 

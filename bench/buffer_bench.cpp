@@ -12,8 +12,8 @@
 #include "runner/base/base64.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/buffer.h"
 #include "runner/core/script/code_function.h"
+#include "runner/io/buffer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/collision_room.h"
-#include "runner/world/instances/collision_queries.h"
 #include "runner/core/script/target_services.h"
+#include "runner/world/instances/collision_queries.h"
 
 namespace {
 

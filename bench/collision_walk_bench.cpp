@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/collision_room.h"
+#include "runner/core/script/target_services.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/instance_commands.h"
 #include "runner/world/instances/object_class.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

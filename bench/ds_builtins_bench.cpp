@@ -6,13 +6,13 @@
 
 #include <vector>
 
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/rvalue.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

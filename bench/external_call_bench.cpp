@@ -11,8 +11,8 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/save_area.h"
 #include "runner/core/script/code_function.h"
+#include "runner/io/save_area.h"
 #include "runner/services/builtins_external.h"
 #include "runner/services/dll_calls.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/kk_object.h"
+#include "bench/support/bench_smoke.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
-#include "bench/support/bench_smoke.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 
 namespace {
 

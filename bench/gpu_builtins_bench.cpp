@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/array.h"
-#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
+#include "runner/core/script/code_function.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/matrix.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/graphics/drawing/builtins_draw.h"
-#include "runner/graphics/sprites/draw_sprites.h"
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
+#include "runner/graphics/drawing/builtins_draw.h"
+#include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/core/script/code_function.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/views/screen/builtins_graphics.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "bench/support/bench_smoke.h"
 #include "platform/http/http_transfer.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
 #include "runner/io/builtins_file.h"
 #include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
-#include "runner/core/script/code_function.h"
 #include "tests/support/local_http_server.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "bench/support/bench_smoke.h"
 
 #include "runner/base/data_image.h"
-#include "runner/data/code_link.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/code_function.h"
@@ -30,6 +29,7 @@
 #include "runner/core/script/script_table.h"
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_core.h"
+#include "runner/data/code_link.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/save_area.h"
 #include "runner/core/structs/js_globals.h"
+#include "runner/io/save_area.h"
 #include "tests/game/jsons/jsons_game.h"
 
 namespace {

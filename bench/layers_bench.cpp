@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
-#include "runner/core/foundation/gc.h"
+#include "runner/core/script/variable_access.h"
+#include "runner/data/data_file.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_table.h"
@@ -22,7 +23,6 @@
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/variables_game.h"
-#include "runner/core/script/variable_access.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/net/net_socket.h"
 #include "runner/base/crc32.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_function.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_network.h"
 #include "runner/io/reliable_udp.h"
@@ -20,7 +21,6 @@
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

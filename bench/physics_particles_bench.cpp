@@ -13,14 +13,14 @@
 
 #include "bench/support/bench_smoke.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/physics/physics_world.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/draw_sprites.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_table.h"
 
 namespace {
 

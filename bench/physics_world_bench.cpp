@@ -13,11 +13,11 @@
 
 #include "bench/support/bench_game.h"
 #include "bench/support/bench_smoke.h"
+#include "runner/physics/physics_world.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/room_ids.h"
-#include "runner/physics/physics_world.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "tools/datafile/data_file_writer.h"

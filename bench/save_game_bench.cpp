@@ -12,15 +12,15 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/io/buffer.h"
+#include "runner/views/saves/game_save.h"
+#include "runner/views/views_install.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/object_table.h"
-#include "runner/io/buffer.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_table.h"
-#include "runner/views/saves/game_save.h"
-#include "runner/views/views_install.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <unordered_map>
 
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/script/variable_access.h"
 
 namespace {

@@ -7,16 +7,16 @@
 
 #include "runner/base/frame_timer.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/world/rooms/layer.h"
-#include "runner/world/rooms/layer_manager.h"
-#include "runner/world/rooms/layer_pools.h"
-#include "runner/world/rooms/room.h"
 #include "runner/sequences/tracks/chash_map_ops.h"
 #include "runner/sequences/tracks/keyframe_store.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_manager.h"
 #include "runner/sequences/tracks/sequence_playback.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
+#include "runner/world/rooms/layer.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/layer_pools.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

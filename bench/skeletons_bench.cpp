@@ -14,12 +14,12 @@
 
 #include "bench/support/bench_smoke.h"
 #include "runner/base/skeleton_scramble.h"
+#include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
 #include "runner/sequences/skeletons/skeleton_sprite.h"
-#include "runner/graphics/sprites/sprite_skeleton.h"
 #include "tests/support/skeleton_fake.h"
 #include "tools/datafile/texture_packer.h"
 

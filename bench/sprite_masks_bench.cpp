@@ -11,10 +11,10 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/world/instances/instance.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/texture_table.h"
+#include "runner/world/instances/instance.h"
 #include "tests/support/instance_test_support.h"
 
 namespace {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "runner/graphics/drawing/draw_shapes.h"
-#include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_table.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "game/jsons/jsons_functions.h"
-#include "runner/ds/js_json_object.h"
 #include "runner/core/foundation/function_types.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
@@ -20,6 +19,7 @@
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_time_value.h"
+#include "runner/ds/js_json_object.h"
 #include "tests/game/jsons/jsons_game.h"
 #include "tests/support/standard_objects.h"
 

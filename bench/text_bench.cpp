@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/graphics/sprites/font_table.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
+#include "runner/graphics/sprites/text.h"
 #include "runner/io/load_save.h"
 #include "runner/io/save_area.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/font_table.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_table.h"
-#include "runner/graphics/sprites/text.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
+#include "runner/graphics/sprites/background.h"
+#include "runner/graphics/sprites/background_table.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/world/rooms/layer.h"
-#include "runner/graphics/sprites/background.h"
-#include "runner/graphics/sprites/background_table.h"
 #include "runner/views/screen/draw_tilemap.h"
+#include "runner/world/rooms/layer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and over temporaries), int32 increments, and joining strings.
 #include <benchmark/benchmark.h>
 
-#include "runner/core/foundation/gc.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/value_ops.h"

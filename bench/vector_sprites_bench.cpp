@@ -12,11 +12,11 @@
 
 #include "bench/support/bench_smoke.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/sprite.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/sprite.h"
 #include "tools/datafile/vector_block.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/buffer.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/structs/js_services.h"
 #include "runner/core/script/vm_services.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/io/buffer.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "fuzz/fuzz_setup.h"
-#include "runner/ds/ds_grid.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_table.h"
 #include "runner/io/csv_grid.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

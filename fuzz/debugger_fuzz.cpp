@@ -15,18 +15,18 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/profiler.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/debugger_state.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_server.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/io/buffer.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/code_object.h"
-#include "runner/core/script/debugger_state.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {

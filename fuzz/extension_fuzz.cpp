@@ -10,8 +10,8 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/data_image.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/data/chunk_walk.h"
 #include "runner/io/save_area.h"
 #include "runner/services/dll_calls.h"
 #include "runner/services/extension.h"

@@ -6,8 +6,8 @@
 
 #include "runner/base/console.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/core/structs/js_services.h"
 #include "runner/core/script/vm_services.h"
+#include "runner/core/structs/js_services.h"
 
 inline void Fuzz_QuietConsoles() {
   static DummyConsole quiet;

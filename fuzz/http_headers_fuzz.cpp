@@ -7,10 +7,10 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
-#include "runner/ds/ds_map.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
 #include "runner/io/request_context.h"
 
 namespace {

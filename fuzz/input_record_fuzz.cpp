@@ -14,14 +14,14 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_constant.h"
+#include "runner/core/script/code_function.h"
 #include "runner/input/devices/builtins_keyboard.h"
 #include "runner/input/devices/input_record.h"
 #include "runner/input/devices/input_state.h"
 #include "runner/input/devices/virtual_buttons.h"
 #include "runner/io/buffer.h"
 #include "runner/io/ini_file.h"
-#include "runner/core/script/code_constant.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

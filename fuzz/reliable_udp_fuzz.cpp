@@ -17,6 +17,8 @@
 #include "runner/base/crc32.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/vm_services.h"
+#include "runner/core/structs/js_services.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_network.h"
 #include "runner/io/network_wire.h"
@@ -24,8 +26,6 @@
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_table.h"
-#include "runner/core/structs/js_services.h"
-#include "runner/core/script/vm_services.h"
 
 namespace {
 

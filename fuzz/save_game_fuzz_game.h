@@ -18,6 +18,9 @@
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/io/buffer.h"
+#include "runner/views/saves/game_save.h"
+#include "runner/views/views_install.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_list.h"
@@ -25,12 +28,9 @@
 #include "runner/world/instances/instance_targets.h"
 #include "runner/world/instances/object_lists.h"
 #include "runner/world/instances/object_table.h"
-#include "runner/io/buffer.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_table.h"
-#include "runner/views/saves/game_save.h"
-#include "runner/views/views_install.h"
 
 namespace save_game_fuzz {
 

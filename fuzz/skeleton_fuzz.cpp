@@ -10,9 +10,9 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/data_image.h"
-#include "runner/sequences/skeletons/skeleton_sprite.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_QuietConsoles();

@@ -10,7 +10,6 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "runner/base/console.h"
-#include "runner/ds/js_json_object.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/game_header_flags.h"
@@ -18,6 +17,7 @@
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/script_exception.h"
 #include "runner/core/script/js_function_prototype.h"
+#include "runner/core/script/vm_services.h"
 #include "runner/core/structs/js_date_object.h"
 #include "runner/core/structs/js_error_objects.h"
 #include "runner/core/structs/js_function.h"
@@ -28,7 +28,7 @@
 #include "runner/core/structs/js_object.h"
 #include "runner/core/structs/js_object_prototype.h"
 #include "runner/core/structs/js_services.h"
-#include "runner/core/script/vm_services.h"
+#include "runner/ds/js_json_object.h"
 
 namespace {
 

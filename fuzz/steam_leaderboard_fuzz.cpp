@@ -12,11 +12,11 @@
 #include <string>
 
 #include "fuzz/fuzz_setup.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/data/game_header.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/ref_string.h"
 #include "runner/io/request_context.h"
 #include "runner/services/steam.h"
 #include "runner/services/steam_userstats.h"

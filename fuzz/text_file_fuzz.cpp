@@ -14,10 +14,10 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/builtins_file.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/structs/js_services.h"
 #include "runner/core/script/vm_services.h"
+#include "runner/core/structs/js_services.h"
+#include "runner/io/builtins_file.h"
 
 namespace {
 

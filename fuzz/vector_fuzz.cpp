@@ -9,13 +9,13 @@
 #include <string>
 
 #include "fuzz/fuzz_setup.h"
-#include "runner/io/save_area.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/vector_data.h"
 #include "runner/io/load_save.h"
+#include "runner/io/save_area.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/vector_data.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "runner/base/console.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/vm_services.h"
+#include "runner/core/structs/js_services.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_network.h"
 #include "runner/io/request_context.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
-#include "runner/core/structs/js_services.h"
-#include "runner/core/script/vm_services.h"
 
 namespace {
 

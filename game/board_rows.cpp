@@ -9,12 +9,12 @@
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/foundation/value_ops.h"
 #include "runner/core/script/builtins_array.h"
 #include "runner/core/script/math_functions.h"
+#include "runner/graphics/drawing/draw_state.h"
 
 using namespace vsl;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "game/code_rows.h"
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/data/link_record.h"
 
 class CInstance;
 

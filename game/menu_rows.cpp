@@ -11,9 +11,9 @@
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/value_compare.h"
+#include "runner/core/script/builtins_array.h"
 #include "runner/world/instances/builtins_event.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/builtins_array.h"
 
 using namespace vsl;
 

@@ -8,14 +8,14 @@
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
-#include "runner/graphics/drawing/draw_state.h"
-#include "runner/core/foundation/script_exception.h"
 #include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/script_exception.h"
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/foundation/value_ops.h"
-#include "runner/world/instances/builtins_event.h"
 #include "runner/core/script/builtins_array.h"
 #include "runner/core/script/compiled_link.h"
+#include "runner/graphics/drawing/draw_state.h"
+#include "runner/world/instances/builtins_event.h"
 
 using namespace vsl;
 using screen::OwnTrue;

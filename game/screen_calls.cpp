@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/core/foundation/array.h"
+#include "runner/graphics/sprites/draw_sprites.h"
 
 using namespace vsl;
 

@@ -8,8 +8,8 @@
 #include "game/screen_calls.h"
 #include "game/vsl.h"
 #include "runner/base/console.h"
-#include "runner/world/instances/builtins_event.h"
 #include "runner/core/script/method.h"
+#include "runner/world/instances/builtins_event.h"
 
 using namespace vsl;
 

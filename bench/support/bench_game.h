@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
 #include "runner/core/foundation/gc.h"
+#include "runner/data/data_file.h"
 
 namespace bench_game {
 

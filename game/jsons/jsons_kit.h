@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "runner/core/script/compiled_link.h"
 #include "runner/core/foundation/compiled_call.h"
 #include "runner/core/foundation/function_types.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/compiled_link.h"
 
 class CInstance;
 class KKObjectBase;

@@ -10,17 +10,17 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
-#include "runner/data/data_file.h"
-#include "runner/data/game_header.h"
-#include "runner/data/options.h"
-#include "runner/data/windows_options.h"
-#include "runner/debugger/debug_overlay.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/vm_core.h"
+#include "runner/data/data_file.h"
+#include "runner/data/game_header.h"
+#include "runner/data/options.h"
+#include "runner/data/windows_options.h"
+#include "runner/debugger/debug_overlay.h"
 
 CommandLineSettings g_CommandLine;
 

@@ -24,15 +24,15 @@
 #include "runner/base/scheduler.h"
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/message_pump.h"
+#include "runner/core/structs/js_exception.h"
 #include "runner/data/data_file.h"
 #include "runner/debugger/profiler_dump.h"
-#include "runner/core/foundation/ref_string.h"
 #include "runner/io/at_paths.h"
 #include "runner/io/load_save.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/message_pump.h"
-#include "runner/core/structs/js_exception.h"
 
 bool g_RestartRequested = false;
 

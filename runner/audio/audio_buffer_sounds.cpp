@@ -9,9 +9,9 @@
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/io/async_event.h"
 #include "runner/io/buffer.h"
 

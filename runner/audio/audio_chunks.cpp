@@ -9,8 +9,8 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/data/chunk_walk.h"
 
 namespace {
 

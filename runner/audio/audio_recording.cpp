@@ -8,8 +8,8 @@
 #include "runner/audio/kkopenal.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/ibuffer.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/io/async_event.h"
 #include "runner/io/buffer.h"
 

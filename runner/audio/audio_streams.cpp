@@ -11,8 +11,8 @@
 #include "runner/audio/sound_asset.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/io/load_save.h"
 #include "runner/core/script/debugger_state.h"
+#include "runner/io/load_save.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // listener, the fades of sounds and voices, soft stops, the gain that
 // reaches each source (sound x voice x emitter), then emitters, recorders
 // and play queues.
+#include "runner/audio/alu_mix.h"
 #include "runner/audio/audio_buffer_sounds.h"
 #include "runner/audio/audio_emitters.h"
 #include "runner/audio/audio_groups.h"
-#include "runner/audio/audio_recording.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
+#include "runner/audio/audio_recording.h"
 #include "runner/audio/audio_records.h"
-#include "runner/audio/alu_mix.h"
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/kkopenal_records.h"
 #include "runner/audio/ogg_audio.h"

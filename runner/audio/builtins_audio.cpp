@@ -9,12 +9,12 @@
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
 #include "runner/base/console.h"
-#include "runner/data/audio_services.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/async_event.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/data/audio_services.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/io/async_event.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "runner/audio/audio_recording.h"
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/builtins_audio.h"
-#include "runner/data/audio_services.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/data/audio_services.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "runner/data/chunk_walk.h"
-#include "runner/data/game_header.h"
 #include "runner/base/console.h"
-#include "runner/core/foundation/game_header_flags.h"
+#include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/script/code_chunk.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/foundation/code_variable.h"
-#include "runner/base/data_image.h"
 #include "runner/core/script/variable_access.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/data/game_header.h"
 
 
 namespace {

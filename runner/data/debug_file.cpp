@@ -1,10 +1,10 @@
 // Indexing of the debug companion file and its look-ups.
 #include "runner/data/debug_file.h"
 
-#include "runner/data/chunk_walk.h"
 #include "runner/base/console.h"
-#include "runner/base/memory_manager.h"
 #include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
+#include "runner/data/chunk_walk.h"
 
 DebugFile g_DebugFile = {};
 

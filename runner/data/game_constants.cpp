@@ -4,8 +4,8 @@
 #include "runner/data/game_constants.h"
 
 #include "runner/base/memory_manager.h"
-#include "runner/data/options.h"
 #include "runner/core/script/code_constant.h"
+#include "runner/data/options.h"
 
 bool Code_Constant_Prepare() {
   for (int32_t i = 0; i < g_GameOptions.constant_count; ++i) {

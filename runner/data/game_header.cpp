@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "runner/data/chunk_walk.h"
 #include "runner/base/console.h"
-#include "runner/base/frame_timer.h"
-#include "runner/core/foundation/game_header_flags.h"
-#include "runner/base/memory_manager.h"
-#include "runner/core/foundation/ref_string.h"
 #include "runner/base/data_image.h"
+#include "runner/base/frame_timer.h"
+#include "runner/base/memory_manager.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/data/chunk_walk.h"
 #include "runner/io/save_area.h"
 
 GameHeader g_GameHeader;

@@ -1,16 +1,16 @@
 // Loading and resolving the compiled game's link record.
 #include "runner/data/link_record.h"
 
-#include "runner/data/code_link.h"
 #include "runner/base/console.h"
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/base/memory_manager.h"
-#include "runner/core/script/code_function.h"
 #include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/code_function.h"
 #include "runner/core/script/compiled_link.h"
 #include "runner/core/script/variable_access.h"
-#include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/structs/js_globals.h"
+#include "runner/data/code_link.h"
 
 namespace {
 

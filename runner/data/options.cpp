@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runner/data/chunk_walk.h"
-#include "runner/data/loader_input_services.h"
-#include "runner/core/foundation/error_report.h"
+#include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/platform_services.h"
+#include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/data/loader_input_services.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save.h"
-#include "runner/core/script/debugger_state.h"
-#include "runner/base/data_image.h"
 
 GameOptions g_GameOptions;
 

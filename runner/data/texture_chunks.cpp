@@ -1,10 +1,10 @@
 // Texture-page entry list and texture records.
 #include "runner/data/texture_chunks.h"
 
-#include "runner/data/chunk_walk.h"
-#include "runner/core/foundation/game_header_flags.h"
-#include "runner/base/memory_manager.h"
 #include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/data/chunk_walk.h"
 
 TextureChunks g_TextureChunks = {0, nullptr, 0, 0, nullptr};
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "runner/base/console.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
-#include "runner/core/foundation/ibuffer.h"
 
 namespace {
 

@@ -5,11 +5,14 @@
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/ibuffer.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/script_table.h"
 #include "runner/data/debug_file.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
-#include "runner/core/foundation/code_variable.h"
-#include "runner/core/foundation/ibuffer.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/object_event.h"
 #include "runner/world/instances/object_table.h"
@@ -17,9 +20,6 @@
 #include "runner/world/instances/timeline_table.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_table.h"
-#include "runner/core/script/code_function.h"
-#include "runner/core/script/code_object.h"
-#include "runner/core/script/script_table.h"
 
 namespace {
 

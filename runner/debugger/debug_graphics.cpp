@@ -3,11 +3,11 @@
 // and surfaces.
 #include <vector>
 
-#include "runner/base/memory_manager.h"
 #include "runner/base/hook_tables.h"
+#include "runner/base/memory_manager.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
-#include "runner/core/foundation/ibuffer.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"

@@ -8,15 +8,15 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/profiler.h"
 #include "runner/base/timing.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/script/debugger_state.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_overlay.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/debug_server.h"
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/debugger_state.h"
 
 DebugLinkState g_DebugLink;
 

@@ -7,7 +7,6 @@
 #include "runner/data/game_header.h"
 #include "runner/debugger/debug_font.h"
 #include "runner/debugger/debug_overlay.h"
-#include "runner/world/instances/object_table.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/display.h"
@@ -15,6 +14,7 @@
 #include "runner/render/render_state.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/world/rooms/room_lifecycle.h"
 
 namespace {

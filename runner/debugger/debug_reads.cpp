@@ -9,6 +9,10 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/profiler.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/script/debugger_state.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/debugger/profiler_dump.h"
@@ -22,15 +26,11 @@
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/game_header_flags.h"
-#include "runner/core/foundation/kk_object.h"
+#include "runner/io/buffer.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/io/buffer.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/debugger_state.h"
 
 namespace {
 

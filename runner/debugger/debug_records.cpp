@@ -3,9 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "runner/debugger/debug_link.h"
-#include "runner/debugger/debug_serialise.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/game_header_flags.h"
@@ -15,11 +12,14 @@
 #include "runner/core/foundation/member_map.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/vm.h"
+#include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
+#include "runner/ds/ds_table.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/rooms/room.h"
-#include "runner/core/script/code_object.h"
-#include "runner/core/script/vm.h"
 
 namespace {
 

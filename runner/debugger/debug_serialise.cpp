@@ -4,11 +4,11 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "runner/debugger/debug_link.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/debugger/debug_link.h"
 
 namespace {
 

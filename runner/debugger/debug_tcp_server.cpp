@@ -9,9 +9,9 @@
 
 #include "platform/net/net_socket.h"
 #include "runner/base/console.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_server.h"
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/io/buffer.h"
 
 namespace {

@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/debugger/debug_link.h"
-#include "runner/debugger/debug_serialise.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/script_exception.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/buffer.h"
+#include "runner/core/foundation/script_exception.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/debugger_state.h"
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_core.h"
+#include "runner/debugger/debug_link.h"
+#include "runner/debugger/debug_serialise.h"
+#include "runner/io/buffer.h"
 
 namespace {
 

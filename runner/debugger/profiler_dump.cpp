@@ -11,13 +11,13 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/profiler.h"
-#include "runner/data/data_file.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/ref_string.h"
-#include "runner/io/load_save.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/code_object.h"
+#include "runner/data/data_file.h"
+#include "runner/io/load_save.h"
 
 namespace {
 

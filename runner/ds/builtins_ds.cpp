@@ -1,13 +1,13 @@
 // The kind-independent data-structure builtins and the family's registrar.
 #include "runner/ds/builtins_ds.h"
 
-#include "runner/ds/ds_lock.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_table.h"
 
 namespace {
 

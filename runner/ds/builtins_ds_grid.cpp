@@ -2,15 +2,15 @@
 // forms of ds_grid_get and ds_grid_set that skip the checks.
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/rvalue.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

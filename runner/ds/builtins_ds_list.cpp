@@ -3,15 +3,15 @@
 // own maps.
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/rvalue.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

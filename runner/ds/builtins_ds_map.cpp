@@ -3,17 +3,17 @@
 #include <cmath>
 
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/rvalue.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

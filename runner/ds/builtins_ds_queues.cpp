@@ -2,15 +2,15 @@
 // lock). Their destroy rows apply the full handle check: a free slot is an
 // error, unlike for lists and maps.
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/rvalue.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

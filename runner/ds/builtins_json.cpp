@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "runner/ds/ds_json.h"
-#include "runner/ds/ds_lock.h"
-#include "runner/ds/ds_map.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/ds/ds_json.h"
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
 
 namespace {
 

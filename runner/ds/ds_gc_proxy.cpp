@@ -2,6 +2,8 @@
 #include "runner/ds/ds_gc_proxy.h"
 
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/gc_container.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
@@ -10,8 +12,6 @@
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/gc_container.h"
 
 DS_GCProxy::DS_GCProxy(int32_t k, void* s) : KKObjectBase(0, KIND_UNSET), kind(k), structure(s) {
   EnterObjectList();

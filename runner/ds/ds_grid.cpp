@@ -9,14 +9,14 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
-#include "runner/ds/ds_gc_proxy.h"
-#include "runner/ds/ds_table.h"
-#include "runner/ds/ds_text.h"
-#include "runner/ds/ds_value.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/value_compare.h"
+#include "runner/ds/ds_gc_proxy.h"
+#include "runner/ds/ds_table.h"
+#include "runner/ds/ds_text.h"
+#include "runner/ds/ds_value.h"
 
 bool DebugChecks = true;
 

@@ -13,11 +13,6 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_list.h"
-#include "runner/ds/ds_lock.h"
-#include "runner/ds/ds_map.h"
-#include "runner/ds/ds_nested.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
@@ -26,6 +21,11 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue_results.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/ds/ds_list.h"
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_nested.h"
+#include "runner/ds/ds_table.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "runner/base/crc32.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/ds/ds_json.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include "runner/base/bounded_sort.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/value_compare.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/value_compare.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include "runner/base/crc32.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/value_compare.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/ref_string.h"
-#include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/value_compare.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The map entry points.
 #include <cstdarg>
 
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_nested.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/runtime_error.h"
 
 namespace {
 

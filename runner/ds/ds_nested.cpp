@@ -3,12 +3,12 @@
 
 #include <vector>
 
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/rvalue.h"
 
 DsVisitStamps g_DsVisitStamps;
 

@@ -2,12 +2,12 @@
 #include "runner/ds/ds_priority.h"
 
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/value_compare.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/value_compare.h"
 
 namespace {
 

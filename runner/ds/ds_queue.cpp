@@ -3,11 +3,11 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/gc.h"
 
 namespace {
 

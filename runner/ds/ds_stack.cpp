@@ -2,11 +2,11 @@
 #include "runner/ds/ds_stack.h"
 
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/ds/ds_gc_proxy.h"
 #include "runner/ds/ds_table.h"
 #include "runner/ds/ds_text.h"
 #include "runner/ds/ds_value.h"
-#include "runner/core/foundation/gc.h"
 
 namespace {
 

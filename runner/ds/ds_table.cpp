@@ -2,8 +2,8 @@
 #include "runner/ds/ds_table.h"
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_lock.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/ds/ds_lock.h"
 
 namespace {
 

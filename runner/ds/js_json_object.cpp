@@ -11,8 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "runner/ds/ds_json.h"
-#include "runner/ds/ds_lock.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
@@ -23,6 +21,8 @@
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/ds/ds_json.h"
+#include "runner/ds/ds_lock.h"
 
 namespace {
 

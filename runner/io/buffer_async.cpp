@@ -8,8 +8,8 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 

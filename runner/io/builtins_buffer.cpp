@@ -9,11 +9,11 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/buffer.h"
 #include "runner/io/buffer_async.h"
 #include "runner/io/buffer_internal.h"
 #include "runner/io/buffer_surface.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/allowed_paths.h"
 #include "runner/io/buffer.h"
 #include "runner/io/buffer_async.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

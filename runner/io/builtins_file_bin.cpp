@@ -9,11 +9,11 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/buffer.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

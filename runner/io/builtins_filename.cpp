@@ -10,9 +10,9 @@
 #include "runner/base/text_util.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/parameter_services.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/buffer.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/http_client.h"
 #include "runner/io/http_headers.h"
 #include "runner/io/load_save.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

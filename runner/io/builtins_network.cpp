@@ -9,13 +9,13 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_network.h"
 #include "runner/io/reliable_udp.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
-#include "runner/ds/ds_grid.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_table.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/sha1.h"
-#include "runner/ds/ds_json.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/ds/ds_json.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/io/buffer.h"
 #include "runner/io/load_save.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_lock.h"
-#include "runner/ds/ds_map.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
 #include "runner/io/request_context.h"
 
 namespace {

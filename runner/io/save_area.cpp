@@ -11,8 +11,8 @@
 #include "platform/os/system_info.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/core/foundation/ref_string.h"
 #include "runner/base/text_util.h"
+#include "runner/core/foundation/ref_string.h"
 
 namespace {
 

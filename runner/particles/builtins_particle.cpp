@@ -8,14 +8,14 @@
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 #include "runner/particles/effects.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
 #include "runner/world/rooms/layer_manager.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

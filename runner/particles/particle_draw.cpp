@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/render/d3d_texture.h"
-#include "runner/render/draw_states.h"
-#include "runner/render/vertex_batch.h"
-#include "runner/particles/particle_system.h"
-#include "runner/particles/particle_types.h"
 #include "runner/graphics/sprites/embedded_image.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
 #include "runner/graphics/sprites/texture_quads.h"
+#include "runner/particles/particle_system.h"
+#include "runner/particles/particle_types.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/vertex_batch.h"
 
 namespace {
 

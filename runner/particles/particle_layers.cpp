@@ -8,8 +8,8 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/world/instances/current_room.h"
 #include "runner/particles/particle_system.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/layer_pools.h"
 #include "runner/world/rooms/room.h"

@@ -10,17 +10,17 @@
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_iterator.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 #include "runner/physics/builtins_physics_particles.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_iterator.h"
 #include "runner/world/rooms/room.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 // there is none.
 #include "runner/physics/builtins_physics_particles.h"
 
-#include "runner/ds/ds_list.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/ds/ds_list.h"
+#include "runner/ds/ds_table.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/io/buffer.h"
 #include "runner/physics/builtins_physics.h"
 #include "runner/physics/physics_world.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/graphics/sprites/sprite_table.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "runner/base/console.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_sprite_services.h"
-#include "runner/world/instances/object_class.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_sprite_services.h"
+#include "runner/world/instances/object_class.h"
 #include "runner/world/rooms/room.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_iterator.h"
-#include "runner/world/instances/object_table.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_iterator.h"
+#include "runner/world/instances/object_table.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/world/instances/event_dispatch.h"
-#include "runner/world/instances/event_types.h"
-#include "runner/world/instances/instance.h"
 #include "runner/physics/physics_contacts.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

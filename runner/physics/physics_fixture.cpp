@@ -6,9 +6,9 @@
 #include <map>
 
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/physics/physics_shape_checks.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/object_table.h"
-#include "runner/physics/physics_shape_checks.h"
 
 namespace {
 

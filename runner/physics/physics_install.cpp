@@ -1,9 +1,9 @@
 // The physics layer's answers to the rooms and instances below it.
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/physics_services.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_variables.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/physics_services.h"
 #include "runner/world/rooms/room.h"
 
 namespace {

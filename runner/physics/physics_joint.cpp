@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/physics/physics_object.h"
+#include "runner/physics/physics_world.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_iterator.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/physics/physics_object.h"
-#include "runner/physics/physics_world.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "runner/base/int_arith.h"
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/ibuffer.h"
+#include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/quad_writer.h"
+#include "runner/graphics/sprites/sprite.h"
 #include "runner/physics/physics_shape_checks.h"
 #include "runner/physics/physics_world.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/graphics/sprites/quad_writer.h"
-#include "runner/graphics/sprites/sprite.h"
 
 namespace {
 

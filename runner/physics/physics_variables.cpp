@@ -10,12 +10,12 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_convert.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/object_table.h"
 #include "runner/physics/physics_contacts.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/world/rooms/room.h"
 
 namespace {

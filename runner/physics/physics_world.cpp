@@ -8,6 +8,8 @@
 #include "runner/base/console.h"
 #include "runner/base/profiler.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/physics/physics_joint.h"
+#include "runner/physics/physics_object.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
@@ -15,8 +17,6 @@
 #include "runner/world/instances/object_class.h"
 #include "runner/world/instances/object_lists.h"
 #include "runner/world/instances/object_table.h"
-#include "runner/physics/physics_joint.h"
-#include "runner/physics/physics_object.h"
 #include "runner/world/rooms/room.h"
 
 namespace {

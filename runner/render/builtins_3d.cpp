@@ -2,8 +2,8 @@
 // rest only for a game of the newer runtime.
 #include "runner/render/builtins_3d.h"
 
-#include "runner/data/options.h"
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/data/options.h"
 
 void GPUBuiltins_Register() {
   MatrixBuiltins_Register();

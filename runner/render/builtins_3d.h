@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "runner/render/matrix.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/code_function.h"
+#include "runner/render/matrix.h"
 
 constexpr int32_t MATRIX_STACK_LEVELS = 51;
 

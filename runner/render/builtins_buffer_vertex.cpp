@@ -8,10 +8,10 @@
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/buffer.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -8,10 +8,6 @@
 
 #include "runner/base/console.h"
 #include "runner/base/int_hash.h"
-#include "runner/ds/ds_entry.h"
-#include "runner/ds/ds_lock.h"
-#include "runner/ds/ds_map.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/game_header_flags.h"
@@ -19,11 +15,15 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_lock.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/render_state.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/core/script/debugger_state.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/code_function.h"
 #include "runner/io/buffer.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/code_function.h"
 
 namespace {
 

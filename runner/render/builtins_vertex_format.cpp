@@ -5,9 +5,9 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_format.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

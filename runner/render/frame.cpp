@@ -10,8 +10,8 @@
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/overlay_services.h"
-#include "runner/render/surface_services.h"
 #include "runner/render/render_state.h"
+#include "runner/render/surface_services.h"
 #include "runner/render/vertex_batch.h"
 
 DisplayTiming g_DisplayTiming;

@@ -9,9 +9,9 @@
 
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
-#include "runner/data/chunk_handlers.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/render/lights.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/transforms.h"

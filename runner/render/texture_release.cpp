@@ -1,8 +1,8 @@
 // Flushing a texture back to packed (its data stays, so it unpacks again on
 // next use) and freeing it.
 #include "runner/base/memory_manager.h"
-#include "runner/data/data_file.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/data/data_file.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_mips.h"

@@ -14,9 +14,9 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/io/load_save.h"
 #include "runner/io/request_context.h"
-#include "runner/core/script/builtin_rows.h"
 #include "runner/services/achievements.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/input/devices/mouse_buttons.h"
 #include "runner/input/devices/window_convert.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

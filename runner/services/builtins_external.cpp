@@ -3,13 +3,13 @@
 // the table and the calls are dll_calls.h's.
 #include "runner/services/builtins_external.h"
 
-#include "runner/data/data_file.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/ini_file.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/data/data_file.h"
+#include "runner/io/ini_file.h"
 #include "runner/services/dll_calls.h"
 
 namespace {

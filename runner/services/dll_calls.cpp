@@ -12,9 +12,9 @@
 #include "platform/module/module.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/io/async_event.h"
 #include "runner/io/save_area.h"
 

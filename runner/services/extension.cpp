@@ -10,16 +10,16 @@
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
-#include "runner/data/chunk_handlers.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/rooms/room_lifecycle.h"
 #include "runner/core/script/code_constant.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/script_table.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/services/dll_calls.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/rooms/room_lifecycle.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "runner/services/services_install.h"
 
 #include "platform/window/window_services.h"
-#include "runner/io/request_pump.h"
-#include "runner/world/rooms/frame_stages.h"
 #include "runner/core/script/builtins_misc.h"
+#include "runner/io/request_pump.h"
 #include "runner/services/achievements.h"
 #include "runner/services/builtins_external.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
 #include "runner/services/steam.h"
+#include "runner/world/rooms/frame_stages.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/io/async_event.h"
 #include "runner/io/load_save.h"
 #include "runner/io/request_context.h"

@@ -12,10 +12,10 @@
 
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/sound_asset.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/ibuffer.h"
 #include "runner/io/buffer.h"
 #include "runner/io/request_pump.h"
 #include "tests/audio/audio_front_support.h"

@@ -12,8 +12,8 @@
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/ogg_audio.h"
-#include "runner/io/buffer.h"
 #include "runner/core/script/debugger_state.h"
+#include "runner/io/buffer.h"
 #include "tests/audio/audio_front_support.h"
 
 namespace {

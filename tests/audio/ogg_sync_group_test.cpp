@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/thread.h"
 #include "tests/audio/audio_front_support.h"
-#include "runner/audio/audio_playback.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "data_test_support.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/script/script_table.h"
+#include "runner/data/chunk_walk.h"
 
 namespace {
 

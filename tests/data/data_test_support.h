@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/data_file.h"
-#include "runner/data/game_header.h"
-#include "runner/data/options.h"
 #include "runner/base/console.h"
+#include "runner/base/data_image.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/script/code_function.h"
-#include "runner/base/data_image.h"
+#include "runner/data/data_file.h"
+#include "runner/data/game_header.h"
+#include "runner/data/options.h"
 #include "runner/io/load_save.h"
 #include "runner/io/save_area.h"
 #include "tests/support/collected_test.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "data_test_support.h"
-#include "runner/data/debug_file.h"
 #include "runner/base/memory_manager.h"
+#include "runner/data/debug_file.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/message_box.h"
-#include "runner/data/options.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/code_constant.h"
+#include "runner/data/options.h"
 #include "tests/support/runtime_reset.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // and the prepare step that binds scripts to the rows and runs the global
 // scripts.
 #include "data_test_support.h"
-#include "runner/data/link_record.h"
-#include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/script/compiled_link.h"
 #include "runner/core/script/script_table.h"
-#include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/structs/js_globals.h"
+#include "runner/data/link_record.h"
 
 namespace {
 

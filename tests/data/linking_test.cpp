@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "data_test_support.h"
-#include "runner/data/game_header.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/data/game_header.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "data_test_support.h"
-#include "runner/core/foundation/error_report.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/error_report.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save.h"
 

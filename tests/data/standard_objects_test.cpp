@@ -6,9 +6,9 @@
 #include <string>
 
 #include "data_test_support.h"
+#include "runner/core/structs/js_global_functions.h"
 #include "runner/data/game_header.h"
 #include "runner/ds/js_json_object.h"
-#include "runner/core/structs/js_global_functions.h"
 #include "tests/support/standard_objects.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "runner/base/thread.h"
-#include "runner/debugger/debug_overlay.h"
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/debugger/debug_overlay.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/debugger_state.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/fake_debug_server.h"
 

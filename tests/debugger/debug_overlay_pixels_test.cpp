@@ -4,9 +4,9 @@
 // frame-rate line; fps_real reads the rate the overlay measured.
 #include <gtest/gtest.h>
 
+#include "runner/core/foundation/variable_builtin.h"
 #include "runner/debugger/debug_font.h"
 #include "runner/debugger/debug_overlay.h"
-#include "runner/core/foundation/variable_builtin.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/world/rooms/variables_game.h"

@@ -9,12 +9,12 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/profiler.h"
+#include "runner/core/script/debugger_state.h"
 #include "runner/data/debug_file.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/debugger_state.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/fake_debug_server.h"
 

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
+#include "runner/core/script/vm_core.h"
+#include "runner/core/script/vm_debug_info.h"
 #include "runner/debugger/debug_breakpoints.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
-#include "runner/core/script/vm_core.h"
 #include "runner/world/rooms/room_lifecycle.h"
-#include "runner/core/script/vm_debug_info.h"
-#include "tests/support/fake_debug_server.h"
 #include "tests/core/script/vm_test_support.h"
+#include "tests/support/fake_debug_server.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "platform/net/net_socket.h"
-#include "runner/debugger/debug_breakpoints.h"
-#include "runner/debugger/debug_link.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/rooms/room_lifecycle.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/debugger_state.h"
 #include "runner/core/script/vm.h"
+#include "runner/debugger/debug_breakpoints.h"
+#include "runner/debugger/debug_link.h"
+#include "runner/world/rooms/room_lifecycle.h"
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/fake_debug_server.h"

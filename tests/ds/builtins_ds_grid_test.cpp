@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "runner/core/foundation/array.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/array.h"
 #include "tests/ds/ds_builtin_steps.h"
 #include "tests/ds/ds_test_support.h"
 

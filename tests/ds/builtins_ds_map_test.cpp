@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "runner/core/foundation/array.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/array.h"
 #include "tests/ds/ds_builtin_steps.h"
 #include "tests/ds/ds_test_support.h"
 

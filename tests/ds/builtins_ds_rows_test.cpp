@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "runner/core/foundation/array.h"
+#include "runner/core/script/code_function.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/array.h"
-#include "runner/core/script/code_function.h"
 #include "tests/ds/ds_builtin_steps.h"
 #include "tests/ds/ds_rows.h"
 #include "tests/ds/ds_test_support.h"

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "runner/ds/builtins_json.h"
-#include "runner/ds/ds_entry.h"
-#include "runner/ds/ds_list.h"
-#include "runner/ds/ds_map.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/ds/builtins_json.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/ds/ds_list.h"
+#include "runner/ds/ds_map.h"
 #include "tests/ds/ds_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"

@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/value_compare.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
@@ -14,8 +16,6 @@
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/value_compare.h"
 #include "tests/ds/ds_test_support.h"
 #include "tests/support/builtin_call.h"
 

@@ -3,9 +3,9 @@
 // the end of each test.
 #pragma once
 
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
+#include "runner/ds/ds_table.h"
 #include "tests/support/collected_test.h"
 
 namespace test_support {

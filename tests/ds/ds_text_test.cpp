@@ -9,14 +9,14 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/value_compare.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/value_compare.h"
 #include "tests/ds/ds_test_support.h"
 
 namespace {

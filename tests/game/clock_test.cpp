@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/world/instances/instance.h"
+#include "runner/core/structs/js_object.h"
 #include "runner/io/kept_saves.h"
 #include "runner/io/save_area.h"
-#include "runner/core/structs/js_object.h"
+#include "runner/world/instances/instance.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/runtime_test_support.h"

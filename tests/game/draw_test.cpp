@@ -12,11 +12,11 @@
 
 #include "platform/gpu/recording/gpu_recording_device.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/render/display.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/sprite_table.h"
 #include "tests/game/game_fixture.h"
 #include "tests/render/render_test_support.h"
 

@@ -22,11 +22,11 @@
 #include "runner/base/random.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/core/structs/js_object.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance_commands.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
-#include "runner/core/structs/js_object.h"
 #include "tools/datafile/sprite_chunk.h"
 
 namespace game_test {

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/function_types.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/script/code_function.h"
+#include "runner/data/link_record.h"
 #include "tools/datafile/data_file_writer.h"
 #include "tools/datafile/texture_packer.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "game/vsl.h"
-#include "runner/world/instances/instance.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/world/instances/instance.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/runtime_test_support.h"
 

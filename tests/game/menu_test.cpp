@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "runner/core/foundation/value_compare.h"
+#include "runner/core/script/builtins_array.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/core/script/builtins_array.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/code_function.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/runtime_error.h"
 #include "runner/io/buffer.h"
 #include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
-#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/code_function.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
 #include "runner/io/builtins_file.h"
-#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"

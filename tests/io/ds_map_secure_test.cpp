@@ -8,11 +8,11 @@
 #include <string>
 
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/ibuffer.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/ibuffer.h"
 #include "runner/io/buffer.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"

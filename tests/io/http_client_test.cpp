@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runner/base/console.h"
+#include "runner/core/script/code_function.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
@@ -24,7 +25,6 @@
 #include "runner/io/http_client.h"
 #include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
-#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/local_http_server.h"

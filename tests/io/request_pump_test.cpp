@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "runner/base/mutex.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/script_exception.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/script_exception.h"
 #include "runner/io/async_event.h"
 #include "runner/io/buffer.h"
 #include "runner/io/request_context.h"

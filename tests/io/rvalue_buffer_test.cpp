@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 #include "tests/support/collected_test.h"

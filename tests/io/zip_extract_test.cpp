@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/io/builtins_file.h"
 #include "runner/core/script/code_function.h"
+#include "runner/io/builtins_file.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"

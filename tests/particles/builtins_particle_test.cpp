@@ -9,9 +9,9 @@
 #include <string>
 
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/script/code_function.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
-#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"

@@ -6,11 +6,11 @@
 
 #include "runner/base/frame_timer.h"
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/world/instances/current_room.h"
 #include "runner/particles/effects.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
 #include "runner/particles/particles_install.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/run_state.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runner/base/random.h"
-#include "runner/graphics/drawing/colour.h"
 #include "runner/core/foundation/script_exception.h"
+#include "runner/graphics/drawing/colour.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
 #include "runner/particles/particles_install.h"

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "runner/world/instances/current_room.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/frame_step.h"
 #include "runner/world/rooms/room.h"
 #include "tests/physics/physics_game_fixture.h"

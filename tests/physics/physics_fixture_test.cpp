@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "runner/world/instances/current_room.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_shape_checks.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/room.h"
 #include "tests/physics/physics_game_fixture.h"
 #include "tests/support/runtime_test_support.h"

@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
+#include "runner/physics/physics_contacts.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/room_ids.h"
-#include "runner/physics/physics_contacts.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/code_object.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/instance_test_support.h"
 

@@ -8,11 +8,11 @@
 
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/object_lists.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/object_lists.h"
 #include "runner/world/rooms/frame_step.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_table.h"

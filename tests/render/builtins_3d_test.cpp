@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/options.h"
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/render/builtins_3d.h"
 #include "runner/core/script/code_function.h"
+#include "runner/data/options.h"
+#include "runner/render/builtins_3d.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "runner/base/console.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/render_state.h"
 #include "tests/render/array_values.h"

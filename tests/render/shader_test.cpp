@@ -12,6 +12,7 @@
 
 #include "runner/base/data_image.h"
 #include "runner/core/foundation/error_report.h"
+#include "runner/core/script/code_function.h"
 #include "runner/render/frame.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/shader_table.h"
@@ -19,7 +20,6 @@
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_format.h"
-#include "runner/core/script/code_function.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"

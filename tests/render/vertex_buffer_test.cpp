@@ -12,12 +12,12 @@
 
 #include "platform/gpu/recording/gpu_recording_device.h"
 #include "runner/core/foundation/ibuffer.h"
+#include "runner/core/script/code_function.h"
 #include "runner/io/buffer.h"
 #include "runner/render/frame.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_buffer.h"
 #include "runner/render/vertex_format.h"
-#include "runner/core/script/code_function.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/code_function.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/vertex_format.h"
-#include "runner/core/script/code_function.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"

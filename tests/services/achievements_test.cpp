@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "runner/base/console.h"
+#include "runner/core/script/code_function.h"
 #include "runner/ds/builtins_ds.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/io/request_context.h"
-#include "runner/core/script/code_function.h"
 #include "runner/services/builtins_achievements.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/data_file.h"
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/io/ini_file.h"
-#include "runner/io/save_area.h"
 #include "runner/core/script/builtins_misc.h"
 #include "runner/core/script/code_function.h"
+#include "runner/data/data_file.h"
+#include "runner/io/ini_file.h"
+#include "runner/io/save_area.h"
 #include "runner/services/dll_calls.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"

@@ -12,8 +12,8 @@
 
 #include "runner/base/data_image.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/io/save_area.h"
 #include "runner/core/script/code_function.h"
+#include "runner/io/save_area.h"
 #include "runner/services/dll_calls.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/runtime_reset.h"

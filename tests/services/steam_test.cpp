@@ -11,9 +11,9 @@
 
 #include "runner/base/console.h"
 #include "runner/base/timing.h"
+#include "runner/core/script/code_function.h"
 #include "runner/data/game_header.h"
 #include "runner/world/rooms/frame_stages.h"
-#include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"

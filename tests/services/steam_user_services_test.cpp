@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "runner/base/console.h"
+#include "runner/core/script/code_function.h"
 #include "runner/data/game_header.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
 #include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
-#include "runner/world/rooms/frame_stages.h"
-#include "runner/core/script/code_function.h"
 #include "runner/services/steam.h"
+#include "runner/world/rooms/frame_stages.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"

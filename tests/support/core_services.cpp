@@ -10,8 +10,8 @@
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/script/code_constant.h"
 #include "runner/core/script/debugger_state.h"
-#include "runner/core/structs/js_services.h"
 #include "runner/core/script/vm_services.h"
+#include "runner/core/structs/js_services.h"
 #include "tests/support/runtime_reset.h"
 
 void (*g_UpperLayersResetForTests)() = nullptr;

@@ -6,7 +6,6 @@
 
 #include "runner/graphics/drawing/draw_primitive.h"
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/render/data_textures.h"
 #include "runner/graphics/sprites/background_table.h"
 #include "runner/graphics/sprites/builtins_resource.h"
 #include "runner/graphics/sprites/embedded_image.h"
@@ -16,6 +15,7 @@
 #include "runner/graphics/sprites/sprite_table.h"
 #include "runner/graphics/sprites/text.h"
 #include "runner/graphics/sprites/texture_group.h"
+#include "runner/render/data_textures.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/runtime_reset.h"
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
 #include "runner/render/display.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/runtime_test_support.h"
 #include "tools/datafile/data_file_writer.h"

@@ -13,18 +13,18 @@
 #include "runner/debugger/debug_link.h"
 #include "runner/debugger/debug_serialise.h"
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/world/instances/event_dispatch.h"
-#include "runner/world/instances/instance.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/render_state.h"
 #include "runner/render/texture_table.h"
+#include "runner/views/screen/surface.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/instance.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/layer_draw_depth.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/views/screen/surface.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/fake_debug_server.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

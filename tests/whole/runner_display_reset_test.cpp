@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/gpu/recording/gpu_fault_device.h"
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
+#include "runner/views/screen/surface.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
-#include "runner/views/screen/surface.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/small_game.h"

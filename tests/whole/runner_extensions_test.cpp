@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/code_function.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/code_function.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 #include "tools/datafile/extension_chunk.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/io/buffer.h"
 #include "runner/world/rooms/room_commands.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

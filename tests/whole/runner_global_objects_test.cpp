@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "runner/core/foundation/gc_container.h"
-#include "runner/world/rooms/room_commands.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/compiled_link.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/world/rooms/room_commands.h"
 #include "tests/support/small_game.h"
 #include "tests/support/standard_objects.h"
 #include "tests/support/whole_runner_test.h"

@@ -11,10 +11,10 @@
 #include "runner/world/instances/instance.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/room_commands.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/error_report.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/data/link_record.h"
 #include "runner/input/devices/input_state.h"
 #include "runner/input/window/window_control.h"
 #include "runner/world/instances/frame_state.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/small_game.h"

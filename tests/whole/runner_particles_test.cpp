@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "runner/data/link_record.h"
+#include "runner/particles/particle_system.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_dispatch.h"
-#include "runner/particles/particle_system.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/room_commands.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
+#include "runner/physics/physics_contacts.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/instance.h"
-#include "runner/physics/physics_contacts.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"

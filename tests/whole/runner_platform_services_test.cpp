@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
 #include "runner/input/devices/input_services.h"
-#include "runner/world/instances/event_types.h"
 #include "runner/io/high_score.h"
-#include "runner/core/script/compiled_link.h"
 #include "runner/services/achievements.h"
+#include "runner/world/instances/event_types.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scoped_env.h"

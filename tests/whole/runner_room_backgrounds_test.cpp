@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/background_chunk.h"

@@ -10,9 +10,9 @@
 
 #include "runner/data/link_record.h"
 #include "runner/world/rooms/room_commands.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

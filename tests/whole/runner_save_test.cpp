@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/game_header.h"
-#include "runner/data/link_record.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ibuffer.h"
-#include "runner/world/instances/event_dispatch.h"
+#include "runner/data/game_header.h"
+#include "runner/data/link_record.h"
+#include "runner/io/buffer.h"
+#include "runner/views/saves/game_save.h"
 #include "runner/world/instances/current_room.h"
+#include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/io/buffer.h"
-#include "runner/world/rooms/room.h"
 #include "runner/world/rooms/frame_stages.h"
+#include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/views/saves/game_save.h"
-#include "tests/world/rooms/room_game_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/whole_runner_test.h"
+#include "tests/world/rooms/room_game_fixture.h"
 
 namespace {
 

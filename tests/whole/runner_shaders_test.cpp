@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/data/link_record.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/code_function.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/small_game.h"

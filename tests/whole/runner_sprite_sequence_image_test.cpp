@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/link_record.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/data/link_record.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/io/async_event.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
-#include "runner/io/async_event.h"
 #include "runner/world/rooms/layer.h"
 #include "runner/world/rooms/layer_index.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/small_game.h"

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/world/rooms/room_commands.h"
-#include "runner/sequences/tracks/anim_curve.h"
 #include "runner/core/script/compiled_link.h"
-#include "runner/sequences/tracks/sequence.h"
-#include "runner/sequences/tracks/sequence_manager.h"
-#include "runner/sequences/tracks/sequence_tracks.h"
+#include "runner/data/link_record.h"
 #include "runner/graphics/sprites/asset_names.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/sequences/tracks/anim_curve.h"
+#include "runner/sequences/tracks/sequence.h"
+#include "runner/sequences/tracks/sequence_manager.h"
+#include "runner/sequences/tracks/sequence_tracks.h"
+#include "runner/world/rooms/room_commands.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/language.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/world/instances/event_types.h"
-#include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
 #include "runner/services/steam.h"
 #include "runner/services/steam_backend.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/rooms/room_commands.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/scripted_steam.h"

@@ -7,11 +7,11 @@
 #include <array>
 #include <string>
 
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/error_report.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/data/link_record.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
 #include "runner/input/window/window_control.h"
+#include "runner/render/display.h"
+#include "runner/views/screen/draw_frame.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
-#include "runner/render/display.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/compiled_link.h"
-#include "runner/views/screen/draw_frame.h"
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/background_chunk.h"

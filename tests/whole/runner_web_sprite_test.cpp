@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "runner/core/script/compiled_link.h"
 #include "runner/data/link_record.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/runtime_test_support.h"

@@ -3,9 +3,9 @@
 // through the collector thread's free context).
 #include "runner/core/foundation/array.h"
 
-#include "runner/core/foundation/gc.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
+#include "runner/core/foundation/gc.h"
 
 void* CurrentArrayOwner = nullptr;
 

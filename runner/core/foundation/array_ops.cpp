@@ -3,10 +3,10 @@
 // and the comparison behind array_equals.
 #include <cstring>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/property.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/value_compare.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/object_services.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/core/foundation/object_services.h"
 
 const char* g_CurrentBuiltinName = nullptr;
 

@@ -7,11 +7,11 @@
 
 #include "runner/base/carray.h"
 #include "runner/base/console.h"
-#include "runner/core/foundation/game_header_flags.h"
+#include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/name_index_map.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/ref_string.h"
-#include "runner/base/data_image.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/foundation/vm_running.h"
 

@@ -2,10 +2,10 @@
 // and the mark-list queue.
 #include "runner/core/foundation/gc.h"
 
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/kk_object.h"
 
 GCState g_GC;
 GCGeneration g_GCGenerations[GC_GENERATION_COUNT] = {GCGeneration(0), GCGeneration(1),

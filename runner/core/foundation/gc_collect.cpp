@@ -2,14 +2,14 @@
 // (roots, time-sliced marking, sweep, promotion of remembered sets,
 // compaction of the object list, statistics).
 
-#include "runner/core/foundation/object_services.h"
 #include "runner/base/console.h"
-#include "runner/core/foundation/game_header_flags.h"
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/object_services.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // keeps them alive, and the operations that enter and remove its members.
 #pragma once
 
-#include "runner/core/foundation/kk_object.h"
 #include "runner/base/pointer_map.h"
+#include "runner/core/foundation/kk_object.h"
 
 class GCObjectContainer : public KKObjectBase {
  public:

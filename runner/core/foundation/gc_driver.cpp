@@ -6,13 +6,13 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "runner/base/mutex.h"
+#include "runner/base/thread.h"
+#include "runner/base/timing.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/mutex.h"
-#include "runner/base/thread.h"
-#include "runner/base/timing.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Threaded freeing: the objects handed to the collector thread, the thread's
 // one batch, and the main thread's completion of everything the thread
 // deferred (string and array releases, slot returns, deletions).
-#include "runner/core/foundation/array.h"
 #include "runner/base/console.h"
-#include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/gc.h"
+#include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 
 GCFreeContext g_GCFreeContext;

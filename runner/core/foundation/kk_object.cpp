@@ -2,8 +2,8 @@
 // weak referrers.
 #include "runner/core/foundation/kk_object.h"
 
-#include "runner/core/foundation/gc.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
 
 namespace {
 constexpr int32_t kInitialMapCapacity = 8;

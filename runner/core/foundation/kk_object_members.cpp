@@ -1,8 +1,8 @@
 // Members by name: lookups and the add-member operations of native code,
 // which go through the variable-name table for the ids.
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/member_map.h"
 
 RValue* KKObjectBase::FindMemberByName(const char* name) {

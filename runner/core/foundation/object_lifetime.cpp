@@ -3,11 +3,11 @@
 // context), recycling unreachable objects into per-kind pools.
 #include <cstring>
 
-#include "runner/core/foundation/object_services.h"
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
+#include "runner/core/foundation/object_services.h"
 
 static_assert(OBJECT_KIND_COUNT == 21, "the free context keeps one list per object kind");
 

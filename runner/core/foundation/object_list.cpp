@@ -1,9 +1,9 @@
 // GCObjectList: the collector's array of listed objects. Entry reuses free
 // indices first and never places an object inside the index range of a
 // collection in progress.
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 
 GCObjectList g_GCObjectList;
 

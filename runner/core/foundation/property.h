@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/rvalue.h"
 
 // A pooled accessor object: target (null: the self that reads it), getter
 // and setter with the compiled-function signature (either may be null).

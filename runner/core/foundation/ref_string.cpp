@@ -6,8 +6,8 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
-#include "runner/core/foundation/rvalue.h"
 #include "runner/base/utf8.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/value_ops.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // themselves are runner/io's).
 #include <algorithm>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ibuffer.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 

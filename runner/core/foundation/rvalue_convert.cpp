@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/object_services.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/core/foundation/object_services.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/core/foundation/array.h"
-#include "runner/core/foundation/kk_object.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/array.h"
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/object_services.h"
 #include "runner/core/foundation/property.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/core/foundation/code_variable.h"
-#include "runner/core/foundation/function_types.h"
-#include "runner/core/foundation/object_services.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and the callback type of [[HasInstance]].
 #pragma once
 
-#include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/kk_object.h"
 
 class CScript;
 

@@ -15,10 +15,10 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/value_compare.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/builtins_array.h"
 #include "runner/core/script/builtins_string.h"
 #include "runner/core/script/builtins_type.h"
-#include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/math_functions.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
-#include "runner/core/script/method.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/script_ref.h"
+#include "runner/core/script/method.h"
 #include "runner/core/script/script_table.h"
 #include "runner/core/structs/js_function.h"
 

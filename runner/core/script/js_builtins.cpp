@@ -1,26 +1,27 @@
 // The language builtins that compiled code and bytecode call by row index:
 // construction, type tests, literals, for-in iteration, the special names
 // and the test-harness names, with the family's registration.
-#include "runner/core/structs/argument_pointers.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/js_builtins.h"
+#include "runner/core/structs/argument_pointers.h"
 
+#include "runner/base/console.h"
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
-#include "runner/base/console.h"
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/member_map.h"
-#include "runner/base/memory_manager.h"
-#include "runner/core/script/method.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/script_ref.h"
-#include "runner/core/script/target_services.h"
 #include "runner/core/script/code_object.h"
-#include "runner/core/foundation/code_variable.h"
+#include "runner/core/script/js_try.h"
+#include "runner/core/script/method.h"
 #include "runner/core/script/script_table.h"
+#include "runner/core/script/target_services.h"
 #include "runner/core/structs/js_array_object.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_enumeration.h"
@@ -28,7 +29,6 @@
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_object.h"
-#include "runner/core/script/js_try.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The exception builtins: the script `throw` and the installation of the
 // game's unhandled-exception handler.
-#include "runner/core/script/method.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/script/script_table.h"
 #include "runner/core/script/js_builtins.h"
+#include "runner/core/script/js_try.h"
+#include "runner/core/script/method.h"
+#include "runner/core/script/script_table.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_exception.h"
-#include "runner/core/script/js_try.h"
 
 namespace {
 

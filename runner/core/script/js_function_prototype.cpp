@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/member_map.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/script_ref.h"
 #include "runner/core/script/script_table.h"
 #include "runner/core/structs/js_array_object.h"

@@ -14,12 +14,12 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/core/structs/js_conversions.h"
-#include "runner/core/structs/js_errors.h"
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_unwind.h"
+#include "runner/core/structs/js_conversions.h"
+#include "runner/core/structs/js_errors.h"
 
 bool g_ThrowPending = false;
 

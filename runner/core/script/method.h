@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "runner/core/foundation/function_types.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/compiled_link.h"
-#include "runner/core/foundation/function_types.h"
 
 class CScript;
 class KKObjectBase;

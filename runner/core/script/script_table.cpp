@@ -7,20 +7,20 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/core/script/code_function.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/core/structs/argument_pointers.h"
 #include "runner/core/script/code_chunk.h"
+#include "runner/core/script/code_function.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/compiled_link.h"
 #include "runner/core/script/method.h"
 #include "runner/core/script/script_table.h"
+#include "runner/core/script/vm_arguments.h"
+#include "runner/core/structs/argument_pointers.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
-#include "runner/core/script/vm_arguments.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "runner/core/foundation/array.h"
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/core/script/code_function.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/code_function.h"
 #include "runner/core/script/target_services.h"
 #include "runner/core/script/variable_member.h"
 #include "runner/core/structs/js_function.h"

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/code_variable.h"
-#include "runner/core/script/variable_access.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/variable_access.h"
 #include "runner/core/script/variable_member.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_object.h"
-#include "runner/core/foundation/gc.h"
 
 
 namespace {

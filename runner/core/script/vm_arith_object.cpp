@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/vm_arith_operands.h"
+#include "runner/core/script/vm_items.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_globals.h"
-#include "runner/core/script/vm_arith_operands.h"
-#include "runner/core/script/vm_items.h"
 
 namespace {
 

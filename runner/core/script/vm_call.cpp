@@ -19,7 +19,6 @@
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/script_table.h"
-#include "runner/core/structs/js_errors.h"
 #include "runner/core/script/vm_arguments.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_call_internal.h"
@@ -27,6 +26,7 @@
 #include "runner/core/script/vm_instructions.h"
 #include "runner/core/script/vm_stack.h"
 #include "runner/core/script/vm_variable_ref.h"
+#include "runner/core/structs/js_errors.h"
 
 namespace {
 

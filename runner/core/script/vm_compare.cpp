@@ -9,13 +9,13 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/value_compare.h"
+#include "runner/core/script/vm_core.h"
+#include "runner/core/script/vm_instructions.h"
+#include "runner/core/script/vm_items.h"
 #include "runner/core/structs/js_comparisons.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_object.h"
-#include "runner/core/script/vm_core.h"
-#include "runner/core/script/vm_instructions.h"
-#include "runner/core/script/vm_items.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "runner/core/foundation/vm_running.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/debugger_state.h"
-#include "runner/core/structs/js_errors.h"
 #include "runner/core/script/vm_arguments.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_debug_info.h"
 #include "runner/core/script/vm_items.h"
 #include "runner/core/script/vm_stack.h"
+#include "runner/core/structs/js_errors.h"
 
 VMContext* g_CurrentVMContext = nullptr;
 bool g_VMTrace = false;

@@ -12,10 +12,10 @@
 #include "runner/core/foundation/script_ref.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/script_table.h"
-#include "runner/core/structs/js_function.h"
-#include "runner/core/structs/js_object.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_stack.h"
+#include "runner/core/structs/js_function.h"
+#include "runner/core/structs/js_object.h"
 
 int32_t VM_FunctionLength(KKObjectBase* function) {
   RValue declared;

@@ -9,16 +9,16 @@
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/debugger_state.h"
 #include "runner/core/script/js_try.h"
-#include "runner/core/structs/js_errors.h"
 #include "runner/core/script/vm_arguments.h"
+#include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_call.h"
 #include "runner/core/script/vm_core.h"
-#include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_debug_info.h"
 #include "runner/core/script/vm_fast_ops.h"
 #include "runner/core/script/vm_items.h"
 #include "runner/core/script/vm_stack.h"
 #include "runner/core/script/vm_unwind.h"
+#include "runner/core/structs/js_errors.h"
 
 namespace {
 

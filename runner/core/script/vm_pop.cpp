@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "runner/core/foundation/ref_string.h"
-#include "runner/core/structs/js_errors.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_instructions.h"
 #include "runner/core/script/vm_items.h"
 #include "runner/core/script/vm_variable_ref.h"
+#include "runner/core/structs/js_errors.h"
 
 namespace {
 

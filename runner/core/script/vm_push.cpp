@@ -9,11 +9,11 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/script/debugger_state.h"
-#include "runner/core/structs/js_globals.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_instructions.h"
 #include "runner/core/script/vm_items.h"
 #include "runner/core/script/vm_variable_ref.h"
+#include "runner/core/structs/js_globals.h"
 
 namespace {
 

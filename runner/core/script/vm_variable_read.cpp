@@ -13,14 +13,14 @@
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/target_services.h"
 #include "runner/core/script/variable_access.h"
+#include "runner/core/script/vm_core.h"
+#include "runner/core/script/vm_items.h"
+#include "runner/core/script/vm_variable_ref.h"
 #include "runner/core/structs/js_array_object.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_object.h"
-#include "runner/core/script/vm_core.h"
-#include "runner/core/script/vm_items.h"
-#include "runner/core/script/vm_variable_ref.h"
 
 namespace {
 

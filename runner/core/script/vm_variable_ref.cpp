@@ -10,10 +10,10 @@
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/script/target_services.h"
 #include "runner/core/script/variable_access.h"
-#include "runner/core/structs/js_object.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_items.h"
 #include "runner/core/script/vm_variable_ref.h"
+#include "runner/core/structs/js_object.h"
 
 namespace {
 

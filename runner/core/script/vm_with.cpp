@@ -17,13 +17,13 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/target_services.h"
-#include "runner/core/script/with_list.h"
-#include "runner/core/structs/js_function.h"
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_instructions.h"
 #include "runner/core/script/vm_items.h"
+#include "runner/core/script/with_list.h"
+#include "runner/core/structs/js_function.h"
 
 namespace {
 

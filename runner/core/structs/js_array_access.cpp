@@ -4,11 +4,11 @@
 #include "runner/core/structs/js_array_object.h"
 
 #include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_object.h"
-#include "runner/core/foundation/gc.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"

@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "runner/base/console.h"
-#include "runner/core/foundation/kk_object.h"
 #include "runner/base/number_text.h"
+#include "runner/base/utf8.h"
+#include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/base/utf8.h"
 #include "runner/core/structs/js_conversion_builtins.h"
-#include "runner/core/structs/js_number_object.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
+#include "runner/core/structs/js_number_object.h"
 #include "runner/core/structs/js_object.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <new>
 
-#include "runner/core/foundation/kk_object.h"
-#include "runner/core/foundation/member_map.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/member_map.h"
 #include "runner/core/structs/js_object.h"
 
 static_assert(sizeof(ForInIterator) == 40, "the iterator record is 40 bytes");

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "runner/base/hook_tables.h"
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/structs/js_conversions.h"

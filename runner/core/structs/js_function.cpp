@@ -1,15 +1,15 @@
 // Function objects: the one call path of native code into any function
 // object, arguments objects, [[HasInstance]], [[Construct]] and the native
 // function objects the runtime makes.
-#include "runner/core/structs/argument_pointers.h"
 #include "runner/base/hook_tables.h"
+#include "runner/core/structs/argument_pointers.h"
 #include "runner/core/structs/js_function.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "runner/core/foundation/gc.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/script_ref.h"
 #include "runner/core/structs/js_array_object.h"
 #include "runner/core/structs/js_errors.h"

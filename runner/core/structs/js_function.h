@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/kk_object.h"
 
 class CCode;
 class CInstance;

@@ -4,16 +4,16 @@
 
 #include <cstring>
 
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/script_ref.h"
-#include "runner/core/foundation/code_variable.h"
-#include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_array_object.h"
 #include "runner/core/structs/js_conversions.h"
 #include "runner/core/structs/js_errors.h"
+#include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
 

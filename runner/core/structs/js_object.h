@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
 
 class KKObjectBase;

@@ -1,13 +1,13 @@
 // Plain structs: the shared plain-struct prototype and the text of a struct.
 #include <climits>
 
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/property.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_object.h"

@@ -2,10 +2,10 @@
 // native properties, and the link of each object to it.
 #include "runner/core/structs/native_class.h"
 
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/property.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_object.h"

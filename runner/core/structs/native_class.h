@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/function_types.h"
+#include "runner/core/foundation/kk_object.h"
 
 // One native property of a class: its name and its accessors (either may be
 // null), called with the object that reads or writes it as self.

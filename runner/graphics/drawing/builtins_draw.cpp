@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "runner/graphics/drawing/colour.h"
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/graphics/drawing/colour.h"
+#include "runner/graphics/drawing/draw_state.h"
 
 namespace {
 

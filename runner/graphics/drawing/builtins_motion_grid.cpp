@@ -3,13 +3,13 @@
 // with the drawing.
 #include "runner/graphics/drawing/builtins_motion_grid.h"
 
-#include "runner/graphics/drawing/draw_shapes.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/graphics/drawing/draw_shapes.h"
 #include "runner/world/instances/motion_grid.h"
 #include "runner/world/instances/path_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 // they read are refused by name.
 #include <cstdint>
 
+#include "runner/core/foundation/builtin_args.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/graphics/drawing/builtins_draw.h"
 #include "runner/graphics/drawing/colour.h"
 #include "runner/graphics/drawing/draw_path.h"
 #include "runner/graphics/drawing/draw_primitive.h"
 #include "runner/graphics/drawing/draw_shapes.h"
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/runtime_error.h"
 #include "runner/world/instances/path_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/world/instances/path.h"
 #include "runner/render/display.h"
 #include "runner/render/vertex_batch.h"
+#include "runner/world/instances/path.h"
 
 void Draw_Path(const CPath* path, float x, float y, bool absolute) {
   float dx = x, dy = y;

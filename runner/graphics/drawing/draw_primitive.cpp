@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/graphics/drawing/draw_state.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"

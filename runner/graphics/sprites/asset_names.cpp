@@ -1,17 +1,17 @@
 // Asset identity over the asset tables of the world and the graphics layer.
 #include "runner/graphics/sprites/asset_names.h"
 
+#include "runner/core/script/script_table.h"
 #include "runner/data/audio_services.h"
 #include "runner/data/sequence_services.h"
-#include "runner/world/instances/object_table.h"
-#include "runner/world/instances/path_table.h"
-#include "runner/world/instances/timeline_table.h"
-#include "runner/render/shader_table.h"
-#include "runner/world/rooms/room_table.h"
-#include "runner/core/script/script_table.h"
 #include "runner/graphics/sprites/background_table.h"
 #include "runner/graphics/sprites/font_table.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/shader_table.h"
+#include "runner/world/instances/object_table.h"
+#include "runner/world/instances/path_table.h"
+#include "runner/world/instances/timeline_table.h"
+#include "runner/world/rooms/room_table.h"
 
 namespace {
 

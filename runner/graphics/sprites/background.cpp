@@ -7,11 +7,11 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/graphics/sprites/texture_quads.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/texture_table.h"
-#include "runner/graphics/sprites/texture_quads.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
-#include "runner/data/chunk_handlers.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/data/chunk_handlers.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/graphics/sprites/background.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/layer_services.h"
 #include "runner/world/rooms/room.h"
-#include "runner/graphics/sprites/background.h"
 
 BackgroundTable g_BackgroundTable;
 

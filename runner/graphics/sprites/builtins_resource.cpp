@@ -5,11 +5,11 @@
 #include "runner/graphics/sprites/builtins_resource.h"
 
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/world/instances/builtins_assets.h"
-#include "runner/world/rooms/builtins_room.h"
 #include "runner/core/script/builtins_script.h"
 #include "runner/core/script/code_constant.h"
 #include "runner/graphics/sprites/asset_names.h"
+#include "runner/world/instances/builtins_assets.h"
+#include "runner/world/rooms/builtins_room.h"
 
 namespace {
 

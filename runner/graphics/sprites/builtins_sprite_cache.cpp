@@ -4,12 +4,12 @@
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/render/d3d_texture.h"
-#include "runner/render/texture_table.h"
-#include "runner/render/vertex_batch.h"
 #include "runner/graphics/sprites/builtins_sprite_rows.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/texture_table.h"
+#include "runner/render/vertex_batch.h"
 
 namespace {
 

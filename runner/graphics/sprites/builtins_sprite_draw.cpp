@@ -4,17 +4,17 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/rooms/room.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/graphics/drawing/draw_state.h"
 #include "runner/graphics/sprites/builtins_sprite_draw.h"
 #include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/render/bitmap32.h"
-#include "runner/render/image_codec.h"
 #include "runner/graphics/sprites/builtins_sprite_rows.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/bitmap32.h"
+#include "runner/render/image_codec.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Sprite rows that take their pixels from surfaces (read back through the
 // views) and from other sprites: frames, whole sprites, merges and alpha.
-#include "runner/core/foundation/builtin_args.h"
 #include "runner/base/hook_tables.h"
+#include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/render/bitmap.h"
 #include "runner/graphics/sprites/builtins_sprite_rows.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_surface.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/bitmap.h"
 
 SpriteSurfaceReader g_SpriteSurfaceRead = nullptr;
 const Hook kSpriteSurfaceReadHook("g_SpriteSurfaceRead", g_SpriteSurfaceRead, nullptr);

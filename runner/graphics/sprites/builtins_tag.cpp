@@ -2,13 +2,13 @@
 // name (its type found with it) or by index and type.
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/tag_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/data/tag_manager.h"
 #include "runner/graphics/sprites/asset_names.h"
 #include "runner/graphics/sprites/builtins_resource.h"
 

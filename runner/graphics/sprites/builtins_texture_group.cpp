@@ -8,12 +8,12 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
-#include "runner/render/d3d_texture.h"
-#include "runner/render/texture_table.h"
-#include "runner/render/vertex_batch.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/graphics/sprites/builtins_resource.h"
 #include "runner/graphics/sprites/texture_group.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/texture_table.h"
+#include "runner/render/vertex_batch.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/instance.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/world/instances/instance.h"
 
 void Draw_Self(const CInstance* instance) {
   CSprite* sprite = Sprite_Get(instance->sprite_index);

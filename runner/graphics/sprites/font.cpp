@@ -7,8 +7,8 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/data/chunk_walk.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"

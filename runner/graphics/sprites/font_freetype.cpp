@@ -10,13 +10,13 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/graphics/sprites/font.h"
+#include "runner/graphics/sprites/font_table.h"
 #include "runner/io/load_save.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/world/rooms/variables_game.h"
-#include "runner/graphics/sprites/font.h"
-#include "runner/graphics/sprites/font_table.h"
 
 namespace {
 

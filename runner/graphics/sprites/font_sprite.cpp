@@ -3,11 +3,11 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/base/utf8.h"
-#include "runner/render/bitmap32.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/font.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/bitmap32.h"
+#include "runner/render/texture_table.h"
 
 bool CFontBL::InitFromSprite(int32_t sprite_index, const char* characters, bool proportional,
                              int32_t separation) {

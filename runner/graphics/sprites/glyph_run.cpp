@@ -6,12 +6,12 @@
 
 #include "runner/graphics/drawing/colour.h"
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/render/texture_table.h"
-#include "runner/render/vertex_batch.h"
 #include "runner/graphics/sprites/font.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
 #include "runner/graphics/sprites/texture_quads.h"
+#include "runner/render/texture_table.h"
+#include "runner/render/vertex_batch.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/render/texture_table.h"
-#include "runner/render/vertex_batch.h"
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/nine_slice_layout.h"
 #include "runner/graphics/sprites/sprite.h"
+#include "runner/render/texture_table.h"
+#include "runner/render/vertex_batch.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/render/bitmap32.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/render/bitmap32.h"
+#include "runner/render/texture_table.h"
 
 Sprite_GCProxy::Sprite_GCProxy(CSprite* owner) : KKObjectBase(0, KIND_UNSET), sprite(owner) {
   EnterObjectList();

@@ -10,15 +10,15 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/chunk_walk.h"
-#include "runner/data/sequence_services.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/core/foundation/game_header_flags.h"
-#include "runner/render/texture_table.h"
+#include "runner/data/chunk_walk.h"
+#include "runner/data/sequence_services.h"
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/render/texture_table.h"
 
 namespace {
 

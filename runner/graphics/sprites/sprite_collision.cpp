@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "runner/base/profiler.h"
-#include "runner/world/instances/instance_sprite_services.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/world/instances/instance_sprite_services.h"
 
 namespace {
 

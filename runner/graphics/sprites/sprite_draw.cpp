@@ -7,13 +7,13 @@
 #include "runner/base/console.h"
 #include "runner/base/profiler.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/instance.h"
-#include "runner/render/draw_states.h"
-#include "runner/render/view_projection.h"
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/graphics/sprites/texture_quads.h"
+#include "runner/render/draw_states.h"
+#include "runner/render/view_projection.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

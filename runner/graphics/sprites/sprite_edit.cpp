@@ -3,9 +3,9 @@
 // another sprite, alpha taken from another sprite.
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/graphics/sprites/sprite.h"
 #include "runner/render/bitmap.h"
 #include "runner/render/bitmap32.h"
-#include "runner/graphics/sprites/sprite.h"
 
 namespace {
 

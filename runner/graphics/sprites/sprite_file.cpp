@@ -5,14 +5,14 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_files.h"
+#include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/io/load_save.h"
 #include "runner/render/bitmap.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/bitmap_loader.h"
 #include "runner/render/image_codec.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_skeleton.h"
-#include "runner/graphics/sprites/sprite_files.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/render/bitmap32.h"
-#include "runner/render/texture_read.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/vector_data.h"
+#include "runner/render/bitmap32.h"
+#include "runner/render/texture_read.h"
+#include "runner/render/texture_table.h"
 
 void CSprite::InitTextures() {
   FreeTextures();

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
+#include "runner/graphics/sprites/sprite.h"
 #include "runner/render/bitmap32.h"
 #include "runner/render/texture_table.h"
-#include "runner/graphics/sprites/sprite.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "runner/base/hook_tables.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/ds/ds_table.h"
+#include "runner/graphics/sprites/sprite.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/skeleton_services.h"
-#include "runner/graphics/sprites/sprite.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
-#include "runner/core/foundation/ref_string.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_variables.h"
 

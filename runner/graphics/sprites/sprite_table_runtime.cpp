@@ -6,15 +6,15 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/instance.h"
-#include "runner/io/http_client.h"
-#include "runner/io/load_save.h"
-#include "runner/render/texture_table.h"
-#include "runner/world/rooms/room.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_files.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/io/http_client.h"
+#include "runner/io/load_save.h"
+#include "runner/render/texture_table.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
-#include "runner/world/instances/instance.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

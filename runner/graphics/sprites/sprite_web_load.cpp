@@ -5,9 +5,9 @@
 
 #include "runner/base/console.h"
 #include "runner/ds/ds_entry.h"
-#include "runner/io/request_context.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/io/request_context.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <cmath>
 
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/data/options.h"
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/core/foundation/game_header_flags.h"
+#include "runner/graphics/sprites/font.h"
+#include "runner/graphics/sprites/font_table.h"
+#include "runner/graphics/sprites/text_state.h"
 #include "runner/render/builtin_images.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/render/texture_table.h"
-#include "runner/graphics/sprites/font.h"
-#include "runner/graphics/sprites/font_table.h"
-#include "runner/graphics/sprites/text_state.h"
 
 TextState g_TextState;
 

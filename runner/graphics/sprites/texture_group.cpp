@@ -10,9 +10,9 @@
 #include "runner/data/chunk_handlers.h"
 #include "runner/data/chunk_walk.h"
 #include "runner/data/texture_chunks.h"
-#include "runner/render/d3d_texture.h"
 #include "runner/graphics/sprites/embedded_image.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/render/d3d_texture.h"
 
 TextureGroupTable g_TextureGroups = {};
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/quad_writer.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/graphics/sprites/quad_writer.h"
 
 namespace {
 

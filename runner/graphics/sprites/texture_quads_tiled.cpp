@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/quad_writer.h"
+#include "runner/graphics/sprites/texture_quads.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/quad_writer.h"
-#include "runner/graphics/sprites/texture_quads.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "runner/base/console.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/vector_data.h"
+#include "runner/render/texture_table.h"
 
 namespace {
 

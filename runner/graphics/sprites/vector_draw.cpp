@@ -10,14 +10,14 @@
 
 #include "runner/base/console.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/vector_data.h"
 #include "runner/render/display.h"
 #include "runner/render/render_state.h"
 #include "runner/render/shader_table.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/vector_data.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/memory_stream.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/vector_data.h"
 #include "runner/io/load_save.h"
 #include "runner/render/image_codec.h"
 #include "runner/render/texture_table.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/vector_data.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
-#include "runner/input/window/window_control.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/input/devices/window_convert.h"
+#include "runner/input/window/window_control.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
 #include "runner/world/rooms/run_globals.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/input/devices/gamepad_device.h"
 #include "runner/input/devices/gamepad_mapping.h"
 #include "runner/input/devices/gamepad_xinput.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/input/devices/gesture_events.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/input/devices/gesture_events.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/input/devices/input_state.h"
-#include "runner/input/devices/mouse_buttons.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/message_pump.h"
+#include "runner/input/devices/input_state.h"
+#include "runner/input/devices/mouse_buttons.h"
 
 bool g_MouseDoubleClickEnabled = true;
 

@@ -16,8 +16,8 @@
 #include "runner/input/devices/gamepad_mapping.h"
 #include "runner/input/devices/gamepad_xinput.h"
 #include "runner/input/window/window_control.h"
-#include "runner/world/instances/joystick_events.h"
 #include "runner/io/async_event.h"
+#include "runner/world/instances/joystick_events.h"
 
 int32_t g_GamepadCount = 0;
 bool (*g_GamepadWindowActive)() = Window_HasFocus;

@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/input/devices/gesture_events.h"
 #include "runner/input/devices/gesture_maps.h"
 #include "runner/input/devices/input_state.h"

@@ -10,8 +10,8 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/input/devices/input_state.h"
-#include "runner/input/window/os_services.h"
 #include "runner/input/devices/window_convert.h"
+#include "runner/input/window/os_services.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "runner/base/platform_services.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_constant.h"
 #include "runner/input/devices/input_state.h"
 #include "runner/input/devices/window_convert.h"
 #include "runner/io/ini_file.h"
-#include "runner/core/script/code_constant.h"
 
 IO_VirtualButton g_IOVirtualButtons[IO_VIRTUAL_BUTTON_COUNT];
 int32_t g_IOVirtualButtonCount = IO_VIRTUAL_BUTTON_COUNT;

@@ -10,8 +10,8 @@
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/input/devices/input_state.h"
 #include "runner/input/devices/view_services.h"
-#include "runner/world/instances/current_room.h"
 #include "runner/render/display.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/room.h"
 
 ViewPortRecord g_ViewPortRecords[VIEW_PORT_RECORDS];

@@ -5,8 +5,8 @@
 #include "platform/window/window_input.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/render/display.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/render/display.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_table.h"
 #include "runner/core/script/builtin_rows.h"
-#include "runner/sequences/skeletons/skeleton_sprite.h"
+#include "runner/ds/ds_table.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
 
 namespace {
 

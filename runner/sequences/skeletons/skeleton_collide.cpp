@@ -7,11 +7,11 @@
 
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/world/instances/instance.h"
-#include "runner/sequences/skeletons/skeleton_sprite.h"
-#include "runner/sequences/skeletons/skeleton_support.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
+#include "runner/sequences/skeletons/skeleton_support.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "runner/graphics/drawing/draw_shapes.h"
 #include "runner/graphics/drawing/draw_state.h"
-#include "runner/world/instances/instance.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/native_shader.h"
 #include "runner/render/render_state.h"
@@ -17,8 +18,7 @@
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/sequences/skeletons/skeleton_sprite.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

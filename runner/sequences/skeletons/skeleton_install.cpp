@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/skeleton_services.h"
-#include "runner/sequences/skeletons/skeleton_sprite.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/graphics/sprites/sprite_table.h"
 #include "runner/graphics/sprites/texture_group.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/skeleton_services.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "runner/base/console.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
-#include "runner/world/instances/event_dispatch.h"
-#include "runner/world/instances/instance.h"
-#include "runner/sequences/skeletons/skeleton_sprite.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
+#include "runner/world/instances/event_dispatch.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "runner/base/console.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_table.h"
+#include "runner/graphics/sprites/sprite.h"
 #include "runner/render/texture_table.h"
 #include "runner/sequences/skeletons/skeleton_sprite.h"
 #include "runner/sequences/skeletons/skeleton_support.h"
-#include "runner/graphics/sprites/sprite.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/skeleton_scramble.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/data/data_file.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/rvalue.h"
+#include "runner/graphics/sprites/sprite_skeleton.h"
 #include "runner/io/load_save.h"
 #include "runner/render/image_codec.h"
 #include "runner/render/texture_table.h"
 #include "runner/sequences/skeletons/skeleton_support.h"
-#include "runner/graphics/sprites/sprite_skeleton.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 #include "runner/sequences/skeletons/skeleton_support.h"
 
 #include "runner/base/frame_timer.h"
+#include "runner/core/foundation/game_header_flags.h"
+#include "runner/core/foundation/rvalue.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/game_header_flags.h"
-#include "runner/core/foundation/rvalue.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/sequences/skeletons/skeleton_sprite.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/room.h"
-#include "runner/sequences/skeletons/skeleton_sprite.h"
-#include "runner/graphics/sprites/sprite.h"
 
 void SkeletonDs_ListAddString(int32_t list, const char* text) {
   CDS_List* target = DsList_Get(list);

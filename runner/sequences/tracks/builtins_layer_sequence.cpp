@@ -7,16 +7,16 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/sequences/tracks/sequence.h"
+#include "runner/sequences/tracks/sequence_manager.h"
+#include "runner/sequences/tracks/sequence_playback.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/rooms/layer.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/layer_pools.h"
 #include "runner/world/rooms/room.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/sequences/tracks/sequence.h"
-#include "runner/sequences/tracks/sequence_manager.h"
-#include "runner/sequences/tracks/sequence_playback.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/sequences/tracks/anim_curve.h"
 #include "runner/sequences/tracks/keyframe_store.h"
 #include "runner/sequences/tracks/sequence.h"

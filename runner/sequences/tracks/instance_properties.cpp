@@ -5,15 +5,10 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/frame_state.h"
-#include "runner/world/rooms/layer.h"
-#include "runner/world/rooms/layer_manager.h"
-#include "runner/world/rooms/room.h"
+#include "runner/ds/ds_entry.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_evaluate.h"
 #include "runner/sequences/tracks/sequence_manager.h"
@@ -21,6 +16,11 @@
 #include "runner/sequences/tracks/sequence_script_rows.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
 #include "runner/sequences/tracks/track_eval_node.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/frame_state.h"
+#include "runner/world/rooms/layer.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/room.h"
 
 namespace sequence_script {
 namespace {

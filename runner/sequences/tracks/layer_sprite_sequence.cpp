@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "runner/world/instances/instance_sprite_services.h"
-#include "runner/world/rooms/layer.h"
 #include "runner/sequences/tracks/keyframe_store.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_playback.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
+#include "runner/world/instances/instance_sprite_services.h"
+#include "runner/world/rooms/layer.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_table.h"
 #include "runner/sequences/tracks/chash_map_ops.h"
 #include "runner/sequences/tracks/sequence_manager.h"
 #include "runner/sequences/tracks/sequence_script.h"
 #include "runner/sequences/tracks/sequence_state_tables.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
 #include "runner/sequences/tracks/track_eval_node.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
 
 namespace {
 constexpr int32_t kEventFunctionMapSize = 128;

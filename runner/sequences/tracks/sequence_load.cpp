@@ -6,20 +6,20 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/rooms/room.h"
-#include "runner/world/rooms/room_table.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/method.h"
+#include "runner/data/chunk_walk.h"
 #include "runner/sequences/tracks/anim_curve.h"
 #include "runner/sequences/tracks/chash_map_ops.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_cursor.h"
 #include "runner/sequences/tracks/sequence_manager.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/room_table.h"
 
 namespace {
 

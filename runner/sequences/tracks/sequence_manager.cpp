@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/world/rooms/layer.h"
-#include "runner/world/rooms/layer_manager.h"
-#include "runner/world/rooms/layer_pools.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/sequences/tracks/anim_curve.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_state_tables.h"
+#include "runner/world/rooms/layer.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/layer_pools.h"
 
 SequenceManager g_SequenceManager;
 SequenceSlotTable g_CurveTable;

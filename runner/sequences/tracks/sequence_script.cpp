@@ -8,10 +8,10 @@
 #include "runner/core/foundation/property.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/structs/js_object.h"
 #include "runner/sequences/tracks/keyframe_store.h"
 #include "runner/sequences/tracks/sequence_object_array.h"
 #include "runner/sequences/tracks/sequence_script_rows.h"
-#include "runner/core/structs/js_object.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_table.h"
 #include "runner/sequences/tracks/chash_map_ops.h"
 #include "runner/sequences/tracks/sequence_audio.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
 
 namespace {
 

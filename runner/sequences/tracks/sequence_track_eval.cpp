@@ -6,14 +6,7 @@
 #include <cmath>
 
 #include "runner/core/foundation/gc.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_commands.h"
-#include "runner/world/instances/instance_sprite_services.h"
-#include "runner/world/instances/instance_table.h"
 #include "runner/render/matrix.h"
-#include "runner/world/rooms/instance_create.h"
-#include "runner/world/rooms/layer.h"
-#include "runner/world/rooms/run_state.h"
 #include "runner/sequences/tracks/keyframe_store.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_audio.h"
@@ -24,6 +17,13 @@
 #include "runner/sequences/tracks/sequence_state_tables.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
 #include "runner/sequences/tracks/track_eval_node.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_commands.h"
+#include "runner/world/instances/instance_sprite_services.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/rooms/instance_create.h"
+#include "runner/world/rooms/layer.h"
+#include "runner/world/rooms/run_state.h"
 
 namespace {
 

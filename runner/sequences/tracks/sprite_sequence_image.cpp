@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "runner/base/frame_timer.h"
+#include "runner/sequences/tracks/keyframe_store.h"
+#include "runner/sequences/tracks/sequence.h"
+#include "runner/sequences/tracks/sequence_playback.h"
+#include "runner/sequences/tracks/sequence_tracks.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
@@ -12,10 +16,6 @@
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/rooms/layer_index.h"
 #include "runner/world/rooms/room.h"
-#include "runner/sequences/tracks/keyframe_store.h"
-#include "runner/sequences/tracks/sequence.h"
-#include "runner/sequences/tracks/sequence_playback.h"
-#include "runner/sequences/tracks/sequence_tracks.h"
 
 namespace {
 

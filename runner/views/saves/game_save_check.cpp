@@ -10,10 +10,10 @@
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/input/devices/virtual_buttons.h"
-#include "runner/world/instances/object_table.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/input/devices/virtual_buttons.h"
 #include "runner/views/saves/game_save.h"
+#include "runner/world/instances/object_table.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/render/view_projection.h"
-#include "runner/world/rooms/room.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/render/view_projection.h"
 #include "runner/views/screen/camera.h"
 #include "runner/views/screen/camera_manager.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "runner/views/screen/builtins_graphics.h"
 
 #include "runner/graphics/drawing/builtins_draw.h"
-#include "runner/input/devices/builtins_display.h"
 #include "runner/graphics/sprites/builtins_sprite_draw.h"
 #include "runner/graphics/sprites/builtins_text.h"
+#include "runner/input/devices/builtins_display.h"
 
 void Graphics_RegisterFunctions() {
   Display_RegisterFunctions();

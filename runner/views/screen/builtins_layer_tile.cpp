@@ -7,13 +7,13 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/views/screen/builtins_layer.h"
+#include "runner/views/screen/layer_builtin_args.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/layer_pools.h"
 #include "runner/world/rooms/room.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/views/screen/builtins_layer.h"
-#include "runner/views/screen/layer_builtin_args.h"
 
 namespace {
 

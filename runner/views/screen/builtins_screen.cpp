@@ -6,15 +6,15 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/input/window/window_control.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/input/devices/window_convert.h"
+#include "runner/input/window/window_control.h"
 #include "runner/render/image_codec.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/world/rooms/run_globals.h"
-#include "runner/core/script/builtin_rows.h"
 #include "runner/views/screen/builtins_graphics.h"
 #include "runner/views/screen/surface.h"
+#include "runner/world/rooms/run_globals.h"
 
 namespace {
 

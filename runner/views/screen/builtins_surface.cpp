@@ -4,24 +4,24 @@
 #include <cstdint>
 
 #include "runner/base/memory_manager.h"
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/instances/current_room.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/debugger_state.h"
+#include "runner/graphics/drawing/draw_state.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/image_codec.h"
 #include "runner/render/render_state.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
-#include "runner/world/rooms/room.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/debugger_state.h"
 #include "runner/views/screen/builtins_graphics.h"
 #include "runner/views/screen/draw_frame.h"
 #include "runner/views/screen/surface.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/rooms/room.h"
 
 namespace {
 

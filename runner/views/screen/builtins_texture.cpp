@@ -9,16 +9,16 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
-#include "runner/world/instances/instance.h"
-#include "runner/render/d3d_texture.h"
-#include "runner/render/image_codec.h"
-#include "runner/render/texture_table.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/graphics/sprites/font.h"
 #include "runner/graphics/sprites/font_table.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/image_codec.h"
+#include "runner/render/texture_table.h"
 #include "runner/views/screen/builtins_graphics.h"
+#include "runner/world/instances/instance.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/render/texture_table.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/graphics/sprites/background.h"
 #include "runner/graphics/sprites/background_table.h"
+#include "runner/render/texture_table.h"
 #include "runner/views/screen/builtins_layer.h"
 #include "runner/views/screen/layer_builtin_args.h"
 

@@ -6,11 +6,11 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
+#include "runner/views/screen/camera.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/object_table.h"
 #include "runner/world/rooms/room.h"
-#include "runner/views/screen/camera.h"
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;

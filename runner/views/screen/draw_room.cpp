@@ -4,24 +4,24 @@
 #include <algorithm>
 
 #include "runner/base/profiler.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/event_types.h"
-#include "runner/world/instances/instance.h"
+#include "runner/graphics/sprites/background.h"
+#include "runner/graphics/sprites/background_table.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/render_state.h"
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
+#include "runner/views/screen/draw_sequence.h"
+#include "runner/views/screen/draw_tilemap.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/instances/instance.h"
 #include "runner/world/rooms/layer.h"
 #include "runner/world/rooms/layer_draw_depth.h"
 #include "runner/world/rooms/room.h"
-#include "runner/graphics/sprites/background.h"
-#include "runner/graphics/sprites/background_table.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_table.h"
-#include "runner/views/screen/draw_sequence.h"
-#include "runner/views/screen/draw_tilemap.h"
 
 namespace {
 

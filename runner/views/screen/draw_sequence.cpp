@@ -9,13 +9,12 @@
 #include <cstring>
 
 #include "runner/base/frame_timer.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_table.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/sprite_table.h"
 #include "runner/render/matrix.h"
 #include "runner/render/render_state.h"
 #include "runner/render/transforms.h"
 #include "runner/render/view_projection.h"
-#include "runner/world/rooms/layer.h"
 #include "runner/sequences/tracks/keyframe_store.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_eval_stack.h"
@@ -25,8 +24,9 @@
 #include "runner/sequences/tracks/sequence_state_tables.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
 #include "runner/sequences/tracks/track_eval_node.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/sprite_table.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/rooms/layer.h"
 
 const int32_t kSequenceStencilStateIds[SEQUENCE_STENCIL_STATE_COUNT] = {
     RS_STENCILREF,       RS_STENCILENABLE,   RS_STENCILFUNC, RS_STENCILPASS, RS_COLORWRITEENABLE,

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <utility>
 
+#include "runner/graphics/sprites/background.h"
+#include "runner/graphics/sprites/background_table.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/world/rooms/layer.h"
 #include "runner/world/rooms/layer_draw_depth.h"
 #include "runner/world/rooms/layer_pools.h"
-#include "runner/graphics/sprites/background.h"
-#include "runner/graphics/sprites/background_table.h"
 
 namespace {
 

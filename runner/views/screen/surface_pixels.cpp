@@ -5,6 +5,7 @@
 
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
+#include "runner/graphics/sprites/texture_quads.h"
 #include "runner/render/bitmap.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
@@ -14,7 +15,6 @@
 #include "runner/render/transforms.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/graphics/sprites/texture_quads.h"
 #include "runner/views/screen/surface.h"
 
 namespace {

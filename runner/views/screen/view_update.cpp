@@ -6,16 +6,16 @@
 #include <cmath>
 
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/input/window/window_control.h"
 #include "runner/input/devices/window_convert.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/world/instances/instance.h"
+#include "runner/input/window/window_control.h"
 #include "runner/render/display.h"
-#include "runner/world/rooms/room.h"
-#include "runner/world/rooms/run_globals.h"
 #include "runner/views/screen/camera.h"
 #include "runner/views/screen/camera_manager.h"
 #include "runner/views/screen/draw_frame.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/run_globals.h"
 
 namespace {
 

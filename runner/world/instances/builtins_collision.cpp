@@ -2,16 +2,16 @@
 // collision queries. Ids are reals, noone when nothing is found.
 #include <cmath>
 
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/target_services.h"
+#include "runner/ds/ds_table.h"
 #include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_commands.h"
 #include "runner/world/instances/instance_iterator.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The shape and point query builtins (collision_*, instance_position,
 // position_empty, position_meeting) and their _list forms, which append
 // the ids they find to a script list and give their count.
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/target_services.h"
+#include "runner/ds/ds_table.h"
 #include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/instance.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/object_class.h"
 #include "runner/world/instances/object_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

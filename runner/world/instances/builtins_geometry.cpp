@@ -2,9 +2,9 @@
 // single-precision number.
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/geometry.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // instance or changes its motion; none gives a result.
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/motion_commands.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/motion_plan.h"
 #include "runner/world/instances/path_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/instances/builtins_assets.h"
 #include "runner/world/instances/object_event.h"
 #include "runner/world/instances/object_lists.h"
 #include "runner/world/instances/object_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/instances/builtins_assets.h"
 #include "runner/world/instances/path_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/instances/builtins_assets.h"
-#include "runner/world/instances/timeline_table.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/method.h"
 #include "runner/core/structs/js_conversions.h"
+#include "runner/world/instances/builtins_assets.h"
+#include "runner/world/instances/timeline_table.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "runner/base/bounded_sort.h"
-#include "runner/ds/ds_list.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/target_services.h"
+#include "runner/ds/ds_list.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_commands.h"
+#include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/instance_table.h"
 #include "runner/world/instances/object_class.h"
 #include "runner/world/instances/object_table.h"
 #include "runner/world/instances/rtree.h"
-#include "runner/world/instances/instance_sprite_services.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/script/target_services.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/current_room.h"
@@ -15,7 +16,6 @@
 #include "runner/world/instances/object_table.h"
 #include "runner/world/instances/pixel_rounding.h"
 #include "runner/world/instances/rtree.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

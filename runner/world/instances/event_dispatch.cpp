@@ -6,6 +6,8 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/script_exception.h"
+#include "runner/core/script/script_table.h"
+#include "runner/core/structs/js_exception.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/frame_state.h"
@@ -13,8 +15,6 @@
 #include "runner/world/instances/object_event.h"
 #include "runner/world/instances/object_table.h"
 #include "runner/world/instances/timeline_table.h"
-#include "runner/core/script/script_table.h"
-#include "runner/core/structs/js_exception.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/method.h"
+#include "runner/core/structs/js_object.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/legacy_variables.h"
 #include "runner/world/instances/physics_services.h"
 #include "runner/world/instances/skeleton_services.h"
-#include "runner/core/script/method.h"
-#include "runner/core/structs/js_object.h"
 
 KKObjectBase* g_InstancePrototype = nullptr;
 

@@ -1,15 +1,15 @@
 // Deactivating and re-activating instances for script code. The flag
 // changes at once; the room moves the instances between its lists at the
 // deferred step, from the pending activation list.
+#include "runner/base/memory_manager.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_commands.h"
 #include "runner/world/instances/instance_iterator.h"
 #include "runner/world/instances/instance_snapshots.h"
+#include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/instance_table.h"
 #include "runner/world/instances/object_class.h"
-#include "runner/world/instances/instance_sprite_services.h"
-#include "runner/base/memory_manager.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // object-change list, 2 the pending activation list, 3 done.
 #include "runner/world/instances/instance_iterator.h"
 
-#include "runner/world/instances/object_table.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_table.h"
-#include "runner/world/instances/current_room.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/instances/object_table.h"
 
 namespace {
 

@@ -3,8 +3,11 @@
 
 #include <initializer_list>
 
-#include "runner/data/chunk_handlers.h"
 #include "runner/core/foundation/error_report.h"
+#include "runner/core/script/builtins_misc.h"
+#include "runner/core/script/target_services.h"
+#include "runner/core/script/with_list.h"
+#include "runner/data/chunk_handlers.h"
 #include "runner/world/instances/builtins_event.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
@@ -14,9 +17,6 @@
 #include "runner/world/instances/path_table.h"
 #include "runner/world/instances/timeline_table.h"
 #include "runner/world/instances/variable_targets.h"
-#include "runner/core/script/builtins_misc.h"
-#include "runner/core/script/target_services.h"
-#include "runner/core/script/with_list.h"
 
 namespace {
 

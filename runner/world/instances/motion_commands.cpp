@@ -6,12 +6,12 @@
 
 #include "runner/base/random.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/target_services.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/pixel_rounding.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

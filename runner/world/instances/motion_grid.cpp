@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
-#include "runner/ds/ds_grid.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_table.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_iterator.h"
 #include "runner/world/instances/instance_sprite_services.h"

@@ -4,8 +4,8 @@
 #include "runner/base/data_image.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/rvalue.h"
-#include "runner/world/instances/object_table.h"
 #include "runner/core/script/code_object.h"
+#include "runner/world/instances/object_table.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "runner/base/data_image.h"
 #include "runner/base/named_asset_table.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/data/chunk_walk.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/named_asset_table.h"
-#include "runner/data/chunk_walk.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/data/chunk_walk.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 
 #include "runner/core/script/target_services.h"
 
-#include "runner/world/instances/object_table.h"
 #include "runner/core/foundation/array.h"
-#include "runner/core/foundation/runtime_error.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/instance_table.h"
-#include "runner/world/instances/current_room.h"
 #include "runner/core/foundation/code_variable.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/core/script/variable_access.h"
 #include "runner/core/script/variable_member.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/instances/object_table.h"
 
 namespace {
 

@@ -6,20 +6,20 @@
 #include <initializer_list>
 #include <utility>
 
-#include "runner/ds/ds_entry.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/foundation/variable_convert.h"
+#include "runner/ds/ds_entry.h"
+#include "runner/render/display.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/object_class.h"
 #include "runner/world/instances/physics_services.h"
-#include "runner/render/display.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_sprite_services.h"
-#include "runner/world/rooms/view_area.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_view_services.h"
+#include "runner/world/rooms/view_area.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/script/target_services.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_commands.h"
 #include "runner/world/rooms/builtins_game.h"
 #include "runner/world/rooms/instance_create.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/target_services.h"
 
 namespace {
 

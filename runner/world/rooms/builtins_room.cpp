@@ -9,9 +9,9 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_table.h"
-#include "runner/core/script/builtin_rows.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "runner/base/timing.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/builtin_rows.h"
+#include "runner/core/structs/js_exception.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/room_commands.h"
 #include "runner/world/rooms/room_table.h"
 #include "runner/world/rooms/run_globals.h"
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/structs/js_exception.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/object_table.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/vertex_batch.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_table.h"
 
 LayerDrawDepth g_LayerDrawDepth;
 

@@ -1,10 +1,10 @@
 // Look-ups of layers and elements by id and by name, and the layer
 // builtins' target room.
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/layer_pools.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_table.h"
-#include "runner/world/instances/current_room.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 #include "runner/world/rooms/room_commands.h"
 
 #include "runner/base/data_image.h"
-#include "runner/data/data_file.h"
 #include "runner/core/foundation/function_types.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
+#include "runner/core/script/code_object.h"
+#include "runner/data/data_file.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/rooms/room_table.h"
 #include "runner/world/rooms/run_globals.h"
-#include "runner/core/script/code_object.h"
 
 namespace {
 

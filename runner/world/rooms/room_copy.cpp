@@ -5,13 +5,13 @@
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/code_object.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_table.h"
 #include "runner/world/instances/physics_services.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_lifecycle.h"
-#include "runner/core/script/code_object.h"
 
 namespace {
 

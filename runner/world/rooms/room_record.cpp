@@ -10,15 +10,15 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
-#include "runner/data/game_header.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/core/script/code_object.h"
+#include "runner/data/game_header.h"
 #include "runner/world/rooms/layer_manager.h"
 #include "runner/world/rooms/layer_services.h"
 #include "runner/world/rooms/record_reader.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_view_services.h"
-#include "runner/core/script/code_object.h"
 
 namespace {
 

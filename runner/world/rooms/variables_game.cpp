@@ -8,18 +8,19 @@
 #include <limits>
 
 #include "runner/base/console.h"
-#include "runner/base/memory_manager.h"
 #include "runner/base/frame_timer.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/timing.h"
-#include "runner/data/game_header.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/ref_string.h"
+#include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/foundation/variable_convert.h"
+#include "runner/core/script/date_time.h"
+#include "runner/data/game_header.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
@@ -30,7 +31,6 @@
 #include "runner/world/rooms/room_table.h"
 #include "runner/world/rooms/run_globals.h"
 #include "runner/world/rooms/variables_game_rows.h"
-#include "runner/core/script/date_time.h"
 
 int32_t g_FontTexturePageSize = 1024;
 

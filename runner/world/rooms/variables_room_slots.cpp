@@ -7,8 +7,8 @@
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/foundation/variable_convert.h"
-#include "runner/world/instances/current_room.h"
 #include "runner/render/view_projection.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/variables_game_rows.h"
 

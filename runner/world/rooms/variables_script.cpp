@@ -9,7 +9,6 @@
 #include "runner/base/memory_manager.h"
 #include "runner/base/temp_directory.h"
 #include "runner/base/text_util.h"
-#include "runner/data/game_header.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/ref_string.h"
@@ -17,12 +16,13 @@
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/foundation/variable_convert.h"
+#include "runner/core/script/vm_arguments.h"
+#include "runner/data/game_header.h"
 #include "runner/io/save_area.h"
 #include "runner/render/debug_overlay_bars.h"
 #include "runner/world/rooms/run_globals.h"
 #include "runner/world/rooms/run_state.h"
 #include "runner/world/rooms/variables_game_rows.h"
-#include "runner/core/script/vm_arguments.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The instance world's rows in the frame step's stage registry.
 #include "runner/world/rooms/world_stages.h"
 
-#include "runner/world/rooms/boundary_events.h"
+#include "runner/io/builtins_network.h"
+#include "runner/io/request_pump.h"
 #include "runner/world/instances/collision_events.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_stages.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/joystick_events.h"
-#include "runner/io/builtins_network.h"
-#include "runner/io/request_pump.h"
+#include "runner/world/rooms/boundary_events.h"
 #include "runner/world/rooms/frame_stages.h"
 #include "runner/world/rooms/room.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/os/debug_trap.h"
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/script_exception.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
 #include "tests/support/collected_test.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/ref_string.h"
-#include "runner/core/foundation/code_variable.h"
 #include "tests/support/collected_test.h"
 
 namespace {

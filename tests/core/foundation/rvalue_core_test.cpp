@@ -2,8 +2,8 @@
 
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/core/foundation/owned_object.h"
 #include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/owned_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 #include "tests/support/collected_test.h"

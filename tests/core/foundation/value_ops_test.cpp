@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runner/core/foundation/array.h"
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
@@ -15,7 +16,6 @@
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/foundation/code_variable.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/value_rows.h"
 

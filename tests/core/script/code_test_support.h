@@ -18,9 +18,9 @@
 #include "runner/core/script/compiled_link.h"
 #include "runner/core/script/method.h"
 #include "runner/core/script/script_table.h"
+#include "runner/core/script/vm_arguments.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_globals.h"
-#include "runner/core/script/vm_arguments.h"
 #include "tests/core/script/script_test_support.h"
 #include "tests/support/collected_test.h"
 

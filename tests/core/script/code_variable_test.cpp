@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/foundation/vm_running.h"
 #include "script_test_support.h"

@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/structs/language_test_support.h"
 #include "runner/core/foundation/script_ref.h"
-#include "runner/core/structs/js_array_object.h"
 #include "runner/core/script/js_builtins.h"
 #include "runner/core/script/js_function_prototype.h"
+#include "runner/core/structs/js_array_object.h"
 #include "runner/core/structs/js_function.h"
+#include "tests/core/structs/language_test_support.h"
 
 namespace {
 

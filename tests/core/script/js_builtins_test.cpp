@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/structs/language_test_support.h"
-#include "runner/core/script/method.h"
 #include "runner/core/foundation/script_ref.h"
-#include "runner/core/script/target_services.h"
 #include "runner/core/script/compiled_link.h"
+#include "runner/core/script/method.h"
+#include "runner/core/script/target_services.h"
 #include "runner/core/structs/js_error_objects.h"
 #include "runner/core/structs/js_function.h"
 #include "tests/core/script/script_test_support.h"
+#include "tests/core/structs/language_test_support.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/js_builtins.h"
-#include "runner/core/structs/js_conversions.h"
-#include "runner/core/structs/js_error_objects.h"
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_unwind.h"
+#include "runner/core/structs/js_conversions.h"
+#include "runner/core/structs/js_error_objects.h"
 #include "tests/core/structs/language_test_support.h"
 #include "tests/support/bytecode_builder.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/script_ref.h"

@@ -10,9 +10,9 @@
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/foundation/value_ops.h"
 #include "runner/core/script/vm_instructions.h"
+#include "tests/core/script/vm_stack_test_support.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/operator_cases.h"
-#include "tests/core/script/vm_stack_test_support.h"
 
 namespace {
 

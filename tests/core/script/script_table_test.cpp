@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "runner/core/foundation/game_header_flags.h"
 #include "runner/base/data_image.h"
+#include "runner/core/foundation/game_header_flags.h"
 #include "script_test_support.h"
 
 namespace {

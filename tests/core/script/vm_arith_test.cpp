@@ -9,9 +9,9 @@
 #include "runner/core/script/code_object.h"
 #include "runner/core/structs/js_function.h"
 #include "tests/core/script/code_test_support.h"
+#include "tests/core/script/vm_arith_test_support.h"
 #include "tests/core/structs/language_test_support.h"
 #include "tests/support/bytecode_builder.h"
-#include "tests/core/script/vm_arith_test_support.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "runner/base/console.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/core/structs/js_function.h"
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_instructions.h"
+#include "runner/core/structs/js_function.h"
+#include "tests/core/script/vm_stack_test_support.h"
 #include "tests/core/structs/language_test_support.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/core/script/vm_stack_test_support.h"
 
 namespace vm_arith_test {
 

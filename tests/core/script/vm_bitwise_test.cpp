@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "runner/core/structs/js_function.h"
-#include "tests/core/structs/language_test_support.h"
 #include "tests/core/script/vm_arith_test_support.h"
+#include "tests/core/structs/language_test_support.h"
 
 namespace {
 

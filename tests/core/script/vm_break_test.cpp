@@ -9,8 +9,8 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/script/builtins_array.h"
 #include "runner/core/script/code_object.h"
-#include "tests/support/collected_test.h"
 #include "tests/core/script/vm_calls_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 

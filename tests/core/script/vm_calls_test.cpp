@@ -9,15 +9,15 @@
 
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/core/script/method.h"
 #include "runner/core/script/js_function_prototype.h"
-#include "runner/core/structs/js_function.h"
+#include "runner/core/script/method.h"
 #include "runner/core/script/vm_arguments.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_variable_ref.h"
+#include "runner/core/structs/js_function.h"
 #include "tests/core/script/code_test_support.h"
-#include "tests/support/bytecode_builder.h"
 #include "tests/core/script/vm_calls_test_support.h"
+#include "tests/support/bytecode_builder.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_instructions.h"
 #include "tests/core/script/script_test_support.h"
+#include "tests/core/script/vm_stack_test_support.h"
 #include "tests/support/bytecode_builder.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/core/script/vm_stack_test_support.h"
 
 namespace vm_calls_test {
 

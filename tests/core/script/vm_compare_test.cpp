@@ -12,11 +12,11 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/script/message_pump.h"
-#include "runner/core/structs/js_comparisons.h"
 #include "runner/core/script/vm_branch.h"
+#include "runner/core/structs/js_comparisons.h"
 #include "tests/core/script/code_test_support.h"
-#include "tests/support/collected_test.h"
 #include "tests/core/script/vm_calls_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 

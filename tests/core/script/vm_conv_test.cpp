@@ -11,8 +11,8 @@
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/structs/js_errors.h"
-#include "tests/support/collected_test.h"
 #include "tests/core/script/vm_pushpop_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 

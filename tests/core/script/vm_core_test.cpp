@@ -20,13 +20,13 @@
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/debugger_state.h"
 #include "runner/core/script/js_try.h"
-#include "runner/core/structs/js_errors.h"
-#include "runner/core/structs/js_function.h"
-#include "runner/core/structs/js_object.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_debug_info.h"
 #include "runner/core/script/vm_instructions.h"
 #include "runner/core/script/vm_unwind.h"
+#include "runner/core/structs/js_errors.h"
+#include "runner/core/structs/js_function.h"
+#include "runner/core/structs/js_object.h"
 #include "tests/core/script/vm_test_support.h"
 
 namespace {

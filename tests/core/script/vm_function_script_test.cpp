@@ -5,8 +5,8 @@
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/script_ref.h"
-#include "runner/core/structs/js_object.h"
 #include "runner/core/script/vm_function_script.h"
+#include "runner/core/structs/js_object.h"
 #include "tests/core/script/vm_test_support.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/vm_debug_info.h"
-#include "tests/support/collected_test.h"
 #include "tests/core/script/vm_pushpop_test_support.h"
+#include "tests/support/collected_test.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "runner/core/script/vm.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_instructions.h"
-#include "tests/support/bytecode_builder.h"
 #include "tests/core/script/vm_stack_test_support.h"
+#include "tests/support/bytecode_builder.h"
 
 namespace vm_pushpop_test {
 

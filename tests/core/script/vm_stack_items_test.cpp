@@ -17,9 +17,9 @@
 #include "runner/core/script/vm_arguments.h"
 #include "runner/core/script/vm_core.h"
 #include "tests/core/script/code_test_support.h"
-#include "tests/support/bytecode_builder.h"
 #include "tests/core/script/vm_calls_test_support.h"
 #include "tests/core/script/vm_test_support.h"
+#include "tests/support/bytecode_builder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/script_ref.h"
 #include "runner/core/script/js_try.h"
-#include "runner/core/structs/js_errors.h"
-#include "runner/core/structs/js_function.h"
 #include "runner/core/script/vm_arguments.h"
 #include "runner/core/script/vm_core.h"
+#include "runner/core/structs/js_errors.h"
+#include "runner/core/structs/js_function.h"
 #include "tests/core/script/vm_test_support.h"
 
 namespace {

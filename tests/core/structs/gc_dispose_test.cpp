@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
-#include "runner/base/memory_manager.h"
-#include "runner/core/structs/weak_ref.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/core/structs/weak_ref.h"
 #include "tests/support/collected_test.h"
 
 namespace {

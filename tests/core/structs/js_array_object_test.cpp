@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "language_test_support.h"
-#include "runner/core/structs/js_array_sort.h"
 #include "runner/core/script/js_builtins.h"
+#include "runner/core/structs/js_array_sort.h"
 #include "runner/core/structs/js_function.h"
 
 namespace {

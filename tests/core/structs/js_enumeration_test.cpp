@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "language_test_support.h"
-#include "runner/core/foundation/member_map.h"
 #include "runner/core/foundation/code_variable.h"
-#include "runner/core/structs/js_array_object.h"
+#include "runner/core/foundation/member_map.h"
 #include "runner/core/script/js_builtins.h"
+#include "runner/core/structs/js_array_object.h"
 #include "runner/core/structs/js_conversion_builtins.h"
 
 namespace {

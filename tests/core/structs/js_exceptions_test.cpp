@@ -5,14 +5,14 @@
 
 #include "language_test_support.h"
 #include "runner/core/foundation/compiled_call.h"
+#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
-#include "runner/core/script/method.h"
 #include "runner/core/foundation/script_ref.h"
 #include "runner/core/script/js_builtins.h"
+#include "runner/core/script/method.h"
 #include "runner/core/structs/js_error_objects.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_function.h"
-#include "runner/core/foundation/gc.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/property.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_object.h"

@@ -5,17 +5,17 @@
 
 #include "game/jsons/jsons_link.h"
 #include "game/jsons/jsons_reset.h"
-#include "runner/data/data_file.h"
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/io/buffer.h"
-#include "runner/io/builtins_file.h"
 #include "runner/core/script/builtins_math.h"
 #include "runner/core/script/builtins_variable.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/compiled_link.h"
 #include "runner/core/script/js_builtins.h"
+#include "runner/data/data_file.h"
+#include "runner/data/link_record.h"
+#include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
 #include "tools/datafile/data_file_writer.h"
 
 namespace {

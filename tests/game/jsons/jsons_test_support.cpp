@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "runner/core/foundation/kk_object.h"
-#include "runner/io/buffer.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/structs/js_globals.h"
+#include "runner/io/buffer.h"
 
 namespace jsons_test {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runner/core/foundation/rvalue.h"
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/script_exception.h"
+#include "runner/data/link_record.h"
 #include "tests/data/data_test_support.h"
 
 namespace jsons_test {

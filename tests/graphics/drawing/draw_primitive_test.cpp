@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/sprite.h"
+#include "runner/render/texture_table.h"
 #include "tests/support/graphics_test_support.h"
 
 namespace {

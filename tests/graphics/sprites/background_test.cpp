@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/render/bitmap32.h"
 #include "runner/graphics/sprites/background_table.h"
+#include "runner/render/bitmap32.h"
 #include "tests/support/graphics_test_support.h"
 #include "tools/datafile/background_chunk.h"
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/render/frame.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/render/frame.h"
-#include "runner/graphics/sprites/sprite.h"
 #include "tests/support/graphics_test_support.h"
 #include "tests/support/instance_test_support.h"
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/font.h"
+#include "runner/graphics/sprites/font_table.h"
+#include "runner/graphics/sprites/text.h"
 #include "runner/io/load_save.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/world/rooms/variables_game.h"
-#include "runner/graphics/sprites/font.h"
-#include "runner/graphics/sprites/font_table.h"
-#include "runner/graphics/sprites/text.h"
 #include "tests/graphics/sprites/font_test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"

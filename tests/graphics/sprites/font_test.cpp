@@ -10,11 +10,11 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ref_string.h"
-#include "runner/render/d3d_texture.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/font_table.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/text.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/texture_table.h"
 #include "tests/graphics/sprites/font_test_support.h"
 
 namespace {

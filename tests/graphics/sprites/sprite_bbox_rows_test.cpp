@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "runner/world/instances/collision_tree.h"
-#include "runner/world/instances/instance.h"
 #include "runner/graphics/sprites/builtins_resource.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
-#include "tests/world/instances/object_file_fixture.h"
+#include "runner/world/instances/collision_tree.h"
+#include "runner/world/instances/instance.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/world/instances/object_file_fixture.h"
 #include "tools/datafile/sprite_chunk.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "runner/world/instances/collision_events.h"
-#include "runner/world/instances/collision_tree.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/world/instances/collision_events.h"
+#include "runner/world/instances/collision_tree.h"
 #include "tests/world/instances/object_file_fixture.h"
 #include "tools/datafile/sprite_chunk.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/render/bitmap.h"
-#include "runner/render/bitmap32.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/builtins_resource.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_surface.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/bitmap.h"
+#include "runner/render/bitmap32.h"
+#include "runner/render/texture_table.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/graphics_test_support.h"
 #include "tests/support/runtime_test_support.h"

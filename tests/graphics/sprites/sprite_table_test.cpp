@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "runner/base/data_image.h"
+#include "runner/data/sequence_services.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_map.h"
 #include "runner/ds/ds_table.h"
-#include "runner/io/load_save.h"
-#include "runner/io/http_client.h"
-#include "runner/io/request_pump.h"
-#include "runner/render/bitmap32.h"
-#include "runner/base/data_image.h"
-#include "runner/data/sequence_services.h"
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite.h"
+#include "runner/io/http_client.h"
+#include "runner/io/load_save.h"
+#include "runner/io/request_pump.h"
+#include "runner/render/bitmap32.h"
 #include "tests/support/graphics_test_support.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/runtime_test_support.h"

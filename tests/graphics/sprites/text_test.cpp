@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/graphics/drawing/draw_state.h"
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/render/builtin_images.h"
-#include "runner/render/d3d_texture.h"
+#include "runner/graphics/drawing/draw_state.h"
 #include "runner/graphics/sprites/font.h"
 #include "runner/graphics/sprites/font_table.h"
 #include "runner/graphics/sprites/text_state.h"
+#include "runner/render/builtin_images.h"
+#include "runner/render/d3d_texture.h"
 #include "tests/graphics/sprites/font_test_support.h"
 
 namespace {

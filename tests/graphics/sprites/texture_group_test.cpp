@@ -9,10 +9,10 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/data/texture_chunks.h"
-#include "runner/render/d3d_texture.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/embedded_image.h"
 #include "runner/graphics/sprites/sprite_skeleton.h"
+#include "runner/render/d3d_texture.h"
+#include "runner/render/texture_table.h"
 #include "tests/support/graphics_test_support.h"
 #include "tools/datafile/texture_group_chunk.h"
 

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "runner/graphics/sprites/draw_sprites.h"
-#include "runner/render/texture_table.h"
 #include "runner/graphics/sprites/sprite.h"
+#include "runner/render/texture_table.h"
 #include "tests/support/graphics_test_support.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "runner/base/memory_manager.h"
+#include "runner/graphics/sprites/sprite.h"
+#include "runner/graphics/sprites/vector_data.h"
 #include "runner/io/load_save.h"
 #include "runner/io/save_area.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
-#include "runner/graphics/sprites/sprite.h"
-#include "runner/graphics/sprites/vector_data.h"
 #include "tests/support/graphics_test_support.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/scoped_env.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include "runner/core/script/code_function.h"
 #include "runner/input/devices/gamepad_dinput.h"
 #include "runner/input/devices/gamepad_xinput.h"
-#include "runner/core/script/code_function.h"
 #include "tests/input/devices/gamepad_test_support.h"
 #include "tests/support/builtin_call.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "runner/data/game_header.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
-#include "runner/input/devices/input_state.h"
-#include "runner/input/devices/input_variables.h"
 #include "runner/core/script/code_function.h"
 #include "runner/core/script/message_pump.h"
+#include "runner/data/game_header.h"
+#include "runner/input/devices/input_state.h"
+#include "runner/input/devices/input_variables.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"

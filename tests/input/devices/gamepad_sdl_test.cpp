@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "platform/window/window_services.h"
+#include "runner/core/script/code_function.h"
 #include "runner/input/devices/builtins_gamepad.h"
 #include "runner/input/devices/gamepad_dinput.h"
 #include "runner/input/devices/gamepad_xinput.h"
-#include "runner/core/script/code_function.h"
 #include "tests/input/devices/gamepad_test_support.h"
 #include "tests/support/builtin_call.h"
 

@@ -15,9 +15,9 @@
 #include "runner/input/devices/gamepad_device.h"
 #include "runner/input/devices/gamepad_mapping.h"
 #include "runner/input/window/window_control.h"
-#include "runner/world/instances/joystick_events.h"
 #include "runner/io/request_context.h"
 #include "runner/io/request_pump.h"
+#include "runner/world/instances/joystick_events.h"
 #include "tests/support/runtime_reset.h"
 #include "tests/support/runtime_test_support.h"
 

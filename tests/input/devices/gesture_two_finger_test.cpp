@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "runner/ds/ds_map.h"
-#include "runner/ds/ds_table.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc_container.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/ds/ds_map.h"
+#include "runner/ds/ds_table.h"
 #include "runner/input/devices/gesture_events.h"
 #include "runner/input/devices/input_state.h"
+#include "runner/render/display.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/object_event.h"
-#include "runner/render/display.h"
-#include "runner/core/script/code_object.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
 

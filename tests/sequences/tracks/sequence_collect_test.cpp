@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "runner/core/foundation/gc_container.h"
+#include "runner/core/structs/weak_ref.h"
 #include "runner/sequences/tracks/anim_curve.h"
 #include "runner/sequences/tracks/sequence.h"
 #include "runner/sequences/tracks/sequence_manager.h"
 #include "runner/sequences/tracks/sequence_object_map.h"
 #include "runner/sequences/tracks/sequence_state_tables.h"
 #include "runner/sequences/tracks/sequence_tracks.h"
-#include "runner/core/structs/weak_ref.h"
 #include "tests/sequences/tracks/sequence_test_support.h"
 
 namespace {

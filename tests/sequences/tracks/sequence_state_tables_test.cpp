@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "runner/sequences/tracks/sequence_manager.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/sequences/tracks/sequence_manager.h"
 #include "tests/sequences/tracks/sequence_test_support.h"
 
 namespace {

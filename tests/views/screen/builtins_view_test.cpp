@@ -2,16 +2,16 @@
 // a room's visible ports at room start.
 #include <gtest/gtest.h>
 
-#include "runner/data/game_header.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/render/display.h"
-#include "runner/world/rooms/room.h"
 #include "runner/core/script/code_function.h"
+#include "runner/data/game_header.h"
+#include "runner/render/display.h"
 #include "runner/views/screen/builtins_camera.h"
 #include "runner/views/screen/view_update.h"
-#include "tests/world/rooms/layer_fixture.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/rooms/room.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/world/rooms/layer_fixture.h"
 
 namespace {
 

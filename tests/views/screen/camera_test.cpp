@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "runner/base/memory_manager.h"
-#include "runner/world/rooms/view_area.h"
+#include "runner/core/structs/js_function.h"
 #include "runner/io/buffer.h"
 #include "runner/render/view_projection.h"
-#include "runner/world/rooms/room.h"
 #include "runner/views/screen/camera_manager.h"
-#include "runner/core/structs/js_function.h"
+#include "runner/world/rooms/room.h"
+#include "runner/world/rooms/view_area.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
 

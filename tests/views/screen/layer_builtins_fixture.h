@@ -11,9 +11,9 @@
 #include "runner/core/foundation/array.h"
 #include "runner/core/script/code_function.h"
 #include "runner/views/screen/builtins_layer.h"
-#include "tests/world/rooms/layer_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/world/rooms/layer_fixture.h"
 
 namespace layer_builtins_test {
 

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/core/script/code_function.h"
 #include "runner/world/instances/object_table.h"
 #include "runner/world/instances/path_table.h"
 #include "runner/world/instances/timeline_table.h"
-#include "runner/core/script/code_function.h"
-#include "tests/world/instances/object_file_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/world/instances/object_file_fixture.h"
 
 namespace {
 

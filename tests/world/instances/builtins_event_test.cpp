@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "object_file_fixture.h"
+#include "runner/core/script/builtins_misc.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
-#include "runner/core/script/builtins_misc.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/misc_rows.h"
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "object_file_fixture.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/target_services.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/runtime_error.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/rooms/builtins_game.h"
-#include "runner/core/script/target_services.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "object_file_fixture.h"
-#include "runner/world/instances/instance_iterator.h"
 #include "runner/core/structs/js_exception.h"
+#include "runner/world/instances/instance_iterator.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 
 #include <vector>
 
-#include "runner/world/instances/object_table.h"
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
-#include "runner/world/instances/instance_iterator.h"
-#include "runner/world/instances/instance_table.h"
-#include "runner/world/instances/current_room.h"
-#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/variable_builtin.h"
-#include "runner/world/rooms/room.h"
 #include "runner/core/structs/js_globals.h"
 #include "runner/core/structs/js_object.h"
+#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance_iterator.h"
+#include "runner/world/instances/instance_table.h"
+#include "runner/world/instances/object_table.h"
+#include "runner/world/rooms/room.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
 

@@ -7,18 +7,18 @@
 #include <cmath>
 #include <vector>
 
+#include "runner/core/foundation/gc_container.h"
+#include "runner/core/foundation/runtime_error.h"
+#include "runner/core/script/target_services.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
-#include "runner/core/foundation/gc_container.h"
-#include "runner/core/foundation/runtime_error.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/path.h"
 #include "runner/world/instances/path_table.h"
 #include "runner/world/rooms/builtins_game.h"
-#include "runner/core/script/target_services.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"

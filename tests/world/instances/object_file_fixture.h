@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/error_report.h"
-#include "runner/world/instances/instance.h"
-#include "runner/world/instances/object_event.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/compiled_link.h"
+#include "runner/data/link_record.h"
+#include "runner/world/instances/instance.h"
+#include "runner/world/instances/object_event.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/instance_test_support.h"
 

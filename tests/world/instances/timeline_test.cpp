@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "object_file_fixture.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/script_table.h"
 #include "runner/world/instances/builtins_assets.h"
 #include "runner/world/instances/path_table.h"
 #include "runner/world/instances/timeline_table.h"
-#include "runner/core/script/code_function.h"
-#include "runner/core/script/script_table.h"
 #include "tests/support/bytecode_builder.h"
 
 namespace {

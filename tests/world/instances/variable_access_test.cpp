@@ -12,8 +12,8 @@
 #include "runner/core/foundation/property.h"
 #include "runner/core/structs/js_function.h"
 #include "runner/core/structs/js_object.h"
-#include "tests/support/test_buffer.h"
 #include "runner/world/instances/variable_targets.h"
+#include "tests/support/test_buffer.h"
 #include "variable_test_support.h"
 
 namespace {

@@ -8,20 +8,20 @@
 
 #include <initializer_list>
 
-#include "runner/world/instances/object_table.h"
+#include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/script/variable_access.h"
+#include "runner/core/structs/js_globals.h"
+#include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_iterator.h"
 #include "runner/world/instances/instance_table.h"
-#include "runner/world/instances/current_room.h"
+#include "runner/world/instances/object_table.h"
 #include "runner/world/rooms/room.h"
-#include "runner/core/script/code_function.h"
-#include "runner/core/foundation/code_variable.h"
-#include "runner/core/script/variable_access.h"
-#include "runner/core/foundation/variable_builtin.h"
-#include "runner/core/structs/js_globals.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
 

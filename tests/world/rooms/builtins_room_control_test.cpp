@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "room_game_fixture.h"
+#include "runner/core/script/code_function.h"
+#include "runner/core/structs/js_exception.h"
 #include "runner/data/data_file.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/rooms/room_commands.h"
-#include "runner/core/script/code_function.h"
-#include "runner/core/structs/js_exception.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 

@@ -11,8 +11,8 @@
 
 #include "room_game_fixture.h"
 #include "runner/base/frame_timer.h"
-#include "runner/data/options.h"
 #include "runner/core/foundation/game_header_flags.h"
+#include "runner/data/options.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/instance_sprite_services.h"

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "runner/core/foundation/gc.h"
+#include "runner/core/structs/js_function.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/world/rooms/layer_gc_proxy.h"
-#include "runner/core/structs/js_function.h"
 #include "tests/world/rooms/layer_fixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/world/instances/event_types.h"
-#include "runner/world/instances/object_event.h"
 #include "runner/core/script/code_object.h"
 #include "runner/core/script/compiled_link.h"
+#include "runner/world/instances/event_types.h"
+#include "runner/world/instances/object_event.h"
 #include "tests/world/rooms/layer_fixture.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "runner/world/rooms/layer_draw_depth.h"
 #include "runner/world/rooms/layer_services.h"
 #include "runner/world/rooms/room_lifecycle.h"
-#include "tests/world/rooms/layer_fixture.h"
 #include "tests/support/test_buffer.h"
+#include "tests/world/rooms/layer_fixture.h"
 
 namespace {
 

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "runner/data/link_record.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/gc_container.h"
+#include "runner/core/script/code_object.h"
+#include "runner/core/script/compiled_link.h"
+#include "runner/data/link_record.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/instance.h"
@@ -24,8 +26,6 @@
 #include "runner/world/rooms/room_lifecycle.h"
 #include "runner/world/rooms/room_table.h"
 #include "runner/world/rooms/run_state.h"
-#include "runner/core/script/code_object.h"
-#include "runner/core/script/compiled_link.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/instance_test_support.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "room_game_fixture.h"
-#include "runner/world/rooms/room_table.h"
 #include "runner/core/script/code_object.h"
+#include "runner/world/rooms/room_table.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "room_game_fixture.h"
 #include "runner/base/memory_manager.h"
+#include "runner/core/script/code_object.h"
 #include "runner/world/instances/instance_table.h"
 #include "runner/world/instances/room_ids.h"
-#include "runner/core/script/code_object.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/variable_builtin.h"
+#include "runner/core/script/variable_access.h"
+#include "runner/core/script/vm_arguments.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/rooms/room_table.h"
 #include "runner/world/rooms/run_globals.h"
-#include "runner/core/script/variable_access.h"
-#include "runner/core/script/vm_arguments.h"
-#include "tests/world/instances/object_file_fixture.h"
 #include "tests/support/runtime_test_support.h"
+#include "tests/world/instances/object_file_fixture.h"
 
 namespace {
 

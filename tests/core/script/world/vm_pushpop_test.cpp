@@ -12,11 +12,11 @@
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/script_exception.h"
 #include "runner/core/script/debugger_state.h"
+#include "runner/core/script/vm_variable_ref.h"
 #include "runner/core/structs/js_errors.h"
 #include "runner/core/structs/js_function.h"
-#include "runner/core/script/vm_variable_ref.h"
-#include "tests/world/instances/variable_test_support.h"
 #include "tests/core/script/vm_pushpop_test_support.h"
+#include "tests/world/instances/variable_test_support.h"
 
 namespace {
 
