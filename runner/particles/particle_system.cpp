@@ -376,14 +376,6 @@ struct TypeStep {
   double gravity_y;
 };
 
-// The velocity of a particle with gravity from the library's cosine and
-// sine.
-void ExactVelocity(const CParticle* p, const TypeStep& c, double* vx, double* vy) {
-  const double d = p->direction * kRadians;
-  *vx = std::cos(d) * p->speed + c.gravity_x;
-  *vy = -std::sin(d) * p->speed - c.gravity_y;
-}
-
 // The start of a particle's motion: its previous position, speed,
 // direction and orientation.
 [[gnu::always_inline]] inline void StartMotion(CParticle* p, const CParticleType* t) {
@@ -517,7 +509,8 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
               SetMotionFromEstimate(block[i], vx[i], vy[i], error[i], radians[i])) {
             continue;
           }
-          ExactVelocity(block[i], c, &vx[i], &vy[i]);
+          // Uncertain: the velocity again from the library's cosine and sine.
+          Velocity<kStill>(block[i], c, false, 0.0, 0.0, &vx[i], &vy[i], &error[i]);
         }
         SetMotionFromVector(block[i], vx[i], vy[i]);
       }
