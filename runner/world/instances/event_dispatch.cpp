@@ -131,9 +131,15 @@ void Event_PerformObject(CInstance* self, CInstance* other, int32_t object_index
   PerformEvent(self, other, object_index, type, number);
 }
 
+bool Event_MayRun(int32_t type, int32_t number, int32_t count) {
+  return count <= Object_Count() || Object_AnyHandles(type, number);
+}
+
 void Event_PerformAll(int32_t type, int32_t number) {
   const InstanceRoom* room = g_CurrentRoom.instance_room();
   if (PendingRoom != ROOM_CHANGE_NONE || room == nullptr) return;
+  // A large room's walk would wait on every instance to find no handler.
+  if (!Event_MayRun(type, number, room->active.count)) return;
   // The successor is taken first: a handler may move the instance.
   for (CInstance *i = room->active.head, *next; i != nullptr; i = next) {
     next = i->room_next;

@@ -23,6 +23,10 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // The event of the given class on self, gated, exceptions propagating.
 void Event_PerformObject(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
                          int32_t number);
+// False when a walk dispatching the event to `count` instances would find no
+// handler: no class has one. The classes are looked over only when they are
+// fewer than the instances; otherwise true.
+bool Event_MayRun(int32_t type, int32_t number, int32_t count);
 // The event on every live instance of the current room's active list, in
 // list order, each gated as the room change pending at that moment says;
 // nothing at all when a room change is pending at the start.

@@ -118,6 +118,14 @@ void Object_ForEach(void (*visit)(CObjectClass* object, void* context), void* co
   ForEachClass([&](CObjectClass* object) { visit(object, context); });
 }
 
+bool Object_AnyHandles(int32_t type, int32_t number) {
+  for (IntHashNode* node = IntHash_First(&g_table); node != nullptr;
+       node = IntHash_Next(&g_table, node)) {
+    if (node->value != nullptr && ClassOf(node)->FindEvent(type, number) != nullptr) return true;
+  }
+  return false;
+}
+
 bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }
 
 const char* Object_GetName(int32_t index) {

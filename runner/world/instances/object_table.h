@@ -58,6 +58,9 @@ bool Object_LinkParents();
 // Visits every class in table order (bucket, then insertion).
 void Object_ForEach(void (*visit)(CObjectClass* object, void* context), void* context);
 
+// Whether some class has a handler, its own or inherited, of the event.
+bool Object_AnyHandles(int32_t type, int32_t number);
+
 // Record slots of the chunk plus the internal object; classes added later
 // take the next indices.
 int32_t Object_Count();

@@ -42,7 +42,7 @@ CRoom::CRoom() { Reset(); }
 CRoom::~CRoom() {
   CRoom* previous = g_CurrentRoom;
   g_CurrentRoom = this;
-  if (g_GameHeaderFlags.newer_runtime) {
+  if (g_GameHeaderFlags.newer_runtime && Event_MayRun(EVENT_CLEANUP, 0, active.count)) {
     constexpr uint32_t kSkipped =
         INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT;
     for (CInstance *i = active.head, *next; i != nullptr; i = next) {

@@ -11,6 +11,7 @@
 #include "object_file_fixture.h"
 #include "runner/core/structs/js_exception.h"
 #include "runner/world/instances/instance_iterator.h"
+#include "runner/world/instances/object_table.h"
 
 namespace {
 
@@ -176,6 +177,28 @@ TEST_F(DispatchTest, PerformAllWalksTheRoomAndHonoursARoomChangeOnTheWay) {
   // Pending from the start: nobody, persistent or not.
   g_calls.clear();
   Event_PerformAll(EVENT_OTHER, 4);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+// A room of more instances than there are classes: its walk still reaches
+// handlers that only an ancestor defines, and finds out at once that no
+// class handles an event.
+TEST_F(DispatchTest, PerformAllOverMoreInstancesThanClasses) {
+  std::vector<Call> expected;
+  for (int32_t k = 0; k < 3 * kSlots; ++k) {
+    CInstance* i = Add(k % 2 == 0 ? kB3 : kR);
+    if (k % 2 == 0) expected.push_back({kARoomStart, i, i, kA, EVENT_OTHER, 4});
+  }
+  ASSERT_GT(room.active.count, Object_Count());
+  EXPECT_TRUE(Event_MayRun(EVENT_OTHER, 4, room.active.count));
+  EXPECT_FALSE(Event_MayRun(EVENT_OTHER, 5, room.active.count));
+  // A walk over fewer instances than classes does not look.
+  EXPECT_TRUE(Event_MayRun(EVENT_OTHER, 5, 1));
+
+  Event_PerformAll(EVENT_OTHER, 4);
+  EXPECT_EQ(g_calls, expected);
+  g_calls.clear();
+  Event_PerformAll(EVENT_OTHER, 5);
   EXPECT_TRUE(g_calls.empty());
 }
 

@@ -348,6 +348,36 @@ TEST_F(RoomTest, CleanUpReachesThePersistentInstances) {
   EXPECT_TRUE(g_cleaned.empty()) << "no clean-up while an error is pending";
 }
 
+// A room that goes runs the clean-up of its instances in list order, also
+// when it holds more instances than the game has classes (its walk is then
+// passed over when no class handles the event).
+TEST_F(RoomTest, ARoomThatGoesCleansUpItsInstancesWhateverItsSize) {
+  g_GameHeaderFlags.compiled_mode = true;
+  g_GameHeaderFlags.newer_runtime = true;
+  CompiledCode_SetTable(kRows, 1);
+  auto* handler = new ObjectEvent();
+  handler->owner = 1;
+  handler->code = new CCode(0);
+  Object_KeepEvent(handler);
+  parent->AddEvent(EVENT_CLEANUP, 0, handler);
+  child->InheritParentEvents();
+  for (int32_t size : {1, 50}) {
+    SCOPED_TRACE(size);
+    auto* going = new CRoom();
+    Instances cleaned;
+    for (int32_t k = 0; k < size; ++k) {
+      CInstance* i = going->AddInstanceAtDepth(0, 0, k % 2, k % 3 + 1);
+      if (k % 3 != 2) cleaned.push_back(i);
+    }
+    std::stable_sort(cleaned.begin(), cleaned.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->depth < b->depth; });
+    g_cleaned.clear();
+    delete going;
+    EXPECT_EQ(g_cleaned, cleaned);
+    EXPECT_EQ(static_cast<CRoom*>(g_CurrentRoom), &room);
+  }
+}
+
 // Compiled-code "with" over a target; the selves its body ran for.
 Instances With(int32_t target) {
   RValue value;
