@@ -354,6 +354,26 @@ bool IO_KeyDown(int32_t key) { return KeyInRange(key) && g_current.down[key] != 
 bool IO_KeyPressed(int32_t key) { return KeyInRange(key) && g_current.pressed[key] != 0; }
 bool IO_KeyReleased(int32_t key) { return KeyInRange(key) && g_current.released[key] != 0; }
 
+int32_t IO_NextActiveKey(int32_t from) {
+  // Eight keys at a time: a step mostly has no key in any of the three.
+  int32_t k = from < 0 ? 0 : from;
+  while (k < IO_KEY_COUNT) {
+    if ((k & 7) == 0 && k + 8 <= IO_KEY_COUNT) {
+      uint64_t down, pressed, released;
+      std::memcpy(&down, g_current.down + k, 8);
+      std::memcpy(&pressed, g_current.pressed + k, 8);
+      std::memcpy(&released, g_current.released + k, 8);
+      if ((down | pressed | released) == 0) {
+        k += 8;
+        continue;
+      }
+    }
+    if ((g_current.down[k] | g_current.pressed[k] | g_current.released[k]) != 0) return k;
+    ++k;
+  }
+  return IO_KEY_COUNT;
+}
+
 int32_t IO_MapKey(int32_t key) { return KeyInRange(key) ? g_key_map[key] : key; }
 
 void IO_SetKeyMap(int32_t key, int32_t value) {
