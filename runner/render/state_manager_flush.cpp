@@ -1,6 +1,6 @@
 // The state manager's device objects: right before a draw every dirty group
 // is made anew (the old object released first) and bound, and the built-in
-// constant buffers are uploaded whole.
+// constant buffers are uploaded whole when their bytes changed.
 #include <cfloat>
 #include <cstring>
 
