@@ -352,7 +352,8 @@ void Network_Register() {
 
 void Network_Poll() {
   SocketLock lock;
-  for (SocketSlot& slot : SocketTable) {
+  for (int32_t row = 0; row < SocketTable_End; ++row) {
+    SocketSlot& slot = SocketTable[row];
     if (slot.in_use == 0) continue;
     if (slot.socket != nullptr) slot.socket->Update();
     if (slot.server != nullptr) {

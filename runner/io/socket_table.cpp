@@ -10,6 +10,7 @@
 #include "runner/io/socket_server.h"
 
 SocketSlot SocketTable[SOCKET_TABLE_SIZE];
+int32_t SocketTable_End = 0;
 
 namespace {
 
@@ -43,6 +44,7 @@ void SocketMutex_Unlock() { Mutex_Unlock(SocketMutex()); }
 
 void SocketTable_Init() {
   for (SocketSlot& slot : SocketTable) slot = SocketSlot{};
+  SocketTable_End = 0;
 }
 
 int32_t SocketTable_Alloc() {
@@ -50,6 +52,7 @@ int32_t SocketTable_Alloc() {
   for (int32_t i = 0; i < SOCKET_TABLE_SIZE; ++i) {
     if (SocketTable[i].in_use == 0) {
       SocketTable[i] = SocketSlot{1, 0, nullptr, nullptr};
+      if (i >= SocketTable_End) SocketTable_End = i + 1;
       return i;
     }
   }

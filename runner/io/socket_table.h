@@ -28,6 +28,9 @@ struct SocketSlot {
 };
 
 extern SocketSlot SocketTable[SOCKET_TABLE_SIZE];
+// One past the highest row ever taken since the table was made empty: the
+// rows from there on are all free, so walks of the table stop there.
+extern int32_t SocketTable_End;
 
 // Re-entrant for the thread that holds it; taken before "DsMutex".
 void SocketMutex_Lock();

@@ -1,7 +1,8 @@
 // The state manager's device objects: right before a draw every dirty group
 // is made anew (the old object released first) and bound, and the built-in
-// constant buffers are uploaded whole.
+// constant buffers are uploaded whole when their bytes changed.
 #include <cfloat>
+#include <cstring>
 
 #include "runner/render/display.h"
 #include "runner/render/state_manager.h"
@@ -19,17 +20,37 @@ void Drop(T** slot) {
   *slot = nullptr;
 }
 
-// Makes the buffer on first use, uploads the bytes and binds it.
-void UploadConstants(GpuBuffer** buffer, const uint8_t* bytes, int32_t size, int32_t slot,
-                     bool pixel) {
+// The bytes last uploaded into a built-in constant buffer: the same bytes
+// again (a frame that sets the same matrices and material as the last)
+// need no upload. A buffer made anew has none.
+template <int32_t kSize>
+struct Uploaded {
+  bool valid = false;
+  uint8_t bytes[kSize];
+};
+Uploaded<SM_MATRIX_BUFFER_SIZE> g_uploaded_matrices;
+Uploaded<SM_VERTEX_MATERIAL_SIZE> g_uploaded_vertex_material;
+Uploaded<SM_LIGHTING_SIZE> g_uploaded_lighting;
+Uploaded<SM_PIXEL_MATERIAL_SIZE> g_uploaded_pixel_material;
+
+// Makes the buffer on first use, uploads the bytes unless it holds them
+// already, and binds it.
+template <int32_t kSize>
+void UploadConstants(GpuBuffer** buffer, Uploaded<kSize>* uploaded, const uint8_t* bytes,
+                     int32_t slot, bool pixel) {
   IGpuDevice* device = Device();
   if (*buffer == nullptr) {
+    uploaded->valid = false;
     const int32_t result =
-        device->CreateBuffer({size, GPU_BUFFER_CONSTANT, GPU_USAGE_DEFAULT}, buffer);
+        device->CreateBuffer({kSize, GPU_BUFFER_CONSTANT, GPU_USAGE_DEFAULT}, buffer);
     GR_D3D_CheckHResult(result, "GR_D3D_Device->CreateBuffer", kSource, __LINE__);
     if (*buffer == nullptr) return;
   }
-  device->UpdateBuffer(*buffer, 0, size, bytes);
+  if (!uploaded->valid || std::memcmp(uploaded->bytes, bytes, kSize) != 0) {
+    device->UpdateBuffer(*buffer, 0, kSize, bytes);
+    std::memcpy(uploaded->bytes, bytes, kSize);
+    uploaded->valid = true;
+  }
   if (pixel) {
     device->SetPixelConstantBuffer(slot, *buffer);
   } else {
@@ -42,22 +63,22 @@ void FlushConstants(uint32_t dirty) {
   if ((dirty & SM_DIRTY_MATRICES) != 0) {
     uint8_t bytes[SM_MATRIX_BUFFER_SIZE];
     StateManager_FillMatrices(bytes);
-    UploadConstants(&sm.matrix_buffer, bytes, SM_MATRIX_BUFFER_SIZE, 0, false);
+    UploadConstants(&sm.matrix_buffer, &g_uploaded_matrices, bytes, 0, false);
   }
   if ((dirty & SM_DIRTY_VERTEX_MATERIAL) != 0) {
     uint8_t bytes[SM_VERTEX_MATERIAL_SIZE];
     StateManager_FillVertexMaterial(bytes);
-    UploadConstants(&sm.vertex_material, bytes, SM_VERTEX_MATERIAL_SIZE, 1, false);
+    UploadConstants(&sm.vertex_material, &g_uploaded_vertex_material, bytes, 1, false);
   }
   if ((dirty & SM_DIRTY_LIGHTING) != 0) {
     uint8_t bytes[SM_LIGHTING_SIZE];
     StateManager_FillLighting(bytes);
-    UploadConstants(&sm.lighting, bytes, SM_LIGHTING_SIZE, 2, false);
+    UploadConstants(&sm.lighting, &g_uploaded_lighting, bytes, 2, false);
   }
   if ((dirty & SM_DIRTY_PIXEL_MATERIAL) != 0) {
     uint8_t bytes[SM_PIXEL_MATERIAL_SIZE];
     StateManager_FillPixelMaterial(bytes);
-    UploadConstants(&sm.pixel_material, bytes, SM_PIXEL_MATERIAL_SIZE, 0, true);
+    UploadConstants(&sm.pixel_material, &g_uploaded_pixel_material, bytes, 0, true);
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include "runner/base/memory_manager.h"
 #include "runner/render/frame.h"
+#include "runner/render/matrix.h"
+#include "runner/render/transforms.h"
 #include "runner/render/texture_read.h"
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
@@ -127,6 +129,38 @@ TEST_F(BackEndPixelsTest, BothStridesIntoTheBackBufferOrThroughAMultisampledScre
     EXPECT_EQ(kBlack, pixels[size_t(24) * kWidth + 63]);
   }
   GR_D3D_SetAntialias(0);
+}
+
+// The built-in constants reach the shader on every change, frame after
+// frame, and again on the device made anew after a loss.
+TEST_F(BackEndPixelsTest, MatrixChangesReachEveryFrameAndANewDevice) {
+  Matrix identity, moved;
+  Matrix_SetIdentity(&identity);
+  Matrix_BuildTransform(&moved, 16, 8, 0, 0, 0, 0, 1, 1, 1);
+  struct Step {
+    const Matrix* world;
+    bool lose_device_first;
+    int32_t red_x, red_y;
+  };
+  const Step steps[] = {{&identity, false, 2, 2}, {&identity, false, 2, 2},
+                        {&moved, false, 18, 10},  {&identity, false, 2, 2},
+                        {&moved, false, 18, 10},  {&moved, true, 18, 10}};
+  for (const Step& step : steps) {
+    if (step.lose_device_first) {
+      GR_D3D_RecreateDevice();
+      ASSERT_NE(nullptr, g_D3DDisplay.device);
+    }
+    Frame([&] {
+      GR_D3D_SetMatrix(MATRIX_WORLD, step.world);
+      Rect16(0, 0, 8, 8, kRed);
+      GR_D3D_FlushVerts();
+      GR_D3D_SetMatrix(MATRIX_WORLD, &identity);
+    });
+    const std::vector<uint32_t> pixels = BackBuffer();
+    EXPECT_EQ(kRed, pixels[size_t(step.red_y) * kWidth + size_t(step.red_x)]);
+    const bool moved_away = step.red_x != 2;
+    EXPECT_EQ(moved_away ? kBlack : kRed, pixels[size_t(2) * kWidth + 2]);
+  }
 }
 
 TEST_F(BackEndPixelsTest, PointSampledRawTextureKeepsItsQuadrants) {

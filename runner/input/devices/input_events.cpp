@@ -122,7 +122,9 @@ void IO_PerformKeyboardEvents() {
   bool any_held = false;
   bool any_pressed = false;
   bool any_released = false;
-  for (int32_t k = 8; k < IO_KEY_COUNT; ++k) {
+  // Keys with no state this step raise nothing; events run for one key can
+  // change the state of the keys after it, so the search resumes from there.
+  for (int32_t k = IO_NextActiveKey(8); k < IO_KEY_COUNT; k = IO_NextActiveKey(k + 1)) {
     if (IO_KeyDown(k) || IO_KeyPressed(k)) {
       Event_PerformKeyboardEventAll(k);
       any_held = true;

@@ -22,6 +22,9 @@ const Hook kIOKeyHeldHook("g_IOKeyHeld", g_IOKeyHeld, Window_IsKeyHeld, HookDefa
 
 namespace {
 
+// The key tables are read eight keys at a time.
+static_assert(IO_KEY_COUNT % 8 == 0);
+
 struct KeyTables {
   uint8_t down[IO_KEY_COUNT];
   uint8_t pressed[IO_KEY_COUNT];
@@ -195,9 +198,16 @@ void IO_CommitPending() {
   g_current.last_key = g_pending.last_key;
   g_current.key = g_pending.key;
   std::memcpy(g_current.down, g_pending.down, sizeof g_current.down);
-  for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
-    if (g_pending.pressed[k] != 0) g_current.pressed[k] = 1;
-    if (g_pending.released[k] != 0) g_current.released[k] = 1;
+  // Eight keys at a time: a step mostly has no press or release pending.
+  for (int32_t k = 0; k < IO_KEY_COUNT; k += 8) {
+    uint64_t pressed, released;
+    std::memcpy(&pressed, g_pending.pressed + k, 8);
+    std::memcpy(&released, g_pending.released + k, 8);
+    if ((pressed | released) == 0) continue;
+    for (int32_t j = k; j < k + 8; ++j) {
+      if (g_pending.pressed[j] != 0) g_current.pressed[j] = 1;
+      if (g_pending.released[j] != 0) g_current.released[j] = 1;
+    }
   }
   mouse.last_button = g_pending_mouse.last_button;
   mouse.button = g_pending_mouse.button;
@@ -353,6 +363,26 @@ void IO_ClearMouseButton(int32_t button, int32_t device) {
 bool IO_KeyDown(int32_t key) { return KeyInRange(key) && g_current.down[key] != 0; }
 bool IO_KeyPressed(int32_t key) { return KeyInRange(key) && g_current.pressed[key] != 0; }
 bool IO_KeyReleased(int32_t key) { return KeyInRange(key) && g_current.released[key] != 0; }
+
+int32_t IO_NextActiveKey(int32_t from) {
+  // Eight keys at a time: a step mostly has no key in any of the three.
+  int32_t k = from < 0 ? 0 : from;
+  while (k < IO_KEY_COUNT) {
+    if ((k & 7) == 0) {
+      uint64_t down, pressed, released;
+      std::memcpy(&down, g_current.down + k, 8);
+      std::memcpy(&pressed, g_current.pressed + k, 8);
+      std::memcpy(&released, g_current.released + k, 8);
+      if ((down | pressed | released) == 0) {
+        k += 8;
+        continue;
+      }
+    }
+    if ((g_current.down[k] | g_current.pressed[k] | g_current.released[k]) != 0) return k;
+    ++k;
+  }
+  return IO_KEY_COUNT;
+}
 
 int32_t IO_MapKey(int32_t key) { return KeyInRange(key) ? g_key_map[key] : key; }
 

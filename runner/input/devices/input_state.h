@@ -63,6 +63,9 @@ void IO_ClearMouseButton(int32_t button, int32_t device);
 bool IO_KeyDown(int32_t key);
 bool IO_KeyPressed(int32_t key);
 bool IO_KeyReleased(int32_t key);
+// The first key from `from` on that is down, pressed or released this step;
+// IO_KEY_COUNT when none is.
+int32_t IO_NextActiveKey(int32_t from);
 int32_t IO_MapKey(int32_t key);
 void IO_SetKeyMap(int32_t key, int32_t value);
 void IO_ResetKeyMap();

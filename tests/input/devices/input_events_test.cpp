@@ -56,14 +56,23 @@ bool FindSprite(int32_t sprite, InstanceSprite* out) {
   return true;
 }
 
-const CompiledCodeRow kRows[] = {{"vsl_Record", Record, nullptr}};
+// Records, then clears key B as a script's keyboard_clear would.
+RValue& RecordThenClearB(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                         RValue** args) {
+  Record(self, other, result, argc, args);
+  IO_ClearKey('B');
+  return result;
+}
+
+const CompiledCodeRow kRows[] = {{"vsl_Record", Record, nullptr},
+                                 {"vsl_RecordThenClearB", RecordThenClearB, nullptr}};
 
 class IOEventsTest : public CollectedTest {
  protected:
   void SetUp() override {
     CollectedTest::SetUp();
     g_GameHeaderFlags.compiled_mode = true;
-    CompiledCode_SetTable(kRows, 1);
+    CompiledCode_SetTable(kRows, 2);
     g_pObjectContainer = new GCObjectContainer();
     Room_SetLastInstanceId(100000);
     room.width = 640;
@@ -93,12 +102,12 @@ class IOEventsTest : public CollectedTest {
   // An object with handlers for the events, and one instance of it at the
   // origin, covering 21 pixels square or (without a sprite) nothing.
   CInstance* Handling(int32_t index, const std::vector<std::pair<int32_t, int32_t>>& events,
-                      bool covering = true) {
+                      bool covering = true, int32_t code_row = 0) {
     CObjectClass* object = Object_FindByIndex(index);
     for (const auto& [type, number] : events) {
       auto* handler = new ObjectEvent();
       handler->owner = index;
-      handler->code = new CCode(0);
+      handler->code = new CCode(code_row);
       Object_KeepEvent(handler);
       object->AddEvent(type, number, handler);
     }
@@ -154,6 +163,19 @@ TEST_F(IOEventsTest, KeyboardStageOrder) {
     IO_PerformKeyboardEvents();
     EXPECT_EQ(g_events, c.expected) << c.name;
   }
+}
+
+// A key's events see the state the events of the keys before it left.
+TEST_F(IOEventsTest, KeyboardStageSeesKeysClearedByAnEarlierKey) {
+  Handling(1, {{EVENT_KEYBOARD, 'A'}}, true, 1);
+  Handling(2, Keys(EVENT_KEYBOARD, {'B', 'C'}));
+  IO_OnKeyDown('A', false);
+  IO_OnKeyDown('B', false);
+  IO_OnKeyDown('C', false);
+  IO_StartStep();
+  IO_PerformKeyboardEvents();
+  EXPECT_EQ(g_events, (Events{"5,65@1", "5,67@2"}));
+  EXPECT_FALSE(IO_KeyDown('B'));
 }
 
 TEST_F(IOEventsTest, MouseStageOrderInBothRuntimes) {
