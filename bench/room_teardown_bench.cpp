@@ -140,4 +140,28 @@ BENCHMARK(BM_DestroyOneOfTwoAndPurge)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// The collection that frees what the row above destroyed, timed alone: the
+// order in which it gives cells back decides how scattered the next run's
+// instances are, so its own cost belongs beside that row's.
+void BM_CollectOneOfTwo(benchmark::State& state) {
+  if (!StartOnce()) return state.SkipWithError("the game does not start");
+  const auto count = int32_t(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!FillHive(count, true)) return state.SkipWithError("the hive is not filled");
+    Instance_DestroyTarget(nullptr, nullptr, kBee, true);
+    g_CurrentRoom->PurgeDeletedInstances();
+    state.ResumeTiming();
+    Collect();
+  }
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CollectOneOfTwo)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 }  // namespace

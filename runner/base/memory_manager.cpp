@@ -77,13 +77,19 @@ constexpr int kStackedBatches = 256;
 // under the lock rather than a walk through cells other threads wrote last.
 // The stacked cells count as the pool's free cells. The lock is innermost:
 // nothing waits for another lock while holding it (a new page, which needs
-// the manager's mutex, is made outside it).
+// the manager's mutex, is made outside it). Past a full stack, whole
+// batches are chained through the second word of their first cell (cells of
+// more than one word), newest first, so that giving or taking a batch never
+// walks its cells.
 struct alignas(64) PoolLock {
   std::mutex lock;
   int32_t stacked = 0;
   void* batches[kStackedBatches] = {};
+  void* overflow = nullptr;
 };
 PoolLock g_pool_locks[kClassCount];
+
+void** BatchLink(void* batch) { return static_cast<void**>(batch) + 1; }
 
 bool g_pools_enabled = false;
 bool g_pools_initialised = false;
@@ -167,7 +173,10 @@ void* AlignedUnderlying(void* p) {
 
 void InitialisePools() {
   for (CBucketBase* pool : g_size_classes) pool->Reset();
-  for (PoolLock& pool_lock : g_pool_locks) pool_lock.stacked = 0;
+  for (PoolLock& pool_lock : g_pool_locks) {
+    pool_lock.stacked = 0;
+    pool_lock.overflow = nullptr;
+  }
   g_pools_initialised = true;
   g_pools_ready.store(true, std::memory_order_release);
 }
@@ -226,8 +235,16 @@ void* PoolTake(int size_class, int n, int* taken, std::atomic<int32_t>* parked) 
       {
         std::lock_guard hold(pool_lock.lock);
         void* chain = nullptr;
-        if (pool_lock.stacked > 0 && (n == kCacheBatch[size_class] || pool.free_list == nullptr)) {
-          chain = pool_lock.batches[--pool_lock.stacked];
+        const bool whole = n == kCacheBatch[size_class] || pool.free_list == nullptr;
+        if (whole && (pool_lock.overflow != nullptr || pool_lock.stacked > 0)) {
+          // The batch given last comes first.
+          if (pool_lock.overflow != nullptr) {
+            chain = pool_lock.overflow;
+            pool_lock.overflow = *BatchLink(chain);
+            BUCKET_POISON(BatchLink(chain), sizeof(void*));
+          } else {
+            chain = pool_lock.batches[--pool_lock.stacked];
+          }
           const int count = kCacheBatch[size_class];
           pool.free_count -= count;
           pool.in_use += count;
@@ -262,12 +279,20 @@ void PoolGive(int size_class, void* head, int n, std::atomic<int32_t>* parked) {
   PoolLock& pool_lock = g_pool_locks[size_class];
   CBucketBase* pool = g_size_classes[size_class];
   std::lock_guard hold(pool_lock.lock);
-  if (n == kCacheBatch[size_class] && pool_lock.stacked < kStackedBatches) {
-    pool_lock.batches[pool_lock.stacked++] = head;
+  if (n == kCacheBatch[size_class] &&
+      (pool_lock.stacked < kStackedBatches || kCellSizes[size_class] > int(sizeof(void*)))) {
+    if (pool_lock.stacked < kStackedBatches) {
+      pool_lock.batches[pool_lock.stacked++] = head;
+    } else {
+      BUCKET_UNPOISON(BatchLink(head), sizeof(void*));
+      *BatchLink(head) = pool_lock.overflow;
+      pool_lock.overflow = head;
+    }
     pool->free_count += n;
     pool->in_use -= n;
   } else {
-    // Rare: a thread's remainder at its end, or a full stack.
+    // Rare: a thread's remainder at its end, or a full stack of cells too
+    // small to chain batches.
     pool->PutCells(head, LastOf(head), n);
   }
   if (parked != nullptr) AddCount(*parked, -n);
@@ -418,6 +443,55 @@ ThreadCacheReaper::~ThreadCacheReaper() {
   cache.dead = true;
 }
 
+// Addresses highest first: a radix sort over 11-bit digits of the
+// address above its 8-byte alignment, skipping digits all share (the high
+// ones, usually), so that sorting a large collection's cells costs a few
+// passes over them; short lists take a comparison sort.
+constexpr int kDigitBits = 11;
+constexpr int kDigits = 4;  // user-space addresses stay below 2^47
+constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
+constexpr int32_t kShortSort = 512;
+
+uint32_t DigitOf(void* p, int digit) {
+  return uint32_t(reinterpret_cast<uintptr_t>(p) >> (3 + digit * kDigitBits)) & kDigitMask;
+}
+
+void SortHighestFirst(void** cells, int32_t count) {
+  const auto higher = [](void* a, void* b) {
+    return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+  };
+  if (count < kShortSort) {
+    std::sort(cells, cells + count, higher);
+    return;
+  }
+  auto* spare = static_cast<void**>(std::malloc(size_t(count) * sizeof(void*)));
+  if (spare == nullptr) {
+    std::sort(cells, cells + count, higher);
+    return;
+  }
+  uint32_t counts[kDigits][kDigitMask + 1] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    for (int d = 0; d < kDigits; ++d) ++counts[d][DigitOf(cells[i], d)];
+  }
+  void** from = cells;
+  void** to = spare;
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* at = counts[d];
+    if (at[DigitOf(from[0], d)] == uint32_t(count)) continue;
+    // Starts of the buckets, the highest digit first.
+    uint32_t start = 0;
+    for (int32_t digit = int32_t(kDigitMask); digit >= 0; --digit) {
+      const uint32_t n = at[digit];
+      at[digit] = start;
+      start += n;
+    }
+    for (int32_t i = 0; i < count; ++i) to[at[DigitOf(from[i], d)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != cells) std::memcpy(cells, from, size_t(count) * sizeof(void*));
+  std::free(spare);
+}
+
 }  // namespace
 
 namespace MemoryManager {
@@ -513,6 +587,24 @@ void Free(void* p) {
     return;
   }
   FreeSlow(p, owner);
+}
+
+bool SetAside(void* p) {
+  const uintptr_t owner = p != nullptr ? FindOwner(p) : 0;
+  if (owner == 0) {
+    Free(p);
+    return false;
+  }
+  BUCKET_POISON(p, kCellSizes[owner & (kClassCount - 1)]);
+  return true;
+}
+
+void FreeSetAside(void** cells, int32_t count) {
+  SortHighestFirst(cells, count);
+  for (int32_t i = 0; i < count; ++i) {
+    BUCKET_UNPOISON(cells[i], sizeof(void*));
+    Free(cells[i]);
+  }
 }
 
 void* ReAlloc(void* p, uint64_t size, const char* file, int line) {

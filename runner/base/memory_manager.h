@@ -14,6 +14,14 @@ void* Alloc(uint64_t size, const char* file, int line, bool zero);
 // Alignment is a power of two; blocks with a gap carry a marker in front.
 void* AllocAligned(uint64_t size, uint64_t alignment, const char* file, int line, bool zero);
 void Free(void* p);
+// Freeing many blocks at once, in two steps: SetAside frees p at once
+// unless it is a pool cell, which it makes unusable and keeps from the pool
+// (true: the caller hands it to FreeSetAside). FreeSetAside gives the cells
+// back highest address first, so that the cache hands them out again in
+// address order and objects made one after another lie next to each other
+// however scattered the freed ones were. It reorders `cells`.
+bool SetAside(void* p);
+void FreeSetAside(void** cells, int32_t count);
 // Blocks never shrink: a request that fits returns p itself.
 void* ReAlloc(void* p, uint64_t size, const char* file, int line);
 void* ReAllocInPlace(void** variable, uint64_t size, const char* file, int line);

@@ -345,6 +345,49 @@ TEST(MemoryManager, CellsCrossingThreadsAreNeitherLostNorSharedTwice) {
   EXPECT_TRUE(whole_pages) << gained;
 }
 
+// Cells set aside in any order and freed together come back in address
+// order, also when there are more whole batches than the pool stacks; a
+// block no pool serves is freed at once. A set-aside cell is off limits
+// until it is handed out again.
+TEST(MemoryManager, CellsFreedTogetherComeBackInAddressOrder) {
+  WarmPools();
+  constexpr int kCells = 20000;  // over 600 batches of the 512-byte class
+  // Reserved up front: a vector growing takes cells of the class watched.
+  std::vector<void*> cells, aside, again;
+  cells.reserve(kCells);
+  aside.reserve(kCells);
+  again.reserve(kCells);
+  for (int i = 0; i < kCells; ++i) cells.push_back(Alloc(400, false));
+  std::shuffle(cells.begin(), cells.end(), std::mt19937(7));
+  void* tracked = Alloc(4000);
+  const int64_t tracked_before = MemoryManager::TrackedBytes();
+  EXPECT_FALSE(MemoryManager::SetAside(tracked));
+  EXPECT_EQ(MemoryManager::TrackedBytes(), tracked_before - 4000);
+  for (void* p : cells) {
+    ASSERT_TRUE(MemoryManager::SetAside(p));
+    aside.push_back(p);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_TRUE(__asan_address_is_poisoned(cells[0]));
+  EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(cells[0]) + 511));
+#endif
+  const uint64_t parked_before = MemoryManager::BucketBytes();
+  MemoryManager::FreeSetAside(aside.data(), int32_t(aside.size()));
+  EXPECT_EQ(MemoryManager::BucketBytes(), parked_before + uint64_t(kCells) * 512);
+
+  for (int i = 0; i < kCells; ++i) again.push_back(Alloc(400));
+  std::sort(cells.begin(), cells.end());
+  // The cache's last partial batch may hold a few older cells under ours.
+  const int checked = kCells - 32;
+  for (int i = 0; i < checked; ++i) {
+    ASSERT_TRUE(std::binary_search(cells.begin(), cells.end(), again[size_t(i)])) << i;
+    if (i > 0) {
+      ASSERT_LT(again[size_t(i) - 1], again[size_t(i)]) << i;
+    }
+  }
+  for (void* p : again) MemoryManager::Free(p);
+}
+
 // A private pool shows the page layout every pool shares.
 TEST(Bucket, FreshPageIsFilledAndHandsOutItsLastCellFirst) {
   CBucket<64, 4096, false> pool;

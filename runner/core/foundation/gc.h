@@ -199,6 +199,11 @@ struct GCFreeContext {
   int32_t array_capacity = 0;
   KKObjectBase* freed_head[21] = {};
   KKObjectBase* freed_tail[21] = {};
+  // The cells of objects deleted by the main thread's completion, given
+  // back to the memory manager together once every destructor has run.
+  void** set_aside = nullptr;
+  int32_t set_aside_count = 0;
+  int32_t set_aside_capacity = 0;
 
   // A string or array value whose release the main thread completes; with
   // returns_slot its member slot goes back to the slot pool afterwards.

@@ -123,15 +123,23 @@ void GC_FreePending() {
     if (ObjectKind_IsPooled(kind)) {
       KKObjectBase_SplicePool(kind, head, x.freed_tail[kind]);
     } else {
+      // The destructors run in the order the objects were freed; only their
+      // memory goes back afterwards, in address order.
       while (head != nullptr) {
         KKObjectBase* next = head->pool_link;
-        delete head;
+        void* block = dynamic_cast<void*>(head);
+        head->~KKObjectBase();
+        if (MemoryManager::SetAside(block)) {
+          Append(x.set_aside, x.set_aside_count, x.set_aside_capacity, block);
+        }
         head = next;
       }
     }
     x.freed_head[kind] = nullptr;
     x.freed_tail[kind] = nullptr;
   }
+  MemoryManager::FreeSetAside(x.set_aside, x.set_aside_count);
+  x.set_aside_count = 0;
   for (int32_t i = x.deferred_count - 1; i >= 0; --i) {
     RValue* v = x.deferred[i];
     switch (RValue_Kind(v)) {

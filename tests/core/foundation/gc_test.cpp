@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "runner/base/memory_manager.h"
@@ -146,6 +148,61 @@ TEST_P(GcFreeingTest, UnreachableCyclesAreFreedAndReachableObjectsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndThreaded, GcFreeingTest, ::testing::Bool());
+
+// An object the collector deletes, noting each destruction.
+std::vector<const void*> g_destroyed;
+
+class Noted : public KKObjectBase {
+ public:
+  Noted() : KKObjectBase(0, KIND_UNSET) {
+    EnterObjectList();
+    object_kind = OBJECT_KIND_NINESLICE;
+  }
+  ~Noted() override { g_destroyed.push_back(this); }
+};
+
+// A collection runs the destructors in the order the sweep met the objects
+// and only then gives their memory back, highest address first: cells taken
+// next come in address order, however scattered the freed objects were.
+// It switches the memory manager's pools on for the rest of its process.
+class GcPoolsAlone : public GcTest {};
+
+TEST_F(GcPoolsAlone, CollectedObjectsAreDestroyedInSweepOrderAndTheirCellsReturnInAddressOrder) {
+  MemoryManager::EnablePools();
+  constexpr int kCount = 3000;
+  // The objects made in every other cell of a run, in no order.
+  std::vector<void*> filler(2 * kCount);
+  for (void*& cell : filler) cell = MM_AllocNoZero(sizeof(Noted));
+  std::vector<void*> odd;
+  for (size_t i = 1; i < filler.size(); i += 2) odd.push_back(filler[i]);
+  std::shuffle(odd.begin(), odd.end(), std::mt19937(3));
+  for (void* cell : odd) MM_Free(cell);
+  std::vector<const void*> made(kCount);
+  for (const void*& object : made) object = new Noted();
+  std::vector<const void*> sweep_order = made;
+  std::sort(sweep_order.begin(), sweep_order.end(), [](const void* a, const void* b) {
+    return static_cast<const KKObjectBase*>(a)->list_index <
+           static_cast<const KKObjectBase*>(b)->list_index;
+  });
+  g_destroyed.clear();
+  g_destroyed.reserve(kCount);
+  Collect(4);
+  EXPECT_EQ(g_destroyed, sweep_order);
+
+  std::vector<void*> cells;
+  cells.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) cells.push_back(MM_AllocNoZero(sizeof(Noted)));
+  std::sort(made.begin(), made.end());
+  // A cache batch may hold a few older cells under the freed ones.
+  for (size_t i = 0; i + 128 < cells.size(); ++i) {
+    ASSERT_TRUE(std::binary_search(made.begin(), made.end(), cells[i])) << i;
+    if (i > 0) {
+      ASSERT_LT(cells[i - 1], cells[i]) << i;
+    }
+  }
+  for (void* cell : cells) MM_Free(cell);
+  for (size_t i = 0; i < filler.size(); i += 2) MM_Free(filler[i]);
+}
 
 TEST_F(GcTest, ThreadedSweepWaitsUntilTheThreadHasFinishedItsBatch) {
   GC_SetThreadedFreeing(true);
