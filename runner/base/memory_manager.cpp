@@ -85,9 +85,37 @@ struct alignas(64) PoolLock {
   std::mutex lock;
   int32_t stacked = 0;
   void* batches[kStackedBatches] = {};
+  // Who gave each stacked batch: the giving thread's count of parked cells
+  // stands for the thread (null for none).
+  const void* givers[kStackedBatches] = {};
   void* overflow = nullptr;
 };
 PoolLock g_pool_locks[kClassCount];
+
+// Stacked batches a thread looks through for one it gave itself.
+constexpr int32_t kOwnBatchSearch = 16;
+
+// The newest stacked batch the taker gave among the last few, else the
+// newest: a thread's own cells are still in its core's cache, where another
+// core's would be fetched line by line as the chain is walked.
+void* TakeStacked(PoolLock& pool_lock, const void* taker) {
+  int32_t at = pool_lock.stacked - 1;
+  if (taker != nullptr) {
+    for (int32_t i = at, end = std::max(0, at - kOwnBatchSearch + 1); i >= end; --i) {
+      if (pool_lock.givers[i] == taker) {
+        at = i;
+        break;
+      }
+    }
+  }
+  void* chain = pool_lock.batches[at];
+  --pool_lock.stacked;
+  for (int32_t i = at; i < pool_lock.stacked; ++i) {
+    pool_lock.batches[i] = pool_lock.batches[i + 1];
+    pool_lock.givers[i] = pool_lock.givers[i + 1];
+  }
+  return chain;
+}
 
 void** BatchLink(void* batch) { return static_cast<void**>(batch) + 1; }
 
@@ -237,13 +265,13 @@ void* PoolTake(int size_class, int n, int* taken, std::atomic<int32_t>* parked) 
         void* chain = nullptr;
         const bool whole = n == kCacheBatch[size_class] || pool.free_list == nullptr;
         if (whole && (pool_lock.overflow != nullptr || pool_lock.stacked > 0)) {
-          // The batch given last comes first.
+          // The batch given last comes first, from the stack the taker's own.
           if (pool_lock.overflow != nullptr) {
             chain = pool_lock.overflow;
             pool_lock.overflow = *BatchLink(chain);
             BUCKET_POISON(BatchLink(chain), sizeof(void*));
           } else {
-            chain = pool_lock.batches[--pool_lock.stacked];
+            chain = TakeStacked(pool_lock, parked);
           }
           const int count = kCacheBatch[size_class];
           pool.free_count -= count;
@@ -282,6 +310,7 @@ void PoolGive(int size_class, void* head, int n, std::atomic<int32_t>* parked) {
   if (n == kCacheBatch[size_class] &&
       (pool_lock.stacked < kStackedBatches || kCellSizes[size_class] > int(sizeof(void*)))) {
     if (pool_lock.stacked < kStackedBatches) {
+      pool_lock.givers[pool_lock.stacked] = parked;
       pool_lock.batches[pool_lock.stacked++] = head;
     } else {
       BUCKET_UNPOISON(BatchLink(head), sizeof(void*));

@@ -388,6 +388,46 @@ TEST(MemoryManager, CellsFreedTogetherComeBackInAddressOrder) {
   for (void* p : again) MemoryManager::Free(p);
 }
 
+// Batches that two threads gave their pool go back to their givers: a
+// thread that frees more than it keeps and allocates again gets its own
+// cells, still in its core's cache, before the other thread's newer ones.
+TEST(MemoryManager, AThreadTakesBackTheBatchesItGaveBeforeAnotherThreads) {
+  WarmPools();
+  constexpr int kCells = 1024;  // 16 batches of the 256-byte class, more than a thread keeps
+  std::vector<void*> first_cells(kCells), second_cells(kCells), again(kCells);
+  std::atomic<int> step{0};
+  auto wait_for = [&step](int value) {
+    while (step != value) std::this_thread::yield();
+  };
+  std::thread first([&] {
+    for (void*& p : first_cells) p = Alloc(200, false);
+    step = 1;
+    wait_for(2);
+    for (void* p : first_cells) MemoryManager::Free(p);
+    step = 3;
+    wait_for(4);
+    for (void*& p : again) p = Alloc(200, false);
+    for (void* p : again) MemoryManager::Free(p);
+    step = 5;
+  });
+  std::thread second([&] {
+    wait_for(1);
+    for (void*& p : second_cells) p = Alloc(200, false);
+    step = 2;
+    wait_for(3);
+    for (void* p : second_cells) MemoryManager::Free(p);
+    step = 4;
+    // Alive until then: an ending thread gives back what it kept.
+    wait_for(5);
+  });
+  first.join();
+  second.join();
+  std::sort(first_cells.begin(), first_cells.end());
+  for (int i = 0; i < kCells; ++i) {
+    ASSERT_TRUE(std::binary_search(first_cells.begin(), first_cells.end(), again[size_t(i)])) << i;
+  }
+}
+
 // A private pool shows the page layout every pool shares.
 TEST(Bucket, FreshPageIsFilledAndHandsOutItsLastCellFirst) {
   CBucket<64, 4096, false> pool;
