@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 #include "runner/base/bucket.h"
@@ -62,12 +63,12 @@ constexpr int kCellSizes[kClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
 // cells). Large enough that four threads allocating at once seldom meet at a
 // pool's lock.
 constexpr int kCacheBatch[kClassCount] = {128, 128, 128, 128, 64, 64, 32, 2};
-// Full batches a thread keeps besides the one it works on, up to about 64 KB
-// a class: a thread that frees what it allocated then keeps its cells,
-// rather than trading them through the pool for cells other cores wrote
-// last.
+// Full batches a thread keeps besides the one it works on, up to 128 KB a
+// class (the 256-byte cells; 64 KB or less of every other): a thread that
+// frees what it allocated then keeps its cells, rather than trading them
+// through the pool for cells other cores wrote last.
 constexpr int kMostSpares = 8;
-constexpr int kSpares[kClassCount] = {8, 8, 8, 8, 8, 4, 4, 2};
+constexpr int kSpares[kClassCount] = {8, 8, 8, 8, 8, 8, 4, 2};
 static_assert(*std::max_element(std::begin(kSpares), std::end(kSpares)) <= kMostSpares);
 // Whole batches a pool keeps as they came back, up to this many.
 constexpr int kStackedBatches = 256;
@@ -81,8 +82,32 @@ constexpr int kStackedBatches = 256;
 // batches are chained through the second word of their first cell (cells of
 // more than one word), newest first, so that giving or taking a batch never
 // walks its cells.
+// A pool's lock is held for a few words' work: a thread finding it taken
+// spins a little before it yields, rather than sleeping in the kernel and
+// being woken (which costs far more than the wait).
+class PoolMutex {
+ public:
+  void lock() {
+    for (int spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
+      while (held_.load(std::memory_order_relaxed)) {
+        if (spins < kSpinsBeforeYield) {
+          __builtin_ia32_pause();
+          ++spins;
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  static constexpr int kSpinsBeforeYield = 256;
+  std::atomic<bool> held_{false};
+};
+
 struct alignas(64) PoolLock {
-  std::mutex lock;
+  PoolMutex lock;
   int32_t stacked = 0;
   void* batches[kStackedBatches] = {};
   // Who gave each stacked batch: the giving thread's count of parked cells
