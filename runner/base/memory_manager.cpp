@@ -73,26 +73,17 @@ static_assert(*std::max_element(std::begin(kSpares), std::end(kSpares)) <= kMost
 // Whole batches a pool keeps as they came back, up to this many.
 constexpr int kStackedBatches = 256;
 
-// The lock of one size-class pool, and the batches threads gave back kept
-// whole, so that moving a batch between a thread and its pool is a few words
-// under the lock rather than a walk through cells other threads wrote last.
-// The stacked cells count as the pool's free cells. The lock is innermost:
-// nothing waits for another lock while holding it (a new page, which needs
-// the manager's mutex, is made outside it). Past a full stack, whole
-// batches are chained through the second word of their first cell (cells of
-// more than one word), newest first, so that giving or taking a batch never
-// walks its cells.
 // A pool's lock is held for a few words' work: a thread finding it taken
 // spins a little before it yields, rather than sleeping in the kernel and
 // being woken (which costs far more than the wait).
 class PoolMutex {
  public:
   void lock() {
-    for (int spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
+    int spins = 0;
+    while (held_.exchange(true, std::memory_order_acquire)) {
       while (held_.load(std::memory_order_relaxed)) {
-        if (spins < kSpinsBeforeYield) {
+        if (++spins < kSpinsBeforeYield) {
           __builtin_ia32_pause();
-          ++spins;
         } else {
           std::this_thread::yield();
         }
@@ -106,6 +97,15 @@ class PoolMutex {
   std::atomic<bool> held_{false};
 };
 
+// The lock of one size-class pool, and the batches threads gave back kept
+// whole, so that moving a batch between a thread and its pool is a few words
+// under the lock rather than a walk through cells other threads wrote last.
+// The stacked cells count as the pool's free cells. The lock is innermost:
+// nothing waits for another lock while holding it (a new page, which needs
+// the manager's mutex, is made outside it). Past a full stack, whole
+// batches are chained through the second word of their first cell (cells of
+// more than one word), newest first, so that giving or taking a batch never
+// walks its cells.
 struct alignas(64) PoolLock {
   PoolMutex lock;
   int32_t stacked = 0;
