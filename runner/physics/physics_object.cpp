@@ -6,6 +6,7 @@
 
 #include "runner/physics/physics_joint.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instances/physics_services.h"
 
 namespace {
 
@@ -23,11 +24,13 @@ auto FindEntry(Entries& entries, int32_t id) {
 
 CPhysicsObject::CPhysicsObject(b2Body* body_, int32_t category_, float ox, float oy)
     : body(body_), offset_x(ox), offset_y(oy), category(category_) {
+  ++g_PhysicsBodyCount;
   previous_x = body->GetPosition().x;
   previous_y = body->GetPosition().y;
 }
 
 CPhysicsObject::~CPhysicsObject() {
+  --g_PhysicsBodyCount;
   if (body == nullptr) return;
   CPhysicsWorld* world = PhysicsWorld_Current();
   if (world != nullptr && world->OwnsBody(body)) {

@@ -8,6 +8,7 @@
 #include "runner/physics/physics_object.h"
 #include "runner/physics/physics_world.h"
 #include "runner/world/instances/current_room.h"
+#include "runner/world/instances/physics_services.h"
 #include "runner/world/rooms/frame_step.h"
 #include "runner/world/rooms/room.h"
 #include "tests/physics/physics_game_fixture.h"
@@ -129,6 +130,30 @@ TEST_F(InstancePhysicsTest, AnInstanceMadeInTheRoomFallsWithTheFrameStep) {
   Run_Frame();
   EXPECT_GT(made->y, 50.0f);
   EXPECT_EQ(made->x, 100.0f);
+}
+
+// Room end releases the bodies of the active instances, and looks for them
+// only while bodies exist: the count must follow each body made and gone.
+TEST_F(InstancePhysicsTest, AKeptRoomsEndReleasesTheBodyOfTheInstanceItCarries) {
+  datafile::Object box = PhysicsObject("obj_box", 1, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, 1.0f);
+  box.persistent = true;
+  datafile::RoomRecord kept = PhysicsRoom({At(0, 100001, 100, 50), At(0, 100002, 200, 50)});
+  kept.persistent = true;
+  datafile::RoomRecord plain;
+  plain.name = "rm_plain";
+  const int32_t before = g_PhysicsBodyCount;
+  ASSERT_TRUE(Load({box}, {kept, plain}));
+  StartGame();
+  CInstance* carried = Find(100001);
+  ASSERT_NE(carried->physics_body, nullptr);
+  EXPECT_EQ(g_PhysicsBodyCount, before + 2);
+  carried->RecreatePhysicsBody(g_CurrentRoom);
+  EXPECT_EQ(g_PhysicsBodyCount, before + 2) << "one body gone, one made";
+
+  SwitchRoom(1);
+  ASSERT_EQ(Find(100001), carried);
+  EXPECT_EQ(carried->physics_body, nullptr) << "left with the kept room's world";
+  EXPECT_EQ(g_PhysicsBodyCount, before);
 }
 
 }  // namespace

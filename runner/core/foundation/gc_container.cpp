@@ -52,7 +52,24 @@ void GCContainer_PrefetchObject(const KKObjectBase* object) {
   if (g_pObjectContainer != nullptr) g_pObjectContainer->objects.Prefetch(object);
 }
 
+namespace {
+
+int32_t g_removals_open = 0;
+
+}  // namespace
+
 void GCContainer_RemoveObject(KKObjectBase* object) {
   if (g_pObjectContainer == nullptr) return;
-  GCObjectSet_Remove(&g_pObjectContainer->objects, object);
+  PointerMap* set = &g_pObjectContainer->objects;
+  if (g_removals_open == 0) return GCObjectSet_Remove(set, object);
+  const int32_t index = set->Find(object);
+  if (index >= 0) set->RemoveAt(index);
+}
+
+void GCContainer_BeginRemovals() { ++g_removals_open; }
+
+void GCContainer_EndRemovals() {
+  if (--g_removals_open > 0 || g_pObjectContainer == nullptr) return;
+  PointerMap* set = &g_pObjectContainer->objects;
+  if (set->Count() * 4 < set->Capacity()) set->Shrink();
 }

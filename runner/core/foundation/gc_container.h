@@ -31,6 +31,11 @@ extern KKObjectBase* g_JSGlobalScope;
 // Makes an object permanent; nothing while no container exists.
 void GC_AddGlobalRoot(KKObjectBase* object);
 void GCContainer_RemoveObject(KKObjectBase* object);
+// Between these the container's set keeps its size while objects leave it,
+// and the end shrinks it once if it fell below a quarter full: a room that
+// takes out all its instances would otherwise rebuild it at every halving.
+void GCContainer_BeginRemovals();
+void GCContainer_EndRemovals();
 // Fetches what a GCContainer_RemoveObject of this object will read first.
 void GCContainer_PrefetchObject(const KKObjectBase* object);
 // Removes an object from a pointer-keyed set, shrinking it when it falls

@@ -15,6 +15,7 @@
 #include "runner/world/instances/skeleton_services.h"
 
 KKObjectBase* g_InstancePrototype = nullptr;
+uint32_t g_InstanceFlagsHeld = 0;
 
 namespace {
 
@@ -51,16 +52,16 @@ void AddNativeAccessors(CInstance* instance) {
 // slot array: their variables live in the member map.
 CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, bool add_to_class)
     : KKObjectBase(g_InstanceVariableCount, KIND_UNSET),
-      stage_stamp(CreationStamp_Current()),
-      id(instance_id),
       object_index(index),
+      id(instance_id),
+      list_key(g_next_list_key++),
+      stage_stamp(CreationStamp_Current()),
       x(x0),
       y(y0),
       xstart(x0),
       ystart(y0),
       xprevious(x0),
-      yprevious(y0),
-      list_key(g_next_list_key++) {
+      yprevious(y0) {
   for (int32_t& a : alarm) a = -1;
   SetObjectIndex(index, add_to_class);
   EnterObjectList();

@@ -244,18 +244,18 @@ class CInstance : public KKObjectBase {
   }
   bool IsDeactivated() const { return (instance_flags & INSTANCE_FLAG_DEACTIVATED) != 0; }
 
-  // The creation-stamp counter when the instance was made: a stage that
-  // took a lower stamp passes the instance over.
-  int64_t stage_stamp = 0;
+  // The fields walks over a room's instances and the removal of an instance
+  // read lie together from the end of the object header: a room of many
+  // instances no longer fits the caches, and each further line per instance
+  // is a wait on memory per step. The removal reads the two lines before
+  // the second queue link; a walk over the room list reads the second
+  // only (next, flags, stage, body and class), as does an event walk.
+  //
   // The class before a pending object change.
   CObjectClass* old_class = nullptr;
-  CPhysicsObject* physics_body = nullptr;
-  CSkeletonInstance* skeleton = nullptr;
-  KKObjectBase* sequence_instance = nullptr;
-  // Beside the flags, what walks over a room's instances read, so that each
-  // walk touches one line of each instance (a room that ends walks them
-  // several times, a purge rebuilding the collision tree reads the class
-  // of each one left).
+  int32_t object_index;
+  int32_t sprite_index = -1;
+  InstanceQueueLink bbox_queue_link;
   CObjectClass* object_class = nullptr;
   // The room's list of active instances:
   CInstance* room_next = nullptr;
@@ -265,9 +265,18 @@ class CInstance : public KKObjectBase {
   CObjectClass* listed_class = nullptr;
   uint32_t instance_flags = 0;
   int32_t id;
-  int32_t object_index;
-  int32_t sprite_index = -1;
   int32_t layer = -1;
+  // The order of its making: the class lists' indexes place instances by it,
+  // so that instances made one after another sit side by side there and a
+  // room emptied in that order walks its index instead of jumping about.
+  const uint32_t list_key;
+  // The creation-stamp counter when the instance was made: a stage that
+  // took a lower stamp passes the instance over.
+  int64_t stage_stamp = 0;
+  CPhysicsObject* physics_body = nullptr;
+  InstanceQueueLink check_queue_link;
+  CSkeletonInstance* skeleton = nullptr;
+  KKObjectBase* sequence_instance = nullptr;
   // The head in the sprite's own sequence, where its last move started, and
   // the direction the image advance moves it in.
   float sequence_head = 0.0f;
@@ -298,10 +307,6 @@ class CInstance : public KKObjectBase {
   PathTimelineState* path_timeline = nullptr;
   CCode* creation_code = nullptr;
   CCode* precreate_code = nullptr;
-  // The order of its making: the class lists' indexes place instances by it,
-  // so that instances made one after another sit side by side there and a
-  // room emptied in that order walks its index instead of jumping about.
-  const uint32_t list_key;
   int32_t mask_index = -1;
   float depth = 0.0f;
   // The depth under which the instance was placed in the room list.
@@ -311,8 +316,6 @@ class CInstance : public KKObjectBase {
   // The pointer's relation at the last enter/leave test: bits 0 and 1 over
   // (1) or not (2), bits 2 and 3 which of them changed then.
   uint16_t mouse_over = 2;
-  InstanceQueueLink bbox_queue_link;
-  InstanceQueueLink check_queue_link;
   // The collision pass that last checked the instance.
   int32_t collision_pass = -1;
 
@@ -328,6 +331,15 @@ class CInstance : public KKObjectBase {
 // given back under the global lock, and rooms make and free them by the
 // thousand.
 static_assert(sizeof(CInstance) <= 512, "instances must fit the largest pool's cells");
+
+// Every flag any instance has held in this run. Each write that can set the
+// persistent or deactivated flag notes the instance's flags after it, so a
+// walk looking for instances with one of those flags finds none while the
+// bit is clear here.
+extern uint32_t g_InstanceFlagsHeld;
+inline void Instance_NoteFlags(const CInstance* instance) {
+  g_InstanceFlagsHeld |= instance->instance_flags;
+}
 
 // Asks for every line of the instance: a walk over a large room's list, whose
 // instances lie anywhere, then waits for one line per step instead of each.

@@ -42,6 +42,7 @@ void CInstance::SetObjectIndex(int32_t index, bool add_to_class) {
   SetFlag(&instance_flags, INSTANCE_FLAG_SOLID, (c->flags & OBJECT_CLASS_SOLID) != 0);
   SetFlag(&instance_flags, INSTANCE_FLAG_VISIBLE, (c->flags & OBJECT_CLASS_VISIBLE) != 0);
   SetFlag(&instance_flags, INSTANCE_FLAG_PERSISTENT, (c->flags & OBJECT_CLASS_PERSISTENT) != 0);
+  Instance_NoteFlags(this);
   SetSpriteIndex(c->sprite_index);
   MarkBoundingBoxDirty();
 }
@@ -59,6 +60,7 @@ void CInstance::ChangeObject(int32_t index) {
   SetFlag(&instance_flags, INSTANCE_FLAG_SOLID, (c->flags & OBJECT_CLASS_SOLID) != 0);
   SetFlag(&instance_flags, INSTANCE_FLAG_VISIBLE, (c->flags & OBJECT_CLASS_VISIBLE) != 0);
   SetFlag(&instance_flags, INSTANCE_FLAG_PERSISTENT, (c->flags & OBJECT_CLASS_PERSISTENT) != 0);
+  Instance_NoteFlags(this);
   SetSpriteIndex(c->sprite_index);
   if (!newer) DeferredInstanceList_AppendDepthChange(this);
   if (g_CurrentRoom != nullptr) g_PhysicsServices.recreate_body(this, g_CurrentRoom);
@@ -126,6 +128,7 @@ void CInstance::CopyFrom(const CInstance* other, bool add_to_class) {
   std::copy(other->alarm, other->alarm + INSTANCE_ALARM_COUNT, alarm);
   CopyMembersFrom(other);
   instance_flags = (other->instance_flags & ~kMembershipFlags) | (instance_flags & kMembershipFlags);
+  Instance_NoteFlags(this);
 
   if (const PathTimelineState* from = other->path_timeline) {
     if (path_timeline == nullptr) path_timeline = new PathTimelineState;

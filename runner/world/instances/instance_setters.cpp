@@ -115,5 +115,6 @@ void CInstance::SetAlarm(int32_t index, int32_t value) {
 void CInstance::SetDeactivated(bool deactivated) {
   if (deactivated == IsDeactivated()) return;
   instance_flags ^= INSTANCE_FLAG_DEACTIVATED;
+  Instance_NoteFlags(this);
   Instance_MarkSnapshotsStale();
 }

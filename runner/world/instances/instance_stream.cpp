@@ -74,6 +74,7 @@ bool CInstance::Deserialise(IBuffer* stream, bool link) {
   id = in.S32();
   const uint32_t flags = in.U32();
   instance_flags = (flags & ~kBookkeepingFlags) | (instance_flags & kBookkeepingFlags);
+  Instance_NoteFlags(this);
   const int32_t index = in.S32();
   if (!in.ok()) return false;
   SetObjectIndex(index, link && (flags & INSTANCE_FLAG_DEACTIVATED) == 0);
@@ -92,6 +93,7 @@ bool CInstance::Deserialise(IBuffer* stream, bool link) {
   for (int32_t* v : {&bbox_left, &bbox_right, &bbox_top, &bbox_bottom}) *v = in.S32();
   if (in.Flag()) {
     instance_flags |= INSTANCE_FLAG_PERSISTENT;
+    Instance_NoteFlags(this);
   } else {
     instance_flags &= ~INSTANCE_FLAG_PERSISTENT;
   }

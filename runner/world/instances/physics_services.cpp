@@ -53,6 +53,7 @@ constexpr PhysicsServices kDefaults = {NoWorld, NoCopy,    NoDestroy,  NoUpdate,
 }  // namespace
 
 PhysicsServices g_PhysicsServices = kDefaults;
+int32_t g_PhysicsBodyCount = 0;
 const HookTable kPhysicsServicesHooks("g_PhysicsServices", g_PhysicsServices, kDefaults,
                                       {"create_world", "copy_world", "destroy_world",
                                        "update_world", "create_body", "recreate_body",

@@ -77,5 +77,8 @@ constexpr const char* PHYSICS_NO_BODY_MESSAGE =
     "this object.";
 
 extern PhysicsServices g_PhysicsServices;
+// How many instance bodies exist. An instance's body pointer is null or
+// names a live body, so with none no instance holds one.
+extern int32_t g_PhysicsBodyCount;
 
 void PhysicsServices_Reset();

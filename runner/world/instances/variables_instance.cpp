@@ -34,6 +34,7 @@ bool Flag(const Instance* self, uint32_t bit) { return (self->instance_flags & b
 
 void SetFlag(Instance* self, uint32_t bit, bool on) {
   self->instance_flags = on ? self->instance_flags | bit : self->instance_flags & ~bit;
+  Instance_NoteFlags(self);
 }
 
 constexpr int32_t kAlarmCount = 12;

@@ -82,7 +82,17 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 
 namespace {
 
+// The collector's root set keeps its size while a room takes instances out,
+// and shrinks once afterwards.
+struct HeldRootSet {
+  HeldRootSet() { GCContainer_BeginRemovals(); }
+  ~HeldRootSet() { GCContainer_EndRemovals(); }
+  HeldRootSet(const HeldRootSet&) = delete;
+  HeldRootSet& operator=(const HeldRootSet&) = delete;
+};
+
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
+  HeldRootSet held;
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
     LayerManager_RemoveInstance(room, i);
@@ -109,6 +119,8 @@ void CRoom::ApplyActivationChanges() {
     if (i->object_class != nullptr) i->object_class->AddInstance(i);
     LayerManager_ReorderInstanceElement(this, i);
   }
+  // Until an instance is deactivated none in the active list is.
+  if ((g_InstanceFlagsHeld & INSTANCE_FLAG_DEACTIVATED) == 0) return;
   for (CInstance *i = active.head, *next; i != nullptr; i = next) {
     next = i->room_next;
     if (!i->IsDeactivated()) continue;
@@ -172,6 +184,7 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
 }  // namespace
 
 void CRoom::PurgeDeletedInstances() {
+  HeldRootSet held;
   int32_t n = g_InstancesDestroyedSincePurge;
   const bool rebuild = n > kRebuildTreeAfter;
   if (rebuild) CollisionTree_Drop();

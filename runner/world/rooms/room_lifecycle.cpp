@@ -379,8 +379,11 @@ void EndRoom(bool ending_game) {
   PendingRoom = pending;
   // Bodies stay with the room's world; carried instances get new ones in
   // the next room.
-  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
-    if (i->physics_body != nullptr) g_PhysicsServices.release_body(i);
+  // Without bodies no instance holds one.
+  if (g_PhysicsBodyCount > 0) {
+    for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
+      if (i->physics_body != nullptr) g_PhysicsServices.release_body(i);
+    }
   }
   room->ApplyActivationChanges();
   g_DeferredInstanceLists.activation_changes.count = 0;
@@ -388,9 +391,12 @@ void EndRoom(bool ending_game) {
   CarryList_FreeNames();
   g_carry.count = 0;
   CarryList_Size(kCarryStartCapacity);
-  for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
-    if ((i->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->instance_flags & kGone) == 0) {
-      CarryList_Append(i, NamedLayerOf(room, i));
+  // Until an instance is made persistent none is carried.
+  if ((g_InstanceFlagsHeld & INSTANCE_FLAG_PERSISTENT) != 0) {
+    for (CInstance* i = room->active.head; i != nullptr; i = i->room_next) {
+      if ((i->instance_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->instance_flags & kGone) == 0) {
+        CarryList_Append(i, NamedLayerOf(room, i));
+      }
     }
   }
   if (room->persistent) {

@@ -171,6 +171,35 @@ TEST_F(RoomTest, ActivationChangesMoveInstancesBetweenTheLists) {
   EXPECT_EQ(Order(room.active), (Instances{a, b}));
 }
 
+// The active list is searched for deactivated instances only once one has
+// been seen.
+TEST_F(RoomTest, TheFirstDeactivationOfTheRunIsApplied) {
+  CInstance* a = Add(1);
+  CInstance* b = Add(1);
+  g_InstanceFlagsHeld = 0;
+  b->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  EXPECT_EQ(Order(room.active), Instances{a});
+  EXPECT_EQ(Order(room.deactivated), Instances{b});
+}
+
+// A room's instances leave the root set without rebuilding it at every
+// halving; it is shrunk once when they have gone.
+TEST_F(RoomTest, TheRootSetShrinksOnceAllTheRoomsInstancesHaveGone) {
+  Instances made;
+  for (int32_t k = 0; k < 3000; ++k) made.push_back(Add(k % 3 + 1));
+  ASSERT_GE(g_pObjectContainer->objects.Capacity(), 4096);
+  room.DestroyActiveInstances();
+  for (CInstance* i : made) ASSERT_FALSE(Rooted(i));
+  EXPECT_LE(g_pObjectContainer->objects.Capacity(), 64) << "shrunk to the few left";
+
+  // Removals one at a time shrink as they go.
+  made.clear();
+  for (int32_t k = 0; k < 3000; ++k) made.push_back(Add(3));
+  for (CInstance* i : made) room.RemoveInstance(i, true);
+  EXPECT_LE(g_pObjectContainer->objects.Capacity(), 64);
+}
+
 TEST_F(RoomTest, ThePurgeRemovesDeletedInstancesFromBothLists) {
   CInstance* a = Add(1);
   CInstance* b = Add(1);

@@ -113,6 +113,19 @@ TEST_F(LifecycleTest, APersistentInstanceIsCarriedAcrossRoomsAndBack) {
   EXPECT_EQ(Instance_FindByID(kKeeperId), keeper);
 }
 
+// The room's end looks for persistent instances only once one has been
+// seen: the keeper, persistent through its object, is the first of the run.
+TEST_F(LifecycleTest, TheFirstPersistentInstanceOfTheRunIsCarried) {
+  g_InstanceFlagsHeld = 0;
+  ASSERT_TRUE(Load()) << output.text;
+  StartGame();
+  CInstance* keeper = Instance_FindByID(kKeeperId);
+  ASSERT_NE(keeper, nullptr);
+  SwitchRoom(kSecond);
+  EXPECT_EQ(Ids(Current()->active), (std::vector<int32_t>{kSecondLogger, kKeeperId}));
+  EXPECT_EQ(Instance_FindByID(kKeeperId), keeper);
+}
+
 TEST_F(LifecycleTest, APersistentRoomIsKeptForTheNextVisit) {
   std::vector<std::optional<datafile::RoomRecord>> rooms = Rooms();
   rooms[kFirst]->persistent = true;

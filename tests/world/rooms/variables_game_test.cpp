@@ -175,8 +175,10 @@ TEST_F(BuiltinVariablesTest, PositionAlarmsAndFlags) {
 
   Set(i, "visible", 0.4);
   EXPECT_EQ(Get(i, "visible"), 0);
+  g_InstanceFlagsHeld = 0;
   Set(i, "persistent", -1);  // switch-single: -1 is on
   EXPECT_EQ(Get(i, "persistent"), 1);
+  EXPECT_NE(g_InstanceFlagsHeld & INSTANCE_FLAG_PERSISTENT, 0u) << "noted for the room's end";
   Set(i, "timeline_running", 0.6);
   EXPECT_EQ(Get(i, "timeline_running"), 1);
   Set(i, "timeline_loop", -1);  // switch: -1 is off
