@@ -244,12 +244,12 @@ class CInstance : public KKObjectBase {
   }
   bool IsDeactivated() const { return (instance_flags & INSTANCE_FLAG_DEACTIVATED) != 0; }
 
-  // The fields walks over a room's instances and the removal of an instance
-  // read lie together from the end of the object header: a room of many
-  // instances no longer fits the caches, and each further line per instance
-  // is a wait on memory per step. The removal reads the two lines before
-  // the second queue link; a walk over the room list reads the second
-  // only (next, flags, stage, body and class), as does an event walk.
+  // What walks over a room's instances and an instance's removal read lies
+  // together after the object header: a large room no longer fits the
+  // caches, and each further line per instance is one more wait on memory
+  // per step. A walk over the room list or an event list reads one line,
+  // from object_class to physics_body; a removal reads that line, the one
+  // before it and the first word of the second queue link.
   //
   // The class before a pending object change.
   CObjectClass* old_class = nullptr;
