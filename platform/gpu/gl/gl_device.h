@@ -22,6 +22,7 @@
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_host.h"
 #include "platform/gpu/gl/gl_objects.h"
+#include "platform/gpu/gl/gl_state_cache.h"
 #include "platform/gpu/gpu_device.h"
 
 class GlDevice final : public IGpuDevice {
@@ -129,7 +130,10 @@ class GlDevice final : public IGpuDevice {
   void BindDrawFramebuffer();
   void ApplyViewport();
   void ApplyScissor();
+  void ScissorBox(GLint box[4]) const;
   void ApplyVertexInput(int32_t base);
+  void ApplyTextures();
+  bool ScissorCovers(const GpuTexture* texture) const;
   void RestoreMasks();
   void DoPendingClear(GpuTexture* texture);
   void Unbind(const void* object);
@@ -139,6 +143,8 @@ class GlDevice final : public IGpuDevice {
 
   IGlHost* host_;
   GlApi gl_;
+  // Every state call below goes through it.
+  GlStateCache state_{gl_};
 
   GpuDriverKind driverKind_ = GPU_DRIVER_HARDWARE;
   GpuAdapterDesc adapter_ = {};
@@ -156,6 +162,10 @@ class GlDevice final : public IGpuDevice {
   GpuView* targets_[GPU_MAX_RENDER_TARGETS] = {};
   GpuView* depthTarget_ = nullptr;
   GpuView* resources_[GPU_MAX_SHADER_RESOURCES] = {};
+  // Slots whose view changed since the last draw: textures are bound for a
+  // draw, so a frame that binds a stage's placeholder and then the same
+  // texture as before changes nothing in the context.
+  uint32_t resourcesChanged_ = 0;
   GpuBuffer* vertexBuffer_ = nullptr;
   int32_t stride_ = 0;
   int32_t offset_ = 0;
@@ -173,6 +183,9 @@ class GlDevice final : public IGpuDevice {
   GpuRasterizerDesc rasterDesc_ = {};
   GLuint attached_[GPU_MAX_RENDER_TARGETS] = {};
   GLuint attachedDepth_ = 0;
+  GLenum drawBuffers_[GPU_MAX_RENDER_TARGETS] = {};
+  bool drawBuffersSet_ = false;
+  bool fboComplete_ = false;  // drawFbo_ with what is attached now
   bool hasTargets_ = false;
   bool targetsComplete_ = false;
   bool windowBound_ = false;  // the window's framebuffer is the draw framebuffer
