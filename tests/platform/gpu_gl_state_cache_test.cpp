@@ -64,17 +64,19 @@ TEST_F(GlStateCacheTest, OnlyChangesReachTheContext) {
   EXPECT_EQ((CallList{"BindFramebuffer", "BindFramebuffer"}), Calls());
 }
 
-TEST_F(GlStateCacheTest, ForgottenStateIsSetAgain) {
+// A device made anew has a new record over a context it knows nothing of,
+// even where its values are those a context starts with.
+TEST_F(GlStateCacheTest, ANewRecordLetsEveryFirstCallThrough) {
   cache_.Enable(GlStateCache::kCullFace, false);
   cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   cache_.BindUniformBuffer(2, 5);
   cache_.BindTextures(1, 7, 0, GL_TEXTURE16);
   Calls();
-  cache_.Forget();
-  cache_.Enable(GlStateCache::kCullFace, false);
-  cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  cache_.BindUniformBuffer(2, 5);
-  cache_.BindTextures(1, 7, 0, GL_TEXTURE16);
+  GlStateCache fresh(api_);
+  fresh.Enable(GlStateCache::kCullFace, false);
+  fresh.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  fresh.BindUniformBuffer(2, 5);
+  fresh.BindTextures(1, 7, 0, GL_TEXTURE16);
   EXPECT_EQ((CallList{"Disable", "BindFramebuffer", "BindBufferBase", "BindTexture", "BindTexture"}),
             Calls());
 }

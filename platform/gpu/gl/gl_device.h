@@ -2,7 +2,8 @@
 // gl_device.cpp (creation, queries, release), gl_resources.cpp (textures,
 // views, buffers and their contents), gl_shaders.cpp (shaders, input layouts,
 // programs), gl_states.cpp (state objects), gl_context.cpp (bindings, clears,
-// draws) and gl_swap_chain.cpp (swap chain, present, outputs).
+// draws) and gl_swap_chain.cpp (swap chain, present, outputs); every state
+// call passes the record of the context's state (gl_state_cache.h).
 //
 // The context's framebuffer bindings are ours throughout: the draw
 // framebuffer is drawFbo_, which carries the bound render targets, or the

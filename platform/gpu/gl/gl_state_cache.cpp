@@ -21,12 +21,6 @@ bool SameFloats(const float* a, const float* b, int32_t count) {
 
 }  // namespace
 
-void GlStateCache::Forget() {
-  known_ = 0;
-  uniformKnown_ = 0;
-  texturesKnown_ = 0;
-}
-
 void GlStateCache::Enable(Cap cap, bool on) {
   const uint32_t bit = 1u << cap;
   if (Holds(bit) && ((enabled_ & bit) != 0) == on) return;

@@ -3,8 +3,9 @@
 // revalidate their state on such calls even when nothing changed, and a
 // frame sets much of its state again (the clears and copies put back what
 // they changed, the runner's state objects are bound anew).
-// Every call of these kinds goes through here, or the record goes stale;
-// Forget() makes the next call of each kind reach the context.
+// Every call of these kinds goes through here, or the record goes stale. A
+// device made anew has a new record, whose first call of each kind reaches
+// the context.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,6 @@ class GlStateCache {
   static constexpr int32_t kTextureUnits = 16;
 
   explicit GlStateCache(const GlApi& gl) : gl_(gl) {}
-
-  void Forget();
 
   void Enable(Cap cap, bool on);
   void ColorMask(uint8_t mask);  // GPU_WRITE_* bits
