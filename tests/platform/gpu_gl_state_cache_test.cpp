@@ -77,8 +77,9 @@ TEST_F(GlStateCacheTest, ANewRecordLetsEveryFirstCallThrough) {
   fresh.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   fresh.BindUniformBuffer(2, 5);
   fresh.BindTextures(1, 7, 0, GL_TEXTURE16);
-  EXPECT_EQ((CallList{"Disable", "BindFramebuffer", "BindBufferBase", "BindTexture", "BindTexture"}),
-            Calls());
+  const CallList first = {"Disable", "BindFramebuffer", "BindBufferBase", "BindTexture",
+                         "BindTexture"};
+  EXPECT_EQ(first, Calls());
 }
 
 // The context unbinds a deleted object; one made later under its name
