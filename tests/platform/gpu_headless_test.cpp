@@ -332,6 +332,97 @@ TEST_F(GpuHeadlessTest, PixelConstantsUseTheirOwnBindings) {
   EXPECT_EQ(kGreen, scene_.Pixel(target, 1, 1));
 }
 
+// The device leaves out calls that would set what the context holds. A
+// deleted texture or buffer is unbound by the context itself, and the next
+// one made may get its name where the driver reuses names: binding that
+// one must still reach the context.
+TEST_F(GpuHeadlessTest, ObjectsMadeAfterDeletedOnesAreBoundAfresh) {
+  Scene& scene = scene_;
+  IGpuDevice* device = device_;
+  GpuTexture* target = scene.MakeTarget(2, 2);
+  scene.Viewport(2, 2);
+  const uint32_t colours[] = {kRed, kGreen, kBlue};
+  for (uint32_t colour : colours) {
+    GpuTexture* texture = scene.MakeTexture(1, 1, &colour);
+    GpuView* view = nullptr;
+    ASSERT_EQ(GPU_OK, device->CreateShaderResourceView(texture, &view));
+    device->SetShaderResource(0, view);
+    scene.Clear(kBlack);
+    scene.DrawQuad(0, 0, 2, 2, kWhite);
+    EXPECT_EQ(colour, scene.Pixel(target, 1, 1));
+    device->Release(view);
+    device->Release(texture);
+  }
+  scene.UseTexture(scene.white());
+  for (uint32_t colour : colours) {
+    const float tint[4] = {(colour & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                           ((colour >> 16) & 0xFF) / 255.0f, 1.0f};
+    GpuBuffer* buffer = nullptr;
+    ASSERT_EQ(GPU_OK, device->CreateBuffer({16, GPU_BUFFER_CONSTANT, GPU_USAGE_DEFAULT}, &buffer));
+    ASSERT_EQ(GPU_OK, device->UpdateBuffer(buffer, 0, sizeof tint, tint));
+    device->SetPixelConstantBuffer(0, buffer);
+    scene.Clear(kBlack);
+    scene.DrawQuad(0, 0, 2, 2, kWhite);
+    EXPECT_EQ(colour, scene.Pixel(target, 1, 1));
+    device->Release(buffer);
+  }
+}
+
+// A clear ignores the scissor and write mask, and leaves both in force for
+// the draws after it, whether the scissor box covers the target or not and
+// whichever target was bound when the box was set.
+TEST_F(GpuHeadlessTest, DrawsAfterAClearKeepTheirScissorAndMask) {
+  GpuTexture* other = scene_.MakeTarget(4, 2);
+  GpuTexture* target = scene_.MakeTarget(8, 4);
+  scene_.Viewport(8, 4);
+  GpuRasterizerState* scissored = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
+  scene_.Keep(scissored);
+  device_->SetRasterizerState(scissored);
+  struct Case {
+    GpuRect scissor;
+    GpuRect drawn;  // within the target
+  };
+  const Case cases[] = {{{2, 1, 6, 3}, {2, 1, 6, 3}}, {{-1, -1, 9, 5}, {0, 0, 8, 4}},
+                        {{0, 0, 8, 4}, {0, 0, 8, 4}}, {{0, 2, 8, 4}, {0, 2, 8, 4}}};
+  for (const Case& c : cases) {
+    device_->SetScissorRect(c.scissor);
+    scene_.Clear(kBlue);
+    scene_.DrawQuad(0, 0, 8, 4, kGreen);
+    std::vector<uint32_t> drawn = scene_.Read(target, {0, 0, 8, 4});
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 8; ++x) {
+        const bool inside =
+            x >= c.drawn.left && x < c.drawn.right && y >= c.drawn.top && y < c.drawn.bottom;
+        EXPECT_EQ(inside ? kGreen : kBlue, drawn[y * 8 + x])
+            << "scissor " << c.scissor.left << "," << c.scissor.top << " at " << x << "," << y;
+      }
+    }
+  }
+  // The box was set for the larger target: the smaller one, cleared while
+  // not bound and then drawn into, has its lower half cut.
+  device_->SetScissorRect({0, 1, 8, 4});
+  GpuView* view = nullptr;
+  ASSERT_EQ(GPU_OK, device_->CreateRenderTargetView(other, &view));
+  scene_.Keep(view);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(GPU_OK, device_->ClearRenderTarget(view, red));
+  for (uint32_t pixel : scene_.Read(other, {0, 0, 4, 2})) EXPECT_EQ(kRed, pixel);
+  GpuBlendDesc greenOnly =
+      gpu_test::Blend(false, GPU_BLEND_ONE, GPU_BLEND_ZERO, GPU_BLEND_OP_ADD, GPU_WRITE_GREEN);
+  device_->SetBlendState(scene_.MakeBlend(greenOnly), nullptr);
+  scene_.Target(other);
+  scene_.Viewport(4, 2);
+  scene_.Clear(kBlack);
+  scene_.DrawQuad(0, 0, 4, 2, kWhite);
+  std::vector<uint32_t> drawn = scene_.Read(other, {0, 0, 4, 2});
+  for (int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(kBlack, drawn[x]) << "at " << x << ",0";
+    EXPECT_EQ(kGreen, drawn[4 + x]) << "at " << x << ",1";
+  }
+}
+
 // The state manager releases its sampler and makes the next one, often with
 // a description it used before, on every change: each draw must sample as
 // the sampler bound for it says, whether the device made it anew, handed

@@ -1,6 +1,7 @@
 // The immediate context of the OpenGL device: bindings, clears and draws.
 // Viewport and scissor numbers pass unchanged into textures, whose row 0 is
 // their top row; into the window's framebuffer they are turned upside down.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -35,14 +36,15 @@ int32_t GlDevice::SetRenderTargets(int32_t count, GpuView* const* colour, GpuVie
 }
 
 // drawFbo_ holds only what is bound through it, so no texture stays attached
-// once it is unbound; a back buffer that is the window is bound alone.
+// once it is unbound; a back buffer that is the window is bound alone. Only
+// what changed reaches the context: a frame binds the same targets again.
 void GlDevice::ApplyRenderTargets() {
   const GpuTexture* first = targets_[0] != nullptr ? targets_[0]->texture : nullptr;
   const bool window = first != nullptr && first->window;
-  if (windowBound_) gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
   GLenum buffers[GPU_MAX_RENDER_TARGETS];
   bool any = false;
   bool others = false;
+  bool changed = false;
   for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS; ++i) {
     GpuTexture* texture = targets_[i] != nullptr ? targets_[i]->texture : nullptr;
     if (texture != nullptr && (window || texture->window)) {
@@ -52,8 +54,10 @@ void GlDevice::ApplyRenderTargets() {
     GLuint name = texture != nullptr ? texture->name : 0;
     if (name != attached_[i]) {
       GLenum target = texture != nullptr ? texture->target : GL_TEXTURE_2D;
+      state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
       gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, target, name, 0);
       attached_[i] = name;
+      changed = true;
     }
     buffers[i] = name != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
     any = any || name != 0;
@@ -65,15 +69,33 @@ void GlDevice::ApplyRenderTargets() {
   GLuint depthName = depth != nullptr ? depth->name : 0;
   if (depthName != attachedDepth_) {
     GLenum target = depth != nullptr ? depth->target : GL_TEXTURE_2D;
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
     gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, target, depthName,
                              0);
     attachedDepth_ = depthName;
+    changed = true;
   }
-  gl_.DrawBuffers(GPU_MAX_RENDER_TARGETS, buffers);
+  bool sameBuffers = drawBuffersSet_;
+  for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS; ++i) {
+    sameBuffers = sameBuffers && buffers[i] == drawBuffers_[i];
+  }
+  if (!sameBuffers) {
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    gl_.DrawBuffers(GPU_MAX_RENDER_TARGETS, buffers);
+    for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS; ++i) drawBuffers_[i] = buffers[i];
+    drawBuffersSet_ = true;
+    changed = true;
+  }
   any = any || depthName != 0;
+  // Completeness depends only on what is attached, and textures keep their
+  // sizes and formats.
+  if (changed) {
+    fboComplete_ =
+        any && gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   const bool depthWasBound = windowDepthBound_;
   if (window) {
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     int32_t width = 0;
     host_->GetDrawableSize(&width, &windowHeight_);
     // The window takes no other targets beside it, and only its own depth.
@@ -81,8 +103,8 @@ void GlDevice::ApplyRenderTargets() {
     windowDepthBound_ = targetsComplete_ && windowDepth;
     hasTargets_ = true;
   } else {
-    targetsComplete_ = any && !windowDepth &&
-                       gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    targetsComplete_ = any && !windowDepth && fboComplete_;
     windowDepthBound_ = false;
     hasTargets_ = any;
   }
@@ -90,7 +112,7 @@ void GlDevice::ApplyRenderTargets() {
     windowBound_ = window;
     // Drawn the right way up, a clockwise triangle on screen is clockwise
     // for OpenGL too; the window's depth buffer is tested only when bound.
-    gl_.FrontFace(window ? GL_CW : GL_CCW);
+    state_.FrontFace(window ? GL_CW : GL_CCW);
     ApplyDepthStencil(depthDesc_, stencilRef_);
     ApplyViewport();
     ApplyScissor();
@@ -102,7 +124,7 @@ void GlDevice::ApplyRenderTargets() {
 }
 
 void GlDevice::BindDrawFramebuffer() {
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, windowBound_ ? 0 : drawFbo_);
+  state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, windowBound_ ? 0 : drawFbo_);
 }
 
 int32_t GlDevice::SetViewport(const GpuViewport& viewport) {
@@ -121,8 +143,8 @@ void GlDevice::ApplyViewport() {
   const GLsizei width = static_cast<GLsizei>(std::lround(viewport_.width));
   const GLsizei height = static_cast<GLsizei>(std::lround(viewport_.height));
   if (windowBound_) y = windowHeight_ - (y + height);
-  gl_.Viewport(x, y, width, height);
-  gl_.DepthRange(viewport_.minDepth, viewport_.maxDepth);
+  state_.Viewport(x, y, width, height);
+  state_.DepthRange(viewport_.minDepth, viewport_.maxDepth);
 }
 
 int32_t GlDevice::SetScissorRect(const GpuRect& rect) {
@@ -131,34 +153,53 @@ int32_t GlDevice::SetScissorRect(const GpuRect& rect) {
   return GPU_OK;
 }
 
-void GlDevice::ApplyScissor() {
+// The box as OpenGL takes it: x, y from the bottom, width, height.
+void GlDevice::ScissorBox(GLint box[4]) const {
   const GpuRect& rect = scissor_;
-  int32_t width = rect.right > rect.left ? rect.right - rect.left : 0;
-  int32_t height = rect.bottom > rect.top ? rect.bottom - rect.top : 0;
-  gl_.Scissor(rect.left, windowBound_ ? windowHeight_ - (rect.top + height) : rect.top, width,
-              height);
+  const int32_t width = rect.right > rect.left ? rect.right - rect.left : 0;
+  const int32_t height = rect.bottom > rect.top ? rect.bottom - rect.top : 0;
+  box[0] = rect.left;
+  box[1] = windowBound_ ? windowHeight_ - (rect.top + height) : rect.top;
+  box[2] = width;
+  box[3] = height;
+}
+
+void GlDevice::ApplyScissor() {
+  GLint box[4];
+  ScissorBox(box);
+  state_.Scissor(box[0], box[1], box[2], box[3]);
 }
 
 // Clears and blits set their own masks and scissor; this puts back the
 // bound states' ones.
 void GlDevice::RestoreMasks() {
-  if (rasterDesc_.scissorEnable) gl_.Enable(GL_SCISSOR_TEST);
-  uint8_t mask = blendDesc_.writeMask;
-  gl_.ColorMask((mask & GPU_WRITE_RED) != 0, (mask & GPU_WRITE_GREEN) != 0,
-                (mask & GPU_WRITE_BLUE) != 0, (mask & GPU_WRITE_ALPHA) != 0);
-  gl_.DepthMask(depthDesc_.depthWrite ? GL_TRUE : GL_FALSE);
-  gl_.StencilMask(depthDesc_.stencilWriteMask);
+  state_.Enable(GlStateCache::kScissorTest, rasterDesc_.scissorEnable);
+  state_.ColorMask(blendDesc_.writeMask);
+  state_.DepthMask(depthDesc_.depthWrite);
+  state_.StencilMask(depthDesc_.stencilWriteMask);
+}
+
+// Whether the scissor test leaves a target of that size whole, so a clear
+// or copy need not turn it off and on again.
+bool GlDevice::ScissorCovers(const GpuTexture* texture) const {
+  if (!rasterDesc_.scissorEnable) return true;
+  int32_t width = texture->desc.width;
+  int32_t height = texture->desc.height;
+  if (texture->window) host_->GetDrawableSize(&width, &height);
+  GLint box[4];
+  ScissorBox(box);
+  return box[0] <= 0 && box[1] <= 0 && box[0] + box[2] >= width && box[1] + box[3] >= height;
 }
 
 int32_t GlDevice::ClearRenderTarget(GpuView* view, const float rgba[4]) {
   if (view == nullptr || rgba == nullptr || view->viewKind != GlViewKind::kRenderTarget) {
     return GPU_ERROR_INVALID_ARG;
   }
-  gl_.Disable(GL_SCISSOR_TEST);
-  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  GpuTexture* texture = view->texture;
+  if (!ScissorCovers(texture)) state_.Enable(GlStateCache::kScissorTest, false);
+  state_.ColorMask(GPU_WRITE_ALL);
   // A bound target is cleared where it is, which spares the driver a
   // framebuffer change.
-  GpuTexture* texture = view->texture;
   int32_t slot = -1;
   if (targetsComplete_ && !windowBound_ && !texture->window) {
     for (int32_t i = 0; i < GPU_MAX_RENDER_TARGETS && slot < 0; ++i) {
@@ -167,7 +208,7 @@ int32_t GlDevice::ClearRenderTarget(GpuView* view, const float rgba[4]) {
   }
   if (texture->window) {
     // The window's draw buffer 0 is its back buffer.
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl_.ClearBufferfv(GL_COLOR, 0, rgba);
     BindDrawFramebuffer();
   } else if (slot >= 0) {
@@ -208,15 +249,15 @@ void GlDevice::DoPendingClear(GpuTexture* texture) {
                          ? windowBound_
                          : targetsComplete_ && !windowBound_ && attachedDepth_ == texture->name;
   if (!bound && texture->window) {
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   } else if (!bound) {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, texture);
     const GLenum none = GL_NONE;
     gl_.DrawBuffers(1, &none);
   }
-  gl_.Disable(GL_SCISSOR_TEST);
-  gl_.DepthMask(GL_TRUE);
-  gl_.StencilMask(0xFF);
+  if (!ScissorCovers(texture)) state_.Enable(GlStateCache::kScissorTest, false);
+  state_.DepthMask(true);
+  state_.StencilMask(0xFF);
   GLint stencilValue = texture->pendingStencil;
   const float depth = texture->pendingDepth;
   if (flags == (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL)) {
@@ -273,17 +314,22 @@ int32_t GlDevice::SetShaderResource(int32_t slot, GpuView* view) {
   if (slot < 0 || slot >= GPU_MAX_SHADER_RESOURCES || !IsView(view, GlViewKind::kShaderResource)) {
     return GPU_ERROR_INVALID_ARG;
   }
-  GpuView* old = resources_[slot];
-  // A view's texture keeps its name, and a dying view is unbound first.
-  if (old == view) return GPU_OK;
+  if (resources_[slot] == view) return GPU_OK;
   resources_[slot] = view;
-  gl_.ActiveTexture(GL_TEXTURE0 + slot);
-  if (old != nullptr && (view == nullptr || old->texture->target != view->texture->target)) {
-    gl_.BindTexture(old->texture->target, 0);
-  }
-  if (view != nullptr) gl_.BindTexture(view->texture->target, view->texture->name);
-  gl_.ActiveTexture(kScratchUnit);
+  resourcesChanged_ |= 1u << slot;
   return GPU_OK;
+}
+
+// A dying view is unbound first; the context unbinds a dying texture itself.
+void GlDevice::ApplyTextures() {
+  for (uint32_t changed = resourcesChanged_; changed != 0; changed &= changed - 1) {
+    const int32_t slot = std::countr_zero(changed);
+    const GpuTexture* texture = resources_[slot] != nullptr ? resources_[slot]->texture : nullptr;
+    const bool multisampled = texture != nullptr && texture->target == GL_TEXTURE_2D_MULTISAMPLE;
+    const GLuint name = texture != nullptr ? texture->name : 0;
+    state_.BindTextures(slot, multisampled ? 0 : name, multisampled ? name : 0, kScratchUnit);
+  }
+  resourcesChanged_ = 0;
 }
 
 int32_t GlDevice::SetSamplers(int32_t first, int32_t count, GpuSampler* const* samplers) {
@@ -305,8 +351,7 @@ int32_t GlDevice::SetVertexConstantBuffer(int32_t slot, GpuBuffer* buffer) {
       (buffer != nullptr && buffer->desc.kind != GPU_BUFFER_CONSTANT)) {
     return GPU_ERROR_INVALID_ARG;
   }
-  gl_.BindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot),
-                     buffer != nullptr ? buffer->name : 0);
+  state_.BindUniformBuffer(static_cast<GLuint>(slot), buffer != nullptr ? buffer->name : 0);
   return GPU_OK;
 }
 
@@ -315,15 +360,15 @@ int32_t GlDevice::SetPixelConstantBuffer(int32_t slot, GpuBuffer* buffer) {
       (buffer != nullptr && buffer->desc.kind != GPU_BUFFER_CONSTANT)) {
     return GPU_ERROR_INVALID_ARG;
   }
-  gl_.BindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(GPU_PIXEL_CONSTANT_BINDING + slot),
-                     buffer != nullptr ? buffer->name : 0);
+  state_.BindUniformBuffer(static_cast<GLuint>(GPU_PIXEL_CONSTANT_BINDING + slot),
+                           buffer != nullptr ? buffer->name : 0);
   return GPU_OK;
 }
 
 int32_t GlDevice::SetBlendState(GpuBlendState* state, const float factor[4]) {
   static const float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   const float* colour = factor != nullptr ? factor : kOnes;
-  gl_.BlendColor(colour[0], colour[1], colour[2], colour[3]);
+  state_.BlendColor(colour);
   ApplyBlend(state != nullptr ? state->desc : GPU_DEFAULT_BLEND);
   return GPU_OK;
 }
@@ -396,6 +441,7 @@ int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
   for (GpuView* resource : resources_) {
     if (resource != nullptr) DoPendingClear(resource->texture);
   }
+  ApplyTextures();
   int32_t base = offset_ % stride_;
   if (layout_ != inputLayout_ || vertexBuffer_ != inputBuffer_ || stride_ != inputStride_ ||
       base != inputBase_) {

@@ -90,14 +90,14 @@ int32_t GlDevice::Init(GpuDriverKind driver) {
   gl_.GenFramebuffers(1, &drawFbo_);
   gl_.GenFramebuffers(1, &readFbo_);
   gl_.GenFramebuffers(1, &writeFbo_);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  state_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   gl_.ActiveTexture(GL_TEXTURE0 + GPU_MAX_SHADER_RESOURCES);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // The vertex shaders' y flip mirrors winding: clockwise on screen stays
   // front. Dithering would change 16-bit results the design does not dither.
-  gl_.FrontFace(GL_CCW);
+  state_.FrontFace(GL_CCW);
   gl_.Disable(GL_DITHER);
   ClearState();
   return gl_.GetError() == GL_NO_ERROR ? GPU_OK : GPU_ERROR_UNSUPPORTED;

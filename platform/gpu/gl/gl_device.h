@@ -2,7 +2,8 @@
 // gl_device.cpp (creation, queries, release), gl_resources.cpp (textures,
 // views, buffers and their contents), gl_shaders.cpp (shaders, input layouts,
 // programs), gl_states.cpp (state objects), gl_context.cpp (bindings, clears,
-// draws) and gl_swap_chain.cpp (swap chain, present, outputs).
+// draws) and gl_swap_chain.cpp (swap chain, present, outputs); every state
+// call passes the record of the context's state (gl_state_cache.h).
 //
 // The context's framebuffer bindings are ours throughout: the draw
 // framebuffer is drawFbo_, which carries the bound render targets, or the
@@ -22,6 +23,7 @@
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_host.h"
 #include "platform/gpu/gl/gl_objects.h"
+#include "platform/gpu/gl/gl_state_cache.h"
 #include "platform/gpu/gpu_device.h"
 
 class GlDevice final : public IGpuDevice {
@@ -129,7 +131,10 @@ class GlDevice final : public IGpuDevice {
   void BindDrawFramebuffer();
   void ApplyViewport();
   void ApplyScissor();
+  void ScissorBox(GLint box[4]) const;
   void ApplyVertexInput(int32_t base);
+  void ApplyTextures();
+  bool ScissorCovers(const GpuTexture* texture) const;
   void RestoreMasks();
   void DoPendingClear(GpuTexture* texture);
   void Unbind(const void* object);
@@ -139,6 +144,8 @@ class GlDevice final : public IGpuDevice {
 
   IGlHost* host_;
   GlApi gl_;
+  // Every state call below goes through it.
+  GlStateCache state_{gl_};
 
   GpuDriverKind driverKind_ = GPU_DRIVER_HARDWARE;
   GpuAdapterDesc adapter_ = {};
@@ -156,6 +163,10 @@ class GlDevice final : public IGpuDevice {
   GpuView* targets_[GPU_MAX_RENDER_TARGETS] = {};
   GpuView* depthTarget_ = nullptr;
   GpuView* resources_[GPU_MAX_SHADER_RESOURCES] = {};
+  // Slots whose view changed since the last draw: textures are bound for a
+  // draw, so a frame that binds a stage's placeholder and then the same
+  // texture as before changes nothing in the context.
+  uint32_t resourcesChanged_ = 0;
   GpuBuffer* vertexBuffer_ = nullptr;
   int32_t stride_ = 0;
   int32_t offset_ = 0;
@@ -173,6 +184,9 @@ class GlDevice final : public IGpuDevice {
   GpuRasterizerDesc rasterDesc_ = {};
   GLuint attached_[GPU_MAX_RENDER_TARGETS] = {};
   GLuint attachedDepth_ = 0;
+  GLenum drawBuffers_[GPU_MAX_RENDER_TARGETS] = {};
+  bool drawBuffersSet_ = false;
+  bool fboComplete_ = false;  // drawFbo_ with what is attached now
   bool hasTargets_ = false;
   bool targetsComplete_ = false;
   bool windowBound_ = false;  // the window's framebuffer is the draw framebuffer

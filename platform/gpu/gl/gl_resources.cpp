@@ -152,6 +152,7 @@ int32_t GlDevice::CreateWindowTexture(int32_t width, int32_t height, GpuFormat f
 }
 
 void GlDevice::DestroyTexture(GpuTexture* texture) {
+  state_.TextureDeleted(texture->name);
   gl_.DeleteTextures(1, &texture->name);
   delete texture;
 }
@@ -205,7 +206,7 @@ int32_t GlDevice::UpdateTexture(GpuTexture* texture, int32_t mip, const GpuRect&
 // The scratch framebuffers hold a texture only for the call that needs it,
 // so they never refer to a texture that is gone.
 void GlDevice::AttachScratch(GLenum binding, GLuint framebuffer, GpuTexture* texture) {
-  gl_.BindFramebuffer(binding, framebuffer);
+  state_.BindFramebuffer(binding, framebuffer);
   gl_.FramebufferTexture2D(binding, AttachmentOf(texture), texture->target, texture->name, 0);
 }
 
@@ -236,11 +237,11 @@ int32_t GlDevice::ReadWindow(const GpuRect& box, void* pixels) {
   int32_t windowWidth = 0;
   int32_t windowHeight = 0;
   host_->GetDrawableSize(&windowWidth, &windowHeight);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  state_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   gl_.ReadBuffer(GL_BACK);
   gl_.ReadPixels(box.left, windowHeight - box.bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  state_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   uint8_t* rows = static_cast<uint8_t*>(pixels);
   const size_t pitch = static_cast<size_t>(width) * 4;
   for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
@@ -260,7 +261,7 @@ int32_t GlDevice::ResolveTexture(GpuTexture* dest, GpuTexture* source) {
   AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, dest);
   const GLenum buffer = GL_COLOR_ATTACHMENT0;
   gl_.DrawBuffers(1, &buffer);
-  gl_.Disable(GL_SCISSOR_TEST);
+  if (!ScissorCovers(dest)) state_.Enable(GlStateCache::kScissorTest, false);
   gl_.BlitFramebuffer(0, 0, source->desc.width, source->desc.height, 0, 0, dest->desc.width,
                       dest->desc.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   RestoreMasks();
@@ -290,7 +291,7 @@ int32_t GlDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
   if (source->window) {
     sourceTop = windowHeight;
     sourceBottom = windowHeight - height;
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl_.ReadBuffer(GL_BACK);
   } else {
     AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, source);
@@ -301,21 +302,21 @@ int32_t GlDevice::CopyTexture(GpuTexture* dest, GpuTexture* source) {
   if (dest->window) {
     destTop = windowHeight;
     destBottom = windowHeight - height;
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   } else {
     AttachScratch(GL_DRAW_FRAMEBUFFER, writeFbo_, dest);
     const GLenum buffer = GL_COLOR_ATTACHMENT0;
     gl_.DrawBuffers(1, &buffer);
   }
-  gl_.Disable(GL_SCISSOR_TEST);
-  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!ScissorCovers(dest)) state_.Enable(GlStateCache::kScissorTest, false);
+  state_.ColorMask(GPU_WRITE_ALL);
   gl_.BlitFramebuffer(0, sourceTop, width, sourceBottom, 0, destTop, width, destBottom,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
   RestoreMasks();
   if (!dest->window) DetachScratch(GL_DRAW_FRAMEBUFFER, dest);
   BindDrawFramebuffer();
   if (source->window) {
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    state_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   } else {
     DetachScratch(GL_READ_FRAMEBUFFER, source);
   }
@@ -345,6 +346,7 @@ int32_t GlDevice::CreateBuffer(const GpuBufferDesc& desc, GpuBuffer** buffer) {
 }
 
 void GlDevice::DestroyBuffer(GpuBuffer* buffer) {
+  state_.BufferDeleted(buffer->name);
   gl_.DeleteBuffers(1, &buffer->name);
   delete buffer;
 }

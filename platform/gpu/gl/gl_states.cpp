@@ -177,16 +177,11 @@ int32_t GlDevice::CreateSampler(const GpuSamplerDesc& desc, GpuSampler** sampler
 
 void GlDevice::ApplyBlend(const GpuBlendDesc& desc) {
   blendDesc_ = desc;
-  if (desc.enable) {
-    gl_.Enable(GL_BLEND);
-  } else {
-    gl_.Disable(GL_BLEND);
-  }
-  gl_.BlendFuncSeparate(BlendFactor(desc.srcColor), BlendFactor(desc.destColor),
-                        BlendFactor(desc.srcAlpha), BlendFactor(desc.destAlpha));
-  gl_.BlendEquationSeparate(BlendEquation(desc.colorOp), BlendEquation(desc.alphaOp));
-  gl_.ColorMask((desc.writeMask & GPU_WRITE_RED) != 0, (desc.writeMask & GPU_WRITE_GREEN) != 0,
-                (desc.writeMask & GPU_WRITE_BLUE) != 0, (desc.writeMask & GPU_WRITE_ALPHA) != 0);
+  state_.Enable(GlStateCache::kBlend, desc.enable);
+  state_.BlendFunc(BlendFactor(desc.srcColor), BlendFactor(desc.destColor),
+                   BlendFactor(desc.srcAlpha), BlendFactor(desc.destAlpha));
+  state_.BlendEquation(BlendEquation(desc.colorOp), BlendEquation(desc.alphaOp));
+  state_.ColorMask(desc.writeMask);
 }
 
 void GlDevice::ApplyDepthStencil(const GpuDepthStencilDesc& desc, uint32_t stencilRef) {
@@ -195,41 +190,24 @@ void GlDevice::ApplyDepthStencil(const GpuDepthStencilDesc& desc, uint32_t stenc
   // The window's framebuffer has depth and stencil buffers of its own;
   // they are tested only while bound as the swap chain's depth buffer.
   const bool ours = !windowBound_ || windowDepthBound_;
-  if (desc.depthEnable && ours) {
-    gl_.Enable(GL_DEPTH_TEST);
-  } else {
-    gl_.Disable(GL_DEPTH_TEST);
-  }
-  gl_.DepthMask(desc.depthWrite ? GL_TRUE : GL_FALSE);
-  gl_.DepthFunc(Comparison(desc.depthFunc));
-  if (desc.stencilEnable && ours) {
-    gl_.Enable(GL_STENCIL_TEST);
-  } else {
-    gl_.Disable(GL_STENCIL_TEST);
-  }
-  gl_.StencilMask(desc.stencilWriteMask);
+  state_.Enable(GlStateCache::kDepthTest, desc.depthEnable && ours);
+  state_.DepthMask(desc.depthWrite);
+  state_.DepthFunc(Comparison(desc.depthFunc));
+  state_.Enable(GlStateCache::kStencilTest, desc.stencilEnable && ours);
+  state_.StencilMask(desc.stencilWriteMask);
   const GpuStencilFace* faces[] = {&desc.front, &desc.back};
-  const GLenum sides[] = {GL_FRONT, GL_BACK};
-  for (int i = 0; i < 2; ++i) {
-    gl_.StencilFuncSeparate(sides[i], Comparison(faces[i]->func), static_cast<GLint>(stencilRef),
-                            desc.stencilReadMask);
-    gl_.StencilOpSeparate(sides[i], StencilOp(faces[i]->fail), StencilOp(faces[i]->depthFail),
-                          StencilOp(faces[i]->pass));
+  for (int32_t i = 0; i < 2; ++i) {
+    state_.StencilFunc(i, Comparison(faces[i]->func), static_cast<GLint>(stencilRef),
+                       desc.stencilReadMask);
+    state_.StencilOp(i, StencilOp(faces[i]->fail), StencilOp(faces[i]->depthFail),
+                     StencilOp(faces[i]->pass));
   }
 }
 
 void GlDevice::ApplyRasterizer(const GpuRasterizerDesc& desc) {
   rasterDesc_ = desc;
-  gl_.PolygonMode(GL_FRONT_AND_BACK, desc.fill == GPU_FILL_WIREFRAME ? GL_LINE : GL_FILL);
-  if (desc.cull == GPU_CULL_NONE) {
-    gl_.Disable(GL_CULL_FACE);
-  } else {
-    gl_.Enable(GL_CULL_FACE);
-    gl_.CullFace(desc.cull == GPU_CULL_FRONT ? GL_FRONT : GL_BACK);
-  }
-  if (desc.scissorEnable) {
-    gl_.Enable(GL_SCISSOR_TEST);
-  } else {
-    gl_.Disable(GL_SCISSOR_TEST);
-  }
+  state_.PolygonMode(desc.fill == GPU_FILL_WIREFRAME ? GL_LINE : GL_FILL);
+  state_.Enable(GlStateCache::kCullFace, desc.cull != GPU_CULL_NONE);
+  if (desc.cull != GPU_CULL_NONE) state_.CullFace(desc.cull == GPU_CULL_FRONT ? GL_FRONT : GL_BACK);
+  state_.Enable(GlStateCache::kScissorTest, desc.scissorEnable);
 }

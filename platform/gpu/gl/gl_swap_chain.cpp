@@ -12,7 +12,7 @@
 bool GlDevice::WindowHasDepthStencil() {
   GLint depth = 0;
   GLint stencil = 0;
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl_.GetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
   gl_.GetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL,
@@ -136,8 +136,9 @@ int32_t GlDevice::Present(GpuSwapChain* chain, int32_t syncInterval) {
   if (!backBuffer->window && drawableWidth > 0 && drawableHeight > 0) {
     AttachScratch(GL_READ_FRAMEBUFFER, readFbo_, backBuffer);
     gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl_.Disable(GL_SCISSOR_TEST);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The window is not the back buffer here: its scissor box is another's.
+    state_.Enable(GlStateCache::kScissorTest, false);
     bool sameSize = drawableWidth == width && drawableHeight == height;
     gl_.BlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0,
                         GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
