@@ -3,6 +3,7 @@
 // roots.
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/current_room.h"
@@ -17,6 +18,7 @@
 #include "runner/world/instances/room_ids.h"
 #include "runner/world/rooms/layer_index.h"
 #include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/layer_pools.h"
 #include "runner/world/rooms/room.h"
 
 void Instance_KeepClassInTreeForAncestors(const CInstance* instance) {
@@ -82,7 +84,22 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 
 namespace {
 
+// Many removals free the instances' list nodes, id-map nodes and elements
+// one by one in list order; given back together in address order instead,
+// they are taken again in that order, and the next instances' records lie
+// as close together as the first ones did, however many rooms came before.
+void OpenRemovalRun() {
+  MemoryManager::OpenFreeRun();
+  LayerManager_OpenElementRun();
+}
+
+void CloseRemovalRun() {
+  LayerManager_CloseElementRun();
+  MemoryManager::CloseFreeRun();
+}
+
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
+  OpenRemovalRun();
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
     LayerManager_RemoveInstance(room, i);
@@ -91,6 +108,7 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
     GCContainer_RemoveObject(i);
     InstanceList_Unlink(list, i);
   }
+  CloseRemovalRun();
 }
 
 }  // namespace
@@ -199,11 +217,13 @@ void CRoom::PurgeDeletedInstances() {
       g_deleted.push_back(i);
     }
     const bool scattered = far_apart * 4 > g_deleted.size();
+    OpenRemovalRun();
     for (size_t k = 0; k < g_deleted.size(); ++k) {
       FetchRemovalData(this, k, scattered);
       RemoveInstance(g_deleted[k], true);
       --n;
     }
+    CloseRemovalRun();
     // What is left of the list is what was kept.
     kept_listed = true;
   }
