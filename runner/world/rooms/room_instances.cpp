@@ -164,6 +164,13 @@ constexpr size_t kFetchInstanceAhead = 12;
 constexpr size_t kFetchEntriesAhead = 8;
 constexpr size_t kFetchRecordsAhead = 4;
 
+// The gathering walk waits on each instance before it learns the next.
+// Instances made one after another lie mostly in address order, a cell or
+// two apart (the 512-byte cells instances take), so the cells lying that
+// far ahead are asked for on the way.
+constexpr size_t kWalkAheadBytes = 16384;
+constexpr size_t kInstanceCellBytes = 512;
+
 bool FarApart(const CInstance* a, const CInstance* b) {
   const auto distance = reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b);
   return distance + 4096 > 8192;  // more than a page either way
@@ -209,6 +216,9 @@ void CRoom::PurgeDeletedInstances() {
     g_kept.clear();
     size_t far_apart = 0;
     for (CInstance* i = active.head; i != nullptr; i = i->room_next) {
+      const auto flags = reinterpret_cast<uintptr_t>(&i->instance_flags);
+      __builtin_prefetch(reinterpret_cast<const void*>(flags + kWalkAheadBytes));
+      __builtin_prefetch(reinterpret_cast<const void*>(flags + kWalkAheadBytes + kInstanceCellBytes));
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
         g_kept.push_back(i);
         continue;
