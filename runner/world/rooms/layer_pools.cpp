@@ -208,15 +208,10 @@ void LayerManager_FreeElement(CLayerElement* element) {
 void LayerManager_OpenElementRun() { ++g_element_run_depth; }
 
 // Highest address pushed first: the pool hands them out lowest first.
-// Elements taken in address order mostly come back in it.
 void LayerManager_CloseElementRun() {
   if (--g_element_run_depth > 0) return;
   std::vector<CLayerInstanceElement*>& records = g_instance_elements_set_aside;
-  if (std::is_sorted(records.begin(), records.end())) {
-    std::reverse(records.begin(), records.end());
-  } else {
-    std::sort(records.begin(), records.end(), std::greater<>());
-  }
+  std::sort(records.begin(), records.end(), std::greater<>());
   for (CLayerInstanceElement* record : records) Push(&g_instances, record);
   records.clear();
 }

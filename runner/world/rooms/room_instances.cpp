@@ -157,9 +157,10 @@ constexpr int32_t kFetchAheadFrom = 4096;
 // A removal waits on the instance, then on the map entries its id and
 // address lead to, then on the records those entries name. Each is asked for
 // this many removals ahead, the instance first. The records are looked up
-// twice for that, which only pays when the instances lie scattered (made in
-// an order unlike their addresses): otherwise the processor's own prefetch
-// already has them.
+// twice for that. The instance's layer element always pays: the removals
+// skip the elements of the instances kept, which the processor's own
+// prefetch does not follow. The id-map and list nodes only pay when the
+// instances lie scattered (made in an order unlike their addresses).
 constexpr size_t kFetchInstanceAhead = 12;
 constexpr size_t kFetchEntriesAhead = 8;
 constexpr size_t kFetchRecordsAhead = 4;
@@ -186,11 +187,13 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
     GCContainer_PrefetchObject(i);
     room->instance_element_map.Prefetch(i->id);
   }
-  if (scattered && k + kFetchRecordsAhead < count) {
+  if (k + kFetchRecordsAhead < count) {
     const CInstance* i = g_deleted[k + kFetchRecordsAhead];
     __builtin_prefetch(LayerIndex_InstanceElement(room, i->id), 1);
-    InstanceTable_PrefetchId(i->id);
-    if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+    if (scattered) {
+      InstanceTable_PrefetchId(i->id);
+      if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+    }
   }
 }
 
