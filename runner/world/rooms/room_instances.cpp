@@ -186,6 +186,7 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
     const CInstance* i = g_deleted[k + kFetchEntriesAhead];
     GCContainer_PrefetchObject(i);
     room->instance_element_map.Prefetch(i->id);
+    InstanceTable_PrefetchEntry(i->id);
   }
   if (k + kFetchRecordsAhead < count) {
     const CInstance* i = g_deleted[k + kFetchRecordsAhead];
