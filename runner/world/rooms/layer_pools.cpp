@@ -208,10 +208,15 @@ void LayerManager_FreeElement(CLayerElement* element) {
 void LayerManager_OpenElementRun() { ++g_element_run_depth; }
 
 // Highest address pushed first: the pool hands them out lowest first.
+// Records taken in address order often come back in it, or in its reverse.
 void LayerManager_CloseElementRun() {
   if (--g_element_run_depth > 0) return;
   std::vector<CLayerInstanceElement*>& records = g_instance_elements_set_aside;
-  std::sort(records.begin(), records.end(), std::greater<>());
+  if (std::is_sorted(records.begin(), records.end(), std::less<>())) {
+    std::reverse(records.begin(), records.end());
+  } else if (!std::is_sorted(records.begin(), records.end(), std::greater<>())) {
+    std::sort(records.begin(), records.end(), std::greater<>());
+  }
   for (CLayerInstanceElement* record : records) Push(&g_instances, record);
   records.clear();
 }

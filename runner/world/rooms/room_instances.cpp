@@ -84,10 +84,13 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 
 namespace {
 
-// Many removals free the instances' list nodes, id-map nodes and elements
+// A large purge frees the instances' list nodes, id-map nodes and elements
 // one by one in list order; given back together in address order instead,
 // they are taken again in that order, and the next instances' records lie
-// as close together as the first ones did, however many rooms came before.
+// as close together as the first ones did, however many purges came before
+// (the kept instances are interleaved with the purged ones). A room's end,
+// which frees them all, is left as it is: sorting there cost it more than it
+// bought the rooms after.
 void OpenRemovalRun() {
   MemoryManager::OpenFreeRun();
   LayerManager_OpenElementRun();
@@ -99,7 +102,6 @@ void CloseRemovalRun() {
 }
 
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
-  OpenRemovalRun();
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
     LayerManager_RemoveInstance(room, i);
@@ -108,7 +110,6 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
     GCContainer_RemoveObject(i);
     InstanceList_Unlink(list, i);
   }
-  CloseRemovalRun();
 }
 
 }  // namespace
@@ -220,9 +221,9 @@ void CRoom::PurgeDeletedInstances() {
     g_kept.clear();
     size_t far_apart = 0;
     for (CInstance* i = active.head; i != nullptr; i = i->room_next) {
-      const auto flags = reinterpret_cast<uintptr_t>(&i->instance_flags);
-      __builtin_prefetch(reinterpret_cast<const void*>(flags + kWalkAheadBytes));
-      __builtin_prefetch(reinterpret_cast<const void*>(flags + kWalkAheadBytes + kInstanceCellBytes));
+      const auto ahead = reinterpret_cast<uintptr_t>(&i->instance_flags) + kWalkAheadBytes;
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceCellBytes));
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
         g_kept.push_back(i);
         continue;

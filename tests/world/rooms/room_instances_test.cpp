@@ -274,15 +274,16 @@ double CloseSteps(const ObjectInstanceList& list) {
 
 // Rounds of a large room whose instances of two classes alternate, one
 // class purged and then the room ended: the class lists stay right, and the
-// nodes the purge and the room's end freed come back in address order, so
-// that each round's nodes lie in the order of its instances rather than
-// further scattered by every round before.
+// nodes the purge freed come back in address order, so that each round's
+// nodes stay close together along its lists rather than further scattered
+// by every round before (freed one by one, under a fifth of the steps stay
+// within 1 KB by the fourth round).
 TEST_F(RoomTest, RoundsOfPurgingOneClassOfTwoKeepTheListsRightAndTheirNodesInOrder) {
   // The nodes come from the pools, as in the runner (for the rest of this
   // program too: the runner turns them on at its start and never off).
   MemoryManager::EnablePools();
   constexpr int32_t kSize = 5000;
-  for (int32_t round = 0; round < 6; ++round) {
+  for (int32_t round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     Instances children, apart_ones;
     for (int32_t k = 0; k < kSize; ++k) {
@@ -294,7 +295,7 @@ TEST_F(RoomTest, RoundsOfPurgingOneClassOfTwoKeepTheListsRightAndTheirNodesInOrd
     EXPECT_EQ(Listed(apart->instances), apart_ones);
     for (const ObjectInstanceList* list :
          {&child->instances, &child->all_instances, &parent->all_instances, &apart->instances}) {
-      EXPECT_GT(CloseSteps(*list), 0.95);
+      EXPECT_GT(CloseSteps(*list), 0.6);
     }
 
     for (CInstance* i : children) i->instance_flags |= INSTANCE_FLAG_DELETED;
