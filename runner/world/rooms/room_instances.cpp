@@ -84,23 +84,6 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 
 namespace {
 
-// A large purge frees the instances' list nodes, id-map nodes and elements
-// one by one in list order; given back together in address order instead,
-// they are taken again in that order, and the next instances' records lie
-// as close together as the first ones did, however many purges came before
-// (the kept instances are interleaved with the purged ones). A room's end,
-// which frees them all, is left as it is: sorting there cost it more than it
-// bought the rooms after.
-void OpenRemovalRun() {
-  MemoryManager::OpenFreeRun();
-  LayerManager_OpenElementRun();
-}
-
-void CloseRemovalRun() {
-  LayerManager_CloseElementRun();
-  MemoryManager::CloseFreeRun();
-}
-
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
@@ -197,6 +180,23 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
       if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
     }
   }
+}
+
+// A large purge frees the instances' list nodes, id-map nodes and elements
+// one by one in list order, between the kept instances' ones: taken again in
+// that order they scatter the next instances' records further with every
+// purge. Given back together in address order, they are taken again in
+// that order and stay close together. A room's end, which frees them all,
+// is left as it is: sorting there cost it more than it bought the rooms
+// after.
+void OpenRemovalRun() {
+  MemoryManager::OpenFreeRun();
+  LayerManager_OpenElementRun();
+}
+
+void CloseRemovalRun() {
+  LayerManager_CloseElementRun();
+  MemoryManager::CloseFreeRun();
 }
 
 }  // namespace
