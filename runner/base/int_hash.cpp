@@ -66,7 +66,7 @@ void IntHash_DeleteNode(IntHash* map, IntHashNode* node) {
   } else {
     bucket.last = node->previous;
   }
-  MM_Free(node);
+  MemoryManager::FreeInRun(node);
   --map->count;
 }
 

@@ -661,6 +661,47 @@ void FreeSetAside(void** cells, int32_t count) {
   }
 }
 
+namespace {
+
+// The calling thread's open runs and what they set aside; the list lives as
+// long as the outermost run.
+struct FreeRun {
+  int32_t depth = 0;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  void** cells = nullptr;
+};
+thread_local FreeRun t_free_run;
+
+}  // namespace
+
+void OpenFreeRun() { ++t_free_run.depth; }
+
+void FreeInRun(void* p) {
+  FreeRun& run = t_free_run;
+  if (run.depth == 0) return Free(p);
+  if (!SetAside(p)) return;
+  if (run.count == run.capacity) {
+    const int32_t capacity = std::max(run.capacity * 2, 1024);
+    void* grown = std::realloc(run.cells, size_t(capacity) * sizeof(void*));
+    if (grown == nullptr) {
+      BUCKET_UNPOISON(p, sizeof(void*));
+      return Free(p);
+    }
+    run.cells = static_cast<void**>(grown);
+    run.capacity = capacity;
+  }
+  run.cells[run.count++] = p;
+}
+
+void CloseFreeRun() {
+  FreeRun& run = t_free_run;
+  if (--run.depth > 0) return;
+  FreeSetAside(run.cells, run.count);
+  std::free(run.cells);
+  run = FreeRun{};
+}
+
 void* ReAlloc(void* p, uint64_t size, const char* file, int line) {
   if (p == nullptr) return Alloc(size, file, line, true);
   MutexGuard lock(MemoryManagerMutex());

@@ -22,6 +22,14 @@ void Free(void* p);
 // however scattered the freed ones were. It reorders `cells`.
 bool SetAside(void* p);
 void FreeSetAside(void** cells, int32_t count);
+// A run of frees given back together: while the calling thread has a run
+// open, FreeInRun sets p aside, and closing the outermost run gives what was
+// set aside back as FreeSetAside does. Outside a run FreeInRun is Free.
+// For an operation that frees many cells one by one in an order unlike
+// their addresses.
+void OpenFreeRun();
+void FreeInRun(void* p);
+void CloseFreeRun();
 // Blocks never shrink: a request that fits returns p itself.
 void* ReAlloc(void* p, uint64_t size, const char* file, int line);
 void* ReAllocInPlace(void** variable, uint64_t size, const char* file, int line);

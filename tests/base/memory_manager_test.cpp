@@ -388,6 +388,51 @@ TEST(MemoryManager, CellsFreedTogetherComeBackInAddressOrder) {
   for (void* p : again) MemoryManager::Free(p);
 }
 
+// Cells freed one by one in a run wait until the outermost run closes and
+// then come back in address order; outside a run they go back at once.
+TEST(MemoryManager, CellsFreedInARunComeBackInAddressOrder) {
+  WarmPools();
+  constexpr int kCells = 5000;
+  std::vector<void*> cells, again;
+  cells.reserve(kCells);
+  again.reserve(kCells);
+  for (int i = 0; i < kCells; ++i) cells.push_back(Alloc(32, false));
+  std::shuffle(cells.begin(), cells.end(), std::mt19937(11));
+
+  void* alone = Alloc(32);
+  uint64_t parked = MemoryManager::BucketBytes();
+  MemoryManager::FreeInRun(alone);
+  EXPECT_EQ(MemoryManager::BucketBytes(), parked + 32) << "no run open: freed at once";
+
+  void* tracked = Alloc(4000);
+  const int64_t tracked_before = MemoryManager::TrackedBytes();
+  parked = MemoryManager::BucketBytes();
+  MemoryManager::OpenFreeRun();
+  MemoryManager::OpenFreeRun();
+  MemoryManager::FreeInRun(tracked);
+  EXPECT_EQ(MemoryManager::TrackedBytes(), tracked_before - 4000) << "no pool cell: freed at once";
+  for (void* p : cells) MemoryManager::FreeInRun(p);
+  MemoryManager::CloseFreeRun();
+  EXPECT_EQ(MemoryManager::BucketBytes(), parked) << "the inner run keeps them";
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_TRUE(__asan_address_is_poisoned(cells[0]));
+#endif
+  MemoryManager::CloseFreeRun();
+  EXPECT_EQ(MemoryManager::BucketBytes(), parked + uint64_t(kCells) * 32);
+
+  for (int i = 0; i < kCells; ++i) again.push_back(Alloc(32));
+  std::sort(cells.begin(), cells.end());
+  // The cache's last partial batch may hold a few older cells under ours.
+  const int checked = kCells - 128;
+  for (int i = 0; i < checked; ++i) {
+    ASSERT_TRUE(std::binary_search(cells.begin(), cells.end(), again[size_t(i)])) << i;
+    if (i > 0) {
+      ASSERT_LT(again[size_t(i) - 1], again[size_t(i)]) << i;
+    }
+  }
+  for (void* p : again) MemoryManager::Free(p);
+}
+
 // Batches that two threads gave their pool go back to their givers: a
 // thread that frees more than it keeps and allocates again gets its own
 // cells, still in its core's cache, before the other thread's newer ones.

@@ -67,6 +67,8 @@ class FirstNodeIndex {
     e.first = next;
   }
 
+  void PrefetchSlot(int32_t id) const { RobinHood_Prefetch(entries_, capacity_ - 1, Hash(id)); }
+
   void Clear() {
     MM_Free(entries_);
     entries_ = nullptr;
@@ -114,6 +116,8 @@ void InstanceTable_Insert(CInstance* instance) {
 }
 
 void InstanceTable_PrefetchId(int32_t id) { __builtin_prefetch(g_first_nodes.Find(id), 1); }
+
+void InstanceTable_PrefetchEntry(int32_t id) { g_first_nodes.PrefetchSlot(id); }
 
 // Only the node that holds this instance: an instance freed after another
 // took its id (a room entered again makes its instances under the same ids)

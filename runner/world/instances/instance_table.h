@@ -15,6 +15,8 @@ void InstanceTable_Insert(CInstance* instance);
 CInstance* Instance_FindByID(int32_t id);
 // Fetches the first node under the id, which a removal from the table reads.
 void InstanceTable_PrefetchId(int32_t id);
+// Fetches the index entry a look-up of the id starts at, without reading it.
+void InstanceTable_PrefetchEntry(int32_t id);
 // Every registered instance, bucket by bucket and along each chain. The
 // visit must not change the table.
 void InstanceTable_ForEach(void (*visit)(CInstance* instance, void* context), void* context);

@@ -132,7 +132,7 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   (node->previous != nullptr ? node->previous->next : list->head) = node->next;
   (node->next != nullptr ? node->next->previous : list->tail) = node->previous;
   --list->count;
-  delete node;
+  MemoryManager::FreeInRun(node);
 }
 
 void List_PrefetchNode(const ObjectInstanceList* list, const CInstance* instance) {

@@ -3,7 +3,10 @@
 // to the memory manager while the game runs.
 #include "runner/world/rooms/layer_pools.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
+#include <vector>
 
 #include "runner/base/memory_manager.h"
 #include "runner/world/rooms/layer_draw_depth.h"
@@ -73,13 +76,23 @@ T* Take(Pool<T>* pool) {
   return record;
 }
 
+template <typename T>
+void Reset(T* record) {
+  record->~T();
+  new (record) T();
+}
+
 // Back to the pooled values, then at the head of the free list.
 template <typename T>
 void GiveBack(Pool<T>* pool, T* record) {
-  record->~T();
-  new (record) T();
+  Reset(record);
   Push(pool, record);
 }
+
+// Instance elements given back while a run is open, reset, waiting to be
+// pushed together.
+int32_t g_element_run_depth = 0;
+std::vector<CLayerInstanceElement*> g_instance_elements_set_aside;
 
 template <typename T>
 void Drain(Pool<T>* pool) {
@@ -170,8 +183,12 @@ void LayerManager_FreeElement(CLayerElement* element) {
   switch (element->kind) {
     case LAYER_ELEMENT_BACKGROUND:
       return GiveBack(&g_backgrounds, static_cast<CLayerBackgroundElement*>(element));
-    case LAYER_ELEMENT_INSTANCE:
-      return GiveBack(&g_instances, static_cast<CLayerInstanceElement*>(element));
+    case LAYER_ELEMENT_INSTANCE: {
+      auto* record = static_cast<CLayerInstanceElement*>(element);
+      if (g_element_run_depth == 0) return GiveBack(&g_instances, record);
+      Reset(record);
+      return g_instance_elements_set_aside.push_back(record);
+    }
     case LAYER_ELEMENT_OLD_TILES:
       return GiveBack(&g_old_tiles, static_cast<CLayerOldTilesElement*>(element));
     case LAYER_ELEMENT_SPRITE:
@@ -186,6 +203,22 @@ void LayerManager_FreeElement(CLayerElement* element) {
       return GiveBack(&g_sequences, static_cast<CLayerSequenceElement*>(element));
     default: return;
   }
+}
+
+void LayerManager_OpenElementRun() { ++g_element_run_depth; }
+
+// Highest address pushed first: the pool hands them out lowest first.
+// Records taken in address order often come back in it, or in its reverse.
+void LayerManager_CloseElementRun() {
+  if (--g_element_run_depth > 0) return;
+  std::vector<CLayerInstanceElement*>& records = g_instance_elements_set_aside;
+  if (std::is_sorted(records.begin(), records.end(), std::less<>())) {
+    std::reverse(records.begin(), records.end());
+  } else if (!std::is_sorted(records.begin(), records.end(), std::greater<>())) {
+    std::sort(records.begin(), records.end(), std::greater<>());
+  }
+  for (CLayerInstanceElement* record : records) Push(&g_instances, record);
+  records.clear();
 }
 
 OldTileBlock* LayerManager_NewOldTileBlock() { return Take(&g_blocks); }

@@ -47,6 +47,11 @@ CLayerElement* LayerManager_NewElement(int32_t kind);
 CLayerParticleSystemElement* LayerManager_NewParticleSystemElement();
 CLayerSequenceElement* LayerManager_NewSequenceElement();
 void LayerManager_FreeElement(CLayerElement* element);
+// A run of many instance elements given back: while one is open they wait,
+// and when the outermost closes they join their pool together, to be taken
+// again in address order however scattered they were given back.
+void LayerManager_OpenElementRun();
+void LayerManager_CloseElementRun();
 OldTileBlock* LayerManager_NewOldTileBlock();
 void LayerManager_FreeOldTileBlock(OldTileBlock* block);
 // Records waiting in the pool of a kind (element kinds 1..8, 0 layers,

@@ -3,6 +3,7 @@
 // roots.
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/current_room.h"
@@ -17,6 +18,7 @@
 #include "runner/world/instances/room_ids.h"
 #include "runner/world/rooms/layer_index.h"
 #include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/layer_pools.h"
 #include "runner/world/rooms/room.h"
 
 void Instance_KeepClassInTreeForAncestors(const CInstance* instance) {
@@ -151,12 +153,20 @@ constexpr int32_t kFetchAheadFrom = 4096;
 // A removal waits on the instance, then on the map entries its id and
 // address lead to, then on the records those entries name. Each is asked for
 // this many removals ahead, the instance first. The records are looked up
-// twice for that, which only pays when the instances lie scattered (made in
-// an order unlike their addresses): otherwise the processor's own prefetch
-// already has them.
+// twice for that. The instance's layer element always pays: the removals
+// skip the elements of the instances kept, which the processor's own
+// prefetch does not follow. The id-map and list nodes only pay when the
+// instances lie scattered (made in an order unlike their addresses).
 constexpr size_t kFetchInstanceAhead = 12;
 constexpr size_t kFetchEntriesAhead = 8;
 constexpr size_t kFetchRecordsAhead = 4;
+
+// The gathering walk waits on each instance before it learns the next.
+// Instances made one after another lie mostly in address order, a cell or
+// two apart (the 512-byte cells instances take), so the cells lying that
+// far ahead are asked for on the way.
+constexpr size_t kWalkAheadBytes = 16384;
+constexpr size_t kInstanceCellBytes = 512;
 
 bool FarApart(const CInstance* a, const CInstance* b) {
   const auto distance = reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b);
@@ -172,13 +182,33 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
     const CInstance* i = g_deleted[k + kFetchEntriesAhead];
     GCContainer_PrefetchObject(i);
     room->instance_element_map.Prefetch(i->id);
+    InstanceTable_PrefetchEntry(i->id);
   }
-  if (scattered && k + kFetchRecordsAhead < count) {
+  if (k + kFetchRecordsAhead < count) {
     const CInstance* i = g_deleted[k + kFetchRecordsAhead];
     __builtin_prefetch(LayerIndex_InstanceElement(room, i->id), 1);
-    InstanceTable_PrefetchId(i->id);
-    if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+    if (scattered) {
+      InstanceTable_PrefetchId(i->id);
+      if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+    }
   }
+}
+
+// A large purge frees the instances' list nodes, id-map nodes and elements
+// one by one in list order, between the kept instances' ones: taken again in
+// that order they scatter the next instances' records further with every
+// purge. Given back together in address order, they are taken again in
+// that order and stay close together. A room's end, which frees them all,
+// is left as it is: sorting there cost it more than it bought the rooms
+// after.
+void OpenRemovalRun() {
+  MemoryManager::OpenFreeRun();
+  LayerManager_OpenElementRun();
+}
+
+void CloseRemovalRun() {
+  LayerManager_CloseElementRun();
+  MemoryManager::CloseFreeRun();
 }
 
 }  // namespace
@@ -204,6 +234,9 @@ void CRoom::PurgeDeletedInstances() {
     g_kept.clear();
     size_t far_apart = 0;
     for (CInstance* i = active.head; i != nullptr; i = i->room_next) {
+      const auto ahead = reinterpret_cast<uintptr_t>(&i->instance_flags) + kWalkAheadBytes;
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceCellBytes));
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
         g_kept.push_back(i);
         continue;
@@ -212,11 +245,13 @@ void CRoom::PurgeDeletedInstances() {
       g_deleted.push_back(i);
     }
     const bool scattered = far_apart * 4 > g_deleted.size();
+    OpenRemovalRun();
     for (size_t k = 0; k < g_deleted.size(); ++k) {
       FetchRemovalData(this, k, scattered);
       RemoveInstance(g_deleted[k], true);
       --n;
     }
+    CloseRemovalRun();
     // What is left of the list is what was kept.
     kept_listed = true;
   }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "runner/core/script/compiled_link.h"
 #include "runner/world/instances/event_types.h"
 #include "runner/world/instances/object_event.h"
+#include "runner/world/rooms/layer_pools.h"
 #include "tests/world/rooms/layer_fixture.h"
 
 namespace {
@@ -378,6 +382,54 @@ TEST_F(LayerTest, PoolsGrowByDoublingSteps) {
   EXPECT_EQ(again->alpha, 1.0f);
   EXPECT_EQ(again->id, -1);
   LayerManager_FreeElement(again);
+}
+
+// Instance elements given back while a run is open wait, reset, and join
+// their pool when the outermost run closes, to be taken again lowest address
+// first however they were given back (shuffled, or in a few runs each in
+// address order); other kinds go back at once.
+TEST_F(LayerTest, InstanceElementsGivenBackInARunAreTakenAgainInAddressOrder) {
+  constexpr int32_t kCount = 600;  // more than the first fill of the pool
+  for (const bool shuffled : {true, false}) {
+    SCOPED_TRACE(shuffled ? "shuffled" : "three runs in order");
+    std::vector<CLayerInstanceElement*> taken;
+    for (int32_t k = 0; k < kCount; ++k) {
+      taken.push_back(
+          static_cast<CLayerInstanceElement*>(LayerManager_NewElement(LAYER_ELEMENT_INSTANCE)));
+      taken.back()->instance_id = k;
+    }
+    std::sort(taken.begin(), taken.end(), std::less<>());
+    std::vector<CLayerInstanceElement*> given;
+    if (shuffled) {
+      given = taken;
+      std::shuffle(given.begin(), given.end(), std::mt19937(5));
+    } else {
+      for (int32_t run = 0; run < 3; ++run) {
+        for (int32_t k = run; k < kCount; k += 3) given.push_back(taken[size_t(k)]);
+      }
+    }
+    const int32_t free_instances = LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE);
+    const int32_t free_sprites = LayerManager_PoolFreeCount(LAYER_ELEMENT_SPRITE);
+    CLayerElement* sprite = LayerManager_NewElement(LAYER_ELEMENT_SPRITE);
+
+    LayerManager_OpenElementRun();
+    LayerManager_OpenElementRun();
+    for (CLayerInstanceElement* e : given) LayerManager_FreeElement(e);
+    LayerManager_FreeElement(sprite);
+    EXPECT_EQ(LayerManager_PoolFreeCount(LAYER_ELEMENT_SPRITE), free_sprites);
+    LayerManager_CloseElementRun();
+    EXPECT_EQ(LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE), free_instances);
+    LayerManager_CloseElementRun();
+    EXPECT_EQ(LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE), free_instances + kCount);
+
+    for (CLayerInstanceElement* e : taken) {
+      auto* again =
+          static_cast<CLayerInstanceElement*>(LayerManager_NewElement(LAYER_ELEMENT_INSTANCE));
+      ASSERT_EQ(again, e);
+      EXPECT_EQ(again->instance_id, -1);
+    }
+    for (CLayerInstanceElement* e : taken) LayerManager_FreeElement(e);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/runtime_error.h"
@@ -286,6 +287,64 @@ TEST_F(RoomTest, ALargeRoomIsPurgedLikeASmallOne) {
     asleep_kept->instance_flags |= INSTANCE_FLAG_DELETED;
     g_InstancesDestroyedSincePurge = 1;
     room.PurgeDeletedInstances();
+  }
+}
+
+// Share of steps along the list to a node at most 1 KB away.
+double CloseSteps(const ObjectInstanceList& list) {
+  int32_t close = 0;
+  for (const ObjectInstanceNode* n = list.head; n != nullptr && n->next != nullptr; n = n->next) {
+    const auto from = reinterpret_cast<uintptr_t>(n);
+    const auto to = reinterpret_cast<uintptr_t>(n->next);
+    if ((to > from ? to - from : from - to) <= 1024) ++close;
+  }
+  return list.count > 1 ? double(close) / double(list.count - 1) : 1.0;
+}
+
+// Rounds of a large room whose instances of two classes alternate, one
+// class purged and then the room ended: the class lists stay right, and the
+// nodes the purge freed come back in address order, so that each round's
+// nodes stay close together along its lists rather than further scattered
+// by every round before (freed one by one, under a fifth of the steps stay
+// within 1 KB by the fourth round).
+TEST_F(RoomTest, RoundsOfPurgingOneClassOfTwoKeepTheListsRightAndTheirNodesInOrder) {
+  // The nodes come from the pools, as in the runner (for the rest of this
+  // program too: the runner turns them on at its start and never off).
+  MemoryManager::EnablePools();
+  constexpr int32_t kSize = 5000;
+  for (int32_t round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Instances children, apart_ones;
+    for (int32_t k = 0; k < kSize; ++k) {
+      CInstance* i = Add(k % 2 == 0 ? 2 : 3);
+      (k % 2 == 0 ? children : apart_ones).push_back(i);
+    }
+    EXPECT_EQ(Listed(child->instances), children);
+    EXPECT_EQ(Listed(parent->all_instances), children);
+    EXPECT_EQ(Listed(apart->instances), apart_ones);
+    for (const ObjectInstanceList* list :
+         {&child->instances, &child->all_instances, &parent->all_instances, &apart->instances}) {
+      EXPECT_GT(CloseSteps(*list), 0.6);
+    }
+
+    for (CInstance* i : children) i->instance_flags |= INSTANCE_FLAG_DELETED;
+    g_InstancesDestroyedSincePurge = int32_t(children.size());
+    room.PurgeDeletedInstances();
+    EXPECT_EQ(Order(room.active), apart_ones);
+    for (const ObjectInstanceList* list :
+         {&child->instances, &child->all_instances, &parent->all_instances}) {
+      EXPECT_EQ(list->head, nullptr);
+      EXPECT_EQ(list->tail, nullptr);
+      EXPECT_EQ(list->count, 0);
+    }
+    EXPECT_EQ(Listed(apart->all_instances), apart_ones);
+    for (CInstance* i : children) EXPECT_EQ(Instance_FindByID(i->id), nullptr);
+    for (CInstance* i : apart_ones) EXPECT_EQ(Instance_FindByID(i->id), i);
+
+    room.DestroyActiveInstances();
+    EXPECT_TRUE(Listed(apart->instances).empty());
+    EXPECT_TRUE(Listed(apart->all_instances).empty());
+    for (CInstance* i : apart_ones) EXPECT_EQ(Instance_FindByID(i->id), nullptr);
   }
 }
 
