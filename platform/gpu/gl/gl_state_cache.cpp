@@ -19,6 +19,17 @@ bool SameFloats(const float* a, const float* b, int32_t count) {
   return true;
 }
 
+// Stores the box and says whether it differed from what was held.
+bool ChangeBox(GLint* box, GLint x, GLint y, GLsizei width, GLsizei height) {
+  const GLint wanted[4] = {x, y, width, height};
+  bool changed = false;
+  for (int32_t i = 0; i < 4; ++i) {
+    changed |= box[i] != wanted[i];
+    box[i] = wanted[i];
+  }
+  return changed;
+}
+
 }  // namespace
 
 void GlStateCache::Enable(Cap cap, bool on) {
@@ -136,15 +147,9 @@ void GlStateCache::FrontFace(GLenum face) {
 }
 
 void GlStateCache::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  if (Holds(kViewport) && viewport_[0] == x && viewport_[1] == y && viewport_[2] == width &&
-      viewport_[3] == height) {
-    return;
-  }
+  const bool changed = ChangeBox(viewport_, x, y, width, height);
+  if (Holds(kViewport) && !changed) return;
   gl_.Viewport(x, y, width, height);
-  viewport_[0] = x;
-  viewport_[1] = y;
-  viewport_[2] = width;
-  viewport_[3] = height;
   known_ |= kViewport;
 }
 
@@ -158,15 +163,9 @@ void GlStateCache::DepthRange(float near, float far) {
 }
 
 void GlStateCache::Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
-  if (Holds(kScissor) && scissor_[0] == x && scissor_[1] == y && scissor_[2] == width &&
-      scissor_[3] == height) {
-    return;
-  }
+  const bool changed = ChangeBox(scissor_, x, y, width, height);
+  if (Holds(kScissor) && !changed) return;
   gl_.Scissor(x, y, width, height);
-  scissor_[0] = x;
-  scissor_[1] = y;
-  scissor_[2] = width;
-  scissor_[3] = height;
   known_ |= kScissor;
 }
 
