@@ -345,6 +345,20 @@ TEST(MemoryManager, CellsCrossingThreadsAreNeitherLostNorSharedTwice) {
   EXPECT_TRUE(whole_pages) << gained;
 }
 
+// The cells taken again after `cells` went back are theirs, in ascending
+// order: the first `checked` of them, since the cache's last partial batch
+// may hold a few older cells under ours.
+void ExpectTakenAgainInAddressOrder(std::vector<void*> cells, const std::vector<void*>& again,
+                                    int checked) {
+  std::sort(cells.begin(), cells.end());
+  for (int i = 0; i < checked; ++i) {
+    ASSERT_TRUE(std::binary_search(cells.begin(), cells.end(), again[size_t(i)])) << i;
+    if (i > 0) {
+      ASSERT_LT(again[size_t(i) - 1], again[size_t(i)]) << i;
+    }
+  }
+}
+
 // Cells set aside in any order and freed together come back in address
 // order, also when there are more whole batches than the pool stacks; a
 // block no pool serves is freed at once. A set-aside cell is off limits
@@ -376,15 +390,7 @@ TEST(MemoryManager, CellsFreedTogetherComeBackInAddressOrder) {
   EXPECT_EQ(MemoryManager::BucketBytes(), parked_before + uint64_t(kCells) * 512);
 
   for (int i = 0; i < kCells; ++i) again.push_back(Alloc(400));
-  std::sort(cells.begin(), cells.end());
-  // The cache's last partial batch may hold a few older cells under ours.
-  const int checked = kCells - 32;
-  for (int i = 0; i < checked; ++i) {
-    ASSERT_TRUE(std::binary_search(cells.begin(), cells.end(), again[size_t(i)])) << i;
-    if (i > 0) {
-      ASSERT_LT(again[size_t(i) - 1], again[size_t(i)]) << i;
-    }
-  }
+  ExpectTakenAgainInAddressOrder(cells, again, kCells - 32);
   for (void* p : again) MemoryManager::Free(p);
 }
 
@@ -421,15 +427,7 @@ TEST(MemoryManager, CellsFreedInARunComeBackInAddressOrder) {
   EXPECT_EQ(MemoryManager::BucketBytes(), parked + uint64_t(kCells) * 32);
 
   for (int i = 0; i < kCells; ++i) again.push_back(Alloc(32));
-  std::sort(cells.begin(), cells.end());
-  // The cache's last partial batch may hold a few older cells under ours.
-  const int checked = kCells - 128;
-  for (int i = 0; i < checked; ++i) {
-    ASSERT_TRUE(std::binary_search(cells.begin(), cells.end(), again[size_t(i)])) << i;
-    if (i > 0) {
-      ASSERT_LT(again[size_t(i) - 1], again[size_t(i)]) << i;
-    }
-  }
+  ExpectTakenAgainInAddressOrder(cells, again, kCells - 128);
   for (void* p : again) MemoryManager::Free(p);
 }
 
