@@ -84,11 +84,17 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 
 namespace {
 
-// The collector's root set keeps its size while a room takes instances out,
-// and shrinks once afterwards.
+// The collector's root set and the id table keep their size while a room
+// takes instances out, and shrink once afterwards.
 struct HeldRootSet {
-  HeldRootSet() { GCContainer_BeginRemovals(); }
-  ~HeldRootSet() { GCContainer_EndRemovals(); }
+  HeldRootSet() {
+    GCContainer_BeginRemovals();
+    InstanceTable_BeginRemovals();
+  }
+  ~HeldRootSet() {
+    InstanceTable_EndRemovals();
+    GCContainer_EndRemovals();
+  }
   HeldRootSet(const HeldRootSet&) = delete;
   HeldRootSet& operator=(const HeldRootSet&) = delete;
 };
