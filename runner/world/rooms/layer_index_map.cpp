@@ -41,10 +41,10 @@ void LayerIndexMap::Insert(int32_t key, void* value) {
   if (RobinHood_Insert(entries_, mask_, Entry{value, key, Hash(key)}, kSameKey)) ++count_;
 }
 
-void LayerIndexMap::Remove(int32_t key) {
+void LayerIndexMap::Remove(int32_t key, const void* value) {
   if (count_ == 0) return;
   const int32_t index = RobinHood_Find(entries_, mask_, Hash(key), key, kSameKey);
-  if (index < 0) return;
+  if (index < 0 || entries_[index].value != value) return;
   RobinHood_RemoveAt(entries_, mask_, index);
   --count_;
 }
