@@ -324,6 +324,7 @@ void LayerManager_EndRoomLayers(CRoom* room) {
         }
         if (near != nullptr) {
           if (const CLayerInstanceElement* i = ResolvedInstanceElement(near)) {
+            InstanceTable_PrefetchId(i->instance_id);
             if (i->instance != nullptr) __builtin_prefetch(&i->instance->layer, 1);
           }
           near = near->next;
