@@ -41,4 +41,6 @@ class LayerIndexMap {
   int32_t count_ = 0;
   int32_t mask_ = 0;
   int32_t threshold_ = 0;
+  // Cleared, with the entries left to wipe.
+  bool stale_ = false;
 };

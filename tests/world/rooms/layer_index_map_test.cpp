@@ -77,6 +77,13 @@ TEST(LayerIndexMapTest, GrowsPastSixTenthsAndKeepsEveryKey) {
   map.Clear();
   EXPECT_EQ(map.Count(), 0);
   EXPECT_EQ(map.Find(3), nullptr);
+  // Taken again, the map holds what comes after and nothing from before.
+  map.Insert(7, Value(7));
+  map.Insert(3, Value(9));
+  EXPECT_EQ(map.Count(), 2);
+  EXPECT_EQ(map.Find(3), Value(9));
+  for (int32_t k = 2; k < 77; ++k) EXPECT_EQ(map.Find(k * 3), nullptr) << k * 3;
+  EXPECT_EQ(map.Find(1000), nullptr);
 }
 
 }  // namespace
