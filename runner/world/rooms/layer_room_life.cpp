@@ -291,9 +291,10 @@ void FetchAlongWalk(const CLayerElement* e, uintptr_t steps) {
 }
 
 // Releasing an instance element looks its id up in the instance table and
-// writes to the instance, both far from the cache in a large room. The
-// table's entry is asked for this many elements ahead, the instance half
-// as many.
+// writes to the instance, all far from the cache in a large room (a layer
+// of this many elements on). The table's entry is asked for this many
+// elements ahead, its node and the instance half as many.
+constexpr int32_t kReleaseFetchFrom = 4096;
 constexpr int32_t kReleaseFetchAhead = 16;
 
 CLayerElement* Ahead(CLayerElement* e, int32_t count) {
@@ -312,8 +313,9 @@ const CLayerInstanceElement* ResolvedInstanceElement(const CLayerElement* e) {
 void LayerManager_EndRoomLayers(CRoom* room) {
   if (room != nullptr) {
     for (CLayer* layer = room->layers.head; layer != nullptr; layer = layer->next) {
-      CLayerElement* far = Ahead(layer->elements.head, kReleaseFetchAhead);
-      CLayerElement* near = Ahead(layer->elements.head, kReleaseFetchAhead / 2);
+      const bool fetch = layer->elements.count >= kReleaseFetchFrom;
+      CLayerElement* far = fetch ? Ahead(layer->elements.head, kReleaseFetchAhead) : nullptr;
+      CLayerElement* near = fetch ? Ahead(layer->elements.head, kReleaseFetchAhead / 2) : nullptr;
       for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
         if (far != nullptr) {
           FetchAlongWalk(far, kWalkFetchSteps);
@@ -333,7 +335,7 @@ void LayerManager_EndRoomLayers(CRoom* room) {
         LayerManager_ReleaseElementState(room, e);
         // A sequence's clean-up may take other elements away: the elements
         // ahead are found again from this one.
-        if (calls_out) {
+        if (calls_out && fetch) {
           far = Ahead(e->next, kReleaseFetchAhead);
           near = Ahead(e->next, kReleaseFetchAhead / 2);
         }

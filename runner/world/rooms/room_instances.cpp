@@ -99,17 +99,18 @@ struct HeldRootSet {
   HeldRootSet& operator=(const HeldRootSet&) = delete;
 };
 
-// A room's end takes out whole lists, which may be far larger than the
-// caches. Instances made one after another lie mostly in address order, a
-// cell or two apart, so the memory that far ahead of the walk is asked
-// for; the instance this many places ahead is fetched with its root-set
-// and id-table entries.
+// A room's end takes out whole lists, which from this size on no longer
+// fit the caches. Instances made one after another lie mostly in address
+// order, a cell or two apart, so the memory that far ahead of the walk is
+// asked for; the instance this many places ahead is fetched with its
+// root-set and id-table entries.
+constexpr int32_t kDestroyFetchFrom = 4096;
 constexpr int32_t kDestroyFetchAhead = 8;
 constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
 
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
   HeldRootSet held;
-  CInstance* ahead = list->head;
+  CInstance* ahead = list->count >= kDestroyFetchFrom ? list->head : nullptr;
   for (int32_t k = 0; k < kDestroyFetchAhead && ahead != nullptr; ++k) ahead = ahead->room_next;
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
