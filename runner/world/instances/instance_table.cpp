@@ -35,6 +35,15 @@ class FirstNodeIndex {
     return at >= 0 ? entries_[at].first : nullptr;
   }
 
+  // The entry of the id, or -1; valid until the index next changes.
+  int32_t Slot(int32_t id) const {
+    if (entries_ == nullptr) return -1;
+    return RobinHood_Find(entries_, capacity_ - 1, Hash(id), id,
+                          [](int32_t a, int32_t b) { return a == b; });
+  }
+
+  IntHashNode* FirstAt(int32_t at) const { return entries_[at].first; }
+
   void Added(IntHashNode* node) {
     if (entries_ == nullptr) Rebuild(kIndexCapacity);
     const int32_t at = Slot(node->key);
@@ -46,18 +55,13 @@ class FirstNodeIndex {
     Insert(Entry{node, 1, node->key, Hash(node->key)});
   }
 
-  // Before the node leaves its chain.
-  void Removing(const IntHashNode* node) {
-    const int32_t at = Slot(node->key);
-    if (at < 0) return;
+  // Before the node leaves its chain; `at` is the entry of its id.
+  void Removing(int32_t at, const IntHashNode* node) {
     Entry& e = entries_[at];
     if (--e.nodes == 0) {
       RobinHood_RemoveAt(entries_, capacity_ - 1, at);
       --count_;
-      // Shrinks in few steps: each rebuild takes a fresh zeroed block.
-      if (capacity_ > kIndexCapacity && count_ * 16 < capacity_) {
-        Rebuild(std::max(capacity_ / 8, kIndexCapacity));
-      }
+      if (removals_open_ == 0) Shrink();
       return;
     }
     if (e.first != node) return;
@@ -69,6 +73,17 @@ class FirstNodeIndex {
 
   void PrefetchSlot(int32_t id) const { RobinHood_Prefetch(entries_, capacity_ - 1, Hash(id)); }
 
+  // While removals are open the index keeps its size: many removals in a
+  // row would otherwise sweep the large block on each shrink on the way
+  // down, and the last one, to nothing, is a plain free.
+  void BeginRemovals() { ++removals_open_; }
+
+  void EndRemovals() {
+    if (--removals_open_ > 0) return;
+    if (count_ == 0) return Clear();
+    Shrink();
+  }
+
   void Clear() {
     MM_Free(entries_);
     entries_ = nullptr;
@@ -79,10 +94,13 @@ class FirstNodeIndex {
   static int32_t Threshold(int32_t capacity) { return capacity / 10 * 6; }
   static int32_t Hash(int32_t id) { return RobinHood_SequentialIdHash(id); }
 
-  int32_t Slot(int32_t id) const {
-    if (entries_ == nullptr) return -1;
-    return RobinHood_Find(entries_, capacity_ - 1, Hash(id), id,
-                          [](int32_t a, int32_t b) { return a == b; });
+  // In few steps: each rebuild takes a fresh zeroed block.
+  void Shrink() {
+    int32_t capacity = capacity_;
+    while (capacity > kIndexCapacity && count_ * 16 < capacity) {
+      capacity = std::max(capacity / 8, kIndexCapacity);
+    }
+    if (capacity != capacity_) Rebuild(capacity);
   }
 
   void Insert(const Entry& e) {
@@ -104,6 +122,7 @@ class FirstNodeIndex {
   Entry* entries_ = nullptr;
   int32_t capacity_ = 0;
   int32_t count_ = 0;
+  int32_t removals_open_ = 0;
 };
 
 FirstNodeIndex g_first_nodes;
@@ -119,13 +138,19 @@ void InstanceTable_PrefetchId(int32_t id) { __builtin_prefetch(g_first_nodes.Fin
 
 void InstanceTable_PrefetchEntry(int32_t id) { g_first_nodes.PrefetchSlot(id); }
 
+void InstanceTable_BeginRemovals() { g_first_nodes.BeginRemovals(); }
+
+void InstanceTable_EndRemovals() { g_first_nodes.EndRemovals(); }
+
 // Only the node that holds this instance: an instance freed after another
 // took its id (a room entered again makes its instances under the same ids)
 // leaves the newer one registered.
 void CInstance::RemoveFromIDMap() {
-  for (IntHashNode* node = g_first_nodes.Find(id); node != nullptr; node = node->next) {
+  const int32_t at = g_first_nodes.Slot(id);
+  if (at < 0) return;
+  for (IntHashNode* node = g_first_nodes.FirstAt(at); node != nullptr; node = node->next) {
     if (node->key == id && node->value == this) {
-      g_first_nodes.Removing(node);
+      g_first_nodes.Removing(at, node);
       IntHash_DeleteNode(&g_instance_ids, node);
       return;
     }

@@ -17,6 +17,10 @@ CInstance* Instance_FindByID(int32_t id);
 void InstanceTable_PrefetchId(int32_t id);
 // Fetches the index entry a look-up of the id starts at, without reading it.
 void InstanceTable_PrefetchEntry(int32_t id);
+// Between these, removals leave the table's index at its size; the last
+// end shrinks it once (pairs nest).
+void InstanceTable_BeginRemovals();
+void InstanceTable_EndRemovals();
 // Every registered instance, bucket by bucket and along each chain. The
 // visit must not change the table.
 void InstanceTable_ForEach(void (*visit)(CInstance* instance, void* context), void* context);

@@ -17,11 +17,9 @@ inline CLayerInstanceElement* LayerIndex_InstanceElement(CRoom* room, int32_t in
 }
 
 inline void LayerIndex_ForgetElement(CRoom* room, CLayerElement* e) {
-  if (room->element_map.Find(e->id) == e) room->element_map.Remove(e->id);
+  room->element_map.Remove(e->id, e);
   if (CLayerInstanceElement* i = AsInstanceElement(e)) {
-    if (room->instance_element_map.Find(i->instance_id) == i) {
-      room->instance_element_map.Remove(i->instance_id);
-    }
+    room->instance_element_map.Remove(i->instance_id, i);
   }
   if (room->last_element == e) room->last_element = nullptr;
 }

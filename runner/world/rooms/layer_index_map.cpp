@@ -37,25 +37,31 @@ void LayerIndexMap::Prefetch(int32_t key) const {
 }
 
 void LayerIndexMap::Insert(int32_t key, void* value) {
+  if (stale_) {
+    std::memset(static_cast<void*>(entries_), 0, uint64_t(capacity_) * sizeof(Entry));
+    stale_ = false;
+  }
   if (count_ > threshold_) Rebuild(capacity_ * 2);
   if (RobinHood_Insert(entries_, mask_, Entry{value, key, Hash(key)}, kSameKey)) ++count_;
 }
 
-void LayerIndexMap::Remove(int32_t key) {
+void LayerIndexMap::Remove(int32_t key, const void* value) {
   if (count_ == 0) return;
   const int32_t index = RobinHood_Find(entries_, mask_, Hash(key), key, kSameKey);
-  if (index < 0) return;
+  if (index < 0 || entries_[index].value != value) return;
   RobinHood_RemoveAt(entries_, mask_, index);
   --count_;
 }
 
 // In place: a room of many elements that ends would otherwise give back
-// and take again a large zeroed block. Removals leave empty entries, so a
-// map whose elements all went is already clear.
+// and take again a large zeroed block. The entries are wiped only by the
+// next insertion (every other use sees the count of 0 first), so a room
+// that ends and is freed never pays for it. Removals leave empty entries,
+// so a map whose elements all went is already clear.
 void LayerIndexMap::Clear() {
   if (count_ == 0) return;
-  std::memset(static_cast<void*>(entries_), 0, uint64_t(capacity_) * sizeof(Entry));
   count_ = 0;
+  stale_ = true;
 }
 
 void LayerIndexMap::Rebuild(int32_t capacity) {

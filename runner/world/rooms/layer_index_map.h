@@ -24,8 +24,9 @@ class LayerIndexMap {
   // Fetches the line a Find of this key starts at.
   void Prefetch(int32_t key) const;
   void Insert(int32_t key, void* value);
-  // Nothing when the key is absent.
-  void Remove(int32_t key);
+  // Only when the key's entry holds this value (a record going back to its
+  // pool takes out only its own entry); nothing otherwise.
+  void Remove(int32_t key, const void* value);
   // Every entry gone; the capacity stays.
   void Clear();
 
@@ -40,4 +41,6 @@ class LayerIndexMap {
   int32_t count_ = 0;
   int32_t mask_ = 0;
   int32_t threshold_ = 0;
+  // Cleared, with the entries left to wipe.
+  bool stale_ = false;
 };

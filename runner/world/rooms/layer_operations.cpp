@@ -55,7 +55,7 @@ void MergeInto(CRoom* room, CLayer* moving, CLayer* into) {
   }
   into->MoveDeactivatedInstancesToEnd();
   LayerList_Unlink(&room->layers, moving);
-  if (room->layer_map.Find(moving->id) == moving) room->layer_map.Remove(moving->id);
+  room->layer_map.Remove(moving->id, moving);
   LayerManager_FreeLayer(moving);
 }
 
@@ -145,7 +145,7 @@ void LayerManager_DestroyLayer(CRoom* room, int32_t layer_id) {
     LayerManager_RemoveElement(room, layer, layer->elements.head, true);
   }
   LayerList_Unlink(&room->layers, layer);
-  if (room->layer_map.Find(layer->id) == layer) room->layer_map.Remove(layer->id);
+  room->layer_map.Remove(layer->id, layer);
   LayerManager_FreeLayer(layer);
 }
 

@@ -2,6 +2,7 @@
 // starts (instances tied to their elements, legacy tile lists expanded,
 // sequences started), releasing them when it ends, emptying a room of its
 // layers, and copying one room's layers into another.
+#include <cstdint>
 #include <cstring>
 
 #include "runner/base/console.h"
@@ -272,11 +273,72 @@ void LayerManager_StopSequenceElement(CRoom* room, CLayerSequenceElement* elemen
   g_LayerServices.remove_sequence_instance(element->instance_index);
 }
 
+namespace {
+
+// The elements a pool hands out one after another lie a fixed distance
+// apart, and a layer lists them newest first: in a large room a walk along
+// a layer would wait on each. The element `steps` of those distances ahead
+// in memory is asked for on the way (further for a walk that does little
+// at each element). The last element's null link is far more than a page
+// away.
+constexpr uintptr_t kWalkFetchSteps = 16;
+constexpr uintptr_t kBareWalkFetchSteps = 64;
+
+void FetchAlongWalk(const CLayerElement* e, uintptr_t steps) {
+  const auto at = reinterpret_cast<uintptr_t>(e);
+  const uintptr_t step = reinterpret_cast<uintptr_t>(e->next) - at;
+  if (step + 4096 < 8192) __builtin_prefetch(reinterpret_cast<const void*>(at + step * steps));
+}
+
+// Releasing an instance element looks its id up in the instance table and
+// writes to the instance, all far from the cache in a large room (a layer
+// of this many elements on). The table's entry is asked for this many
+// elements ahead, its node and the instance half as many.
+constexpr int32_t kReleaseFetchFrom = 4096;
+constexpr int32_t kReleaseFetchAhead = 16;
+
+CLayerElement* Ahead(CLayerElement* e, int32_t count) {
+  for (; count > 0 && e != nullptr; --count) e = e->next;
+  return e;
+}
+
+const CLayerInstanceElement* ResolvedInstanceElement(const CLayerElement* e) {
+  return e->resolved && e->kind == LAYER_ELEMENT_INSTANCE
+             ? static_cast<const CLayerInstanceElement*>(e)
+             : nullptr;
+}
+
+}  // namespace
+
 void LayerManager_EndRoomLayers(CRoom* room) {
   if (room != nullptr) {
     for (CLayer* layer = room->layers.head; layer != nullptr; layer = layer->next) {
+      const bool fetch = layer->elements.count >= kReleaseFetchFrom;
+      CLayerElement* far = fetch ? Ahead(layer->elements.head, kReleaseFetchAhead) : nullptr;
+      CLayerElement* near = fetch ? Ahead(layer->elements.head, kReleaseFetchAhead / 2) : nullptr;
       for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
+        if (far != nullptr) {
+          FetchAlongWalk(far, kWalkFetchSteps);
+          if (const CLayerInstanceElement* i = ResolvedInstanceElement(far)) {
+            InstanceTable_PrefetchEntry(i->instance_id);
+          }
+          far = far->next;
+        }
+        if (near != nullptr) {
+          if (const CLayerInstanceElement* i = ResolvedInstanceElement(near)) {
+            InstanceTable_PrefetchId(i->instance_id);
+            if (i->instance != nullptr) __builtin_prefetch(&i->instance->layer, 1);
+          }
+          near = near->next;
+        }
+        const bool calls_out = e->resolved && e->kind == LAYER_ELEMENT_SEQUENCE;
         LayerManager_ReleaseElementState(room, e);
+        // A sequence's clean-up may take other elements away: the elements
+        // ahead are found again from this one.
+        if (calls_out && fetch) {
+          far = Ahead(e->next, kReleaseFetchAhead);
+          near = Ahead(e->next, kReleaseFetchAhead / 2);
+        }
       }
     }
   }
@@ -288,6 +350,7 @@ namespace {
 bool AnyElementResolved(const CRoom* room) {
   for (const CLayer* layer = room->layers.head; layer != nullptr; layer = layer->next) {
     for (const CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
+      FetchAlongWalk(e, kBareWalkFetchSteps);
       if (e->resolved) return true;
     }
   }
@@ -311,6 +374,7 @@ void LayerManager_RemoveAllLayers(CRoom* room) {
   if (!AnyElementResolved(room)) ForgetAllElements(room);
   while (CLayer* layer = room->layers.head) {
     while (CLayerElement* e = layer->elements.head) {
+      FetchAlongWalk(e, kWalkFetchSteps);
       LayerManager_RemoveElement(room, layer, e, false);
     }
     LayerList_Unlink(&room->layers, layer);

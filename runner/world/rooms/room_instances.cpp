@@ -84,19 +84,44 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 
 namespace {
 
-// The collector's root set keeps its size while a room takes instances out,
-// and shrinks once afterwards.
+// The collector's root set and the id table keep their size while a room
+// takes instances out, and shrink once afterwards.
 struct HeldRootSet {
-  HeldRootSet() { GCContainer_BeginRemovals(); }
-  ~HeldRootSet() { GCContainer_EndRemovals(); }
+  HeldRootSet() {
+    GCContainer_BeginRemovals();
+    InstanceTable_BeginRemovals();
+  }
+  ~HeldRootSet() {
+    InstanceTable_EndRemovals();
+    GCContainer_EndRemovals();
+  }
   HeldRootSet(const HeldRootSet&) = delete;
   HeldRootSet& operator=(const HeldRootSet&) = delete;
 };
 
+// A room's end takes out whole lists, which from this size on no longer
+// fit the caches. Instances made one after another lie mostly in address
+// order, a cell or two apart, so the memory that far ahead of the walk is
+// asked for; the instance this many places ahead is fetched with its
+// root-set and id-table entries.
+constexpr int32_t kDestroyFetchFrom = 4096;
+constexpr int32_t kDestroyFetchAhead = 8;
+constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
+
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
   HeldRootSet held;
+  CInstance* ahead = list->count >= kDestroyFetchFrom ? list->head : nullptr;
+  for (int32_t k = 0; k < kDestroyFetchAhead && ahead != nullptr; ++k) ahead = ahead->room_next;
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
+    if (ahead != nullptr) {
+      const auto at = reinterpret_cast<uintptr_t>(ahead);
+      __builtin_prefetch(reinterpret_cast<const void*>(at + kDestroyWalkAheadBytes));
+      Instance_Prefetch(ahead);
+      GCContainer_PrefetchObject(ahead);
+      InstanceTable_PrefetchEntry(ahead->id);
+      ahead = ahead->room_next;
+    }
     LayerManager_RemoveInstance(room, i);
     i->RemoveFromIDMap();
     i->Detach();

@@ -196,6 +196,50 @@ TEST_F(InstanceTest, AnOldInstanceLeavingTheIdMapLeavesTheNewerOneOfItsId) {
   delete fresh;
 }
 
+// Many removals, one by one or held as a room holds them, with ids held
+// twice (a room entered again while its old instances wait): each id then
+// names its remaining instance, and ids freed come back.
+TEST_F(InstanceTest, TheIdTableNamesWhatIsLeftAfterManyRemovals) {
+  struct Case {
+    bool held;
+    int32_t kept;  // ids from the top of the range that stay
+  };
+  for (const Case& c : {Case{false, 40}, Case{true, 40}, Case{true, 0}}) {
+    SCOPED_TRACE(testing::Message() << "held " << c.held << ", kept " << c.kept);
+    constexpr int32_t kFirst = 100001, kCount = 3000, kTwice = 100;
+    std::vector<CInstance*> first, second;
+    for (int32_t k = 0; k < kCount; ++k) first.push_back(Registered(kFirst + k, 0));
+    for (int32_t k = 0; k < kTwice; ++k) second.push_back(Registered(kFirst + k, 0));
+    if (c.held) InstanceTable_BeginRemovals();
+    // The older of a pair goes for the low half, the newer for the high.
+    for (int32_t k = 0; k < kCount - c.kept; ++k) {
+      const auto at = size_t(k);
+      if (k < kTwice / 2) {
+        first[at]->RemoveFromIDMap();
+        ASSERT_EQ(Instance_FindByID(kFirst + k), second[at]);
+        second[at]->RemoveFromIDMap();
+      } else if (k < kTwice) {
+        second[at]->RemoveFromIDMap();
+        ASSERT_EQ(Instance_FindByID(kFirst + k), first[at]);
+        first[at]->RemoveFromIDMap();
+      } else {
+        first[at]->RemoveFromIDMap();
+      }
+    }
+    if (c.held) InstanceTable_EndRemovals();
+    for (int32_t k = 0; k < kCount; ++k) {
+      CInstance* expected = k >= kCount - c.kept ? first[size_t(k)] : nullptr;
+      ASSERT_EQ(Instance_FindByID(kFirst + k), expected) << kFirst + k;
+    }
+    CInstance* again = Registered(kFirst + 7, 0);
+    EXPECT_EQ(Instance_FindByID(kFirst + 7), again);
+    again->RemoveFromIDMap();
+    delete again;
+    for (CInstance* i : first) delete i;
+    for (CInstance* i : second) delete i;
+  }
+}
+
 TEST_F(InstanceTest, TheObjectRuntimeGivesNativeAccessorsForNonLegacyRows) {
   Variable_BuiltIn_Add("x", GetX, nullptr, true);
   Variable_BuiltIn_Add("room", GetRoom, nullptr, true);

@@ -19,8 +19,12 @@ TEST(LayerIndexMapTest, AnEqualKeyReplacesItsValue) {
   map.Insert(7, Value(2));
   EXPECT_EQ(map.Count(), 1);
   EXPECT_EQ(map.Find(7), Value(2));
-  map.Remove(8);
+  map.Remove(8, Value(2));
   EXPECT_EQ(map.Count(), 1) << "an absent key removes nothing";
+  map.Remove(7, Value(1));
+  EXPECT_EQ(map.Find(7), Value(2)) << "an entry holding another value stays";
+  map.Remove(7, Value(2));
+  EXPECT_EQ(map.Count(), 0);
 }
 
 TEST(LayerIndexMapTest, RemovingFromAClusterKeepsTheOthersFindable) {
@@ -34,7 +38,7 @@ TEST(LayerIndexMapTest, RemovingFromAClusterKeepsTheOthersFindable) {
   for (int32_t k : cluster) map.Insert(k, Value(k));
   for (size_t gone = 0; gone < cluster.size(); ++gone) {
     SCOPED_TRACE(gone);
-    map.Remove(cluster[gone]);
+    map.Remove(cluster[gone], Value(cluster[gone]));
     EXPECT_EQ(map.Find(cluster[gone]), nullptr);
     for (size_t k = gone + 1; k < cluster.size(); ++k) {
       EXPECT_EQ(map.Find(cluster[k]), Value(cluster[k]));
@@ -52,12 +56,12 @@ TEST(LayerIndexMapTest, RunsOfIdsThatOverlapStayFindableThroughRemovals) {
   for (int32_t k = 0; k < 200; ++k) ids.push_back(100000 + 4096 * (k + 1) + k % 16);
   for (int32_t id : ids) map.Insert(id, Value(id));
   ASSERT_EQ(map.Count(), int32_t(ids.size()));
-  for (size_t k = 0; k < ids.size(); k += 2) map.Remove(ids[k]);
+  for (size_t k = 0; k < ids.size(); k += 2) map.Remove(ids[k], Value(ids[k]));
   for (size_t k = 0; k < ids.size(); ++k) {
     SCOPED_TRACE(ids[k]);
     EXPECT_EQ(map.Find(ids[k]), k % 2 == 0 ? nullptr : Value(ids[k]));
   }
-  for (size_t k = ids.size(); k-- > 0;) map.Remove(ids[k]);
+  for (size_t k = ids.size(); k-- > 0;) map.Remove(ids[k], Value(ids[k]));
   EXPECT_EQ(map.Count(), 0);
   EXPECT_EQ(map.Find(ids[1]), nullptr);
 }
@@ -73,6 +77,13 @@ TEST(LayerIndexMapTest, GrowsPastSixTenthsAndKeepsEveryKey) {
   map.Clear();
   EXPECT_EQ(map.Count(), 0);
   EXPECT_EQ(map.Find(3), nullptr);
+  // Taken again, the map holds what comes after and nothing from before.
+  map.Insert(7, Value(7));
+  map.Insert(3, Value(9));
+  EXPECT_EQ(map.Count(), 2);
+  EXPECT_EQ(map.Find(3), Value(9));
+  for (int32_t k = 2; k < 77; ++k) EXPECT_EQ(map.Find(k * 3), nullptr) << k * 3;
+  EXPECT_EQ(map.Find(1000), nullptr);
 }
 
 }  // namespace

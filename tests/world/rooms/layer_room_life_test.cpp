@@ -15,6 +15,7 @@
 #include "room_game_fixture.h"
 #include "runner/base/console.h"
 #include "runner/world/rooms/layer_draw_depth.h"
+#include "runner/world/rooms/layer_links.h"
 #include "runner/world/rooms/layer_services.h"
 #include "runner/world/rooms/room_lifecycle.h"
 #include "tests/support/test_buffer.h"
@@ -323,6 +324,81 @@ TEST_F(LayerLifeTest, ALayerReadFromASaveStreamGetsFreshIds) {
     part.Rewind();
     EXPECT_FALSE(LayerManager_ReadLayer(nullptr, &part));
   }
+}
+
+// A layer too large for the caches, released at room end while a
+// sequence's clean-up takes away elements after its own, then emptied; the
+// room's maps then name only what comes after.
+class LargeLayerTest : public layer_test::LayerTest {
+ protected:
+  void TearDown() override {
+    LayerServices_Reset();
+    LayerTest::TearDown();
+  }
+
+  static CRoom* s_room;
+  static CLayer* s_layer;
+  static const CLayerElement* s_sequence;
+};
+
+CRoom* LargeLayerTest::s_room = nullptr;
+CLayer* LargeLayerTest::s_layer = nullptr;
+const CLayerElement* LargeLayerTest::s_sequence = nullptr;
+
+TEST_F(LargeLayerTest, RoomEndReleasesEveryElementAndEmptyingForgetsThem) {
+  constexpr int32_t kHalf = 3000, kTaken = 5;
+  s_room = &room;
+  s_layer = LayerManager_CreateLayer(&room, 0, "many");
+  g_LayerServices.create_sequence_instance = [](const CLayerSequenceElement*) { return 7; };
+  g_LayerServices.sequence_lifecycle_event = [](int32_t, int32_t event) {
+    if (event != 12) return;
+    for (int32_t k = 0; k < kTaken; ++k) {
+      LayerManager_RemoveElement(s_room, s_layer, s_sequence->next, false);
+    }
+  };
+  std::vector<CInstance*> instances;
+  for (int32_t k = 0; k < 2 * kHalf; ++k) {
+    instances.push_back(room.AddInstanceOnLayer(0, 0, s_layer, 1));
+  }
+  CLayerSequenceElement* sequence = LayerManager_NewSequenceElement();
+  s_sequence = sequence;
+  ASSERT_GE(LayerManager_AddElement(&room, s_layer, sequence, true), 0);
+  ASSERT_TRUE(sequence->resolved);
+  // Halfway along the layer, with instance elements after it.
+  ElementList_Unlink(&s_layer->elements, sequence);
+  CLayerElement* anchor = s_layer->elements.head;
+  for (int32_t k = 0; k < kHalf; ++k) anchor = anchor->next;
+  ElementList_InsertAfter(&s_layer->elements, anchor, sequence);
+  std::vector<int32_t> taken;
+  for (const CLayerElement* e = sequence->next; int32_t(taken.size()) < kTaken; e = e->next) {
+    taken.push_back(static_cast<const CLayerInstanceElement*>(e)->instance_id);
+  }
+
+  LayerManager_EndRoomLayers(&room);
+  const layer_test::Elements left = ElementOrder(s_layer);
+  EXPECT_EQ(left.size(), size_t(2 * kHalf + 1 - kTaken));
+  for (const CLayerElement* e : left) {
+    ASSERT_FALSE(e->resolved);
+    if (e->kind == LAYER_ELEMENT_INSTANCE) {
+      ASSERT_EQ(static_cast<const CLayerInstanceElement*>(e)->instance, nullptr);
+    }
+  }
+  for (const CInstance* i : instances) {
+    ASSERT_EQ(i->instance_flags & INSTANCE_FLAG_ON_LAYER, 0u) << i->id;
+    ASSERT_EQ(i->layer, -1) << i->id;
+  }
+  for (int32_t id : taken) EXPECT_EQ(room.instance_element_map.Find(id), nullptr) << id;
+
+  LayerManager_RemoveAllLayers(&room);
+  EXPECT_EQ(room.layers.head, nullptr);
+  for (const CInstance* i : instances) ASSERT_EQ(room.instance_element_map.Find(i->id), nullptr);
+
+  CLayer* again = LayerManager_CreateLayer(&room, 0, "again");
+  CInstance* fresh = room.AddInstanceOnLayer(0, 0, again, 1);
+  EXPECT_EQ(InstanceIds(again), std::vector<int32_t>{fresh->id});
+  EXPECT_EQ(room.instance_element_map.Count(), 1);
+  EXPECT_EQ(room.element_map.Count(), 1);
+  for (const CInstance* i : instances) ASSERT_EQ(room.instance_element_map.Find(i->id), nullptr);
 }
 
 }  // namespace
