@@ -33,12 +33,19 @@ void Matrix_SetIdentity(Matrix* m) {
   m->m[0] = m->m[5] = m->m[10] = m->m[15] = 1.0f;
 }
 
+// A row of four floats, worked on at once: each element still takes the
+// same products and sums in the same order as one at a time, so the bits
+// are those of the plain loop.
+using MatrixRow = float __attribute__((vector_size(16)));
+
 void Matrix_Multiply(Matrix* out, const Matrix* a, const Matrix* b) {
+  MatrixRow rows[4];
+  std::memcpy(rows, b->m, sizeof rows);
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      out->m[4 * r + c] = a->m[4 * r] * b->m[c] + a->m[4 * r + 1] * b->m[4 + c] +
-                          a->m[4 * r + 2] * b->m[8 + c] + a->m[4 * r + 3] * b->m[12 + c];
-    }
+    const float* row = a->m + 4 * r;
+    const MatrixRow product =
+        row[0] * rows[0] + row[1] * rows[1] + row[2] * rows[2] + row[3] * rows[3];
+    std::memcpy(out->m + 4 * r, &product, sizeof product);
   }
 }
 

@@ -116,10 +116,12 @@ void RenderState_ApplyDirty(RenderStateRecord* record) {
 }
 
 void RenderState_ApplyAll(RenderStateRecord* record) {
-  record->render_dirty = (uint64_t(1) << RENDER_STATE_COUNT) - 1;
-  record->sampler_dirty[0] = ~uint64_t(0);
-  record->sampler_dirty[1] = (uint64_t(1) << (SAMPLER_STATE_COUNT - 64)) - 1;
-  RenderState_ApplyDirty(record);
+  StateManager_SetAll(record->wanted, record->wanted_sampler);
+  std::memcpy(record->applied, record->wanted, sizeof record->applied);
+  std::memcpy(record->applied_sampler, record->wanted_sampler, sizeof record->applied_sampler);
+  record->render_dirty = 0;
+  record->sampler_dirty[0] = record->sampler_dirty[1] = 0;
+  record->any_dirty = 0;
 }
 
 void RenderState_ResetAll(RenderStateRecord* record) {

@@ -12,6 +12,9 @@
 #include "runner/render/render_state.h"
 #include "runner/render/transforms.h"
 
+static_assert(SM_RENDER_STATE_WORDS == RENDER_STATE_COUNT &&
+              SM_SAMPLER_STATE_WORDS == SAMPLER_STATE_COUNT);
+
 StateManager g_StateManager;
 
 namespace {
@@ -31,6 +34,7 @@ void PutFloat(uint8_t* out, int32_t offset, float value) { Put(out, offset, &val
 void StateManager_SetRenderState(int32_t state, uint32_t value) {
   StateManagerValues& v = g_StateManager.values;
   uint32_t& dirty = g_StateManager.dirty;
+  g_StateManager.holds_handed = false;
   switch (state) {
     case RS_ZENABLE:
       v.depth_enable = value != 0;
@@ -81,6 +85,7 @@ void StateManager_SetRenderState(int32_t state, uint32_t value) {
 
 void StateManager_SetSamplerState(int32_t stage, int32_t kind, uint32_t value) {
   StateManagerValues& v = g_StateManager.values;
+  g_StateManager.holds_handed = false;
   switch (kind) {
     case SS_MAGFILTER: v.mag_filter[stage] = value; break;
     case SS_MINFILTER: v.min_filter[stage] = value; break;
@@ -97,8 +102,32 @@ void StateManager_SetSamplerState(int32_t stage, int32_t kind, uint32_t value) {
   if (g_TextureStages[stage] != nullptr) g_StateManager.dirty |= SM_DIRTY_SAMPLER0 << stage;
 }
 
+void StateManager_SetAll(const uint32_t render[SM_RENDER_STATE_WORDS],
+                         const uint32_t sampler[SM_SAMPLER_STATE_WORDS]) {
+  StateManager& sm = g_StateManager;
+  uint32_t* handed = sm.handed;
+  if (sm.holds_handed &&
+      std::memcmp(handed, render, SM_RENDER_STATE_WORDS * sizeof(uint32_t)) == 0 &&
+      std::memcmp(handed + SM_RENDER_STATE_WORDS, sampler,
+                  SM_SAMPLER_STATE_WORDS * sizeof(uint32_t)) == 0) {
+    return;
+  }
+  for (int32_t state = 0; state < SM_RENDER_STATE_WORDS; ++state) {
+    StateManager_SetRenderState(state, render[state]);
+  }
+  for (int32_t index = 0; index < SM_SAMPLER_STATE_WORDS; ++index) {
+    StateManager_SetSamplerState(index / SAMPLER_STATES_PER_STAGE, index % SAMPLER_STATES_PER_STAGE,
+                                 sampler[index]);
+  }
+  std::memcpy(handed, render, SM_RENDER_STATE_WORDS * sizeof(uint32_t));
+  std::memcpy(handed + SM_RENDER_STATE_WORDS, sampler, SM_SAMPLER_STATE_WORDS * sizeof(uint32_t));
+  sm.holds_handed = true;
+  ++sm.handed_generation;
+}
+
 void StateManager_ResetDefaults() {
   StateManagerValues& v = g_StateManager.values;
+  g_StateManager.holds_handed = false;
   v.src_colour = v.src_alpha = 2;
   v.dest_colour = v.dest_alpha = 1;
   v.cull_mode = 0;
@@ -109,15 +138,25 @@ void StateManager_ResetDefaults() {
   g_StateManager.dirty |= SM_DIRTY_STATES;
 }
 
-void StateManager_Save() { g_StateManager.saved = g_StateManager.values; }
-
-void StateManager_Restore() {
-  g_StateManager.values = g_StateManager.saved;
-  g_StateManager.lighting_copy = g_StateManager.values.lighting;
-  g_StateManager.dirty |= SM_DIRTY_STATES;
+void StateManager_Save() {
+  StateManager& sm = g_StateManager;
+  sm.saved = sm.values;
+  sm.saved_holds_handed = sm.holds_handed;
+  sm.saved_generation = sm.handed_generation;
 }
 
-void StateManager_MarkAllDirty() { g_StateManager.dirty = 0xFFFFFFFF; }
+void StateManager_Restore() {
+  StateManager& sm = g_StateManager;
+  sm.values = sm.saved;
+  sm.lighting_copy = sm.values.lighting;
+  sm.holds_handed = sm.saved_holds_handed && sm.saved_generation == sm.handed_generation;
+  sm.dirty |= SM_DIRTY_STATES;
+}
+
+void StateManager_MarkAllDirty() {
+  g_StateManager.dirty = 0xFFFFFFFF;
+  g_StateManager.bound_known = 0;
+}
 
 GpuBlend StateManager_ColourFactor(uint32_t factor) {
   if ((factor >= 2 && factor <= 11) || factor == 14 || factor == 15) {

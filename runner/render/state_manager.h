@@ -65,6 +65,11 @@ constexpr int32_t SM_VERTEX_MATERIAL_SIZE = 16;
 constexpr int32_t SM_LIGHTING_SIZE = 528;
 constexpr int32_t SM_PIXEL_MATERIAL_SIZE = 32;
 
+// The engine's render and sampler states as words: what StateManager_SetAll
+// hands over.
+constexpr int32_t SM_RENDER_STATE_WORDS = 36;
+constexpr int32_t SM_SAMPLER_STATE_WORDS = 80;
+
 struct StateManager {
   StateManagerValues values;
   StateManagerValues saved;
@@ -78,11 +83,37 @@ struct StateManager {
   GpuBuffer* lighting;
   GpuBuffer* pixel_material;
   uint32_t dirty = 0xFFFFFFFF;
+  // The descriptions of the state objects the device holds bound, for the
+  // groups whose bit (SM_DIRTY_BLEND, _DEPTH_STENCIL, _RASTERIZER,
+  // _SAMPLER0 << stage) is set: a flush of such a group that would make
+  // the same description again binds nothing. Whatever may change the
+  // device's states behind the flush forgets them: a new device and
+  // ClearState through StateManager_MarkAllDirty, and ReleaseAll.
+  uint32_t bound_known = 0;
+  GpuBlendDesc bound_blend;
+  GpuDepthStencilDesc bound_depth_stencil;
+  uint32_t bound_stencil_ref;
+  GpuRasterizerDesc bound_rasterizer;
+  GpuSamplerDesc bound_samplers[8];
+  // Set while the values are what handing over `handed` through
+  // StateManager_SetAll gives; any other change of the values clears it.
+  // Each hand-over counts a new generation, so a restore brings the mark
+  // back only with the values it was saved with.
+  bool holds_handed = false;
+  bool saved_holds_handed = false;
+  uint32_t handed_generation = 0;
+  uint32_t saved_generation = 0;
+  uint32_t handed[SM_RENDER_STATE_WORDS + SM_SAMPLER_STATE_WORDS];
 };
 extern StateManager g_StateManager;
 
 void StateManager_SetRenderState(int32_t state, uint32_t value);
 void StateManager_SetSamplerState(int32_t stage, int32_t kind, uint32_t value);
+// Every render state (0 to 35), then every sampler state (stage by stage, 10
+// each), one by one as the two calls above; nothing when the values are
+// already what that gives.
+void StateManager_SetAll(const uint32_t render[SM_RENDER_STATE_WORDS],
+                         const uint32_t sampler[SM_SAMPLER_STATE_WORDS]);
 void StateManager_ResetDefaults();
 void StateManager_Save();
 void StateManager_Restore();

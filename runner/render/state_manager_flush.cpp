@@ -1,6 +1,7 @@
 // The state manager's device objects: right before a draw every dirty group
-// is made anew (the old object released first) and bound, and the built-in
-// constant buffers are uploaded whole when their bytes changed.
+// whose description differs from the bound one is made anew (the old object
+// released first) and bound, and the built-in constant buffers are uploaded
+// whole when their bytes changed.
 #include <cfloat>
 #include <cstring>
 
@@ -58,6 +59,50 @@ void UploadConstants(GpuBuffer** buffer, Uploaded<kSize>* uploaded, const uint8_
   }
 }
 
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameBlend(const GpuBlendDesc& a, const GpuBlendDesc& b) {
+  return a.enable == b.enable && a.srcColor == b.srcColor && a.destColor == b.destColor &&
+         a.colorOp == b.colorOp && a.srcAlpha == b.srcAlpha && a.destAlpha == b.destAlpha &&
+         a.alphaOp == b.alphaOp && a.writeMask == b.writeMask;
+}
+
+bool SameFace(const GpuStencilFace& a, const GpuStencilFace& b) {
+  return a.fail == b.fail && a.depthFail == b.depthFail && a.pass == b.pass && a.func == b.func;
+}
+
+bool SameDepthStencil(const GpuDepthStencilDesc& a, const GpuDepthStencilDesc& b) {
+  return a.depthEnable == b.depthEnable && a.depthWrite == b.depthWrite &&
+         a.depthFunc == b.depthFunc && a.stencilEnable == b.stencilEnable &&
+         a.stencilReadMask == b.stencilReadMask && a.stencilWriteMask == b.stencilWriteMask &&
+         SameFace(a.front, b.front) && SameFace(a.back, b.back);
+}
+
+bool SameRasterizer(const GpuRasterizerDesc& a, const GpuRasterizerDesc& b) {
+  return a.fill == b.fill && a.cull == b.cull && a.scissorEnable == b.scissorEnable;
+}
+
+bool SameSampler(const GpuSamplerDesc& a, const GpuSamplerDesc& b) {
+  return a.minFilter == b.minFilter && a.magFilter == b.magFilter && a.mipFilter == b.mipFilter &&
+         a.anisotropic == b.anisotropic && a.addressU == b.addressU && a.addressV == b.addressV &&
+         SameBits(a.mipBias, b.mipBias) && a.maxAnisotropy == b.maxAnisotropy &&
+         SameBits(a.minLod, b.minLod) && SameBits(a.maxLod, b.maxLod);
+}
+
+bool Known(uint32_t group) { return (g_StateManager.bound_known & group) != 0; }
+
+// A group whose object could not be made stays unknown, so the next flush
+// tries (and reports) again.
+template <typename Desc>
+void Remember(uint32_t group, bool made, Desc* bound, const Desc& desc) {
+  if (made) {
+    *bound = desc;
+    g_StateManager.bound_known |= group;
+  } else {
+    g_StateManager.bound_known &= ~group;
+  }
+}
+
 void FlushConstants(uint32_t dirty) {
   StateManager& sm = g_StateManager;
   if ((dirty & SM_DIRTY_MATRICES) != 0) {
@@ -92,13 +137,16 @@ void FlushBlend() {
                              .destAlpha = StateManager_AlphaFactor(v.dest_alpha),
                              .alphaOp = GPU_BLEND_OP_ADD,
                              .writeMask = static_cast<uint8_t>(v.write_mask & 15)};
+  StateManager& sm = g_StateManager;
+  if (Known(SM_DIRTY_BLEND) && SameBlend(sm.bound_blend, desc)) return;
   GpuBlendState* state = nullptr;
-  Drop(&g_StateManager.blend);
+  Drop(&sm.blend);
   GR_D3D_CheckHResult(Device()->CreateBlendState(desc, &state), "GR_D3D_Device->CreateBlendState",
                       kSource, __LINE__);
-  g_StateManager.blend = state;
+  sm.blend = state;
   const float factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   Device()->SetBlendState(state, factor);
+  Remember(SM_DIRTY_BLEND, state != nullptr, &sm.bound_blend, desc);
 }
 
 void FlushDepthStencil() {
@@ -115,12 +163,19 @@ void FlushDepthStencil() {
                                     .stencilWriteMask = static_cast<uint8_t>(v.stencil_write_mask),
                                     .front = face,
                                     .back = face};
+  StateManager& sm = g_StateManager;
+  if (Known(SM_DIRTY_DEPTH_STENCIL) && SameDepthStencil(sm.bound_depth_stencil, desc) &&
+      sm.bound_stencil_ref == v.stencil_ref) {
+    return;
+  }
   GpuDepthStencilState* state = nullptr;
-  Drop(&g_StateManager.depth_stencil);
+  Drop(&sm.depth_stencil);
   GR_D3D_CheckHResult(Device()->CreateDepthStencilState(desc, &state),
                       "GR_D3D_Device->CreateDepthStencilState", kSource, __LINE__);
-  g_StateManager.depth_stencil = state;
+  sm.depth_stencil = state;
   Device()->SetDepthStencilState(state, v.stencil_ref);
+  Remember(SM_DIRTY_DEPTH_STENCIL, state != nullptr, &sm.bound_depth_stencil, desc);
+  sm.bound_stencil_ref = v.stencil_ref;
 }
 
 void FlushRasterizer() {
@@ -131,15 +186,20 @@ void FlushRasterizer() {
       .fill = v.fill_mode == 1 || v.fill_mode == 2 ? GPU_FILL_WIREFRAME : GPU_FILL_SOLID,
       .cull = cull,
       .scissorEnable = true};
+  StateManager& sm = g_StateManager;
+  if (Known(SM_DIRTY_RASTERIZER) && SameRasterizer(sm.bound_rasterizer, desc)) return;
   GpuRasterizerState* state = nullptr;
-  Drop(&g_StateManager.rasterizer);
+  Drop(&sm.rasterizer);
   GR_D3D_CheckHResult(Device()->CreateRasterizerState(desc, &state),
                       "GR_D3D_Device->CreateRasterizerState", kSource, __LINE__);
-  g_StateManager.rasterizer = state;
+  sm.rasterizer = state;
   Device()->SetRasterizerState(state);
+  Remember(SM_DIRTY_RASTERIZER, state != nullptr, &sm.bound_rasterizer, desc);
 }
 
-void FlushSampler(int32_t stage) {
+// Whether the stage's sampler was made anew (then it is bound with the
+// others).
+bool FlushSampler(int32_t stage) {
   const StateManagerValues& v = g_StateManager.values;
   const bool old_level = g_D3DDisplay.feature_level <= GPU_FEATURE_LEVEL_9_3;
   const GpuSamplerDesc desc = {
@@ -153,10 +213,15 @@ void FlushSampler(int32_t stage) {
       .maxAnisotropy = static_cast<int32_t>(v.max_anisotropy[stage]),
       .minLod = v.min_lod[stage],
       .maxLod = old_level ? FLT_MAX : v.max_lod[stage]};
+  StateManager& sm = g_StateManager;
+  const uint32_t bit = SM_DIRTY_SAMPLER0 << stage;
+  if (Known(bit) && SameSampler(sm.bound_samplers[stage], desc)) return false;
   GpuSampler* sampler = nullptr;
-  Drop(&g_StateManager.samplers[stage]);
+  Drop(&sm.samplers[stage]);
   GR_D3D_CheckHResult(Device()->CreateSampler(desc, &sampler), "", "", 0);
-  g_StateManager.samplers[stage] = sampler;
+  sm.samplers[stage] = sampler;
+  Remember(bit, sampler != nullptr, &sm.bound_samplers[stage], desc);
+  return true;
 }
 
 }  // namespace
@@ -172,8 +237,7 @@ void StateManager_Flush(bool built_in) {
   int32_t highest = -1;
   for (int32_t stage = 0; stage < 8; ++stage) {
     if ((dirty & (SM_DIRTY_SAMPLER0 << stage)) == 0) continue;
-    FlushSampler(stage);
-    highest = stage;
+    if (FlushSampler(stage)) highest = stage;
   }
   if (highest >= 0) Device()->SetSamplers(0, highest + 1, sm.samplers);
   sm.dirty = built_in ? 0 : (sm.dirty & SM_DIRTY_CONSTANTS);
@@ -193,4 +257,5 @@ void StateManager_ReleaseAll() {
   sm.depth_stencil = nullptr;
   sm.rasterizer = nullptr;
   for (GpuSampler*& sampler : sm.samplers) sampler = nullptr;
+  sm.bound_known = 0;
 }

@@ -163,6 +163,37 @@ TEST_F(BackEndPixelsTest, MatrixChangesReachEveryFrameAndANewDevice) {
   }
 }
 
+// The frame's re-apply of the render-state cache hands over again what
+// was changed behind it, and a new device gets its states bound again.
+TEST_F(BackEndPixelsTest, TheFramesReapplyMendsStatesChangedBehindTheCache) {
+  // Red at half alpha over black: about half red when blended.
+  const auto red_drawn = [this] {
+    Frame([this] {
+      RenderState_ApplyAll(&g_RenderState);
+      Rect16(0, 0, 16, 16, 0x800000FF);
+    });
+    return int32_t(BackBufferPixel(4, 4) & 0xFF);
+  };
+  RenderState_Set(&g_RenderState, RS_ALPHABLENDENABLE, 1);
+  EXPECT_NEAR(0x80, red_drawn(), 2);
+  EXPECT_NEAR(0x80, red_drawn(), 2);
+  // Set on the state manager alone, as the end of the screen copy does.
+  StateManager_SetRenderState(RS_ALPHABLENDENABLE, 0);
+  EXPECT_NEAR(0x80, red_drawn(), 2);
+  // Restored values saved before another hand-over are handed over again.
+  StateManager_Save();
+  RenderState_Set(&g_RenderState, RS_ALPHABLENDENABLE, 0);
+  RenderState_ApplyAll(&g_RenderState);
+  StateManager_Restore();
+  EXPECT_EQ(0xFF, red_drawn());
+  RenderState_Set(&g_RenderState, RS_ALPHABLENDENABLE, 1);
+  EXPECT_NEAR(0x80, red_drawn(), 2);
+  // A new device starts from its own defaults (no blending).
+  GR_D3D_RecreateDevice();
+  ASSERT_NE(nullptr, g_D3DDisplay.device);
+  EXPECT_NEAR(0x80, red_drawn(), 2);
+}
+
 TEST_F(BackEndPixelsTest, PointSampledRawTextureKeepsItsQuadrants) {
   const uint32_t R = kRed, G = kGreen, B = kBlue, W = kWhite;
   const uint32_t pixels[16] = {R, R, G, G, R, R, G, G, B, B, W, W, B, B, W, W};

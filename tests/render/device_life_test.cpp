@@ -3,6 +3,7 @@
 // the render size and anti-aliasing levels, and the display reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,38 @@ TEST_F(DeviceLossTest, DeviceRemovedAtPresentIsMadeAgainInOrder) {
   // The next frame draws on the new device.
   Frame();
   EXPECT_EQ(kRed, BackBufferPixel(4, 4));
+}
+
+// A dirty state group is made and bound again only when its description
+// changed, the device's states were marked all unknown, or its last making
+// failed (each failure reported).
+TEST_F(DeviceLossTest, StatesAreMadeAgainOnlyWhenTheDeviceMayHoldOthers) {
+  RecordingConsole output(OutputConsole);
+  Frame();
+  const auto blend_states_made = [this](void (*change)()) {
+    log_->calls.clear();
+    change();
+    RedSquare();
+    GR_D3D_FlushVerts();
+    return std::count(log_->calls.begin(), log_->calls.end(), "CreateBlendState");
+  };
+  const auto same = [] {
+    StateManager_SetRenderState(RS_ALPHABLENDENABLE, g_StateManager.values.blend_enable);
+  };
+  const auto other = [] {
+    StateManager_SetRenderState(RS_ALPHABLENDENABLE, !g_StateManager.values.blend_enable);
+  };
+  EXPECT_EQ(0, blend_states_made(same));
+  EXPECT_EQ(1, blend_states_made(other));
+  EXPECT_EQ(1, blend_states_made(StateManager_MarkAllDirty));
+  EXPECT_EQ(0, blend_states_made(same));
+  fault_->InjectFailure("CreateBlendState", GPU_ERROR_INVALID_ARG, 0);
+  EXPECT_EQ(1, blend_states_made(other));
+  EXPECT_EQ(1u, Count(output.text, "Call: GR_D3D_Device->CreateBlendState"));
+  // Back to the description bound before the failure: the device holds none.
+  EXPECT_EQ(1, blend_states_made(other));
+  EXPECT_EQ(0, blend_states_made(same));
+  EXPECT_EQ(1u, Count(output.text, "Call: GR_D3D_Device->CreateBlendState"));
 }
 
 TEST_F(DeviceLossTest, ALossIsReportedOncePerDevice) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "runner/render/matrix.h"
 #include "runner/render/transforms.h"
@@ -73,6 +75,36 @@ TEST(MatrixTest, RotationLookAtOrthoAndProducts) {
   // In place on the left operand gives the same.
   Matrix_Product(&rotation, &rotation, &move);
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(product.m[i], rotation.m[i]);
+}
+
+// Every element is the sum of its four products taken left to right, bit
+// for bit, for values of any size, signed zeros, tiny and infinite ones.
+TEST(MatrixTest, ProductKeepsTheBitsOfTheSumsInOrder) {
+  std::mt19937 random(92);
+  std::uniform_real_distribution<float> mantissa(-2.0f, 2.0f);
+  std::uniform_int_distribution<int> exponent(-140, 100);
+  const float special[] = {0.0f, -0.0f, 1e-45f, -3e-39f, INFINITY, 3.4e38f};
+  for (int round = 0; round < 200; ++round) {
+    Matrix a, b;
+    for (int i = 0; i < 16; ++i) {
+      a.m[i] = std::ldexp(mantissa(random), exponent(random));
+      const float any = std::ldexp(mantissa(random), exponent(random));
+      b.m[i] = round % 4 == 0 ? special[(i + round) % 6] : any;
+    }
+    Matrix product;
+    Matrix_Multiply(&product, &a, &b);
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        float sum = a.m[4 * r] * b.m[c];
+        sum += a.m[4 * r + 1] * b.m[4 + c];
+        sum += a.m[4 * r + 2] * b.m[8 + c];
+        sum += a.m[4 * r + 3] * b.m[12 + c];
+        ASSERT_EQ(0, std::memcmp(&sum, &product.m[4 * r + c], sizeof sum))
+            << "round " << round << " element " << 4 * r + c << ": " << sum << " against "
+            << product.m[4 * r + c];
+      }
+    }
+  }
 }
 
 TEST(MatrixTest, InverseUndoesAndRefusesSingular) {

@@ -65,7 +65,17 @@ class SdlHost final : public IGlHost {
 
   void Swap(int32_t interval) override {
     // Adaptive intervals are not asked for; refusals keep the old interval.
-    if (interval != interval_ && SDL_GL_SetSwapInterval(interval) == 0) interval_ = interval;
+    // A context refuses an interval for good (its driver lacks the
+    // control), so a refused one is asked for again only after another
+    // was granted.
+    if (interval != interval_ && interval != refused_) {
+      if (SDL_GL_SetSwapInterval(interval) == 0) {
+        interval_ = interval;
+        refused_ = kNoInterval;
+      } else {
+        refused_ = interval;
+      }
+    }
     SDL_GL_SwapWindow(window_);
   }
 
@@ -123,8 +133,10 @@ class SdlHost final : public IGlHost {
  private:
   SDL_Window* window_;
   SDL_GLContext context_;
+  static constexpr int32_t kNoInterval = -2;
   VideoSync sync_;
-  int32_t interval_ = -2;
+  int32_t interval_ = kNoInterval;
+  int32_t refused_ = kNoInterval;
 };
 
 }  // namespace

@@ -53,14 +53,17 @@ int32_t RowNameId(int32_t row) {
 }
 
 // An instance row on another object: own member of the row's id, own member
-// of its name, then the prototype's of each.
+// of its name, then the prototype's of each. The name is looked up only
+// once a member of the row's id is missing.
 RValue* FindRowMember(KKObjectBase* object, int32_t row, KKObjectBase** holder) {
-  int32_t name_id = RowNameId(row);
+  constexpr int32_t kNotLookedUp = -2;
+  int32_t name_id = kNotLookedUp;
   KKObjectBase* const places[2] = {object, object->prototype};
   for (KKObjectBase* o : places) {
     if (o == nullptr) continue;
     *holder = o;
     if (RValue* member = o->FindSlot(row)) return member;
+    if (name_id == kNotLookedUp) name_id = RowNameId(row);
     if (name_id < 0) continue;
     if (RValue* member = o->FindSlot(name_id)) return member;
   }

@@ -68,6 +68,10 @@ bool Drawn(int32_t view) {
   return view >= 0 && view < VIEW_PORT_RECORDS && g_ViewPortRecords[view].in_use;
 }
 
+// Only views of the room's slots can qualify.
+constexpr int32_t kQualifyingViews =
+    VIEW_PORT_RECORDS < ROOM_SLOT_COUNT ? VIEW_PORT_RECORDS : ROOM_SLOT_COUNT;
+
 // In use, visible in the room and drawn to the screen.
 bool Qualifies(int32_t view) {
   if (!Drawn(view) || view >= ROOM_SLOT_COUNT) return false;
@@ -77,21 +81,59 @@ bool Qualifies(int32_t view) {
 
 bool AnyQualifies() {
   if (g_CurrentRoom == nullptr) return false;
-  for (int32_t n = 0; n < VIEW_PORT_RECORDS; ++n) {
+  for (int32_t n = 0; n < kQualifyingViews; ++n) {
     if (Qualifies(n)) return true;
   }
   return false;
 }
 
-// Converts through view n; true when the view holds the position.
+bool HasPort(const ViewPortRecord& r) { return r.port_width != 0.0f && r.port_height != 0.0f; }
+
+// A window position in surface pixels (px, py) to the room through the
+// view of a port.
+void PortToRoom(const ViewPortRecord& r, int32_t px, int32_t py, int32_t* room_x,
+                int32_t* room_y) {
+  px -= ToInt(r.port_x);
+  py -= ToInt(r.port_y);
+  if (g_GameHeaderFlags.newer_runtime) {
+    float m[16];
+    if (!g_ViewServices.camera_inverse_view_projection(r.camera, m)) {
+      *room_x = px;
+      *room_y = py;
+      return;
+    }
+    const float nx = float(px) / r.port_width * 2.0f - 1.0f;
+    const float ny = float(py) / r.port_height * 2.0f - 1.0f;
+    *room_x = ToInt(m[4] * ny + m[0] * nx + m[12] + 0.5f);
+    *room_y = ToInt(m[5] * ny + m[1] * nx + m[13] + 0.5f);
+    return;
+  }
+  const float fx = float(px) * r.view_width / r.port_width;
+  const float fy = float(py) * r.view_height / r.port_height;
+  if (std::fabs(r.angle) < 0.0001f) {
+    *room_x = Nearest(fx + r.view_x);
+    *room_y = Nearest(fy + r.view_y);
+    return;
+  }
+  const double theta = -double(r.angle) * kPi / 180.0;
+  const double j = double(fx) - double(r.view_width) / 2.0;
+  const double k = double(fy) - double(r.view_height) / 2.0;
+  *room_x = Nearest(std::cos(theta) * j + std::sin(theta) * k + r.view_x + r.view_width / 2.0);
+  *room_y = Nearest(-std::sin(theta) * j + std::cos(theta) * k + r.view_y + r.view_height / 2.0);
+}
+
+// Converts through view n, drawn, as View_WindowToRoom does (the surface
+// and its pixel found once for both); true when the view holds the
+// position.
 bool ConvertThrough(const Surface& s, int32_t n, int32_t wx, int32_t wy, int32_t* rx,
                     int32_t* ry) {
-  View_WindowToRoom(n, wx, wy, rx, ry);
   const ViewPortRecord& r = g_ViewPortRecords[n];
-  if (g_GameHeaderFlags.newer_runtime) {
-    int32_t px = 0;
-    int32_t py = 0;
-    SurfacePixel(s, wx, wy, &px, &py);
+  const bool newer = g_GameHeaderFlags.newer_runtime;
+  int32_t px = 0;
+  int32_t py = 0;
+  if (HasPort(r) || newer) SurfacePixel(s, wx, wy, &px, &py);
+  if (HasPort(r)) PortToRoom(r, px, py, rx, ry);
+  if (newer) {
     return r.port_x <= float(px) && float(px) < r.port_x + r.port_width && r.port_y <= float(py) &&
            float(py) < r.port_y + r.port_height;
   }
@@ -146,37 +188,11 @@ void View_WindowToRoom(int32_t view, int32_t window_x, int32_t window_y, int32_t
                        int32_t* room_y) {
   if (!Drawn(view)) return;
   const ViewPortRecord& r = g_ViewPortRecords[view];
-  if (r.port_width == 0.0f || r.port_height == 0.0f) return;
+  if (!HasPort(r)) return;
   int32_t px = 0;
   int32_t py = 0;
   SurfacePixel(ReadSurface(), window_x, window_y, &px, &py);
-  px -= ToInt(r.port_x);
-  py -= ToInt(r.port_y);
-  if (g_GameHeaderFlags.newer_runtime) {
-    float m[16];
-    if (!g_ViewServices.camera_inverse_view_projection(r.camera, m)) {
-      *room_x = px;
-      *room_y = py;
-      return;
-    }
-    const float nx = float(px) / r.port_width * 2.0f - 1.0f;
-    const float ny = float(py) / r.port_height * 2.0f - 1.0f;
-    *room_x = ToInt(m[4] * ny + m[0] * nx + m[12] + 0.5f);
-    *room_y = ToInt(m[5] * ny + m[1] * nx + m[13] + 0.5f);
-    return;
-  }
-  const float fx = float(px) * r.view_width / r.port_width;
-  const float fy = float(py) * r.view_height / r.port_height;
-  if (std::fabs(r.angle) < 0.0001f) {
-    *room_x = Nearest(fx + r.view_x);
-    *room_y = Nearest(fy + r.view_y);
-    return;
-  }
-  const double theta = -double(r.angle) * kPi / 180.0;
-  const double j = double(fx) - double(r.view_width) / 2.0;
-  const double k = double(fy) - double(r.view_height) / 2.0;
-  *room_x = Nearest(std::cos(theta) * j + std::sin(theta) * k + r.view_x + r.view_width / 2.0);
-  *room_y = Nearest(-std::sin(theta) * j + std::cos(theta) * k + r.view_y + r.view_height / 2.0);
+  PortToRoom(r, px, py, room_x, room_y);
 }
 
 void Window_GetPixelAt(int32_t view, float room_x, float room_y, int32_t* port_x,
@@ -212,11 +228,16 @@ void Window_GetPixelAt(int32_t view, float room_x, float room_y, int32_t* port_x
 
 void IO_WindowToRoom(int32_t window_x, int32_t window_y, int32_t* room_x, int32_t* room_y) {
   const Surface s = ReadSurface();
-  if (AnyQualifies()) {
-    for (int32_t n = VIEW_PORT_RECORDS - 1; n >= 0; --n) {
-      if (Qualifies(n) && ConvertThrough(s, n, window_x, window_y, room_x, room_y)) return;
+  // The topmost qualifying view that holds the position converts it; when
+  // none holds it, the last one tried has.
+  if (g_CurrentRoom != nullptr) {
+    bool any = false;
+    for (int32_t n = kQualifyingViews - 1; n >= 0; --n) {
+      if (!Qualifies(n)) continue;
+      any = true;
+      if (ConvertThrough(s, n, window_x, window_y, room_x, room_y)) return;
     }
-    return;
+    if (any) return;
   }
   float fx = 1.0f;
   float fy = 1.0f;
@@ -235,7 +256,7 @@ void GUI_TransformPoint(float x, float y, float* gui_x, float* gui_y) {
 int32_t View_FindAtWindowPoint(int32_t window_x, int32_t window_y) {
   if (!AnyQualifies()) return -1;
   const Surface s = ReadSurface();
-  for (int32_t n = VIEW_PORT_RECORDS - 1; n >= 0; --n) {
+  for (int32_t n = kQualifyingViews - 1; n >= 0; --n) {
     int32_t rx = 0;
     int32_t ry = 0;
     if (Qualifies(n) && ConvertThrough(s, n, window_x, window_y, &rx, &ry)) return n;

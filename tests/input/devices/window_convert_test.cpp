@@ -157,6 +157,12 @@ TEST_F(WindowConvertTest, EmptyPortsAndUndrawnViewsLeaveTheOutputs) {
   View_WindowToRoom(5, 10, 10, &x, &y);
   View_WindowToRoom(40, 10, 10, &x, &y);
   EXPECT_EQ(Point(x, y), Point(-7, -7));
+  // A qualifying view without a port converts nothing and holds nothing.
+  for (const bool newer : {false, true}) {
+    g_GameHeaderFlags.newer_runtime = newer;
+    EXPECT_EQ(ToRoom(10, 10), Point(-7, -7)) << newer;
+  }
+  g_GameHeaderFlags.newer_runtime = false;
   // An empty back buffer converts to numbers, not to undefined ones.
   SetWindow(0, 0);
   View_ResetPortRecord(0);
