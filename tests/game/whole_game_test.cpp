@@ -31,6 +31,7 @@
 #include "runner/app/entry.h"
 #include "runner/app/main_loop.h"
 #include "runner/audio/alc_device.h"
+#include "runner/audio/audio_groups.h"
 #include "runner/audio/audio_install.h"
 #include "runner/audio/audio_main.h"
 #include "runner/audio/audio_playback.h"
@@ -429,6 +430,8 @@ class WholeGameTest : public test_support::CollectedTest {
   }
   void TearDown() override {
     Uninstall();
+    GC_SetClock(nullptr);
+    AudioGroups_SetThreadStart(nullptr);
     CollectedTest::TearDown();
   }
 
@@ -807,13 +810,33 @@ TEST_F(WholeGameTest, PlaysFromStartUpThroughBothEndsAndTheMenusToQuit) {
   EXPECT_TRUE(second.Finished());
 }
 
+// A millisecond per read, ten times the default slice budget: every slice
+// stops at its first look at the clock.
+int64_t g_collector_time = 0;
+int64_t SteppedCollectorClock() { return g_collector_time += 1000; }
+
+// Refused, so the audio groups are prepared on the main thread.
+bool NoLoadThread(ThreadObject*, int (*)(ThreadObject*), void*, const char*, int) { return false; }
+
 // What a board leaves behind when the next one starts: its cells, the
 // in-game menu and the board's structs are garbage the collector's own
 // frame steps must take back, board after board, with no full collection
 // asked for. The live objects and the memory manager's live bytes stay
 // within what the first boards reach. The debugger's message queue, which
 // no link drains here and which stops at its limit, is emptied each board.
+//
+// What a board finds listed depends on how far the collection in progress
+// has come: just after a sweep, or a board or two of garbage before one. A
+// slice ending at a deadline of real time, and a start-up whose length
+// waits on the audio groups' load threads, would make that differ from run
+// to run and with the machine's load, so that one window's peak would be
+// read at one point of the cycle and the other's at another. Here each
+// slice does the least work it may and the groups load on the main thread:
+// the slowest collector, and the same figures on any machine.
 TEST_F(WholeGameTest, BoardAfterBoardTheMemoryStaysFlat) {
+  g_collector_time = 0;
+  GC_SetClock(SteppedCollectorClock);
+  AudioGroups_SetThreadStart(NoLoadThread);
   constexpr int32_t kBoards = 220;
   constexpr int32_t kViaMenuEvery = 20;  // the others by Reset
   struct Figures {
