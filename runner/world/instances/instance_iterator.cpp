@@ -18,6 +18,9 @@ constexpr int32_t kStageClass = 0;
 constexpr int32_t kStageObjectChanges = 1;
 constexpr int32_t kStageActivations = 2;
 
+// How far along a class list the walk asks for instances ahead of use.
+constexpr int32_t kInstancesAhead = 4;
+
 const DeferredInstanceList* PendingList(int32_t stage) {
   return stage == kStageObjectChanges ? &g_DeferredInstanceLists.object_changes
                                       : &g_DeferredInstanceLists.activation_changes;
@@ -93,13 +96,16 @@ void InstanceIterator::Advance() {
       if (class_cursor == nullptr || class_cursor->instance == nullptr) {
         stage = kStageObjectChanges;
         position = 0;
-      } else if (const ObjectInstanceNode* ahead = class_cursor->next) {
-        // In a large room the nodes and instances lie scattered: the node
-        // after next and the next instance's kind and flags are asked for a
-        // step early, each read from a node fetched the step before.
+      } else {
+        // In a large room the instances lie scattered: the kind and flags of
+        // the instance a few steps on are asked for now, found through the
+        // nodes between (a list's nodes lie together, so the walk to them
+        // mostly hits the cache), and the node past it too.
+        const ObjectInstanceNode* ahead = class_cursor;
+        for (int32_t n = 0; n < kInstancesAhead && ahead->next != nullptr; ++n) ahead = ahead->next;
         __builtin_prefetch(ahead->next);
         if (const CInstance* next = ahead->instance) {
-          __builtin_prefetch(next);
+          __builtin_prefetch(&next->object_kind);
           __builtin_prefetch(&next->instance_flags);
         }
       }

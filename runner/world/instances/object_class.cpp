@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/base/bucket.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/robin_hood.h"
 #include "runner/core/foundation/ref_string.h"
@@ -16,6 +17,12 @@
 namespace {
 
 constexpr int32_t kFirstNodesCapacity = 16;
+
+// A list's blocks double from a few nodes to one 16 KB page cell. The first
+// node of a block links the older blocks through next and holds no
+// instance.
+constexpr int64_t kFirstBlockNodes = 4;
+constexpr int64_t kLargestBlockNodes = 16384 / sizeof(ObjectInstanceNode);
 
 }  // namespace
 
@@ -87,8 +94,53 @@ struct ObjectNodeIndex {
 
 namespace {
 
+void List_AddBlock(ObjectInstanceList* list) {
+  const int64_t last = list->blocks != nullptr ? list->fresh_end - list->blocks : 0;
+  const int64_t nodes = last == 0 ? kFirstBlockNodes : std::min(last * 2, kLargestBlockNodes);
+  auto* block = static_cast<ObjectInstanceNode*>(
+      ::operator new(size_t(nodes) * sizeof(ObjectInstanceNode)));
+  block->next = list->blocks;
+  list->blocks = block;
+  list->fresh = block + 1;
+  list->fresh_end = block + nodes;
+  BUCKET_POISON(list->fresh, size_t(nodes - 1) * sizeof(ObjectInstanceNode));
+}
+
+// A removed node first (the most recently used memory), else the next of the
+// newest block.
+ObjectInstanceNode* List_TakeNode(ObjectInstanceList* list) {
+  ObjectInstanceNode* node = list->free_nodes;
+  if (node != nullptr) {
+    list->free_nodes = node->next;
+  } else {
+    if (list->fresh == list->fresh_end) List_AddBlock(list);
+    node = list->fresh++;
+  }
+  BUCKET_UNPOISON(node, sizeof *node);
+  return node;
+}
+
+// Past the link, a waiting node is poisoned, as a freed cell is.
+void List_GiveNode(ObjectInstanceList* list, ObjectInstanceNode* node) {
+  node->next = list->free_nodes;
+  list->free_nodes = node;
+  BUCKET_POISON(&node->previous, sizeof *node - sizeof node->next);
+}
+
+void List_ReleaseBlocks(ObjectInstanceList* list) {
+  for (ObjectInstanceNode *block = list->blocks, *older; block != nullptr; block = older) {
+    older = block->next;
+    ::operator delete(block);
+  }
+  list->blocks = nullptr;
+  list->fresh = nullptr;
+  list->fresh_end = nullptr;
+  list->free_nodes = nullptr;
+}
+
 void List_Append(ObjectInstanceList* list, CInstance* instance) {
-  auto* node = new ObjectInstanceNode{nullptr, list->tail, instance, nullptr};
+  ObjectInstanceNode* node = List_TakeNode(list);
+  *node = ObjectInstanceNode{nullptr, list->tail, instance, nullptr};
   if (list->tail != nullptr) {
     list->tail->next = node;
   } else {
@@ -132,7 +184,11 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   (node->previous != nullptr ? node->previous->next : list->head) = node->next;
   (node->next != nullptr ? node->next->previous : list->tail) = node->previous;
   --list->count;
-  MemoryManager::FreeInRun(node);
+  if (list->count == 0) {
+    List_ReleaseBlocks(list);
+  } else {
+    List_GiveNode(list, node);
+  }
 }
 
 void List_PrefetchNode(const ObjectInstanceList* list, const CInstance* instance) {
@@ -142,12 +198,7 @@ void List_PrefetchNode(const ObjectInstanceList* list, const CInstance* instance
 }
 
 void List_Clear(ObjectInstanceList* list) {
-  ObjectInstanceNode* node = list->head;
-  while (node != nullptr) {
-    ObjectInstanceNode* next = node->next;
-    delete node;
-    node = next;
-  }
+  List_ReleaseBlocks(list);
   delete list->first_nodes;
   *list = ObjectInstanceList{};
 }

@@ -39,11 +39,20 @@ struct ObjectInstanceNode {
 // Nodes in the order the instances were added. Beside the order, each
 // listed instance's first node by the instance, so that a removal does not
 // walk the list: a room of many instances goes in linear time.
+// The list takes its nodes from blocks of its own, so that nodes added one
+// after another lie one after another however the cells of other lists
+// were freed, and a walk along a large list reads memory in order. A
+// removed node waits in the list's free chain for the next addition; the
+// blocks go when the list empties.
 struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
   int32_t count = 0;
   ObjectNodeIndex* first_nodes = nullptr;  // made with the first node
+  ObjectInstanceNode* free_nodes = nullptr;  // chained through next
+  ObjectInstanceNode* fresh = nullptr;       // the newest block's unused nodes
+  ObjectInstanceNode* fresh_end = nullptr;
+  ObjectInstanceNode* blocks = nullptr;  // newest first, see object_class.cpp
 };
 
 class CObjectClass {

@@ -219,8 +219,8 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
   }
 }
 
-// A large purge frees the instances' list nodes, id-map nodes and elements
-// one by one in list order, between the kept instances' ones: taken again in
+// A large purge frees the instances' id-map nodes and elements one by one
+// in list order, between the kept instances' ones: taken again in
 // that order they scatter the next instances' records further with every
 // purge. Given back together in address order, they are taken again in
 // that order and stay close together. A room's end, which frees them all,

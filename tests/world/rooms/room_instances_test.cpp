@@ -44,6 +44,13 @@ Instances Order(const RoomInstanceList& list) {
 Instances Listed(const ObjectInstanceList& list) {
   Instances out;
   for (const ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) out.push_back(n->instance);
+  // The backward links and the count tell the same story.
+  Instances back;
+  for (const ObjectInstanceNode* n = list.tail; n != nullptr; n = n->previous) {
+    back.insert(back.begin(), n->instance);
+  }
+  EXPECT_EQ(back, out);
+  EXPECT_EQ(list.count, int32_t(out.size()));
   return out;
 }
 
@@ -302,11 +309,11 @@ double CloseSteps(const ObjectInstanceList& list) {
 }
 
 // Rounds of a large room whose instances of two classes alternate, one
-// class purged and then the room ended: the class lists stay right, and the
-// nodes the purge freed come back in address order, so that each round's
-// nodes stay close together along its lists rather than further scattered
-// by every round before (freed one by one, under a fifth of the steps stay
-// within 1 KB by the fourth round).
+// class purged and then the room ended: the class lists stay right, and
+// each round's nodes stay close together along its lists rather than
+// further scattered by every round before (with nodes from the shared pool
+// freed one by one, under a fifth of the steps stay within 1 KB by the
+// fourth round).
 TEST_F(RoomTest, RoundsOfPurgingOneClassOfTwoKeepTheListsRightAndTheirNodesInOrder) {
   // The nodes come from the pools, as in the runner (for the rest of this
   // program too: the runner turns them on at its start and never off).
@@ -577,6 +584,38 @@ TEST_F(RoomTest, ManyInstancesGoInAnyOrder) {
   }
   for (CInstance* i : made) EXPECT_EQ(Instance_FindByID(i->id), nullptr);
   EXPECT_EQ(parent->all_instances.count, 0);
+}
+
+// Instances come and go while the lists never empty, over several of the
+// blocks the lists take their nodes from: the nodes of those gone are taken
+// again by later additions, and each list keeps the order of addition.
+TEST_F(RoomTest, InstancesComingAndGoingKeepEachListInTheOrderOfAddition) {
+  Instances live;  // in the order of addition
+  for (int32_t round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    for (int32_t k = 0; k < 400; ++k) live.push_back(Add(k % 3 == 0 ? 1 : 2));
+    Instances kept;
+    for (size_t k = 0; k < live.size(); ++k) {
+      if (k % 4 == 1 || (round % 2 == 1 && k % 4 == 2)) {
+        room.RemoveInstance(live[k], true);
+      } else {
+        kept.push_back(live[k]);
+      }
+    }
+    live = kept;
+    Instances parents, children;
+    for (CInstance* i : live) (i->object_index == 1 ? parents : children).push_back(i);
+    EXPECT_EQ(Listed(parent->all_instances), live);
+    EXPECT_EQ(Listed(parent->instances), parents);
+    EXPECT_EQ(Listed(child->instances), children);
+    EXPECT_EQ(Listed(child->all_instances), children);
+  }
+  room.DestroyActiveInstances();
+  EXPECT_TRUE(Listed(parent->all_instances).empty());
+  // Emptied, the lists start again.
+  CInstance* again = Add(2);
+  EXPECT_EQ(Listed(parent->all_instances), Instances{again});
+  EXPECT_EQ(Listed(child->instances), Instances{again});
 }
 
 // An instance listed twice leaves its first place first; an id held by two
