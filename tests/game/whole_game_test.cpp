@@ -517,7 +517,13 @@ std::vector<float> GroupGains(int32_t group) {
   return gains;
 }
 
+// Refused, so the audio groups are prepared on the main thread: a start-up
+// that waits on their load threads takes more frames the busier the
+// machine is.
+bool NoLoadThread(ThreadObject*, int (*)(ThreadObject*), void*, const char*, int) { return false; }
+
 TEST_F(WholeGameTest, PlaysFromStartUpThroughBothEndsAndTheMenusToQuit) {
+  AudioGroups_SetThreadStart(NoLoadThread);
   // What the rows learn and later rows use.
   std::vector<Cell> bees;
   Cell opened{};
@@ -814,9 +820,6 @@ TEST_F(WholeGameTest, PlaysFromStartUpThroughBothEndsAndTheMenusToQuit) {
 // stops at its first look at the clock.
 int64_t g_collector_time = 0;
 int64_t SteppedCollectorClock() { return g_collector_time += 1000; }
-
-// Refused, so the audio groups are prepared on the main thread.
-bool NoLoadThread(ThreadObject*, int (*)(ThreadObject*), void*, const char*, int) { return false; }
 
 // What a board leaves behind when the next one starts: its cells, the
 // in-game menu and the board's structs are garbage the collector's own
