@@ -29,21 +29,30 @@ constexpr int64_t kLargestBlockNodes = 16384 / sizeof(ObjectInstanceNode);
 // An instance's first node in one list, by the instance. Its slot follows
 // the order in which instances were made, which is mostly the order in which
 // lists gain and lose them: removals then walk the entries in order rather
-// than missing the cache on each.
+// than missing the cache on each. An entry is the first node alone: the
+// instance is read through it only when the hashes match, as they do for
+// the one sought, whose node the caller reads next anyway. Four entries
+// share a cache line.
 struct ObjectNodeIndex {
   struct Entry {
-    ObjectInstanceNode* first;
-    const CInstance* key;
-    int32_t hash;  // 0 = empty
+    ObjectInstanceNode* key;  // the first node
+    int32_t hash;             // 0 = empty
   };
 
   static int32_t Hash(const CInstance* key) { return RobinHood_StoredHash(key->list_key); }
-  static bool SameKey(const CInstance* a, const CInstance* b) { return a == b; }
+  struct SameKey {
+    bool operator()(const ObjectInstanceNode* a, const CInstance* b) const {
+      return a->instance == b;
+    }
+    bool operator()(const ObjectInstanceNode* a, const ObjectInstanceNode* b) const {
+      return a->instance == b->instance;
+    }
+  };
 
   ~ObjectNodeIndex() { MM_Free(entries); }
 
   int32_t Slot(const CInstance* key) const {
-    return RobinHood_Find(entries, capacity - 1, Hash(key), key, SameKey);
+    return RobinHood_Find(entries, capacity - 1, Hash(key), key, SameKey{});
   }
 
   void Insert(ObjectInstanceNode* node) {
@@ -55,8 +64,7 @@ struct ObjectNodeIndex {
   }
 
   void Place(ObjectInstanceNode* node) {
-    RobinHood_Insert(entries, capacity - 1, Entry{node, node->instance, Hash(node->instance)},
-                     SameKey);
+    RobinHood_Insert(entries, capacity - 1, Entry{node, Hash(node->instance)}, SameKey{});
     ++count;
   }
 
@@ -82,7 +90,7 @@ struct ObjectNodeIndex {
     capacity = new_capacity;
     count = 0;
     if (old != nullptr) {
-      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Place(e.first); });
+      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Place(e.key); });
     }
     MM_Free(old);
   }
@@ -158,7 +166,7 @@ void List_Append(ObjectInstanceList* list, CInstance* instance) {
     index->Insert(node);
     return;
   }
-  ObjectInstanceNode* same = index->entries[at].first;
+  ObjectInstanceNode* same = index->entries[at].key;
   while (same->next_same != nullptr) same = same->next_same;
   same->next_same = node;
 }
@@ -175,9 +183,9 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   ObjectNodeIndex* index = list->first_nodes;
   const int32_t at = index != nullptr ? index->Slot(instance) : -1;
   if (at < 0) return;
-  ObjectInstanceNode* node = index->entries[at].first;
+  ObjectInstanceNode* node = index->entries[at].key;
   if (node->next_same != nullptr) {
-    index->entries[at].first = node->next_same;
+    index->entries[at].key = node->next_same;
   } else {
     index->RemoveAt(at);
   }
@@ -191,10 +199,15 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   }
 }
 
+// The hash alone picks the node: checking the instance would wait for the
+// very node being asked for. A rare wrong pick only fetches a line in vain.
 void List_PrefetchNode(const ObjectInstanceList* list, const CInstance* instance) {
   const ObjectNodeIndex* index = list->first_nodes;
-  const int32_t at = index != nullptr ? index->Slot(instance) : -1;
-  if (at >= 0) __builtin_prefetch(index->entries[at].first, 1);
+  if (index == nullptr) return;
+  const int32_t at = RobinHood_Find(index->entries, index->capacity - 1,
+                                    ObjectNodeIndex::Hash(instance), instance,
+                                    [](const ObjectInstanceNode*, const CInstance*) { return true; });
+  if (at >= 0) __builtin_prefetch(index->entries[at].key, 1);
 }
 
 void List_Clear(ObjectInstanceList* list) {
