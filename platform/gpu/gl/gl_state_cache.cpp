@@ -32,6 +32,16 @@ bool ChangeBox(GLint* box, GLint x, GLint y, GLsizei width, GLsizei height) {
 
 }  // namespace
 
+// Records the value and says whether the context must be told: not when
+// the record already holds it.
+template <typename T>
+bool GlStateCache::Takes(uint32_t bit, T* held, T value) {
+  if (Holds(bit) && *held == value) return false;
+  *held = value;
+  known_ |= bit;
+  return true;
+}
+
 void GlStateCache::Enable(Cap cap, bool on) {
   const uint32_t bit = 1u << cap;
   if (Holds(bit) && ((enabled_ & bit) != 0) == on) return;
@@ -46,25 +56,17 @@ void GlStateCache::Enable(Cap cap, bool on) {
 }
 
 void GlStateCache::ColorMask(uint8_t mask) {
-  if (Holds(kColorMask) && colorMask_ == mask) return;
+  if (!Takes(kColorMask, &colorMask_, mask)) return;
   gl_.ColorMask((mask & GPU_WRITE_RED) != 0, (mask & GPU_WRITE_GREEN) != 0,
                 (mask & GPU_WRITE_BLUE) != 0, (mask & GPU_WRITE_ALPHA) != 0);
-  colorMask_ = mask;
-  known_ |= kColorMask;
 }
 
 void GlStateCache::DepthMask(bool write) {
-  if (Holds(kDepthMask) && depthMask_ == write) return;
-  gl_.DepthMask(write ? GL_TRUE : GL_FALSE);
-  depthMask_ = write;
-  known_ |= kDepthMask;
+  if (Takes(kDepthMask, &depthMask_, write)) gl_.DepthMask(write ? GL_TRUE : GL_FALSE);
 }
 
 void GlStateCache::StencilMask(GLuint mask) {
-  if (Holds(kStencilMask) && stencilMask_ == mask) return;
-  gl_.StencilMask(mask);
-  stencilMask_ = mask;
-  known_ |= kStencilMask;
+  if (Takes(kStencilMask, &stencilMask_, mask)) gl_.StencilMask(mask);
 }
 
 void GlStateCache::BlendFunc(GLenum srcColour, GLenum destColour, GLenum srcAlpha,
@@ -95,10 +97,7 @@ void GlStateCache::BlendColor(const float rgba[4]) {
 }
 
 void GlStateCache::DepthFunc(GLenum func) {
-  if (Holds(kDepthFunc) && depthFunc_ == func) return;
-  gl_.DepthFunc(func);
-  depthFunc_ = func;
-  known_ |= kDepthFunc;
+  if (Takes(kDepthFunc, &depthFunc_, func)) gl_.DepthFunc(func);
 }
 
 void GlStateCache::StencilFunc(int32_t face, GLenum func, GLint ref, GLuint mask) {
@@ -126,24 +125,15 @@ void GlStateCache::StencilOp(int32_t face, GLenum fail, GLenum depthFail, GLenum
 }
 
 void GlStateCache::PolygonMode(GLenum mode) {
-  if (Holds(kPolygonMode) && polygonMode_ == mode) return;
-  gl_.PolygonMode(GL_FRONT_AND_BACK, mode);
-  polygonMode_ = mode;
-  known_ |= kPolygonMode;
+  if (Takes(kPolygonMode, &polygonMode_, mode)) gl_.PolygonMode(GL_FRONT_AND_BACK, mode);
 }
 
 void GlStateCache::CullFace(GLenum face) {
-  if (Holds(kCullFaceMode) && cullFace_ == face) return;
-  gl_.CullFace(face);
-  cullFace_ = face;
-  known_ |= kCullFaceMode;
+  if (Takes(kCullFaceMode, &cullFace_, face)) gl_.CullFace(face);
 }
 
 void GlStateCache::FrontFace(GLenum face) {
-  if (Holds(kFrontFace) && frontFace_ == face) return;
-  gl_.FrontFace(face);
-  frontFace_ = face;
-  known_ |= kFrontFace;
+  if (Takes(kFrontFace, &frontFace_, face)) gl_.FrontFace(face);
 }
 
 void GlStateCache::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
@@ -172,11 +162,8 @@ void GlStateCache::Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
 void GlStateCache::BindFramebuffer(GLenum target, GLuint framebuffer) {
   const bool draw = target == GL_DRAW_FRAMEBUFFER;
   const uint32_t bit = draw ? kDrawFramebuffer : kReadFramebuffer;
-  GLuint& held = draw ? drawFramebuffer_ : readFramebuffer_;
-  if (Holds(bit) && held == framebuffer) return;
-  gl_.BindFramebuffer(target, framebuffer);
-  held = framebuffer;
-  known_ |= bit;
+  GLuint* held = draw ? &drawFramebuffer_ : &readFramebuffer_;
+  if (Takes(bit, held, framebuffer)) gl_.BindFramebuffer(target, framebuffer);
 }
 
 void GlStateCache::BindUniformBuffer(GLuint index, GLuint buffer) {

@@ -73,6 +73,8 @@ class GlStateCache {
   };
 
   bool Holds(uint32_t bit) const { return (known_ & bit) != 0; }
+  template <typename T>
+  bool Takes(uint32_t bit, T* held, T value);
 
   const GlApi& gl_;
   uint32_t known_ = 0;
