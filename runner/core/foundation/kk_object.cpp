@@ -26,12 +26,6 @@ KKObjectBase::~KKObjectBase() {
 
 void KKObjectBase::CreateMemberMap() { member_map = MemberMap_Create(kInitialMapCapacity); }
 
-RValue* KKObjectBase::FindSlot(int32_t id) {
-  if (member_map == nullptr) return nullptr;
-  int32_t index = HashMap_FindInt(member_map, id);
-  return index >= 0 ? member_map->entries[index].slot : nullptr;
-}
-
 RValue* KKObjectBase::GetOrCreateSlot(int32_t id) {
   if (member_map == nullptr) CreateMemberMap();
   int32_t index = HashMap_FindInt(member_map, id);

@@ -85,7 +85,7 @@ class KKObjectBase : public CInstanceBase {
   // Own member, created (with the default slot kind) when missing.
   RValue* GetOrCreateSlot(int32_t id);
   // Own member or null; creates nothing.
-  RValue* FindSlot(int32_t id);
+  RValue* FindSlot(int32_t id) { return MemberMap_FindSlot(member_map, id); }
   // By name (variable ids of the name table); null when the name has no id.
   RValue* FindMemberByName(const char* name);
   // An own member of that name exists and is not unset.

@@ -53,6 +53,12 @@ int32_t HashMap_FindInt(const MemberMap* map, int32_t key) {
   return RobinHood_Find(map->entries, map->mask, Hash_Int(key), key, kSameId);
 }
 
+RValue* MemberMap_FindSlot(const MemberMap* map, int32_t key) {
+  if (map == nullptr) return nullptr;
+  const int32_t index = RobinHood_Find(map->entries, map->mask, Hash_Int(key), key, kSameId);
+  return index >= 0 ? map->entries[index].slot : nullptr;
+}
+
 MemberMap* MemberMap_Create(int32_t c) {
   auto* map = static_cast<MemberMap*>(
       MemoryManager::Alloc(sizeof(MemberMap), __FILE__, __LINE__, true));

@@ -40,6 +40,8 @@ inline int32_t Hash_Int(int32_t key) {
 
 // Index of the key's entry, or -1.
 int32_t HashMap_FindInt(const MemberMap* map, int32_t key);
+// The slot of the key's entry; null when there is none or no map.
+RValue* MemberMap_FindSlot(const MemberMap* map, int32_t key);
 
 // A map of capacity c from the memory manager; MemberMap_Free releases it.
 MemberMap* MemberMap_Create(int32_t c);

@@ -23,6 +23,41 @@ bool WritesOwnMember(KKObjectBase* object, int32_t id) {
   return object->object_kind != OBJECT_KIND_INSTANCE || id >= 0;
 }
 
+// The member that both general reads below would find first and copy as it
+// stands, else null. A member id is looked for on the object, then on its
+// prototype; an instance row on a struct only on the object itself (the row's
+// name comes before the prototype). Property accessors are left to the
+// general reads, which run their getters.
+const RValue* PlainMember(KKObjectBase* object, int32_t id) {
+  if (object == g_JSGlobalObject) return nullptr;
+  const RValue* member = nullptr;
+  if (id > g_FirstGlobalBuiltinVariable) {
+    member = object->FindSlot(id);
+    if (member == nullptr && object->prototype != nullptr) member = object->prototype->FindSlot(id);
+  } else if (id >= 0 && id < g_FirstGlobalBuiltinVariable &&
+             object->object_kind != OBJECT_KIND_INSTANCE) {
+    member = object->FindSlot(id);
+  }
+  if (member == nullptr) return nullptr;
+  const bool property = member->kind == KIND_OBJECT && member->obj != nullptr &&
+                        member->obj->object_kind == OBJECT_KIND_PROPERTY;
+  return property ? nullptr : member;
+}
+
+// The copy into a released result; an unset member reads as undefined.
+void CopyPlain(RValue* result, const RValue* member) {
+  switch (RValue_Kind(member)) {
+    case KIND_NUMBER:
+    case KIND_PTR:
+    case KIND_UNDEFINED:
+    case KIND_INT64:
+    case KIND_BOOL:
+    case KIND_ITERATOR: *result = *member; return;
+    case KIND_UNSET: RValue_SetUndefined(result); return;
+    default: RValue_CopyConstruct(result, member); return;
+  }
+}
+
 }  // namespace
 
 int32_t VariableStruct_ReadId(const char* name) {
@@ -36,6 +71,10 @@ int32_t VariableStruct_WriteId(const char* name) {
 }
 
 void VariableStruct_Get(KKObjectBase* object, int32_t id, RValue* result) {
+  if (const RValue* member = PlainMember(object, id)) {
+    CopyPlain(result, member);
+    return;
+  }
   if (object == g_JSGlobalObject || id <= g_FirstGlobalBuiltinVariable) {
     Variable_GetValueDirect(object, id, WHOLE_VALUE_INDEX, result, false, false);
   } else {

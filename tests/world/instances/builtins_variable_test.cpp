@@ -145,6 +145,66 @@ TEST_F(BuiltinsVariableTest, GetReadsRowsUpToTheFirstGameRowAndMembersAboveIt) {
   EXPECT_EQ(CallNumber("variable_struct_get", {ObjectValue(s), String("x")}), 2);
 }
 
+RValue& GetterOfTwelve(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
+  RValue_SetReal(&result, 12);
+  return result;
+}
+
+// A member held as it stands is copied straight out; each case below has a
+// member of the read's id on the object where that shortcut would take it,
+// and only some of them may be taken so.
+TEST_F(BuiltinsVariableTest, GetTakesAMemberOfTheIdOnlyWhereTheGeneralReadWouldFindItFirst) {
+  KKObjectBase* p = NewStruct();
+  KKObjectBase* s = NewStruct();
+  s->SetPrototype(p);
+  CInstance* a = NewInstance(100001, 0, 4);
+  g_score = 9;
+  auto put = [](KKObjectBase* o, int32_t id, double x) { RValue_SetReal(o->GetOrCreateSlot(id), x); };
+  put(s, Id("own"), 1);
+  put(p, Id("own"), 2);
+  put(p, Id("inherited"), 3);
+  put(s, kRowX, 4);             // an instance row held under its row id
+  put(p, kRowY, 5);             // ... on the prototype only
+  s->AddRealMember("y", 6, 0);  // ... and the row's name on the struct itself
+  put(s, kRowScore, 7);         // the first game-level row reads its getter
+  put(s, kRowRoom, 8);          // rows past it are members of their id
+  put(a, kRowX, 10);            // an instance reads its rows' getters
+  put(global, kRowRoom, 11);    // ... and so does the global object
+  s->GetMemberSlot(Id("unset"));
+  RValue_SetObject(s->GetOrCreateSlot(Id("property")), Property_Create(s, GetterOfTwelve, nullptr));
+  struct Case {
+    KKObjectBase* object;
+    const char* name;
+    double expected;
+  } cases[] = {{s, "own", 1},   {s, "inherited", 3}, {s, "x", 4},        {s, "y", 6},
+               {s, "score", 9}, {s, "room", 8},      {a, "x", 4},        {s, "property", 12},
+               {p, "y", 5},     {global, "room", 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CallNumber("variable_struct_get", {ObjectValue(c.object), String(c.name)}),
+              c.expected)
+        << c.name;
+  }
+  EXPECT_TRUE(IsUndefined(Call("variable_struct_get", {ObjectValue(s), String("unset")})));
+
+  // A shared value read out holds a count of its own.
+  s->AddStringMember("text", "kept", 0);
+  RValue text = Call("variable_struct_get", {ObjectValue(s), String("text")});
+  EXPECT_EQ(TextOf(text), "kept");
+  RValue_Free(&text);
+  text = Call("variable_struct_get", {ObjectValue(s), String("text")});
+  EXPECT_EQ(TextOf(text), "kept");
+  RValue_Free(&text);
+  RValue* items = s->GetOrCreateSlot(Id("items"));
+  RValue_Free(items);
+  items->arr = Array_New();
+  items->kind = KIND_ARRAY;
+  const int32_t count = items->arr->refcount;
+  RValue array = Call("variable_struct_get", {ObjectValue(s), String("items")});
+  EXPECT_EQ(array.arr, items->arr);
+  EXPECT_EQ(items->arr->refcount, count + 1);
+  RValue_Free(&array);
+}
+
 TEST_F(BuiltinsVariableTest, SettingAGameRowOnAnInstanceMakesAMember) {
   CInstance* a = NewInstance(100001, 0);
   Call("variable_instance_set", {ObjectValue(a), String("room"), Real(5)});
