@@ -3,8 +3,9 @@
 // through the collector thread's free context).
 #include "runner/core/foundation/array.h"
 
+#include <atomic>
+
 #include "runner/base/memory_manager.h"
-#include "runner/base/mutex.h"
 #include "runner/core/foundation/gc.h"
 
 void* CurrentArrayOwner = nullptr;
@@ -20,8 +21,8 @@ RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
 }
 
 int32_t RefDynamicArrayOfRValue::DecRef() {
-  MutexGuard lock(MemoryManagerMutex());
-  return --refcount;
+  // One atomic step, so that no drop is lost to another thread's.
+  return std::atomic_ref<int32_t>(refcount).fetch_sub(1) - 1;
 }
 
 void RefDynamicArrayOfRValue::ClaimOwner() {
