@@ -20,8 +20,6 @@ namespace {
 
 const RValue kUndefined = Undefined();
 
-constexpr int32_t kMaxArguments = 16;
-
 RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other,
                 RValue& result, int32_t argc, RValue** args) {
   if (row < 0 || row >= g_BuiltinFunctionCount) {
@@ -33,12 +31,12 @@ RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other
   return VM_CallBuiltin(self, other, result, argc, row, args);
 }
 
+// The list's own array of pointers is the argument list: the call reads
+// through it and writes through none of them.
 RValue& CallRow(int32_t row, const char* name, CInstance* self, CInstance* other,
                 RValue& result, std::initializer_list<const RValue*> args) {
-  RValue* pointers[kMaxArguments];
-  int32_t argc = 0;
-  for (const RValue* a : args) pointers[argc++] = const_cast<RValue*>(a);
-  return CallRow(row, name, self, other, result, argc, pointers);
+  return CallRow(row, name, self, other, result, int32_t(args.size()),
+                 const_cast<RValue**>(args.begin()));
 }
 
 // The object variable_struct_get and _set act on for an object target; other
