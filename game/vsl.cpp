@@ -1,11 +1,14 @@
 // The compiled game's access to the runner.
 #include "game/vsl.h"
 
+#include <cstring>
+
 #include "game/code_rows.h"
 #include "game/compiled_code.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/foundation/value_ops.h"
@@ -163,6 +166,12 @@ bool IsTrue(const RValue& value) {
 bool Equals(const RValue& value, int32_t n) { return RValue_EqualsInt(&value, n); }
 
 bool CaseEquals(const RValue& value, const char* label) {
+  // Two texts compare by their bytes (a missing text as the empty one), so a
+  // text value needs no text made of the label.
+  if (RValue_Kind(&value) == KIND_STRING) {
+    const char* text = value.str != nullptr ? value.str->text : nullptr;
+    return text != nullptr ? std::strcmp(text, label) == 0 : label[0] == '\0';
+  }
   Text text(label);
   return RValue_Compare(&value, &text.value, g_MathEpsilon, false) == 0;
 }
