@@ -21,6 +21,9 @@ namespace {
 constexpr int64_t kFirstBlockNodes = 4;
 constexpr int64_t kLargestBlockNodes = 16384 / sizeof(ObjectInstanceNode);
 
+// Four lines, some six nodes.
+constexpr int64_t kRemovalFetchAheadBytes = 256;
+
 void List_AddBlock(ObjectInstanceList* list) {
   const int64_t last = list->blocks != nullptr ? list->fresh_end - list->blocks : 0;
   const int64_t nodes = last == 0 ? kFirstBlockNodes : std::min(last * 2, kLargestBlockNodes);
@@ -96,12 +99,17 @@ void List_Unlink(ObjectInstanceList* list, ObjectInstanceNode* node) {
 
 // A removal takes the nodes of an instance in the order they were added,
 // so the one sought is mostly the first of the chain.
+// Large lists are mostly emptied in the order they were filled, which is
+// the order of their nodes in a block: the nodes a few removals on are asked
+// for now. Only the chain says where the next list's node lies, so without
+// this each of an instance's nodes but the first waits on memory in turn.
 void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   ObjectInstanceNode** link = &instance->class_nodes;
   while (*link != nullptr && (*link)->list != list) link = &(*link)->next_of_instance;
   ObjectInstanceNode* node = *link;
   if (node == nullptr) return;
   *link = node->next_of_instance;
+  __builtin_prefetch(reinterpret_cast<const char*>(node) + kRemovalFetchAheadBytes, 1);
   List_Unlink(list, node);
 }
 
