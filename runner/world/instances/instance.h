@@ -250,7 +250,7 @@ class CInstance : public KKObjectBase {
   // caches, and each further line per instance is one more wait on memory
   // per step. A walk over the room list or an event list reads one line,
   // from object_class to physics_body; a removal reads that line, the one
-  // before it and the first word of the second queue link.
+  // before it, the first word of the second queue link and class_nodes.
   //
   // The class before a pending object change.
   CObjectClass* old_class = nullptr;
@@ -305,7 +305,7 @@ class CInstance : public KKObjectBase {
   int32_t alarm[INSTANCE_ALARM_COUNT];
   PathTimelineState* path_timeline = nullptr;
   // Its first node in the class lists that hold it, the rest chained from
-  // there; beside path_timeline, which its going reads too.
+  // there; beside path_timeline, which the destructor reads too.
   ObjectInstanceNode* class_nodes = nullptr;
   CCode* creation_code = nullptr;
   CCode* precreate_code = nullptr;
