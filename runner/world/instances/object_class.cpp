@@ -114,8 +114,9 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
 }
 
 // Each node leaves its instance's chain before the blocks go. The class's
-// own list is the one the instance records: an instance the collector
-// frees after its class is gone must not reach into it.
+// own list, whose owner is given, is the one the instance records: an
+// instance the collector frees after its class is gone must not reach into
+// it.
 void List_Clear(ObjectInstanceList* list, const CObjectClass* owner) {
   for (ObjectInstanceNode* node = list->head; node != nullptr; node = node->next) {
     CInstance* instance = node->instance;
