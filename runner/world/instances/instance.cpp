@@ -11,6 +11,7 @@
 #include "runner/core/structs/js_object.h"
 #include "runner/world/instances/frame_state.h"
 #include "runner/world/instances/legacy_variables.h"
+#include "runner/world/instances/object_class.h"
 #include "runner/world/instances/physics_services.h"
 #include "runner/world/instances/skeleton_services.h"
 
@@ -18,8 +19,6 @@ KKObjectBase* g_InstancePrototype = nullptr;
 uint32_t g_InstanceFlagsHeld = 0;
 
 namespace {
-
-uint32_t g_next_list_key = 0;
 
 // Instances are enumerable through their native accessors.
 constexpr uint32_t kNativeAccessorFlags = JS_PROPERTY_ENUMERABLE;
@@ -54,7 +53,6 @@ CInstance::CInstance(float x0, float y0, int32_t instance_id, int32_t index, boo
     : KKObjectBase(g_InstanceVariableCount, KIND_UNSET),
       object_index(index),
       id(instance_id),
-      list_key(g_next_list_key++),
       stage_stamp(CreationStamp_Current()),
       x(x0),
       y(y0),
@@ -100,6 +98,7 @@ CInstance::~CInstance() {
   if (physics_body != nullptr) g_PhysicsServices.release_body(this);
   if (skeleton != nullptr) g_InstanceSkeletonServices.release(this);
   Detach();
+  ObjectClass_UnlistInstance(this);
   delete path_timeline;
   path_timeline = nullptr;
   sequence_instance = nullptr;

@@ -10,6 +10,7 @@
 #include "runner/core/foundation/kk_object.h"
 
 class CObjectClass;
+struct ObjectInstanceNode;
 class CPhysicsObject;
 class CRoom;
 struct InstanceSprite;
@@ -249,7 +250,7 @@ class CInstance : public KKObjectBase {
   // caches, and each further line per instance is one more wait on memory
   // per step. A walk over the room list or an event list reads one line,
   // from object_class to physics_body; a removal reads that line, the one
-  // before it and the first word of the second queue link.
+  // before it, the first word of the second queue link and class_nodes.
   //
   // The class before a pending object change.
   CObjectClass* old_class = nullptr;
@@ -266,10 +267,8 @@ class CInstance : public KKObjectBase {
   uint32_t instance_flags = 0;
   int32_t id;
   int32_t layer = -1;
-  // The order of its making: the class lists' indexes place instances by it,
-  // so that instances made one after another sit side by side there and a
-  // room emptied in that order walks its index instead of jumping about.
-  const uint32_t list_key;
+  // The collision pass that last checked the instance.
+  int32_t collision_pass = -1;
   // The creation-stamp counter when the instance was made: a stage that
   // took a lower stamp passes the instance over.
   int64_t stage_stamp = 0;
@@ -305,6 +304,9 @@ class CInstance : public KKObjectBase {
   int32_t bbox_bottom = 0;
   int32_t alarm[INSTANCE_ALARM_COUNT];
   PathTimelineState* path_timeline = nullptr;
+  // Its first node in the class lists that hold it, the rest chained from
+  // there; beside path_timeline, which the destructor reads too.
+  ObjectInstanceNode* class_nodes = nullptr;
   CCode* creation_code = nullptr;
   CCode* precreate_code = nullptr;
   int32_t mask_index = -1;
@@ -316,8 +318,6 @@ class CInstance : public KKObjectBase {
   // The pointer's relation at the last enter/leave test: bits 0 and 1 over
   // (1) or not (2), bits 2 and 3 which of them changed then.
   uint16_t mouse_over = 2;
-  // The collision pass that last checked the instance.
-  int32_t collision_pass = -1;
 
  private:
   void MarkBoundingBoxDirty() {

@@ -8,7 +8,6 @@
 
 #include "runner/base/bucket.h"
 #include "runner/base/memory_manager.h"
-#include "runner/base/robin_hood.h"
 #include "runner/core/foundation/ref_string.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/object_event.h"
@@ -16,91 +15,14 @@
 
 namespace {
 
-constexpr int32_t kFirstNodesCapacity = 16;
-
 // A list's blocks double from a few nodes to one 16 KB page cell. The first
 // node of a block links the older blocks through next and holds no
 // instance.
 constexpr int64_t kFirstBlockNodes = 4;
 constexpr int64_t kLargestBlockNodes = 16384 / sizeof(ObjectInstanceNode);
 
-}  // namespace
-
-// An instance's first node in one list, by the instance. Its slot follows
-// the order in which instances were made, which is mostly the order in which
-// lists gain and lose them: removals then walk the entries in order rather
-// than missing the cache on each. An entry is the first node alone: the
-// instance is read through it only when the hashes match, as they do for
-// the one sought, whose node the caller reads next anyway. Four entries
-// share a cache line.
-struct ObjectNodeIndex {
-  struct Entry {
-    ObjectInstanceNode* key;  // the first node
-    int32_t hash;             // 0 = empty
-  };
-
-  static int32_t Hash(const CInstance* key) { return RobinHood_StoredHash(key->list_key); }
-  struct SameKey {
-    bool operator()(const ObjectInstanceNode* a, const CInstance* b) const {
-      return a->instance == b;
-    }
-    bool operator()(const ObjectInstanceNode* a, const ObjectInstanceNode* b) const {
-      return a->instance == b->instance;
-    }
-  };
-
-  ~ObjectNodeIndex() { MM_Free(entries); }
-
-  int32_t Slot(const CInstance* key) const {
-    return RobinHood_Find(entries, capacity - 1, Hash(key), key, SameKey{});
-  }
-
-  void Insert(ObjectInstanceNode* node) {
-    if (count > capacity / 10 * 6) Rebuild(capacity * 2);
-    if (capacity > kFirstNodesCapacity && count * 16 < capacity) {
-      Rebuild(std::max(capacity / 8, kFirstNodesCapacity));
-    }
-    Place(node);
-  }
-
-  void Place(ObjectInstanceNode* node) {
-    RobinHood_Insert(entries, capacity - 1, Entry{node, Hash(node->instance)}, SameKey{});
-    ++count;
-  }
-
-  // A list that was long and is short again gives most of its index back:
-  // at once when it empties, else when it next gains an instance. A
-  // rebuild walks the whole large block, so a list being emptied would
-  // otherwise walk it on its way down.
-  void RemoveAt(int32_t at) {
-    RobinHood_RemoveAt(entries, capacity - 1, at);
-    --count;
-    if (count == 0 && capacity > kFirstNodesCapacity) {
-      MM_Free(entries);
-      entries = nullptr;
-      Rebuild(kFirstNodesCapacity);
-    }
-  }
-
-  void Rebuild(int32_t new_capacity) {
-    Entry* old = entries;
-    const int32_t old_capacity = capacity;
-    entries = static_cast<Entry*>(
-        MemoryManager::Alloc(uint64_t(new_capacity) * sizeof(Entry), __FILE__, __LINE__, true));
-    capacity = new_capacity;
-    count = 0;
-    if (old != nullptr) {
-      RobinHood_Reinsert(old, old_capacity, [this](const Entry& e) { Place(e.key); });
-    }
-    MM_Free(old);
-  }
-
-  Entry* entries = nullptr;
-  int32_t capacity = 0;
-  int32_t count = 0;
-};
-
-namespace {
+// Four lines, some six nodes.
+constexpr int64_t kRemovalFetchAheadBytes = 256;
 
 void List_AddBlock(ObjectInstanceList* list) {
   const int64_t last = list->blocks != nullptr ? list->fresh_end - list->blocks : 0;
@@ -146,9 +68,12 @@ void List_ReleaseBlocks(ObjectInstanceList* list) {
   list->free_nodes = nullptr;
 }
 
-void List_Append(ObjectInstanceList* list, CInstance* instance) {
+// Appends a node for the instance and links it into the instance's chain
+// at `link`; the link after it.
+ObjectInstanceNode** List_Append(ObjectInstanceList* list, CInstance* instance,
+                                 ObjectInstanceNode** link) {
   ObjectInstanceNode* node = List_TakeNode(list);
-  *node = ObjectInstanceNode{nullptr, list->tail, instance, nullptr};
+  *node = ObjectInstanceNode{nullptr, list->tail, instance, nullptr, list};
   if (list->tail != nullptr) {
     list->tail->next = node;
   } else {
@@ -156,39 +81,12 @@ void List_Append(ObjectInstanceList* list, CInstance* instance) {
   }
   list->tail = node;
   ++list->count;
-  ObjectNodeIndex*& index = list->first_nodes;
-  if (index == nullptr) {
-    index = new ObjectNodeIndex();
-    index->Rebuild(kFirstNodesCapacity);
-  }
-  const int32_t at = index->Slot(instance);
-  if (at < 0) {
-    index->Insert(node);
-    return;
-  }
-  ObjectInstanceNode* same = index->entries[at].key;
-  while (same->next_same != nullptr) same = same->next_same;
-  same->next_same = node;
+  *link = node;
+  return &node->next_of_instance;
 }
 
-// The class's own list is the one the instance records: an instance the
-// collector frees after its class is gone must not reach into it.
-void List_Forget(ObjectInstanceList* list, const CObjectClass* owner) {
-  for (ObjectInstanceNode* node = list->head; node != nullptr; node = node->next) {
-    if (node->instance->listed_class == owner) node->instance->listed_class = nullptr;
-  }
-}
-
-void List_Remove(ObjectInstanceList* list, CInstance* instance) {
-  ObjectNodeIndex* index = list->first_nodes;
-  const int32_t at = index != nullptr ? index->Slot(instance) : -1;
-  if (at < 0) return;
-  ObjectInstanceNode* node = index->entries[at].key;
-  if (node->next_same != nullptr) {
-    index->entries[at].key = node->next_same;
-  } else {
-    index->RemoveAt(at);
-  }
+// Out of the list, the node out of its instance's chain already.
+void List_Unlink(ObjectInstanceList* list, ObjectInstanceNode* node) {
   (node->previous != nullptr ? node->previous->next : list->head) = node->next;
   (node->next != nullptr ? node->next->previous : list->tail) = node->previous;
   --list->count;
@@ -199,20 +97,35 @@ void List_Remove(ObjectInstanceList* list, CInstance* instance) {
   }
 }
 
-// The hash alone picks the node: checking the instance would wait for the
-// very node being asked for. A rare wrong pick only fetches a line in vain.
-void List_PrefetchNode(const ObjectInstanceList* list, const CInstance* instance) {
-  const ObjectNodeIndex* index = list->first_nodes;
-  if (index == nullptr) return;
-  const int32_t at = RobinHood_Find(index->entries, index->capacity - 1,
-                                    ObjectNodeIndex::Hash(instance), instance,
-                                    [](const ObjectInstanceNode*, const CInstance*) { return true; });
-  if (at >= 0) __builtin_prefetch(index->entries[at].key, 1);
+// A removal takes the nodes of an instance in the order they were added,
+// so the one sought is mostly the first of the chain.
+// Large lists are mostly emptied in the order they were filled, which is
+// the order of their nodes in a block: the nodes a few removals on are asked
+// for now. Only the chain says where the next list's node lies, so without
+// this each of an instance's nodes but the first waits on memory in turn.
+void List_Remove(ObjectInstanceList* list, CInstance* instance) {
+  ObjectInstanceNode** link = &instance->class_nodes;
+  while (*link != nullptr && (*link)->list != list) link = &(*link)->next_of_instance;
+  ObjectInstanceNode* node = *link;
+  if (node == nullptr) return;
+  *link = node->next_of_instance;
+  __builtin_prefetch(reinterpret_cast<const char*>(node) + kRemovalFetchAheadBytes, 1);
+  List_Unlink(list, node);
 }
 
-void List_Clear(ObjectInstanceList* list) {
+// Each node leaves its instance's chain before the blocks go. The class's
+// own list, whose owner is given, is the one the instance records: an
+// instance the collector frees after its class is gone must not reach into
+// it.
+void List_Clear(ObjectInstanceList* list, const CObjectClass* owner) {
+  for (ObjectInstanceNode* node = list->head; node != nullptr; node = node->next) {
+    CInstance* instance = node->instance;
+    if (instance->listed_class == owner) instance->listed_class = nullptr;
+    ObjectInstanceNode** link = &instance->class_nodes;
+    while (*link != node) link = &(*link)->next_of_instance;
+    *link = node->next_of_instance;
+  }
   List_ReleaseBlocks(list);
-  delete list->first_nodes;
   *list = ObjectInstanceList{};
 }
 
@@ -336,8 +249,12 @@ bool CObjectClass::IsChildOf(int32_t object_index) const {
 
 void CObjectClass::AddInstance(CInstance* instance) {
   instance->listed_class = this;
-  List_Append(&instances, instance);
-  for (CObjectClass* c = this; c != nullptr; c = c->parent) List_Append(&c->all_instances, instance);
+  ObjectInstanceNode** link = &instance->class_nodes;
+  while (*link != nullptr) link = &(*link)->next_of_instance;
+  link = List_Append(&instances, instance, link);
+  for (CObjectClass* c = this; c != nullptr; c = c->parent) {
+    link = List_Append(&c->all_instances, instance, link);
+  }
 }
 
 void CObjectClass::RemoveInstance(CInstance* instance) {
@@ -347,16 +264,12 @@ void CObjectClass::RemoveInstance(CInstance* instance) {
 }
 
 void CObjectClass::PrefetchInstanceNodes(const CInstance* instance) const {
-  List_PrefetchNode(&instances, instance);
-  for (const CObjectClass* c = this; c != nullptr; c = c->parent) {
-    List_PrefetchNode(&c->all_instances, instance);
-  }
+  if (instance->class_nodes != nullptr) __builtin_prefetch(instance->class_nodes, 1);
 }
 
 void CObjectClass::ClearInstanceLists() {
-  List_Forget(&instances, this);
-  List_Clear(&instances);
-  List_Clear(&all_instances);
+  List_Clear(&instances, this);
+  List_Clear(&all_instances, nullptr);
 }
 
 void CObjectClass::MarkInCollisionTree() {
@@ -365,5 +278,12 @@ void CObjectClass::MarkInCollisionTree() {
   for (int32_t i = 0; i < children.Capacity(); ++i) {
     const ChildMap::Entry& c = children.At(i);
     if (c.hash != 0) c.child->MarkInCollisionTree();
+  }
+}
+
+void ObjectClass_UnlistInstance(CInstance* instance) {
+  while (ObjectInstanceNode* node = instance->class_nodes) {
+    instance->class_nodes = node->next_of_instance;
+    List_Unlink(node->list, node);
   }
 }

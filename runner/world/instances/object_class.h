@@ -25,20 +25,21 @@ constexpr uint32_t OBJECT_CLASS_KEPT_IN_TREE = 0x20;
 constexpr uint32_t OBJECT_CLASS_COLLISIONS_EXPANDED = 0x40;
 
 
-struct ObjectNodeIndex;
+struct ObjectInstanceList;
 
 struct ObjectInstanceNode {
   ObjectInstanceNode* next;
   ObjectInstanceNode* previous;
   CInstance* instance;
-  // The next node of the same instance in this list: an instance added
-  // twice is removed node by node, first added first.
-  ObjectInstanceNode* next_same;
+  // The instance's next node, in whichever list: an instance's nodes in all
+  // lists form one chain in the order they were added, so that a removal
+  // finds its node among a few without looking the instance up, and an
+  // instance added twice is removed node by node, first added first.
+  ObjectInstanceNode* next_of_instance;
+  ObjectInstanceList* list;
 };
 
-// Nodes in the order the instances were added. Beside the order, each
-// listed instance's first node by the instance, so that a removal does not
-// walk the list: a room of many instances goes in linear time.
+// Nodes in the order the instances were added.
 // The list takes its nodes from blocks of its own, so that nodes added one
 // after another lie one after another however the cells of other lists
 // were freed, and a walk along a large list reads memory in order. A
@@ -48,7 +49,6 @@ struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
   int32_t count = 0;
-  ObjectNodeIndex* first_nodes = nullptr;  // made with the first node
   ObjectInstanceNode* free_nodes = nullptr;  // chained through next
   ObjectInstanceNode* fresh = nullptr;       // the newest block's unused nodes
   ObjectInstanceNode* fresh_end = nullptr;
@@ -98,9 +98,9 @@ class CObjectClass {
   void AddInstance(CInstance* instance);
   // Unlinks the first node of the instance from each of those lists.
   void RemoveInstance(CInstance* instance);
-  // Fetches the nodes a RemoveInstance of this instance unlinks.
+  // Fetches the first node a RemoveInstance of this instance unlinks.
   void PrefetchInstanceNodes(const CInstance* instance) const;
-  // Both lists emptied; the instances are not touched.
+  // Both lists emptied; the instances stay, out of them.
   void ClearInstanceLists();
   // Keeps the instances of this class and of its descendants in the
   // collision tree, unless the class is already in collisions or kept.
@@ -135,3 +135,7 @@ class CObjectClass {
  private:
   void AddCollisionEventForDescendants(ObjectEvent* handler, const CObjectClass* target);
 };
+
+// An instance that goes leaves every list still holding it, so that no list
+// keeps a node of a freed instance.
+void ObjectClass_UnlistInstance(CInstance* instance);

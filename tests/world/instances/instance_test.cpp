@@ -153,6 +153,71 @@ TEST_F(InstanceTest, DestructionLeavesEveryList) {
   EXPECT_EQ(g_DeferredInstanceLists.activation_changes.items[0], b);
 }
 
+// An instance in the lists of several classes, twice in some: each removal
+// takes the first node of that class's lists alone, and an instance that
+// goes leaves the nodes no removal took.
+TEST_F(InstanceTest, EachRemovalTakesOnlyItsClassNodesOfAnInstanceListedInSeveral) {
+  using List = std::vector<CInstance*>;
+  CObjectClass* parent = test_support::AddObject(1, "parent", -1);
+  CObjectClass* child = test_support::AddObject(2, "child", 1);
+  Object_LinkParents();
+  CObjectClass* other = test_support::AddObject(3, "other", -1);
+  CInstance* a = Registered(100001, 2);
+  CInstance* b = Registered(100002, 2);
+  other->AddInstance(a);
+  child->AddInstance(a);
+  EXPECT_EQ(Listed(child->instances), (List{a, b, a}));
+  EXPECT_EQ(Listed(parent->all_instances), (List{a, b, a}));
+  EXPECT_EQ(Listed(other->all_instances), List{a});
+
+  other->RemoveInstance(a);
+  EXPECT_TRUE(Listed(other->instances).empty());
+  EXPECT_TRUE(Listed(other->all_instances).empty());
+  EXPECT_EQ(Listed(child->all_instances), (List{a, b, a}));
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->all_instances), (List{b, a}));
+  EXPECT_EQ(Listed(child->instances), (List{a, b, a}));
+  EXPECT_EQ(Listed(child->all_instances), (List{a, b, a}));
+  child->RemoveInstance(a);
+  EXPECT_EQ(Listed(child->instances), (List{b, a}));
+  EXPECT_EQ(Listed(child->all_instances), (List{b, a}));
+  EXPECT_EQ(Listed(parent->all_instances), List{b});
+
+  delete a;
+  EXPECT_EQ(Listed(child->instances), List{b});
+  EXPECT_EQ(Listed(child->all_instances), List{b});
+  EXPECT_EQ(Listed(parent->all_instances), List{b});
+}
+
+// A class whose lists are emptied leaves its instances in the ancestors'
+// lists; such an instance, listed again, leaves all of them in turn, and
+// freed, leaves those it is still in.
+TEST_F(InstanceTest, AnInstanceOfAnEmptiedClassStaysInItsAncestorsListsUntilItGoes) {
+  using List = std::vector<CInstance*>;
+  CObjectClass* parent = test_support::AddObject(1, "parent", -1);
+  CObjectClass* child = test_support::AddObject(2, "child", 1);
+  Object_LinkParents();
+  CInstance* a = Registered(100001, 2);
+  CInstance* b = Registered(100002, 2);
+  child->ClearInstanceLists();
+  EXPECT_EQ(a->listed_class, nullptr);
+  EXPECT_TRUE(Listed(child->all_instances).empty());
+  EXPECT_EQ(Listed(parent->all_instances), (List{a, b}));
+
+  child->AddInstance(a);
+  EXPECT_EQ(Listed(parent->all_instances), (List{a, b, a}));
+  child->RemoveInstance(a);
+  EXPECT_TRUE(Listed(child->instances).empty());
+  EXPECT_EQ(Listed(parent->all_instances), (List{b, a}));
+  parent->RemoveInstance(a);
+  EXPECT_EQ(Listed(parent->all_instances), List{b});
+
+  delete b;
+  EXPECT_TRUE(Listed(parent->all_instances).empty());
+  parent->ClearInstanceLists();
+  delete a;
+}
+
 // A kept room's instance leaves its class's lists but keeps its class; the
 // collector may free it after every class is gone, in either state.
 TEST_F(InstanceTest, AnInstanceOutlivingItsClassIsFreedWithoutIt) {
