@@ -2,6 +2,8 @@
 // in constant time.
 #include "runner/base/int_hash.h"
 
+#include <cstring>
+
 #include "runner/base/memory_manager.h"
 
 namespace {
@@ -84,6 +86,13 @@ IntHashNode* IntHash_First(const IntHash* map) {
 IntHashNode* IntHash_Next(const IntHash* map, const IntHashNode* node) {
   if (node->next != nullptr) return node->next;
   return FirstFrom(map, (node->key & map->mask) + 1);
+}
+
+void IntHash_ForgetNodes(IntHash* map) {
+  if (map->buckets != nullptr) {
+    std::memset(map->buckets, 0, (uint64_t(map->mask) + 1) * sizeof(IntHashBucket));
+  }
+  map->count = 0;
 }
 
 void IntHash_Free(IntHash* map) {

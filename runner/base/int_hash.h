@@ -49,3 +49,6 @@ IntHashNode* IntHash_Next(const IntHash* map, const IntHashNode* node);
 // Frees every node and the buckets (not the values); the map is then empty
 // with no buckets and needs IntHash_Init before use.
 void IntHash_Free(IntHash* map);
+// Empties the buckets without reading a node, for a caller that frees every
+// node itself; the buckets stay.
+void IntHash_ForgetNodes(IntHash* map);

@@ -58,10 +58,14 @@ bool RobinHood_Insert(Entry* entries, int32_t mask, Entry carried, SameKey same_
 }
 
 // Asks for the line where a search for this hash starts, for a caller that
-// knows its next keys ahead of time.
+// knows its next keys ahead of time, and the line the entry after it ends
+// in: a removal's shift reads that entry.
 template <typename Entry>
 inline void RobinHood_Prefetch(const Entry* entries, int32_t mask, int32_t hash) {
-  if (entries != nullptr) __builtin_prefetch(&entries[hash & mask]);
+  if (entries == nullptr) return;
+  const auto home = reinterpret_cast<uintptr_t>(&entries[hash & mask]);
+  __builtin_prefetch(reinterpret_cast<const void*>(home));
+  __builtin_prefetch(reinterpret_cast<const void*>(home + 2 * sizeof(Entry) - 1));
 }
 
 // Index of the entry with this hash and an equal key, or -1. The search ends

@@ -2,6 +2,7 @@
 #include "runner/world/instances/instance_table.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "runner/base/int_hash.h"
 #include "runner/base/memory_manager.h"
@@ -127,6 +128,22 @@ class FirstNodeIndex {
 
 FirstNodeIndex g_first_nodes;
 
+// The node of the instance in the id's chain from entry `at`, or null.
+IntHashNode* NodeOf(const CInstance* instance, int32_t at) {
+  for (IntHashNode* node = g_first_nodes.FirstAt(at); node != nullptr; node = node->next) {
+    if (node->key == instance->id && node->value == instance) return node;
+  }
+  return nullptr;
+}
+
+struct Leaving {
+  CInstance* instance;
+  IntHashNode* node;
+};
+
+int32_t g_leaving_depth = 0;
+std::vector<Leaving> g_leaving;
+
 }  // namespace
 
 void InstanceTable_Insert(CInstance* instance) {
@@ -148,13 +165,33 @@ void InstanceTable_EndRemovals() { g_first_nodes.EndRemovals(); }
 void CInstance::RemoveFromIDMap() {
   const int32_t at = g_first_nodes.Slot(id);
   if (at < 0) return;
-  for (IntHashNode* node = g_first_nodes.FirstAt(at); node != nullptr; node = node->next) {
-    if (node->key == id && node->value == this) {
-      g_first_nodes.Removing(at, node);
-      IntHash_DeleteNode(&g_instance_ids, node);
-      return;
-    }
+  if (IntHashNode* node = NodeOf(this, at)) {
+    g_first_nodes.Removing(at, node);
+    IntHash_DeleteNode(&g_instance_ids, node);
   }
+}
+
+void InstanceTable_BeginLeaving() { ++g_leaving_depth; }
+
+void InstanceTable_Leave(CInstance* instance) {
+  if (g_leaving_depth == 0) return instance->RemoveFromIDMap();
+  const int32_t at = g_first_nodes.Slot(instance->id);
+  if (at < 0) return;
+  if (IntHashNode* node = NodeOf(instance, at)) g_leaving.push_back({instance, node});
+}
+
+void InstanceTable_EndLeaving() {
+  if (--g_leaving_depth > 0) return;
+  // An instance is noted at most once, each with a node of its own: as many
+  // as the table holds are all of them.
+  if (!g_leaving.empty() && g_leaving.size() == size_t(g_instance_ids.count)) {
+    for (const Leaving& l : g_leaving) MemoryManager::FreeInRun(l.node);
+    IntHash_ForgetNodes(&g_instance_ids);
+    g_first_nodes.Clear();
+  } else {
+    for (const Leaving& l : g_leaving) l.instance->RemoveFromIDMap();
+  }
+  g_leaving.clear();
 }
 
 CInstance* Instance_FindByID(int32_t id) {

@@ -21,6 +21,15 @@ void InstanceTable_PrefetchEntry(int32_t id);
 // end shrinks it once (pairs nest).
 void InstanceTable_BeginRemovals();
 void InstanceTable_EndRemovals();
+// Instances that leave the table together, as a room's instances at its
+// end. Between these (pairs nest) InstanceTable_Leave only notes the node
+// that holds the instance, each instance at most once; nothing may look the
+// table up or change it otherwise meanwhile. The last end takes the noted
+// ones out in the order noted, as RemoveFromIDMap does: when they are all
+// the table holds, at once, without unlinking each node from its neighbours.
+void InstanceTable_BeginLeaving();
+void InstanceTable_Leave(CInstance* instance);
+void InstanceTable_EndLeaving();
 // Every registered instance, bucket by bucket and along each chain. The
 // visit must not change the table.
 void InstanceTable_ForEach(void (*visit)(CInstance* instance, void* context), void* context);

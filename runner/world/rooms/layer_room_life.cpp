@@ -293,9 +293,10 @@ void FetchAlongWalk(const CLayerElement* e, uintptr_t steps) {
 // Releasing an instance element looks its id up in the instance table and
 // writes to the instance, all far from the cache in a large room (a layer
 // of this many elements on). The table's entry is asked for this many
-// elements ahead, its node and the instance half as many.
+// elements ahead, the instance half as many; not the entry's node, which
+// only a wait on the entry would name.
 constexpr int32_t kReleaseFetchFrom = 4096;
-constexpr int32_t kReleaseFetchAhead = 16;
+constexpr int32_t kReleaseFetchAhead = 64;
 
 CLayerElement* Ahead(CLayerElement* e, int32_t count) {
   for (; count > 0 && e != nullptr; --count) e = e->next;
@@ -325,10 +326,8 @@ void LayerManager_EndRoomLayers(CRoom* room) {
           far = far->next;
         }
         if (near != nullptr) {
-          if (const CLayerInstanceElement* i = ResolvedInstanceElement(near)) {
-            InstanceTable_PrefetchId(i->instance_id);
-            if (i->instance != nullptr) __builtin_prefetch(&i->instance->layer, 1);
-          }
+          const CLayerInstanceElement* i = ResolvedInstanceElement(near);
+          if (i != nullptr && i->instance != nullptr) __builtin_prefetch(&i->instance->layer, 1);
           near = near->next;
         }
         const bool calls_out = e->resolved && e->kind == LAYER_ELEMENT_SEQUENCE;

@@ -86,8 +86,7 @@ void CRoom::Reset() {
   pixels_to_metres = 0.0f;
   has_record = false;
   record_speed = 0;
-  DestroyActiveInstances();
-  DestroyDeactivatedInstances();
+  DestroyAllInstances();
   FreeRecordsAndTiles();
   LayerManager_RemoveAllLayers(this);
   sequence_element_count = 0;

@@ -193,6 +193,8 @@ class CRoom : public InstanceRoom {
   // Removes every instance of the list as RemoveInstance does.
   void DestroyActiveInstances();
   void DestroyDeactivatedInstances();
+  // Both, the active list first.
+  void DestroyAllInstances();
   // Moves instances whose deactivated flag changed between the lists,
   // re-activated ones first (back in their class's lists, their elements
   // to the head of their layers), then the deactivated ones (out of them,

@@ -99,31 +99,52 @@ struct HeldRootSet {
   HeldRootSet& operator=(const HeldRootSet&) = delete;
 };
 
+// The instances a room takes out of its lists leave the id table together:
+// nothing between looks an instance up by its id.
+struct LeavingTogether {
+  LeavingTogether() { InstanceTable_BeginLeaving(); }
+  ~LeavingTogether() { InstanceTable_EndLeaving(); }
+  LeavingTogether(const LeavingTogether&) = delete;
+  LeavingTogether& operator=(const LeavingTogether&) = delete;
+};
+
 // A room's end takes out whole lists, which from this size on no longer
 // fit the caches. Instances made one after another lie mostly in address
-// order, a cell or two apart, so the memory that far ahead of the walk is
-// asked for; the instance this many places ahead is fetched with its
+// order, a cell or two apart, so the room link that far ahead of the walk
+// is asked for; the instance this many places ahead is fetched with its
 // root-set and id-table entries.
 constexpr int32_t kDestroyFetchFrom = 4096;
 constexpr int32_t kDestroyFetchAhead = 8;
 constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
 
+// Only the parts of the instance a removal reads and writes: its lists and
+// queues, flags, id and classes. Asking for every line of it would take the
+// memory bandwidth the walk waits on.
+void FetchRemovedParts(const CInstance* i) {
+  __builtin_prefetch(&i->old_class, 1);
+  __builtin_prefetch(&i->bbox_queue_link, 1);
+  __builtin_prefetch(&i->room_next, 1);
+  __builtin_prefetch(&i->instance_flags, 1);
+  __builtin_prefetch(&i->check_queue_link, 1);
+}
+
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
   HeldRootSet held;
+  LeavingTogether leaving;
   CInstance* ahead = list->count >= kDestroyFetchFrom ? list->head : nullptr;
   for (int32_t k = 0; k < kDestroyFetchAhead && ahead != nullptr; ++k) ahead = ahead->room_next;
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
     if (ahead != nullptr) {
-      const auto at = reinterpret_cast<uintptr_t>(ahead);
+      const auto at = reinterpret_cast<uintptr_t>(&ahead->room_next);
       __builtin_prefetch(reinterpret_cast<const void*>(at + kDestroyWalkAheadBytes));
-      Instance_Prefetch(ahead);
+      FetchRemovedParts(ahead);
       GCContainer_PrefetchObject(ahead);
       InstanceTable_PrefetchEntry(ahead->id);
       ahead = ahead->room_next;
     }
     LayerManager_RemoveInstance(room, i);
-    i->RemoveFromIDMap();
+    InstanceTable_Leave(i);
     i->Detach();
     GCContainer_RemoveObject(i);
     InstanceList_Unlink(list, i);
@@ -135,6 +156,13 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
 void CRoom::DestroyActiveInstances() { DestroyAll(this, &active); }
 
 void CRoom::DestroyDeactivatedInstances() { DestroyAll(this, &deactivated); }
+
+void CRoom::DestroyAllInstances() {
+  HeldRootSet held;
+  LeavingTogether leaving;
+  DestroyAll(this, &active);
+  DestroyAll(this, &deactivated);
+}
 
 void CRoom::ApplyActivationChanges() {
   for (CInstance *i = deactivated.head, *next; i != nullptr; i = next) {

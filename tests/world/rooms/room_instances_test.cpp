@@ -19,7 +19,9 @@
 #include "runner/core/script/vm_with.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/instance.h"
+#include "runner/world/instances/instance_table.h"
 #include "runner/world/instances/object_event.h"
+#include "runner/world/instances/room_ids.h"
 #include "runner/world/instances/rtree.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
@@ -655,6 +657,72 @@ TEST_F(RoomTest, TwiceListedAndSharedIdsGoOneNodeAtATime) {
       },
       &registered);
   EXPECT_EQ(registered.second, (Instances{twin, a}));
+}
+
+
+Instances Registered() {
+  Instances out;
+  InstanceTable_ForEach(
+      [](CInstance* i, void* context) { static_cast<Instances*>(context)->push_back(i); }, &out);
+  return out;
+}
+
+// A room's instances, deactivated ones too, leave the id table together:
+// whole when they are all it holds, else one by one. Either way what
+// another room keeps stays found under its id, shared or not, and the ids
+// serve again in the table's order.
+TEST_F(RoomTest, ARoomsInstancesLeaveTheIdTableTogether) {
+  struct Case {
+    const char* name;
+    bool deactivated;
+    bool kept_elsewhere;
+    bool shares_id;
+  };
+  const Case kCases[] = {
+      {"alone", false, false, false},
+      {"with a deactivated one", true, false, false},
+      {"beside a kept room's instance", true, true, false},
+      {"beside a kept room's instance of the same id", false, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CInstance* a = Add(1);
+    CInstance* b = Add(3);
+    CInstance* d = Add(2);
+    const int32_t ids[] = {a->id, b->id, d->id};
+    if (c.deactivated) {
+      d->SetDeactivated(true);
+      room.ApplyActivationChanges();
+      ASSERT_EQ(Order(room.deactivated), Instances{d});
+    }
+    CRoom kept;
+    CInstance* other = nullptr;
+    if (c.kept_elsewhere) {
+      other = new CInstance(0, 0, c.shares_id ? a->id : Room_NewInstanceId(), 3, true);
+      kept.AddExistingInstance(other);
+    }
+    room.Reset();
+    EXPECT_EQ(Registered(), other != nullptr ? Instances{other} : Instances{});
+    for (int32_t id : ids) {
+      EXPECT_EQ(Instance_FindByID(id), other != nullptr && other->id == id ? other : nullptr);
+    }
+    if (other != nullptr) {
+      EXPECT_EQ(Instance_FindByID(other->id), other);
+    }
+
+    // A room entered again makes its instances under the same ids.
+    auto* again = new CInstance(0, 0, ids[0], 1, true);
+    room.AddExistingInstance(again);
+    EXPECT_EQ(Instance_FindByID(ids[0]), c.shares_id ? other : again);
+    if (c.shares_id) {
+      EXPECT_EQ(Registered(), (Instances{other, again}));
+      kept.Reset();
+      EXPECT_EQ(Instance_FindByID(ids[0]), again);
+    }
+    room.Reset();
+    kept.Reset();
+    EXPECT_TRUE(Registered().empty());
+  }
 }
 
 }  // namespace
