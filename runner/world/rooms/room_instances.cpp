@@ -176,15 +176,24 @@ std::vector<CInstance*> g_kept;
 constexpr int32_t kFetchAheadFrom = 4096;
 
 // A removal waits on the instance, then on the map entries its id and
-// address lead to, then on the records those entries name. Each is asked for
-// this many removals ahead, the instance first. The records are looked up
-// twice for that. The instance's layer element always pays: the removals
-// skip the elements of the instances kept, which the processor's own
-// prefetch does not follow. The id-map and list nodes only pay when the
-// instances lie scattered (made in an order unlike their addresses).
+// address lead to, then on the records those entries name, then on what
+// the record leads to: the element map's entry of its id and the next
+// element, whose link the removal rewrites. Each is asked for this many
+// removals ahead, the instance first. The instance's layer element always
+// pays: the removals skip the elements of the instances kept, which the
+// processor's own prefetch does not follow. The id-map and list nodes only
+// pay when the instances lie scattered (made in an order unlike their
+// addresses).
 constexpr size_t kFetchInstanceAhead = 12;
 constexpr size_t kFetchEntriesAhead = 8;
 constexpr size_t kFetchRecordsAhead = 4;
+constexpr size_t kFetchLinksAhead = 2;
+
+// The elements asked for at kFetchRecordsAhead, by their removal's index,
+// so that the fetch of what they lead to need not look them up again.
+constexpr size_t kElementRing = 4;
+static_assert(kFetchRecordsAhead - kFetchLinksAhead < kElementRing);
+CLayerInstanceElement* g_elements_ahead[kElementRing];
 
 // The gathering walk waits on each instance before it learns the next.
 // Instances made one after another lie mostly in address order, a cell or
@@ -211,10 +220,18 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
   }
   if (k + kFetchRecordsAhead < count) {
     const CInstance* i = g_deleted[k + kFetchRecordsAhead];
-    __builtin_prefetch(LayerIndex_InstanceElement(room, i->id), 1);
+    CLayerInstanceElement* element = LayerIndex_InstanceElement(room, i->id);
+    g_elements_ahead[(k + kFetchRecordsAhead) % kElementRing] = element;
+    __builtin_prefetch(element, 1);
     if (scattered) {
       InstanceTable_PrefetchId(i->id);
       if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+    }
+  }
+  if (k + kFetchLinksAhead < count && k + kFetchLinksAhead >= kFetchRecordsAhead) {
+    if (const CLayerInstanceElement* e = g_elements_ahead[(k + kFetchLinksAhead) % kElementRing]) {
+      room->element_map.Prefetch(e->id);
+      __builtin_prefetch(e->next, 1);
     }
   }
 }
