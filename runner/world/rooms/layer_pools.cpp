@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "runner/base/address_sort.h"
 #include "runner/base/memory_manager.h"
 #include "runner/world/rooms/layer_draw_depth.h"
 
@@ -92,7 +93,7 @@ void GiveBack(Pool<T>* pool, T* record) {
 // Instance elements given back while a run is open, reset, waiting to be
 // pushed together.
 int32_t g_element_run_depth = 0;
-std::vector<CLayerInstanceElement*> g_instance_elements_set_aside;
+std::vector<void*> g_instance_elements_set_aside;
 
 // The instance elements of closed runs, reset and unlinked, stacked as
 // pushing them would have stacked them at the head of their pool (the last
@@ -100,7 +101,7 @@ std::vector<CLayerInstanceElement*> g_instance_elements_set_aside;
 // touch them all once more, cold, before they are taken again; so they are
 // taken from here, and while any wait here an element given back alone
 // joins them on top rather than the pool's list below them.
-std::vector<CLayerInstanceElement*> g_instance_elements_stacked;
+std::vector<void*> g_instance_elements_stacked;
 
 template <typename T>
 void Drain(Pool<T>* pool) {
@@ -139,7 +140,9 @@ void LayerManager_InitPools() {
 }
 
 void LayerManager_FreePools() {
-  for (CLayerInstanceElement* record : g_instance_elements_stacked) delete record;
+  for (void* record : g_instance_elements_stacked) {
+    delete static_cast<CLayerInstanceElement*>(record);
+  }
   g_instance_elements_stacked.clear();
   Drain(&g_layers);
   Drain(&g_backgrounds);
@@ -173,7 +176,7 @@ CLayerElement* LayerManager_NewElement(int32_t kind) {
     case LAYER_ELEMENT_BACKGROUND: return Take(&g_backgrounds);
     case LAYER_ELEMENT_INSTANCE: {
       if (g_instance_elements_stacked.empty()) return Take(&g_instances);
-      CLayerInstanceElement* record = g_instance_elements_stacked.back();
+      auto* record = static_cast<CLayerInstanceElement*>(g_instance_elements_stacked.back());
       g_instance_elements_stacked.pop_back();
       return record;
     }
@@ -229,11 +232,11 @@ void LayerManager_OpenElementRun() { ++g_element_run_depth; }
 // in address order often come back in it, or in its reverse.
 void LayerManager_CloseElementRun() {
   if (--g_element_run_depth > 0) return;
-  std::vector<CLayerInstanceElement*>& records = g_instance_elements_set_aside;
+  std::vector<void*>& records = g_instance_elements_set_aside;
   if (std::is_sorted(records.begin(), records.end(), std::less<>())) {
     std::reverse(records.begin(), records.end());
   } else if (!std::is_sorted(records.begin(), records.end(), std::greater<>())) {
-    std::sort(records.begin(), records.end(), std::greater<>());
+    Address_SortHighestFirst(records.data(), int32_t(records.size()));
   }
   g_instance_elements_stacked.insert(g_instance_elements_stacked.end(), records.begin(),
                                      records.end());
