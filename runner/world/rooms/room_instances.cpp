@@ -270,29 +270,34 @@ void CRoom::PurgeDeletedInstances() {
     }
   } else if (n >= 1) {
     // A removal touches nothing but the instance removed, so the deleted
-    // ones can be gathered first and removed in the same order with their
-    // data fetched ahead.
+    // ones are gathered as the walk finds them and removed in the same
+    // order some places behind it, with their data fetched ahead: the walk
+    // has just brought in each one's links and flags, and its own waits
+    // overlap the removals'.
     g_deleted.clear();
     g_kept.clear();
     size_t far_apart = 0;
-    for (CInstance* i = active.head; i != nullptr; i = i->room_next) {
+    size_t removed = 0;
+    auto remove_next = [&] {
+      FetchRemovalData(this, removed, far_apart * 4 > g_deleted.size());
+      RemoveInstance(g_deleted[removed++], true);
+      --n;
+    };
+    OpenRemovalRun();
+    for (CInstance *i = active.head, *next; i != nullptr; i = next) {
       const auto ahead = reinterpret_cast<uintptr_t>(&i->instance_flags) + kWalkAheadBytes;
       __builtin_prefetch(reinterpret_cast<const void*>(ahead));
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceCellBytes));
+      next = i->room_next;
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
         g_kept.push_back(i);
         continue;
       }
       if (!g_deleted.empty() && FarApart(g_deleted.back(), i)) ++far_apart;
       g_deleted.push_back(i);
+      if (g_deleted.size() > kFetchInstanceAhead) remove_next();
     }
-    const bool scattered = far_apart * 4 > g_deleted.size();
-    OpenRemovalRun();
-    for (size_t k = 0; k < g_deleted.size(); ++k) {
-      FetchRemovalData(this, k, scattered);
-      RemoveInstance(g_deleted[k], true);
-      --n;
-    }
+    while (removed < g_deleted.size()) remove_next();
     CloseRemovalRun();
     // What is left of the list is what was kept.
     kept_listed = true;
