@@ -165,11 +165,9 @@ constexpr int32_t kRebuildTreeAfter = 250;
 
 namespace {
 
-// The deleted instances of the active list and the others, each in list
-// order, kept between purges so that a purge allocates nothing once they
-// have grown.
+// The deleted instances of the active list in list order, kept between
+// purges so that a purge allocates nothing once it has grown.
 std::vector<CInstance*> g_deleted;
-std::vector<CInstance*> g_kept;
 
 // A room this large no longer fits the caches: each removal would wait on
 // memory at every step.
@@ -260,7 +258,7 @@ void CRoom::PurgeDeletedInstances() {
   int32_t n = g_InstancesDestroyedSincePurge;
   const bool rebuild = n > kRebuildTreeAfter;
   if (rebuild) CollisionTree_Drop();
-  bool kept_listed = false;
+  bool rebuilt = false;
   if (n >= 1 && active.count < kFetchAheadFrom) {
     for (CInstance *i = active.head, *next; i != nullptr; i = next) {
       next = i->room_next;
@@ -273,9 +271,11 @@ void CRoom::PurgeDeletedInstances() {
     // ones are gathered as the walk finds them and removed in the same
     // order some places behind it, with their data fetched ahead: the walk
     // has just brought in each one's links and flags, and its own waits
-    // overlap the removals'.
+    // overlap the removals'. The tree, when it is rebuilt, takes the kept
+    // ones as the walk passes them too.
+    rebuilt = rebuild && g_CurrentRoom.instance_room() == this &&
+              CollisionTree_BeginListedRebuild();
     g_deleted.clear();
-    g_kept.clear();
     size_t far_apart = 0;
     size_t removed = 0;
     auto remove_next = [&] {
@@ -290,17 +290,19 @@ void CRoom::PurgeDeletedInstances() {
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceCellBytes));
       next = i->room_next;
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
-        g_kept.push_back(i);
+        if (rebuilt) CollisionTree_EnterListed(i);
         continue;
       }
+      if (rebuilt) CollisionTree_ForgetDroppedEntry(i);
       if (!g_deleted.empty() && FarApart(g_deleted.back(), i)) ++far_apart;
       g_deleted.push_back(i);
       if (g_deleted.size() > kFetchInstanceAhead) remove_next();
     }
     while (removed < g_deleted.size()) remove_next();
     CloseRemovalRun();
-    // What is left of the list is what was kept.
-    kept_listed = true;
+    // Before the deactivated ones go, so that none looks for its entry in
+    // the new tree.
+    if (rebuilt) CollisionTree_EndListedRebuild();
   }
   if (n >= 1) {
     for (CInstance *i = deactivated.head, *next; i != nullptr && n > 0; i = next) {
@@ -310,11 +312,7 @@ void CRoom::PurgeDeletedInstances() {
       --n;
     }
   }
-  if (rebuild && kept_listed && g_CurrentRoom.instance_room() == this) {
-    CollisionTree_RebuildListed(g_kept.data(), g_kept.size());
-  } else if (rebuild) {
-    CollisionTree_Rebuild(false);
-  }
+  if (rebuild && !rebuilt) CollisionTree_Rebuild(false);
   g_InstancesDestroyedSincePurge = 0;
 }
 
