@@ -17,6 +17,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "runner/base/address_sort.h"
 #include "runner/base/bucket.h"
 #include "runner/base/console.h"
 #include "runner/base/mutex.h"
@@ -497,55 +498,6 @@ ThreadCacheReaper::~ThreadCacheReaper() {
   cache.dead = true;
 }
 
-// Addresses highest first: a radix sort over 11-bit digits of the
-// address above its 8-byte alignment, skipping digits all share (the high
-// ones, usually), so that sorting a large collection's cells costs a few
-// passes over them; short lists take a comparison sort.
-constexpr int kDigitBits = 11;
-constexpr int kDigits = 4;  // user-space addresses stay below 2^47
-constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
-constexpr int32_t kShortSort = 512;
-
-uint32_t DigitOf(void* p, int digit) {
-  return uint32_t(reinterpret_cast<uintptr_t>(p) >> (3 + digit * kDigitBits)) & kDigitMask;
-}
-
-void SortHighestFirst(void** cells, int32_t count) {
-  const auto higher = [](void* a, void* b) {
-    return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
-  };
-  if (count < kShortSort) {
-    std::sort(cells, cells + count, higher);
-    return;
-  }
-  auto* spare = static_cast<void**>(std::malloc(size_t(count) * sizeof(void*)));
-  if (spare == nullptr) {
-    std::sort(cells, cells + count, higher);
-    return;
-  }
-  uint32_t counts[kDigits][kDigitMask + 1] = {};
-  for (int32_t i = 0; i < count; ++i) {
-    for (int d = 0; d < kDigits; ++d) ++counts[d][DigitOf(cells[i], d)];
-  }
-  void** from = cells;
-  void** to = spare;
-  for (int d = 0; d < kDigits; ++d) {
-    uint32_t* at = counts[d];
-    if (at[DigitOf(from[0], d)] == uint32_t(count)) continue;
-    // Starts of the buckets, the highest digit first.
-    uint32_t start = 0;
-    for (int32_t digit = int32_t(kDigitMask); digit >= 0; --digit) {
-      const uint32_t n = at[digit];
-      at[digit] = start;
-      start += n;
-    }
-    for (int32_t i = 0; i < count; ++i) to[at[DigitOf(from[i], d)]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != cells) std::memcpy(cells, from, size_t(count) * sizeof(void*));
-  std::free(spare);
-}
-
 }  // namespace
 
 namespace MemoryManager {
@@ -654,7 +606,7 @@ bool SetAside(void* p) {
 }
 
 void FreeSetAside(void** cells, int32_t count) {
-  SortHighestFirst(cells, count);
+  Address_SortHighestFirst(cells, count);
   for (int32_t i = 0; i < count; ++i) {
     BUCKET_UNPOISON(cells[i], sizeof(void*));
     Free(cells[i]);

@@ -144,21 +144,6 @@ void LeaveDeactivated(const InstanceRoom* room) {
   }
 }
 
-// How many instances ahead a rebuild from an array fetches them.
-constexpr size_t kRebuildFetchAhead = 4;
-
-// Asks for the lines holding what entering an instance again reads and
-// writes: its flags and class, its sprite and mask, its position and box.
-// Fetching all of each instance fills the core's pending requests with
-// lines nobody reads, and the walk waits on them.
-void FetchForEntry(const CInstance* i) {
-  __builtin_prefetch(&i->sprite_index, 1);
-  __builtin_prefetch(&i->instance_flags, 1);
-  __builtin_prefetch(&i->x, 1);
-  __builtin_prefetch(&i->bbox_left, 1);
-  __builtin_prefetch(&i->mask_index, 1);
-}
-
 }  // namespace
 
 void CollisionTree_Rebuild(bool clear_kept_flags) {
@@ -171,14 +156,16 @@ void CollisionTree_Rebuild(bool clear_kept_flags) {
   LeaveDeactivated(room);
 }
 
-void CollisionTree_RebuildListed(CInstance* const* active, size_t count) {
-  const InstanceRoom* room = StartRebuild(false);
-  if (room == nullptr) return;
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kRebuildFetchAhead < count) FetchForEntry(active[k + kRebuildFetchAhead]);
-    EnterAgain(active[k]);
-  }
-  LeaveDeactivated(room);
+bool CollisionTree_BeginListedRebuild() { return StartRebuild(false) != nullptr; }
+
+void CollisionTree_EnterListed(CInstance* instance) { EnterAgain(instance); }
+
+void CollisionTree_ForgetDroppedEntry(CInstance* instance) {
+  instance->instance_flags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+}
+
+void CollisionTree_EndListedRebuild() {
+  if (const InstanceRoom* room = g_CurrentRoom.instance_room()) LeaveDeactivated(room);
 }
 
 void CollisionTree_RegisterInstance(CInstance* instance) {

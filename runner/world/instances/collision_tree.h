@@ -22,10 +22,16 @@ void CollisionTree_Reset();
 // A new empty tree and the current room's active instances entered again;
 // clear_kept_flags first drops every class's kept-in-tree mark.
 void CollisionTree_Rebuild(bool clear_kept_flags);
-// Rebuild (false) for a caller that has just walked the current room's
-// active list: `active` holds its instances in list order, so that they can
-// be fetched ahead rather than one link at a time.
-void CollisionTree_RebuildListed(CInstance* const* active, size_t count);
+// Rebuild (false) entered by a caller walking the current room's active
+// list, so that each instance is entered while the walk has it at hand:
+// Begin (false without a current room, which leaves nothing to enter),
+// Enter for every active instance in list order, End. An instance leaving
+// the room meanwhile first forgets the entry it had in the dropped tree, so
+// that its removal does not look for it in the new one.
+bool CollisionTree_BeginListedRebuild();
+void CollisionTree_EnterListed(CInstance* instance);
+void CollisionTree_ForgetDroppedEntry(CInstance* instance);
+void CollisionTree_EndListedRebuild();
 // Makes the tree when needed, recomputes the instance's box (which enters
 // it when it qualifies) and queues it for a collision check.
 void CollisionTree_RegisterInstance(CInstance* instance);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "runner/base/address_sort.h"
 #include "runner/base/memory_manager.h"
 #include "runner/world/rooms/layer_draw_depth.h"
 
@@ -92,7 +93,15 @@ void GiveBack(Pool<T>* pool, T* record) {
 // Instance elements given back while a run is open, reset, waiting to be
 // pushed together.
 int32_t g_element_run_depth = 0;
-std::vector<CLayerInstanceElement*> g_instance_elements_set_aside;
+std::vector<void*> g_instance_elements_set_aside;
+
+// The instance elements of closed runs, reset and unlinked, stacked as
+// pushing them would have stacked them at the head of their pool (the last
+// one first out). Linking each into the pool when its run closes would
+// touch them all once more, cold, before they are taken again; so they are
+// taken from here, and while any wait here an element given back alone
+// joins them on top rather than the pool's list below them.
+std::vector<void*> g_instance_elements_stacked;
 
 template <typename T>
 void Drain(Pool<T>* pool) {
@@ -131,6 +140,10 @@ void LayerManager_InitPools() {
 }
 
 void LayerManager_FreePools() {
+  for (void* record : g_instance_elements_stacked) {
+    delete static_cast<CLayerInstanceElement*>(record);
+  }
+  g_instance_elements_stacked.clear();
   Drain(&g_layers);
   Drain(&g_backgrounds);
   Drain(&g_instances);
@@ -161,7 +174,12 @@ void LayerManager_FreeLayer(CLayer* layer) { GiveBack(&g_layers, layer); }
 CLayerElement* LayerManager_NewElement(int32_t kind) {
   switch (kind) {
     case LAYER_ELEMENT_BACKGROUND: return Take(&g_backgrounds);
-    case LAYER_ELEMENT_INSTANCE: return Take(&g_instances);
+    case LAYER_ELEMENT_INSTANCE: {
+      if (g_instance_elements_stacked.empty()) return Take(&g_instances);
+      auto* record = static_cast<CLayerInstanceElement*>(g_instance_elements_stacked.back());
+      g_instance_elements_stacked.pop_back();
+      return record;
+    }
     case LAYER_ELEMENT_OLD_TILES: return Take(&g_old_tiles);
     case LAYER_ELEMENT_SPRITE: return Take(&g_sprites);
     case LAYER_ELEMENT_TILEMAP: return Take(&g_tilemaps);
@@ -185,8 +203,11 @@ void LayerManager_FreeElement(CLayerElement* element) {
       return GiveBack(&g_backgrounds, static_cast<CLayerBackgroundElement*>(element));
     case LAYER_ELEMENT_INSTANCE: {
       auto* record = static_cast<CLayerInstanceElement*>(element);
-      if (g_element_run_depth == 0) return GiveBack(&g_instances, record);
+      if (g_element_run_depth == 0 && g_instance_elements_stacked.empty()) {
+        return GiveBack(&g_instances, record);
+      }
       Reset(record);
+      if (g_element_run_depth == 0) return g_instance_elements_stacked.push_back(record);
       return g_instance_elements_set_aside.push_back(record);
     }
     case LAYER_ELEMENT_OLD_TILES:
@@ -207,17 +228,18 @@ void LayerManager_FreeElement(CLayerElement* element) {
 
 void LayerManager_OpenElementRun() { ++g_element_run_depth; }
 
-// Highest address pushed first: the pool hands them out lowest first.
-// Records taken in address order often come back in it, or in its reverse.
+// Stacked highest address first: the lowest is taken first. Records taken
+// in address order often come back in it, or in its reverse.
 void LayerManager_CloseElementRun() {
   if (--g_element_run_depth > 0) return;
-  std::vector<CLayerInstanceElement*>& records = g_instance_elements_set_aside;
+  std::vector<void*>& records = g_instance_elements_set_aside;
   if (std::is_sorted(records.begin(), records.end(), std::less<>())) {
     std::reverse(records.begin(), records.end());
   } else if (!std::is_sorted(records.begin(), records.end(), std::greater<>())) {
-    std::sort(records.begin(), records.end(), std::greater<>());
+    Address_SortHighestFirst(records.data(), int32_t(records.size()));
   }
-  for (CLayerInstanceElement* record : records) Push(&g_instances, record);
+  g_instance_elements_stacked.insert(g_instance_elements_stacked.end(), records.begin(),
+                                     records.end());
   records.clear();
 }
 
@@ -230,7 +252,8 @@ int32_t LayerManager_PoolFreeCount(int32_t kind) {
     case -1: return g_blocks.free_count;
     case 0: return g_layers.free_count;
     case LAYER_ELEMENT_BACKGROUND: return g_backgrounds.free_count;
-    case LAYER_ELEMENT_INSTANCE: return g_instances.free_count;
+    case LAYER_ELEMENT_INSTANCE:
+      return g_instances.free_count + int32_t(g_instance_elements_stacked.size());
     case LAYER_ELEMENT_OLD_TILES: return g_old_tiles.free_count;
     case LAYER_ELEMENT_SPRITE: return g_sprites.free_count;
     case LAYER_ELEMENT_TILEMAP: return g_tilemaps.free_count;

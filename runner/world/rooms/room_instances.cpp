@@ -193,26 +193,33 @@ constexpr int32_t kRebuildTreeAfter = 250;
 
 namespace {
 
-// The deleted instances of the active list and the others, each in list
-// order, kept between purges so that a purge allocates nothing once they
-// have grown.
+// The deleted instances of the active list in list order, kept between
+// purges so that a purge allocates nothing once it has grown.
 std::vector<CInstance*> g_deleted;
-std::vector<CInstance*> g_kept;
 
 // A room this large no longer fits the caches: each removal would wait on
 // memory at every step.
 constexpr int32_t kFetchAheadFrom = 4096;
 
 // A removal waits on the instance, then on the map entries its id and
-// address lead to, then on the records those entries name. Each is asked for
-// this many removals ahead, the instance first. The records are looked up
-// twice for that. The instance's layer element always pays: the removals
-// skip the elements of the instances kept, which the processor's own
-// prefetch does not follow. The id-map and list nodes only pay when the
-// instances lie scattered (made in an order unlike their addresses).
+// address lead to, then on the records those entries name, then on what
+// the record leads to: the element map's entry of its id and the next
+// element, whose link the removal rewrites. Each is asked for this many
+// removals ahead, the instance first. The instance's layer element always
+// pays: the removals skip the elements of the instances kept, which the
+// processor's own prefetch does not follow. The id-map and list nodes only
+// pay when the instances lie scattered (made in an order unlike their
+// addresses).
 constexpr size_t kFetchInstanceAhead = 12;
 constexpr size_t kFetchEntriesAhead = 8;
 constexpr size_t kFetchRecordsAhead = 4;
+constexpr size_t kFetchLinksAhead = 2;
+
+// The elements asked for at kFetchRecordsAhead, by their removal's index,
+// so that the fetch of what they lead to need not look them up again.
+constexpr size_t kElementRing = 4;
+static_assert(kFetchRecordsAhead - kFetchLinksAhead < kElementRing);
+CLayerInstanceElement* g_elements_ahead[kElementRing];
 
 // The gathering walk waits on each instance before it learns the next.
 // Instances made one after another lie mostly in address order, a cell or
@@ -239,10 +246,18 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
   }
   if (k + kFetchRecordsAhead < count) {
     const CInstance* i = g_deleted[k + kFetchRecordsAhead];
-    __builtin_prefetch(LayerIndex_InstanceElement(room, i->id), 1);
+    CLayerInstanceElement* element = LayerIndex_InstanceElement(room, i->id);
+    g_elements_ahead[(k + kFetchRecordsAhead) % kElementRing] = element;
+    __builtin_prefetch(element, 1);
     if (scattered) {
       InstanceTable_PrefetchId(i->id);
       if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
+    }
+  }
+  if (k + kFetchLinksAhead < count && k + kFetchLinksAhead >= kFetchRecordsAhead) {
+    if (const CLayerInstanceElement* e = g_elements_ahead[(k + kFetchLinksAhead) % kElementRing]) {
+      room->element_map.Prefetch(e->id);
+      __builtin_prefetch(e->next, 1);
     }
   }
 }
@@ -271,7 +286,7 @@ void CRoom::PurgeDeletedInstances() {
   int32_t n = g_InstancesDestroyedSincePurge;
   const bool rebuild = n > kRebuildTreeAfter;
   if (rebuild) CollisionTree_Drop();
-  bool kept_listed = false;
+  bool rebuilt = false;
   if (n >= 1 && active.count < kFetchAheadFrom) {
     for (CInstance *i = active.head, *next; i != nullptr; i = next) {
       next = i->room_next;
@@ -281,32 +296,41 @@ void CRoom::PurgeDeletedInstances() {
     }
   } else if (n >= 1) {
     // A removal touches nothing but the instance removed, so the deleted
-    // ones can be gathered first and removed in the same order with their
-    // data fetched ahead.
+    // ones are gathered as the walk finds them and removed in the same
+    // order some places behind it, with their data fetched ahead: the walk
+    // has just brought in each one's links and flags, and its own waits
+    // overlap the removals'. The tree, when it is rebuilt, takes the kept
+    // ones as the walk passes them too.
+    rebuilt = rebuild && g_CurrentRoom.instance_room() == this &&
+              CollisionTree_BeginListedRebuild();
     g_deleted.clear();
-    g_kept.clear();
     size_t far_apart = 0;
-    for (CInstance* i = active.head; i != nullptr; i = i->room_next) {
+    size_t removed = 0;
+    auto remove_next = [&] {
+      FetchRemovalData(this, removed, far_apart * 4 > g_deleted.size());
+      RemoveInstance(g_deleted[removed++], true);
+      --n;
+    };
+    OpenRemovalRun();
+    for (CInstance *i = active.head, *next; i != nullptr; i = next) {
       const auto ahead = reinterpret_cast<uintptr_t>(&i->instance_flags) + kWalkAheadBytes;
       __builtin_prefetch(reinterpret_cast<const void*>(ahead));
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceCellBytes));
+      next = i->room_next;
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
-        g_kept.push_back(i);
+        if (rebuilt) CollisionTree_EnterListed(i);
         continue;
       }
+      if (rebuilt) CollisionTree_ForgetDroppedEntry(i);
       if (!g_deleted.empty() && FarApart(g_deleted.back(), i)) ++far_apart;
       g_deleted.push_back(i);
+      if (g_deleted.size() > kFetchInstanceAhead) remove_next();
     }
-    const bool scattered = far_apart * 4 > g_deleted.size();
-    OpenRemovalRun();
-    for (size_t k = 0; k < g_deleted.size(); ++k) {
-      FetchRemovalData(this, k, scattered);
-      RemoveInstance(g_deleted[k], true);
-      --n;
-    }
+    while (removed < g_deleted.size()) remove_next();
     CloseRemovalRun();
-    // What is left of the list is what was kept.
-    kept_listed = true;
+    // Before the deactivated ones go, so that none looks for its entry in
+    // the new tree.
+    if (rebuilt) CollisionTree_EndListedRebuild();
   }
   if (n >= 1) {
     for (CInstance *i = deactivated.head, *next; i != nullptr && n > 0; i = next) {
@@ -316,11 +340,7 @@ void CRoom::PurgeDeletedInstances() {
       --n;
     }
   }
-  if (rebuild && kept_listed && g_CurrentRoom.instance_room() == this) {
-    CollisionTree_RebuildListed(g_kept.data(), g_kept.size());
-  } else if (rebuild) {
-    CollisionTree_Rebuild(false);
-  }
+  if (rebuild && !rebuilt) CollisionTree_Rebuild(false);
   g_InstancesDestroyedSincePurge = 0;
 }
 

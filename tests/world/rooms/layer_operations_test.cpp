@@ -432,6 +432,53 @@ TEST_F(LayerTest, InstanceElementsGivenBackInARunAreTakenAgainInAddressOrder) {
   }
 }
 
+// What a run gave back is taken before what the pool held, after whatever is
+// given back later: alone, or in a later run. The pool's count holds them
+// all throughout.
+TEST_F(LayerTest, ElementsGivenBackAfterARunAreTakenBeforeItsRest) {
+  auto take = [] {
+    return static_cast<CLayerInstanceElement*>(LayerManager_NewElement(LAYER_ELEMENT_INSTANCE));
+  };
+  std::vector<CLayerInstanceElement*> first, second;
+  for (int32_t k = 0; k < 300; ++k) first.push_back(take());
+  for (int32_t k = 0; k < 40; ++k) second.push_back(take());
+  CLayerInstanceElement* alone = take();
+  CLayerInstanceElement* held = take();
+  LayerManager_FreeElement(held);
+  std::sort(first.begin(), first.end(), std::less<>());
+  std::sort(second.begin(), second.end(), std::less<>());
+  const int32_t free_before = LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE);
+
+  LayerManager_OpenElementRun();
+  for (auto e = first.rbegin(); e != first.rend(); ++e) LayerManager_FreeElement(*e);
+  LayerManager_CloseElementRun();
+  EXPECT_EQ(take(), first[0]);
+  EXPECT_EQ(take(), first[1]);
+  alone->instance_id = 7;
+  LayerManager_FreeElement(alone);
+  LayerManager_FreeElement(first[1]);
+  LayerManager_OpenElementRun();
+  for (CLayerInstanceElement* e : second) LayerManager_FreeElement(e);
+  LayerManager_CloseElementRun();
+  EXPECT_EQ(LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE),
+            free_before + int32_t(first.size() + second.size()));
+
+  std::vector<CLayerInstanceElement*> expected = second;
+  expected.insert(expected.end(), {first[1], alone});
+  expected.insert(expected.end(), first.begin() + 2, first.end());
+  expected.push_back(held);
+  for (CLayerInstanceElement* e : expected) {
+    CLayerInstanceElement* again = take();
+    ASSERT_EQ(again, e);
+    EXPECT_EQ(again->instance_id, -1);
+    EXPECT_EQ(again->next, nullptr);
+    EXPECT_EQ(again->previous, nullptr);
+  }
+  EXPECT_EQ(LayerManager_PoolFreeCount(LAYER_ELEMENT_INSTANCE), free_before - 1);
+  for (CLayerInstanceElement* e : expected) LayerManager_FreeElement(e);
+  LayerManager_FreeElement(first[0]);
+}
+
 }  // namespace
 
 // Taking every layer down, with the elements' states released first (as

@@ -376,6 +376,60 @@ TEST_F(RoomTest, PastTwoHundredFiftyDestructionsThePurgeRebuildsTheCollisionTree
   }
 }
 
+// A room too large for the caches rebuilds the tree on its walk over the
+// list; the kept instances come out as a small room's do: entered again in
+// list order (their boxes recomputed, the colliding ones queued for checks
+// in that order), and the deactivated ones out of the tree.
+TEST_F(RoomTest, ALargeRoomRebuildsTheTreeLikeASmallOne) {
+  apart->flags |= OBJECT_CLASS_IN_COLLISIONS;
+  for (int32_t size : {900, 6000}) {
+    SCOPED_TRACE(size);
+    for (int32_t k = 0; k < size; ++k) Add(k % 2 == 0 ? 1 : 3);
+    CInstance* asleep_gone = Add(1);
+    CInstance* asleep_kept = Add(1);
+    asleep_gone->SetDeactivated(true);
+    asleep_kept->SetDeactivated(true);
+    room.ApplyActivationChanges();
+
+    Instances kept, gone{asleep_gone}, checked;
+    int32_t k = 0;
+    for (CInstance* i : Order(room.active)) {
+      // As if the tree, dropped by the purge, had held them all.
+      i->instance_flags |= INSTANCE_FLAG_IN_COLLISION_TREE;
+      i->bbox_left = 99;
+      if (k++ % 3 == 1) {
+        i->instance_flags |= INSTANCE_FLAG_DELETED;
+        gone.push_back(i);
+      } else {
+        kept.push_back(i);
+        if (i->object_class == apart) checked.insert(checked.begin(), i);
+      }
+    }
+    asleep_gone->instance_flags |= INSTANCE_FLAG_DELETED | INSTANCE_FLAG_IN_COLLISION_TREE;
+    asleep_kept->instance_flags |= INSTANCE_FLAG_IN_COLLISION_TREE;
+    g_InstancesDestroyedSincePurge = int32_t(gone.size());
+
+    room.PurgeDeletedInstances();
+    EXPECT_EQ(Order(room.active), kept);
+    EXPECT_EQ(Order(room.deactivated), Instances{asleep_kept});
+    EXPECT_NE(CollisionTree_Get(), nullptr);
+    Instances queued;
+    for (CInstance* i = CollisionCheckQueue_Head(); i != nullptr; i = CollisionCheckQueue_Next(i)) {
+      queued.push_back(i);
+    }
+    EXPECT_EQ(queued, checked);
+    for (CInstance* i : kept) {
+      ASSERT_EQ(i->bbox_left, 1);
+      constexpr uint32_t kLeft = INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_BBOX_DIRTY;
+      ASSERT_EQ(i->instance_flags & kLeft, 0u);
+    }
+    EXPECT_EQ(asleep_kept->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE, 0u);
+
+    room.DestroyActiveInstances();
+    room.DestroyDeactivatedInstances();
+  }
+}
+
 TEST_F(RoomTest, RemovingUnlinkingAndDestroying) {
   CInstance* kept = Add(1);
   CInstance* carried = Add(2);
