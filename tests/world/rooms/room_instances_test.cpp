@@ -713,7 +713,6 @@ TEST_F(RoomTest, TwiceListedAndSharedIdsGoOneNodeAtATime) {
   EXPECT_EQ(registered.second, (Instances{twin, a}));
 }
 
-
 Instances Registered() {
   Instances out;
   InstanceTable_ForEach(
