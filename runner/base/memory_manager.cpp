@@ -17,6 +17,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/os/memory_pages.h"
 #include "runner/base/address_sort.h"
 #include "runner/base/bucket.h"
 #include "runner/base/console.h"
@@ -33,6 +34,8 @@ constexpr uint32_t kAlignedMarker = 0x1234ABCD;
 constexpr uint64_t kHeaderBytes = 32;
 constexpr uint64_t kLargestClass = 512;
 constexpr uint64_t kPageClass = 16384;
+// Tracked blocks from this size on are asked to be backed by huge pages.
+constexpr uint64_t kLargeBlockBytes = 2 * kPlatHugePageBytes;
 constexpr int kClassCount = 8;
 
 struct TrackedBlockHeader {
@@ -513,6 +516,9 @@ static __attribute__((noinline)) void* AllocSlow(uint64_t size, bool zero) {
     }
   }
   void* p = AllocTracked(size, zero);
+  // Tables this large (instance ids, roots, layer maps of big rooms) are
+  // walked whole: huge pages keep the walk's TLB misses down.
+  if (p != nullptr && size >= kLargeBlockBytes) PlatMemory_AdviseHugePages(p, size);
   if (p == nullptr && g_failure_callback != nullptr) {
     DumpMemory();
     char text[1024];
