@@ -4,7 +4,9 @@
 // objects whose instances alternate in their common parent's list. Each run
 // fills an instance layer with state.range(0) instances made as scripts
 // make them; the filling and the collection that frees the instances
-// afterwards are not timed. The complexity fits should say linear.
+// afterwards are not timed. The complexity fits should say linear. One
+// room end is also timed with solid blocks that have a mask, so that each
+// instance has an entry in the collision tree.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,8 +14,11 @@
 
 #include "bench/support/bench_game.h"
 #include "runner/core/foundation/gc.h"
+#include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/current_room.h"
+#include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_commands.h"
+#include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/rooms/instance_create.h"
 #include "runner/world/rooms/room.h"
 #include "runner/world/rooms/room_lifecycle.h"
@@ -21,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kBee = 0, kWasp = 1, kInsect = 2;
+constexpr int32_t kBee = 0, kWasp = 1, kInsect = 2, kBlock = 3;
 constexpr int32_t kHive = 0, kEmpty = 1;
 constexpr int32_t kLayerId = 1;
 
@@ -39,7 +44,10 @@ std::vector<uint8_t> BuildGame() {
   wasp.parent = kInsect;
   datafile::Object insect;
   insect.name = "obj_insect";
-  w.Objt({bee, wasp, insect});
+  datafile::Object block;
+  block.name = "obj_block";
+  block.solid = true;
+  w.Objt({bee, wasp, insect, block});
   datafile::RoomRecord hive;
   hive.name = "rm_hive";
   hive.version = 2;
@@ -84,6 +92,32 @@ bool FillHive(int32_t count, bool wasps) {
 
 void Collect() { GC_CollectGenerations(4); }
 
+// The blocks' mask: a 16 x 16 box centred on the instance.
+constexpr int32_t kBoxSprite = 0;
+
+bool FindBox(int32_t sprite, InstanceSprite* out) {
+  if (sprite != kBoxSprite) return false;
+  *out = {1, 8, 8, 0, 0, 15, 15, false, false};
+  return true;
+}
+
+// The hive entered afresh and filled with masked blocks on the grid, each
+// with its entry in the collision tree.
+bool FillHiveWithBlocks(int32_t count) {
+  if (g_CurrentRoomIndex == kHive) SwitchRoom(kEmpty);
+  SwitchRoom(kHive);
+  for (int32_t k = 0; k < count; ++k) {
+    CInstance* block = Instance_CreateLayer(kBlock, float(k % 1000), float(k / 1000), kLayerId);
+    if (block == nullptr) return false;
+    block->SetSpriteIndex(kBoxSprite);
+  }
+  CollisionTree_UpdateQueued();
+  for (const CInstance* i = g_CurrentRoom->active.head; i != nullptr; i = i->room_next) {
+    if ((i->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE) == 0) return false;
+  }
+  return g_CurrentRoom->active.count == count;
+}
+
 void BM_RoomEnd(benchmark::State& state) {
   if (!StartOnce()) return state.SkipWithError("the game does not start");
   const auto count = int32_t(state.range(0));
@@ -100,6 +134,34 @@ void BM_RoomEnd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_RoomEnd)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_RoomEndWithTreeEntries(benchmark::State& state) {
+  if (!StartOnce()) return state.SkipWithError("the game does not start");
+  const auto count = int32_t(state.range(0));
+  const InstanceSpriteServices before = g_InstanceSpriteServices;
+  g_InstanceSpriteServices.find = FindBox;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!FillHiveWithBlocks(count)) {
+      g_InstanceSpriteServices = before;
+      return state.SkipWithError("the blocks are not in the tree");
+    }
+    state.ResumeTiming();
+    SwitchRoom(kEmpty);
+    state.PauseTiming();
+    Collect();
+    state.ResumeTiming();
+  }
+  g_InstanceSpriteServices = before;
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RoomEndWithTreeEntries)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
