@@ -278,11 +278,9 @@ namespace {
 // The elements a pool hands out one after another lie a fixed distance
 // apart, and a layer lists them newest first: in a large room a walk along
 // a layer would wait on each. The element `steps` of those distances ahead
-// in memory is asked for on the way (further for a walk that does little
-// at each element). The last element's null link is far more than a page
-// away.
+// in memory is asked for on the way. The last element's null link is far
+// more than a page away.
 constexpr uintptr_t kWalkFetchSteps = 16;
-constexpr uintptr_t kBareWalkFetchSteps = 64;
 
 void FetchAlongWalk(const CLayerElement* e, uintptr_t steps) {
   const auto at = reinterpret_cast<uintptr_t>(e);
@@ -346,16 +344,6 @@ void LayerManager_EndRoomLayers(CRoom* room) {
 
 namespace {
 
-bool AnyElementResolved(const CRoom* room) {
-  for (const CLayer* layer = room->layers.head; layer != nullptr; layer = layer->next) {
-    for (const CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
-      FetchAlongWalk(e, kBareWalkFetchSteps);
-      if (e->resolved) return true;
-    }
-  }
-  return false;
-}
-
 void ForgetAllElements(CRoom* room) {
   room->element_map.Clear();
   room->instance_element_map.Clear();
@@ -366,11 +354,12 @@ void ForgetAllElements(CRoom* room) {
 
 void LayerManager_RemoveAllLayers(CRoom* room) {
   if (room == nullptr) return;
-  // Elements whose state is released (room end releases them all) leave
-  // without calling out to anything that looks them up, so their index can
-  // go first in one sweep: a room of many elements then ends without a
-  // scattered lookup per element.
-  if (!AnyElementResolved(room)) ForgetAllElements(room);
+  // Only a started sequence calls out as its element leaves, and every
+  // started one holds its id in the room's list. Without one nothing looks
+  // the elements up while they go, so their index can go first in one
+  // sweep: a room of many elements then ends without a scattered lookup per
+  // element, and without a walk to find out.
+  if (room->sequence_element_count == 0) ForgetAllElements(room);
   while (CLayer* layer = room->layers.head) {
     while (CLayerElement* e = layer->elements.head) {
       FetchAlongWalk(e, kWalkFetchSteps);

@@ -15,6 +15,7 @@
 #include "room_game_fixture.h"
 #include "runner/base/console.h"
 #include "runner/world/rooms/layer_draw_depth.h"
+#include "runner/world/rooms/layer_index.h"
 #include "runner/world/rooms/layer_links.h"
 #include "runner/world/rooms/layer_services.h"
 #include "runner/world/rooms/room_lifecycle.h"
@@ -399,6 +400,106 @@ TEST_F(LargeLayerTest, RoomEndReleasesEveryElementAndEmptyingForgetsThem) {
   EXPECT_EQ(room.instance_element_map.Count(), 1);
   EXPECT_EQ(room.element_map.Count(), 1);
   for (const CInstance* i : instances) ASSERT_EQ(room.instance_element_map.Find(i->id), nullptr);
+}
+
+// A room emptied of its layers while a sequence is still started: its
+// clean-up, called as its element goes, looks every element and instance
+// up; those that went before it are no longer found, those still to go
+// are, wherever the sequence sits.
+class EmptyingTest : public layer_test::LayerTest {
+ protected:
+  void TearDown() override {
+    LayerServices_Reset();
+    LayerTest::TearDown();
+  }
+
+  struct Looked {
+    std::vector<const CLayerElement*> elements;
+    std::vector<const CLayerInstanceElement*> instances;
+  };
+
+  static CRoom* s_room;
+  static std::vector<int32_t> s_element_ids;
+  static std::vector<int32_t> s_instance_ids;
+  static std::vector<Looked> s_looked;
+};
+
+CRoom* EmptyingTest::s_room = nullptr;
+std::vector<int32_t> EmptyingTest::s_element_ids;
+std::vector<int32_t> EmptyingTest::s_instance_ids;
+std::vector<EmptyingTest::Looked> EmptyingTest::s_looked;
+
+TEST_F(EmptyingTest, ASequencesCleanUpFindsOnlyTheElementsStillToGo) {
+  // Where the sequence goes in the walk order: first, between, last.
+  for (int32_t at : {0, 3, 6}) {
+    SCOPED_TRACE(at);
+    s_room = &room;
+    s_looked.clear();
+    g_LayerServices.create_sequence_instance = [](const CLayerSequenceElement*) { return 5; };
+    g_LayerServices.sequence_lifecycle_event = [](int32_t, int32_t event) {
+      if (event != 12) return;
+      Looked looked;
+      for (int32_t id : s_element_ids) {
+        CLayer* layer = nullptr;
+        looked.elements.push_back(LayerManager_GetElementById(s_room, id, &layer));
+      }
+      for (int32_t id : s_instance_ids) {
+        looked.instances.push_back(LayerIndex_InstanceElement(s_room, id));
+      }
+      s_looked.push_back(std::move(looked));
+    };
+    // Two layers of an instance and two resolved sprites each.
+    std::vector<CLayerElement*> order;
+    for (int32_t depth : {0, 10}) {
+      CLayer* layer = LayerManager_CreateLayer(&room, depth, depth == 0 ? "front" : "back");
+      room.AddInstanceOnLayer(0, 0, layer, 1);
+      for (int32_t k = 0; k < 2; ++k) {
+        ASSERT_GE(LayerManager_AddElement(&room, layer, LayerManager_NewElement(LAYER_ELEMENT_SPRITE),
+                                          true),
+                  0);
+      }
+      for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) order.push_back(e);
+    }
+    ASSERT_EQ(order.size(), 6u);
+    CLayerElement* before = at > 0 ? order[size_t(at - 1)] : nullptr;
+    CLayer* layer = before != nullptr ? before->layer : order[0]->layer;
+    CLayerSequenceElement* sequence = LayerManager_NewSequenceElement();
+    ASSERT_GE(LayerManager_AddElement(&room, layer, sequence, true), 0);
+    ASSERT_TRUE(sequence->resolved);
+    ElementList_Unlink(&layer->elements, sequence);
+    ElementList_InsertAfter(&layer->elements, before, sequence);
+    order.insert(order.begin() + at, sequence);
+    s_element_ids.clear();
+    s_instance_ids.clear();
+    for (const CLayerElement* e : order) {
+      s_element_ids.push_back(e->id);
+      if (e->kind == LAYER_ELEMENT_INSTANCE) {
+        s_instance_ids.push_back(static_cast<const CLayerInstanceElement*>(e)->instance_id);
+      }
+    }
+
+    Looked expected;
+    bool gone = true;
+    for (const CLayerElement* e : order) {
+      if (e == sequence) gone = false;
+      const CLayerElement* found = gone || e == sequence ? nullptr : e;
+      expected.elements.push_back(found);
+      if (e->kind == LAYER_ELEMENT_INSTANCE) {
+        expected.instances.push_back(static_cast<const CLayerInstanceElement*>(found));
+      }
+    }
+    LayerManager_RemoveAllLayers(&room);
+    ASSERT_EQ(s_looked.size(), 1u);
+    EXPECT_EQ(s_looked[0].elements, expected.elements);
+    EXPECT_EQ(s_looked[0].instances, expected.instances);
+    EXPECT_EQ(room.sequence_element_count, 0);
+    for (int32_t id : s_element_ids) {
+      CLayer* none = nullptr;
+      EXPECT_EQ(LayerManager_GetElementById(&room, id, &none), nullptr);
+    }
+    for (int32_t id : s_instance_ids) EXPECT_EQ(LayerIndex_InstanceElement(&room, id), nullptr);
+    room.DestroyAllInstances();
+  }
 }
 
 }  // namespace
