@@ -86,6 +86,10 @@ void CRoom::Reset() {
   pixels_to_metres = 0.0f;
   has_record = false;
   record_speed = 0;
+  // The tree is built again below. Only a started sequence's clean-up, as
+  // the layers go, could look at it before then; without one the instances
+  // leave a dropped tree rather than each taking its entry out.
+  if (sequence_element_count == 0) CollisionTree_Drop();
   DestroyAllInstances();
   FreeRecordsAndTiles();
   LayerManager_RemoveAllLayers(this);

@@ -23,6 +23,9 @@
 #include "runner/world/instances/object_event.h"
 #include "runner/world/instances/room_ids.h"
 #include "runner/world/instances/rtree.h"
+#include "runner/world/rooms/layer_manager.h"
+#include "runner/world/rooms/layer_pools.h"
+#include "runner/world/rooms/layer_services.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
 
@@ -776,6 +779,55 @@ TEST_F(RoomTest, ARoomsInstancesLeaveTheIdTableTogether) {
     kept.Reset();
     EXPECT_TRUE(Registered().empty());
   }
+}
+
+// A room reset while another is current, with a sequence of its own still
+// started: the sequence's clean-up, called as the layers go, searches the
+// collision tree and meets the current room's entry, the reset room's
+// instances having left the tree by then.
+Instances g_searched;
+bool g_tree_missing = false;
+
+TEST_F(RoomTest, AResetRoomsSequenceSearchesTheTreeItsInstancesLeft) {
+  // Solid, with a box unlike the one the tree had, so that each enters.
+  auto place = [](CInstance* i) {
+    i->instance_flags |= INSTANCE_FLAG_SOLID;
+    const RTreeBox old = CollisionTree_OrderedBox(i);
+    i->bbox_right += 5;
+    CollisionTree_UpdateEntry(i, old);
+    ASSERT_NE(i->instance_flags & INSTANCE_FLAG_IN_COLLISION_TREE, 0u);
+  };
+  // A new room builds the tree again: it comes first.
+  CRoom other;
+  CInstance* here = Add(3);
+  place(here);
+  for (int32_t k = 0; k < 3; ++k) place(other.AddInstanceAtDepth(1, 2, 0, 3));
+  LayerManager_InitPools();
+  g_LayerServices.create_sequence_instance = [](const CLayerSequenceElement*) { return 5; };
+  g_LayerServices.sequence_lifecycle_event = [](int32_t, int32_t event) {
+    if (event != 12) return;
+    const RTree* tree = CollisionTree_Get();
+    g_tree_missing = tree == nullptr;
+    if (g_tree_missing) return;
+    tree->Search(
+        {-100, -100, 100, 100},
+        [](CInstance* i, void*) {
+          g_searched.push_back(i);
+          return true;
+        },
+        nullptr);
+  };
+  CLayer* layer = LayerManager_CreateLayer(&other, 0, "sequences");
+  ASSERT_GE(LayerManager_AddElement(&other, layer, LayerManager_NewSequenceElement(), true), 0);
+  ASSERT_EQ(other.sequence_element_count, 1);
+  g_searched.clear();
+  g_tree_missing = false;
+
+  other.Reset();
+  LayerServices_Reset();
+  EXPECT_FALSE(g_tree_missing);
+  EXPECT_EQ(g_searched, Instances{here});
+  EXPECT_EQ(other.active.count, 0);
 }
 
 }  // namespace
