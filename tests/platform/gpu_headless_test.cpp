@@ -3,6 +3,7 @@
 // top-left rectangles, depth z/w, clockwise front faces, row-major matrices).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "tests/platform/gpu_test_support.h"
@@ -320,6 +321,53 @@ TEST_F(GpuHeadlessTest, FrontFacesAreClockwiseOnScreen) {
     scene_.Clear(kBlack);
     scene_.DrawVertices(clockwise, 3);
     EXPECT_EQ(test.expected, scene_.Pixel(target, 0, 0)) << "cull " << test.cull;
+  }
+}
+
+// A discarding map gives the draws after it new vertices while the draws
+// before it keep theirs; a no-overwrite map keeps the bytes it does not
+// write, which draws after it still read.
+TEST_F(GpuHeadlessTest, MapsKeepWhatEarlierDrawsRead) {
+  GpuTexture* target = scene_.MakeTarget(4, 2);
+  scene_.Viewport(4, 2);
+  scene_.Clear(kBlack);
+  GpuBuffer* buffer = nullptr;
+  ASSERT_EQ(GPU_OK, device_->CreateBuffer(
+                        {12 * sizeof(gpu_test::Vertex), GPU_BUFFER_VERTEX, GPU_USAGE_DYNAMIC},
+                        &buffer));
+  scene_.Keep(buffer);
+  auto quad = [](float left, uint32_t colour, gpu_test::Vertex* out) {
+    const float right = left + 1.0f;
+    const gpu_test::Vertex corners[6] = {
+        {0, 0, colour, left, 0, 0},  {0, 0, colour, right, 0, 0}, {0, 0, colour, left, 2, 0},
+        {0, 0, colour, right, 0, 0}, {0, 0, colour, right, 2, 0}, {0, 0, colour, left, 2, 0}};
+    std::copy(corners, corners + 6, out);
+  };
+  auto map = [&](GpuMapMode mode) {
+    void* data = nullptr;
+    EXPECT_EQ(GPU_OK, device_->MapBuffer(buffer, mode, &data));
+    return static_cast<gpu_test::Vertex*>(data);
+  };
+  device_->SetVertexBuffer(buffer, sizeof(gpu_test::Vertex), 0);
+  gpu_test::Vertex* vertices = map(GPU_MAP_DISCARD);
+  ASSERT_NE(nullptr, vertices);
+  quad(0, kRed, vertices);
+  ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffer));
+  EXPECT_EQ(GPU_OK, device_->Draw(6, 0));
+  vertices = map(GPU_MAP_NO_OVERWRITE);
+  ASSERT_NE(nullptr, vertices);
+  quad(1, kGreen, vertices + 6);
+  ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffer));
+  scene_.Clear(kBlack);
+  EXPECT_EQ(GPU_OK, device_->Draw(12, 0));
+  vertices = map(GPU_MAP_DISCARD);
+  ASSERT_NE(nullptr, vertices);
+  quad(3, kBlue, vertices);
+  ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffer));
+  EXPECT_EQ(GPU_OK, device_->Draw(6, 0));
+  const uint32_t expected[4] = {kRed, kGreen, kBlack, kBlue};
+  for (int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(expected[x], scene_.Pixel(target, x, 1)) << "column " << x;
   }
 }
 
