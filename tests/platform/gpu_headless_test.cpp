@@ -174,6 +174,39 @@ TEST_F(GpuHeadlessTest, ScissorCutsDrawsButNotClears) {
   for (uint32_t pixel : scene_.Read(target, {0, 0, 8, 4})) EXPECT_EQ(kBlue, pixel);
 }
 
+// Setting the viewport or scissor it holds already changes nothing, and
+// going back to an earlier one applies it again.
+TEST_F(GpuHeadlessTest, ViewportsAndScissorsSetAgainKeepApplying) {
+  GpuTexture* target = scene_.MakeTarget(4, 1);
+  scene_.Viewport(4, 1);
+  GpuRasterizerState* scissored = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
+  scene_.Keep(scissored);
+  device_->SetRasterizerState(scissored);
+  struct Case {
+    float left, width;  // the viewport's columns
+    int32_t from, to;   // the scissor's
+    const char* drawn;  // W where the quad over the viewport lands
+  };
+  const Case cases[] = {
+      {0, 2, 0, 4, "WW.."}, {2, 2, 0, 4, "..WW"}, {0, 2, 0, 4, "WW.."}, {0, 2, 0, 4, "WW.."},
+      {0, 4, 1, 3, ".WW."}, {0, 4, 1, 3, ".WW."}, {0, 4, 0, 4, "WWWW"}, {0, 4, 1, 3, ".WW."},
+  };
+  for (const Case& test : cases) {
+    device_->SetViewport({test.left, 0, test.width, 1, 0, 1});
+    device_->SetScissorRect({test.from, 0, test.to, 1});
+    scene_.Clear(kBlack);
+    // The transform maps 4 x 1 pixels onto whatever viewport is set.
+    scene_.DrawQuad(0, 0, 4, 1, kWhite);
+    for (int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(test.drawn[x] == 'W' ? kWhite : kBlack, scene_.Pixel(target, x, 0))
+          << "viewport " << test.left << "+" << test.width << ", scissor " << test.from << ".."
+          << test.to << ", column " << x;
+    }
+  }
+}
+
 TEST_F(GpuHeadlessTest, RenderedTextureSamplesRightWayUp) {
   GpuTexture* first = scene_.MakeTarget(4, 4);
   scene_.Viewport(4, 4);
