@@ -3,6 +3,7 @@
 // top-left rectangles, depth z/w, clockwise front faces, row-major matrices).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "tests/platform/gpu_test_support.h"
@@ -173,6 +174,39 @@ TEST_F(GpuHeadlessTest, ScissorCutsDrawsButNotClears) {
   for (uint32_t pixel : scene_.Read(target, {0, 0, 8, 4})) EXPECT_EQ(kBlue, pixel);
 }
 
+// Setting the viewport or scissor it holds already changes nothing, and
+// going back to an earlier one applies it again.
+TEST_F(GpuHeadlessTest, ViewportsAndScissorsSetAgainKeepApplying) {
+  GpuTexture* target = scene_.MakeTarget(4, 1);
+  scene_.Viewport(4, 1);
+  GpuRasterizerState* scissored = nullptr;
+  ASSERT_EQ(GPU_OK,
+            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
+  scene_.Keep(scissored);
+  device_->SetRasterizerState(scissored);
+  struct Case {
+    float left, width;  // the viewport's columns
+    int32_t from, to;   // the scissor's
+    const char* drawn;  // W where the quad over the viewport lands
+  };
+  const Case cases[] = {
+      {0, 2, 0, 4, "WW.."}, {2, 2, 0, 4, "..WW"}, {0, 2, 0, 4, "WW.."}, {0, 2, 0, 4, "WW.."},
+      {0, 4, 1, 3, ".WW."}, {0, 4, 1, 3, ".WW."}, {0, 4, 0, 4, "WWWW"}, {0, 4, 1, 3, ".WW."},
+  };
+  for (const Case& test : cases) {
+    device_->SetViewport({test.left, 0, test.width, 1, 0, 1});
+    device_->SetScissorRect({test.from, 0, test.to, 1});
+    scene_.Clear(kBlack);
+    // The transform maps 4 x 1 pixels onto whatever viewport is set.
+    scene_.DrawQuad(0, 0, 4, 1, kWhite);
+    for (int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(test.drawn[x] == 'W' ? kWhite : kBlack, scene_.Pixel(target, x, 0))
+          << "viewport " << test.left << "+" << test.width << ", scissor " << test.from << ".."
+          << test.to << ", column " << x;
+    }
+  }
+}
+
 TEST_F(GpuHeadlessTest, RenderedTextureSamplesRightWayUp) {
   GpuTexture* first = scene_.MakeTarget(4, 4);
   scene_.Viewport(4, 4);
@@ -320,6 +354,53 @@ TEST_F(GpuHeadlessTest, FrontFacesAreClockwiseOnScreen) {
     scene_.Clear(kBlack);
     scene_.DrawVertices(clockwise, 3);
     EXPECT_EQ(test.expected, scene_.Pixel(target, 0, 0)) << "cull " << test.cull;
+  }
+}
+
+// A discarding map gives the draws after it new vertices while the draws
+// before it keep theirs; a no-overwrite map keeps the bytes it does not
+// write, which draws after it still read.
+TEST_F(GpuHeadlessTest, MapsKeepWhatEarlierDrawsRead) {
+  GpuTexture* target = scene_.MakeTarget(4, 2);
+  scene_.Viewport(4, 2);
+  scene_.Clear(kBlack);
+  GpuBuffer* buffer = nullptr;
+  ASSERT_EQ(GPU_OK, device_->CreateBuffer(
+                        {12 * sizeof(gpu_test::Vertex), GPU_BUFFER_VERTEX, GPU_USAGE_DYNAMIC},
+                        &buffer));
+  scene_.Keep(buffer);
+  auto quad = [](float left, uint32_t colour, gpu_test::Vertex* out) {
+    const float right = left + 1.0f;
+    const gpu_test::Vertex corners[6] = {
+        {0, 0, colour, left, 0, 0},  {0, 0, colour, right, 0, 0}, {0, 0, colour, left, 2, 0},
+        {0, 0, colour, right, 0, 0}, {0, 0, colour, right, 2, 0}, {0, 0, colour, left, 2, 0}};
+    std::copy(corners, corners + 6, out);
+  };
+  auto map = [&](GpuMapMode mode) {
+    void* data = nullptr;
+    EXPECT_EQ(GPU_OK, device_->MapBuffer(buffer, mode, &data));
+    return static_cast<gpu_test::Vertex*>(data);
+  };
+  device_->SetVertexBuffer(buffer, sizeof(gpu_test::Vertex), 0);
+  gpu_test::Vertex* vertices = map(GPU_MAP_DISCARD);
+  ASSERT_NE(nullptr, vertices);
+  quad(0, kRed, vertices);
+  ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffer));
+  EXPECT_EQ(GPU_OK, device_->Draw(6, 0));
+  vertices = map(GPU_MAP_NO_OVERWRITE);
+  ASSERT_NE(nullptr, vertices);
+  quad(1, kGreen, vertices + 6);
+  ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffer));
+  scene_.Clear(kBlack);
+  EXPECT_EQ(GPU_OK, device_->Draw(12, 0));
+  vertices = map(GPU_MAP_DISCARD);
+  ASSERT_NE(nullptr, vertices);
+  quad(3, kBlue, vertices);
+  ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffer));
+  EXPECT_EQ(GPU_OK, device_->Draw(6, 0));
+  const uint32_t expected[4] = {kRed, kGreen, kBlack, kBlue};
+  for (int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(expected[x], scene_.Pixel(target, x, 1)) << "column " << x;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gpu/gl/gl_device.h"
 
@@ -132,7 +133,11 @@ int32_t GlDevice::SetViewport(const GpuViewport& viewport) {
       !(viewport.maxDepth <= 1.0f) || viewport.minDepth > viewport.maxDepth) {
     return GPU_ERROR_INVALID_ARG;
   }
+  // A frame sets the same viewport and scissor again and again; what the
+  // context holds follows them and the bound targets throughout.
+  if (viewportSet_ && std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return GPU_OK;
   viewport_ = viewport;
+  viewportSet_ = true;
   ApplyViewport();
   return GPU_OK;
 }
@@ -148,7 +153,9 @@ void GlDevice::ApplyViewport() {
 }
 
 int32_t GlDevice::SetScissorRect(const GpuRect& rect) {
+  if (scissorSet_ && std::memcmp(&rect, &scissor_, sizeof rect) == 0) return GPU_OK;
   scissor_ = rect;
+  scissorSet_ = true;
   ApplyScissor();
   return GPU_OK;
 }

@@ -195,6 +195,8 @@ class GlDevice final : public IGpuDevice {
   int32_t windowHeight_ = 0;  // its height when it was bound
   GpuViewport viewport_ = {};  // as set, row 0 at the top
   GpuRect scissor_ = {};
+  bool viewportSet_ = false;
+  bool scissorSet_ = false;
   GpuInputLayout* inputLayout_ = nullptr;
   GpuBuffer* inputBuffer_ = nullptr;
   int32_t inputStride_ = 0;

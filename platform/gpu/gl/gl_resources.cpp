@@ -374,13 +374,13 @@ int32_t GlDevice::MapBuffer(GpuBuffer* buffer, GpuMapMode mode, void** data) {
     return GPU_ERROR_INVALID_ARG;
   }
   gl_.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->name);
-  // Discard gets fresh storage; no-overwrite needs no wait, as its caller
-  // writes only bytes no queued draw reads.
-  if (mode == GPU_MAP_DISCARD) {
-    gl_.BufferData(GL_COPY_WRITE_BUFFER, buffer->desc.size, nullptr, GL_STREAM_DRAW);
-  }
-  *data = gl_.MapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->desc.size,
-                             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  // Discard invalidates the contents, which queued draws keep (the driver
+  // renames the storage or lets them finish; new storage through
+  // glBufferData would cost a software driver clearing it); no-overwrite
+  // needs no wait, as its caller writes only bytes no queued draw reads.
+  const GLbitfield access = mode == GPU_MAP_DISCARD ? GL_MAP_INVALIDATE_BUFFER_BIT
+                                                    : GL_MAP_UNSYNCHRONIZED_BIT;
+  *data = gl_.MapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->desc.size, GL_MAP_WRITE_BIT | access);
   if (*data == nullptr) {
     GlResult(GPU_OK);
     return GPU_ERROR_OUT_OF_MEMORY;
