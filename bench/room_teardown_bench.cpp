@@ -226,4 +226,35 @@ BENCHMARK(BM_CollectOneOfTwo)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// The memory floor beside the rows above: cells of an instance's size made
+// one after another (as a room's filling makes them), then each read on
+// `lines` of its cache lines and given back in the order made. No
+// teardown can touch less of its instances, so this row's growth from 1k
+// to 100k is what memory alone adds to each of the rows above.
+void FloorTouchAndFree(benchmark::State& state, int32_t lines) {
+  bench_game::PrepareRunner();
+  const auto count = int32_t(state.range(0));
+  std::vector<uint64_t*> cells(size_t(count), nullptr);
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto& cell : cells) cell = static_cast<uint64_t*>(MM_Alloc(512));
+    state.ResumeTiming();
+    for (uint64_t* cell : cells) {
+      for (int32_t line = 0; line < lines; ++line) sum += cell[line * 8];
+      MemoryManager::Free(cell);
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_FloorFree(benchmark::State& state) { FloorTouchAndFree(state, 0); }
+BENCHMARK(BM_FloorFree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Three lines: those a removal from the room reads of each instance.
+void BM_FloorTouch3AndFree(benchmark::State& state) { FloorTouchAndFree(state, 3); }
+BENCHMARK(BM_FloorTouch3AndFree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
