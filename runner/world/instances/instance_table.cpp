@@ -208,8 +208,6 @@ void InstanceTable_Insert(CInstance* instance) {
   g_first_nodes.Added(IntHash_Insert(&g_instance_ids, instance->id, instance));
 }
 
-void InstanceTable_PrefetchEntry(int32_t id) { g_first_nodes.PrefetchSlot(id); }
-
 void InstanceTable_BeginRemovals() { g_first_nodes.BeginRemovals(); }
 
 void InstanceTable_EndRemovals() { g_first_nodes.EndRemovals(); }

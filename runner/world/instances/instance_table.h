@@ -13,8 +13,6 @@ void InstanceTable_Insert(CInstance* instance);
 // Null for a negative id or an id without instance; the first registered
 // under the id otherwise.
 CInstance* Instance_FindByID(int32_t id);
-// Fetches the index entry a look-up of the id starts at, without reading it.
-void InstanceTable_PrefetchEntry(int32_t id);
 // Between these, removals leave the table's index at its size; the last
 // end shrinks it once (pairs nest).
 void InstanceTable_BeginRemovals();
