@@ -188,12 +188,14 @@ constexpr size_t kNeighboursAhead = 4;
   }
 }
 
-// Each noted instance's node; false when one has none.
+// Each noted instance's node, found now unless noted with it; false when
+// one has none.
 bool FindLeavingNodes() {
   const bool fetch = g_leaving.size() >= kLeavingFetchFrom;
   for (size_t k = 0; k < g_leaving.size(); ++k) {
-    if (fetch) FetchLeavingAhead(k, false);
     Leaving& l = g_leaving[k];
+    if (l.node != nullptr) continue;
+    if (fetch) FetchLeavingAhead(k, false);
     const int32_t at = g_first_nodes.Slot(l.id);
     l.node = at >= 0 ? NodeOf(l.instance, l.id, at) : nullptr;
     if (l.node == nullptr) return false;
@@ -219,6 +221,15 @@ void InstanceTable_BeginLeaving() { ++g_leaving_depth; }
 void InstanceTable_Leave(CInstance* instance) {
   if (g_leaving_depth == 0) return instance->RemoveFromIDMap();
   g_leaving.push_back({instance, nullptr, instance->id});
+}
+
+void InstanceTable_LeaveFound(CInstance* instance) {
+  if (g_leaving_depth == 0) return instance->RemoveFromIDMap();
+  const int32_t at = g_first_nodes.Slot(instance->id);
+  if (at < 0) return;
+  if (IntHashNode* node = NodeOf(instance, instance->id, at)) {
+    g_leaving.push_back({instance, node, instance->id});
+  }
 }
 
 void InstanceTable_EndLeaving() {

@@ -143,7 +143,8 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
       ahead = ahead->room_next;
     }
     LayerManager_RemoveInstance(room, i);
-    InstanceTable_Leave(i);
+    // Its node found here, the look-up's wait overlaps the walk's own.
+    InstanceTable_LeaveFound(i);
     i->Detach();
     GCContainer_RemoveObject(i);
     InstanceList_Unlink(list, i);
