@@ -281,7 +281,6 @@ void CloseRemovalRun() {
 
 void CRoom::PurgeDeletedInstances() {
   HeldRootSet held;
-  LeavingTogether leaving;
   int32_t n = g_InstancesDestroyedSincePurge;
   const bool rebuild = n > kRebuildTreeAfter;
   if (rebuild) CollisionTree_Drop();
@@ -299,7 +298,9 @@ void CRoom::PurgeDeletedInstances() {
     // order some places behind it, with their data fetched ahead: the walk
     // has just brought in each one's links and flags, and its own waits
     // overlap the removals'. The tree, when it is rebuilt, takes the kept
-    // ones as the walk passes them too.
+    // ones as the walk passes them too. The id table's removals wait for
+    // the end of this branch.
+    LeavingTogether leaving;
     rebuilt = rebuild && g_CurrentRoom.instance_room() == this &&
               CollisionTree_BeginListedRebuild();
     g_deleted.clear();
