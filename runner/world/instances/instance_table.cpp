@@ -72,7 +72,11 @@ class FirstNodeIndex {
     e.first = next;
   }
 
-  void PrefetchSlot(int32_t id) const { RobinHood_Prefetch(entries_, capacity_ - 1, Hash(id)); }
+  // Inlined before the compiler judges its callers: a function that only
+  // prefetches counts as one without effect there, and calls to it vanish.
+  [[gnu::always_inline]] void PrefetchSlot(int32_t id) const {
+    RobinHood_Prefetch(entries_, capacity_ - 1, Hash(id));
+  }
 
   // While removals are open the index keeps its size: many removals in a
   // row would otherwise sweep the large block on each shrink on the way
@@ -129,20 +133,75 @@ class FirstNodeIndex {
 FirstNodeIndex g_first_nodes;
 
 // The node of the instance in the id's chain from entry `at`, or null.
-IntHashNode* NodeOf(const CInstance* instance, int32_t at) {
+IntHashNode* NodeOf(const CInstance* instance, int32_t id, int32_t at) {
   for (IntHashNode* node = g_first_nodes.FirstAt(at); node != nullptr; node = node->next) {
-    if (node->key == instance->id && node->value == instance) return node;
+    if (node->key == id && node->value == instance) return node;
   }
   return nullptr;
 }
 
+// Only the node that holds this instance: an instance freed after another
+// took its id (a room entered again makes its instances under the same ids)
+// leaves the newer one registered.
+void RemoveUnder(const CInstance* instance, int32_t id) {
+  const int32_t at = g_first_nodes.Slot(id);
+  if (at < 0) return;
+  if (IntHashNode* node = NodeOf(instance, id, at)) {
+    g_first_nodes.Removing(at, node);
+    IntHash_DeleteNode(&g_instance_ids, node);
+  }
+}
+
+// Noted with its id, read while the instance is at hand: the removals after
+// the batch then read no instance.
 struct Leaving {
-  CInstance* instance;
+  const CInstance* instance;
   IntHashNode* node;
+  int32_t id;
 };
 
 int32_t g_leaving_depth = 0;
 std::vector<Leaving> g_leaving;
+
+// The batch's removals run apart from the work that noted them, each in
+// turn, with what it reads asked for this many removals ahead: the index
+// entry, then the first node it names, then that node's chain neighbours,
+// whose links the unlinking rewrites. Below this many the table fits the
+// caches.
+constexpr size_t kLeavingFetchFrom = 4096;
+constexpr size_t kEntryAhead = 24;
+constexpr size_t kNodeAhead = 12;
+constexpr size_t kNeighboursAhead = 4;
+
+// Inlined for the reason PrefetchSlot is.
+[[gnu::always_inline]] inline void FetchLeavingAhead(size_t k, bool neighbours) {
+  const size_t count = g_leaving.size();
+  if (k + kEntryAhead < count) g_first_nodes.PrefetchSlot(g_leaving[k + kEntryAhead].id);
+  if (k + kNodeAhead < count) {
+    __builtin_prefetch(g_first_nodes.Find(g_leaving[k + kNodeAhead].id), 1);
+  }
+  if (neighbours && k + kNeighboursAhead < count) {
+    if (const IntHashNode* node = g_first_nodes.Find(g_leaving[k + kNeighboursAhead].id)) {
+      __builtin_prefetch(node->previous, 1);
+      __builtin_prefetch(node->next, 1);
+    }
+  }
+}
+
+// Each noted instance's node, found now unless noted with it; false when
+// one has none.
+bool FindLeavingNodes() {
+  const bool fetch = g_leaving.size() >= kLeavingFetchFrom;
+  for (size_t k = 0; k < g_leaving.size(); ++k) {
+    Leaving& l = g_leaving[k];
+    if (l.node != nullptr) continue;
+    if (fetch) FetchLeavingAhead(k, false);
+    const int32_t at = g_first_nodes.Slot(l.id);
+    l.node = at >= 0 ? NodeOf(l.instance, l.id, at) : nullptr;
+    if (l.node == nullptr) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -151,45 +210,47 @@ void InstanceTable_Insert(CInstance* instance) {
   g_first_nodes.Added(IntHash_Insert(&g_instance_ids, instance->id, instance));
 }
 
-void InstanceTable_PrefetchId(int32_t id) { __builtin_prefetch(g_first_nodes.Find(id), 1); }
-
-void InstanceTable_PrefetchEntry(int32_t id) { g_first_nodes.PrefetchSlot(id); }
-
 void InstanceTable_BeginRemovals() { g_first_nodes.BeginRemovals(); }
 
 void InstanceTable_EndRemovals() { g_first_nodes.EndRemovals(); }
 
-// Only the node that holds this instance: an instance freed after another
-// took its id (a room entered again makes its instances under the same ids)
-// leaves the newer one registered.
-void CInstance::RemoveFromIDMap() {
-  const int32_t at = g_first_nodes.Slot(id);
-  if (at < 0) return;
-  if (IntHashNode* node = NodeOf(this, at)) {
-    g_first_nodes.Removing(at, node);
-    IntHash_DeleteNode(&g_instance_ids, node);
-  }
-}
+void CInstance::RemoveFromIDMap() { RemoveUnder(this, id); }
 
 void InstanceTable_BeginLeaving() { ++g_leaving_depth; }
 
 void InstanceTable_Leave(CInstance* instance) {
   if (g_leaving_depth == 0) return instance->RemoveFromIDMap();
+  g_leaving.push_back({instance, nullptr, instance->id});
+}
+
+void InstanceTable_LeaveFound(CInstance* instance) {
+  if (g_leaving_depth == 0) return instance->RemoveFromIDMap();
   const int32_t at = g_first_nodes.Slot(instance->id);
   if (at < 0) return;
-  if (IntHashNode* node = NodeOf(instance, at)) g_leaving.push_back({instance, node});
+  if (IntHashNode* node = NodeOf(instance, instance->id, at)) {
+    g_leaving.push_back({instance, node, instance->id});
+  }
 }
 
 void InstanceTable_EndLeaving() {
   if (--g_leaving_depth > 0) return;
   // An instance is noted at most once, each with a node of its own: as many
-  // as the table holds are all of them.
-  if (!g_leaving.empty() && g_leaving.size() == size_t(g_instance_ids.count)) {
+  // as the table holds, all found, are all of them.
+  if (!g_leaving.empty() && g_leaving.size() == size_t(g_instance_ids.count) &&
+      FindLeavingNodes()) {
     for (const Leaving& l : g_leaving) MemoryManager::FreeInRun(l.node);
     IntHash_ForgetNodes(&g_instance_ids);
     g_first_nodes.Clear();
   } else {
-    for (const Leaving& l : g_leaving) l.instance->RemoveFromIDMap();
+    // Many nodes freed between kept ones are given back in address order,
+    // so that they are taken again close together.
+    const bool many = g_leaving.size() >= kLeavingFetchFrom;
+    if (many) MemoryManager::OpenFreeRun();
+    for (size_t k = 0; k < g_leaving.size(); ++k) {
+      if (many) FetchLeavingAhead(k, true);
+      RemoveUnder(g_leaving[k].instance, g_leaving[k].id);
+    }
+    if (many) MemoryManager::CloseFreeRun();
   }
   g_leaving.clear();
 }

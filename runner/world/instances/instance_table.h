@@ -13,22 +13,22 @@ void InstanceTable_Insert(CInstance* instance);
 // Null for a negative id or an id without instance; the first registered
 // under the id otherwise.
 CInstance* Instance_FindByID(int32_t id);
-// Fetches the first node under the id, which a removal from the table reads.
-void InstanceTable_PrefetchId(int32_t id);
-// Fetches the index entry a look-up of the id starts at, without reading it.
-void InstanceTable_PrefetchEntry(int32_t id);
 // Between these, removals leave the table's index at its size; the last
 // end shrinks it once (pairs nest).
 void InstanceTable_BeginRemovals();
 void InstanceTable_EndRemovals();
 // Instances that leave the table together, as a room's instances at its
-// end. Between these (pairs nest) InstanceTable_Leave only notes the node
-// that holds the instance, each instance at most once; nothing may look the
-// table up or change it otherwise meanwhile. The last end takes the noted
-// ones out in the order noted, as RemoveFromIDMap does: when they are all
-// the table holds, at once, without unlinking each node from its neighbours.
+// end or those its purge takes out. Between these (pairs nest)
+// InstanceTable_Leave only notes the instance and its id, and
+// InstanceTable_LeaveFound notes the node that holds the instance, found
+// while the instance is at hand (none noted when it has none); each
+// instance at most once. Nothing may look the table up, change it or
+// change a noted instance's id meanwhile. The last end takes the noted ones
+// out in the order noted, as RemoveFromIDMap does: when they are all the
+// table holds, at once, without unlinking each node from its neighbours.
 void InstanceTable_BeginLeaving();
 void InstanceTable_Leave(CInstance* instance);
+void InstanceTable_LeaveFound(CInstance* instance);
 void InstanceTable_EndLeaving();
 // Every registered instance, bucket by bucket and along each chain. The
 // visit must not change the table.

@@ -290,9 +290,9 @@ void FetchAlongWalk(const CLayerElement* e, uintptr_t steps) {
 
 // Releasing an instance element looks its id up in the instance table and
 // writes to the instance, all far from the cache in a large room (a layer
-// of this many elements on). The table's entry is asked for this many
-// elements ahead, the instance half as many; not the entry's node, which
-// only a wait on the entry would name.
+// of this many elements on). The elements are asked for this many ahead,
+// the instance half as many. Not the table's entry: asked for too, it cost
+// the walk more than it saved.
 constexpr int32_t kReleaseFetchFrom = 4096;
 constexpr int32_t kReleaseFetchAhead = 64;
 
@@ -318,9 +318,6 @@ void LayerManager_EndRoomLayers(CRoom* room) {
       for (CLayerElement* e = layer->elements.head; e != nullptr; e = e->next) {
         if (far != nullptr) {
           FetchAlongWalk(far, kWalkFetchSteps);
-          if (const CLayerInstanceElement* i = ResolvedInstanceElement(far)) {
-            InstanceTable_PrefetchEntry(i->instance_id);
-          }
           far = far->next;
         }
         if (near != nullptr) {

@@ -65,7 +65,7 @@ void CRoom::AddExistingInstance(CInstance* instance) {
 
 void CRoom::RemoveInstance(CInstance* instance, bool remove_from_collector) {
   LayerManager_RemoveInstance(this, instance);
-  instance->RemoveFromIDMap();
+  InstanceTable_Leave(instance);
   instance->Detach();
   if (remove_from_collector) GCContainer_RemoveObject(instance);
   UnlinkFromLists(instance);
@@ -112,7 +112,7 @@ struct LeavingTogether {
 // fit the caches. Instances made one after another lie mostly in address
 // order, a cell or two apart, so the room link that far ahead of the walk
 // is asked for; the instance this many places ahead is fetched with its
-// root-set and id-table entries.
+// root-set entry.
 constexpr int32_t kDestroyFetchFrom = 4096;
 constexpr int32_t kDestroyFetchAhead = 8;
 constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
@@ -140,11 +140,11 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
       __builtin_prefetch(reinterpret_cast<const void*>(at + kDestroyWalkAheadBytes));
       FetchRemovedParts(ahead);
       GCContainer_PrefetchObject(ahead);
-      InstanceTable_PrefetchEntry(ahead->id);
       ahead = ahead->room_next;
     }
     LayerManager_RemoveInstance(room, i);
-    InstanceTable_Leave(i);
+    // Its node found here, the look-up's wait overlaps the walk's own.
+    InstanceTable_LeaveFound(i);
     i->Detach();
     GCContainer_RemoveObject(i);
     InstanceList_Unlink(list, i);
@@ -207,9 +207,9 @@ constexpr int32_t kFetchAheadFrom = 4096;
 // element, whose link the removal rewrites. Each is asked for this many
 // removals ahead, the instance first. The instance's layer element always
 // pays: the removals skip the elements of the instances kept, which the
-// processor's own prefetch does not follow. The id-map and list nodes only
-// pay when the instances lie scattered (made in an order unlike their
-// addresses).
+// processor's own prefetch does not follow. The list nodes only pay when
+// the instances lie scattered (made in an order unlike their addresses).
+// The id table is left alone: its removals run after the purge's.
 constexpr size_t kFetchInstanceAhead = 12;
 constexpr size_t kFetchEntriesAhead = 8;
 constexpr size_t kFetchRecordsAhead = 4;
@@ -242,7 +242,6 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
     const CInstance* i = g_deleted[k + kFetchEntriesAhead];
     GCContainer_PrefetchObject(i);
     room->instance_element_map.Prefetch(i->id);
-    InstanceTable_PrefetchEntry(i->id);
   }
   if (k + kFetchRecordsAhead < count) {
     const CInstance* i = g_deleted[k + kFetchRecordsAhead];
@@ -250,7 +249,6 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
     g_elements_ahead[(k + kFetchRecordsAhead) % kElementRing] = element;
     __builtin_prefetch(element, 1);
     if (scattered) {
-      InstanceTable_PrefetchId(i->id);
       if (i->listed_class != nullptr) i->listed_class->PrefetchInstanceNodes(i);
     }
   }
@@ -300,7 +298,9 @@ void CRoom::PurgeDeletedInstances() {
     // order some places behind it, with their data fetched ahead: the walk
     // has just brought in each one's links and flags, and its own waits
     // overlap the removals'. The tree, when it is rebuilt, takes the kept
-    // ones as the walk passes them too.
+    // ones as the walk passes them too. The id table's removals wait for
+    // the end of this branch.
+    LeavingTogether leaving;
     rebuilt = rebuild && g_CurrentRoom.instance_room() == this &&
               CollisionTree_BeginListedRebuild();
     g_deleted.clear();

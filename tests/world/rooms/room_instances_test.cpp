@@ -830,4 +830,85 @@ TEST_F(RoomTest, AResetRoomsSequenceSearchesTheTreeItsInstancesLeft) {
   EXPECT_EQ(other.active.count, 0);
 }
 
+// The purge's instances leave the id table after it, in turn or, when they
+// are all it holds, at once: what stays is found under its id and keeps its
+// place in the table's order, an id shared with another room's instance
+// stays with that one, and the ids serve again.
+TEST_F(RoomTest, ThePurgedInstancesLeaveTheIdTable) {
+  enum Sharer { kNone, kBefore, kAfter };
+  struct Case {
+    const char* name;
+    int32_t size;
+    bool all_go;
+    Sharer sharer;        // another room's instance under a purged one's id
+    bool one_not_listed;  // a purged one already out of the table
+  };
+  const Case kCases[] = {
+      {"every other of a few", 30, false, kNone, false},
+      {"every other of many", 9000, false, kAfter, false},
+      {"every other, the id held before by another room", 9000, false, kBefore, false},
+      {"all of many", 9000, true, kNone, false},
+      {"all, as many as the table holds but one not in it", 5000, true, kNone, true},
+      {"all of a few, one id shared", 30, true, kAfter, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CRoom kept;
+    CInstance* sharer = nullptr;
+    if (c.sharer == kBefore) {
+      // The third made next takes the id after the two after this one.
+      sharer = new CInstance(0, 0, Room_NewInstanceId() + 3, 3, true);
+      kept.AddExistingInstance(sharer);
+    }
+    Instances made;
+    for (int32_t k = 0; k < c.size; ++k) made.push_back(Add(k % 2 == 0 ? 1 : 3));
+    CInstance* shared = made[2];
+    if (c.sharer == kBefore) {
+      ASSERT_EQ(shared->id, sharer->id);
+    }
+    if (c.sharer == kAfter) {
+      sharer = new CInstance(0, 0, shared->id, 3, true);
+      kept.AddExistingInstance(sharer);
+    }
+    CInstance* outside = nullptr;
+    if (c.one_not_listed) {
+      made[1]->RemoveFromIDMap();
+      outside = new CInstance(0, 0, Room_NewInstanceId(), 3, true);
+      kept.AddExistingInstance(outside);
+    }
+    Instances gone;
+    for (int32_t k = 0; k < c.size; ++k) {
+      if (!c.all_go && k % 2 == 1) continue;
+      made[k]->instance_flags |= INSTANCE_FLAG_DELETED;
+      gone.push_back(made[k]);
+    }
+    Instances staying;
+    for (CInstance* i : Registered()) {
+      if (std::find(gone.begin(), gone.end(), i) == gone.end()) staying.push_back(i);
+    }
+    g_InstancesDestroyedSincePurge = int32_t(gone.size());
+    room.PurgeDeletedInstances();
+
+    EXPECT_EQ(Registered(), staying);
+    for (CInstance* i : gone) {
+      EXPECT_EQ(Instance_FindByID(i->id), i->id == shared->id ? sharer : nullptr);
+    }
+    for (CInstance* i : staying) {
+      if (i->id != shared->id || i == sharer) {
+        EXPECT_EQ(Instance_FindByID(i->id), i);
+      }
+    }
+    // Made again under the ids that went.
+    auto* again = new CInstance(0, 0, shared->id, 1, true);
+    room.AddExistingInstance(again);
+    auto* after = new CInstance(0, 0, made[4]->id, 1, true);
+    room.AddExistingInstance(after);
+    EXPECT_EQ(Instance_FindByID(shared->id), sharer != nullptr ? sharer : again);
+    EXPECT_EQ(Instance_FindByID(made[4]->id), after);
+    room.Reset();
+    kept.Reset();
+    EXPECT_TRUE(Registered().empty());
+  }
+}
+
 }  // namespace
