@@ -46,6 +46,27 @@ void PointerMap::RemoveAt(int32_t index) {
   --count_;
 }
 
+void PointerMap::RemoveKeys(void* const* keys, int32_t key_count) {
+  // Far enough ahead that the lookups' misses overlap.
+  constexpr int32_t kFetchAhead = 16;
+  int32_t marked = 0;
+  for (int32_t k = 0; k < key_count; ++k) {
+    // Not through Prefetch: the compiler takes a call in this file to a
+    // function that only prefetches for one without effect, and drops it.
+    if (k + kFetchAhead < key_count) {
+      RobinHood_Prefetch(entries_, mask_, PointerHash(keys[k + kFetchAhead]));
+    }
+    const int32_t index = Find(keys[k]);
+    if (index < 0) continue;
+    // A marked hash matches no key, so a key given twice is found once.
+    entries_[index].hash |= INT32_MIN;
+    ++marked;
+  }
+  if (marked == 0) return;
+  RobinHood_RemoveMarked(entries_, mask_);
+  count_ -= marked;
+}
+
 void PointerMap::Grow() { Rebuild(capacity_ * 2); }
 
 void PointerMap::Shrink() {

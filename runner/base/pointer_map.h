@@ -30,6 +30,11 @@ class PointerMap {
   void Prefetch(const void* key) const;
   // Empties entry `index` (a used one) with backward shift.
   void RemoveAt(int32_t index);
+  // Removes those of the keys it holds (a key may come twice), leaving the
+  // others in the slots that Find and RemoveAt of each key in turn would:
+  // the keys are looked up together and the entries closed up in one pass
+  // rather than shifted back at each removal.
+  void RemoveKeys(void* const* keys, int32_t key_count);
   void Grow();
   // Rebuilds at the smallest power of two >= count x 1.6666666 (at least 16)
   // unless that is above the current capacity.

@@ -96,6 +96,36 @@ void RobinHood_RemoveAt(Entry* entries, int32_t mask, int32_t index) {
   entries[index].hash = 0;
 }
 
+// Empties the used entries whose hash has the sign bit set and moves each
+// other entry back as far as its home and the entries before it allow:
+// the slots that a RemoveAt of each marked entry in turn, in any order,
+// would leave. Those removals keep the order of the entries left and leave
+// each directly after the one before it or at its home, whichever is
+// later; so does this walk. It starts after an empty entry, which stays
+// empty, and counts slots past the end on (no `& mask`) so that a cluster
+// wrapping round to the start is walked whole.
+template <typename Entry>
+void RobinHood_RemoveMarked(Entry* entries, int32_t mask) {
+  int32_t start = 0;
+  while (entries[start].hash != 0) ++start;
+  int32_t free_from = start + 1;
+  for (int32_t at = start + 1; at <= start + mask; ++at) {
+    Entry& e = entries[at & mask];
+    if (e.hash == 0) continue;
+    if (e.hash < 0) {
+      e.hash = 0;
+      continue;
+    }
+    const int32_t home = at - RobinHood_Distance(mask, at & mask, e.hash);
+    const int32_t slot = home > free_from ? home : free_from;
+    if (slot != at) {
+      entries[slot & mask] = e;
+      e.hash = 0;
+    }
+    free_from = slot + 1;
+  }
+}
+
 // Inserts every used entry of a replaced array again, in index order.
 template <typename Entry, typename Insert>
 void RobinHood_Reinsert(const Entry* old, int32_t old_capacity, Insert insert) {
