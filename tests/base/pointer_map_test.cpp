@@ -147,14 +147,18 @@ void* KeyHomedAt(int32_t home, int32_t capacity, int nth) {
 }
 
 // Both maps get the same inserts; `batched` loses the keys in one
-// RemoveKeys, `reference` by Find and RemoveAt of each in turn.
-void ExpectRemovalsAlike(PointerMap* batched, PointerMap* reference, const std::vector<void*>& keys) {
-  batched->RemoveKeys(keys.data(), int32_t(keys.size()));
+// RemoveKeys, `reference` by Find and RemoveAt of each in turn and then,
+// with `shrink`, Shrink if it is below a quarter full.
+void ExpectRemovalsAlike(PointerMap* batched, PointerMap* reference, const std::vector<void*>& keys,
+                         bool shrink) {
+  batched->RemoveKeys(keys.data(), int32_t(keys.size()), shrink);
   for (void* key : keys) {
     const int32_t at = reference->Find(key);
     if (at >= 0) reference->RemoveAt(at);
   }
+  if (shrink && reference->Count() * 4 < reference->Capacity()) reference->Shrink();
   ASSERT_EQ(batched->Count(), reference->Count());
+  ASSERT_EQ(batched->Capacity(), reference->Capacity());
   EXPECT_EQ(Slots(*batched), Slots(*reference));
   for (int32_t i = 0; i < batched->Capacity(); ++i) {
     if (batched->IsUsed(i)) {
@@ -163,53 +167,63 @@ void ExpectRemovalsAlike(PointerMap* batched, PointerMap* reference, const std::
   }
 }
 
-// Keys are given by their home slots in a map of 16 (several may share one)
-// in the order they are inserted; those at the indices listed leave.
+// Keys are given by their home slots (several may share one) in the order
+// they are inserted; those at the indices listed leave. In a map of 64
+// shrunk to 16, keys with other homes come to share one: then the order
+// the shrink takes them in decides their slots.
 TEST(PointerMap, KeysRemovedTogetherLeaveTheSlotsThatRemovingThemInTurnLeaves) {
-  constexpr int32_t kCapacity = 16;
   struct Case {
     const char* what;
+    int32_t capacity;
     std::vector<int32_t> homes;
     std::vector<int> leaving;
+    bool shrink;
   } cases[] = {
-      {"wrapped entries go back past slot 0", {14, 14, 15, 15, 0, 1}, {0, 1}},
-      {"one leaves before slot 0", {15, 15, 15, 0}, {0}},
-      {"one leaves after slot 0", {14, 15, 15, 15, 0}, {3}},
-      {"the cluster in slot 0 ends at an entry at home", {15, 15, 1, 1, 1}, {0}},
-      {"a wrapped cluster and a later one", {15, 15, 0, 0, 5, 5, 5, 6}, {1, 4, 5}},
-      {"many leave from shared homes", {3, 3, 3, 3, 4, 4, 5, 9, 9}, {0, 2, 4, 7}},
-      {"few leave", {2, 3, 3, 7, 8, 8, 8, 12, 13}, {5}},
-      {"all leave", {14, 15, 0, 3, 3, 7, 7, 7, 12}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      {"the last of a cluster leaves", {6, 6, 6, 10}, {2}},
-      {"none leave", {6, 6, 7}, {}},
-      {"a key twice", {6, 6, 7, 7}, {1, 2, 1}},
+      {"wrapped entries go back past slot 0", 16, {14, 14, 15, 15, 0, 1}, {0, 1}, false},
+      {"one leaves before slot 0", 16, {15, 15, 15, 0}, {0}, false},
+      {"one leaves after slot 0", 16, {14, 15, 15, 15, 0}, {3}, false},
+      {"the cluster in slot 0 ends at an entry at home", 16, {15, 15, 1, 1, 1}, {0}, false},
+      {"a wrapped cluster and a later one", 16, {15, 15, 0, 0, 5, 5, 5, 6}, {1, 4, 5}, false},
+      {"many leave from shared homes", 16, {3, 3, 3, 3, 4, 4, 5, 9, 9}, {0, 2, 4, 7}, false},
+      {"few leave", 16, {2, 3, 3, 7, 8, 8, 8, 12, 13}, {5}, false},
+      {"all leave", 16, {14, 15, 0, 3, 3, 7, 7, 7, 12}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+      {"the last of a cluster leaves", 16, {6, 6, 6, 10}, {2}, false},
+      {"none leave", 16, {6, 6, 7}, {}, false},
+      {"a key twice", 16, {6, 6, 7, 7}, {1, 2, 1}, false},
+      {"a shrink to the same size", 16, {14, 15, 15, 15, 0, 1}, {1, 4, 5}, true},
+      {"shrunk after one went back past slot 0", 64, {62, 63, 63, 63, 15}, {1}, true},
+      {"shrunk after two went back past slot 0", 64, {61, 62, 63, 63, 63, 15, 14}, {0, 1}, true},
+      {"shrunk with none gone back past slot 0", 64, {62, 63, 63, 15, 31}, {0}, true},
+      {"shrunk after all left", 64, {62, 63, 63, 0, 7, 15}, {0, 1, 2, 3, 4, 5}, true},
+      {"too full to shrink", 64,
+       {62, 63, 63, 63, 1, 2, 2, 2, 5, 9, 9, 9, 9, 15, 15, 30, 31, 40, 41}, {1, 6}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PointerMap batched;
     PointerMap reference;
-    batched.Init(kCapacity);
-    reference.Init(kCapacity);
+    batched.Init(c.capacity);
+    reference.Init(c.capacity);
     std::vector<void*> keys;
     for (size_t k = 0; k < c.homes.size(); ++k) {
       const auto shared = int(std::count(c.homes.begin(), c.homes.begin() + k, c.homes[k]));
-      keys.push_back(KeyHomedAt(c.homes[k], kCapacity, shared));
+      keys.push_back(KeyHomedAt(c.homes[k], c.capacity, shared));
       batched.Insert(keys.back(), Ptr(k + 1));
       reference.Insert(keys.back(), Ptr(k + 1));
     }
     std::vector<void*> leaving;
     for (int k : c.leaving) leaving.push_back(keys[k]);
-    leaving.push_back(KeyHomedAt(c.homes[0], kCapacity, 20));  // one it does not hold
-    ExpectRemovalsAlike(&batched, &reference, leaving);
+    leaving.push_back(KeyHomedAt(c.homes[0], c.capacity, 20));  // one it does not hold
+    ExpectRemovalsAlike(&batched, &reference, leaving, c.shrink);
   }
 }
 
 // Keys 8 bytes apart share their hash eight at a time: long clusters, some
-// wrapping round, and from none to all of them leaving.
+// wrapping round, from none to all of them leaving, and shrinks.
 TEST(PointerMap, KeysRemovedTogetherAgreeWithRemovalsInTurnOnRandomMaps) {
   std::mt19937 rng(2024);
-  for (int round = 0; round < 400; ++round) {
-    const int32_t capacity = 16 << (round % 5);
+  for (int round = 0; round < 600; ++round) {
+    const int32_t capacity = 16 << (round % 9);
     std::uniform_int_distribution<int> pick(0, capacity * 3);
     PointerMap batched;
     PointerMap reference;
@@ -227,7 +241,7 @@ TEST(PointerMap, KeysRemovedTogetherAgreeWithRemovalsInTurnOnRandomMaps) {
     const auto leave = size_t(std::uniform_int_distribution<size_t>(0, held.size())(rng));
     std::vector<void*> leaving(held.begin(), held.begin() + leave);
     SCOPED_TRACE(round);
-    ExpectRemovalsAlike(&batched, &reference, leaving);
+    ExpectRemovalsAlike(&batched, &reference, leaving, round % 2 == 1);
   }
 }
 

@@ -21,7 +21,7 @@ std::vector<void*> g_leaving;
 void RemoveLeaving() {
   if (g_leaving.empty()) return;
   if (g_pObjectContainer != nullptr) {
-    g_pObjectContainer->objects.RemoveKeys(g_leaving.data(), int32_t(g_leaving.size()));
+    g_pObjectContainer->objects.RemoveKeys(g_leaving.data(), int32_t(g_leaving.size()), false);
   }
   g_leaving.clear();
 }
@@ -83,8 +83,8 @@ void GCContainer_BeginRemovals() { ++g_removals_open; }
 
 void GCContainer_EndRemovals() {
   if (--g_removals_open > 0) return;
-  RemoveLeaving();
-  if (g_pObjectContainer == nullptr) return;
-  PointerMap* set = &g_pObjectContainer->objects;
-  if (set->Count() * 4 < set->Capacity()) set->Shrink();
+  if (g_pObjectContainer != nullptr) {
+    g_pObjectContainer->objects.RemoveKeys(g_leaving.data(), int32_t(g_leaving.size()), true);
+  }
+  g_leaving.clear();
 }
