@@ -13,6 +13,10 @@ namespace {
 
 int32_t g_removals_open = 0;
 
+// A set this large no longer fits the caches: removed one by one, its
+// objects would each wait on memory in the middle of the caller's work.
+constexpr int32_t kLeaveTogetherFrom = 4096;
+
 // The objects taken out of the container's set while removals are held, in
 // order. They leave the set together when the hold ends, or before anything
 // else reads or changes the set.
@@ -75,8 +79,11 @@ void GCObjectSet_Remove(PointerMap* set, KKObjectBase* object) {
 
 void GCContainer_RemoveObject(KKObjectBase* object) {
   if (g_pObjectContainer == nullptr) return;
-  if (g_removals_open > 0) return g_leaving.push_back(object);
-  GCObjectSet_Remove(&g_pObjectContainer->objects, object);
+  PointerMap* set = &g_pObjectContainer->objects;
+  if (g_removals_open == 0) return GCObjectSet_Remove(set, object);
+  if (set->Capacity() >= kLeaveTogetherFrom) return g_leaving.push_back(object);
+  const int32_t index = set->Find(object);
+  if (index >= 0) set->RemoveAt(index);
 }
 
 void GCContainer_BeginRemovals() { ++g_removals_open; }

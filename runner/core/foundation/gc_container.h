@@ -31,11 +31,12 @@ extern KKObjectBase* g_JSGlobalScope;
 // Makes an object permanent; nothing while no container exists.
 void GC_AddGlobalRoot(KKObjectBase* object);
 void GCContainer_RemoveObject(KKObjectBase* object);
-// Between these the objects removed stay in the container's set until the
-// end (or until an object is made permanent or the container is marked) and
-// then leave it together, and the set is shrunk once if it fell below a
+// Between these the set is shrunk only once, at the end, if it fell below a
 // quarter full: a room that takes out all its instances would otherwise
-// shift entries back at each removal and rebuild the set at every halving.
+// rebuild it at every halving. In a large set the objects removed stay in it
+// until the end (or until an object is made permanent or the container is
+// marked) and then leave it together, rather than each shifting entries back
+// in the middle of the caller's work.
 void GCContainer_BeginRemovals();
 void GCContainer_EndRemovals();
 // Removes an object from a pointer-keyed set, shrinking it when it falls

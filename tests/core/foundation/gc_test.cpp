@@ -256,11 +256,11 @@ std::vector<void*> RootSlots(const PointerMap& set) {
   return slots;
 }
 
-// Objects removed while removals are held leave the set at the end (or
-// before one is made permanent within the hold), together: the set ends
-// slot for slot as removing each at once and shrinking at the end leaves
-// it. Ops name objects by number: removal (a number past those made is
-// an object never held) and, when `adds`, making it permanent again.
+// Objects removed from a large set while removals are held leave it at the
+// end (or before one is made permanent within the hold), together: the set
+// ends slot for slot as removing each at once and shrinking at the end
+// leaves it. Ops name objects by number: removal (a number past those made
+// is an object never held) or making it permanent again.
 TEST_F(GcTest, ObjectsRemovedInAHoldLeaveTheRootsAsIfRemovedOneByOne) {
   struct Op {
     int object;
@@ -281,12 +281,15 @@ TEST_F(GcTest, ObjectsRemovedInAHoldLeaveTheRootsAsIfRemovedOneByOne) {
     return ops;
   };
   const Case cases[] = {
-      {"most leave: the set shrinks", 60, removing(0, 50)},
-      {"few leave: the set keeps its size", 60, removing(20, 23)},
-      {"all leave", 60, removing(0, 60)},
-      {"one twice and one never held", 20, with(removing(2, 9), {{4, false}, {25, false}})},
-      {"one comes back within the hold", 40, with(removing(0, 30), {{5, true}, {31, false}})},
-      {"removed after coming back", 40, with(removing(10, 20), {{12, true}, {12, false}})},
+      {"most leave: the set shrinks", 3000, removing(0, 2500)},
+      {"half leave", 3000, removing(1000, 2500)},
+      {"few leave: the set keeps its size", 3000, removing(20, 23)},
+      {"all leave", 3000, removing(0, 3000)},
+      {"one twice and one never held", 3000, with(removing(2, 2000), {{4, false}, {3001, false}})},
+      {"one comes back within the hold", 3000,
+       with(removing(0, 2000), {{5, true}, {2100, false}, {2101, false}})},
+      {"removed after coming back", 3000, with(removing(10, 2000), {{12, true}, {12, false}})},
+      {"a small set", 60, with(removing(0, 50), {{5, true}, {55, false}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,8 +337,9 @@ TEST_F(GcTest, ACollectionInAHoldFreesTheObjectsRemovedBeforeIt) {
   g_pObjectContainer = container;
   g_GCGenerations[4].AddToSet(container);
   KKObjectBase* removed = NewStruct();
-  KKObjectBase* kept = NewStruct();
   GC_AddGlobalRoot(removed);
+  for (int k = 0; k < 3000; ++k) GC_AddGlobalRoot(NewStruct());  // a large set
+  KKObjectBase* kept = NewStruct();
   GC_AddGlobalRoot(kept);
 
   GCContainer_BeginRemovals();
@@ -344,7 +348,8 @@ TEST_F(GcTest, ACollectionInAHoldFreesTheObjectsRemovedBeforeIt) {
   EXPECT_FALSE(Listed(removed));
   EXPECT_TRUE(Listed(kept));
   GCContainer_EndRemovals();
-  EXPECT_EQ(container->objects.Count(), 1);
+  EXPECT_EQ(container->objects.Count(), 3001);
+  EXPECT_LT(container->objects.Find(removed), 0);
   EXPECT_GE(container->objects.Find(kept), 0);
 }
 
