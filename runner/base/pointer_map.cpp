@@ -54,7 +54,8 @@ void PointerMap::RemoveAt(int32_t index) {
 
 void PointerMap::RemoveKeys(void* const* keys, int32_t key_count, bool shrink) {
   const bool sparse_after = shrink && (count_ - key_count) * 4 < capacity_;
-  if (entries_ != nullptr && (int64_t(key_count) * kMarkFromOneIn >= capacity_ || sparse_after)) {
+  if (entries_ != nullptr && key_count > 0 &&
+      (int64_t(key_count) * kMarkFromOneIn >= capacity_ || sparse_after)) {
     int32_t marked = 0;
     for (int32_t k = 0; k < key_count; ++k) {
       // The keys' entries lie anywhere: fetched this far ahead, the lookups'
