@@ -16,6 +16,12 @@ constexpr auto kSameKey = [](const void* a, const void* b) { return a == b; };
 
 inline int32_t Threshold(int32_t capacity) { return int32_t(double(capacity) * 0.6); }
 
+// From one key in this many entries on, or when a shrink will walk all the
+// entries anyway, RemoveKeys marks the entries and drops them in one pass;
+// fewer keys are each removed at once.
+constexpr int32_t kMarkFromOneIn = 32;
+constexpr int32_t kFetchAhead = 16;
+
 }  // namespace
 
 void PointerMap::Init(int32_t capacity) {
@@ -46,9 +52,48 @@ void PointerMap::RemoveAt(int32_t index) {
   --count_;
 }
 
+void PointerMap::RemoveKeys(void* const* keys, int32_t key_count, bool shrink) {
+  const bool sparse_after = shrink && (count_ - key_count) * 4 < capacity_;
+  if (entries_ != nullptr && key_count > 0 &&
+      (int64_t(key_count) * kMarkFromOneIn >= capacity_ || sparse_after)) {
+    int32_t marked = 0;
+    for (int32_t k = 0; k < key_count; ++k) {
+      // The keys' entries lie anywhere: fetched this far ahead, the lookups'
+      // misses overlap. (Not through Prefetch: the compiler finds that it
+      // has no effect to keep and drops calls to it made in this file.)
+      if (k + kFetchAhead < key_count) {
+        RobinHood_Prefetch(entries_, mask_, PointerHash(keys[k + kFetchAhead]));
+      }
+      const int32_t index = Find(keys[k]);
+      if (index < 0) continue;
+      // A marked entry matches no key: a key given twice is found once.
+      entries_[index].hash |= INT32_MIN;
+      ++marked;
+    }
+    count_ -= marked;
+    const int32_t shrunk = ShrunkCapacity();
+    if (shrink && count_ * 4 < capacity_ && shrunk <= capacity_) {
+      Entry* old = entries_;
+      const int32_t old_mask = mask_;
+      entries_ = nullptr;  // keeps Init from releasing the entries still to move
+      Init(shrunk);
+      RobinHood_VisitAsIfMarkedRemoved(old, old_mask, [this](const Entry& e) { Insert(e.key, e.value); });
+      MM_Free(old);
+      return;
+    }
+    if (marked > 0) RobinHood_RemoveMarked(entries_, mask_);
+  } else {
+    for (int32_t k = 0; k < key_count; ++k) {
+      const int32_t index = Find(keys[k]);
+      if (index >= 0) RemoveAt(index);
+    }
+  }
+  if (shrink && count_ * 4 < capacity_) Shrink();
+}
+
 void PointerMap::Grow() { Rebuild(capacity_ * 2); }
 
-void PointerMap::Shrink() {
+int32_t PointerMap::ShrunkCapacity() const {
   int32_t a = int32_t(double(count_) * 1.6666666);
   a = a < 17 ? 15 : a - 1;
   a |= a >> 1;
@@ -56,7 +101,11 @@ void PointerMap::Shrink() {
   a |= a >> 4;
   a |= a >> 8;
   a |= a >> 16;
-  ++a;
+  return a + 1;
+}
+
+void PointerMap::Shrink() {
+  const int32_t a = ShrunkCapacity();
   if (a > capacity_) return;
   Rebuild(a);
 }

@@ -30,6 +30,13 @@ class PointerMap {
   void Prefetch(const void* key) const;
   // Empties entry `index` (a used one) with backward shift.
   void RemoveAt(int32_t index);
+  // Removes those of the keys it holds (a key may come twice) and then, with
+  // `shrink`, shrinks as Shrink does if it fell below a quarter full. The
+  // entries end in the slots that Find and RemoveAt of each key in turn (and
+  // the shrink) would leave; but many keys are looked up together and their
+  // entries dropped in one pass, the shrink's own when it shrinks, rather
+  // than each shifting its cluster back.
+  void RemoveKeys(void* const* keys, int32_t key_count, bool shrink);
   void Grow();
   // Rebuilds at the smallest power of two >= count x 1.6666666 (at least 16)
   // unless that is above the current capacity.
@@ -44,6 +51,8 @@ class PointerMap {
   void* ValueAt(int32_t index) const { return entries_[index].value; }
 
  private:
+  // The capacity Shrink picks.
+  int32_t ShrunkCapacity() const;
   void Rebuild(int32_t capacity);
 
   int32_t capacity_ = 0;

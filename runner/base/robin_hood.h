@@ -96,6 +96,91 @@ void RobinHood_RemoveAt(Entry* entries, int32_t mask, int32_t index) {
   entries[index].hash = 0;
 }
 
+// A removal that waits for the others can mark its entry by setting the
+// hash's sign bit: the entry still counts in probes (its home is in the low
+// bits) but matches no key.
+template <typename Entry>
+bool RobinHood_IsMarked(const Entry& e) {
+  return e.hash < 0;
+}
+
+// Index of an empty entry; there is one, as the maps never fill up.
+template <typename Entry>
+int32_t RobinHood_FirstEmpty(const Entry* entries) {
+  int32_t index = 0;
+  while (entries[index].hash != 0) ++index;
+  return index;
+}
+
+// Empties the marked entries and moves each other entry back as far as its
+// home and the entries before it allow: the slots that a RemoveAt of each
+// marked entry in turn, in any order, would leave. Those removals keep the
+// order of the entries left and leave each directly after the one before it
+// or at its home, whichever is later; so does this walk. It starts after an
+// empty entry, which stays empty, and counts slots past the end on (no
+// `& mask`) so that a cluster wrapping round to the start is walked whole.
+template <typename Entry>
+void RobinHood_RemoveMarked(Entry* entries, int32_t mask) {
+  const int32_t empty = RobinHood_FirstEmpty(entries);
+  int32_t free_from = empty + 1;
+  for (int32_t at = empty + 1; at <= empty + mask; ++at) {
+    Entry& e = entries[at & mask];
+    if (e.hash == 0) continue;
+    if (RobinHood_IsMarked(e)) {
+      e.hash = 0;
+      continue;
+    }
+    const int32_t home = at - RobinHood_Distance(mask, at & mask, e.hash);
+    const int32_t slot = home > free_from ? home : free_from;
+    if (slot != at) {
+      entries[slot & mask] = e;
+      e.hash = 0;
+    }
+    free_from = slot + 1;
+  }
+}
+
+// Visits the entries that are neither empty nor marked in the index order
+// RobinHood_RemoveMarked would leave them in, without moving them. That is
+// their present order, but for the cluster running from the end of the
+// array into its start: the removals in its part at the end can move the
+// entries at the start back past index 0, to the end.
+template <typename Entry, typename Visit>
+void RobinHood_VisitAsIfMarkedRemoved(const Entry* entries, int32_t mask, Visit visit) {
+  const int32_t capacity = mask + 1;
+  const int32_t first_empty = RobinHood_FirstEmpty(entries);
+  int32_t moved_to_end = 0;
+  if (entries[mask].hash != 0) {
+    int32_t last_empty = mask;
+    while (entries[last_empty].hash != 0) --last_empty;
+    // The walk of RobinHood_RemoveMarked over that cluster, positions only.
+    int32_t free_from = last_empty + 1;
+    for (int32_t at = last_empty + 1; at < capacity + first_empty; ++at) {
+      const Entry& e = entries[at & mask];
+      if (RobinHood_IsMarked(e)) continue;
+      const int32_t home = at - RobinHood_Distance(mask, at & mask, e.hash);
+      const int32_t slot = home > free_from ? home : free_from;
+      if (slot >= capacity) break;
+      if (at >= capacity) ++moved_to_end;
+      free_from = slot + 1;
+    }
+  }
+  const auto kept = [&](int32_t i) { return entries[i].hash > 0; };
+  int32_t skip = moved_to_end;
+  for (int32_t i = 0; i < first_empty; ++i) {
+    if (kept(i) && skip-- <= 0) visit(entries[i]);
+  }
+  for (int32_t i = first_empty; i < capacity; ++i) {
+    if (kept(i)) visit(entries[i]);
+  }
+  for (int32_t i = 0; moved_to_end > 0; ++i) {
+    if (kept(i)) {
+      visit(entries[i]);
+      --moved_to_end;
+    }
+  }
+}
+
 // Inserts every used entry of a replaced array again, in index order.
 template <typename Entry, typename Insert>
 void RobinHood_Reinsert(const Entry* old, int32_t old_capacity, Insert insert) {

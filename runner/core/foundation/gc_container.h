@@ -31,13 +31,14 @@ extern KKObjectBase* g_JSGlobalScope;
 // Makes an object permanent; nothing while no container exists.
 void GC_AddGlobalRoot(KKObjectBase* object);
 void GCContainer_RemoveObject(KKObjectBase* object);
-// Between these the container's set keeps its size while objects leave it,
-// and the end shrinks it once if it fell below a quarter full: a room that
-// takes out all its instances would otherwise rebuild it at every halving.
+// Between these the set is shrunk only once, at the end, if it fell below a
+// quarter full: a room that takes out all its instances would otherwise
+// rebuild it at every halving. In a large set the objects removed stay in it
+// until the end (or until an object is made permanent or the container is
+// marked) and then leave it together, rather than each shifting entries back
+// in the middle of the caller's work.
 void GCContainer_BeginRemovals();
 void GCContainer_EndRemovals();
-// Fetches what a GCContainer_RemoveObject of this object will read first.
-void GCContainer_PrefetchObject(const KKObjectBase* object);
 // Removes an object from a pointer-keyed set, shrinking it when it falls
 // below a quarter full.
 void GCObjectSet_Remove(PointerMap* set, KKObjectBase* object);

@@ -85,7 +85,8 @@ void CRoom::UnlinkInstance(CInstance* instance) {
 namespace {
 
 // The collector's root set and the id table keep their size while a room
-// takes instances out, and shrink once afterwards.
+// takes instances out, and shrink once afterwards; the instances leave the
+// root set together at the end.
 struct HeldRootSet {
   HeldRootSet() {
     GCContainer_BeginRemovals();
@@ -111,8 +112,8 @@ struct LeavingTogether {
 // A room's end takes out whole lists, which from this size on no longer
 // fit the caches. Instances made one after another lie mostly in address
 // order, a cell or two apart, so the room link that far ahead of the walk
-// is asked for; the instance this many places ahead is fetched with its
-// root-set entry.
+// is asked for, with what a removal touches of the instance this many
+// places ahead.
 constexpr int32_t kDestroyFetchFrom = 4096;
 constexpr int32_t kDestroyFetchAhead = 8;
 constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
@@ -139,7 +140,6 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
       const auto at = reinterpret_cast<uintptr_t>(&ahead->room_next);
       __builtin_prefetch(reinterpret_cast<const void*>(at + kDestroyWalkAheadBytes));
       FetchRemovedParts(ahead);
-      GCContainer_PrefetchObject(ahead);
       ahead = ahead->room_next;
     }
     LayerManager_RemoveInstance(room, i);
@@ -240,7 +240,6 @@ void FetchRemovalData(CRoom* room, size_t k, bool scattered) {
   }
   if (k + kFetchEntriesAhead < count) {
     const CInstance* i = g_deleted[k + kFetchEntriesAhead];
-    GCContainer_PrefetchObject(i);
     room->instance_element_map.Prefetch(i->id);
   }
   if (k + kFetchRecordsAhead < count) {

@@ -249,6 +249,110 @@ TEST_F(GcTest, TheRootContainerKeepsItsObjectsUntilTheyAreRemoved) {
   for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) EXPECT_FALSE(Remembered(g, permanent));
 }
 
+// The container's set, slot by slot: the order its Mark queues the roots in.
+std::vector<void*> RootSlots(const PointerMap& set) {
+  std::vector<void*> slots;
+  for (int32_t i = 0; i < set.Capacity(); ++i) slots.push_back(set.IsUsed(i) ? set.KeyAt(i) : nullptr);
+  return slots;
+}
+
+// Objects removed from a large set while removals are held leave it at the
+// end (or before one is made permanent within the hold), together: the set
+// ends slot for slot as removing each at once and shrinking at the end
+// leaves it. Ops name objects by number: removal (a number past those made
+// is an object never held) or making it permanent again.
+TEST_F(GcTest, ObjectsRemovedInAHoldLeaveTheRootsAsIfRemovedOneByOne) {
+  struct Op {
+    int object;
+    bool add;
+  };
+  struct Case {
+    const char* what;
+    int made;
+    std::vector<Op> ops;
+  };
+  auto removing = [](int from, int to) {
+    std::vector<Op> ops;
+    for (int k = from; k < to; ++k) ops.push_back({k, false});
+    return ops;
+  };
+  auto with = [](std::vector<Op> ops, std::vector<Op> more) {
+    ops.insert(ops.end(), more.begin(), more.end());
+    return ops;
+  };
+  const Case cases[] = {
+      {"most leave: the set shrinks", 3000, removing(0, 2500)},
+      {"half leave", 3000, removing(1000, 2500)},
+      {"few leave: the set keeps its size", 3000, removing(20, 23)},
+      {"all leave", 3000, removing(0, 3000)},
+      {"one twice and one never held", 3000, with(removing(2, 2000), {{4, false}, {3001, false}})},
+      {"one comes back within the hold", 3000,
+       with(removing(0, 2000), {{5, true}, {2100, false}, {2101, false}})},
+      {"removed after coming back", 3000, with(removing(10, 2000), {{12, true}, {12, false}})},
+      {"a small set", 60, with(removing(0, 50), {{5, true}, {55, false}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GC_SetNewObjectGeneration(4);
+    auto* container = new GCObjectContainer();
+    GC_SetNewObjectGeneration(0);
+    g_pObjectContainer = container;
+    g_GCGenerations[4].AddToSet(container);
+    PointerMap reference;
+    reference.Init(8);
+    std::vector<KKObjectBase*> objects;
+    for (int k = 0; k < c.made + 2; ++k) objects.push_back(NewStruct());
+    for (int k = 0; k < c.made; ++k) {
+      GC_AddGlobalRoot(objects[k]);
+      reference.Insert(objects[k], objects[k]);
+    }
+    ASSERT_EQ(RootSlots(container->objects), RootSlots(reference));
+
+    GCContainer_BeginRemovals();
+    for (const Op& op : c.ops) {
+      KKObjectBase* object = objects[op.object % (c.made + 2)];
+      if (op.add) {
+        GC_AddGlobalRoot(object);
+        reference.Insert(object, object);
+      } else {
+        GCContainer_RemoveObject(object);
+        const int32_t at = reference.Find(object);
+        if (at >= 0) reference.RemoveAt(at);
+      }
+    }
+    GCContainer_EndRemovals();
+    if (reference.Count() * 4 < reference.Capacity()) reference.Shrink();
+
+    EXPECT_EQ(container->objects.Count(), reference.Count());
+    EXPECT_EQ(RootSlots(container->objects), RootSlots(reference));
+    DropEverything();
+  }
+}
+
+// A collection within the hold sees the set without the objects removed.
+TEST_F(GcTest, ACollectionInAHoldFreesTheObjectsRemovedBeforeIt) {
+  GC_SetNewObjectGeneration(4);
+  auto* container = new GCObjectContainer();
+  GC_SetNewObjectGeneration(0);
+  g_pObjectContainer = container;
+  g_GCGenerations[4].AddToSet(container);
+  KKObjectBase* removed = NewStruct();
+  GC_AddGlobalRoot(removed);
+  for (int k = 0; k < 3000; ++k) GC_AddGlobalRoot(NewStruct());  // a large set
+  KKObjectBase* kept = NewStruct();
+  GC_AddGlobalRoot(kept);
+
+  GCContainer_BeginRemovals();
+  GCContainer_RemoveObject(removed);
+  Collect(4);
+  EXPECT_FALSE(Listed(removed));
+  EXPECT_TRUE(Listed(kept));
+  GCContainer_EndRemovals();
+  EXPECT_EQ(container->objects.Count(), 3001);
+  EXPECT_LT(container->objects.Find(removed), 0);
+  EXPECT_GE(container->objects.Find(kept), 0);
+}
+
 TEST_F(GcTest, WriteBarrierRemembersYoungObjectsStoredIntoOlderContainers) {
   GC_SetNewObjectGeneration(1);
   KKObjectBase* old1 = NewStruct();
