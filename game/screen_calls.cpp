@@ -15,18 +15,33 @@ namespace {
 // The stamp compiled alarm writes set as the array owner.
 constexpr uintptr_t kAlarmOwnerStamp = 68043;
 
-// Corners as summits members, in the order of the triangle tests; each
-// triangle's third corner is the hexagon's centre.
+// The summits' corner members; the triangle tests name them by place here.
+enum Corner : uint8_t {
+  kLeft,
+  kCenterLeft,
+  kCenterRight,
+  kRight,
+  kTop,
+  kCenter,
+  kBottom,
+  kCorners
+};
+constexpr Member kCornerMembers[kCorners] = {kVar_x_left, kVar_x_center_left, kVar_x_center_right,
+                                             kVar_x_right, kVar_y_top, kVar_y_center,
+                                             kVar_y_bottom};
+
+// Corners in the order of the triangle tests; each triangle's third corner
+// is the hexagon's centre.
 struct Triangle {
-  Member ax, ay, bx, by;
+  Corner ax, ay, bx, by;
 };
 constexpr Triangle kTriangles[6] = {
-    {kVar_x_center_left, kVar_y_top, kVar_x_left, kVar_y_center},
-    {kVar_x_center_left, kVar_y_top, kVar_x_center_right, kVar_y_top},
-    {kVar_x_center_right, kVar_y_top, kVar_x_right, kVar_y_center},
-    {kVar_x_left, kVar_y_center, kVar_x_center_left, kVar_y_bottom},
-    {kVar_x_center_left, kVar_y_bottom, kVar_x_center_right, kVar_y_bottom},
-    {kVar_x_center_right, kVar_y_bottom, kVar_x_right, kVar_y_center},
+    {kCenterLeft, kTop, kLeft, kCenter},
+    {kCenterLeft, kTop, kCenterRight, kTop},
+    {kCenterRight, kTop, kRight, kCenter},
+    {kLeft, kCenter, kCenterLeft, kBottom},
+    {kCenterLeft, kBottom, kCenterRight, kBottom},
+    {kCenterRight, kBottom, kRight, kCenter},
 };
 
 }  // namespace
@@ -87,14 +102,25 @@ bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon) {
   StructGet(self, other, hexagon, kVar_summits, &summits.value);
   ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
   ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
+  // Each corner is read when a triangle first needs it, so the reads come
+  // in the order the tests first name them, and once: the summits hold
+  // plain numbers and nothing between the tests writes them, so a second
+  // read would give the same value.
+  ValueGuard corners[kCorners];
+  bool read[kCorners] = {};
+  auto corner = [&](Corner c) -> const RValue* {
+    if (!read[c]) {
+      StructGet(self, other, summits.value, kCornerMembers[c], &corners[c].value);
+      read[c] = true;
+    }
+    return &corners[c].value;
+  };
   for (const Triangle& t : kTriangles) {
-    ValueGuard ax, ay, bx, by, inside;
-    StructGet(self, other, summits.value, t.ax, &ax.value);
-    StructGet(self, other, summits.value, t.ay, &ay.value);
-    StructGet(self, other, summits.value, t.bx, &bx.value);
-    StructGet(self, other, summits.value, t.by, &by.value);
+    ValueGuard inside;
+    // A braced list is evaluated left to right.
     Call(kFn_point_in_triangle, self, other, inside.value,
-         {&mx.value, &my.value, &x.value, &y.value, &ax.value, &ay.value, &bx.value, &by.value});
+         {&mx.value, &my.value, &x.value, &y.value, corner(t.ax), corner(t.ay), corner(t.bx),
+          corner(t.by)});
     if (IsTrue(inside.value)) return true;
   }
   return false;

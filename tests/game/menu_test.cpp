@@ -7,6 +7,7 @@
 #include "runner/core/foundation/value_compare.h"
 #include "runner/core/script/builtins_array.h"
 #include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/geometry.h"
 #include "runner/world/instances/instance_table.h"
 #include "tests/game/game_fixture.h"
 
@@ -77,6 +78,56 @@ TEST_F(MenuTest, TheHexagonHoldsItsCentreAndSpokesButNotItsRim) {
       {"nowhere", 20, 20, -1},
   };
   for (const auto& c : kCases) EXPECT_EQ(HoverAt(c.x, c.y), c.hovered) << c.what;
+}
+
+// Over a grid across both faces, the hover is the later button whose
+// hexagon fan holds the point: the six triangles from its centre, each
+// corner read from its summits by name.
+TEST_F(MenuTest, TheHoverIsTheLaterButtonWhoseFanHoldsThePoint) {
+  struct Face {
+    float x, y;
+    float corners[6][4];
+  };
+  std::vector<Face> faces;
+  ValueGuard buttons;
+  vsl::Read(vsl::Obj(menu), kVar_button, &buttons.value);
+  for (int32_t k = 0; k < 2; ++k) {
+    ValueGuard button, x, y, summits;
+    Array_GetChecked(button.value, &buttons.value, k, false);
+    vsl::StructGet(menu, menu, button.value, kNamed_x, &x.value);
+    vsl::StructGet(menu, menu, button.value, kNamed_y, &y.value);
+    vsl::StructGet(menu, menu, button.value, kVar_summits, &summits.value);
+    auto read = [&](vsl::Member member) {
+      ValueGuard v;
+      vsl::StructGet(menu, menu, summits.value, member, &v.value);
+      return float(RValue_ToReal(&v.value));
+    };
+    const float l = read(kVar_x_left), cl = read(kVar_x_center_left);
+    const float cr = read(kVar_x_center_right), r = read(kVar_x_right);
+    const float t = read(kVar_y_top), c = read(kVar_y_center), b = read(kVar_y_bottom);
+    faces.push_back({float(RValue_ToReal(&x.value)), float(RValue_ToReal(&y.value)),
+                     {{cl, t, l, c}, {cl, t, cr, t}, {cr, t, r, c},
+                      {l, c, cl, b}, {cl, b, cr, b}, {cr, b, r, c}}});
+  }
+  int32_t hovers[2] = {};
+  for (double py = 128; py <= 200; py += 1.5) {
+    for (double px = 200; px <= 285; px += 1.5) {
+      int32_t expected = -1;
+      for (int32_t k = 0; k < 2; ++k) {
+        for (const auto& e : faces[size_t(k)].corners) {
+          if (Geometry_PointInTriangle(float(px), float(py), faces[size_t(k)].x,
+                                       faces[size_t(k)].y, e[0], e[1], e[2], e[3])) {
+            expected = k;
+          }
+        }
+      }
+      if (expected >= 0) ++hovers[expected];
+      ASSERT_EQ(HoverAt(px, py), expected) << px << "," << py;
+    }
+  }
+  // The grid reaches into both faces.
+  EXPECT_GT(hovers[0], 100);
+  EXPECT_GT(hovers[1], 100);
 }
 
 TEST_F(MenuTest, WhereTwoHexagonsOverlapTheLaterButtonWins) {

@@ -185,7 +185,13 @@ RValue& VM_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int32_
     scope.heap_args = copies;
   }
   // Bit copies: the builtin borrows the caller's values, no counts change.
-  for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
+  // Two a round: the loop's own work is most of a copy.
+  int32_t i = 0;
+  for (; i + 2 <= argc; i += 2) {
+    std::memcpy(&copies[i], args[i], sizeof(RValue));
+    std::memcpy(&copies[i + 1], args[i + 1], sizeof(RValue));
+  }
+  if (i < argc) std::memcpy(&copies[i], args[i], sizeof(RValue));
   for (int32_t i = argc; i < slots; ++i) RValue_SetUndefined(&copies[i]);
 
   RValue_Free(&result);

@@ -32,15 +32,19 @@ void Quad_Write(D3DTexture* texture, const QuadCorners& corners, float u0, float
                 float v1, const uint32_t colours[4]) {
   auto* v = static_cast<Vertex24*>(GR_D3D_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, 24, 6));
   const float z = Draw_GetDepth();
-  const float us[4] = {u0, u1, u1, u0};
-  const float vs[4] = {v0, v0, v1, v1};
+  // Each corner built once; spelled out, the six stores need no table.
+  const Vertex24 top_left = {u0, v0, colours[0], corners.x[0], corners.y[0], z};
+  const Vertex24 top_right = {u1, v0, colours[1], corners.x[1], corners.y[1], z};
+  const Vertex24 bottom_right = {u1, v1, colours[2], corners.x[2], corners.y[2], z};
+  const Vertex24 bottom_left = {u0, v1, colours[3], corners.x[3], corners.y[3], z};
   // Two triangles: top-left, top-right, bottom-right and bottom-right,
   // bottom-left, top-left.
-  static constexpr int32_t kOrder[6] = {0, 1, 2, 2, 3, 0};
-  for (int32_t i = 0; i < 6; ++i) {
-    const int32_t k = kOrder[i];
-    v[i] = {us[k], vs[k], colours[k], corners.x[k], corners.y[k], z};
-  }
+  v[0] = top_left;
+  v[1] = top_right;
+  v[2] = bottom_right;
+  v[3] = bottom_right;
+  v[4] = bottom_left;
+  v[5] = top_left;
 }
 
 TextureEntry* Quad_PageTexture(const TexturePageEntry* entry) {

@@ -177,7 +177,8 @@ float Math_FModPositive(float value, float divisor) {
 
 int32_t Sprite_WrapFrame(double frame, int32_t count) {
   if (!std::isfinite(frame)) return 0;
-  double r = std::fmod(frame, double(count));
+  // A frame already in range is its own remainder, exactly: no fmod.
+  double r = frame >= 0.0 && frame < double(count) ? frame : std::fmod(frame, double(count));
   if (r < 0.0) r += double(count);
   const auto index = int32_t(r);
   return index < count ? index : 0;

@@ -51,6 +51,9 @@ KeyTables g_current;
 int32_t g_cursor_screen[2] = {};
 int32_t g_mouse_copy[2] = {};
 KeyTables g_pending;
+// The two strings hold the same entries (past the end too): the commit then
+// has no 4 KB to copy.
+bool g_strings_same = true;
 int32_t g_string_length = 0;
 int32_t g_previous_key = 0;
 // Starts as the identity, also before IO_Init.
@@ -194,7 +197,8 @@ void IO_CommitPending() {
   PollShift(kRightShift);
 
   g_current.last_char = g_pending.last_char;
-  std::memcpy(g_current.string, g_pending.string, sizeof g_current.string);
+  if (!g_strings_same) std::memcpy(g_current.string, g_pending.string, sizeof g_current.string);
+  g_strings_same = true;
   g_current.last_key = g_pending.last_key;
   g_current.key = g_pending.key;
   std::memcpy(g_current.down, g_pending.down, sizeof g_current.down);
@@ -251,6 +255,7 @@ void IO_OnKeyUp(int32_t key) {
 
 void IO_OnChar(uint32_t code) {
   g_pending.last_char = int32_t(code);
+  g_strings_same = false;
   if (g_string_length >= IO_STRING_MAX - 1) {
     g_pending.string[0] = g_pending.string[g_string_length - 1];
     g_string_length = 1;
@@ -446,6 +451,7 @@ void IO_SetKeyboardString(const char* text) {
   g_current.string[length] = 0;
   g_string_length = length;
   std::memcpy(g_pending.string, g_current.string, sizeof g_pending.string);
+  g_strings_same = true;
 }
 
 int32_t IO_GetMouseButton(int32_t device) {
@@ -566,6 +572,7 @@ void IO_ImportRecord(const uint8_t in[IO_RECORD_SIZE]) {
     c = ended ? 0 : value;
   }
   g_current.string[IO_STRING_MAX] = 0;
+  g_strings_same = false;
   g_string_length = 0;
   while (g_string_length < IO_STRING_MAX && g_current.string[g_string_length] != 0) {
     ++g_string_length;
@@ -622,6 +629,7 @@ void IO_Reset() {
   std::memset(&g_pending_mouse, 0, sizeof g_pending_mouse);
   std::memset(g_IOPointers, 0, sizeof g_IOPointers);
   std::memset(g_IOPointersFrame, 0, sizeof g_IOPointersFrame);
+  g_strings_same = true;
   g_string_length = 0;
   g_previous_key = 0;
   g_first_commit = true;

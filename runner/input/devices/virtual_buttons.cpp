@@ -2,6 +2,7 @@
 // test and the saved-game block.
 #include "runner/input/devices/virtual_buttons.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,42 @@ void WriteInt(IBuffer* stream, int32_t type, int32_t number) {
   stream->Write(type, &value);
 }
 
+// The buttons the frame copy's touching pointers are over; each touching
+// record goes back to 0.
+uint32_t TakeTouches() {
+  // Most steps no pointer touches: the states ORed together, eight at a
+  // time, show that without a branch per record.
+  static_assert(IO_POINTER_RECORDS % 8 == 0);
+  int32_t states = 0;
+  for (int32_t i = 0; i < IO_POINTER_RECORDS; i += 8) {
+    const IO_PointerRecord* p = g_IOPointersFrame + i;
+    states |= p[0].state | p[1].state | p[2].state | p[3].state | p[4].state | p[5].state |
+              p[6].state | p[7].state;
+  }
+  if (states >= 0) return 0;
+  uint32_t mask = 0;
+  for (IO_PointerRecord& pointer : g_IOPointersFrame) {
+    if (pointer.state >= 0) continue;
+    float fx = 0;
+    float fy = 0;
+    GUI_TransformPoint(float(pointer.x), float(pointer.y), &fx, &fy);
+    // Off-range GUI positions touch nothing.
+    if (!(std::fabs(fx) < 2.0e9f && std::fabs(fy) < 2.0e9f)) {
+      pointer.state = 0;
+      continue;
+    }
+    const int32_t gx = int32_t(fx);
+    const int32_t gy = int32_t(fy);
+    for (int32_t i = 0; i < kMaskBits; ++i) {
+      const IO_VirtualButton& b = g_IOVirtualButtons[i];
+      if ((b.flags & IO_VIRTUAL_BUTTON_IN_USE) == 0) continue;
+      if (b.x <= gx && gx < b.right && b.y <= gy && gy < b.bottom) mask |= 1u << i;
+    }
+    pointer.state = 0;
+  }
+  return mask;
+}
+
 }  // namespace
 
 IO_VirtualButton* IO_AllocVirtualButton() {
@@ -128,28 +165,11 @@ void IO_LoadVirtualButtons(IniFile* document) {
 }
 
 void IO_TestVirtualButtons() {
-  uint32_t mask = 0;
-  for (IO_PointerRecord& pointer : g_IOPointersFrame) {
-    if (pointer.state >= 0) continue;
-    float fx = 0;
-    float fy = 0;
-    GUI_TransformPoint(float(pointer.x), float(pointer.y), &fx, &fy);
-    // Off-range GUI positions touch nothing.
-    if (!(std::fabs(fx) < 2.0e9f && std::fabs(fy) < 2.0e9f)) {
-      pointer.state = 0;
-      continue;
-    }
-    const int32_t gx = int32_t(fx);
-    const int32_t gy = int32_t(fy);
-    for (int32_t i = 0; i < kMaskBits; ++i) {
-      const IO_VirtualButton& b = g_IOVirtualButtons[i];
-      if ((b.flags & IO_VIRTUAL_BUTTON_IN_USE) == 0) continue;
-      if (b.x <= gx && gx < b.right && b.y <= gy && gy < b.bottom) mask |= 1u << i;
-    }
-    pointer.state = 0;
-  }
+  const uint32_t mask = TakeTouches();
   const uint32_t changed = mask ^ g_previous_mask;
-  for (int32_t i = 0; i < kMaskBits; ++i) {
+  // A button neither touched nor flipped marks nothing.
+  for (uint32_t marks = mask | changed; marks != 0; marks &= marks - 1) {
+    const int32_t i = std::countr_zero(marks);
     const IO_VirtualButton& b = g_IOVirtualButtons[i];
     if ((b.flags & IO_VIRTUAL_BUTTON_IN_USE) == 0) continue;
     const bool touched = (mask >> i & 1) != 0;

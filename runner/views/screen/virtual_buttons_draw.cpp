@@ -18,6 +18,16 @@ constexpr float kDepth = 0.5f;
 }  // namespace
 
 void IO_DrawVirtualButtons() {
+  // Most frames show none: the flags ORed together, eight at a time, show
+  // that without a branch per record.
+  static_assert(IO_VIRTUAL_BUTTON_COUNT % 8 == 0);
+  int32_t flags = 0;
+  for (int32_t i = 0; i < IO_VIRTUAL_BUTTON_COUNT; i += 8) {
+    const IO_VirtualButton* b = g_IOVirtualButtons + i;
+    flags |= b[0].flags | b[1].flags | b[2].flags | b[3].flags | b[4].flags | b[5].flags |
+             b[6].flags | b[7].flags;
+  }
+  if ((flags & IO_VIRTUAL_BUTTON_VISIBLE) == 0) return;
   int32_t visible = 0;
   for (const IO_VirtualButton& b : g_IOVirtualButtons) {
     if ((b.flags & IO_VIRTUAL_BUTTON_VISIBLE) != 0) ++visible;

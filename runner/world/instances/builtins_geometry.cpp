@@ -10,8 +10,12 @@ namespace {
 
 template <int N>
 struct Floats {
+  // A number is read in place, as Arg_GetFloat reads it; other kinds go
+  // through it.
   explicit Floats(const RValue* args) {
-    for (int k = 0; k < N; ++k) v[k] = Arg_GetFloat(args, k);
+    for (int k = 0; k < N; ++k) {
+      v[k] = RValue_Kind(&args[k]) == KIND_NUMBER ? float(args[k].real) : Arg_GetFloat(args, k);
+    }
   }
   float v[N];
 };

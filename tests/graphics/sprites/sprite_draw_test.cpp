@@ -3,6 +3,8 @@
 // nine-slice sprites do on each operation.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
@@ -166,6 +168,27 @@ TEST_F(SpriteDrawTest, KindsWithoutBitmapFramesDrawNothingAndRaiseNothing) {
   EXPECT_TRUE(Draws().empty());
   EXPECT_NE(debug_output.text.find("Error attempting to draw sprite spr_four\n"),
             std::string::npos);
+}
+
+// Any frame number comes into 0 .. count - 1: the whole part of its
+// remainder, negative ones from the end, past the range wrapping round,
+// what is no finite number frame 0.
+TEST(SpriteWrapFrameTest, FramesWrapIntoTheSprite) {
+  const struct {
+    double frame;
+    int32_t count, index;
+  } rows[] = {
+      {0, 4, 0},       {2.9, 4, 2},      {3.999, 4, 3},   {4, 4, 0},
+      {5.5, 4, 1},     {9, 4, 1},        {-0.0, 4, 0},    {-0.5, 4, 3},
+      {-4, 4, 0},      {-5, 4, 3},       {0.5, 1, 0},     {7.25, 1, 0},
+      {1e300, 3, 0},   {-1e300, 3, 0},   {2, 3, 2},       {1e9 + 0.5, 7, 6},
+      {std::numeric_limits<double>::quiet_NaN(), 4, 0},
+      {std::numeric_limits<double>::infinity(), 4, 0},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Sprite_WrapFrame(row.frame, row.count), row.index)
+        << row.frame << " of " << row.count;
+  }
 }
 
 }  // namespace

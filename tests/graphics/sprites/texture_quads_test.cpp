@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "runner/graphics/sprites/draw_sprites.h"
+#include "runner/graphics/sprites/quad_writer.h"
 #include "runner/graphics/sprites/sprite.h"
+#include "runner/render/draw_states.h"
 #include "runner/render/texture_table.h"
 #include "tests/support/graphics_test_support.h"
 
@@ -168,6 +170,47 @@ TEST_F(TextureQuadsTest, TiledPageEntriesCoverTheVisibleRectangle) {
   EXPECT_FLOAT_EQ(v[0].y, 20.0f + 2.0f + 10.0f);
   EXPECT_FLOAT_EQ(v[30].x, -8.0f + 5 * 16.0f);
   EXPECT_FALSE(GR_PageEntry_DrawTiled(entry, 0, 0, 0, 0, 0.00001f, 1, true, true, 0, 1));
+}
+
+// Every field of the six vertices for corners in any order (rotated,
+// mirrored), UV rectangles running either way and four corner colours:
+// top-left, top-right, bottom-right twice, bottom-left, top-left, all at
+// the draw depth.
+TEST_F(TextureQuadsTest, QuadWriteSpellsOutTheTwoTrianglesOfEveryCorner) {
+  const struct {
+    const char* name;
+    QuadCorners corners;
+    float u0, v0, u1, v1;
+    uint32_t colours[4];
+    float depth;
+  } rows[] = {
+      {"upright", {{1, 9, 9, 1}, {2, 2, 7, 7}}, 0.0f, 0.0f, 0.5f, 0.25f,
+       {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004}, 0.0f},
+      {"rotated", {{3.5f, 8.25f, 5.75f, 1.0f}, {-2, 1.5f, 9, 5.5f}}, 0.125f, 0.75f, 0.375f, 1.0f,
+       {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00}, -7.5f},
+      {"mirrored both ways", {{9, 1, 1, 9}, {7, 7, 2, 2}}, 0.5f, 0.25f, 0.0f, 0.0f,
+       {0x80FFFFFF, 0x00000000, 0xFFFFFFFF, 0x7F00FF00}, 1e6f},
+  };
+  for (const auto& row : rows) {
+    g_DrawStates.draw_depth = row.depth;
+    Quad_Write(Quad_PageTexture(entry)->texture, row.corners, row.u0, row.v0, row.u1, row.v1,
+               row.colours);
+    const std::vector<Vertex24> v = Batched<Vertex24>();
+    ASSERT_EQ(v.size(), 6u) << row.name;
+    const int32_t corner[6] = {0, 1, 2, 2, 3, 0};
+    const float us[4] = {row.u0, row.u1, row.u1, row.u0};
+    const float vs[4] = {row.v0, row.v0, row.v1, row.v1};
+    for (int32_t i = 0; i < 6; ++i) {
+      const int32_t k = corner[i];
+      EXPECT_EQ(v[i].u, us[k]) << row.name << " " << i;
+      EXPECT_EQ(v[i].v, vs[k]) << row.name << " " << i;
+      EXPECT_EQ(v[i].colour, row.colours[k]) << row.name << " " << i;
+      EXPECT_EQ(v[i].x, row.corners.x[k]) << row.name << " " << i;
+      EXPECT_EQ(v[i].y, row.corners.y[k]) << row.name << " " << i;
+      EXPECT_EQ(v[i].z, row.depth) << row.name << " " << i;
+    }
+  }
+  g_DrawStates.draw_depth = 0.0f;
 }
 
 }  // namespace

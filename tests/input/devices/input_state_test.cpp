@@ -164,6 +164,37 @@ TEST_F(IOMainTest, SettingTheStringKeepsTheFirst1024Characters) {
   EXPECT_EQ(KeyboardString(), "");
 }
 
+// Each step's commit takes the pending string, whatever changed either
+// string since the last one: typing, a script's text, a record read into
+// the current tables only (undone whole by the next commit), or nothing.
+TEST_F(IOMainTest, EachCommitTakesThePendingString) {
+  IO_OnChar('a');
+  IO_StartStep();
+  EXPECT_EQ(KeyboardString(), "a");
+  IO_StartStep();
+  EXPECT_EQ(KeyboardString(), "a");
+  std::vector<uint8_t> before(IO_RECORD_SIZE), read(IO_RECORD_SIZE), after(IO_RECORD_SIZE);
+  IO_ExportRecord(before.data());
+  read = before;
+  // The string's entries follow the last character's 4 bytes.
+  for (int32_t i = 0; i < 4; ++i) read[size_t(4 + 4 * i)] = uint8_t("xyz"[i]);
+  IO_ImportRecord(read.data());
+  EXPECT_EQ(KeyboardString(), "xyz");
+  IO_StartStep();
+  EXPECT_EQ(KeyboardString(), "a");
+  IO_ExportRecord(after.data());
+  EXPECT_EQ(after, before);
+  IO_SetKeyboardString("set");
+  IO_StartStep();
+  EXPECT_EQ(KeyboardString(), "set");
+  IO_OnChar('!');
+  IO_StartStep();
+  EXPECT_EQ(KeyboardString(), "set!");
+  IO_OnChar(8);
+  IO_StartStep();
+  EXPECT_EQ(KeyboardString(), "set");
+}
+
 TEST_F(IOMainTest, SettingLastKeyZeroesTheKeyFromTheNextStep) {
   IO_OnKeyDown(kA, false);
   IO_StartStep();

@@ -161,6 +161,35 @@ TEST_F(VirtualButtonsTest, Record32NeverReacts) {
   EXPECT_EQ(KeyState(66), (std::vector<double>{0, 0, 0}));
 }
 
+// A touching pointer in any record of the frame copy reaches a button of
+// any of the 32 tested places, and the step's test resets the record: a
+// second step on the same copy sees the touch gone.
+TEST_F(VirtualButtonsTest, AnyTouchingRecordIsReadOnceForAnyTestedButton) {
+  constexpr int32_t kTouching = int32_t(0x80000003u);
+  for (int32_t place : {0, 5, 31}) {
+    for (int32_t record : {0, 1, 7, 8, 9, 64, 127}) {
+      IO_ClearVirtualButtons();
+      for (int32_t i = 0; i < 32; ++i) {
+        IO_VirtualButton* b = IO_AllocVirtualButton();
+        *b = {IO_VIRTUAL_BUTTON_IN_USE, int16_t(i), 500, 500, 510, 510, 10, 10, 0, 0, 65, 0};
+      }
+      g_IOVirtualButtons[place] = {
+          IO_VIRTUAL_BUTTON_IN_USE, int16_t(place), 0, 0, 50, 50, 50, 50, 0, 0, 66, 0};
+      const std::string name = std::to_string(place) + " " + std::to_string(record);
+      g_IOPointers[record] = {kTouching, 10, 10, 0, 0};
+      Step();
+      EXPECT_EQ(KeyState(66), (std::vector<double>{1, 0, 0})) << name;
+      EXPECT_EQ(g_IOPointersFrame[record].state, 0) << name;
+      IO_StartStep();
+      EXPECT_EQ(KeyState(66), (std::vector<double>{0, 0, 1})) << name;
+      g_IOPointers[record] = {};
+      Step();
+      EXPECT_EQ(KeyState(66), (std::vector<double>{0, 0, 0})) << name;
+      EXPECT_EQ(KeyState(65), (std::vector<double>{0, 0, 0})) << name;
+    }
+  }
+}
+
 TEST_F(VirtualButtonsTest, SavedGameBlock) {
   for (int32_t i = 0; i < 3; ++i) {
     IO_VirtualButton* b = IO_AllocVirtualButton();

@@ -95,4 +95,18 @@ TEST_F(VirtualButtonsDrawTest, WithoutAGuiSizeTheWindowIsTheReference) {
   EXPECT_EQ(Drawn(), expected);
 }
 
+// A visible button in any record of the table is drawn.
+TEST_F(VirtualButtonsDrawTest, AVisibleButtonInAnyRecordIsDrawn) {
+  const std::vector<std::pair<float, float>> expected = {
+      {8, 4}, {16, 4}, {16, 8}, {16, 8}, {8, 8}, {8, 4}};
+  for (int32_t record : {0, 6, 7, 8, 15, 120, 127}) {
+    IO_ResetVirtualButtons();
+    g_IOVirtualButtons[record] = {IO_VIRTUAL_BUTTON_IN_USE | IO_VIRTUAL_BUTTON_VISIBLE,
+                                  int16_t(record), 8, 4, 16, 8, 8, 4, 0, 0, 65, 0};
+    recording_->ClearDraws();
+    IO_DrawVirtualButtons();
+    EXPECT_EQ(Drawn(), expected) << record;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "runner/world/instances/builtins_instance_families.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
@@ -89,6 +92,43 @@ TEST_F(GeometryRowsTest, RowsReadSinglePrecisionArguments) {
                                                  Real(0), Real(20), Real(30)}),
             2.0);
   EXPECT_EQ(CallReal("point_in_circle", {Real(3), Real(4), Real(0), Real(0), Real(5)}), 1.0);
+}
+
+// An argument of any kind a number is read from counts as that number, in
+// every place; undefined is refused.
+TEST_F(GeometryRowsTest, EveryPlaceReadsEveryNumberKind) {
+  using namespace test_support;
+  // (0, 5) on the edge through the first vertex of (0, 0), (10, 0), (0, 10);
+  // (0, 11) outside.
+  const int32_t inside[8] = {0, 5, 0, 0, 10, 0, 0, 10};
+  const int32_t outside[8] = {0, 11, 0, 0, 10, 0, 0, 10};
+  using Make = RValue (*)(int32_t);
+  const Make kinds[] = {
+      [](int32_t n) { return Real(n); },
+      [](int32_t n) { return Int32(n); },
+      [](int32_t n) { return Int64(n); },
+      [](int32_t n) { return n <= 1 ? Bool(n != 0) : Real(n); },
+      [](int32_t n) { return String(std::to_string(n).c_str()); },
+      [](int32_t) { return Undefined(); },
+  };
+  for (int32_t at = 0; at < 8; ++at) {
+    for (size_t kind = 0; kind < std::size(kinds); ++kind) {
+      // Fresh values for each call: the call releases its arguments.
+      auto call = [&](const int32_t (&numbers)[8]) {
+        std::array<RValue, 8> a;
+        for (int32_t k = 0; k < 8; ++k) {
+          a[size_t(k)] = k == at ? kinds[kind](numbers[k]) : Real(numbers[k]);
+        }
+        return CallReal("point_in_triangle", {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]});
+      };
+      if (kind + 1 == std::size(kinds)) {
+        EXPECT_TRUE(ReportsError([&] { call(inside); })) << at;
+        continue;
+      }
+      EXPECT_EQ(call(inside), 1.0) << at << " kind " << kind;
+      EXPECT_EQ(call(outside), 0.0) << at << " kind " << kind;
+    }
+  }
 }
 
 }  // namespace
