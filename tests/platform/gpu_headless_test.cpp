@@ -23,6 +23,15 @@ class GpuHeadlessTest : public ::testing::Test {
   IGpuDevice* device_ = scene_.device();
 
   void SetUp() override { ASSERT_NE(nullptr, device_) << "no OpenGL 3.3 device through EGL"; }
+
+  // Solid fill with the scissor test on, for the draws after it.
+  void UseScissor() {
+    GpuRasterizerState* scissored = nullptr;
+    ASSERT_EQ(GPU_OK,
+              device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
+    scene_.Keep(scissored);
+    device_->SetRasterizerState(scissored);
+  }
 };
 
 TEST_F(GpuHeadlessTest, DeviceAndSwapChainWithoutDisplay) {
@@ -152,11 +161,7 @@ TEST_F(GpuHeadlessTest, ScissorCutsDrawsButNotClears) {
   GpuTexture* target = scene_.MakeTarget(8, 4);
   scene_.Viewport(8, 4);
   scene_.Clear(kBlack);
-  GpuRasterizerState* scissored = nullptr;
-  ASSERT_EQ(GPU_OK,
-            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
-  scene_.Keep(scissored);
-  device_->SetRasterizerState(scissored);
+  ASSERT_NO_FATAL_FAILURE(UseScissor());
   device_->SetScissorRect({2, 1, 6, 3});
   scene_.DrawQuad(0, 0, 8, 4, kGreen);
   std::vector<uint32_t> drawn = scene_.Read(target, {0, 0, 8, 4});
@@ -179,11 +184,7 @@ TEST_F(GpuHeadlessTest, ScissorCutsDrawsButNotClears) {
 TEST_F(GpuHeadlessTest, ViewportsAndScissorsSetAgainKeepApplying) {
   GpuTexture* target = scene_.MakeTarget(4, 1);
   scene_.Viewport(4, 1);
-  GpuRasterizerState* scissored = nullptr;
-  ASSERT_EQ(GPU_OK,
-            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
-  scene_.Keep(scissored);
-  device_->SetRasterizerState(scissored);
+  ASSERT_NO_FATAL_FAILURE(UseScissor());
   struct Case {
     float left, width;  // the viewport's columns
     int32_t from, to;   // the scissor's
@@ -456,11 +457,7 @@ TEST_F(GpuHeadlessTest, DrawsAfterAClearKeepTheirScissorAndMask) {
   GpuTexture* other = scene_.MakeTarget(4, 2);
   GpuTexture* target = scene_.MakeTarget(8, 4);
   scene_.Viewport(8, 4);
-  GpuRasterizerState* scissored = nullptr;
-  ASSERT_EQ(GPU_OK,
-            device_->CreateRasterizerState({GPU_FILL_SOLID, GPU_CULL_NONE, true}, &scissored));
-  scene_.Keep(scissored);
-  device_->SetRasterizerState(scissored);
+  ASSERT_NO_FATAL_FAILURE(UseScissor());
   struct Case {
     GpuRect scissor;
     GpuRect drawn;  // within the target
