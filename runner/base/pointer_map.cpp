@@ -43,10 +43,6 @@ int32_t PointerMap::Find(const void* key) const {
   return RobinHood_Find(entries_, mask_, PointerHash(key), key, kSameKey);
 }
 
-void PointerMap::Prefetch(const void* key) const {
-  RobinHood_Prefetch(entries_, mask_, PointerHash(key));
-}
-
 void PointerMap::RemoveAt(int32_t index) {
   RobinHood_RemoveAt(entries_, mask_, index);
   --count_;
@@ -59,8 +55,7 @@ void PointerMap::RemoveKeys(void* const* keys, int32_t key_count, bool shrink) {
     int32_t marked = 0;
     for (int32_t k = 0; k < key_count; ++k) {
       // The keys' entries lie anywhere: fetched this far ahead, the lookups'
-      // misses overlap. (Not through Prefetch: the compiler finds that it
-      // has no effect to keep and drops calls to it made in this file.)
+      // misses overlap.
       if (k + kFetchAhead < key_count) {
         RobinHood_Prefetch(entries_, mask_, PointerHash(keys[k + kFetchAhead]));
       }

@@ -26,8 +26,6 @@ class PointerMap {
   void Insert(void* key, void* value);
   // Index of the key's entry, or -1.
   int32_t Find(const void* key) const;
-  // Fetches the line a Find of this key starts at.
-  void Prefetch(const void* key) const;
   // Empties entry `index` (a used one) with backward shift.
   void RemoveAt(int32_t index);
   // Removes those of the keys it holds (a key may come twice) and then, with
