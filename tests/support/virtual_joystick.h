@@ -1,5 +1,6 @@
 // A joystick for tests: SDL's virtual joystick with two axes and eight
-// buttons, detached again at the end of its scope.
+// buttons, a game controller unless another type is asked for, detached
+// again at the end of its scope.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -10,10 +11,10 @@ namespace test_support {
 
 class VirtualJoystick {
  public:
-  VirtualJoystick() {
+  explicit VirtualJoystick(SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
     started_ = true;
-    device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 0);
+    device_ = SDL_JoystickAttachVirtual(type, 2, 8, 0);
     if (device_ >= 0) joystick_ = SDL_JoystickOpen(device_);
   }
   ~VirtualJoystick() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -902,4 +903,57 @@ TEST_F(RunnerTest, GamepadsAreReadThroughTheBuiltins) {
   EXPECT_EQ(connected, 1.0);
   EXPECT_EQ(face1, 1.0);
   EXPECT_EQ(description, "XInput STANDARD GAMEPAD");
+}
+
+// A press made while the frame waits is read by the very next frame, and
+// its release by the one after: on a standard controller and on a raw pad,
+// each alone, whether there from the start or plugged in during a wait of
+// the run (found at that frame's device change). The input step reads the
+// pads afresh rather than taking what the message pump before the wait saw.
+TEST_F(RunnerTest, APadChangedDuringTheWaitIsReadByTheNextFrame) {
+  struct Case {
+    SDL_JoystickType type;
+    double slot, code;
+    bool plugged_later;
+  };
+  const Case cases[] = {
+      {SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 32769, false},  // gp_face1, A
+      {SDL_JOYSTICK_TYPE_UNKNOWN, 4, 0, false},             // raw button 0
+      {SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 32769, true},
+      {SDL_JOYSTICK_TYPE_UNKNOWN, 4, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot
+                                    << (c.plugged_later ? ", plugged later" : ""));
+    const std::string game = WriteGame("game.win", 0);
+    static std::unique_ptr<test_support::VirtualJoystick> pad;
+    static Case read;
+    static std::vector<double> seen;
+    // Sleeps are numbered from 1; the press comes in the wait after `plug`.
+    static int32_t plug;
+    read = c;
+    seen.clear();
+    plug = c.plugged_later ? 2 : 1;
+    LoopClock::sleeps = 0;
+    if (!c.plugged_later) pad = std::make_unique<test_support::VirtualJoystick>(c.type);
+    g_GamepadWindowActive = [] { return true; };
+    LoopClock::on_sleep = [](int32_t sleep) {
+      if (sleep > plug + 1) {
+        seen.push_back(test_support::CallReal("gamepad_button_check",
+                                              {Real(read.slot), Real(read.code)}));
+      }
+      if (sleep == plug && read.plugged_later) {
+        pad = std::make_unique<test_support::VirtualJoystick>(read.type);
+      }
+      if (sleep == plug + 1) pad->Hold(1);
+      if (sleep == plug + 2) pad->Hold(0);
+      if (sleep == plug + 3) Window_PostQuit();
+    };
+    EXPECT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+    g_GamepadWindowActive = Window_HasFocus;
+    LoopClock::on_sleep = nullptr;
+    EXPECT_TRUE(pad != nullptr && pad->Attached());
+    pad.reset();
+    EXPECT_EQ(seen, (std::vector<double>{1.0, 0.0}));
+  }
 }

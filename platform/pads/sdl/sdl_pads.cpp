@@ -104,8 +104,12 @@ class SdlPads final : public PadSystem {
     return standard_;
   }
 
+  // With none of our devices open an update would only look for devices
+  // coming and going; the window's message pump has SDL look as well before
+  // it hands out the device events, so a device change still lands on the
+  // same pump.
   void Update() override {
-    if (standard_ || raw_) SDL_GameControllerUpdate();
+    if ((standard_ || raw_) && (open_raw_ > 0 || HasAnyUser())) SDL_GameControllerUpdate();
   }
 
   void Rescan() override {
@@ -201,6 +205,7 @@ class SdlPads final : public PadSystem {
       if (joystick == nullptr) return nullptr;
       auto* device = new PadDevice;
       device->joystick = joystick;
+      ++open_raw_;
       return device;
     }
     return nullptr;
@@ -246,6 +251,7 @@ class SdlPads final : public PadSystem {
     if (device == nullptr) return;
     SDL_JoystickClose(device->joystick);
     delete device;
+    --open_raw_;
   }
 
   void Shutdown() override {
@@ -264,6 +270,13 @@ class SdlPads final : public PadSystem {
     if (!standard_ || user < 0 || user >= kUsers) return nullptr;
     SDL_GameController* c = users_[user];
     return c != nullptr && SDL_GameControllerGetAttached(c) == SDL_TRUE ? c : nullptr;
+  }
+
+  bool HasAnyUser() const {
+    for (const SDL_GameController* user : users_) {
+      if (user != nullptr) return true;
+    }
+    return false;
   }
 
   bool HasUser(SDL_JoystickID id) {
@@ -306,6 +319,8 @@ class SdlPads final : public PadSystem {
   bool standard_ = false;
   bool raw_ = false;
   SDL_GameController* users_[kUsers] = {};
+  // Raw devices handed out by Open and not yet closed.
+  int32_t open_raw_ = 0;
 };
 
 }  // namespace
