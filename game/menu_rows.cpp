@@ -90,6 +90,7 @@ GAME_ROW(vsl_Object_obj_menu_Step_1) {
   ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
   Write(Obj(self), kVar_hovering, nothing.value);
   scope.SetLine(5);
+  const screen::Pointer pointer(self);
   // Every button is tested: where hexagons overlap the later one wins.
   for (RValue counter = Real(0);; counter = Real(RValue_ToReal(&counter) + 1)) {
     scope.SetLine(5);
@@ -102,7 +103,7 @@ GAME_ROW(vsl_Object_obj_menu_Step_1) {
     scope.SetLine(8);
     screen::With(self, other, button.value, [&](CInstance* with_self, CInstance* with_other) {
       scope.SetLine(17);
-      if (!screen::UnderPointer(with_self, with_other, button.value)) return;
+      if (!screen::UnderPointer(with_self, with_other, button.value, pointer)) return;
       scope.SetLine(31);
       ValueGuard me;
       Call(kFn_This, with_self, with_other, me.value, {});
@@ -203,16 +204,16 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     break;
   }
 
+  // Line 38 reads the difficulty again: the badge's draw left it as it was.
   scope.SetLine(38);
-  Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
   ValueGuard bests, best, seconds, minutes;
   Read(Global(), kVar_highscore, &bests.value);
   scope.SetLine(42);
   Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
   StructGet(self, other, best.value, kVar_seconds, &seconds.value);
+  // Line 44 looks the same entry up again: nothing since has changed the
+  // best times or the difficulty, and the lookup has no effect.
   scope.SetLine(44);
-  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
   StructGet(self, other, best.value, kVar_minutes, &minutes.value);
   double seconds_tens, seconds_units, minutes_tens, minutes_units;
   screen::Digits(seconds.value, &seconds_tens, &seconds_units);
