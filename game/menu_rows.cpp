@@ -36,10 +36,10 @@ bool Differs(const RValue& a, const RValue& b) {
   return RValue_Compare(&a, &b, g_MathEpsilon, false) != 0;
 }
 
+// array_length reads its argument only, so it is given the member itself
+// rather than a counted copy.
 void Length(CInstance* self, CInstance* other, RValue* out) {
-  ValueGuard buttons;
-  Read(Obj(self), kVar_button, &buttons.value);
-  Call(kFn_array_length, self, other, *out, {&buttons.value});
+  Call(kFn_array_length, self, other, *out, {Obj(self)->GetMemberSlot(kVar_button)});
 }
 
 void Button(CInstance* self, int32_t index, RValue* out) {
