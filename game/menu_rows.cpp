@@ -36,16 +36,14 @@ bool Differs(const RValue& a, const RValue& b) {
   return RValue_Compare(&a, &b, g_MathEpsilon, false) != 0;
 }
 
-// array_length reads its argument only, so it is given the member itself
-// rather than a counted copy.
+// array_length and the element read only read the array, so they are given
+// the member itself rather than a counted copy.
 void Length(CInstance* self, CInstance* other, RValue* out) {
   Call(kFn_array_length, self, other, *out, {Obj(self)->GetMemberSlot(kVar_button)});
 }
 
 void Button(CInstance* self, int32_t index, RValue* out) {
-  ValueGuard buttons;
-  Read(Obj(self), kVar_button, &buttons.value);
-  Array_GetChecked(*out, &buttons.value, index, false);
+  Array_GetChecked(*out, Obj(self)->GetMemberSlot(kVar_button), index, false);
 }
 
 void NewButton(CInstance* self, CInstance* other, int32_t index, CompiledCallScope& scope) {
