@@ -167,7 +167,7 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     Length(self, other, &length.value);
     if (!Below(counter, length.value)) break;
     scope.SetLine(2);
-    ValueGuard button, x, y, spr, hovering;
+    ValueGuard button, x, y, spr;
     Button(self, int32_t(RValue_ToReal(&counter)), &button.value);
     scope.SetLine(3);
     StructGet(self, other, button.value, kNamed_x, &x.value);
@@ -176,8 +176,10 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     scope.SetLine(5);
     StructGet(self, other, button.value, kVar_spr_index, &spr.value);
     scope.SetLine(7);
-    Read(Obj(self), kVar_hovering, &hovering.value);
-    if (Differs(hovering.value, button.value)) {
+    // The members below are only compared or read through, so the slots
+    // themselves serve where the statements copy them into locals.
+    const RValue& hovering = *Obj(self)->GetMemberSlot(kVar_hovering);
+    if (Differs(hovering, button.value)) {
       scope.SetLine(8);
       screen::Sprite(self, kSprite_button, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
                      RValue_ToReal(&y.value));
@@ -189,9 +191,8 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
   }
 
   scope.SetLine(14);
-  ValueGuard settings, difficulty;
-  Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
+  ValueGuard difficulty;
+  StructGet(self, other, *Global()->GetMemberSlot(kVar_map), kVar_difficulty, &difficulty.value);
   static const char* const kCases[] = {"easy", "norm", "hard"};
   for (int32_t c = 0; c < 3; ++c) {
     if (!CaseEquals(difficulty.value, kCases[c])) continue;
@@ -204,10 +205,10 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
 
   // Line 38 reads the difficulty again: the badge's draw left it as it was.
   scope.SetLine(38);
-  ValueGuard bests, best, seconds, minutes;
-  Read(Global(), kVar_highscore, &bests.value);
+  ValueGuard best, seconds, minutes;
+  const RValue* bests = Global()->GetMemberSlot(kVar_highscore);
   scope.SetLine(42);
-  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
+  Call(kFn_variable_struct_get, self, other, best.value, {bests, &difficulty.value});
   StructGet(self, other, best.value, kVar_seconds, &seconds.value);
   // Line 44 looks the same entry up again: nothing since has changed the
   // best times or the difficulty, and the lookup has no effect.
