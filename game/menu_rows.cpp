@@ -36,16 +36,14 @@ bool Differs(const RValue& a, const RValue& b) {
   return RValue_Compare(&a, &b, g_MathEpsilon, false) != 0;
 }
 
+// array_length and the element read only read the array, so they are given
+// the member itself rather than a counted copy.
 void Length(CInstance* self, CInstance* other, RValue* out) {
-  ValueGuard buttons;
-  Read(Obj(self), kVar_button, &buttons.value);
-  Call(kFn_array_length, self, other, *out, {&buttons.value});
+  Call(kFn_array_length, self, other, *out, {Obj(self)->GetMemberSlot(kVar_button)});
 }
 
 void Button(CInstance* self, int32_t index, RValue* out) {
-  ValueGuard buttons;
-  Read(Obj(self), kVar_button, &buttons.value);
-  Array_GetChecked(*out, &buttons.value, index, false);
+  Array_GetChecked(*out, Obj(self)->GetMemberSlot(kVar_button), index, false);
 }
 
 void NewButton(CInstance* self, CInstance* other, int32_t index, CompiledCallScope& scope) {
@@ -90,6 +88,7 @@ GAME_ROW(vsl_Object_obj_menu_Step_1) {
   ReadBuiltin(self, kNamed_undefined, WHOLE_VALUE_INDEX, &nothing.value);
   Write(Obj(self), kVar_hovering, nothing.value);
   scope.SetLine(5);
+  const screen::Pointer pointer(self);
   // Every button is tested: where hexagons overlap the later one wins.
   for (RValue counter = Real(0);; counter = Real(RValue_ToReal(&counter) + 1)) {
     scope.SetLine(5);
@@ -102,7 +101,7 @@ GAME_ROW(vsl_Object_obj_menu_Step_1) {
     scope.SetLine(8);
     screen::With(self, other, button.value, [&](CInstance* with_self, CInstance* with_other) {
       scope.SetLine(17);
-      if (!screen::UnderPointer(with_self, with_other, button.value)) return;
+      if (!screen::UnderPointer(with_self, with_other, button.value, pointer)) return;
       scope.SetLine(31);
       ValueGuard me;
       Call(kFn_This, with_self, with_other, me.value, {});
@@ -168,7 +167,7 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     Length(self, other, &length.value);
     if (!Below(counter, length.value)) break;
     scope.SetLine(2);
-    ValueGuard button, x, y, spr, hovering;
+    ValueGuard button, x, y, spr;
     Button(self, int32_t(RValue_ToReal(&counter)), &button.value);
     scope.SetLine(3);
     StructGet(self, other, button.value, kNamed_x, &x.value);
@@ -177,8 +176,10 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     scope.SetLine(5);
     StructGet(self, other, button.value, kVar_spr_index, &spr.value);
     scope.SetLine(7);
-    Read(Obj(self), kVar_hovering, &hovering.value);
-    if (Differs(hovering.value, button.value)) {
+    // The members below are only compared or read through, so the slots
+    // themselves serve where the statements copy them into locals.
+    const RValue& hovering = *Obj(self)->GetMemberSlot(kVar_hovering);
+    if (Differs(hovering, button.value)) {
       scope.SetLine(8);
       screen::Sprite(self, kSprite_button, RValue_ToReal(&spr.value), RValue_ToReal(&x.value),
                      RValue_ToReal(&y.value));
@@ -190,9 +191,8 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
   }
 
   scope.SetLine(14);
-  ValueGuard settings, difficulty;
-  Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
+  ValueGuard difficulty;
+  StructGet(self, other, *Global()->GetMemberSlot(kVar_map), kVar_difficulty, &difficulty.value);
   static const char* const kCases[] = {"easy", "norm", "hard"};
   for (int32_t c = 0; c < 3; ++c) {
     if (!CaseEquals(difficulty.value, kCases[c])) continue;
@@ -203,16 +203,16 @@ GAME_ROW(vsl_Object_obj_menu_Draw_0) {
     break;
   }
 
+  // Line 38 reads the difficulty again: the badge's draw left it as it was.
   scope.SetLine(38);
-  Read(Global(), kVar_map, &settings.value);
-  StructGet(self, other, settings.value, kVar_difficulty, &difficulty.value);
-  ValueGuard bests, best, seconds, minutes;
-  Read(Global(), kVar_highscore, &bests.value);
+  ValueGuard best, seconds, minutes;
+  const RValue* bests = Global()->GetMemberSlot(kVar_highscore);
   scope.SetLine(42);
-  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
+  Call(kFn_variable_struct_get, self, other, best.value, {bests, &difficulty.value});
   StructGet(self, other, best.value, kVar_seconds, &seconds.value);
+  // Line 44 looks the same entry up again: nothing since has changed the
+  // best times or the difficulty, and the lookup has no effect.
   scope.SetLine(44);
-  Call(kFn_variable_struct_get, self, other, best.value, {&bests.value, &difficulty.value});
   StructGet(self, other, best.value, kVar_minutes, &minutes.value);
   double seconds_tens, seconds_units, minutes_tens, minutes_units;
   screen::Digits(seconds.value, &seconds_tens, &seconds_units);

@@ -75,6 +75,7 @@ void CountBeesLeft(CInstance* self, CInstance* other) {
   double left = RValue_ToReal(&total.value);
   ValueGuard columns;
   Call(kFn_array_length, self, other, columns.value, {&map.value});
+  const screen::Pointer pointer(self);
   for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
     ValueGuard column, rows;
     Array_GetChecked(column.value, &map.value, i, false);
@@ -164,6 +165,7 @@ GAME_ROW(vsl_Object_obj_game_Step_1) {
   ValueGuard map, columns;
   Read(Obj(self), kVar_map, &map.value);
   Call(kFn_array_length, self, other, columns.value, {&map.value});
+  const screen::Pointer pointer(self);
   for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
     ValueGuard column, rows;
     Array_GetChecked(column.value, &map.value, i, false);
@@ -172,7 +174,7 @@ GAME_ROW(vsl_Object_obj_game_Step_1) {
       scope.SetLine(3);
       ValueGuard cell;
       Array_GetChecked(cell.value, &column.value, j, false);
-      if (screen::UnderPointer(self, other, cell.value)) {
+      if (screen::UnderPointer(self, other, cell.value, pointer)) {
         Write(Obj(self), kVar_hovering, cell.value);
         break;
       }
@@ -431,6 +433,7 @@ GAME_ROW(vsl_Object_obj_game_Draw_0) {
   ValueGuard map, columns;
   Read(Obj(self), kVar_map, &map.value);
   Call(kFn_array_length, self, other, columns.value, {&map.value});
+  const screen::Pointer pointer(self);
   for (int32_t i = 0; i < RValue_ToReal(&columns.value); ++i) {
     ValueGuard column, rows;
     Array_GetChecked(column.value, &map.value, i, false);

@@ -95,13 +95,17 @@ void DestroyEvery(CInstance* self, CInstance* other, int32_t object) {
   With(self, other, Real(object), DestroySelf);
 }
 
-bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon) {
-  ValueGuard x, y, summits, mx, my;
+Pointer::Pointer(CInstance* self) {
+  ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &x.value);
+  ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &y.value);
+}
+
+bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon,
+                  const Pointer& pointer) {
+  ValueGuard x, y, summits;
   StructGet(self, other, hexagon, kNamed_x, &x.value);
   StructGet(self, other, hexagon, kNamed_y, &y.value);
   StructGet(self, other, hexagon, kVar_summits, &summits.value);
-  ReadBuiltin(self, kNamed_mouse_x, WHOLE_VALUE_INDEX, &mx.value);
-  ReadBuiltin(self, kNamed_mouse_y, WHOLE_VALUE_INDEX, &my.value);
   // Each corner is read when a triangle first needs it, so the reads come
   // in the order the tests first name them, and once: the summits hold
   // plain numbers and nothing between the tests writes them, so a second
@@ -119,7 +123,7 @@ bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon) {
     ValueGuard inside;
     // A braced list is evaluated left to right.
     Call(kFn_point_in_triangle, self, other, inside.value,
-         {&mx.value, &my.value, &x.value, &y.value, corner(t.ax), corner(t.ay), corner(t.bx),
+         {&pointer.x.value, &pointer.y.value, &x.value, &y.value, corner(t.ax), corner(t.ay), corner(t.bx),
           corner(t.by)});
     if (IsTrue(inside.value)) return true;
   }

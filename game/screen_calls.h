@@ -27,9 +27,17 @@ void Sprite(CInstance* self, int32_t sprite, double frame, double x, double y);
 void SetAlarm(CInstance* self, int32_t n, double value);
 // If any instance of the object exists, each destroys itself.
 void DestroyEvery(CInstance* self, CInstance* other, int32_t object);
+// The pointer's room position (mouse_x, mouse_y), read once for a pass of
+// hover tests: nothing a pass does moves the pointer or the views, so a
+// read per hexagon would give the same numbers.
+struct Pointer {
+  explicit Pointer(CInstance* self);
+  ValueGuard x, y;
+};
 // Whether the pointer lies on the hexagon of a cell or button struct: its
 // x and y and the corners in its summits, split into six triangles.
-bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon);
+bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon,
+                  const Pointer& pointer);
 // Tens by integer division, units by the floating remainder.
 void Digits(const RValue& value, double* tens, double* units);
 

@@ -151,7 +151,10 @@ TEST_F(ScreensDrawTest, TheMenuDrawsItsButtonsBadgeAndBestTime) {
     vsl::Read(vsl::Global(), kVar_map, &settings.value);
     vsl::Text chosen(c.difficulty);
     vsl::StructSet(menu, menu, settings.value, "difficulty", chosen.value);
-    for (const char* d : {"easy", "norm", "hard"}) SetBest(d, c.hours, c.minutes, c.seconds);
+    // The other difficulties hold another time: only the chosen entry's
+    // minutes and seconds may show.
+    for (const char* d : {"easy", "norm", "hard"}) SetBest(d, 0, 33, 44);
+    SetBest(c.difficulty, c.hours, c.minutes, c.seconds);
     g_fakes.mouse_x = c.mouse_x;
     g_fakes.mouse_y = c.mouse_y;
     Run(vsl_Object_obj_menu_Step_1, menu);

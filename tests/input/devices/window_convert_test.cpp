@@ -201,4 +201,45 @@ TEST_F(WindowConvertTest, MouseVariablesReadDeviceZero) {
   EXPECT_EQ(Window_GetViewMouseX(3), 100);  // not drawn: the window position
 }
 
+
+// The pair from one conversion, and each single query, in every way the
+// conversion can go.
+TEST_F(WindowConvertTest, TheMousePairIsOneConversion) {
+  // A view drawn with port (0, 0, port_w, 100 or 200) over view (vx, vy).
+  struct Port {
+    bool drawn;
+    float port_w, vx, vy, size, angle;
+  };
+  const struct {
+    const char* what;
+    bool room;
+    Port port;
+    int32_t device;
+    Point expected;
+  } kCases[] = {
+      {"no views: scaled to the room", true, {}, 0, {200, 60}},
+      {"no room: the window position", false, {}, 0, {100, 30}},
+      {"through a view", true, {true, 400, 50, 70, 400, 0}, 0, {150, 100}},
+      {"a rotated view", true, {true, 200, 0, 0, 200, 90.0f}, 0, {170, 100}},
+      {"a view without a port: nothing converted", true, {true, 0, 0, 0, 100, 0}, 0, {0, 0}},
+      {"a device out of range", true, {}, 10, {0, 0}},
+      {"a negative device", true, {}, -1, {0, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    IO_OnMouseMove(100, 30);
+    IO_StartStep();
+    g_CurrentRoom = c.room ? &room : nullptr;
+    View_ResetPortRecord(0);
+    const Port& p = c.port;
+    if (p.drawn) View(0, 0, 0, p.port_w, p.size, p.vx, p.vy, p.size, p.size, p.angle);
+    int32_t x = -7;
+    int32_t y = -7;
+    Window_GetDeviceMouseRoom(c.device, &x, &y);
+    EXPECT_EQ(Point(x, y), c.expected);
+    EXPECT_EQ(Point(Window_GetDeviceMouseRoomX(c.device), Window_GetDeviceMouseRoomY(c.device)),
+              c.expected);
+  }
+}
+
 }  // namespace
