@@ -26,6 +26,19 @@ void Append(T*& items, int32_t& count, int32_t& capacity, T item) {
   items[count++] = item;
 }
 
+// Most frames free nothing: the per-kind lists and the counts say so
+// before any of the completion's steps is walked.
+bool NothingPending(const GCFreeContext& x) {
+  if (x.slot_head != nullptr || x.deferred_count != 0 || x.slot_array_count != 0 ||
+      x.array_count != 0 || g_GCThreadList.count != 0) {
+    return false;
+  }
+  for (const KKObjectBase* head : x.freed_head) {
+    if (head != nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void GCFreeContext::DeferValue(RValue* value, bool returns_slot) {
@@ -118,6 +131,7 @@ void GC_AwaitThreadFrame(int32_t seen) { g_GCThreadFrame.wait(seen, std::memory_
 
 void GC_FreePending() {
   GCFreeContext& x = g_GCFreeContext;
+  if (NothingPending(x)) return;
   for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
     KKObjectBase* head = x.freed_head[kind];
     if (ObjectKind_IsPooled(kind)) {
