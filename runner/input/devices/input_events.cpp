@@ -147,8 +147,7 @@ void IO_PerformMouseEvents() {
   ProfilerScope profiled(PROFILER_KIND_STAGE, PROFILER_HANDLE_MOUSE);
   if (!g_WindowControl.visible) return;
   Gesture_Update();
-  g_RoomMouseX = Window_GetDeviceMouseRoomX(0);
-  g_RoomMouseY = Window_GetDeviceMouseRoomY(0);
+  Window_GetDeviceMouseRoom(0, &g_RoomMouseX, &g_RoomMouseY);
   if (g_GameHeaderFlags.newer_runtime) {
     PressBlock();
     HeldBlock();

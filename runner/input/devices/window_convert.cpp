@@ -264,21 +264,31 @@ int32_t View_FindAtWindowPoint(int32_t window_x, int32_t window_y) {
   return -1;
 }
 
+void Window_GetDeviceMouseRoom(int32_t device, int32_t* x, int32_t* y) {
+  if (device < 0 || device >= IO_MOUSE_DEVICES) {
+    *x = 0;
+    *y = 0;
+  } else if (g_CurrentRoom == nullptr) {
+    *x = IO_GetMouseX(device);
+    *y = IO_GetMouseY(device);
+  } else {
+    *x = 0;
+    *y = 0;
+    IO_WindowToRoom(IO_GetMouseX(device), IO_GetMouseY(device), x, y);
+  }
+}
+
 int32_t Window_GetDeviceMouseRoomX(int32_t device) {
-  if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
-  if (g_CurrentRoom == nullptr) return IO_GetMouseX(device);
   int32_t x = 0;
   int32_t y = 0;
-  IO_WindowToRoom(IO_GetMouseX(device), IO_GetMouseY(device), &x, &y);
+  Window_GetDeviceMouseRoom(device, &x, &y);
   return x;
 }
 
 int32_t Window_GetDeviceMouseRoomY(int32_t device) {
-  if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
-  if (g_CurrentRoom == nullptr) return IO_GetMouseY(device);
   int32_t x = 0;
   int32_t y = 0;
-  IO_WindowToRoom(IO_GetMouseX(device), IO_GetMouseY(device), &x, &y);
+  Window_GetDeviceMouseRoom(device, &x, &y);
   return y;
 }
 

@@ -38,6 +38,8 @@ int32_t View_FindAtWindowPoint(int32_t window_x, int32_t window_y);
 // mouse_x and mouse_y for device 0; 0 for a device outside 0..9.
 int32_t Window_GetDeviceMouseRoomX(int32_t device);
 int32_t Window_GetDeviceMouseRoomY(int32_t device);
+// Both from one conversion.
+void Window_GetDeviceMouseRoom(int32_t device, int32_t* x, int32_t* y);
 // Through one view; a view not drawn last frame gives the window position.
 int32_t Window_GetViewMouseX(int32_t view);
 int32_t Window_GetViewMouseY(int32_t view);

@@ -201,4 +201,40 @@ TEST_F(WindowConvertTest, MouseVariablesReadDeviceZero) {
   EXPECT_EQ(Window_GetViewMouseX(3), 100);  // not drawn: the window position
 }
 
+// The mouse stage takes both coordinates from one conversion: they are
+// mouse_x and mouse_y of the same moment, whatever converts them.
+TEST_F(WindowConvertTest, BothRoomCoordinatesAtOnceAreTheMouseVariables) {
+  struct Case {
+    const char* what;
+    int32_t device;
+    bool room, views;
+    Point expected;
+  };
+  const Case cases[] = {
+      {"scaled to the room", 0, true, false, {200, 60}},
+      {"through the last drawn view", 0, true, true, {1050, 10}},
+      {"no room: the window position", 0, false, false, {250, 30}},
+      {"a device past the last", IO_MOUSE_DEVICES, true, true, {0, 0}},
+      {"a negative device", -1, true, false, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    g_CurrentRoom = c.room ? &room : nullptr;
+    room.views[0].visible = room.views[1].visible = false;
+    View_ResetPortRecord(0);
+    View_ResetPortRecord(1);
+    if (c.views) {
+      View(0, 0, 0, 400, 400, 0, 0, 400, 400);
+      View(1, 200, 0, 400, 400, 1000, 0, 400, 400);
+    }
+    IO_OnMouseMove(c.views ? 250 : (c.room ? 100 : 250), c.views ? 10 : 30);
+    IO_StartStep();
+    int32_t x = -7;
+    int32_t y = -7;
+    Window_GetDeviceMouseRoom(c.device, &x, &y);
+    EXPECT_EQ(Point(x, y), c.expected) << c.what;
+    EXPECT_EQ(x, Window_GetDeviceMouseRoomX(c.device)) << c.what;
+    EXPECT_EQ(y, Window_GetDeviceMouseRoomY(c.device)) << c.what;
+  }
+}
+
 }  // namespace
