@@ -1,6 +1,8 @@
 // Threaded freeing: the objects handed to the collector thread, the thread's
 // one batch, and the main thread's completion of everything the thread
 // deferred (string and array releases, slot returns, deletions).
+#include <cstdint>
+
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
@@ -33,10 +35,10 @@ bool NothingPending(const GCFreeContext& x) {
       x.array_count != 0 || g_GCThreadList.count != 0) {
     return false;
   }
-  for (const KKObjectBase* head : x.freed_head) {
-    if (head != nullptr) return false;
-  }
-  return true;
+  // Or-ed together without a branch per kind.
+  uintptr_t heads = 0;
+  for (const KKObjectBase* head : x.freed_head) heads |= reinterpret_cast<uintptr_t>(head);
+  return heads == 0;
 }
 
 }  // namespace
