@@ -72,9 +72,11 @@ void GR_D3D_BindTextureStage(int32_t stage, D3DTexture* texture, bool force) {
 void GR_D3D_ResetTextureStages() {
   IGpuDevice* device = g_D3DDisplay.device;
   if (device == nullptr) return;
+  // Made ready once for every stage: readying it again changes nothing.
+  GpuView* placeholder = Texture_PlaceholderView();
   for (int32_t stage = 0; stage < TEXTURE_STAGE_COUNT; ++stage) {
     g_TextureStages[stage] = nullptr;
-    device->SetShaderResource(stage, Texture_PlaceholderView());
+    device->SetShaderResource(stage, placeholder);
     ++g_TextureBindCount;
   }
 }

@@ -114,6 +114,25 @@ TEST_F(TextureDeviceTest, TargetsAndStagesRefuseEachOther) {
   EXPECT_EQ(nullptr, g_TextureStages[0]);
 }
 
+// The frame's start unbinds every stage to the placeholder, which is made
+// again first when its device objects were dropped.
+TEST_F(TextureDeviceTest, ResettingTheStagesBindsThePlaceholderEverywhere) {
+  D3DTexture* image = GR_Texture_GetD3DTexture(Blank(16, 16));
+  GR_D3D_SetTextureStage(0, image);
+  GR_D3D_SetTextureStage(TEXTURE_STAGE_COUNT - 1, image);
+  GR_D3D_ReleaseTextureObjects(g_PlaceholderTexture);
+  ASSERT_EQ(nullptr, g_PlaceholderTexture->objects);
+  const int32_t binds = g_TextureBindCount;
+  log_->calls.clear();
+  GR_D3D_ResetTextureStages();
+  ASSERT_NE(nullptr, g_PlaceholderTexture->objects);
+  EXPECT_EQ(TEXTURE_STAGE_COUNT, Calls("SetShaderResource"));
+  EXPECT_EQ(binds + TEXTURE_STAGE_COUNT, g_TextureBindCount);
+  for (int32_t stage = 0; stage < TEXTURE_STAGE_COUNT; ++stage) {
+    EXPECT_EQ(nullptr, g_TextureStages[stage]) << stage;
+  }
+}
+
 // A texture that cannot be unpacked stays packed and is tried again at each
 // use: its box shows once, later refusals go to the debug console.
 TEST_F(TextureDeviceTest, RefusedTexturesShowTheirBoxOnce) {

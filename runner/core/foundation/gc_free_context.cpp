@@ -1,6 +1,8 @@
 // Threaded freeing: the objects handed to the collector thread, the thread's
 // one batch, and the main thread's completion of everything the thread
 // deferred (string and array releases, slot returns, deletions).
+#include <cstdint>
+
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/mutex.h"
@@ -24,6 +26,19 @@ void Append(T*& items, int32_t& count, int32_t& capacity, T item) {
     items = static_cast<T*>(MM_ReAlloc(items, uint64_t(capacity) * sizeof(T)));
   }
   items[count++] = item;
+}
+
+// Most frames free nothing: the per-kind lists and the counts say so
+// before any of the completion's steps is walked.
+bool NothingPending(const GCFreeContext& x) {
+  if (x.slot_head != nullptr || x.deferred_count != 0 || x.slot_array_count != 0 ||
+      x.array_count != 0 || g_GCThreadList.count != 0) {
+    return false;
+  }
+  // Or-ed together without a branch per kind.
+  uintptr_t heads = 0;
+  for (const KKObjectBase* head : x.freed_head) heads |= reinterpret_cast<uintptr_t>(head);
+  return heads == 0;
 }
 
 }  // namespace
@@ -118,6 +133,7 @@ void GC_AwaitThreadFrame(int32_t seen) { g_GCThreadFrame.wait(seen, std::memory_
 
 void GC_FreePending() {
   GCFreeContext& x = g_GCFreeContext;
+  if (NothingPending(x)) return;
   for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
     KKObjectBase* head = x.freed_head[kind];
     if (ObjectKind_IsPooled(kind)) {

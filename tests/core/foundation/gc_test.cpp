@@ -227,6 +227,37 @@ TEST_F(GcTest, ThreadedSweepWaitsUntilTheThreadHasFinishedItsBatch) {
   EXPECT_EQ(g_GCThreadList.objects[0], second);
 }
 
+// Collections that free nothing come between the thread's batch and the
+// main thread's completion of it: the releases the thread deferred are
+// still made, once, by the next collection that waits for the thread.
+TEST_F(GcTest, ReleasesDeferredByTheThreadAreMadeByTheNextCollectionThatFreesNothing) {
+  GC_SetThreadedFreeing(true);
+  KKObjectBase* root = NewStruct();
+  g_GCGenerations[0].AddToSet(root);
+  RValue kept;
+  RValue_InitString(&kept, "shared");
+  KKObjectBase* garbage = NewStruct();
+  RValue_Copy(garbage->GetMemberSlotForWrite(kIdA), &kept);
+  RValue_Copy(root->GetMemberSlotForWrite(kIdB), &kept);
+  ASSERT_EQ(kept.str->ref_count, 3);
+
+  Collect(0);
+  EXPECT_FALSE(Listed(garbage));
+  ASSERT_TRUE(GC_ThreadFreeBatch());
+  EXPECT_EQ(kept.str->ref_count, 3);
+  // Nothing to free in this one, but the first batch is completed.
+  Collect(0, false);
+  EXPECT_EQ(g_GCGenerations[0].collected, 0);
+  EXPECT_EQ(kept.str->ref_count, 2);
+  EXPECT_EQ(g_GCThreadList.count, 0);
+  // And only once.
+  Collect(0, false);
+  GC_FreePending();
+  EXPECT_EQ(kept.str->ref_count, 2);
+  EXPECT_TRUE(Listed(root));
+  RValue_Free(&kept);
+}
+
 TEST_F(GcTest, TheRootContainerKeepsItsObjectsUntilTheyAreRemoved) {
   GC_SetNewObjectGeneration(4);
   auto* container = new GCObjectContainer();
