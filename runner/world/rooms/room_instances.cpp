@@ -119,14 +119,16 @@ constexpr int32_t kDestroyFetchAhead = 8;
 constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
 
 // Only the parts of the instance a removal reads and writes: its lists and
-// queues, flags, id and classes. Asking for every line of it would take the
-// memory bandwidth the walk waits on.
+// queues, flags, id and classes, and its first class node, which leads to
+// the others. Asking for every line of it would take the memory bandwidth
+// the walk waits on.
 void FetchRemovedParts(const CInstance* i) {
   __builtin_prefetch(&i->old_class, 1);
   __builtin_prefetch(&i->bbox_queue_link, 1);
   __builtin_prefetch(&i->room_next, 1);
   __builtin_prefetch(&i->instance_flags, 1);
   __builtin_prefetch(&i->check_queue_link, 1);
+  __builtin_prefetch(&i->class_nodes, 1);
 }
 
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
