@@ -21,6 +21,11 @@
 // Set when a private pool found a cell outside its pages.
 extern bool g_BucketBadPointerSeen;
 
+namespace MemoryManager {
+// A page for a registered pool, never freed; null on failure.
+void* AllocPoolPage(uint64_t size);
+}  // namespace MemoryManager
+
 class CBucketBase {
  public:
   // Every page starts with this head; the cells follow.
@@ -151,8 +156,11 @@ class CBucket : public CBucketBase {
   // Allocated, filled, registered and its cells chained; false when no page
   // could be had.
   bool MakePage(FreshPage* fresh) {
+    // The registered pools' pages come from the manager's arenas; a private
+    // pool's page is a tracked block its owner may free.
     auto* page = static_cast<uint8_t*>(
-        MemoryManager::Alloc(kPageAllocation, "MemoryManager", 1585, false));
+        kRegistered ? MemoryManager::AllocPoolPage(kPageAllocation)
+                    : MemoryManager::Alloc(kPageAllocation, "MemoryManager", 1585, false));
     if (page == nullptr) return false;
     std::memset(page + kPageHeadBytes, kFreshFill, kPageAllocation - kPageHeadBytes);
     auto* head = reinterpret_cast<PageHead*>(page);

@@ -391,6 +391,36 @@ void* AllocTracked(uint64_t size, bool zero) {
   return static_cast<uint8_t*>(block) + kHeaderBytes;
 }
 
+// Pool pages are carved in turn from arenas of whole huge pages, which they
+// never leave: a large room's instances and their records then lie in few
+// huge pages, and a walk over them misses the TLB a few times rather than
+// once every few instances. Each page counts as a tracked block of its size.
+constexpr uint64_t kArenaBytes = 16 * kPlatHugePageBytes;
+constexpr uint64_t kPoolPageAlignment = 64;
+uint8_t* g_arena_next = nullptr;
+uint8_t* g_arena_end = nullptr;
+
+void* CarvePoolPage(uint64_t size) {
+  const uint64_t bytes = (size + kPoolPageAlignment - 1) & ~(kPoolPageAlignment - 1);
+  if (bytes > kArenaBytes) return AllocTracked(size, false);
+  if (uint64_t(g_arena_end - g_arena_next) < bytes) {
+    void* block = std::malloc(kArenaBytes + kPlatHugePageBytes);
+    if (block == nullptr) {
+      if (g_oom_handler_installed) OutOfMemoryHandler(size);
+      return nullptr;
+    }
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPlatHugePageBytes - 1) &
+                            ~uintptr_t(kPlatHugePageBytes - 1);
+    g_arena_next = reinterpret_cast<uint8_t*>(start);
+    g_arena_end = g_arena_next + kArenaBytes;
+    PlatMemory_AdviseHugePages(g_arena_next, kArenaBytes);
+  }
+  void* page = g_arena_next;
+  g_arena_next += bytes;
+  g_tracked_bytes += int64_t(size);
+  return page;
+}
+
 void ReleaseTracked(void* p) {
   g_tracked_bytes -= HeaderOf(p)->size;
   std::free(HeaderOf(p));
@@ -740,6 +770,11 @@ int64_t TrackedBytes() {
 }
 
 void SetFailureCallback(FailureCallback callback) { g_failure_callback = callback; }
+
+void* AllocPoolPage(uint64_t size) {
+  MutexGuard lock(MemoryManagerMutex());
+  return CarvePoolPage(size);
+}
 
 void RegisterPage(void* first, void* last) {
   MutexGuard lock(MemoryManagerMutex());

@@ -492,3 +492,47 @@ TEST(Bucket, FreshPageIsFilledAndHandsOutItsLastCellFirst) {
   MemoryManager::Free(pool.pages);  // private pools keep their pages for good
 }
 }  // namespace
+
+// Pool pages come from arenas the pools never give back: past the first
+// arena's worth of pages of the 512-byte class, every cell handed out is
+// still a cell of its own, whole and apart from the others, and each new
+// page adds its size to the tracked total as a tracked block of that size
+// would, so that the figures that count memory stay as they were.
+TEST(MemoryManager, PoolPagesFromSeveralArenasHoldCellsApart) {
+  WarmPools();
+  using Pool512 = CBucket<512, 2097152, true>;
+  constexpr int kCells = 120000;  // some 30 pages of 2 MB, more than one arena holds
+  std::vector<void*> cells;
+  cells.reserve(kCells);
+  int64_t tracked = MemoryManager::TrackedBytes();
+  int32_t pages = 0;
+  for (int i = 0; i < kCells; ++i) {
+    const uint64_t parked = MemoryManager::BucketBytes();
+    void* p = Alloc(512, false);
+    ASSERT_NE(p, nullptr);
+    cells.push_back(p);
+    const int64_t now = MemoryManager::TrackedBytes();
+    if (now != tracked) {
+      EXPECT_EQ(now - tracked, int64_t(Pool512::kPageAllocation)) << "cell " << i;
+      EXPECT_GT(MemoryManager::BucketBytes(), parked) << "a new page's cells are free";
+      ++pages;
+      tracked = now;
+    }
+  }
+  EXPECT_GE(pages, 16);
+  for (int i = 0; i < kCells; ++i) std::memset(cells[size_t(i)], i & 0xFF, 512);
+  {
+    std::vector<void*> sorted = cells;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t k = 1; k < sorted.size(); ++k) {
+      ASSERT_GE(static_cast<char*>(sorted[k]) - static_cast<char*>(sorted[k - 1]), 512);
+    }
+  }
+  for (int i = 0; i < kCells; ++i) {
+    const auto* bytes = static_cast<const unsigned char*>(cells[size_t(i)]);
+    ASSERT_EQ(bytes[0], i & 0xFF);
+    ASSERT_EQ(bytes[511], i & 0xFF);
+  }
+  for (void* p : cells) MemoryManager::Free(p);
+  EXPECT_EQ(MemoryManager::TrackedBytes(), tracked) << "pages stay with their pool";
+}

@@ -232,6 +232,8 @@ void InstanceTable_LeaveFound(CInstance* instance) {
   }
 }
 
+void InstanceTable_PrefetchEntry(int32_t id) { g_first_nodes.PrefetchSlot(id); }
+
 void InstanceTable_EndLeaving() {
   if (--g_leaving_depth > 0) return;
   // An instance is noted at most once, each with a node of its own: as many

@@ -29,6 +29,9 @@ void InstanceTable_EndRemovals();
 void InstanceTable_BeginLeaving();
 void InstanceTable_Leave(CInstance* instance);
 void InstanceTable_LeaveFound(CInstance* instance);
+// Asks for the index entry a look-up of the id reads first, for a walk
+// that knows the ids it looks up a few steps ahead.
+void InstanceTable_PrefetchEntry(int32_t id);
 void InstanceTable_EndLeaving();
 // Every registered instance, bucket by bucket and along each chain. The
 // visit must not change the table.

@@ -119,21 +119,44 @@ constexpr int32_t kDestroyFetchAhead = 8;
 constexpr uintptr_t kDestroyWalkAheadBytes = 16384;
 
 // Only the parts of the instance a removal reads and writes: its lists and
-// queues, flags, id and classes. Asking for every line of it would take the
-// memory bandwidth the walk waits on.
+// queues, flags, id and classes, and its first class node, which leads to
+// the others. Asking for every line of it would take the memory bandwidth
+// the walk waits on.
 void FetchRemovedParts(const CInstance* i) {
   __builtin_prefetch(&i->old_class, 1);
   __builtin_prefetch(&i->bbox_queue_link, 1);
   __builtin_prefetch(&i->room_next, 1);
   __builtin_prefetch(&i->instance_flags, 1);
   __builtin_prefetch(&i->check_queue_link, 1);
+  __builtin_prefetch(&i->class_nodes, 1);
+}
+
+// What the parts asked for lead to, asked for this many places ahead: the
+// id-table entry of the id and the first class node. The next instance's
+// second class node follows from its first, asked for two places before.
+constexpr int32_t kDestroyLeadsAhead = 3;
+
+void FetchLeads(const CInstance* near, const CInstance* next) {
+  InstanceTable_PrefetchEntry(near->id);
+  if (near->class_nodes != nullptr) __builtin_prefetch(near->class_nodes, 1);
+  if (next != nullptr && next->class_nodes != nullptr) {
+    if (const ObjectInstanceNode* second = next->class_nodes->next_of_instance) {
+      __builtin_prefetch(second, 1);
+    }
+  }
+}
+
+CInstance* Ahead(CInstance* i, int32_t count) {
+  for (; count > 0 && i != nullptr; --count) i = i->room_next;
+  return i;
 }
 
 void DestroyAll(CRoom* room, RoomInstanceList* list) {
   HeldRootSet held;
   LeavingTogether leaving;
-  CInstance* ahead = list->count >= kDestroyFetchFrom ? list->head : nullptr;
-  for (int32_t k = 0; k < kDestroyFetchAhead && ahead != nullptr; ++k) ahead = ahead->room_next;
+  const bool fetch = list->count >= kDestroyFetchFrom;
+  CInstance* ahead = fetch ? Ahead(list->head, kDestroyFetchAhead) : nullptr;
+  CInstance* near = fetch ? Ahead(list->head, kDestroyLeadsAhead) : nullptr;
   for (CInstance *i = list->head, *next; i != nullptr; i = next) {
     next = i->room_next;
     if (ahead != nullptr) {
@@ -141,6 +164,10 @@ void DestroyAll(CRoom* room, RoomInstanceList* list) {
       __builtin_prefetch(reinterpret_cast<const void*>(at + kDestroyWalkAheadBytes));
       FetchRemovedParts(ahead);
       ahead = ahead->room_next;
+    }
+    if (near != nullptr) {
+      FetchLeads(near, next);
+      near = near->room_next;
     }
     LayerManager_RemoveInstance(room, i);
     // Its node found here, the look-up's wait overlaps the walk's own.

@@ -912,3 +912,39 @@ TEST_F(RoomTest, ThePurgedInstancesLeaveTheIdTable) {
 }
 
 }  // namespace
+
+// A room's end past the size from which it fetches ahead: every active
+// instance leaves the lists, the id table and the roots, while a
+// deactivated one stays registered and rooted, and an instance listed
+// twice keeps the nodes of its second listing, as removals one by one
+// leave them.
+TEST_F(RoomTest, ALargeRoomsEndLeavesOnlyWhatRemovalsOneByOneWouldLeave) {
+  constexpr int32_t kCount = 5000;
+  Instances made;
+  for (int32_t k = 0; k < kCount; ++k) made.push_back(Add(k % 3 == 0 ? 3 : 2));
+  CInstance* twice = Add(1);
+  parent->AddInstance(twice);
+  CInstance* asleep = Add(2);
+  asleep->SetDeactivated(true);
+  room.ApplyActivationChanges();
+  ASSERT_EQ(Order(room.deactivated), Instances{asleep});
+  made.push_back(twice);
+
+  room.DestroyActiveInstances();
+  EXPECT_EQ(room.active.count, 0);
+  EXPECT_EQ(room.active.head, nullptr);
+  for (CInstance* i : made) {
+    ASSERT_EQ(Instance_FindByID(i->id), nullptr) << i->id;
+    ASSERT_FALSE(Rooted(i)) << i->id;
+  }
+  EXPECT_EQ(Instance_FindByID(asleep->id), asleep);
+  EXPECT_TRUE(Rooted(asleep));
+  EXPECT_EQ(Order(room.deactivated), Instances{asleep});
+  EXPECT_EQ(Listed(child->instances), Instances{});
+  EXPECT_EQ(Listed(apart->instances), Instances{});
+  EXPECT_EQ(Listed(parent->instances), Instances{twice});
+  EXPECT_EQ(Listed(parent->all_instances), Instances{twice});
+  // Out of the lists before the collector frees it.
+  parent->RemoveInstance(twice);
+  EXPECT_EQ(parent->all_instances.count, 0);
+}
