@@ -123,8 +123,8 @@ bool UnderPointer(CInstance* self, CInstance* other, const RValue& hexagon,
     ValueGuard inside;
     // A braced list is evaluated left to right.
     Call(kFn_point_in_triangle, self, other, inside.value,
-         {&pointer.x.value, &pointer.y.value, &x.value, &y.value, corner(t.ax), corner(t.ay), corner(t.bx),
-          corner(t.by)});
+         {&pointer.x.value, &pointer.y.value, &x.value, &y.value, corner(t.ax), corner(t.ay),
+          corner(t.bx), corner(t.by)});
     if (IsTrue(inside.value)) return true;
   }
   return false;
