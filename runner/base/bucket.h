@@ -21,11 +21,6 @@
 // Set when a private pool found a cell outside its pages.
 extern bool g_BucketBadPointerSeen;
 
-namespace MemoryManager {
-// A page for a registered pool, never freed; null on failure.
-void* AllocPoolPage(uint64_t size);
-}  // namespace MemoryManager
-
 class CBucketBase {
  public:
   // Every page starts with this head; the cells follow.

@@ -52,6 +52,8 @@ int64_t TrackedBytes();
 using FailureCallback = void (*)(const char* text, bool fatal);
 void SetFailureCallback(FailureCallback callback);
 
+// A page for a registered pool, never freed; null on failure.
+void* AllocPoolPage(uint64_t size);
 // Enters a page of a registered pool in the page table.
 void RegisterPage(void* first, void* last);
 
