@@ -18,10 +18,13 @@ constexpr double kMotionTrigError = 0x1p-44;
 // accuracy only while k * pi/2 is exact in the first part of pi/2.
 constexpr double kMotionTrigRange = 65536.0;
 
-// Cosine and sine of `angle` within kMotionTrigError; false (nothing
-// written) for an angle out of range or not a number.
-inline bool MotionTrig_SinCos(double angle, double* c, double* s) {
-  if (!(std::fabs(angle) <= kMotionTrigRange)) return false;
+// The reduction and polynomials of MotionTrig_SinCos: k, the number of
+// quarter turns taken off, and the cosine and sine of what remains. Pure
+// arithmetic without a branch, so a loop of it over a block works on
+// pairs of angles at once; any angle gives some values, which mean
+// something only for an angle in range.
+[[gnu::always_inline]] inline void MotionTrig_SinCosReduced(double angle, double* k_out,
+                                                            double* cos_r, double* sin_r) {
   constexpr double kTwoOverPi = 0.63661977236758134308;
   constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: rounds to a whole number
   // pi/2 in two parts: the first has 33 bits, so k times it is exact.
@@ -43,17 +46,56 @@ inline bool MotionTrig_SinCos(double angle, double* c, double* s) {
       (-0.5 + z * (1.0 / 24.0)) + z2 * (-1.0 / 720.0 + z * (1.0 / 40320.0)) +
       z4 * ((-1.0 / 3628800.0 + z * (1.0 / 479001600.0)) +
             z2 * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0)));
-  const double sin_r = r + r * z * sp;
-  const double cos_r = 1.0 + z * cp;
-  // The quadrant swaps and negates them; by table, since a branch on it
-  // would be mispredicted half the time.
+  *k_out = k;
+  *sin_r = r + r * z * sp;
+  *cos_r = 1.0 + z * cp;
+}
+
+// The cosine and sine of an angle in range from its reduction: the
+// quadrant swaps and negates them; by table, since a branch on it would
+// be mispredicted half the time.
+[[gnu::always_inline]] inline void MotionTrig_SinCosQuadrant(double k, double cos_r,
+                                                             double sin_r, double* c,
+                                                             double* s) {
   static constexpr double kCosSign[4] = {1.0, -1.0, -1.0, 1.0};
   static constexpr double kSinSign[4] = {1.0, 1.0, -1.0, -1.0};
   const double pair[2] = {cos_r, sin_r};
   const int32_t quadrant = int32_t(int64_t(k) & 3);
   *c = pair[quadrant & 1] * kCosSign[quadrant];
   *s = pair[(quadrant & 1) ^ 1] * kSinSign[quadrant];
+}
+
+// Cosine and sine of `angle` within kMotionTrigError; false (nothing
+// written) for an angle out of range or not a number.
+inline bool MotionTrig_SinCos(double angle, double* c, double* s) {
+  if (!(std::fabs(angle) <= kMotionTrigRange)) return false;
+  double k = 0.0;
+  double cos_r = 0.0;
+  double sin_r = 0.0;
+  MotionTrig_SinCosReduced(angle, &k, &cos_r, &sin_r);
+  MotionTrig_SinCosQuadrant(k, cos_r, sin_r, c, s);
   return true;
+}
+
+// MotionTrig_SinCos over a block of angles, the same values to the bit:
+// the polynomials in a loop of their own that the compiler runs on pairs
+// of angles, the quadrants after. ok[i] tells whether c[i] and s[i] were
+// written.
+template <int32_t kCount>
+[[gnu::always_inline]] inline void MotionTrig_SinCosBlock(const double (&angle)[kCount],
+                                                          double (&c)[kCount],
+                                                          double (&s)[kCount],
+                                                          bool (&ok)[kCount]) {
+  double k[kCount];
+  double cos_r[kCount];
+  double sin_r[kCount];
+  for (int32_t i = 0; i < kCount; ++i) {
+    MotionTrig_SinCosReduced(angle[i], &k[i], &cos_r[i], &sin_r[i]);
+  }
+  for (int32_t i = 0; i < kCount; ++i) {
+    ok[i] = std::fabs(angle[i]) <= kMotionTrigRange;
+    if (ok[i]) MotionTrig_SinCosQuadrant(k[i], cos_r[i], sin_r[i], &c[i], &s[i]);
+  }
 }
 
 // Bound on |MotionTrig_Atan2 - the library's atan2|: each is within a few

@@ -488,9 +488,12 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
       // The direction's cosines and sines first, in a loop of their own.
       double cos_d[kBlock] = {};
       double sin_d[kBlock] = {};
-      for (int32_t i = 0; i < n; ++i) {
-        estimated[i] =
-            !kStill && MotionTrig_SinCos(block[i]->direction * kRadians, &cos_d[i], &sin_d[i]);
+      if constexpr (kStill) {
+        for (int32_t i = 0; i < n; ++i) estimated[i] = false;
+      } else {
+        double angle[kBlock] = {};  // lanes past n: worked out and not used
+        for (int32_t i = 0; i < n; ++i) angle[i] = block[i]->direction * kRadians;
+        MotionTrig_SinCosBlock(angle, cos_d, sin_d, estimated);
       }
       for (int32_t i = 0; i < n; ++i) {
         Velocity<kStill>(block[i], c, estimated[i], cos_d[i], sin_d[i], &vx[i], &vy[i],
@@ -525,15 +528,13 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
       }
     } else {
       // The cosines and sines first, in a loop of their own, as the angles.
-      double direction[kBlock];
+      double direction[kBlock] = {};  // lanes past n: worked out and not used
       double speed[kBlock];
       double cos_e[kBlock];
       double sin_e[kBlock];
       bool sure[kBlock];
-      for (int32_t i = 0; i < n; ++i) {
-        WiggledStep(block[i], c.t, &direction[i], &speed[i]);
-        sure[i] = MotionTrig_SinCos(direction[i], &cos_e[i], &sin_e[i]);
-      }
+      for (int32_t i = 0; i < n; ++i) WiggledStep(block[i], c.t, &direction[i], &speed[i]);
+      MotionTrig_SinCosBlock(direction, cos_e, sin_e, sure);
       for (int32_t i = 0; i < n; ++i) {
         EndMotionAndAppearance<kStill, kColour>(block[i], c.t, &memo, direction[i], speed[i],
                                                 sure[i], cos_e[i], sin_e[i]);

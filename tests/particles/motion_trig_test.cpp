@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -51,6 +52,48 @@ TEST(MotionTrigTest, SinCosLeavesOutOfRangeAndNonNumbersToTheLibrary) {
   }
   EXPECT_EQ(c, 7.0);
   EXPECT_EQ(s, 7.0);
+}
+
+// The block form gives each lane what the single form gives it, to the
+// bit, and writes nothing for a lane out of range, whatever its
+// neighbours hold.
+TEST(MotionTrigTest, SinCosBlockEqualsSinCosLaneByLane) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  uint64_t seed = 4242;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return double(seed >> 11) * 0x1p-53;
+  };
+  const double odd[] = {0.0, -0.0, kMotionTrigRange, -kMotionTrigRange,
+                        std::nextafter(kMotionTrigRange, 1e300), nan, inf, -1e6,
+                        3.14159265358979323846 / 4.0, -3.14159265358979323846 / 2.0};
+  for (int32_t round = 0; round < 20000; ++round) {
+    double angle[8];
+    for (double& a : angle) {
+      const double pick = next();
+      a = pick < 0.1 ? odd[int32_t(next() * 10.0)]
+          : pick < 0.5 ? (next() - 0.5) * 40.0
+                       : (next() - 0.5) * 2.0 * kMotionTrigRange;
+    }
+    double c[8];
+    double s[8];
+    bool ok[8];
+    for (int32_t i = 0; i < 8; ++i) c[i] = s[i] = 7.0;
+    MotionTrig_SinCosBlock(angle, c, s, ok);
+    for (int32_t i = 0; i < 8; ++i) {
+      double c1 = 7.0;
+      double s1 = 7.0;
+      ASSERT_EQ(ok[i], MotionTrig_SinCos(angle[i], &c1, &s1)) << angle[i];
+      uint64_t bits[4];
+      std::memcpy(&bits[0], &c[i], 8);
+      std::memcpy(&bits[1], &c1, 8);
+      std::memcpy(&bits[2], &s[i], 8);
+      std::memcpy(&bits[3], &s1, 8);
+      ASSERT_EQ(bits[0], bits[1]) << angle[i];
+      ASSERT_EQ(bits[2], bits[3]) << angle[i];
+    }
+  }
 }
 
 // Vectors in every direction and of many lengths, densely near the axes,
