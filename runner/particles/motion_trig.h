@@ -102,18 +102,42 @@ template <int32_t kCount>
 // 2^-53 of the true angle.
 constexpr double kMotionAtanError = 0x1p-44;
 
-// atan2(y, x) within kMotionAtanError; false (nothing written) when both
-// are 0 or either is no finite number. The smaller over the larger of |x|
-// and |y| is t in [0, 1]; atan t = atan c + atan((t - c) / (1 + t c)) with
-// c the nearest eighth leaves a quotient within 1/16, whose Taylor series
-// to the 11th power is within 2^-55.
-inline bool MotionTrig_Atan2(double y, double x, double* angle) {
+// Whether MotionTrig_Atan2 takes the vector (x, y): not both 0, both
+// finite numbers.
+[[gnu::always_inline]] inline bool MotionTrig_Atan2Takes(double y, double x) {
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
   const bool steep = ay > ax;
   const double big = steep ? ay : ax;
   const double small = steep ? ax : ay;
-  if (!(big > 0.0 && big <= 1e300 && small <= big)) return false;
+  return big > 0.0 && big <= 1e300 && small <= big;
+}
+
+// The smaller over the larger of |x| and |y|.
+[[gnu::always_inline]] inline double MotionTrig_Atan2Ratio(double y, double x) {
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  const bool steep = ay > ax;
+  return (steep ? ax : ay) / (steep ? ay : ax);
+}
+
+// atan(t) - atan(j / 8) for the ratio t and its nearest eighth j: the
+// quotient's Taylor series. Pure arithmetic without a branch, as
+// MotionTrig_SinCosReduced.
+[[gnu::always_inline]] inline double MotionTrig_Atan2Tail(double t, int32_t j) {
+  const double c = j * 0.125;
+  const double u = (t - c) / (1.0 + t * c);
+  const double z = u * u;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double tail = (-1.0 / 3.0 + z * (1.0 / 5.0)) + z2 * (-1.0 / 7.0 + z * (1.0 / 9.0)) +
+                      z4 * (-1.0 / 11.0);
+  return u + u * z * tail;
+}
+
+// The angle of (x, y) from its eighth j and tail.
+[[gnu::always_inline]] inline double MotionTrig_Atan2Fold(double y, double x, int32_t j,
+                                                          double tail) {
   // atan(j / 8), j = 0..8, to the nearest double.
   static constexpr double kAtanEighths[9] = {
       0.0,
@@ -126,26 +150,53 @@ inline bool MotionTrig_Atan2(double y, double x, double* angle) {
       0.71882999962162451,
       0.78539816339744831,
   };
-  const double t = small / big;
-  const int32_t j = int32_t(t * 8.0 + 0.5);
-  const double c = j * 0.125;
-  const double u = (t - c) / (1.0 + t * c);
-  const double z = u * u;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const double tail = (-1.0 / 3.0 + z * (1.0 / 5.0)) + z2 * (-1.0 / 7.0 + z * (1.0 / 9.0)) +
-                      z4 * (-1.0 / 11.0);
-  const double a = kAtanEighths[j] + (u + u * z * tail);
+  const double a = kAtanEighths[j] + tail;
   // Folded back to the vector's octant by table, not by branches that
   // random directions would mispredict: pi/2 - a when steep, pi - that
   // behind, negated below the axis (-0 included).
   static constexpr double kStart[2] = {0.0, 1.57079632679489661923};
   static constexpr double kTurn[2] = {0.0, 3.14159265358979323846};
   static constexpr double kSign[2] = {1.0, -1.0};
+  const bool steep = std::fabs(y) > std::fabs(x);
   const double octant = kStart[steep] + kSign[steep] * a;
   const double half = kTurn[x < 0.0] + kSign[x < 0.0] * octant;
-  *angle = kSign[std::signbit(y)] * half;
+  return kSign[std::signbit(y)] * half;
+}
+
+// atan2(y, x) within kMotionAtanError; false (nothing written) when both
+// are 0 or either is no finite number. The smaller over the larger of |x|
+// and |y| is t in [0, 1]; atan t = atan c + atan((t - c) / (1 + t c)) with
+// c the nearest eighth leaves a quotient within 1/16, whose Taylor series
+// to the 11th power is within 2^-55.
+inline bool MotionTrig_Atan2(double y, double x, double* angle) {
+  if (!MotionTrig_Atan2Takes(y, x)) return false;
+  const double t = MotionTrig_Atan2Ratio(y, x);
+  const int32_t j = int32_t(t * 8.0 + 0.5);
+  *angle = MotionTrig_Atan2Fold(y, x, j, MotionTrig_Atan2Tail(t, j));
   return true;
+}
+
+// MotionTrig_Atan2 over a block of vectors, the same values to the bit:
+// the ratios and the tails (each with its division) in loops of their own
+// that the compiler runs on pairs. ok[i] tells whether angle[i] was
+// written.
+template <int32_t kCount>
+[[gnu::always_inline]] inline void MotionTrig_Atan2Block(const double (&y)[kCount],
+                                                         const double (&x)[kCount],
+                                                         double (&angle)[kCount],
+                                                         bool (&ok)[kCount]) {
+  double t[kCount];
+  for (int32_t i = 0; i < kCount; ++i) t[i] = MotionTrig_Atan2Ratio(y[i], x[i]);
+  int32_t j[kCount];
+  for (int32_t i = 0; i < kCount; ++i) {
+    ok[i] = MotionTrig_Atan2Takes(y[i], x[i]);
+    j[i] = ok[i] ? int32_t(t[i] * 8.0 + 0.5) : 0;
+  }
+  double tail[kCount];
+  for (int32_t i = 0; i < kCount; ++i) tail[i] = MotionTrig_Atan2Tail(t[i], j[i]);
+  for (int32_t i = 0; i < kCount; ++i) {
+    if (ok[i]) angle[i] = MotionTrig_Atan2Fold(y[i], x[i], j[i], tail[i]);
+  }
 }
 
 // float(v) for every v within `error` of `value`, when they all round to

@@ -502,10 +502,8 @@ int32_t StepRun(CParticle* const* particles, int32_t k, int32_t count, const Typ
       // The angles first, in a loop of their own: short and branch-free,
       // so the processor works on several at once.
       double radians[kBlock];
-      bool angled[kBlock];
-      for (int32_t i = 0; i < n; ++i) {
-        angled[i] = estimated[i] && MotionTrig_Atan2(vy[i], vx[i], &radians[i]);
-      }
+      bool angled[kBlock] = {};
+      if constexpr (!kStill) MotionTrig_Atan2Block(vy, vx, radians, angled);
       for (int32_t i = 0; i < n; ++i) {
         if (estimated[i]) {
           if (angled[i] &&

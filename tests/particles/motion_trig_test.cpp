@@ -139,6 +139,38 @@ TEST(MotionTrigTest, Atan2StaysWithinItsBoundOfTheLibrary) {
   EXPECT_TRUE(std::signbit(a));
 }
 
+TEST(MotionTrigTest, Atan2BlockEqualsAtan2LaneByLane) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  uint64_t seed = 99;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return double(seed >> 11) * 0x1p-53;
+  };
+  const double odd[] = {0.0, -0.0, 1.0, -1.0, 1e300, 2e300, nan, inf, -inf, 0x1p-1000};
+  for (int32_t round = 0; round < 20000; ++round) {
+    double y[8];
+    double x[8];
+    for (int32_t i = 0; i < 8; ++i) {
+      const double length = std::ldexp(1.0, int32_t(next() * 80.0) - 40);
+      y[i] = next() < 0.1 ? odd[int32_t(next() * 10.0)] : (next() - 0.5) * length;
+      x[i] = next() < 0.1 ? odd[int32_t(next() * 10.0)] : (next() - 0.5) * length;
+    }
+    double angle[8];
+    bool ok[8];
+    for (double& a : angle) a = 7.0;
+    MotionTrig_Atan2Block(y, x, angle, ok);
+    for (int32_t i = 0; i < 8; ++i) {
+      double one = 7.0;
+      ASSERT_EQ(ok[i], MotionTrig_Atan2(y[i], x[i], &one)) << y[i] << " " << x[i];
+      uint64_t bits[2];
+      std::memcpy(&bits[0], &angle[i], 8);
+      std::memcpy(&bits[1], &one, 8);
+      ASSERT_EQ(bits[0], bits[1]) << y[i] << " " << x[i];
+    }
+  }
+}
+
 TEST(MotionTrigTest, Atan2LeavesZeroAndNonNumbersToTheLibrary) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
