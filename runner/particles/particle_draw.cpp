@@ -60,14 +60,18 @@ void DrawShape(D3DTexture* texture, float x, float y, float hx, float hy, double
   static const float kCorner[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {1, 1}, {-1, 1}, {-1, -1}};
   const float z = g_DrawStates.draw_depth;
   if (std::fabs(angle) < 0.0001) {
-    for (int32_t k = 0; k < 6; ++k) {
-      v[k].x = float(cx + double(kCorner[k][0] * hx));
-      v[k].y = float(cy + double(kCorner[k][1] * hy));
-      v[k].z = z;
-      v[k].u = kCorner[k][0] > 0 ? 1.0f : 0.0f;
-      v[k].v = kCorner[k][1] > 0 ? 1.0f : 0.0f;
-      v[k].colour = colour;
-    }
+    // The quad's four edges, each worked out once for the corners that
+    // share it.
+    const float l = float(cx + double(-1.0f * hx));
+    const float r = float(cx + double(hx));
+    const float t = float(cy + double(-1.0f * hy));
+    const float b = float(cy + double(hy));
+    v[0] = {0.0f, 0.0f, colour, l, t, z};
+    v[1] = {1.0f, 0.0f, colour, r, t, z};
+    v[2] = {1.0f, 1.0f, colour, r, b, z};
+    v[3] = {1.0f, 1.0f, colour, r, b, z};
+    v[4] = {0.0f, 1.0f, colour, l, b, z};
+    v[5] = {0.0f, 0.0f, colour, l, t, z};
     return;
   }
   const double a = angle * kRadians;

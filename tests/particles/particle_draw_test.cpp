@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "runner/particles/particle_draw.h"
@@ -78,6 +79,93 @@ TEST_F(ParticleDrawTest, ATurnedParticleTurnsItsCorners) {
   for (int32_t k = 0; k < 6; ++k) {
     EXPECT_NEAR(v[k].x, 30 + corners[k][1], 1e-4) << k;
     EXPECT_NEAR(v[k].y, 30 - corners[k][0], 1e-4) << k;
+  }
+}
+
+// The straightforward drawing of one shape particle: its six vertices as
+// the drawing rules give them, corner by corner.
+std::vector<Vertex24> ReferenceQuad(const CParticle& p, const CParticleType& t, float z) {
+  const auto fold = [](double w) { return (w > 2.0 ? 4.0 - w : w) - 1.0; };
+  double angle = p.orientation;
+  if (t.orientation_relative) angle += p.direction;
+  angle += fold(double((p.age + 2 * p.seed) % 16) / 4.0) * t.orientation_wiggle;
+  const double size = fold(double((p.age + p.seed) % 16) / 4.0) * t.size_wiggle + p.size;
+  const float hx = 32.0f * float(size * t.xscale);
+  const float hy = 32.0f * float(size * t.yscale);
+  const float cx = std::trunc(p.x);
+  const float cy = std::trunc(p.y);
+  double a = std::trunc(double(p.alpha) * 255.0);
+  if (!(a > 0.0)) a = 0.0;
+  if (a > 255.0) a = 255.0;
+  const uint32_t colour = uint32_t(a) << 24 | (uint32_t(p.colour) & 0xFFFFFFu);
+  const float corner[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {1, 1}, {-1, 1}, {-1, -1}};
+  std::vector<Vertex24> out(6);
+  for (int32_t k = 0; k < 6; ++k) {
+    const double dx = corner[k][0] * hx;
+    const double dy = corner[k][1] * hy;
+    if (std::fabs(angle) < 0.0001) {
+      out[size_t(k)].x = float(cx + dx);
+      out[size_t(k)].y = float(cy + dy);
+    } else {
+      const double r = angle * (3.14159265358979323846 / 180.0);
+      out[size_t(k)].x = float(cx + (std::cos(r) * dx + std::sin(r) * dy));
+      out[size_t(k)].y = float(cy + (-std::sin(r) * dx + std::cos(r) * dy));
+    }
+    out[size_t(k)].z = z;
+    out[size_t(k)].u = corner[k][0] > 0 ? 1.0f : 0.0f;
+    out[size_t(k)].v = corner[k][1] > 0 ? 1.0f : 0.0f;
+    out[size_t(k)].colour = colour;
+  }
+  return out;
+}
+
+// Particles of many settings (sizes and their wiggle, scales, turned or
+// not, angles just under and over the turning threshold, alphas out of
+// range, odd positions) after some steps of motion: every vertex drawn is
+// the reference's to the bit.
+TEST_F(ParticleDrawTest, ShapeQuadsAreTheReferencesToTheBit) {
+  const struct {
+    float size_min, size_max, size_wiggle, xscale, yscale;
+    float orientation, orientation_wiggle;
+    bool relative;
+    float alpha_start, alpha_end;
+  } rows[] = {
+      {0.2f, 0.4f, 0.05f, 1.0f, 1.0f, 0.0f, 0.0f, false, 1.0f, 0.0f},
+      {0.5f, 0.5f, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, false, 0.5f, 0.5f},
+      {0.1f, 3.0f, 0.7f, 0.3f, 1.7f, 0.0f, 0.0f, false, 1.5f, -0.5f},
+      {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.00005f, 0.00004f, false, 1.0f, 1.0f},
+      {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0002f, false, 1.0f, 0.2f},
+      {0.3f, 0.9f, 0.1f, 1.1f, 0.9f, 30.0f, 12.0f, false, 1.0f, 0.0f},
+      {0.3f, 0.9f, 0.0f, 2.0f, 2.0f, 0.0f, 0.0f, true, 0.8f, 0.1f},
+      {-0.5f, -0.1f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, false, 1.0f, 1.0f},
+  };
+  g_DrawStates.draw_depth = -7.5f;
+  for (const auto& row : rows) {
+    ParticleSystem_ClearParticles(system);
+    ParticleType_SetSize(type, row.size_min, row.size_max, 0, row.size_wiggle);
+    ParticleType_SetScale(type, row.xscale, row.yscale);
+    ParticleType_SetOrientation(type, row.orientation, row.orientation, 0,
+                                row.orientation_wiggle, row.relative);
+    ParticleType_SetAlpha2(type, row.alpha_start, row.alpha_end);
+    ParticleType_SetLife(type, 20, 40);
+    ParticleType_SetSpeed(type, 0.3f, 2.7f, 0, 0);
+    ParticleType_SetDirection(type, 0, 360, 1.5f, 0);
+    for (float x : {10.7f, -3.3f, 100.5f}) {
+      ParticleSystem_CreateParticles(system, x, 20.2f - x, type, 7);
+    }
+    for (int32_t step = 0; step < 5; ++step) ParticleSystem_Update(system);
+    ParticleSystem_Draw(system);
+    GR_D3D_FlushVerts();
+    const std::vector<Vertex24> v = Vertices<Vertex24>();
+    const CParticleSystem* s = ParticleSystem_Get(system);
+    ASSERT_EQ(v.size(), size_t(6 * s->particle_count));
+    for (int32_t i = 0; i < s->particle_count; ++i) {
+      const std::vector<Vertex24> want =
+          ReferenceQuad(*s->particles[i], *ParticleType_Get(type), -7.5f);
+      ASSERT_EQ(std::memcmp(&v[size_t(6 * i)], want.data(), 6 * sizeof(Vertex24)), 0)
+          << "row size " << row.size_min << " orientation " << row.orientation << " particle "
+          << i << ": x " << v[size_t(6 * i)].x << " want " << want[0].x;
+    }
   }
 }
 
