@@ -11,6 +11,7 @@
 #include "runner/graphics/sprites/texture_quads.h"
 #include "runner/particles/particle_system.h"
 #include "runner/particles/particle_types.h"
+#include "runner/particles/wiggle_fold.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/vertex_batch.h"
@@ -41,7 +42,9 @@ struct WhiteBlock {
   int32_t kind;
   uint32_t pixels[64 * 64];
 };
-double Fold(double w) { return (w > 2.0 ? 4.0 - w : w) - 1.0; }
+
+// The wiggles at the phases the drawing uses: (k mod 16) / 4.
+constexpr FoldTable<16, 4> kDrawFold;
 
 uint32_t VertexColour(int32_t colour, float alpha) {
   double a = std::trunc(double(alpha) * 255.0);
@@ -124,8 +127,8 @@ void DrawParticles(const CParticleSystem* s) {
     }
     double angle = p->orientation;
     if (t->orientation_relative) angle += p->direction;
-    angle += Fold(double((p->age + 2 * p->seed) % 16) / 4.0) * t->orientation_wiggle;
-    const double size = Fold(double((p->age + p->seed) % 16) / 4.0) * t->size_wiggle + p->size;
+    angle += kDrawFold.At((p->age + 2 * p->seed) % 16) * t->orientation_wiggle;
+    const double size = kDrawFold.At((p->age + p->seed) % 16) * t->size_wiggle + p->size;
     if (t->additive != 0 && !additive) {
       GR_D3D_SetBlendMode(1);
       additive = true;

@@ -17,6 +17,7 @@
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_layers.h"
 #include "runner/particles/particle_types.h"
+#include "runner/particles/wiggle_fold.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ constexpr double kRadians = 3.14159265358979323846 / 180.0;
 double RandomBetween(double a, double b) {
   return b - a > 0.0 ? a + Random_Real(1.0) * (b - a) : a;
 }
-
-// A triangle wave between -1 and 1 over w in [0, 4).
-double Fold(double w) { return (w > 2.0 ? 4.0 - w : w) - 1.0; }
 
 void FreeParticles(CParticleSystem* s) {
   for (int32_t k = 0; k < s->particle_capacity; ++k) MM_Free(s->particles[k]);
@@ -272,21 +270,8 @@ void SetMotionFromVector(CParticle* p, double vx, double vy) {
   p->speed = float(std::sqrt(vx * vx + vy * vy));
 }
 
-// The wiggles' triangle wave at the phases the motion uses: (k mod 24) / 6
-// for the direction and (k mod 20) / 5 for the speed.
-template <int32_t kSteps, int32_t kPerUnit>
-struct FoldTable {
-  double values[kSteps];
-  constexpr FoldTable() : values() {
-    for (int32_t k = 0; k < kSteps; ++k) {
-      const double w = double(k) / double(kPerUnit);
-      values[k] = (w > 2.0 ? 4.0 - w : w) - 1.0;
-    }
-  }
-  double At(int32_t k) const {
-    return k >= 0 ? values[k] : Fold(double(k) / double(kPerUnit));
-  }
-};
+// The wiggles at the phases the motion uses: (k mod 24) / 6 for the
+// direction and (k mod 20) / 5 for the speed.
 constexpr FoldTable<24, 6> kDirectionFold;
 constexpr FoldTable<20, 5> kSpeedFold;
 
