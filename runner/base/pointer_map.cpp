@@ -43,6 +43,10 @@ int32_t PointerMap::Find(const void* key) const {
   return RobinHood_Find(entries_, mask_, PointerHash(key), key, kSameKey);
 }
 
+void PointerMap::Prefetch(const void* key) const {
+  RobinHood_Prefetch(entries_, mask_, PointerHash(key));
+}
+
 void PointerMap::RemoveAt(int32_t index) {
   RobinHood_RemoveAt(entries_, mask_, index);
   --count_;

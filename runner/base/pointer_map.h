@@ -26,6 +26,8 @@ class PointerMap {
   void Insert(void* key, void* value);
   // Index of the key's entry, or -1.
   int32_t Find(const void* key) const;
+  // Asks ahead for the entries a Find of the key starts at.
+  void Prefetch(const void* key) const;
   // Empties entry `index` (a used one) with backward shift.
   void RemoveAt(int32_t index);
   // Removes those of the keys it holds (a key may come twice) and then, with

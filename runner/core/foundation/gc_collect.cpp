@@ -248,24 +248,37 @@ void FreeQueued() {
 }
 
 constexpr int32_t kSweepAhead = 16;
+// Below this many objects what the sweep reads stays in the caches.
+constexpr int32_t kSweepFetchFrom = 4096;
 
 void Sweep(int32_t n, int32_t listed) {
   int32_t passed = 0;
   int32_t i = g_GC.range_low;
   int32_t end = g_GC.range_high;
+  const bool fetch_more = end - i >= kSweepFetchFrom;
   while (i < end && passed < listed) {
     if ((i & 31) == 0 && i + 32 <= end && g_bits[i >> 5] == 0xFFFFFFFFu) {
       i += 32;
       passed += 32;
       continue;
     }
-    // Unmarked objects are read and taken off the list: fetch them ahead.
+    // Unmarked objects are read, looked up in the remembered sets and taken
+    // off the list: fetch them and their set entries ahead.
     if (i + kSweepAhead < end && !BitSet(i + kSweepAhead)) {
       if (const KKObjectBase* a = g_GCObjectList.objects[i + kSweepAhead]) {
         __builtin_prefetch(a);
         __builtin_prefetch(&a->member_map);
         __builtin_prefetch(&a->generation, 1);
+        for (int32_t g = 0; fetch_more && g <= n; ++g) {
+          if (g_GCGenerations[g].remembered.Count() > 0) g_GCGenerations[g].remembered.Prefetch(a);
+        }
       }
+    }
+    // Half as far on, the object's own lines have come: it asks for the
+    // rest that freeing it reads.
+    if (fetch_more && i + kSweepAhead / 2 < end && !BitSet(i + kSweepAhead / 2)) {
+      const KKObjectBase* a = g_GCObjectList.objects[i + kSweepAhead / 2];
+      if (a != nullptr && a->generation <= n) a->PrefetchForFreeing(false);
     }
     KKObjectBase* o = g_GCObjectList.objects[i];
     if (o != nullptr) {

@@ -87,6 +87,10 @@ void GC_QueueThreadFree(KKObjectBase* object) {
 constexpr int32_t kFreeAhead = 4;
 constexpr int32_t kFetchedEntries = 8;
 
+constexpr int32_t kDeleteAhead = 4;
+// Below this many objects in the batch its objects are still in the caches.
+constexpr int32_t kDeleteFetchFrom = 4096;
+
 void GC_RecycleBatch(KKObjectBase* const* objects, int32_t count, GCFreeContext* context) {
   for (int32_t i = 0; i < count; ++i) {
     if (i + 3 * kFreeAhead < count) {
@@ -140,8 +144,27 @@ void GC_FreePending() {
       KKObjectBase_SplicePool(kind, head, x.freed_tail[kind]);
     } else {
       // The destructors run in the order the objects were freed; only their
-      // memory goes back afterwards, in address order.
+      // memory goes back afterwards, in address order. Each waits on its
+      // object, known only from the one before: a cursor kDeleteAhead
+      // objects on asks for them (and for the next link a step early), one
+      // half as far on for what they lead to.
+      const bool fetch = g_GCThreadList.count >= kDeleteFetchFrom;
+      KKObjectBase* ahead = fetch ? head : nullptr;
+      KKObjectBase* links = ahead;
+      for (int32_t k = 0; k < kDeleteAhead && ahead != nullptr; ++k) {
+        ahead = ahead->pool_link;
+        if (k < kDeleteAhead / 2) links = ahead;
+      }
       while (head != nullptr) {
+        if (ahead != nullptr) {
+          ahead->PrefetchForFreeing(false);
+          ahead = ahead->pool_link;
+          __builtin_prefetch(ahead);
+        }
+        if (links != nullptr) {
+          links->PrefetchForFreeing(true);
+          links = links->pool_link;
+        }
         KKObjectBase* next = head->pool_link;
         void* block = dynamic_cast<void*>(head);
         head->~KKObjectBase();

@@ -67,6 +67,12 @@ void KKObjectBase::AddWeakRef(CWeakRef* ref) {
   weak_refs[weak_ref_count++] = ref;
 }
 
+void KKObjectBase::PrefetchForFreeing(bool links) const {
+  if (links) return;
+  const auto* bytes = reinterpret_cast<const char*>(this);
+  for (uint32_t at = 0; at < sizeof(KKObjectBase); at += 64) __builtin_prefetch(bytes + at, 1);
+}
+
 void KKObjectBase::DetachWeakRefs() {
   if (weak_refs == nullptr) return;
   for (int32_t i = 0; i < weak_ref_count; ++i) weak_refs[i]->target = nullptr;

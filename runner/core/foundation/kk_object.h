@@ -80,6 +80,10 @@ class KKObjectBase : public CInstanceBase {
   virtual void Free(bool keep_map);
   virtual void FreeWithContext(bool keep_map, GCFreeContext* context);
   virtual void DetachWeakRefs();
+  // For a caller that frees many objects in turn and knows the next ones
+  // ahead: asks for the lines that freeing and deleting this one read, or
+  // with `links` (once those lines have come) for what they lead to.
+  virtual void PrefetchForFreeing(bool links) const;
 
   void CreateMemberMap();
   // Own member, created (with the default slot kind) when missing.

@@ -10,6 +10,7 @@
 #include "runner/core/script/method.h"
 #include "runner/core/structs/js_object.h"
 #include "runner/world/instances/frame_state.h"
+#include "runner/world/instances/instance_table.h"
 #include "runner/world/instances/legacy_variables.h"
 #include "runner/world/instances/object_class.h"
 #include "runner/world/instances/physics_services.h"
@@ -103,6 +104,16 @@ CInstance::~CInstance() {
   path_timeline = nullptr;
   sequence_instance = nullptr;
   RemoveFromIDMap();
+}
+
+// Freeing unlinks the instance from lists whose links lie all over it; the
+// destructor then looks its id up once more.
+void CInstance::PrefetchForFreeing(bool links) const {
+  if (links) {
+    InstanceTable_PrefetchEntry(id);
+  } else {
+    Instance_Prefetch(this);
+  }
 }
 
 bool CInstance::Mark(uint32_t* bits, int32_t bit_count) {

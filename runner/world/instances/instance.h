@@ -98,6 +98,7 @@ class CInstance : public KKObjectBase {
   void Free(bool keep_map) override;
   void FreeWithContext(bool keep_map, GCFreeContext* context) override;
   void DetachWeakRefs() override;
+  void PrefetchForFreeing(bool links) const override;
 
   // Stores the index (-1 becomes 0), leaves the previous class, and binds
   // the class of that index: mask, depth, sprite and the solid, visible and

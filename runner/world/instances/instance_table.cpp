@@ -188,6 +188,15 @@ constexpr size_t kNeighboursAhead = 4;
   }
 }
 
+// Field by field into its place: a record built on the stack and copied
+// in whole is read back before its stores have left, and waits on them.
+void Note(const CInstance* instance, IntHashNode* node) {
+  Leaving& l = g_leaving.emplace_back();
+  l.instance = instance;
+  l.node = node;
+  l.id = instance->id;
+}
+
 // Each noted instance's node, found now unless noted with it; false when
 // one has none.
 bool FindLeavingNodes() {
@@ -220,7 +229,7 @@ void InstanceTable_BeginLeaving() { ++g_leaving_depth; }
 
 void InstanceTable_Leave(CInstance* instance) {
   if (g_leaving_depth == 0) return instance->RemoveFromIDMap();
-  g_leaving.push_back({instance, nullptr, instance->id});
+  Note(instance, nullptr);
 }
 
 void InstanceTable_LeaveFound(CInstance* instance) {
@@ -228,7 +237,7 @@ void InstanceTable_LeaveFound(CInstance* instance) {
   const int32_t at = g_first_nodes.Slot(instance->id);
   if (at < 0) return;
   if (IntHashNode* node = NodeOf(instance, instance->id, at)) {
-    g_leaving.push_back({instance, node, instance->id});
+    Note(instance, node);
   }
 }
 

@@ -342,6 +342,19 @@ void CRoom::PurgeDeletedInstances() {
       const auto ahead = reinterpret_cast<uintptr_t>(&i->instance_flags) + kWalkAheadBytes;
       __builtin_prefetch(reinterpret_cast<const void*>(ahead));
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceCellBytes));
+      // A kept instance entering the new tree has its box worked out
+      // again: sprite, mask, position and old box, on lines the walk does
+      // not read.
+      if (rebuilt) {
+        for (const void* field : {static_cast<const void*>(&i->sprite_index),
+                                  static_cast<const void*>(&i->x),
+                                  static_cast<const void*>(&i->bbox_left),
+                                  static_cast<const void*>(&i->mask_index)}) {
+          const auto at = reinterpret_cast<uintptr_t>(field) + kWalkAheadBytes;
+          __builtin_prefetch(reinterpret_cast<const void*>(at));
+          __builtin_prefetch(reinterpret_cast<const void*>(at + kInstanceCellBytes));
+        }
+      }
       next = i->room_next;
       if ((i->instance_flags & INSTANCE_FLAG_DELETED) == 0) {
         if (rebuilt) CollisionTree_EnterListed(i);

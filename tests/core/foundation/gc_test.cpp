@@ -204,6 +204,32 @@ TEST_F(GcPoolsAlone, CollectedObjectsAreDestroyedInSweepOrderAndTheirCellsReturn
   for (size_t i = 0; i < filler.size(); i += 2) MM_Free(filler[i]);
 }
 
+// Small and past the size from which the sweep and the completion fetch
+// ahead: every unreachable object leaves the remembered sets that held it
+// and is destroyed once, in the order the sweep met it.
+TEST_F(GcTest, UnreachableObjectsLeaveTheirSetsAndAreDestroyedOnceInSweepOrder) {
+  for (int count : {40, 6000}) {
+    SCOPED_TRACE(count);
+    std::vector<const void*> made(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      auto* object = new Noted();
+      made[size_t(k)] = object;
+      if (k % 3 != 0) g_GCGenerations[0].AddToSet(object);
+      if (k % 5 == 0) g_GCGenerations[2].AddToSet(object);
+    }
+    std::vector<const void*> sweep_order = made;
+    std::sort(sweep_order.begin(), sweep_order.end(), [](const void* a, const void* b) {
+      return static_cast<const KKObjectBase*>(a)->list_index <
+             static_cast<const KKObjectBase*>(b)->list_index;
+    });
+    g_destroyed.clear();
+    Collect(4);
+    EXPECT_EQ(g_destroyed, sweep_order);
+    EXPECT_EQ(g_GCGenerations[0].remembered.Count(), 0);
+    EXPECT_EQ(g_GCGenerations[2].remembered.Count(), 0);
+  }
+}
+
 TEST_F(GcTest, ThreadedSweepWaitsUntilTheThreadHasFinishedItsBatch) {
   GC_SetThreadedFreeing(true);
   g_GCGenerations[0].AddToSet(NewStruct());

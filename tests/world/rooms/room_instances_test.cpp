@@ -913,6 +913,54 @@ TEST_F(RoomTest, ThePurgedInstancesLeaveTheIdTable) {
 
 }  // namespace
 
+// A collection past the size from which it fetches ahead frees the purged
+// instances of a large room and nothing else: each kept one stays
+// registered, rooted and listed, among them one of another room that has
+// the id of a freed one.
+TEST_F(RoomTest, ACollectionFreesThePurgedInstancesOfALargeRoomAndOnlyThem) {
+  constexpr int32_t kSize = 9000;
+  Instances made;
+  for (int32_t k = 0; k < kSize; ++k) made.push_back(Add(k % 2 == 0 ? 1 : 3));
+  CRoom other;
+  auto* sharer = new CInstance(0, 0, made[2]->id, 1, true);
+  other.AddExistingInstance(sharer);
+  Instances kept, gone;
+  for (int32_t k = 0; k < kSize; ++k) {
+    if (k % 2 == 1) {
+      kept.push_back(made[size_t(k)]);
+      continue;
+    }
+    made[size_t(k)]->instance_flags |= INSTANCE_FLAG_DELETED;
+    gone.push_back(made[size_t(k)]);
+  }
+  g_InstancesDestroyedSincePurge = int32_t(gone.size());
+  room.PurgeDeletedInstances();
+  const int32_t listed_before = g_GCObjectList.count;
+
+  // The roots stand for what holds them in the runner.
+  PointerMap& held = g_GCGenerations[GC_GENERATION_COUNT - 1].remembered;
+  g_GCGenerations[GC_GENERATION_COUNT - 1].AddToSet(g_pObjectContainer);
+  FreeUnreachable();
+  held.RemoveAt(held.Find(g_pObjectContainer));
+  std::vector<const void*> listed;
+  for (int32_t i = 0; i < g_GCObjectList.capacity; ++i) {
+    if (g_GCObjectList.objects[i] != nullptr) listed.push_back(g_GCObjectList.objects[i]);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(g_GCObjectList.count, listed_before - int32_t(gone.size()));
+  for (const CInstance* i : gone) ASSERT_FALSE(std::binary_search(listed.begin(), listed.end(), i));
+  for (CInstance* i : kept) {
+    ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), i)) << i->id;
+    ASSERT_EQ(Instance_FindByID(i->id), i) << i->id;
+    ASSERT_TRUE(Rooted(i)) << i->id;
+  }
+  EXPECT_EQ(Instance_FindByID(sharer->id), sharer);
+  EXPECT_EQ(Order(room.active), kept);
+  EXPECT_EQ(Listed(apart->instances), kept);
+  EXPECT_EQ(Listed(parent->instances), Instances{sharer});
+  other.Reset();
+}
+
 // A room's end past the size from which it fetches ahead: every active
 // instance leaves the lists, the id table and the roots, while a
 // deactivated one stays registered and rooted, and an instance listed
