@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "runner/base/timing.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/kk_object.h"
+#include "runner/core/foundation/script_ref.h"
 
 namespace {
 
@@ -293,5 +295,104 @@ BENCHMARK(BM_IncrementalSlices)
     ->Arg(1)
     ->Iterations(BenchSmoke_Iterations(1))
     ->Unit(benchmark::kMillisecond);
+
+// The menu's heap: an old holder and about 80 young objects that live as long
+// as the menu (structs each holding a method object, method objects with and
+// without a member, structs with a prototype, one array), most of them
+// stored into old objects and so remembered. Every frame runs a
+// generation-0 collection over them that frees nothing.
+struct MenuHeap {
+  std::vector<KKObjectBase*> young;
+  KKObjectBase* holder = nullptr;
+};
+
+void SetRealMember(KKObjectBase* o, int32_t id, double x) {
+  RValue_SetReal(o->GetMemberSlotForWrite(id), x);
+}
+
+MenuHeap BuildMenuHeap() {
+  constexpr int32_t kPairs = 18;
+  constexpr int32_t kInstances = 9;
+  MenuHeap heap;
+  GC_SetNewObjectGeneration(4);
+  heap.holder = NewStruct();
+  GC_SetNewObjectGeneration(0);
+  int32_t next_id = kIdYoung;
+  auto remember = [&](KKObjectBase* o) { Link(heap.holder, next_id++, o); };
+  // A struct holding a method object that has a member, and a method
+  // object without members: all three remembered.
+  for (int32_t i = 0; i < kPairs; ++i) {
+    KKObjectBase* s = NewStruct();
+    auto* with_member = new CScriptRef();
+    SetRealMember(with_member, kIdA, i);
+    Link(s, kIdA, with_member);
+    auto* plain = new CScriptRef();
+    KKObjectBase* trio[] = {s, with_member, plain};
+    for (KKObjectBase* o : trio) {
+      remember(o);
+      heap.young.push_back(o);
+    }
+  }
+  // Objects sharing a prototype, a few members each; remembered.
+  KKObjectBase* prototype = NewStruct();
+  remember(prototype);
+  heap.young.push_back(prototype);
+  for (int32_t i = 0; i < kInstances; ++i) {
+    KKObjectBase* o = NewStruct();
+    o->SetPrototype(prototype);
+    SetRealMember(o, kIdA, i);
+    remember(o);
+    heap.young.push_back(o);
+  }
+  // Records of a few numbers reached only through other young objects.
+  for (int32_t i = 0; i < 14; ++i) {
+    KKObjectBase* o = NewStruct();
+    for (int32_t m = 0; m < 4; ++m) SetRealMember(o, kIdYoung + 1000 + m, m);
+    Link(heap.young[size_t(3 * i)], kIdB, o);
+    heap.young.push_back(o);
+  }
+  return heap;
+}
+
+// Stands in for the rest of a frame between two collections: drawing reads
+// and writes megabytes, so the collector finds its objects out of cache.
+void EvictCaches() {
+  static std::vector<char> buffer(size_t(16) << 20);
+  for (size_t i = 0; i < buffer.size(); i += 64) buffer[i] = char(buffer[i] + 1);
+  benchmark::DoNotOptimize(buffer.data());
+}
+
+// The menu's every-frame collection: generation 0, unforced, over the heap
+// above. Argument: 0 back to back (warm caches), 1 with the caches evicted
+// before each collection as a frame would. Time: the collection alone.
+void BM_MenuMinorCollection(benchmark::State& state) {
+  MemoryManager::EnablePools();
+  const bool cold = state.range(0) != 0;
+  DropEverything();
+  MenuHeap heap = BuildMenuHeap();
+  GC_SetTargetFrameTime(100);
+  GC_CollectCore(0, ++g_frame, false);
+  int64_t touched = 0;
+  for (auto _ : state) {
+    if (cold) EvictCaches();
+    const auto start = std::chrono::steady_clock::now();
+    GC_CollectCore(0, ++g_frame, false);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    touched += g_GCGenerations[0].touched;
+  }
+  const double runs = double(state.iterations());
+  state.counters["touched"] = double(touched) / runs;
+  state.counters["young"] = double(heap.young.size());
+  state.counters["remembered"] = double(g_GCGenerations[0].remembered.Count());
+  GC_SetNewObjectGeneration(0);
+  DropEverything();
+}
+BENCHMARK(BM_MenuMinorCollection)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(BenchSmoke_Iterations(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

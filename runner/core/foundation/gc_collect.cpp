@@ -67,6 +67,14 @@ void StartCollection(int32_t n) {
   g_GC.in_progress = true;
   g_GC.marking_generation = n;
   const PointerMap& set = g_GCGenerations[n].remembered;
+  // The first ones as well, before the queueing waits for the first of them.
+  for (int32_t i = 0; i < kRootsAhead && i < set.Capacity(); ++i) {
+    if (set.IsUsed(i)) {
+      const auto* a = static_cast<const KKObjectBase*>(set.ValueAt(i));
+      __builtin_prefetch(&a->flags, 1);
+      __builtin_prefetch(&a->generation);
+    }
+  }
   for (int32_t i = 0; i < set.Capacity(); ++i) {
     // The queue test reads every remembered object: fetch them ahead.
     if (i + kRootsAhead < set.Capacity() && set.IsUsed(i + kRootsAhead)) {
@@ -117,23 +125,33 @@ inline const KKObjectBase* Unmarked(const GCMarkList& list, int32_t index) {
   return o->mark_stamp < g_GC.cycle_stamp ? o : nullptr;
 }
 
-// Inlined on purpose: an out-of-line function that only prefetches counts as
-// free of effects to the compiler, which then drops the call.
-[[gnu::always_inline]] inline void FetchAhead(const GCMarkList& list, int32_t r) {
-  if (r + 4 * kAhead < list.count) __builtin_prefetch(&list.entries[r + 4 * kAhead].object->mark_stamp);
-  if (const KKObjectBase* o = Unmarked(list, r + 3 * kAhead)) {
+// The four links of the entry at `index`, one function per link. Inlined on
+// purpose: an out-of-line function that only prefetches counts as free of
+// effects to the compiler, which then drops the call.
+[[gnu::always_inline]] inline void FetchStamp(const GCMarkList& list, int32_t index) {
+  if (index < list.count) __builtin_prefetch(&list.entries[index].object->mark_stamp);
+}
+
+[[gnu::always_inline]] inline void FetchObject(const GCMarkList& list, int32_t index) {
+  if (const KKObjectBase* o = Unmarked(list, index)) {
     __builtin_prefetch(o);
     __builtin_prefetch(&o->generation);
     if (o->member_map != nullptr) __builtin_prefetch(o->member_map);
   }
-  if (const KKObjectBase* o = Unmarked(list, r + 2 * kAhead)) {
+}
+
+[[gnu::always_inline]] inline void FetchEntries(const GCMarkList& list, int32_t index) {
+  if (const KKObjectBase* o = Unmarked(list, index)) {
     if (const MemberMap* map = o->member_map) {
       const char* p = reinterpret_cast<const char*>(map->entries);
       size_t bytes = size_t(FetchedEntries(map)) * sizeof(MemberMapEntry);
       for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
     }
   }
-  if (const KKObjectBase* o = Unmarked(list, r + kAhead)) {
+}
+
+[[gnu::always_inline]] inline void FetchSlots(const GCMarkList& list, int32_t index) {
+  if (const KKObjectBase* o = Unmarked(list, index)) {
     if (const MemberMap* map = o->member_map) {
       int32_t n = FetchedEntries(map);
       for (int32_t i = 0; i < n; ++i) {
@@ -143,11 +161,30 @@ inline const KKObjectBase* Unmarked(const GCMarkList& list, int32_t index) {
   }
 }
 
+[[gnu::always_inline]] inline void FetchAhead(const GCMarkList& list, int32_t r) {
+  FetchStamp(list, r + 4 * kAhead);
+  FetchObject(list, r + 3 * kAhead);
+  FetchEntries(list, r + 2 * kAhead);
+  FetchSlots(list, r + kAhead);
+}
+
+// A slice starts with nothing fetched, and a short list (a small young
+// generation) would be marked before the fetches ahead catch up. So the
+// links of the first entries are fetched link by link over all of them:
+// their misses overlap instead of following one another, entry by entry.
+[[gnu::always_inline]] inline void FetchFirst(const GCMarkList& list, int32_t r) {
+  for (int32_t i = r; i < r + 4 * kAhead; ++i) FetchStamp(list, i);
+  for (int32_t i = r; i < r + 3 * kAhead; ++i) FetchObject(list, i);
+  for (int32_t i = r; i < r + 2 * kAhead; ++i) FetchEntries(list, i);
+  for (int32_t i = r; i < r + kAhead; ++i) FetchSlots(list, i);
+}
+
 // Processes the mark list; false when the slice ran out of time first.
 bool MarkSlice(int32_t min_slice, bool forced) {
   GCMarkList& list = g_GCMarkList;
   int32_t bit_count = g_bit_words * 32;
   int32_t processed = 0;
+  FetchFirst(list, list.read);
   while (list.read < list.count) {
     FetchAhead(list, list.read);
     // Marking may grow (and move) the list: take the entry first.
