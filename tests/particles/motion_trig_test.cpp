@@ -12,14 +12,19 @@
 
 namespace {
 
+// Repeatable doubles in [0, 1) from a linear congruential sequence.
+struct Uniform {
+  uint64_t seed;
+  double operator()() {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return double(seed >> 11) * 0x1p-53;
+  }
+};
+
 // Angles spread evenly over the range and densely near the quadrant
 // boundaries, where the reduction changes quadrant.
 TEST(MotionTrigTest, SinCosStaysWithinItsBoundOfTheLibrary) {
-  uint64_t seed = 12345;
-  const auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return double(seed >> 11) * 0x1p-53;
-  };
+  Uniform next{12345ull};
   double worst = 0.0;
   const auto check = [&](double angle) {
     double c = 0.0;
@@ -60,11 +65,7 @@ TEST(MotionTrigTest, SinCosLeavesOutOfRangeAndNonNumbersToTheLibrary) {
 TEST(MotionTrigTest, SinCosBlockEqualsSinCosLaneByLane) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  uint64_t seed = 4242;
-  const auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return double(seed >> 11) * 0x1p-53;
-  };
+  Uniform next{4242ull};
   const double odd[] = {0.0, -0.0, kMotionTrigRange, -kMotionTrigRange,
                         std::nextafter(kMotionTrigRange, 1e300), nan, inf, -1e6,
                         3.14159265358979323846 / 4.0, -3.14159265358979323846 / 2.0};
@@ -99,11 +100,7 @@ TEST(MotionTrigTest, SinCosBlockEqualsSinCosLaneByLane) {
 // Vectors in every direction and of many lengths, densely near the axes,
 // the diagonals and the eighths where the reduction changes its table entry.
 TEST(MotionTrigTest, Atan2StaysWithinItsBoundOfTheLibrary) {
-  uint64_t seed = 777;
-  const auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return double(seed >> 11) * 0x1p-53;
-  };
+  Uniform next{777ull};
   double worst = 0.0;
   const auto check = [&](double y, double x) {
     double a = 0.0;
@@ -142,11 +139,7 @@ TEST(MotionTrigTest, Atan2StaysWithinItsBoundOfTheLibrary) {
 TEST(MotionTrigTest, Atan2BlockEqualsAtan2LaneByLane) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  uint64_t seed = 99;
-  const auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return double(seed >> 11) * 0x1p-53;
-  };
+  Uniform next{99ull};
   const double odd[] = {0.0, -0.0, 1.0, -1.0, 1e300, 2e300, nan, inf, -inf, 0x1p-1000};
   for (int32_t round = 0; round < 20000; ++round) {
     double y[8];
