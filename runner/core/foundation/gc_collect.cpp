@@ -44,6 +44,16 @@ inline bool Reached(const KKObjectBase* o) {
 
 constexpr int32_t kRootsAhead = 16;
 
+// What the queue test reads of the remembered object in slot `i`, if any.
+// Inlined on purpose, as the mark list's fetches below.
+[[gnu::always_inline]] inline void FetchRoot(const PointerMap& set, int32_t i) {
+  if (i < set.Capacity() && set.IsUsed(i)) {
+    const auto* a = static_cast<const KKObjectBase*>(set.ValueAt(i));
+    __builtin_prefetch(&a->flags, 1);
+    __builtin_prefetch(&a->generation);
+  }
+}
+
 void StartCollection(int32_t n) {
   ++g_GC.cycle_stamp;
   g_GC.top_generation = n;
@@ -67,21 +77,11 @@ void StartCollection(int32_t n) {
   g_GC.in_progress = true;
   g_GC.marking_generation = n;
   const PointerMap& set = g_GCGenerations[n].remembered;
-  // The first ones as well, before the queueing waits for the first of them.
-  for (int32_t i = 0; i < kRootsAhead && i < set.Capacity(); ++i) {
-    if (set.IsUsed(i)) {
-      const auto* a = static_cast<const KKObjectBase*>(set.ValueAt(i));
-      __builtin_prefetch(&a->flags, 1);
-      __builtin_prefetch(&a->generation);
-    }
-  }
+  // The queue test reads every remembered object: the first ones are fetched
+  // before the queueing waits for the first of them, the rest ahead of it.
+  for (int32_t i = 0; i < kRootsAhead; ++i) FetchRoot(set, i);
   for (int32_t i = 0; i < set.Capacity(); ++i) {
-    // The queue test reads every remembered object: fetch them ahead.
-    if (i + kRootsAhead < set.Capacity() && set.IsUsed(i + kRootsAhead)) {
-      const auto* a = static_cast<const KKObjectBase*>(set.ValueAt(i + kRootsAhead));
-      __builtin_prefetch(&a->flags, 1);
-      __builtin_prefetch(&a->generation);
-    }
+    FetchRoot(set, i + kRootsAhead);
     if (!set.IsUsed(i)) continue;
     auto* o = static_cast<KKObjectBase*>(set.ValueAt(i));
     if (!Reached(o)) GC_QueueObject(o, true);

@@ -41,6 +41,12 @@ bool NothingPending(const GCFreeContext& x) {
   return heads == 0;
 }
 
+// The object `count` links on along a chain of freed objects, or null.
+KKObjectBase* Along(KKObjectBase* o, int32_t count) {
+  for (; count > 0 && o != nullptr; --count) o = o->pool_link;
+  return o;
+}
+
 }  // namespace
 
 void GCFreeContext::DeferValue(RValue* value, bool returns_slot) {
@@ -149,12 +155,8 @@ void GC_FreePending() {
       // objects on asks for them (and for the next link a step early), one
       // half as far on for what they lead to.
       const bool fetch = g_GCThreadList.count >= kDeleteFetchFrom;
-      KKObjectBase* ahead = fetch ? head : nullptr;
-      KKObjectBase* links = ahead;
-      for (int32_t k = 0; k < kDeleteAhead && ahead != nullptr; ++k) {
-        ahead = ahead->pool_link;
-        if (k < kDeleteAhead / 2) links = ahead;
-      }
+      KKObjectBase* ahead = fetch ? Along(head, kDeleteAhead) : nullptr;
+      KKObjectBase* links = fetch ? Along(head, kDeleteAhead / 2) : nullptr;
       while (head != nullptr) {
         if (ahead != nullptr) {
           ahead->PrefetchForFreeing(false);
