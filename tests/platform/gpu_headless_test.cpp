@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "tests/platform/gpu_test_support.h"
@@ -535,6 +536,87 @@ TEST_F(GpuHeadlessTest, RemadeSamplersSampleAsDescribed) {
     }
     device_->Release(sampler);
   }
+}
+
+// Draws take their vertices from the buffer, layout, stride and offset
+// bound for them, however the inputs change between draws and whichever
+// came before; a buffer or layout made after one released is read afresh,
+// even where it gets the old one's address or name.
+TEST_F(GpuHeadlessTest, DrawsReadTheVertexInputBoundForThem) {
+  GpuTexture* target = scene_.MakeTarget(2, 2);
+  scene_.Viewport(2, 2);
+  // Position, colour, texture coordinates: the engine's order turned about.
+  const GpuInputElement turned[] = {{GPU_SEMANTIC_POSITION, 0, GPU_ELEMENT_FLOAT3, 0},
+                                    {GPU_SEMANTIC_COLOR, 0, GPU_ELEMENT_RGBA8_UNORM, 12},
+                                    {GPU_SEMANTIC_TEXCOORD, 0, GPU_ELEMENT_FLOAT2, 16}};
+  GpuInputLayout* layouts[2] = {nullptr, nullptr};
+  const GpuInputElement engine[] = {{GPU_SEMANTIC_TEXCOORD, 0, GPU_ELEMENT_FLOAT2, 0},
+                                    {GPU_SEMANTIC_COLOR, 0, GPU_ELEMENT_RGBA8_UNORM, 8},
+                                    {GPU_SEMANTIC_POSITION, 0, GPU_ELEMENT_FLOAT3, 12}};
+  ASSERT_EQ(GPU_OK, device_->CreateInputLayout(engine, 3, scene_.vertexShader(), &layouts[0]));
+  ASSERT_EQ(GPU_OK, device_->CreateInputLayout(turned, 3, scene_.vertexShader(), &layouts[1]));
+  GpuBuffer* buffers[2] = {nullptr, nullptr};
+  for (GpuBuffer*& buffer : buffers) {
+    ASSERT_EQ(GPU_OK, device_->CreateBuffer({1024, GPU_BUFFER_VERTEX, GPU_USAGE_DYNAMIC}, &buffer));
+  }
+  enum Remake { kNothing, kBuffer, kLayout };
+  struct Case {
+    int32_t buffer;
+    int32_t layout;  // 0 the engine's, 1 turned about
+    int32_t stride;
+    int32_t offset;  // in bytes, not always whole vertices
+    Remake remake;   // released and made anew before the draw
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {0, 0, 24, 0, kNothing, kRed},      {1, 0, 24, 0, kNothing, kGreen},
+      {0, 0, 24, 0, kNothing, kBlue},     {1, 0, 24, 0, kNothing, kWhite},
+      {0, 1, 24, 0, kNothing, kRed},      {0, 0, 24, 0, kNothing, kGreen},
+      {0, 0, 32, 0, kNothing, kBlue},     {0, 0, 24, 8, kNothing, kRed},
+      {0, 0, 24, 48, kNothing, kGreen},   {0, 0, 24, 8, kNothing, kWhite},
+      {1, 0, 24, 0, kBuffer, kBlue},      {1, 0, 24, 0, kNothing, kRed},
+      {1, 1, 24, 0, kLayout, kGreen},     {0, 1, 32, 8, kNothing, kBlue},
+      {1, 1, 24, 0, kBuffer, kWhite},
+  };
+  int32_t step = 0;
+  for (const Case& test : cases) {
+    if (test.remake == kBuffer) {
+      device_->Release(buffers[test.buffer]);
+      ASSERT_EQ(GPU_OK, device_->CreateBuffer({1024, GPU_BUFFER_VERTEX, GPU_USAGE_DYNAMIC},
+                                              &buffers[test.buffer]));
+    } else if (test.remake == kLayout) {
+      device_->SetInputLayout(nullptr);
+      device_->Release(layouts[test.layout]);
+      ASSERT_EQ(GPU_OK, device_->CreateInputLayout(test.layout == 0 ? engine : turned, 3,
+                                                   scene_.vertexShader(), &layouts[test.layout]));
+    }
+    void* data = nullptr;
+    ASSERT_EQ(GPU_OK, device_->MapBuffer(buffers[test.buffer], GPU_MAP_DISCARD, &data));
+    auto* bytes = static_cast<uint8_t*>(data);
+    std::memset(bytes, 0, 1024);
+    const float corners[6][2] = {{0, 0}, {2, 0}, {0, 2}, {2, 0}, {2, 2}, {0, 2}};
+    for (int32_t i = 0; i < 6; ++i) {
+      const float position[3] = {corners[i][0], corners[i][1], 0.0f};
+      const float uv[2] = {0.0f, 0.0f};
+      uint8_t* vertex = bytes + test.offset + i * test.stride;
+      const int32_t at[3] = {test.layout == 0 ? 12 : 0, test.layout == 0 ? 8 : 12,
+                             test.layout == 0 ? 0 : 16};
+      std::memcpy(vertex + at[0], position, sizeof position);
+      std::memcpy(vertex + at[1], &test.colour, sizeof test.colour);
+      std::memcpy(vertex + at[2], uv, sizeof uv);
+    }
+    ASSERT_EQ(GPU_OK, device_->UnmapBuffer(buffers[test.buffer]));
+    device_->SetInputLayout(layouts[test.layout]);
+    device_->SetVertexBuffer(buffers[test.buffer], test.stride, test.offset);
+    scene_.Clear(kBlack);
+    EXPECT_EQ(GPU_OK, device_->Draw(6, 0));
+    EXPECT_EQ(test.colour, scene_.Pixel(target, 1, 1)) << "step " << step;
+    ++step;
+  }
+  device_->ClearState();
+  for (GpuBuffer* buffer : buffers) device_->Release(buffer);
+  for (GpuInputLayout* layout : layouts) device_->Release(layout);
+  scene_.Bind();
 }
 
 TEST_F(GpuHeadlessTest, RefusesWhatTheDesignRefuses) {

@@ -392,8 +392,20 @@ int32_t GlDevice::SetRasterizerState(GpuRasterizerState* state) {
 
 // Attribute pointers take the buffer offset modulo the stride; the whole
 // vertices before it become the draw's first vertex, so a ring of draws
-// through one buffer rarely needs new pointers.
-void GlDevice::ApplyVertexInput(int32_t base) {
+// through one buffer rarely needs new pointers. Each vertex input has a
+// vertex array of its own, set up once: pointing one array at buffer after
+// buffer makes a software driver take it for an ever-changing one and build
+// its vertex fetch anew, a compile of tens of milliseconds in mid-game.
+GLuint GlDevice::VertexArrayFor(int32_t base) {
+  for (const VertexInput& input : vertexInputs_) {
+    if (input.layout == layout_ && input.buffer == vertexBuffer_ && input.stride == stride_ &&
+        input.base == base) {
+      return input.name;
+    }
+  }
+  GLuint name = 0;
+  gl_.GenVertexArrays(1, &name);
+  gl_.BindVertexArray(name);
   gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->name);
   for (int32_t i = 0; i < layout_->count; ++i) {
     const GlAttribute& attribute = layout_->attributes[i];
@@ -407,20 +419,11 @@ void GlDevice::ApplyVertexInput(int32_t base) {
                               attribute.normalized, stride_, pointer);
     }
   }
-  uint32_t wanted = layout_->mask;
-  for (GLuint location = 0; location < kGlMaxAttributes; ++location) {
-    uint32_t bit = 1u << location;
-    if ((wanted & bit) != 0 && (enabledAttributes_ & bit) == 0) {
-      gl_.EnableVertexAttribArray(location);
-    } else if ((wanted & bit) == 0 && (enabledAttributes_ & bit) != 0) {
-      gl_.DisableVertexAttribArray(location);
-    }
+  for (uint32_t wanted = layout_->mask; wanted != 0; wanted &= wanted - 1) {
+    gl_.EnableVertexAttribArray(static_cast<GLuint>(std::countr_zero(wanted)));
   }
-  enabledAttributes_ = wanted;
-  inputLayout_ = layout_;
-  inputBuffer_ = vertexBuffer_;
-  inputStride_ = stride_;
-  inputBase_ = base;
+  vertexInputs_.push_back({layout_, vertexBuffer_, stride_, base, name});
+  return name;
 }
 
 int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
@@ -452,7 +455,11 @@ int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
   int32_t base = offset_ % stride_;
   if (layout_ != inputLayout_ || vertexBuffer_ != inputBuffer_ || stride_ != inputStride_ ||
       base != inputBase_) {
-    ApplyVertexInput(base);
+    gl_.BindVertexArray(VertexArrayFor(base));
+    inputLayout_ = layout_;
+    inputBuffer_ = vertexBuffer_;
+    inputStride_ = stride_;
+    inputBase_ = base;
   }
   gl_.DrawArrays(mode_, startVertex + offset_ / stride_, vertexCount);
   return GPU_OK;
@@ -508,6 +515,11 @@ void GlDevice::Unbind(const void* object) {
     inputBuffer_ = nullptr;
     inputLayout_ = nullptr;
   }
+  std::erase_if(vertexInputs_, [&](const VertexInput& input) {
+    if (input.buffer != object && input.layout != object) return false;
+    gl_.DeleteVertexArrays(1, &input.name);
+    return true;
+  });
   if (vertexShader_ == object) vertexShader_ = nullptr;
   if (pixelShader_ == object) pixelShader_ = nullptr;
 }

@@ -132,7 +132,7 @@ class GlDevice final : public IGpuDevice {
   void ApplyViewport();
   void ApplyScissor();
   void ScissorBox(GLint box[4]) const;
-  void ApplyVertexInput(int32_t base);
+  GLuint VertexArrayFor(int32_t base);
   void ApplyTextures();
   bool ScissorCovers(const GpuTexture* texture) const;
   void RestoreMasks();
@@ -201,7 +201,6 @@ class GlDevice final : public IGpuDevice {
   GpuBuffer* inputBuffer_ = nullptr;
   int32_t inputStride_ = 0;
   int32_t inputBase_ = -1;
-  uint32_t enabledAttributes_ = 0;
   GLuint program_ = 0;
   GLuint boundSamplers_[GPU_MAX_SAMPLERS] = {};
 
@@ -215,4 +214,12 @@ class GlDevice final : public IGpuDevice {
     GpuSampler* sampler;
   };
   std::vector<CachedSampler> samplerCache_;
+  struct VertexInput {
+    const GpuInputLayout* layout;
+    const GpuBuffer* buffer;
+    int32_t stride;
+    int32_t base;
+    GLuint name;
+  };
+  std::vector<VertexInput> vertexInputs_;
 };
