@@ -25,6 +25,7 @@
 
 #include "bench/support/bench_smoke.h"
 #include "bench/support/love_run.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/random.h"
 #include "runner/particles/particle_draw.h"
 #include "runner/particles/particle_system.h"
@@ -52,9 +53,15 @@ int32_t HeadlessDevice(const GpuBackend&, GpuDriverKind driver, IGpuDevice** dev
 int64_t WarmFrames() { return BenchSmoke_Pick(30, 2); }
 int64_t MeasuredFrames() { return BenchSmoke_Pick(300, 10); }
 
+// The heap as the runner sets it at startup: pools on, and freed memory
+// kept rather than given back, so the driver's per-frame blocks reuse
+// pages instead of faulting in fresh ones every frame.
+void PrepareRunner() { MemoryManager::EnablePools(); }
+
 // A system of `count` particles that live through the whole run: moving,
 // turning and fading, in a region over the frame.
 int32_t MakeSystem(int32_t count) {
+  PrepareRunner();
   Random_SetSeed(1);
   const int32_t type = ParticleType_Create();
   ParticleType_SetShape(type, 1);
@@ -98,6 +105,7 @@ BENCHMARK(BM_ParticleUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecon
 // Particles on straight paths (no turning, wiggle or gravity), fading: the
 // direction's cosine and sine stay those of the step before.
 void BM_ParticleUpdateStraight(benchmark::State& state) {
+  PrepareRunner();
   Random_SetSeed(1);
   const int32_t type = ParticleType_Create();
   ParticleType_SetLife(type, 1000000, 1000000);
@@ -116,6 +124,7 @@ void BM_ParticleUpdateStraight(benchmark::State& state) {
 BENCHMARK(BM_ParticleUpdateStraight)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 bool StartBackEnd() {
+  PrepareRunner();
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
   GR_D3D_SetDeviceFactory(HeadlessDevice);
   GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, DISPLAY_INTERPOLATE);

@@ -66,6 +66,7 @@
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                         \
   X(PFNGLLINKPROGRAMPROC, LinkProgram)                                       \
   X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                 \
+  X(PFNGLMULTIDRAWARRAYSPROC, MultiDrawArrays)                               \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                       \
   X(PFNGLPOLYGONMODEPROC, PolygonMode)                                       \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                                         \

@@ -18,6 +18,31 @@ bool IsView(const GpuView* view, GlViewKind kind) {
   return view == nullptr || view->viewKind == kind;
 }
 
+// A software driver sends a run of some thousand vertices through its
+// clipping pipeline when one of its triangles needs clipping, and there it
+// walks every vertex of the run each time its small output buffer fills:
+// a cost that grows with the square of the run. Triangle lists go to it in
+// parts of this many vertices (whole triangles) through one multi-draw:
+// the same triangles in the same order.
+constexpr GLsizei kSoftwareTrianglePart = 255;
+static_assert(kSoftwareTrianglePart % 3 == 0);
+
+void DrawTriangleParts(const GlApi& gl, GLint first, GLsizei count) {
+  constexpr int32_t kBatch = 64;
+  GLint firsts[kBatch];
+  GLsizei counts[kBatch];
+  while (count > 0) {
+    int32_t n = 0;
+    for (; n < kBatch && count > 0; ++n) {
+      firsts[n] = first;
+      counts[n] = count < kSoftwareTrianglePart ? count : kSoftwareTrianglePart;
+      first += counts[n];
+      count -= counts[n];
+    }
+    gl.MultiDrawArrays(GL_TRIANGLES, firsts, counts, n);
+  }
+}
+
 }  // namespace
 
 int32_t GlDevice::SetRenderTargets(int32_t count, GpuView* const* colour, GpuView* depth) {
@@ -461,7 +486,13 @@ int32_t GlDevice::Draw(int32_t vertexCount, int32_t startVertex) {
     inputStride_ = stride_;
     inputBase_ = base;
   }
-  gl_.DrawArrays(mode_, startVertex + offset_ / stride_, vertexCount);
+  const GLint first = startVertex + offset_ / stride_;
+  if (mode_ == GL_TRIANGLES && driverKind_ == GPU_DRIVER_SOFTWARE &&
+      vertexCount > kSoftwareTrianglePart) {
+    DrawTriangleParts(gl_, first, vertexCount);
+  } else {
+    gl_.DrawArrays(mode_, first, vertexCount);
+  }
   return GPU_OK;
 }
 
