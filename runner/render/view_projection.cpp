@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "runner/render/display.h"
 #include "runner/render/draw_states.h"
@@ -27,6 +28,15 @@ int32_t Trunc(float value) {
   if (value >= 2147483648.0f) return INT32_MAX;
   return int32_t(value);
 }
+
+// What the local bounds were last worked out from: a frame invalidates them
+// at each view, mostly to find the same world matrix and rectangle again.
+struct BoundsInputs {
+  bool known = false;
+  Matrix world;
+  int32_t visible[4];
+};
+BoundsInputs g_bounds_inputs;
 
 }  // namespace
 
@@ -93,8 +103,17 @@ void GR_D3D_InvalidateViewBounds() { g_ViewState.bounds_stale = true; }
 void GR_D3D_UpdateViewBounds() {
   ViewState& view = g_ViewState;
   if (!view.bounds_stale) return;
-  Matrix inverse = g_Transforms[MATRIX_WORLD];
-  if (!Matrix_Inverse(&inverse)) inverse = g_Transforms[MATRIX_WORLD];
+  const int32_t visible[4] = {view.visible_left, view.visible_top, view.visible_right,
+                              view.visible_bottom};
+  BoundsInputs& last = g_bounds_inputs;
+  const Matrix& world = g_Transforms[MATRIX_WORLD];
+  if (last.known && std::memcmp(&last.world, &world, sizeof world) == 0 &&
+      std::memcmp(last.visible, visible, sizeof visible) == 0) {
+    view.bounds_stale = false;
+    return;
+  }
+  Matrix inverse = world;
+  if (!Matrix_Inverse(&inverse)) inverse = world;
   const float* m = inverse.m;
   const float corners[4][2] = {{float(view.visible_left), float(view.visible_top)},
                                {float(view.visible_right), float(view.visible_top)},
@@ -111,10 +130,14 @@ void GR_D3D_UpdateViewBounds() {
   view.local_top = *std::min_element(ys, ys + 4);
   view.local_bottom = *std::max_element(ys, ys + 4);
   view.bounds_stale = false;
+  last.known = true;
+  last.world = world;
+  std::memcpy(last.visible, visible, sizeof visible);
 }
 
 void ViewState_Reset() {
   g_ViewState = ViewState{};
+  g_bounds_inputs = BoundsInputs{};
   ViewCullingOff = false;
   g_LayerProjection = LayerProjection{};
 }

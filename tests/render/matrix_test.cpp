@@ -174,6 +174,43 @@ TEST(MatrixTest, LocalBoundsFollowTheInverseWorld) {
   ViewState_Reset();
 }
 
+// Each step changes one input (or resets the view state) and checks the
+// bounds against a fresh working-out; bounds kept from an earlier step
+// with other inputs show up as a wrong edge.
+TEST(MatrixTest, LocalBoundsAreWorkedOutAgainWhenAnInputChanged) {
+  enum Change { kNone, kWorld, kRect, kReset };
+  struct Step {
+    Change change;
+    float shift;  // the world's x translation
+    float width;  // of the region, from 0, 0
+    int32_t left, right;
+  };
+  const Step steps[] = {
+      {kNone, 0.0f, 100.0f, 0, 100},    {kWorld, 30.0f, 100.0f, -30, 70},
+      {kNone, 30.0f, 100.0f, -30, 70},  {kRect, 30.0f, 200.0f, -30, 170},
+      {kWorld, 0.0f, 200.0f, 0, 200},   {kWorld, -0.0f, 200.0f, 0, 200},
+      {kRect, -0.0f, 100.0f, 0, 100},   {kReset, 0.0f, 100.0f, 0, 100},
+      {kWorld, 30.0f, 100.0f, -30, 70}, {kReset, 30.0f, 100.0f, -30, 70},
+  };
+  for (const Step& step : steps) {
+    if (step.change == kReset) ViewState_Reset();
+    GR_D3D_ComputeViewBounds(0, 0, step.width, 50, 0);
+    Matrix world;
+    Matrix_SetIdentity(&world);
+    world.m[12] = step.shift;
+    g_Transforms[MATRIX_WORLD] = world;
+    GR_D3D_InvalidateViewBounds();
+    GR_D3D_UpdateViewBounds();
+    EXPECT_FALSE(g_ViewState.bounds_stale);
+    EXPECT_EQ(step.left, g_ViewState.local_left) << step.shift << " " << step.width;
+    EXPECT_EQ(step.right, g_ViewState.local_right) << step.shift << " " << step.width;
+    EXPECT_EQ(0, g_ViewState.local_top);
+    EXPECT_EQ(50, g_ViewState.local_bottom);
+  }
+  Transforms_Reset();
+  ViewState_Reset();
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,9 @@
 #include "runner/graphics/sprites/nine_slice.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
+#include "runner/render/matrix.h"
+#include "runner/render/transforms.h"
+#include "runner/render/view_projection.h"
 #include "tests/support/graphics_test_support.h"
 
 namespace {
@@ -75,6 +78,33 @@ TEST_F(SpriteDrawTest, SpritesOutsideTheViewByMoreThanTheirRadiusAreSkipped) {
   ViewCullingOff = true;
   sprite->Draw(0, -100, 10);
   EXPECT_FALSE(Batched<Vertex24>().empty());
+}
+
+// The culling rectangle is carried through the world matrix anew whenever
+// the world (as matrix_set sets it) or the view moved since the last draw;
+// a draw at x = -20 reaches the default view only through either.
+TEST_F(SpriteDrawTest, CullingFollowsTheWorldAndTheViewBetweenDraws) {
+  const struct {
+    float world_x;  // the world's translation
+    float view_x;   // the view region's left
+    bool drawn;
+  } steps[] = {{0, 0, false},  {40, 0, true},   {0, 0, false}, {0, -30, true},
+               {0, 0, false},  {0, 0, false},   {40, 0, true}, {40, 0, true},
+               {40, 60, false}, {0, 60, false}, {0, 0, false}};
+  for (const auto& step : steps) {
+    GR_D3D_SetViewProjection(step.view_x, 0, float(kWidth), float(kHeight), 0);
+    GR_D3D_InvalidateViewBounds();
+    Matrix world;
+    Matrix_SetIdentity(&world);
+    world.m[12] = step.world_x;
+    GR_D3D_InvalidateViewBounds();
+    GR_D3D_SetMatrix(MATRIX_WORLD, &world);
+    sprite->Draw(0, -20, 10);
+    EXPECT_EQ(!Batched<Vertex24>().empty(), step.drawn) << step.world_x << ", " << step.view_x;
+  }
+  Matrix identity;
+  Matrix_SetIdentity(&identity);
+  GR_D3D_SetMatrix(MATRIX_WORLD, &identity);
 }
 
 TEST_F(SpriteDrawTest, TheCullingRadiusReachesTheFarthestCornerRoundedUp) {
