@@ -519,3 +519,105 @@ TEST_F(LayerTest, RemovingAllLayersEmptiesTheIndexEitherWay) {
     room.DestroyActiveInstances();
   }
 }
+
+// A purge of a room past the size from which it fetches ahead, of few,
+// some, half or all but one of the instances of one layer, with a dynamic layer
+// emptied on the way or kept: the kept instances' elements are found by
+// instance and element id and keep their order on their layers, the purged
+// ones' are found no more, and elements made afterwards, among them under
+// a purged id, are found too.
+TEST_F(LayerTest, ALargePurgeForgetsExactlyThePurgedInstancesElements) {
+  struct Case {
+    const char* name;
+    int32_t size;
+    int32_t purged;       // of the instances at depth 0, spread evenly
+    bool empty_dynamic;  // the instances at depth 5, on their own layer, go too
+  };
+  const Case kCases[] = {
+      {"a few of a small room", 60, 20, true},
+      {"half of a large room", 5000, 2500, false},
+      {"half and a whole layer", 5000, 2500, true},
+      {"a tenth", 5000, 450, false},
+      {"all of the layer but one", 5000, 4499, false},
+      {"three", 5000, 3, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CInstance*> front, back;
+    for (int32_t k = 0; k < c.size; ++k) {
+      if (k % 10 == 9) {
+        back.push_back(Add(5, 2));
+      } else {
+        front.push_back(Add(0, 1));
+      }
+    }
+    ASSERT_GE(int32_t(front.size()), c.purged);
+    CLayer* front_layer = LayerManager_GetLayerById(&room, front[0]->layer);
+    const int32_t back_layer_id = back[0]->layer;
+    std::vector<CInstance*> kept, gone;
+    // Every (size / purged)-th front instance goes, from the second on.
+    const double step = double(front.size()) / double(c.purged);
+    std::vector<bool> going(front.size(), false);
+    for (int32_t k = 0; k < c.purged; ++k) going[size_t(1 + k * step) % front.size()] = true;
+    for (size_t k = 0; k < front.size(); ++k) (going[k] ? gone : kept).push_back(front[k]);
+    if (c.empty_dynamic) {
+      gone.insert(gone.end(), back.begin(), back.end());
+    } else {
+      kept.insert(kept.end(), back.begin(), back.end());
+    }
+    ASSERT_EQ(int32_t(gone.size()), c.purged + (c.empty_dynamic ? int32_t(back.size()) : 0));
+    // Each layer's order before, less the purged ones.
+    std::vector<int32_t> gone_ids;
+    for (const CInstance* i : gone) gone_ids.push_back(i->id);
+    std::sort(gone_ids.begin(), gone_ids.end());
+    const auto kept_of = [&](const CLayer* layer) {
+      std::vector<int32_t> ids;
+      for (int32_t id : InstanceIds(layer)) {
+        if (!std::binary_search(gone_ids.begin(), gone_ids.end(), id)) ids.push_back(id);
+      }
+      return ids;
+    };
+    const std::vector<int32_t> front_kept_ids = kept_of(front_layer);
+    const std::vector<int32_t> back_kept_ids =
+        kept_of(LayerManager_GetLayerById(&room, back_layer_id));
+    std::vector<const CLayerInstanceElement*> kept_elements;
+    for (const CInstance* i : kept) kept_elements.push_back(ElementOf(&room, i));
+    std::vector<int32_t> gone_element_ids;
+    for (const CInstance* i : gone) gone_element_ids.push_back(ElementOf(&room, i)->id);
+    for (CInstance* i : gone) i->instance_flags |= INSTANCE_FLAG_DELETED;
+    g_InstancesDestroyedSincePurge = int32_t(gone.size());
+
+    room.PurgeDeletedInstances();
+    EXPECT_EQ(room.instance_element_map.Count(), int32_t(kept.size()));
+    EXPECT_EQ(InstanceIds(front_layer), front_kept_ids);
+    CLayer* back_layer = LayerManager_GetLayerById(&room, back_layer_id);
+    if (c.empty_dynamic) {
+      EXPECT_EQ(back_layer, nullptr);
+    } else {
+      ASSERT_NE(back_layer, nullptr);
+      EXPECT_EQ(InstanceIds(back_layer), back_kept_ids);
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+      ASSERT_EQ(ElementOf(&room, kept[k]), kept_elements[k]) << kept[k]->id;
+      ASSERT_EQ(kept_elements[k]->instance, kept[k]);
+      ASSERT_EQ(LayerManager_GetElementById(&room, kept_elements[k]->id, nullptr), kept_elements[k]);
+    }
+    for (size_t k = 0; k < gone.size(); ++k) {
+      ASSERT_EQ(ElementOf(&room, gone[k]), nullptr) << gone[k]->id;
+      ASSERT_EQ(LayerManager_GetElementById(&room, gone_element_ids[k], nullptr), nullptr);
+    }
+    // Made again under a purged id, and anew.
+    auto* again = new CInstance(0, 0, gone[0]->id, 1, true);
+    room.AddExistingInstance(again);
+    CInstance* fresh = Add(0, 1);
+    for (CInstance* i : {again, fresh}) {
+      const CLayerInstanceElement* e = ElementOf(&room, i);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->instance, i);
+      EXPECT_EQ(LayerManager_GetElementById(&room, e->id, nullptr), e);
+    }
+    EXPECT_EQ(room.instance_element_map.Count(), int32_t(kept.size()) + 2);
+    room.DestroyActiveInstances();
+    EXPECT_EQ(room.instance_element_map.Count(), 0);
+  }
+}
