@@ -421,13 +421,17 @@ int32_t GlDevice::SetRasterizerState(GpuRasterizerState* state) {
 // vertex array of its own, set up once: pointing one array at buffer after
 // buffer makes a software driver take it for an ever-changing one and build
 // its vertex fetch anew, a compile of tens of milliseconds in mid-game.
+size_t GlDevice::VertexInputHash::operator()(const VertexInput& input) const {
+  uint64_t h = reinterpret_cast<uintptr_t>(input.buffer) * 0x9E3779B97F4A7C15ull;
+  h ^= reinterpret_cast<uintptr_t>(input.layout) + (h << 6) + (h >> 2);
+  h ^= (static_cast<uint64_t>(static_cast<uint32_t>(input.stride)) << 32 |
+        static_cast<uint32_t>(input.base)) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
 GLuint GlDevice::VertexArrayFor(int32_t base) {
-  for (const VertexInput& input : vertexInputs_) {
-    if (input.layout == layout_ && input.buffer == vertexBuffer_ && input.stride == stride_ &&
-        input.base == base) {
-      return input.name;
-    }
-  }
+  const VertexInput key{layout_, vertexBuffer_, stride_, base};
+  if (auto found = vertexInputs_.find(key); found != vertexInputs_.end()) return found->second;
   GLuint name = 0;
   gl_.GenVertexArrays(1, &name);
   gl_.BindVertexArray(name);
@@ -447,7 +451,7 @@ GLuint GlDevice::VertexArrayFor(int32_t base) {
   for (uint32_t wanted = layout_->mask; wanted != 0; wanted &= wanted - 1) {
     gl_.EnableVertexAttribArray(static_cast<GLuint>(std::countr_zero(wanted)));
   }
-  vertexInputs_.push_back({layout_, vertexBuffer_, stride_, base, name});
+  vertexInputs_.emplace(key, name);
   return name;
 }
 
@@ -546,11 +550,14 @@ void GlDevice::Unbind(const void* object) {
     inputBuffer_ = nullptr;
     inputLayout_ = nullptr;
   }
-  std::erase_if(vertexInputs_, [&](const VertexInput& input) {
-    if (input.buffer != object && input.layout != object) return false;
-    gl_.DeleteVertexArrays(1, &input.name);
-    return true;
-  });
+  const GlKind kind = static_cast<const GlObject*>(object)->kind;
+  if (kind == GlKind::kBuffer || kind == GlKind::kInputLayout) {
+    std::erase_if(vertexInputs_, [&](const auto& entry) {
+      if (entry.first.buffer != object && entry.first.layout != object) return false;
+      gl_.DeleteVertexArrays(1, &entry.second);
+      return true;
+    });
+  }
   if (vertexShader_ == object) vertexShader_ = nullptr;
   if (pixelShader_ == object) pixelShader_ = nullptr;
 }

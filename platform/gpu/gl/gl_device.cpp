@@ -34,7 +34,7 @@ GlDevice::~GlDevice() {
   for (const CachedSampler& cached : samplerCache_) Release(cached.sampler);
   for (const Program& program : programs_) gl_.DeleteProgram(program.name);
   gl_.DeleteVertexArrays(1, &vertexArray_);
-  for (const VertexInput& input : vertexInputs_) gl_.DeleteVertexArrays(1, &input.name);
+  for (const auto& [input, name] : vertexInputs_) gl_.DeleteVertexArrays(1, &name);
   const GLuint framebuffers[] = {drawFbo_, readFbo_, writeFbo_};
   gl_.DeleteFramebuffers(3, framebuffers);
   delete host_;

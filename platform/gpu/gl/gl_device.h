@@ -18,6 +18,7 @@
 // depth buffer and is bound only with it.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/gl/gl_api.h"
@@ -214,12 +215,17 @@ class GlDevice final : public IGpuDevice {
     GpuSampler* sampler;
   };
   std::vector<CachedSampler> samplerCache_;
+  // Vertex arrays by input, hashed: a game may draw many buffers of its own
+  // a frame, and each change of input looks its array up.
   struct VertexInput {
     const GpuInputLayout* layout;
     const GpuBuffer* buffer;
     int32_t stride;
     int32_t base;
-    GLuint name;
+    bool operator==(const VertexInput&) const = default;
   };
-  std::vector<VertexInput> vertexInputs_;
+  struct VertexInputHash {
+    size_t operator()(const VertexInput& input) const;
+  };
+  std::unordered_map<VertexInput, GLuint, VertexInputHash> vertexInputs_;
 };
