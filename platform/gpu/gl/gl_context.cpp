@@ -415,12 +415,6 @@ int32_t GlDevice::SetRasterizerState(GpuRasterizerState* state) {
   return GPU_OK;
 }
 
-// Attribute pointers take the buffer offset modulo the stride; the whole
-// vertices before it become the draw's first vertex, so a ring of draws
-// through one buffer rarely needs new pointers. Each vertex input has a
-// vertex array of its own, set up once: pointing one array at buffer after
-// buffer makes a software driver take it for an ever-changing one and build
-// its vertex fetch anew, a compile of tens of milliseconds in mid-game.
 size_t GlDevice::VertexInputHash::operator()(const VertexInput& input) const {
   uint64_t h = reinterpret_cast<uintptr_t>(input.buffer) * 0x9E3779B97F4A7C15ull;
   h ^= reinterpret_cast<uintptr_t>(input.layout) + (h << 6) + (h >> 2);
@@ -429,6 +423,12 @@ size_t GlDevice::VertexInputHash::operator()(const VertexInput& input) const {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// Attribute pointers take the buffer offset modulo the stride; the whole
+// vertices before it become the draw's first vertex, so a ring of draws
+// through one buffer rarely needs new pointers. Each vertex input has a
+// vertex array of its own, set up once: pointing one array at buffer after
+// buffer makes a software driver take it for an ever-changing one and build
+// its vertex fetch anew, a compile of tens of milliseconds in mid-game.
 GLuint GlDevice::VertexArrayFor(int32_t base) {
   const VertexInput key{layout_, vertexBuffer_, stride_, base};
   if (auto found = vertexInputs_.find(key); found != vertexInputs_.end()) return found->second;
