@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
+#include "runner/base/memory_manager.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ std::vector<Vertex> MakeQuads(float size) {
 }
 
 void BM_TexturedQuads(benchmark::State& state) {
+  // The heap as the runner sets it at startup, so the driver's per-frame
+  // blocks reuse pages rather than fault in fresh ones every frame.
+  MemoryManager::EnablePools();
   IGpuDevice* device = nullptr;
   GpuBackend backend = {GPU_BACKEND_GL_HEADLESS, nullptr};
   if (Gpu_Failed(Gpu_CreateDevice(backend, GPU_DRIVER_HARDWARE, &device)) &&

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/frame.h"
@@ -31,6 +32,9 @@ int32_t HeadlessDevice(const GpuBackend&, GpuDriverKind driver, IGpuDevice** dev
 
 // Starts the back end with a soft disc texture; null when there is no device.
 D3DTexture* Start() {
+  // The heap as the runner sets it at startup, so the driver's per-frame
+  // blocks reuse pages rather than fault in fresh ones every frame.
+  MemoryManager::EnablePools();
   GR_D3D_SetDeviceFactory(HeadlessDevice);
   GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, DISPLAY_INTERPOLATE);
   if (g_D3DDisplay.device == nullptr) return nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/graphics/drawing/draw_shapes.h"
 #include "runner/graphics/drawing/draw_state.h"
 #include "runner/graphics/sprites/draw_sprites.h"
@@ -48,6 +49,9 @@ std::vector<uint32_t> Disc(int32_t size) {
 
 // The back end and a sprite of the disc in the table; -1 without a device.
 int32_t Start(int32_t size) {
+  // The heap as the runner sets it at startup, so the driver's per-frame
+  // blocks reuse pages rather than fault in fresh ones every frame.
+  MemoryManager::EnablePools();
   GR_D3D_SetDeviceFactory(HeadlessDevice);
   GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, DISPLAY_INTERPOLATE);
   if (g_D3DDisplay.device == nullptr) return -1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/base/memory_manager.h"
 #include "runner/graphics/drawing/draw_state.h"
 #include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/sprites/font_table.h"
@@ -50,6 +51,9 @@ std::string Text() {
 
 // The back end and the font, current; false without a device or font.
 bool Start() {
+  // The heap as the runner sets it at startup, so the driver's per-frame
+  // blocks reuse pages rather than fault in fresh ones every frame.
+  MemoryManager::EnablePools();
   GR_D3D_SetDeviceFactory(HeadlessDevice);
   GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, DISPLAY_INTERPOLATE);
   if (g_D3DDisplay.device == nullptr) return false;

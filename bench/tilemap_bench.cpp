@@ -36,6 +36,9 @@ struct Scene {
   bool ok = false;
 
   Scene() {
+    // The heap as the runner sets it at startup, so the driver's per-frame
+    // blocks reuse pages rather than fault in fresh ones every frame.
+    MemoryManager::EnablePools();
     GR_D3D_SetDeviceFactory(HeadlessDevice);
     GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, 1280, 720, 0);
     if (g_D3DDisplay.device == nullptr) return;

@@ -24,6 +24,7 @@
 
 #include "bench/support/bench_smoke.h"
 #include "bench/support/love_run.h"
+#include "runner/base/memory_manager.h"
 #include "runner/base/data_image.h"
 #include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/sprites/sprite.h"
@@ -54,6 +55,9 @@ int32_t HeadlessDevice(const GpuBackend&, GpuDriverKind driver, IGpuDevice** dev
 }
 
 bool Start() {
+  // The heap as the runner sets it at startup, so the driver's per-frame
+  // blocks reuse pages rather than fault in fresh ones every frame.
+  MemoryManager::EnablePools();
   GR_D3D_SetDeviceFactory(HeadlessDevice);
   GR_D3D_Init({GPU_BACKEND_GL_HEADLESS, nullptr}, kWidth, kHeight, DISPLAY_INTERPOLATE);
   if (g_D3DDisplay.device == nullptr) return false;
