@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_temp.h"
 #include "platform/audio/audio_system.h"
 #include "runner/audio/alc_device.h"
 #include "runner/audio/audio_chunks.h"
@@ -49,7 +50,7 @@ void BM_AudioGroupLoad(benchmark::State& state) {
   tagIConsole* saved_debug = DebugOutputConsole;
   OutputConsole = &quiet;
   DebugOutputConsole = &quiet;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "audio_group_bench";
+  const std::filesystem::path folder = BenchTempPath("audio_group_bench");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   SaveArea_SetGameFile((folder / "data.win").c_str());

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "bench/support/bench_temp.h"
 #include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
 #include "game/vsl.h"
@@ -62,7 +63,7 @@ double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
 }
 
 fs::path Folder(const char* name) {
-  const fs::path folder = fs::temp_directory_path() / name;
+  const fs::path folder = BenchTempPath(name);
   fs::create_directories(folder);
   return folder;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/support/bench_game.h"
+#include "bench/support/bench_temp.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/input/devices/gesture_events.h"
 #include "runner/input/devices/gesture_two_finger.h"
@@ -102,8 +103,7 @@ BENCHMARK(BM_InputStep);
 
 void BM_InputStepRecording(benchmark::State& state) {
   Prepare();
-  const std::string file =
-      (std::filesystem::temp_directory_path() / "gestures_bench_input.rec").string();
+  const std::string file = BenchTempPath("gestures_bench_input.rec").string();
   IO_OpenInputFile(true, false, file.c_str());
   for (auto _ : state) IO_StartStep();
   IO_CloseInputFile();

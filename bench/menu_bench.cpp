@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "bench/support/bench_temp.h"
 #include "tests/platform/xvfb_server.h"
 
 namespace {
@@ -158,7 +159,7 @@ Run RunOnce(const std::vector<std::string>& args, const std::string& display,
 
 // The LÖVE menu's folder: its program and the pack's plain files.
 fs::path LoveGame() {
-  const fs::path game = fs::temp_directory_path() / "menu_bench_love_game";
+  const fs::path game = BenchTempPath("menu_bench_love_game");
   fs::remove_all(game);
   fs::create_directories(game);
   for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_PACK_DIR, LOVE_MENU_DIR}) {
@@ -182,7 +183,7 @@ void Measure(benchmark::State& state, bool love, int32_t frames, int32_t love_fp
     state.SkipWithError("Xvfb could not be started");
     return;
   }
-  const fs::path scratch = fs::temp_directory_path() / "menu_bench_scratch";
+  const fs::path scratch = BenchTempPath("menu_bench_scratch");
   fs::create_directories(scratch);
   const fs::path game = love ? LoveGame() : fs::path();
   const std::vector<std::string> args =
@@ -250,7 +251,7 @@ void BM_BoardClockMinute_Runner(benchmark::State& state) {
     state.SkipWithError("Xvfb could not be started");
     return;
   }
-  const fs::path scratch = fs::temp_directory_path() / "menu_bench_scratch";
+  const fs::path scratch = BenchTempPath("menu_bench_scratch");
   fs::create_directories(scratch);
   double real = 0, steps = 0;
   int64_t runs = 0;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "bench/support/bench_temp.h"
 #include "bench/support/love_run.h"
 #include "tests/platform/xvfb_server.h"
 
@@ -270,7 +271,7 @@ void BM_RoomFrame_Love(benchmark::State& state) {
   test_support::XvfbServer server;
   if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
   namespace fs = std::filesystem;
-  const fs::path game = fs::temp_directory_path() / "room_frame_bench_love";
+  const fs::path game = BenchTempPath("room_frame_bench_love");
   fs::create_directories(game);
   const datafile::PackedPage page = datafile::PackTexturePage({Disc()}, 0);
   std::ofstream(game / "page.png", std::ios::binary)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "bench/support/bench_temp.h"
 #include "tests/platform/xvfb_server.h"
 
 namespace {
@@ -109,7 +110,7 @@ void BM_StartFirstFrameQuit_Love(benchmark::State& state) {
     state.SkipWithError("love is not installed (scripts/bench_startup installs it)");
     return;
   }
-  const fs::path game = fs::temp_directory_path() / "startup_bench_love_game";
+  const fs::path game = BenchTempPath("startup_bench_love_game");
   fs::remove_all(game);
   fs::create_directories(game);
   for (const char* folder : {GAME_PACK_DIR "/plain", LOVE_PACK_DIR, LOVE_STARTUP_DIR}) {

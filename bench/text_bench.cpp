@@ -12,8 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "bench/support/bench_temp.h"
 #include "runner/base/memory_manager.h"
 #include "runner/graphics/drawing/draw_state.h"
 #include "runner/graphics/sprites/draw_sprites.h"
@@ -60,7 +62,7 @@ bool Start() {
   GR_D3D_SetViewProjection(0, 0, float(kWidth), float(kHeight), 0);
   GR_D3D_InvalidateViewBounds();
   // The font file is read from the save area, as a game's would be.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "text_bench";
+  const std::filesystem::path folder = BenchTempPath("text_bench");
   std::filesystem::create_directories(folder);
   setenv("XDG_DATA_HOME", folder.c_str(), 1);
   SaveArea_SetProject("text_bench", false);
@@ -83,6 +85,8 @@ void Stop() {
   GR_D3D_Release();
   GR_Texture_FreeAll();
   SaveArea_Reset();
+  std::error_code error;
+  std::filesystem::remove_all(BenchTempPath("text_bench"), error);
 }
 
 void BM_TextDraw(benchmark::State& state) {

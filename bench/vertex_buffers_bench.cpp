@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "bench/support/bench_smoke.h"
+#include "bench/support/bench_temp.h"
 #include "bench/support/love_run.h"
-#include "runner/base/memory_manager.h"
 #include "runner/base/data_image.h"
+#include "runner/base/memory_manager.h"
 #include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
@@ -209,7 +210,7 @@ void Mesh(benchmark::State& state, const char* mode) {
     return;
   }
   const int32_t frames = int32_t(BenchSmoke_Pick(100, 2));
-  const fs::path out = fs::temp_directory_path() / "vertex_buffers_bench_love.txt";
+  const fs::path out = BenchTempPath("vertex_buffers_bench_love.txt");
   const std::string count = std::to_string(vertices), drawn = std::to_string(frames);
   const std::string display = "DISPLAY=" + server.display();
   for (auto _ : state) {

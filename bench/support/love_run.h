@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/bench_temp.h"
 #include "tests/platform/xvfb_server.h"
 
 extern char** environ;
@@ -106,7 +107,7 @@ inline void MeasureSceneBeside(benchmark::State& state, const std::string& name,
   if (!Installed()) return state.SkipWithError("love is not installed: no LOVE figures");
   test_support::XvfbServer server;
   if (server.display().empty()) return state.SkipWithError("Xvfb could not be started");
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+  const std::filesystem::path folder = BenchTempPath(name);
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "main.lua") << main_lua;
   std::ofstream(folder / "conf.lua") << SceneConf(width, height);
