@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Addresses highest first: a radix sort over 11-bit digits of the address
-// above its 8-byte alignment, skipping digits all share (the high ones,
-// usually), so that sorting many records costs a few passes over them;
-// short lists take a comparison sort.
+// Addresses highest first: a radix sort over digits of at most 11 bits of
+// the bits in which the addresses differ (skipping any digit all share), so
+// that sorting many records costs a few passes over them; short lists take
+// a comparison sort.
 void Address_SortHighestFirst(void** cells, int32_t count);

@@ -173,15 +173,49 @@ constexpr size_t kEntryAhead = 24;
 constexpr size_t kNodeAhead = 12;
 constexpr size_t kNeighboursAhead = 4;
 
-// Inlined for the reason PrefetchSlot is.
-[[gnu::always_inline]] inline void FetchLeavingAhead(size_t k, bool neighbours) {
+// The first nodes found kNodeAhead removals ahead, kept for the fetch of
+// their neighbours kNeighboursAhead removals ahead when no removal between
+// can free one: the ids from the removal under way to the one the node was
+// found for rise strictly, so none of those removals holds its id.
+constexpr size_t kNodeRing = 16;
+static_assert(kNodeAhead - kNeighboursAhead < kNodeRing);
+const IntHashNode* g_nodes_ahead[kNodeRing];
+bool g_node_kept[kNodeRing];
+// The last entry, up to the one kNodeAhead ahead, whose id does not rise
+// above the one before it.
+size_t g_last_fall = 0;
+
+void NoteFall(size_t m) {
+  if (m > 0 && g_leaving[m].id <= g_leaving[m - 1].id) g_last_fall = m;
+}
+
+// Before the removals' first fetch: the entries it looks past.
+void StartFetchingAhead() {
+  g_last_fall = 0;
+  for (size_t m = 1; m < kNodeAhead && m < g_leaving.size(); ++m) NoteFall(m);
+}
+
+// Inlined for the reason PrefetchSlot is. The removals' own fetch asks for
+// the neighbours too; the search for nodes ahead of the removals does not.
+[[gnu::always_inline]] inline void FetchLeavingAhead(size_t k, bool removals) {
   const size_t count = g_leaving.size();
   if (k + kEntryAhead < count) g_first_nodes.PrefetchSlot(g_leaving[k + kEntryAhead].id);
   if (k + kNodeAhead < count) {
-    __builtin_prefetch(g_first_nodes.Find(g_leaving[k + kNodeAhead].id), 1);
+    const size_t m = k + kNodeAhead;
+    const IntHashNode* node = g_first_nodes.Find(g_leaving[m].id);
+    __builtin_prefetch(node, 1);
+    if (removals) {
+      NoteFall(m);
+      g_nodes_ahead[m % kNodeRing] = node;
+      g_node_kept[m % kNodeRing] = g_last_fall <= k;
+    }
   }
-  if (neighbours && k + kNeighboursAhead < count) {
-    if (const IntHashNode* node = g_first_nodes.Find(g_leaving[k + kNeighboursAhead].id)) {
+  if (removals && k + kNeighboursAhead < count) {
+    const size_t m = k + kNeighboursAhead;
+    const IntHashNode* node = m >= kNodeAhead && g_node_kept[m % kNodeRing]
+                                  ? g_nodes_ahead[m % kNodeRing]
+                                  : g_first_nodes.Find(g_leaving[m].id);
+    if (node != nullptr) {
       __builtin_prefetch(node->previous, 1);
       __builtin_prefetch(node->next, 1);
     }
@@ -256,7 +290,10 @@ void InstanceTable_EndLeaving() {
     // Many nodes freed between kept ones are given back in address order,
     // so that they are taken again close together.
     const bool many = g_leaving.size() >= kLeavingFetchFrom;
-    if (many) MemoryManager::OpenFreeRun();
+    if (many) {
+      MemoryManager::OpenFreeRun();
+      StartFetchingAhead();
+    }
     for (size_t k = 0; k < g_leaving.size(); ++k) {
       if (many) FetchLeavingAhead(k, true);
       RemoveUnder(g_leaving[k].instance, g_leaving[k].id);

@@ -842,14 +842,19 @@ TEST_F(RoomTest, ThePurgedInstancesLeaveTheIdTable) {
     bool all_go;
     Sharer sharer;        // another room's instance under a purged one's id
     bool one_not_listed;  // a purged one already out of the table
+    // A purged one made last under the id of one purged eight removals
+    // before it.
+    bool twin_purged;
   };
   const Case kCases[] = {
-      {"every other of a few", 30, false, kNone, false},
-      {"every other of many", 9000, false, kAfter, false},
-      {"every other, the id held before by another room", 9000, false, kBefore, false},
-      {"all of many", 9000, true, kNone, false},
-      {"all, as many as the table holds but one not in it", 5000, true, kNone, true},
-      {"all of a few, one id shared", 30, true, kAfter, false},
+      {"every other of a few", 30, false, kNone, false, false},
+      {"every other of many", 9000, false, kAfter, false, false},
+      {"every other, the id held before by another room", 9000, false, kBefore, false, false},
+      {"all of many", 9000, true, kNone, false, false},
+      {"all, as many as the table holds but one not in it", 5000, true, kNone, true, false},
+      {"all of a few, one id shared", 30, true, kAfter, false, false},
+      {"every other of many, two of them under one id", 9000, false, kNone, false, true},
+      {"every other of a few, two of them under one id", 30, false, kNone, false, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -881,6 +886,13 @@ TEST_F(RoomTest, ThePurgedInstancesLeaveTheIdTable) {
       if (!c.all_go && k % 2 == 1) continue;
       made[k]->instance_flags |= INSTANCE_FLAG_DELETED;
       gone.push_back(made[k]);
+    }
+    if (c.twin_purged) {
+      auto* twin = new CInstance(0, 0, made[size_t(c.size) - 16]->id, 1, true);
+      room.AddExistingInstance(twin);
+      ASSERT_EQ(room.active.tail, twin);
+      twin->instance_flags |= INSTANCE_FLAG_DELETED;
+      gone.push_back(twin);
     }
     Instances staying;
     for (CInstance* i : Registered()) {
