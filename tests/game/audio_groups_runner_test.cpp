@@ -44,6 +44,8 @@ using test_support::Real;
 
 // Steps before the game ends when the groups do not load.
 int32_t g_frame_limit = 600;
+// Group 1 is unloaded at the step that sees both groups loaded.
+bool g_unload_when_loaded = false;
 
 int64_t g_now = 0;
 int64_t FakeNow() { return g_now; }
@@ -88,7 +90,10 @@ RValue& OnStep(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
   ++g_seen.steps;
   g_seen.progress.push_back(Call("audio_group_load_progress", 1));
   const bool both = Call("audio_group_is_loaded", 1) == 1.0 && Call("audio_group_is_loaded", 2) == 1.0;
-  if (both && g_seen.loaded_at_step < 0) g_seen.loaded_at_step = g_seen.steps;
+  if (both && g_seen.loaded_at_step < 0) {
+    g_seen.loaded_at_step = g_seen.steps;
+    if (g_unload_when_loaded) Call("audio_group_unload", 1);
+  }
   // A few frames past the load, so a second event would have come.
   if ((g_seen.loaded_at_step > 0 && g_seen.steps >= g_seen.loaded_at_step + 5) ||
       g_seen.steps >= g_frame_limit) {
@@ -126,6 +131,7 @@ class AudioGroupsRunnerTest : public test_support::CollectedTest {
     g_now = 0;
     g_seen = Seen{};
     g_frame_limit = 600;
+    g_unload_when_loaded = false;
     // The board tests of this program leave the game's variable counts.
     g_GlobalVariableCount = 0;
     g_InstanceVariableCount = 0;
@@ -242,6 +248,20 @@ TEST_F(AudioGroupsRunnerTest, BothGroupsLoadOnTheDummyDriver) {
 TEST_F(AudioGroupsRunnerTest, BothGroupsLoadOnTheSilentDevice) {
   ALC_SetAudioSystem(PlatAudio_Null());
   ExpectBothGroupsLoad();
+}
+
+// An unload asked for from a step is finished by a later frame's audio
+// tick, long after the loads that last needed the update.
+TEST_F(AudioGroupsRunnerTest, AGroupUnloadedFromAStepIsUnloadedByTheFrames) {
+  test_support::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+  g_unload_when_loaded = true;
+  ASSERT_EQ(Run(WriteGame()), 0);
+  ASSERT_GT(g_seen.loaded_at_step, 0) << Log();
+  const std::string log = Log();
+  const size_t unloading = log.find("Audio group 1 -> Unloading...\n");
+  ASSERT_NE(unloading, std::string::npos) << log;
+  EXPECT_NE(log.find("Audio group 1 -> Unloaded\n", unloading), std::string::npos) << log;
+  EXPECT_EQ(log.find("Audio group 2 -> Unloading"), std::string::npos) << log;
 }
 
 // The games of the start-up room's endless wait: the groups never load and

@@ -30,12 +30,14 @@
 #include "runner/debugger/debug_overlay.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
+#include "runner/ds/ds_lock.h"
 #include "runner/ds/ds_priority.h"
 #include "runner/ds/ds_queue.h"
 #include "runner/ds/ds_stack.h"
 #include "runner/ds/ds_table.h"
 #include "runner/input/devices/gamepad_device.h"
 #include "runner/input/window/window_control.h"
+#include "runner/io/async_event.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
 #include "runner/io/socket.h"
@@ -659,6 +661,37 @@ TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
   ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
   EXPECT_FALSE(written_before_step);
   EXPECT_EQ(FileText(default_folder + "/f.bin"), "h");
+}
+
+// An event posted by another thread while the request list is empty (the
+// frames so far found nothing to deliver) is delivered by a later frame:
+// its map is destroyed once the delivery pass has performed it.
+TEST_F(RunnerTest, AnEventPostedByAnotherThreadIsDeliveredByALaterFrame) {
+  const std::string game = WriteGame("game.win", 0);
+  static int32_t map;
+  static bool delivered_before;
+  static bool delivered;
+  map = -1;
+  delivered_before = delivered = false;
+  LoopClock::on_sleep = [](int32_t sleep) {
+    auto gone = [] { return !DsTable_IsValid(DsTable_Of(DS_KIND_MAP), map); };
+    if (sleep == 3) {
+      {
+        DsLock lock;
+        map = DsMap_CreateWithPairs(0);
+      }
+      std::thread([] { Async_CreateEventWithMap(map, 70); }).join();
+      delivered_before = gone();
+    }
+    if (sleep == 5) {
+      delivered = gone();
+      Window_PostQuit();
+    }
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out, "-debugoutput", debug}), 0);
+  ASSERT_GE(map, 0);
+  EXPECT_FALSE(delivered_before);
+  EXPECT_TRUE(delivered);
 }
 
 // A download started from a frame is reaped and delivered by the frame
