@@ -371,6 +371,9 @@ void BM_MenuMinorCollection(benchmark::State& state) {
   DropEverything();
   MenuHeap heap = BuildMenuHeap();
   GC_SetTargetFrameTime(100);
+  // In the game the collection ends within its first slice. A clock that
+  // stands still keeps it so under an instrumenting profiler too.
+  GC_SetClock(+[]() -> int64_t { return 0; });
   GC_CollectCore(0, ++g_frame, false);
   int64_t touched = 0;
   for (auto _ : state) {
@@ -386,6 +389,7 @@ void BM_MenuMinorCollection(benchmark::State& state) {
   state.counters["young"] = double(heap.young.size());
   state.counters["remembered"] = double(g_GCGenerations[0].remembered.Count());
   GC_SetNewObjectGeneration(0);
+  GC_SetClock(nullptr);
   DropEverything();
 }
 BENCHMARK(BM_MenuMinorCollection)

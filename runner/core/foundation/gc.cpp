@@ -126,6 +126,8 @@ KKObjectBase* GCOwner_Top() {
 
 // --- Mark list ------------------------------------------------------------------
 
+static_assert(alignof(KKObjectBase) > 1, "a mark entry keeps its forced flag in the low bit");
+
 void GC_GrowMarkList() {
   GCMarkList& list = g_GCMarkList;
   list.capacity = list.capacity > 0 ? list.capacity * 2 : 1;
@@ -139,7 +141,7 @@ void GC_QueueObject(KKObjectBase* object, bool forced) {
   object->flags |= OBJECT_FLAG_QUEUED;
   GCMarkList& list = g_GCMarkList;
   if (list.count == list.capacity) GC_GrowMarkList();
-  list.entries[list.count++] = GCMarkEntry{object, forced};
+  list.entries[list.count++] = GCMarkEntry::Make(object, forced);
 }
 
 void GC_QueueValue(const RValue* value) {

@@ -78,9 +78,16 @@ struct GCObjectList {
 
 extern GCObjectList g_GCObjectList;
 
+// The object's address, its low bit set for a forced root: one word an entry,
+// so that a frame's walk of the list reads half as many cache lines.
 struct GCMarkEntry {
-  KKObjectBase* object;
-  bool forced;
+  uintptr_t word;
+
+  static GCMarkEntry Make(KKObjectBase* object, bool forced) {
+    return GCMarkEntry{reinterpret_cast<uintptr_t>(object) | uintptr_t(forced)};
+  }
+  KKObjectBase* Object() const { return reinterpret_cast<KKObjectBase*>(word & ~uintptr_t(1)); }
+  bool Forced() const { return (word & 1) != 0; }
 };
 
 struct GCMarkList {

@@ -50,7 +50,6 @@ constexpr int32_t kRootsAhead = 16;
   if (i < set.Capacity() && set.IsUsed(i)) {
     const auto* a = static_cast<const KKObjectBase*>(set.ValueAt(i));
     __builtin_prefetch(&a->flags, 1);
-    __builtin_prefetch(&a->generation);
   }
 }
 
@@ -68,7 +67,7 @@ void StartCollection(int32_t n) {
   g_GC.range_high = low <= high ? high + 1 : 0;
   GCMarkList& list = g_GCMarkList;
   for (int32_t i = list.read; i < list.count; ++i) {
-    list.entries[i].object->flags &= ~OBJECT_FLAG_QUEUED;
+    list.entries[i].Object()->flags &= ~OBJECT_FLAG_QUEUED;
   }
   list.count = 0;
   list.read = 0;
@@ -101,9 +100,9 @@ void QueueRootList(int32_t n) {
 // for this collection and not forced, is dropped: marking pushes member
 // values unchecked, so the list may name an object more than once.
 inline bool Passed(const GCMarkEntry& entry) {
-  const KKObjectBase* o = entry.object;
+  const KKObjectBase* o = entry.Object();
   if (o->mark_stamp >= g_GC.cycle_stamp) return true;
-  return !entry.forced && o->generation > g_GC.marking_generation;
+  return !entry.Forced() && o->generation > g_GC.marking_generation;
 }
 
 // Marking follows entry -> object -> member map -> entry array -> slots, each
@@ -121,7 +120,7 @@ inline int32_t FetchedEntries(const MemberMap* map) {
 
 inline const KKObjectBase* Unmarked(const GCMarkList& list, int32_t index) {
   if (index >= list.count) return nullptr;
-  const KKObjectBase* o = list.entries[index].object;
+  const KKObjectBase* o = list.entries[index].Object();
   return o->mark_stamp < g_GC.cycle_stamp ? o : nullptr;
 }
 
@@ -129,13 +128,16 @@ inline const KKObjectBase* Unmarked(const GCMarkList& list, int32_t index) {
 // purpose: an out-of-line function that only prefetches counts as free of
 // effects to the compiler, which then drops the call.
 [[gnu::always_inline]] inline void FetchStamp(const GCMarkList& list, int32_t index) {
-  if (index < list.count) __builtin_prefetch(&list.entries[index].object->mark_stamp);
+  if (index < list.count) __builtin_prefetch(&list.entries[index].Object()->mark_stamp);
 }
 
+// The stamp's line holds all the base object that marking reads; a method
+// object's values lie on a line of their own.
 [[gnu::always_inline]] inline void FetchObject(const GCMarkList& list, int32_t index) {
   if (const KKObjectBase* o = Unmarked(list, index)) {
-    __builtin_prefetch(o);
-    __builtin_prefetch(&o->generation);
+    if (o->object_kind == OBJECT_KIND_SCRIPTREF) {
+      __builtin_prefetch(&static_cast<const CScriptRef*>(o)->captured_scope);
+    }
     if (o->member_map != nullptr) __builtin_prefetch(o->member_map);
   }
 }
@@ -189,13 +191,14 @@ bool MarkSlice(int32_t min_slice, bool forced) {
     FetchAhead(list, list.read);
     // Marking may grow (and move) the list: take the entry first.
     GCMarkEntry entry = list.entries[list.read++];
+    KKObjectBase* o = entry.Object();
     if (Passed(entry)) {
-      entry.object->flags &= ~OBJECT_FLAG_QUEUED;
+      o->flags &= ~OBJECT_FLAG_QUEUED;
       continue;
     }
-    g_GC.force_mark = entry.forced;
-    entry.object->Mark(g_bits, bit_count);
-    entry.object->flags &= ~OBJECT_FLAG_QUEUED;
+    g_GC.force_mark = entry.Forced();
+    o->Mark(g_bits, bit_count);
+    o->flags &= ~OBJECT_FLAG_QUEUED;
     ++processed;
     if (!forced && processed >= min_slice && (processed & 31) == 0 &&
         g_clock() > g_GC.deadline) {
@@ -303,9 +306,8 @@ void Sweep(int32_t n, int32_t listed) {
     // off the list: fetch them and their set entries ahead.
     if (i + kSweepAhead < end && !BitSet(i + kSweepAhead)) {
       if (const KKObjectBase* a = g_GCObjectList.objects[i + kSweepAhead]) {
-        __builtin_prefetch(a);
-        __builtin_prefetch(&a->member_map);
-        __builtin_prefetch(&a->generation, 1);
+        __builtin_prefetch(a, 1);
+        __builtin_prefetch(&a->weak_refs);
         for (int32_t g = 0; fetch_more && g <= n; ++g) {
           if (g_GCGenerations[g].remembered.Count() > 0) g_GCGenerations[g].remembered.Prefetch(a);
         }

@@ -138,28 +138,30 @@ class KKObjectBase : public CInstanceBase {
   // per-kind lists for the main thread to finish.
   void RecycleWithContext(bool keep_map, GCFreeContext* context);
 
+  // Everything marking and queueing read lies in the object's first 64 bytes:
+  // a collection then finds each object it walks on one cache line.
+  KKObjectBase* prototype = nullptr;
+  MemberMap* member_map = nullptr;
   RValue* slots = nullptr;
+  int32_t slot_count = 0;
+  int32_t flags = OBJECT_FLAG_EXTENSIBLE;
+  int32_t mark_stamp = 0;
+  int32_t generation = 0;
+  int32_t list_index = -1;
+  int32_t object_kind = OBJECT_KIND_STRUCT;
+  int32_t weak_ref_count = 0;
+  int32_t slot_capacity = 0;
+  CWeakRef** weak_refs = nullptr;
   KKObjectBase* pool_link = nullptr;
   KKObjectBase* scope_link = nullptr;
-  KKObjectBase* prototype = nullptr;
   void* pattern = nullptr;
   void* pattern_data = nullptr;
   const char* class_name = nullptr;
   JSGetCallback get_callback = nullptr;
   JSDeleteCallback delete_callback = nullptr;
   JSPutCallback put_callback = nullptr;
-  MemberMap* member_map = nullptr;
-  CWeakRef** weak_refs = nullptr;
-  int32_t weak_ref_count = 0;
-  int32_t slot_count = 0;
-  int32_t flags = OBJECT_FLAG_EXTENSIBLE;
-  int32_t slot_capacity = 0;
   int32_t visit_stamp = 0;
-  int32_t mark_stamp = 0;
-  int32_t generation = 0;
   int32_t creation_stamp = 0;
-  int32_t list_index = -1;
-  int32_t object_kind = OBJECT_KIND_STRUCT;
   int32_t default_slot_kind = KIND_UNSET;
 };
 
@@ -169,12 +171,13 @@ class CScriptRef : public KKObjectBase {
  public:
   CScriptRef();
 
-  void* script = nullptr;             // script-table record of bytecode functions
-  void* builtin_function = nullptr;   // builtin signature
-  void* compiled_function = nullptr;  // compiled-function signature
+  // What marking reads first, on one cache line.
   RValue captured_scope;              // unset, or the struct a closure captured
   RValue bound_self;                  // object when bound, else unset
   KKObjectBase* static_struct = nullptr;
+  void* script = nullptr;             // script-table record of bytecode functions
+  void* builtin_function = nullptr;   // builtin signature
+  void* compiled_function = nullptr;  // compiled-function signature
   void* has_instance_callback = nullptr;
   void* construct_callback = nullptr;
   const char* name = nullptr;

@@ -46,7 +46,7 @@ inline void PushReferenced(const RValue* v) {
   if (o == nullptr) return;
   GCMarkList& list = g_GCMarkList;
   if (list.count == list.capacity) GC_GrowMarkList();
-  list.entries[list.count++] = GCMarkEntry{o, false};
+  list.entries[list.count++] = GCMarkEntry::Make(o, false);
 }
 
 inline bool IsDeferredKind(const RValue* v) {

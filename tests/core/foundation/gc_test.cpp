@@ -579,6 +579,42 @@ TEST_F(GcTest, ObjectsReferencedOftenAreMarkedOnceAndOlderOnesAreLeftAlone) {
   EXPECT_EQ(old->mark_stamp, g_GC.cycle_stamp);
 }
 
+// A container older than the collection's top generation that sits in that
+// generation's set is marked as a forced root: it keeps its younger members,
+// and its members as old as itself stay unmarked.
+TEST_F(GcTest, OlderContainersAreMarkedAsRootsOnlyInTheSetsTheyJoined) {
+  struct Case {
+    int32_t container_generation;
+    int32_t top;
+    bool container_is_root;
+  };
+  const Case cases[] = {{1, 0, false}, {4, 0, false}, {2, 1, true},
+                        {4, 1, true},  {3, 2, true},  {4, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "container " << c.container_generation << ", top " << c.top);
+    DropEverything();
+    GC_SetNewObjectGeneration(c.container_generation);
+    KKObjectBase* container = NewStruct();
+    KKObjectBase* old_member = NewStruct();
+    GC_SetNewObjectGeneration(0);
+    KKObjectBase* young = NewStruct();
+    KKObjectBase* unreachable = NewStruct();
+    Link(container, kIdA, young);
+    Link(container, kIdB, old_member);
+    const int32_t container_stamp = container->mark_stamp;
+    const int32_t old_stamp = old_member->mark_stamp;
+
+    Collect(c.top);
+    EXPECT_TRUE(Listed(young));
+    EXPECT_FALSE(Listed(unreachable));
+    EXPECT_EQ(young->mark_stamp, g_GC.cycle_stamp);
+    EXPECT_EQ(container->mark_stamp,
+              c.container_is_root ? g_GC.cycle_stamp : container_stamp);
+    EXPECT_EQ(old_member->mark_stamp, old_stamp);
+    EXPECT_EQ(g_GCGenerations[c.top].touched, c.container_is_root ? 2 : 1);
+  }
+}
+
 TEST_F(GcTest, OwnerStackPopsNeverBelowEmpty) {
   KKObjectBase* a = NewStruct();
   KKObjectBase* b = NewStruct();
