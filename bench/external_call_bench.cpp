@@ -23,8 +23,13 @@ int32_t AddRow() {
   static const int32_t row = [] {
     MemoryManager::EnablePools();
     GC_SetThreadedFreeing(false);
-    char folder[] = "/tmp/external_call_bench_XXXXXX";
+    static char folder[] = "/tmp/external_call_bench_XXXXXX";
     if (mkdtemp(folder) == nullptr) std::abort();
+    // The library stays mapped once loaded; the folder goes at exit.
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(folder, error);
+    });
     std::filesystem::copy_file(EXTERNAL_ADD_LIBRARY, std::string(folder) + "/add.so");
     SaveArea_SetGameFile((std::string(folder) + "/game.win").c_str());
     External_RegisterFunctions();
