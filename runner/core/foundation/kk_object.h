@@ -138,8 +138,10 @@ class KKObjectBase : public CInstanceBase {
   // per-kind lists for the main thread to finish.
   void RecycleWithContext(bool keep_map, GCFreeContext* context);
 
-  // Everything marking and queueing read lies in the object's first 64 bytes:
-  // a collection then finds each object it walks on one cache line.
+  // Everything marking and queueing read lies in the object's first 64 bytes
+  // (the table pointer and the fields up to slot_capacity): a collection
+  // then finds each object it walks on one cache line. weak_refs starts the
+  // next line, which only freeing reads.
   KKObjectBase* prototype = nullptr;
   MemberMap* member_map = nullptr;
   RValue* slots = nullptr;
