@@ -14,15 +14,23 @@ inline int32_t RobinHood_StoredHash(uint64_t raw) {
   return h != 0 ? h : 1;
 }
 
-// The stored hash of an id handed out in turn: runs of 16 ids keep their
-// order, so a set made and taken down in order walks its entries rather
-// than missing the cache on each. Each run starts at a scattered slot, not
-// at a multiple of its length, so that runs rarely land on one another and
-// ids a table's size apart do not pile into one cluster.
+// The stored hash of an id handed out in turn: runs of 16 ids fill a block
+// of 16 slots in order, so a set made and taken down in order walks its
+// entries rather than missing the cache on each. A run's block is its
+// number times an odd constant, which permutes the blocks of any
+// power-of-two table: runs closer than the table's count of blocks never
+// share one, so a room's live ids sit at their homes and a removal moves no
+// neighbour. (Blocks taken from the product's high bits overlapped, and
+// removals then shifted entries over cold lines.) Each million ids adds a
+// scrambled offset, so that ids a table's size apart, as a saved game may
+// choose them, pile into one block only within a million: at most a
+// million over the table's size of them.
 inline int32_t RobinHood_SequentialIdHash(int32_t id) {
   const uint32_t u = uint32_t(id);
-  const auto base = uint32_t((uint64_t(u >> 4) * 0x9E3779B97F4A7C15ull) >> 32);
-  return RobinHood_StoredHash(base + (u & 15));
+  const uint32_t run = u >> 4;
+  const auto offset = uint32_t((uint64_t(run >> 16) * 0x9E3779B97F4A7C15ull) >> 32);
+  const uint32_t block = run * 0x9E3779B1u + offset;
+  return RobinHood_StoredHash((uint64_t(block) << 4) + (u & 15));
 }
 
 // How far the entry at `index` sits from its home slot.
