@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "runner/base/text_util.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
@@ -40,9 +41,9 @@ const VertexBuffer* Source(RValue* args, const Texts& texts) {
 }
 
 // The vertices [start, start + count) clipped to those in the buffer, as a
-// byte range of its block; false after the error.
+// byte range of its block, and their format; false after the error.
 bool Range(const VertexBuffer* buffer, int32_t start, int32_t count, const char* prefix,
-           int64_t* offset, int64_t* bytes) {
+           int64_t* offset, int64_t* bytes, const VertexFormat** found) {
   if (count <= 0) {
     VM_ReportError("%s: Specified number of verts invalid.", prefix);
     return false;
@@ -56,6 +57,7 @@ bool Range(const VertexBuffer* buffer, int32_t start, int32_t count, const char*
     VM_ReportError("%s: vertex format is invalid.", prefix);
     return false;
   }
+  *found = format;
   const int64_t n = std::min<int64_t>(count, buffer->vertex_count - start);
   *offset = int64_t(start) * format->stride;
   // Never past the bytes the block holds.
@@ -70,8 +72,15 @@ bool AlignmentFits(RValue* args, const char* prefix) {
   return false;
 }
 
-void Create(RValue& result, RValue* args, const VertexBuffer* buffer, int64_t offset,
-            int64_t bytes) {
+// Buffers keep vertices little-endian.
+void ToBufferOrder(const VertexFormat* format, IBuffer* buffer, int64_t bytes, int32_t offset) {
+  if (!Platform_IsBigEndian()) return;
+  VertexFormat_ByteSwap(format, buffer->data, int32_t(bytes / format->stride), offset,
+                        buffer->size, buffer->type == BUFFER_WRAP);
+}
+
+void Create(RValue& result, RValue* args, const VertexBuffer* buffer, const VertexFormat* format,
+            int64_t offset, int64_t bytes) {
   const int32_t alignment = Arg_GetInt32(args, 2);
   IBuffer* created = nullptr;
   int32_t index = -1;
@@ -86,6 +95,7 @@ void Create(RValue& result, RValue* args, const VertexBuffer* buffer, int64_t of
   if (bytes > 0) {
     IBuffer::CopyFromMemory(created, buffer->data + offset, int32_t(bytes), 0, int32_t(bytes), 0,
                             false, false, false);
+    ToBufferOrder(format, created, bytes, 0);
   }
   RValue_SetReal(&result, index);
 }
@@ -102,8 +112,9 @@ void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int3
   if (buffer == nullptr || !AlignmentFits(args, kPrefix)) return;
   // The whole contents; a format gone since reads as the ranged form does.
   int64_t offset = 0, bytes = 0;
-  if (!Range(buffer, 0, buffer->vertex_count, kPrefix, &offset, &bytes)) return;
-  Create(result, args, buffer, offset, bytes);
+  const VertexFormat* format = nullptr;
+  if (!Range(buffer, 0, buffer->vertex_count, kPrefix, &offset, &bytes, &format)) return;
+  Create(result, args, buffer, format, offset, bytes);
 }
 
 void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int32_t,
@@ -117,10 +128,12 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, i
   const VertexBuffer* buffer = Source(args, kTexts);
   if (buffer == nullptr || !AlignmentFits(args, kPrefix)) return;
   int64_t offset = 0, bytes = 0;
-  if (!Range(buffer, Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), kPrefix, &offset, &bytes)) {
+  const VertexFormat* format = nullptr;
+  if (!Range(buffer, Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), kPrefix, &offset, &bytes,
+             &format)) {
     return;
   }
-  Create(result, args, buffer, offset, bytes);
+  Create(result, args, buffer, format, offset, bytes);
 }
 
 void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -132,7 +145,9 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RVal
   const VertexBuffer* buffer = Source(args, kTexts);
   if (buffer == nullptr) return;
   int64_t offset = 0, bytes = 0;
-  if (!Range(buffer, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), kPrefix, &offset, &bytes)) {
+  const VertexFormat* format = nullptr;
+  if (!Range(buffer, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), kPrefix, &offset, &bytes,
+             &format)) {
     return;
   }
   IBuffer* destination = Buffer_Get(Arg_GetInt32(args, 3));
@@ -141,10 +156,15 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RVal
     return;
   }
   if (bytes <= 0) return;
-  IBuffer::CopyFromMemory(destination, buffer->data + offset, int32_t(bytes), 0, int32_t(bytes),
-                          Arg_GetInt32(args, 4),
-                          destination->type == BUFFER_GROW || destination->size == 0,
-                          destination->type == BUFFER_WRAP, false);
+  const int32_t at = Arg_GetInt32(args, 4);
+  const bool wraps = destination->type == BUFFER_WRAP;
+  if (IBuffer::CopyFromMemory(destination, buffer->data + offset, int32_t(bytes), 0,
+                              int32_t(bytes), at,
+                              destination->type == BUFFER_GROW || destination->size == 0, wraps,
+                              false) >= 0) {
+    // The copy puts an offset below 0 at 0 unless the buffer wraps.
+    ToBufferOrder(format, destination, bytes, wraps ? at : std::max(at, 0));
+  }
 }
 
 }  // namespace

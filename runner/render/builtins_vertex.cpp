@@ -9,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include "runner/base/text_util.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/core/foundation/runtime_error.h"
@@ -340,7 +341,11 @@ IBuffer* SourceArgs(const char* builtin, int32_t argc, int32_t expected, RValue*
 }
 
 // A buffer ready for submitting: written bytes, vertices, contents format.
+// The bytes came from a buffer, where vertices are kept little-endian.
 void Ready(VertexBuffer* buffer, uint32_t bytes, int32_t vertices, const VertexFormat* format) {
+  if (Platform_IsBigEndian()) {
+    VertexFormat_ByteSwap(format, buffer->data, vertices, 0, int32_t(bytes), false);
+  }
   buffer->write_position = bytes;
   buffer->vertex_count = vertices;
   buffer->element_counter = 0;

@@ -68,5 +68,12 @@ void VertexFormat_Delete(VertexFormat* format);
 // Shutdown: every format, and the builder's; ids start again at 0x1000000.
 void VertexFormat_FreeAll();
 int32_t VertexFormat_Count();
+// Reverses the bytes of every 4-byte component of vertex_count vertices from
+// start_offset. Without wrap the vertices are cut to those that end within a
+// size limit of 0 or more (a negative one cuts nothing); with wrap they are
+// cut to the limit's whole vertices and positions run on modulo the limit.
+// Nothing is done for null data, or for a negative limit with wrap.
+void VertexFormat_ByteSwap(const VertexFormat* format, uint8_t* data, int32_t vertex_count,
+                           int32_t start_offset, int32_t size_limit, bool wrap);
 
 void VertexFormat_RegisterBuiltins();
