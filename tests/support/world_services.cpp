@@ -47,7 +47,7 @@ void ResetWorld() {
   JoystickEvents_Reset();
   LegacyJoystick_Shutdown();
   Path_FreeAll();
-  TimeLine_FreeAll();
+  TimeLine_Free();
   Io_ResetForTests();
   RoomLifecycle_Reset();
   FrameStages_Reset();

@@ -93,7 +93,7 @@ int32_t RoomInstanceCount() {
 
 constexpr ChunkHandler kChunkRows[] = {
     {"PATH", Path_Reset, Path_Load, nullptr, Path_FreeAll},
-    {"TMLN", TimeLine_Init, TimeLine_Load, TimeLine_Prepare, TimeLine_FreeAll},
+    {"TMLN", TimeLine_Init, TimeLine_Load, TimeLine_Prepare, TimeLine_Free},
     {"OBJT", Object_Init, Object_Load, Object_Prepare},
 };
 

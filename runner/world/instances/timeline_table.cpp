@@ -30,7 +30,7 @@ void Resize(int32_t count) {
 
 }  // namespace
 
-void TimeLine_Init() { TimeLine_FreeAll(); }
+void TimeLine_Init() { TimeLine_Free(); }
 
 bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   uint32_t count = 0;
@@ -38,7 +38,7 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   if (length < 4 || count > (length - 4) / 4) {
     return DataFile_Reject("TMLN", "count larger than the chunk");
   }
-  TimeLine_FreeAll();
+  TimeLine_Free();
   Resize(int32_t(count));
   int64_t moment_budget = int64_t(image.size / kMomentBytes);
   for (uint32_t i = 0; i < count; ++i) {
@@ -61,7 +61,7 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
   return true;
 }
 
-void TimeLine_FreeAll() { AssetTable_FreeAll(g_timelines); }
+void TimeLine_Free() { AssetTable_FreeAll(g_timelines); }
 
 bool TimeLine_Prepare() {
   for (int32_t i = 0; i < g_timelines.count; ++i) {

@@ -12,7 +12,7 @@ void TimeLine_Init();
 // Reads "TMLN"; a malformed chunk is reported naming it: false.
 bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length);
 // At game end: every timeline and name released.
-void TimeLine_FreeAll();
+void TimeLine_Free();
 // The prepare step of the game: every timeline in index order, named as
 // the current event's object while its moments are prepared; the current
 // event keeps the last moment's values. False at the first failure.
