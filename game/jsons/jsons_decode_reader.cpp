@@ -399,6 +399,9 @@ class Reader {
   std::string scratch_;  // a zero-terminated copy for the string makers
 };
 
+// Main thread only, as all script code.
+uint64_t g_answered = 0;
+
 }  // namespace
 
 bool JsonsReader_Decode(CInstance* self, const RValue* state, bool ordered, RValue* result) {
@@ -413,5 +416,8 @@ bool JsonsReader_Decode(CInstance* self, const RValue* state, bool ordered, RVal
   if (!reader.Value(&value.value)) return false;
   RValue_Free(result);
   RValue_Copy(result, &value.value);
+  ++g_answered;
   return true;
 }
+
+uint64_t JsonsReader_Answered() { return g_answered; }

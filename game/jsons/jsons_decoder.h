@@ -2,6 +2,8 @@
 // script `<=` of their loops.
 #pragma once
 
+#include <cstdint>
+
 #include "runner/core/foundation/rvalue.h"
 
 class CInstance;
@@ -18,6 +20,9 @@ int32_t JsonsDecode_DepthLeft();
 // must be read character by character instead, which makes again what the
 // reader made and dropped.
 bool JsonsReader_Decode(CInstance* self, const RValue* state, bool ordered, RValue* result);
+// How many values the one-pass reader has given, so that a test sees which
+// road answered.
+uint64_t JsonsReader_Answered();
 // Whether the whitespace test holds for a character below 128 (the set's
 // only members there are 9 to 13 and 32).
 bool Jsons_IsAsciiWhitespace(char c);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "game/jsons/jsons_decoder.h"
 #include "game/jsons/jsons_functions.h"
 #include "game/jsons/jsons_ids.h"
 #include "runner/core/foundation/array.h"
@@ -15,6 +16,10 @@
 
 namespace jsons_test {
 namespace {
+
+// Which road an entry point's text must take: the one-pass reader, or the
+// character-wise decoder after the reader gave the text back.
+enum class Road { kOnePass, kCharacters, kEither };
 
 class JsonsDecodePathsTest : public JsonsTest {
  protected:
@@ -106,17 +111,25 @@ class JsonsDecodePathsTest : public JsonsTest {
     return Builtin("variable_struct_get_names", {copy});
   }
 
-  // Both roads over one text: the same value, or the same exception.
-  void ExpectSameRoads(const std::string& text, bool ordered) {
+  // Both roads over one text: the same value, or the same exception; the
+  // entry point's text went the road given.
+  void ExpectSameRoads(const std::string& text, bool ordered, Road road = Road::kEither) {
     CompiledScriptFunction entry = ordered ? Jsons_DecodeSafe : Jsons_Decode;
     bool in_place_threw = false, direct_threw = false;
+    const uint64_t answered_before = JsonsReader_Answered();
     RValue in_place = Attempt([&] { return Call(entry, {Str(text.c_str())}); }, &in_place_threw);
+    const uint64_t answered = JsonsReader_Answered() - answered_before;
     // The direct road starts on the first character; the entry point
     // seeks it first.
     const size_t first = text.find_first_not_of(" \t\n\v\f\r");
     const std::string from = first == std::string::npos ? text : text.substr(first);
     RValue direct = DirectTry(from.c_str(), ordered, &direct_threw);
     const std::string where = "text " + text + (ordered ? " (safe)" : "");
+    if (road != Road::kEither) {
+      EXPECT_EQ(answered, road == Road::kOnePass ? 1u : 0u)
+          << where << ": answered by the "
+          << (answered != 0 ? "one-pass reader" : "character-wise decoder");
+    }
     if (first != std::string::npos && uint8_t(text[first]) >= 0x80) {
       // Whitespace beyond ASCII: only the entry point skips it.
     } else if (first == std::string::npos) {
@@ -214,20 +227,25 @@ TEST_F(JsonsDecodePathsTest, InPlaceAndBuiltinReadsAgree) {
   }
 }
 
-// Texts the one-pass reader finishes and texts it hands back: numbers of
-// every form, escapes in keys and values, repeated keys and shapes, keys
-// that name builtin variables, characters whose bytes hide a quotation
-// mark, and each way of ending too soon.
-const char* const kRoadTexts[] = {
+// Texts the one-pass reader finishes: numbers of every form, escapes in
+// strings, repeated keys and shapes, keys that name builtin variables,
+// characters whose bytes hide a quotation mark.
+const char* const kOnePassTexts[] = {
     "0", "-0", "+0.5", "007", "1e400", "-1e-400", "123456789012345678", "0.1", "2.5E-3",
     "9007199254740993", "1.7976931348623157e308", "4.9e-324", "1234567.8901234567e-5",
     "0.000000000000000000000000123", "1e22", "1e23", "12345678901234.5e10",
     "[1,2,3,]", "[ ]", "{ }", "{\"a\":1,}", "[[[]],[{}]]",
     "{\"x\":1,\"id\":2,\"depth\":3,\"a b\":4}",
     "[{\"k\":1,\"j\":[true,false,null]},{\"k\":2,\"j\":[]},{\"j\":3,\"k\":4}]",
-    "{\"k\":1,\"k\":2}", "{\"\\n\":1,\"\\u0041\":2,\"q\\\"\":3}",
-    "\"a\\tb\\/c\\\\\"", "\"\xC3\"x\"", "[\"\xE2\x82\"\",1]", "\"\xF0\x9F\x98\x80\"",
-    "{\"\xC3\xA9\":\"\xC3\xA9\"}", "[1\xC2\xA0,2]", "{\"a\"\xE3\x80\x80:1}",
+    "{\"k\":1,\"k\":2}", "\"a\\tb\\/c\\\\\"", "\"\xC3\"x\"", "[\"\xE2\x82\"\",1]",
+    "\"\xF0\x9F\x98\x80\"", "{\"\xC3\xA9\":\"\xC3\xA9\"}",
+};
+
+// Texts it hands back to the character-wise decoder: a \u escape (in a
+// key among other escapes), a character beyond ASCII outside a string, and
+// each error and way of ending too soon.
+const char* const kCharacterTexts[] = {
+    "{\"\\n\":1,\"\\u0041\":2,\"q\\\"\":3}", "[1\xC2\xA0,2]", "{\"a\"\xE3\x80\x80:1}",
     "[1,2", "{\"a\":1", "{\"a\"", "\"abc", "[tru]", "[nul]", "[1.]", "[1e]", "[-]",
     "[01x]", "{1:2}", "[1:2]", "{\"a\":1:}", "[\"\\q\"]", "[\"\\u00\"]", "\"\\",
     "[1,,2]", "{,}", "[\xEF\xBB\xBF]", "{\"a\":[1,{\"b\":2]}}", "[1}", "{\"a\":1]",
@@ -235,7 +253,8 @@ const char* const kRoadTexts[] = {
 
 TEST_F(JsonsDecodePathsTest, OnePassReaderAndCharacterRoadAgreeExactly) {
   for (const bool ordered : {false, true}) {
-    for (const char* text : kRoadTexts) ExpectSameRoads(text, ordered);
+    for (const char* text : kOnePassTexts) ExpectSameRoads(text, ordered, Road::kOnePass);
+    for (const char* text : kCharacterTexts) ExpectSameRoads(text, ordered, Road::kCharacters);
   }
 }
 
