@@ -240,6 +240,8 @@ void CRoom::Serialise(IBuffer* stream) {
 bool CRoom::Deserialise(IBuffer* stream, bool is_current) {
   SaveReader in(stream);
   MM_Free(caption);
+  // A room saved without a caption loads without one, not with the marker
+  // text 0x04, so room_caption reads "" after the load as it did before.
   caption = in.Text();
   width = in.S32();
   height = in.S32();
