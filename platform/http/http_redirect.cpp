@@ -1,5 +1,6 @@
 // The redirect rules of a transfer, over curl's URL parser: origins are
-// compared as scheme, host and port, the default port filled in.
+// compared as scheme, host, IPv6 zone and port, the default port filled
+// in.
 #include "platform/http/http_redirect.h"
 
 #include <curl/curl.h>
@@ -9,10 +10,15 @@
 
 namespace {
 
+// The zone of a link-local IPv6 host names the interface it is reached
+// through ("[fe80::1%25eth0]", or "%eth0" as curl also reads it): the same
+// address on another interface is another machine. Kept as curl gives it,
+// its case included, as interface names are case-sensitive.
 struct Origin {
-  std::string scheme, host, port;
+  std::string scheme, host, zone, port;
   bool operator==(const Origin& other) const {
-    return scheme == other.scheme && host == other.host && port == other.port;
+    return scheme == other.scheme && host == other.host && zone == other.zone &&
+           port == other.port;
   }
 };
 
@@ -28,11 +34,18 @@ bool OriginOf(const char* url, Origin* origin) {
   CURLU* parsed = curl_url();
   if (parsed == nullptr) return false;
   bool ok = curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK;
-  char* parts[3] = {nullptr, nullptr, nullptr};
+  char* parts[4] = {nullptr, nullptr, nullptr, nullptr};
   ok = ok && curl_url_get(parsed, CURLUPART_SCHEME, &parts[0], 0) == CURLUE_OK &&
        curl_url_get(parsed, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
        curl_url_get(parsed, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK;
-  if (ok) *origin = Origin{Lower(parts[0]), Lower(parts[1]), Lower(parts[2])};
+  if (ok) {
+    const CURLUcode zone = curl_url_get(parsed, CURLUPART_ZONEID, &parts[3], 0);
+    ok = zone == CURLUE_OK || zone == CURLUE_NO_ZONEID;
+  }
+  if (ok) {
+    *origin = Origin{Lower(parts[0]), Lower(parts[1]), parts[3] != nullptr ? parts[3] : "",
+                     Lower(parts[2])};
+  }
   for (char* part : parts) curl_free(part);
   curl_url_cleanup(parsed);
   return ok && (origin->scheme == "http" || origin->scheme == "https");

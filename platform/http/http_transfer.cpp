@@ -29,6 +29,7 @@ struct Progress {
   std::string headers;
   bool headers_too_large = false;
   bool responded = false;
+  bool refused = false;  // by the caller, when the head arrived
   // The answer being read: its status, whether it named a Location, and
   // (once its head is complete) whether it redirects, so its body is no
   // one's.
@@ -42,8 +43,9 @@ void Copy(char* message, size_t capacity, const char* text) {
   std::snprintf(message, capacity, "%s", text);
 }
 
-void Respond(Progress* progress) {
-  if (progress->responded) return;
+// False when the caller refuses the response.
+bool Respond(Progress* progress) {
+  if (progress->responded) return true;
   progress->responded = true;
   long status = 0;
   curl_easy_getinfo(progress->curl, CURLINFO_RESPONSE_CODE, &status);
@@ -51,19 +53,22 @@ void Respond(Progress* progress) {
   if (curl_easy_getinfo(progress->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
     length = -1;
   }
-  if (progress->transfer->on_response != nullptr) {
-    progress->transfer->on_response(progress->transfer->user, int32_t(status),
-                                    progress->headers.data(), progress->headers.size(),
-                                    int64_t(length));
-  }
+  if (progress->transfer->on_response == nullptr) return true;
+  return progress->transfer->on_response(progress->transfer->user, int32_t(status),
+                                         progress->headers.data(), progress->headers.size(),
+                                         int64_t(length));
 }
 
 // Every response of a redirect chain (and each interim 1xx) starts with its
-// status line, which throws away the lines of the one before.
+// status line, which throws away the lines of the one before. The blank
+// line that ends the final response's head hands it to the caller, while
+// its announced length (the library has it by then) can still refuse it
+// unread.
 size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
   const size_t n = size * count;
   if (progress->responded) return n;  // trailers of a chunked body
+  bool head_complete = false;
   if (n >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0) {
     progress->headers.clear();
     const std::string line(bytes, n);
@@ -75,12 +80,17 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
     progress->location = true;
   } else if (n <= 2 && (bytes[0] == '\r' || bytes[0] == '\n')) {
     progress->redirect = progress->location && HttpRedirect_IsRedirect(progress->status);
+    head_complete = progress->status >= 200 && !progress->redirect;
   }
   if (progress->headers.size() + n > HTTP_TRANSFER_HEADER_LIMIT) {
     progress->headers_too_large = true;
     return 0;
   }
   progress->headers.append(bytes, n);
+  if (head_complete && !Respond(progress)) {
+    progress->refused = true;
+    return 0;
+  }
   return n;
 }
 
@@ -88,7 +98,10 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
   const size_t n = size * count;
   if (progress->redirect) return n;
-  Respond(progress);
+  if (!Respond(progress)) {
+    progress->refused = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   const HttpTransfer* transfer = progress->transfer;
   if (transfer->on_body != nullptr &&
       !transfer->on_body(transfer->user, reinterpret_cast<const uint8_t*>(bytes), n)) {
@@ -193,6 +206,8 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Brisklume HTTP");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A proxy's answer to CONNECT is no response of the server's.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (const char* bundle = TrustedBundle()) curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
@@ -250,6 +265,8 @@ HttpTransferStage HttpTransfer_Perform(const HttpTransfer& transfer, char* messa
     if (status != 0 && !progress.headers_too_large) Respond(&progress);
     if (progress.headers_too_large) {
       Copy(message, capacity, "response headers too large");
+    } else if (progress.refused) {
+      Copy(message, capacity, "response refused");
     } else {
       Copy(message, capacity, detail[0] != '\0' ? detail : curl_easy_strerror(code));
     }

@@ -32,10 +32,12 @@ struct HttpTransfer {
   // Sends "Accept: */*"; without it no Accept line goes.
   bool accept_any = false;
   void* user = nullptr;
-  // Once, before the first body bytes (or at the end for an empty body):
+  // Once, when the final response's head is complete, before any of its
+  // body is read (or at the end of a transfer that failed without one):
   // the status, the raw header lines (status line first, CR LF ends) and
-  // the announced length, -1 when none was sent.
-  void (*on_response)(void* user, int32_t status, const char* headers, size_t length,
+  // the announced length, -1 when none was sent. False refuses the
+  // response there: the transfer fails without reading its body.
+  bool (*on_response)(void* user, int32_t status, const char* headers, size_t length,
                       int64_t content_length) = nullptr;
   // Body bytes as they arrive; false fails the transfer.
   bool (*on_body)(void* user, const uint8_t* bytes, size_t count) = nullptr;

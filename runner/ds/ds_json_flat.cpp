@@ -240,6 +240,16 @@ class SeenHashes {
   uint64_t words_[kBits / 64] = {};
 };
 
+// Whether the text past the closing brace leaves the object standing.
+// json-c goes on through the white space SkipSpace skips and through
+// comments, and stops at anything else (the end included), keeping the
+// object. A '/' there starts a comment, which may be refused ("/", "/x")
+// or not ("/*c*/", "//c"): that is left to json-c.
+bool AfterTheObject(FlatReader* reader) {
+  reader->SkipSpace();
+  return reader->Peek() != '/';
+}
+
 // The members into the map; false at anything json-c would read otherwise
 // or refuse.
 bool ReadMembers(FlatReader* reader, CDS_Map* map) {
@@ -247,7 +257,7 @@ bool ReadMembers(FlatReader* reader, CDS_Map* map) {
   reader->SkipSpace();
   if (!reader->Take('{')) return false;
   reader->SkipSpace();
-  if (reader->Take('}')) return true;
+  if (reader->Take('}')) return AfterTheObject(reader);
   for (;;) {
     if (!reader->Take('"')) return false;
     ValueGuard key;
@@ -271,8 +281,7 @@ bool ReadMembers(FlatReader* reader, CDS_Map* map) {
       map->AppendTaken(h, &key.value, &value.value);
     }
     reader->SkipSpace();
-    // json-c reads no further than the closing brace.
-    if (reader->Take('}')) return true;
+    if (reader->Take('}')) return AfterTheObject(reader);
     if (!reader->Take(',')) return false;
     reader->SkipSpace();
   }

@@ -2,6 +2,7 @@
 // reaper, and the completions that make the events' maps.
 #include "runner/io/http_client.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -143,7 +144,16 @@ void GrowBlock(HTTP_REQ_CONTEXT* request, int64_t capacity) {
   request->capacity = int32_t(capacity);
 }
 
-void OnResponse(void* user, int32_t status, const char* headers, size_t length,
+// A body over the limit fails its request with nothing received.
+bool RefuseBody(HTTP_REQ_CONTEXT_WIN32* request) {
+  Request_Store(request->received, 0);
+  Http_SetRequestError("the response body is larger than 256 MiB", "InternetReadFile", request);
+  return false;
+}
+
+// A body announced over the limit is refused here, unread, as it would be
+// once that many bytes had come.
+bool OnResponse(void* user, int32_t status, const char* headers, size_t length,
                 int64_t content_length) {
   auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(user);
   request->http_status = status;
@@ -155,19 +165,15 @@ void OnResponse(void* user, int32_t status, const char* headers, size_t length,
   if (content_length >= request->capacity && content_length < HTTP_PRESIZE_LIMIT) {
     GrowBlock(request, content_length + 1);
   }
-  if (content_length > INT32_MAX) content_length = INT32_MAX;
-  Request_Store(request->content_length, int32_t(content_length));
+  Request_Store(request->content_length, int32_t(std::min<int64_t>(content_length, INT32_MAX)));
+  return content_length <= HTTP_BODY_LIMIT || RefuseBody(request);
 }
 
 // The block grows by half as bytes arrive.
 bool OnBody(void* user, const uint8_t* bytes, size_t count) {
   auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(user);
   const int32_t received = request->received;
-  if (count > size_t(HTTP_BODY_LIMIT - received)) {
-    Request_Store(request->received, 0);
-    Http_SetRequestError("the response body is larger than 256 MiB", "InternetReadFile", request);
-    return false;
-  }
+  if (count > size_t(HTTP_BODY_LIMIT - received)) return RefuseBody(request);
   const auto n = int32_t(count);
   if (request->capacity - received < n) {
     int64_t grown = int64_t(request->capacity) * 3 / 2;

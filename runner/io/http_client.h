@@ -14,7 +14,8 @@ constexpr int32_t HTTP_WORKER_COUNT = 8;
 // this; one that was announced gets its length and a terminator.
 constexpr int32_t HTTP_DATA_CAPACITY = 131072;
 // A larger body fails its request with nothing received (received counts
-// are int32, and a server's word is not taken for any size).
+// are int32, and a server's word is not taken for any size); one announced
+// larger fails so before any of it is read.
 constexpr int32_t HTTP_BODY_LIMIT = int32_t(1) << 28;
 // The most a body's announced length makes the receive block take before
 // its bytes arrive (eight lying servers can hold no more than eight times

@@ -6,8 +6,9 @@
 // packet older than three seconds.
 //
 // Datagrams are untrusted: one too short for its header is dropped, and so
-// is one whose check does not match; senders and unacknowledged packets are
-// capped, the oldest going first.
+// is one whose check does not match; a number out of the window's reach
+// moves nothing; senders and unacknowledged packets are capped, the oldest
+// going first.
 #include "runner/io/reliable_udp.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr float kAckPeriod = 1.0f;
 constexpr float kResendPeriod = 3.0f;
+constexpr float kAfreshPeriod = 3 * kResendPeriod;
 constexpr int32_t kPlainHeader = 8;
 
 uint32_t g_sequence = 1;
@@ -76,32 +78,91 @@ void FreePeer(ReliablePeer* peer) {
   --g_peer_count;
 }
 
-// Whether the number was seen before, marking it seen. Numbers from one
-// sender rise (its counter serves every peer and its acknowledgements, so
-// they rise with gaps) and may arrive in any order; the window slides up
-// with the newest.
-enum class Seen { kNew, kRepeat, kTooOld };
-Seen MarkSeen(ReliablePeer* peer, uint32_t number) {
-  constexpr uint32_t kMask = RELIABLE_WINDOW - 1;
+constexpr uint32_t kWindowMask = RELIABLE_WINDOW - 1;
+
+bool BitOf(const uint64_t* bits, uint32_t number) {
+  return ((bits[(number & kWindowMask) / 64] >> (number % 64)) & 1) != 0;
+}
+
+void SetBit(uint64_t* bits, uint32_t number, bool on) {
+  uint64_t& word = bits[(number & kWindowMask) / 64];
+  const uint64_t bit = uint64_t(1) << (number % 64);
+  word = on ? word | bit : word & ~bit;
+}
+
+// What the window makes of a number. Numbers from one sender rise (its
+// counter serves every peer and its acknowledgements, so they rise with
+// gaps) and may arrive in any order.
+enum class Verdict { kNew, kRepeat, kTooFarAhead, kTooOld };
+Verdict Judge(const ReliablePeer* peer, uint32_t number) {
   const int32_t ahead = int32_t(number - peer->newest);
-  if (ahead > 0) {
-    if (ahead >= RELIABLE_WINDOW) {
-      std::memset(peer->seen, 0, sizeof peer->seen);
-    } else {
-      // The numbers the window takes in reuse the bits of those it leaves.
-      for (uint32_t n = peer->newest + 1; n != number + 1; ++n) {
-        peer->seen[(n & kMask) / 64] &= ~(uint64_t(1) << (n % 64));
-      }
+  if (ahead > 0) return ahead < RELIABLE_REACH ? Verdict::kNew : Verdict::kTooFarAhead;
+  if (-int64_t(ahead) >= RELIABLE_WINDOW) return Verdict::kTooOld;
+  return BitOf(peer->seen, number) ? Verdict::kRepeat : Verdict::kNew;
+}
+
+// Marks a new number seen. One ahead of the newest moves the window up to
+// it: the numbers it takes in reuse the bits of those it leaves.
+void Take(ReliablePeer* peer, uint32_t number) {
+  if (int32_t(number - peer->newest) > 0) {
+    for (uint32_t n = peer->newest + 1; n != number + 1; ++n) {
+      SetBit(peer->seen, n, false);
+      SetBit(peer->confirmed, n, false);
     }
     peer->newest = number;
-  } else if (-int64_t(ahead) >= RELIABLE_WINDOW) {
-    return Seen::kTooOld;
+    peer->out_of_reach_since = -1;
   }
-  uint64_t& word = peer->seen[(number & kMask) / 64];
-  const uint64_t bit = uint64_t(1) << (number % 64);
-  if ((word & bit) != 0) return Seen::kRepeat;
-  word |= bit;
-  return Seen::kNew;
+  SetBit(peer->seen, number, true);
+}
+
+// The sender counts anew: the window forgets its former numbers and ends
+// at this one.
+void StartAfresh(ReliablePeer* peer, uint32_t number) {
+  DebugOutputConsole->Output("RELY: %s:%d numbers its packets afresh from %d\n", peer->address,
+                             peer->port, int32_t(number));
+  std::memset(peer->seen, 0, sizeof peer->seen);
+  std::memset(peer->confirmed, 0, sizeof peer->confirmed);
+  peer->newest = number;
+  peer->out_of_reach_since = -1;
+  SetBit(peer->seen, number, true);
+}
+
+// Whether a number the window cannot take starts the count afresh.
+//
+// A repeat of a number whose acknowledgement the peer confirmed does, once
+// a resend period has passed since its last confirmation: a sender drops a
+// packet when our acknowledgement of it arrives and confirms that
+// acknowledgement only afterwards, so the same number again, later than
+// any copy of the old packet still on its way, belongs to a count that
+// began again (the program restarted at the same address).
+//
+// A number out of reach does once such numbers have come, with the newest
+// standing still, for three resend periods: a live sender moves the newest
+// well within that, since it numbers its acknowledgement of each of ours
+// and ours are resent every three seconds until it answers. So the sender
+// has restarted from numbers far below, or jumped past the reach (it sent
+// that many packets elsewhere); the window then follows it. A lone
+// datagram with a forged number never does this to a live sender.
+bool StartsAfresh(ReliablePeer* peer, uint32_t number, Verdict verdict, int64_t now) {
+  if (verdict == Verdict::kRepeat) {
+    return BitOf(peer->confirmed, number) && Age(now, peer->last_confirmed) > kResendPeriod;
+  }
+  if (peer->out_of_reach_since < 0) {
+    peer->out_of_reach_since = now;
+    return false;
+  }
+  return Age(now, peer->out_of_reach_since) > kAfreshPeriod;
+}
+
+// Our acknowledgement reached the peer it went to, which has therefore
+// stopped resending the numbers it lists.
+void NoteConfirmed(ReliablePeer* peer, const ReliablePending* ack) {
+  if (peer == nullptr) return;
+  for (int32_t at = RELIABLE_HEADER_SIZE; at + 4 <= ack->size; at += 4) {
+    const uint32_t number = Wire_ReadU32(ack->datagram + at);
+    if (Judge(peer, number) == Verdict::kRepeat) SetBit(peer->confirmed, number, true);
+  }
+  peer->last_confirmed = Network_Now();
 }
 
 void Acknowledge(ReliablePeer* peer, int64_t now) {
@@ -195,23 +256,30 @@ bool ReliableUDP_RegisterReceived(int32_t socket_id, const char* address, int32_
     g_last_peer = peer;
     ++g_peer_count;
   }
-  const Seen seen = MarkSeen(peer, number);
-  if (seen == Seen::kRepeat) {
-    DebugOutputConsole->Output("Already received packet %d from %s:%d\n", int32_t(number), address,
-                               port);
+  const int64_t now = Network_Now();
+  const Verdict verdict = Judge(peer, number);
+  if (verdict == Verdict::kNew) {
+    Take(peer, number);
+  } else if (StartsAfresh(peer, number, verdict, now)) {
+    StartAfresh(peer, number);
+  } else {
+    if (verdict == Verdict::kRepeat) {
+      DebugOutputConsole->Output("Already received packet %d from %s:%d\n", int32_t(number),
+                                 address, port);
+    } else {
+      DebugOutputConsole->Output("RELY: packet %d from %s:%d is %s, discarding!\n",
+                                 int32_t(number), address, port,
+                                 verdict == Verdict::kTooOld ? "too old to tell from a repeat"
+                                                             : "too far ahead of the others");
+    }
     return false;
-  }
-  if (seen == Seen::kTooOld) {
-    DebugOutputConsole->Output(
-        "RELY: packet %d from %s:%d is too old to tell from a repeat, discarding!\n",
-        int32_t(number), address, port);
   }
   peer->received[peer->next] = number;
   peer->next = uint8_t((peer->next + 1) % RELIABLE_RING);
   // Half a ring waiting is acknowledged at once: a full ring would wrap to
   // nothing waiting and lose those numbers' acknowledgement.
-  if (Waiting(peer) >= RELIABLE_RING / 2) Acknowledge(peer, Network_Now());
-  return seen == Seen::kNew;
+  if (Waiting(peer) >= RELIABLE_RING / 2) Acknowledge(peer, now);
+  return true;
 }
 
 uint8_t* ReliableUDP_BuildAckList(const ReliablePeer* peer, int32_t* size) {
@@ -259,6 +327,10 @@ int32_t ReliableUDP_ProcessIncoming(int32_t socket_id, const uint8_t* datagram, 
     const uint32_t number = Wire_ReadU32(datagram + RELIABLE_HEADER_SIZE + i * 4);
     for (ReliablePending* record = g_pending; record != nullptr; record = record->next) {
       if (record->sequence == number) {
+        if (record->datagram[4] == RELIABLE_ACK && record->port == port &&
+            record->socket_id == socket_id && std::strcmp(record->address, address) == 0) {
+          NoteConfirmed(ReliableUDP_FindPeer(socket_id, address, port), record);
+        }
         ReliableUDP_RemovePending(record);
         break;
       }

@@ -15,9 +15,17 @@ enum ReliableType : uint32_t { RELIABLE_PLAIN = 0, RELIABLE_NUMBERED = 1, RELIAB
 constexpr int32_t RELIABLE_RING = 255;
 // Which numbers a peer sent are remembered this far below its newest one:
 // far more than a sender issues while one packet waits for its resends, so
-// a resend is never taken for a new packet. An older number cannot be told
-// from a repeat and is dropped (and acknowledged, so that its resends end).
+// a resend is never taken for a new packet.
 constexpr int32_t RELIABLE_WINDOW = 65536;
+// The window moves up only to a number less than this far ahead of its
+// newest. Half the window: a move keeps the upper half of what the window
+// remembers, which holds every number a live sender may still be
+// resending, so no single datagram (whose sender's address is not proven)
+// can make the window forget them or leave the sender's next numbers
+// below it. A number farther ahead, or older than the window, is dropped
+// unacknowledged: a genuine one is resent, and taken once the count
+// starts afresh (reliable_udp.cpp says when).
+constexpr int32_t RELIABLE_REACH = RELIABLE_WINDOW / 2;
 // Senders and unacknowledged packets kept at most; beyond them the oldest
 // go, so spoofed senders and a silent peer cannot grow them for ever.
 constexpr int32_t RELIABLE_MAX_PEERS = 1024;
@@ -31,9 +39,17 @@ struct ReliablePeer {
   uint8_t ack_start = 0;
   uint8_t next = 0;
   // The newest number in serial order (wrapping), and one bit per number
-  // of the window that ends with it, at the number modulo the window.
+  // of the window that ends with it, at the number modulo the window: the
+  // numbers seen, and those whose acknowledgement the peer confirmed (it
+  // acknowledged ours that listed them).
   uint32_t newest = 0;
   uint64_t seen[RELIABLE_WINDOW / 64] = {};
+  uint64_t confirmed[RELIABLE_WINDOW / 64] = {};
+  // When the peer last confirmed one of our acknowledgements, and since
+  // when numbers out of the window's reach have come while its newest
+  // stood still (-1: none have).
+  int64_t last_confirmed = -1;
+  int64_t out_of_reach_since = -1;
   ReliablePeer* prev_peer = nullptr;
   ReliablePeer* next_peer = nullptr;
   int64_t last_ack = 0;

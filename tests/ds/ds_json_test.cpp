@@ -482,6 +482,63 @@ TEST_F(DsJsonTest, FlatObjectsReadAsTheirParsedTreesRead) {
   EXPECT_EQ(At(flat, "k0")->real, 0.0);
 }
 
+// What follows the object's closing brace, read both ways. json-c skips
+// white space (space, tab, CR, LF) and comments there, and keeps the object
+// at anything else, the end included; a '/' that opens no comment it can
+// read ("/", "/x", or one after a closed comment) refuses the text. The
+// flat reader keeps what json-c keeps and leaves every '/' there to it.
+TEST_F(DsJsonTest, TextAfterTheObjectIsReadAsTheTreeReadsIt) {
+  struct Case {
+    const char* after;
+    bool object;     // as json-c reads the text
+    bool read_flat;  // read without the tree
+  };
+  const Case cases[] = {
+      {"", true, true},
+      {" \t\r\n", true, true},
+      {"\v", true, true},  // not white space to json-c: it stops there
+      {"\f/", true, true},
+      {"x", true, true},
+      {" x/", true, true},
+      {"}", true, true},
+      {",", true, true},
+      {"{\"b\":2}", true, true},
+      {"\x01", true, true},
+      {"\xff", true, true},
+      {"/", false, false},
+      {" /", false, false},
+      {"\n/", false, false},
+      {"/x", false, false},
+      {"/ ", false, false},
+      {"/*c*/", true, false},
+      {"/**/ x", true, false},
+      {"/*c*/ /", false, false},
+      {"/*c", true, false},  // a comment left open at the end
+      {"//", true, false},
+      {"//c\nx", true, false},
+      {"//c\n/", false, false},
+      {"//c\r/", true, false},  // only LF ends the line comment
+  };
+  for (const Case& c : cases) {
+    for (const std::string& object : {std::string("{\"a\":1}"), std::string("{ }")}) {
+      const std::string text = object + c.after;
+      SCOPED_TRACE(text);
+      json_object* tree = JSON_Parse(text.c_str());
+      const bool object_read = tree != nullptr && json_object_is_type(tree, json_type_object);
+      const std::string expected = object_read ? Describe(JSON_ObjectToNewDsMap(tree)) : "";
+      json_object_put(tree);
+      EXPECT_EQ(object_read, c.object);
+      int32_t flat = -1;
+      EXPECT_EQ(JSON_ReadFlatMap(text.c_str(), &flat), c.read_flat);
+      if (flat >= 0) {
+        EXPECT_EQ(Describe(flat), expected);
+      }
+      const int32_t through_entry = JSON_TextToDsMap(text.c_str(), -1);
+      EXPECT_EQ(through_entry >= 0 ? Describe(through_entry) : "", expected);
+    }
+  }
+}
+
 // Maps whose keys are all strings are written without the tree, exactly as
 // the tree writes them.
 TEST_F(DsJsonTest, StringKeyedMapsWriteAsTheirTrees) {

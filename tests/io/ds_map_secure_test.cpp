@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "runner/base/base64.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/ibuffer.h"
 #include "runner/ds/ds_entry.h"
@@ -125,6 +126,41 @@ TEST_F(DsMapSecureTest, FilesNotOfThisMachineOrNotAMapLoadAsMinusOneAndMakeNothi
   }
   EXPECT_EQ(CallReal("ds_map_secure_load", {String("missing.dat")}), -1.0);
   EXPECT_EQ(Live(), before);
+}
+
+// A body whose object is followed by more text loads as json-c reads the
+// text, from a file and from a buffer alike: a '/' after the object opens
+// a comment, and one that is no comment refuses the body.
+TEST_F(DsMapSecureTest, TextAfterTheObjectLoadsAsTheParserReadsIt) {
+  const struct {
+    const char* json;
+    bool loads;
+  } cases[] = {
+      {"{\"a\":1}/", false},   {"{\"a\":1} /", false}, {"{\"a\":1}/x", false},
+      {"{\"a\":1}/*c*/", true}, {"{\"a\":1} x", true},  {"{\"a\":1}\n", true},
+  };
+  for (const auto& c : cases) {
+    const std::string json = c.json;
+    std::string encoded(4 * (json.size() + 1) / 3 + 5, '\0');
+    Base64_Encode(json.c_str(), int32_t(json.size() + 1), encoded.data());
+    const std::string bytes = tag_ + encoded.c_str();
+    files_.WriteSave("trailing.dat", bytes);
+    const int32_t buffer = Buffer_Create(int32_t(bytes.size()), BUFFER_FIXED, 1);
+    Buffer_WriteBytes(buffer, bytes.data(), int32_t(bytes.size()));
+    Buffer_Get(buffer)->position = 0;
+    for (const char* builtin : {"ds_map_secure_load", "ds_map_secure_load_buffer"}) {
+      const RValue argument = std::string(builtin) == "ds_map_secure_load"
+                                  ? String("trailing.dat")
+                                  : Real(buffer);
+      const int32_t loaded = int32_t(CallReal(builtin, {argument}));
+      EXPECT_EQ(loaded >= 0, c.loads) << builtin << " " << json;
+      if (loaded >= 0) {
+        EXPECT_EQ(DsMap_Get(loaded)->Size(), 1) << builtin << " " << json;
+        EXPECT_EQ(At(loaded, "a")->real, 1.0) << builtin << " " << json;
+      }
+    }
+    Buffer_Free(buffer);
+  }
 }
 
 TEST_F(DsMapSecureTest, BuffersTakeTheBytesAtTheirPositionAndReadFromIt) {

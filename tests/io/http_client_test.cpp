@@ -264,6 +264,45 @@ TEST_F(HttpClientTest, LongBodiesArriveWhole) {
   }
 }
 
+// A body announced longer than the limit is refused as soon as its length
+// is known, with what a body that long gives once it has come: the status
+// and headers, nothing received, the error logged. The server sends a few
+// bytes and then holds the rest back for a minute; neither is waited for.
+// A body announced at the limit is read.
+TEST_F(HttpClientTest, ABodyAnnouncedPastTheLimitIsRefusedUnread) {
+  const auto head = [](int64_t length) {
+    return "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: " + std::to_string(length) +
+           "\r\nConnection: close\r\n\r\nabc";
+  };
+  const std::string refused =
+      "HttpError:InternetReadFile: the response body is larger than 256 MiB\n\n";
+  const struct {
+    const char* path;
+    int64_t length;
+    int pause_ms;  // before the rest of the body; 0 closes at once
+    const char* status;
+    const char* result;
+    std::string line;
+  } cases[] = {
+      {"/just-over", int64_t(HTTP_BODY_LIMIT) + 1, 60000, "-1", "", refused},
+      {"/far-over", int64_t(1) << 40, 60000, "-1", "", refused},
+      {"/at", HTTP_BODY_LIMIT, 0, "0", "abcdef", ""},
+  };
+  for (const auto& c : cases) {
+    g_events.clear();
+    server.Route(c.path, HttpRoute{{head(c.length), "def"}, c.pause_ms});
+    RecordingConsole log(DebugOutputConsole);
+    const Event event = Only(Call("http_get", {String(server.Url(c.path).c_str())}));
+    EXPECT_EQ(event.pairs.at("http_status"), "200") << c.path;
+    EXPECT_EQ(event.headers.at("X-A"), "1") << c.path;
+    EXPECT_EQ(event.pairs.at("status"), c.status) << c.path;
+    EXPECT_EQ(event.pairs.at("result"), c.result) << c.path;
+    if (!c.line.empty()) {
+      EXPECT_EQ(log.text, c.line) << c.path;
+    }
+  }
+}
+
 // The text result ends at the body's first zero byte wherever it arrives:
 // deep in a long body, announced or not, or early in one.
 TEST_F(HttpClientTest, ATextResultEndsAtTheFirstZeroByteWhereverItLies) {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "runner/base/crc32.h"
+#include "runner/base/memory_manager.h"
 #include "runner/io/reliable_udp.h"
 #include "tests/io/network_test_support.h"
 #include "tests/support/builtin_call.h"
@@ -288,11 +289,15 @@ TEST_F(ReliableUdpTest, AcknowledgesEarlyWhenHalfTheRingWaits) {
 }
 
 // Whether a number was seen is remembered far below the newest number of
-// its sender, not only for the last 255 numbers; beyond that window a
-// number is dropped, never delivered.
-TEST_F(ReliableUdpTest, RemembersNumbersFarBelowTheNewest) {
+// its sender, not only for the last 255 numbers. The window moves up to
+// each newer number within reach, its bits serving the numbers it takes in
+// as it leaves the old ones; beyond the window a number is dropped.
+TEST_F(ReliableUdpTest, TheWindowMovesUpWithinItsReach) {
   const char* from = "127.0.0.9";
   const std::string at = std::string(from) + ":9";
+  const std::string repeat = "Already received packet ";
+  constexpr uint32_t kReach = RELIABLE_REACH;
+  constexpr uint32_t kWindow = RELIABLE_WINDOW;
   struct Step {
     uint32_t number;
     bool delivered;
@@ -300,24 +305,29 @@ TEST_F(ReliableUdpTest, RemembersNumbersFarBelowTheNewest) {
   } steps[] = {
       {1000, true, ""},
       {990, true, ""},  // older than the first, still new
-      {990, false, "Already received packet 990 from " + at + "\n"},
+      {990, false, repeat + "990 from " + at + "\n"},
       {1001, true, ""},
       {1600, true, ""},
-      {1000, false, "Already received packet 1000 from " + at + "\n"},
+      // After the jump: what lay below is still known, what it passed is new.
+      {1000, false, repeat + "1000 from " + at + "\n"},
       {1599, true, ""},
-      {1000 + RELIABLE_WINDOW, true, ""},
-      {1001, false, "Already received packet 1001 from " + at + "\n"},
+      {1600, false, repeat + "1600 from " + at + "\n"},
+      // The longest move, then one onto the bits of 1000 and 1001.
+      {1600 + kReach - 1, true, ""},
+      {1001, false, repeat + "1001 from " + at + "\n"},
+      {1000 + kWindow, true, ""},
       {1000, false,
        "RELY: packet 1000 from " + at + " is too old to tell from a repeat, discarding!\n"},
+      {1001, false, repeat + "1001 from " + at + "\n"},
       {1002, true, ""},
-      {1002, false, "Already received packet 1002 from " + at + "\n"},
-      {5000000, true, ""},
-      {1600, false,
-       "RELY: packet 1600 from " + at + " is too old to tell from a repeat, discarding!\n"},
-      {5000000 - RELIABLE_WINDOW + 1, true, ""},
-      {5000000, false, "Already received packet 5000000 from " + at + "\n"},
-      {0xFFFFFFF0u, false,
-       "RELY: packet -16 from " + at + " is too old to tell from a repeat, discarding!\n"},
+      {1002, false, repeat + "1002 from " + at + "\n"},
+      {1000 + kWindow + kReach, false,
+       "RELY: packet " + std::to_string(1000 + kWindow + kReach) + " from " + at +
+           " is too far ahead of the others, discarding!\n"},
+      {1000 + kWindow + kReach - 1, true, ""},
+      {1001 + kWindow, true, ""},  // passed by that move: new, though 1001 was seen
+      {1001 + kWindow, false, repeat + std::to_string(1001 + kWindow) + " from " + at + "\n"},
+      {1000 + kWindow, false, repeat + std::to_string(1000 + kWindow) + " from " + at + "\n"},
   };
   for (const Step& s : steps) {
     RecordingConsole log(DebugOutputConsole);
@@ -335,6 +345,111 @@ TEST_F(ReliableUdpTest, RemembersNumbersFarBelowTheNewest) {
     const Bytes d = Datagram(RELIABLE_NUMBERED, n, {7});
     EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), from, 9), start)
         << n;
+  }
+}
+
+// A number out of reach, ahead or behind, is dropped and not acknowledged,
+// and the window stays where it is: one datagram with a forged number
+// costs the sender nothing. Only when such numbers alone have come for
+// nine seconds, the newest standing still, does the count start afresh
+// from them (a sender whose numbers jumped, or one restarted from far
+// below); a live sender, moving the newest meanwhile, prevents it.
+TEST_F(ReliableUdpTest, NumbersOutOfReachMoveNothingUntilTheyAloneCome) {
+  const char* from = "127.0.0.9";
+  const std::string at = std::string(from) + ":9";
+  const std::string ahead = " is too far ahead of the others, discarding!\n";
+  const std::string old = " is too old to tell from a repeat, discarding!\n";
+  constexpr uint32_t kFar = 10 + 1000000;
+  struct Step {
+    double seconds;  // on the test clock, from the start
+    uint32_t number;
+    bool delivered;
+    std::string line;
+  } steps[] = {
+      {0, 10, true, ""},
+      {0, kFar, false, "RELY: packet 1000010 from " + at + ahead},
+      {0, 11, true, ""},
+      {5, kFar, false, "RELY: packet 1000010 from " + at + ahead},
+      {10, 12, true, ""},  // the sender lives: the doubt ends
+      {15, kFar, false, "RELY: packet 1000010 from " + at + ahead},
+      {24, 13, true, ""},
+      {30, kFar, false, "RELY: packet 1000010 from " + at + ahead},
+      {39, kFar, false, "RELY: packet 1000010 from " + at + ahead},
+      {39.000001, kFar, true, "RELY: " + at + " numbers its packets afresh from 1000010\n"},
+      {39.000001, kFar + 1, true, ""},
+      {40, 14, false, "RELY: packet 14 from " + at + old},
+      {40, kFar, false, "Already received packet 1000010 from " + at + "\n"},
+      // Restarted from far below: dropped until its numbers alone have
+      // come for long enough, then heard from the packet resent.
+      {41, 1, false, "RELY: packet 1 from " + at + old},
+      {44, 1, false, "RELY: packet 1 from " + at + old},
+      {49, 2, false, "RELY: packet 2 from " + at + old},
+      {49.000001, 1, true, "RELY: " + at + " numbers its packets afresh from 1\n"},
+      {49.000001, 2, true, ""},
+  };
+  std::vector<uint32_t> acknowledged;
+  for (const Step& s : steps) {
+    g_now = 1000000 + int64_t(s.seconds * 1000000 + 0.5);
+    RecordingConsole log(DebugOutputConsole);
+    const Bytes d = Datagram(RELIABLE_NUMBERED, s.number, {7});
+    EXPECT_EQ(ReliableUDP_ProcessIncoming(socket_, d.data(), int32_t(d.size()), from, 9),
+              s.delivered ? 12 : -1)
+        << s.seconds << " " << s.number;
+    EXPECT_EQ(log.text, s.line) << s.seconds << " " << s.number;
+    if (s.delivered) acknowledged.push_back(s.number);
+  }
+  // Only what was delivered waits for acknowledgement.
+  int32_t size = 0;
+  uint8_t* list = ReliableUDP_BuildAckList(ReliableUDP_FindPeer(socket_, from, 9), &size);
+  ASSERT_EQ(size_t(size), acknowledged.size() * 4);
+  for (size_t i = 0; i < acknowledged.size(); ++i) {
+    EXPECT_EQ(Wire_ReadU32(list + i * 4), acknowledged[i]) << i;
+  }
+  MM_Free(list);
+}
+
+// A sender that restarts at the same address counts from 1 again. Once it
+// has confirmed our acknowledgement of a number, it no longer resends that
+// packet: the number coming again (a resend period after the last
+// confirmation, past any copy still on its way) starts its count afresh,
+// and its first packets are delivered. A number whose acknowledgement it
+// has not confirmed stays a repeat.
+TEST_F(ReliableUdpTest, ARestartedSenderIsHeardFromItsFirstPacket) {
+  UdpPeer peer;
+  const std::string at = "127.0.0.1:" + std::to_string(peer.port());
+  const std::string repeat = "Already received packet ";
+  for (uint32_t n : {1u, 2u, 3u}) peer.SendTo(port_, Datagram(RELIABLE_NUMBERED, n, Pattern(n, 0)));
+  EXPECT_EQ(Delivered(), (std::vector<Bytes>{Pattern(1, 0), Pattern(2, 0), Pattern(3, 0)}));
+  g_now += 1000001;
+  Network_Poll();
+  EXPECT_EQ(peer.Received(0.2), std::vector<Bytes>{Datagram(RELIABLE_ACK, 1, Numbers({1, 2, 3}))});
+  struct Step {
+    int64_t after;  // microseconds on the test clock before the datagram
+    Bytes datagram;
+    std::vector<Bytes> delivered;
+    std::string line;
+  } steps[] = {
+      // The sender confirms our acknowledgement of 1, 2 and 3, then sends 4.
+      {0, Datagram(RELIABLE_ACK, 4, Numbers({1})), {}, ""},
+      {0, Datagram(RELIABLE_NUMBERED, 5, Pattern(5, 0)), {Pattern(5, 0)}, ""},
+      // Too soon after the confirmation to be anything but an old copy.
+      {0, Datagram(RELIABLE_NUMBERED, 1, Pattern(9, 1)), {}, repeat + "1 from " + at + "\n"},
+      // 5 is unconfirmed: a resend, however late.
+      {3000001, Datagram(RELIABLE_NUMBERED, 5, Pattern(5, 0)), {},
+       repeat + "5 from " + at + "\n"},
+      // Restarted.
+      {0, Datagram(RELIABLE_NUMBERED, 1, Pattern(9, 1)), {Pattern(9, 1)},
+       "RELY: " + at + " numbers its packets afresh from 1\n"},
+      {0, Datagram(RELIABLE_NUMBERED, 2, Pattern(9, 2)), {Pattern(9, 2)}, ""},
+      {0, Datagram(RELIABLE_NUMBERED, 5, Pattern(9, 5)), {Pattern(9, 5)}, ""},
+      {0, Datagram(RELIABLE_NUMBERED, 2, Pattern(9, 2)), {}, repeat + "2 from " + at + "\n"},
+  };
+  for (const Step& s : steps) {
+    g_now += s.after;
+    RecordingConsole log(DebugOutputConsole);
+    peer.SendTo(port_, s.datagram);
+    EXPECT_EQ(Delivered(), s.delivered) << Wire_ReadU32(s.datagram.data() + 8);
+    EXPECT_EQ(log.text, s.line) << Wire_ReadU32(s.datagram.data() + 8);
   }
 }
 

@@ -80,6 +80,48 @@ TEST(HttpRedirectTest, HopsCarryHeadersAndBodyOnlyWithinTheFirstOrigin) {
   EXPECT_FALSE(next.with_headers);
 }
 
+// A link-local IPv6 host's zone is part of its origin, in the URL's "%25"
+// form or the bare "%" that curl also reads; the address's spelling and
+// case are not, the zone's case is.
+TEST(HttpRedirectTest, AnIpv6ZoneIsPartOfTheOrigin) {
+  const char* first = "http://[fe80::1%25eth0]/v1";
+  const struct {
+    const char* target;
+    bool same_origin;
+  } rows[] = {
+      {"http://[fe80::1%25eth0]/v2", true},
+      {"http://[fe80::1%eth0]/v2", true},
+      {"http://[FE80::0:1%25eth0]:80/v2", true},
+      {"http://[fe80::1%25eth1]/v2", false},
+      {"http://[fe80::1%eth1]/v2", false},
+      {"http://[fe80::1]/v2", false},
+      {"http://[fe80::1%25ETH0]/v2", false},
+      {"http://[fe80::1%25eth0]:8080/v2", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    HttpHop next;
+    std::string reason;
+    // The caller's lines go on only within the origin.
+    ASSERT_TRUE(HttpRedirect_Next(HttpHop{first, "GET", false, true}, first, 302, row.target,
+                                  &next, &reason))
+        << reason;
+    EXPECT_EQ(next.with_headers, row.same_origin);
+    // A body follows a 307 only within it.
+    EXPECT_EQ(HttpRedirect_Next(HttpHop{first, "PUT", true, true}, first, 307, row.target, &next,
+                                &reason),
+              row.same_origin)
+        << reason;
+  }
+  // Without a zone on either side, the hosts alone decide.
+  HttpHop next;
+  std::string reason;
+  ASSERT_TRUE(HttpRedirect_Next(HttpHop{"http://[fe80::1]/v1", "GET", false, true},
+                                "http://[fe80::1]/v1", 302, "http://[fe80::1]:80/v2", &next,
+                                &reason));
+  EXPECT_TRUE(next.with_headers);
+}
+
 TEST(HttpRedirectTest, OnlyTheFiveRedirectStatusesRedirect) {
   for (long status : {301L, 302L, 303L, 307L, 308L}) EXPECT_TRUE(HttpRedirect_IsRedirect(status));
   for (long status : {200L, 300L, 304L, 305L, 306L, 400L}) {
