@@ -2,6 +2,7 @@
 // the clock, best times, the board's drawing and the keys; the debug
 // scripts beside them.
 #include <cmath>
+#include <string>
 
 #include "game/assets/asset_ids.h"
 #include "game/compiled_code.h"
@@ -15,6 +16,7 @@
 #include "runner/core/script/builtins_array.h"
 #include "runner/core/script/compiled_link.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/io/load_save.h"
 #include "runner/world/instances/builtins_event.h"
 
 using namespace vsl;
@@ -27,8 +29,10 @@ constexpr double kMoveHintSeconds = 5;
 // The cell sprite's frames.
 constexpr int32_t kCellCovered = 0, kCellOpen = 1, kCellOutline = 3;
 constexpr const char* kBestTimesFile = "hs.sav";
-// Where a best-times file the game cannot take is kept.
+// Where a best-times file the game cannot take is kept: this name, else
+// this name and ".1", ".2", ... up to the last that is tried.
 constexpr const char* kBadBestTimesFile = "hs.sav.bad";
+constexpr int32_t kMostKeptBestTimesFiles = 1000;
 
 bool Own(CInstance* self, int32_t id, int32_t n) {
   ValueGuard v;
@@ -352,22 +356,44 @@ GAME_ROW(vsl_Script_save_highscore) {
   return result;
 }
 
-// Keeps a best-times file the game cannot take beside it (an older one
-// replaced), so that the next save does not destroy what a player may want
-// back, and says so once: the reason, where the file went, the defaults kept.
+// Where a name of the save area lies, for the player to find it.
+std::string SavePath(const std::string& name) {
+  char path[4096];
+  LoadSave_MapToSavePath(path, sizeof path, name.c_str());
+  return path[0] != '\0' ? path : name;
+}
+
+// Keeps a best-times file the game cannot take beside it, under the first
+// free name of "hs.sav.bad", "hs.sav.bad.1", "hs.sav.bad.2", ... (one kept
+// before is never replaced), so that the next save does not destroy what a
+// player may want back, and says so once on the error console with the
+// paths: the reason, where the file went, the defaults kept.
 void SetAside(CInstance* self, CInstance* other, const char* reason) {
-  ValueGuard deleted, renamed;
+  static NamedBuiltin file_rename{"file_rename"};
   Text file(kBestTimesFile);
-  Text bad(kBadBestTimesFile);
-  static NamedBuiltin file_delete{"file_delete"}, file_rename{"file_rename"};
-  CallNamed(file_delete, self, other, deleted.value, {&bad.value});
-  CallNamed(file_rename, self, other, renamed.value, {&file.value, &bad.value});
-  if (IsTrue(renamed.value)) {
-    OutputConsole->Output("load_highscore: \"%s\" %s; kept as \"%s\", the defaults stay\n",
-                          kBestTimesFile, reason, kBadBestTimesFile);
+  std::string kept;
+  for (int32_t n = 0; n < kMostKeptBestTimesFiles && kept.empty(); ++n) {
+    const std::string name =
+        n == 0 ? kBadBestTimesFile : std::string(kBadBestTimesFile) + "." + std::to_string(n);
+    Text bad(name.c_str());
+    ValueGuard exists, renamed;
+    Call(kFn_file_exists, self, other, exists.value, {&bad.value});
+    if (IsTrue(exists.value)) continue;
+    // The rename never replaces a file: one made meanwhile moves it on.
+    CallNamed(file_rename, self, other, renamed.value, {&file.value, &bad.value});
+    if (IsTrue(renamed.value)) {
+      kept = name;
+      break;
+    }
+    Call(kFn_file_exists, self, other, exists.value, {&bad.value});
+    if (!IsTrue(exists.value)) break;
+  }
+  const std::string path = SavePath(kBestTimesFile);
+  if (!kept.empty()) {
+    ErrorConsole->Output("load_highscore: \"%s\" %s; kept as \"%s\", the defaults stay\n",
+                         path.c_str(), reason, SavePath(kept).c_str());
   } else {
-    OutputConsole->Output("load_highscore: \"%s\" %s; kept the defaults\n", kBestTimesFile,
-                          reason);
+    ErrorConsole->Output("load_highscore: \"%s\" %s; kept the defaults\n", path.c_str(), reason);
   }
 }
 

@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
+
+#include "platform/os/helper_processes.h"
 
 namespace {
 
@@ -13,9 +16,14 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<int> g_request{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The dialogs a player may have open then are closed, so that the waits for
+// them end and the game can end in order.
 void OnTermination(int signal) {
+  const int saved_errno = errno;
   int none = 0;
-  g_request.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+  g_request.compare_exchange_strong(none, signal);
+  PlatHelpers_EndAll();
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -37,4 +45,4 @@ void PlatSignals_InstallTermination() {
 
 void PlatSignals_IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
-int PlatSignals_TerminationRequest() { return g_request.load(std::memory_order_relaxed); }
+int PlatSignals_TerminationRequest() { return g_request.load(); }

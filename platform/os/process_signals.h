@@ -3,8 +3,10 @@
 #pragma once
 
 // Termination requests (SIGTERM, SIGINT, SIGHUP: a kill, Ctrl+C, a closed
-// terminal) are only remembered, for the main loop to end the run in order
-// (one ignored when the process started, as under nohup, stays ignored);
+// terminal) are only remembered, for the main loop to end the run in order,
+// and close the dialogs open then (helper_processes.h), so that a wait for
+// one ends too (one ignored when the process started, as under nohup, stays
+// ignored);
 // writes to a pipe whose reader is gone fail with EPIPE instead of ending
 // the process (SIGPIPE ignored).
 void PlatSignals_InstallTermination();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/helper_processes.h"
+#include "platform/os/process_signals.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -36,10 +38,30 @@ bool Window_CanShowMessageBox() {
   return NamedInEnvironment("DISPLAY") || NamedInEnvironment("WAYLAND_DISPLAY");
 }
 
+int Window_RunMessageBox(const SDL_MessageBoxData* data, int* pressed) {
+  // SDL draws the box in a forked copy of the game (or a program that copy
+  // starts), which the scope ties to the game; a termination request ends
+  // it, and with it this wait. None opens once a request is kept.
+  if (PlatSignals_TerminationRequest() != 0) return -1;
+  PlatHelpers_ForkScope box_process;
+  const int result = SDL_ShowMessageBox(data, pressed);
+  return PlatSignals_TerminationRequest() != 0 ? -1 : result;
+}
+
 bool Window_ShowMessageBox(const char* text, const char* caption) {
   if (!Window_CanShowMessageBox()) return false;
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, CaptionOr(caption), text,
-                                  g_MainWindow.handle) == 0;
+  const SDL_MessageBoxButtonData ok = {
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  SDL_MessageBoxData data;
+  std::memset(&data, 0, sizeof data);
+  data.flags = SDL_MESSAGEBOX_ERROR;
+  data.window = g_MainWindow.handle;
+  data.title = CaptionOr(caption);
+  data.message = text;
+  data.numbuttons = 1;
+  data.buttons = &ok;
+  int pressed = -1;
+  return Window_RunMessageBox(&data, &pressed) == 0;
 }
 
 int32_t Window_ShowErrorDialog(const char* text, bool can_continue) {
@@ -68,6 +90,6 @@ int32_t Window_ShowErrorDialog(const char* text, bool can_continue) {
   data.numbuttons = count;
   data.buttons = buttons;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
+  if (Window_RunMessageBox(&data, &pressed) != 0) return -1;
   return pressed;
 }

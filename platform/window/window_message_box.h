@@ -3,9 +3,15 @@
 // a display.
 #pragma once
 
+#include <SDL2/SDL_messagebox.h>
+
 #include <cstdint>
 
 bool Window_CanShowMessageBox();
+// Every box of the game goes through here: SDL_ShowMessageBox, except that
+// a termination request closes the box (and none opens once one is kept;
+// -1 then), and that the process drawing it never outlives the game.
+int Window_RunMessageBox(const SDL_MessageBoxData* data, int* pressed);
 // A null caption stands for the window's. False when no box was shown.
 bool Window_ShowMessageBox(const char* text, const char* caption);
 // The error dialog's buttons.

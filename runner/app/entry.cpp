@@ -91,7 +91,9 @@ int RunPass() {
   if (!StartUp_Run()) {
     Shutdown_FreeAll();
     StartUp_ResetRunGlobals();
-    return kStartFailed;
+    // A termination request that closed a start-up dialog (the file chooser,
+    // a message box) ends the run as one in the game does.
+    return PlatSignals_TerminationRequest() != 0 ? 0 : kStartFailed;
   }
   CrashReports_Start();
   // Headless runs start the game and step no frame.

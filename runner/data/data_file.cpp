@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/process_signals.h"
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/message_box.h"
@@ -304,6 +305,8 @@ bool RareraLoadGame() {
     g_game_path = g_LoaderInputServices.pick_game_file();
   }
   if (g_game_path == nullptr) {
+    // Asked to end while the chooser was open: nothing is missing.
+    if (PlatSignals_TerminationRequest() != 0) return false;
     // The player learns which file was looked for, and where.
     const std::string message = "Unable to find game!!: " + g_default_game_path;
     OutputConsole->Output("%s\n", message.c_str());

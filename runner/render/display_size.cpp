@@ -14,6 +14,10 @@
 
 namespace {
 
+// The resize notices' texts have no line end; each is a line of the log of
+// its own, so that the next message does not join it.
+void LogResize(const char* notice) { DebugOutputConsole->Output("%s\n", notice); }
+
 // Centres the window's client area on the screen.
 void CentreWindow(int32_t width, int32_t height) {
   int32_t screen_width = width;
@@ -57,7 +61,7 @@ void GR_D3D_ApplyWindowSize() {
       display.window_width = width;
       display.window_height = height;
       if (!display.size_unchanged) {
-        DebugOutputConsole->Output("Resizing fullscreen window...");
+        LogResize("Resizing fullscreen window...");
         CentreWindow(width, height);
       }
     }
@@ -74,7 +78,7 @@ void GR_D3D_ApplyWindowSize() {
       }
       GR_D3D_CreateSwapChain(display.window, width, height, display.flags);
       if (!display.size_unchanged) {
-        DebugOutputConsole->Output("Resizing window...");
+        LogResize("Resizing window...");
         CentreWindow(width, height);
       }
     } else {

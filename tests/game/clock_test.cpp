@@ -165,6 +165,7 @@ TEST_F(ClockTest, ALoadTakesOnlyAWellShapedTableOfBestTimes) {
       {true, false, 0.5, false},  // not whole
       {true, false, -1, false},   // not a table at all
   };
+  test_support::RecordingConsole errors{ErrorConsole};
   for (const auto& c : kCases) {
     vsl::Write(vsl::Global(), kVar_highscore, vsl::Undefined());
     RValue_Free(&g_fakes.bests);
@@ -178,7 +179,14 @@ TEST_F(ClockTest, ALoadTakesOnlyAWellShapedTableOfBestTimes) {
     const bool taken = RValue_Kind(&bests.value) == KIND_OBJECT;
     EXPECT_EQ(taken, c.taken) << c.exists << c.fails << c.hours;
   }
-  EXPECT_EQ(DebugLines("load_highscore:").size(), 3u) << output.text;
+  // Each file not taken is said once, on the error console.
+  size_t said = 0;
+  for (size_t at = errors.text.find("load_highscore:"); at != std::string::npos;
+       at = errors.text.find("load_highscore:", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 3u) << errors.text;
+  EXPECT_EQ(DebugLines("load_highscore:").size(), 0u) << output.text;
 }
 
 TEST_F(ClockTest, EscapeAndAnyKeyAfterTheEndLeaveForTheMenu) {
@@ -244,11 +252,13 @@ class BestTimesFileTest : public GameTest {
   test_support::SaveAreaFixture files_;
 };
 
-// A file the game cannot take is kept beside it as "hs.sav.bad" (an older
-// one replaced), said once on the console, and the defaults stay; so the
+// A file the game cannot take is kept beside it under the first free name
+// of "hs.sav.bad", "hs.sav.bad.1", ... (none kept before is replaced), said
+// once on the error console with both paths, and the defaults stay; so the
 // next save cannot destroy what a player may want back. A file it takes
 // stays where it is.
 TEST_F(BestTimesFileTest, AFileTheGameCannotTakeIsKeptAside) {
+  namespace fs = std::filesystem;
   RValue table = vsl::Undefined();
   vsl::Read(vsl::Global(), kVar_highscore, &table);
   ASSERT_EQ(RValue_Kind(&table), KIND_OBJECT);
@@ -266,28 +276,46 @@ TEST_F(BestTimesFileTest, AFileTheGameCannotTakeIsKeptAside) {
       {"not a table", not_a_table, false},
       {"enciphered garbage", "AAAA", false},
   };
+  const auto load = [&](const std::string& content) {
+    vsl::Write(vsl::Global(), kVar_highscore, vsl::Undefined());
+    files_.WriteSave("hs.sav", content);
+    output.text.clear();
+    test_support::RecordingConsole errors{ErrorConsole};
+    Run(vsl_Script_load_highscore);
+    EXPECT_EQ(DebugLines("load_highscore:").size(), 0u) << "not on standard output";
+    return errors.text;
+  };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    vsl::Write(vsl::Global(), kVar_highscore, vsl::Undefined());
-    files_.WriteSave("hs.sav", c.content);
+    fs::remove(files_.SavePath("hs.sav.bad.1"));
     files_.WriteSave("hs.sav.bad", "an older bad file");
-    output.text.clear();
-    Run(vsl_Script_load_highscore);
+    const std::string errors = load(c.content);
     ValueGuard bests;
     vsl::Read(vsl::Global(), kVar_highscore, &bests.value);
     EXPECT_EQ(RValue_Kind(&bests.value) == KIND_OBJECT, c.taken);
+    EXPECT_EQ(files_.ReadSave("hs.sav.bad"), "an older bad file");
     if (c.taken) {
       EXPECT_EQ(files_.ReadSave("hs.sav"), c.content);
-      EXPECT_EQ(files_.ReadSave("hs.sav.bad"), "an older bad file");
-      EXPECT_EQ(DebugLines("load_highscore:").size(), 0u) << output.text;
+      EXPECT_EQ(files_.ReadSave("hs.sav.bad.1"), std::nullopt);
+      EXPECT_EQ(errors, "");
     } else {
       EXPECT_EQ(files_.ReadSave("hs.sav"), std::nullopt);
-      EXPECT_EQ(files_.ReadSave("hs.sav.bad"), c.content);
-      const std::vector<std::string> lines = DebugLines("load_highscore:");
-      ASSERT_EQ(lines.size(), 1u) << output.text;
-      EXPECT_NE(lines[0].find("kept as \"hs.sav.bad\""), std::string::npos) << lines[0];
+      EXPECT_EQ(files_.ReadSave("hs.sav.bad.1"), c.content);
+      EXPECT_EQ(errors, "load_highscore: \"" + files_.SavePath("hs.sav").string() + "\" " +
+                            (c.content == not_a_table ? "is not a table of best times"
+                                                      : "could not be read") +
+                            "; kept as \"" + files_.SavePath("hs.sav.bad.1").string() +
+                            "\", the defaults stay\n");
     }
   }
+  // One more goes to the next free name; those kept before stay.
+  const std::string errors = load("@@damaged again@@");
+  EXPECT_EQ(files_.ReadSave("hs.sav.bad.2"), "@@damaged again@@");
+  EXPECT_EQ(files_.ReadSave("hs.sav.bad.1"), "AAAA");
+  EXPECT_EQ(files_.ReadSave("hs.sav.bad"), "an older bad file");
+  EXPECT_NE(errors.find("kept as \"" + files_.SavePath("hs.sav.bad.2").string() + "\""),
+            std::string::npos)
+      << errors;
 }
 
 // A new best time that cannot be saved (the save folder blocked, the disk

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -139,6 +140,35 @@ bool WaitForText(const std::string& path, const std::string& text, std::chrono::
 }
 
 constexpr std::chrono::seconds kLimit{60};
+
+// The processes the runner has started (or forked) and not yet reaped.
+std::vector<pid_t> Children(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::istringstream list(FileText((task.path() / "children").string()));
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Gone, or ended and waiting for a parent that reaps nothing.
+bool IsGone(pid_t pid) {
+  const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0 ||
+         stat.compare(paren, 3, ") X") == 0;
+}
+
+bool BecomesGone(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!IsGone(pid)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 class RunnerProcessTest : public ::testing::Test {
  protected:
@@ -323,4 +353,88 @@ TEST_F(RunnerProcessTest, AMissingSoundDeviceIsOneLineOfOurOwn) {
   EXPECT_NE(at, std::string::npos) << text;
   EXPECT_EQ(text.find(ours, at + 1), std::string::npos) << text;
   EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+}
+
+// Started with no game file, the runner shows dialogs before it has a
+// window: the file chooser (zenity), then the box that says the file is
+// missing (drawn by a process SDL forks). A termination request closes the
+// one open and ends the run in order with 0; a runner killed outright takes
+// the box's process with it. A stand-in for zenity on the PATH answers the
+// chooser as told and keeps every other dialog open (SDL draws its box
+// through it when it finds it, else in its own forked copy).
+TEST_F(RunnerProcessTest, ASignalClosesAStartUpDialog) {
+  test_support::XvfbServer server;
+  if (server.display().empty()) {
+    if (test_support::DisplayRequired()) FAIL() << "Xvfb could not be started";
+    GTEST_SKIP() << "Xvfb could not be started; no display server";
+  }
+  const std::filesystem::path programs = folder.path() / "bin";
+  std::filesystem::create_directories(programs);
+  const std::string zenity = (programs / "zenity").string();
+  std::ofstream(zenity) << "#!/bin/sh\n"
+                        << "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
+                        << "for a in \"$@\"; do\n"
+                        << "  [ \"$a\" = --file-selection ] && [ -e \"$0.cancel\" ] && exit 1\n"
+                        << "done\n"
+                        << "exec sleep 600\n";
+  std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string search = programs.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  enum class Ending { kTerminationRequest, kKilled };
+  const struct {
+    const char* name;
+    bool chooser_cancelled;  // so the missing file's box is up
+    Ending ending;
+  } kCases[] = {
+      {"a request while the chooser is up", false, Ending::kTerminationRequest},
+      {"a request while the box is up", true, Ending::kTerminationRequest},
+      {"the runner killed while the box is up", true, Ending::kKilled},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(zenity + ".cancel");
+    if (c.chooser_cancelled) std::ofstream(zenity + ".cancel");
+    std::remove(log.c_str());
+    // "-game" with no file after it: the runner asks for one.
+    RunnerProcess runner({"-output", log, "-game"},
+                         Environment({"SDL_VIDEODRIVER", "DISPLAY=" + server.display(),
+                                      "PATH=" + search}),
+                         console);
+    ASSERT_TRUE(runner.started());
+    // The dialog is up once the runner has a process of it, after the
+    // missing file was said when the chooser was cancelled, and the runner
+    // waits for it (in poll or waitpid, where the kernel says so): the
+    // request must end that wait, not come before it.
+    std::vector<pid_t> dialog;
+    const std::string wchan = "/proc/" + std::to_string(runner.pid()) + "/wchan";
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    while (std::chrono::steady_clock::now() < end) {
+      const bool said = FileText(log).find("Unable to find game!!") != std::string::npos;
+      const std::string waits_in = FileText(wchan);
+      const bool waiting = waits_in.empty() || waits_in.find("poll") != std::string::npos ||
+                           waits_in == "do_wait";
+      dialog = Children(runner.pid());
+      if (!dialog.empty() && said == c.chooser_cancelled && waiting) break;
+      dialog.clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(dialog.empty()) << FileText(console);
+    if (c.ending == Ending::kKilled) {
+      runner.Signal(SIGKILL);
+      runner.Wait(kLimit);
+    } else {
+      runner.Signal(SIGTERM);
+      const int status = runner.Wait(kLimit);
+      ASSERT_TRUE(WIFEXITED(status)) << status << FileText(console);
+      EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(console);
+      if (!c.chooser_cancelled) {
+        EXPECT_EQ(FileText(log).find("Unable to find game!!"), std::string::npos)
+            << "nothing was missing: the player asked to end";
+      }
+    }
+    for (const pid_t process : dialog) {
+      EXPECT_TRUE(BecomesGone(process, std::chrono::seconds(10))) << "dialog process " << process;
+      if (!IsGone(process)) kill(process, SIGKILL);
+    }
+  }
 }

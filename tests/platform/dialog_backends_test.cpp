@@ -71,6 +71,13 @@ TEST(ZenityArguments, EveryKindAsOneArgumentPerValue) {
   content.directory = "/home/p";
   EXPECT_EQ(Zenity_Arguments(content), (Args{"zenity", "--file-selection", "--save",
                                           "--confirm-overwrite", "--filename=/home/p/save.txt"}));
+  // A folder alone: the chooser opens in it (a name without its "/" would
+  // be a file to select in the folder above).
+  content.kind = PLAT_DIALOG_OPEN_FILE;
+  content.default_text.clear();
+  content.directory = "/games/hexbees";
+  EXPECT_EQ(Zenity_Arguments(content),
+            (Args{"zenity", "--file-selection", "--filename=/games/hexbees/"}));
   content.kind = PLAT_DIALOG_LOGIN;
   content.default_password = "secret";
   for (const std::string& a : Zenity_Arguments(content)) {

@@ -233,6 +233,8 @@ TEST_F(DisplayTest, DisplayResetAppliesTheRequestedSize) {
   g_DisplayTiming.sleep_fallback = true;
   EXPECT_TRUE(GR_D3D_ClearAndResetStates());
   EXPECT_NE(std::string::npos, debug.text.find("Resizing swap chain...\n"));
+  // The notice is a line of its own: what the log gets next starts a line.
+  EXPECT_NE(std::string::npos, debug.text.find("Resizing window...\n")) << debug.text;
   EXPECT_FALSE(g_DisplayTiming.sleep_fallback);
   EXPECT_EQ(32, g_D3DDisplay.current_width);
   EXPECT_EQ(24, g_D3DDisplay.back_buffer_height);

@@ -175,9 +175,9 @@ TEST_F(RunnerDialogsTest, BuiltinsOfTheStartedRunnerAskThroughTheBackEnd) {
 }
 
 // Started with no game file named and none beside the program, the runner
-// asks for one under a title that says what it asks for; cancelled, its
-// message names the file it looked for, folder and all, and the run ends
-// with 1.
+// asks for one under a title that says what it asks for, in the folder it
+// looked in; cancelled, its message names the file it looked for, folder
+// and all, and the run ends with 1.
 TEST_F(RunnerDialogsTest, WithoutAGameFileThePickerAndTheMessageSayWhatIsWanted) {
   const std::string looked_for =
       (std::filesystem::path(GetExecutablePath()).parent_path() / "data.win").string();
@@ -188,6 +188,14 @@ TEST_F(RunnerDialogsTest, WithoutAGameFileThePickerAndTheMessageSayWhatIsWanted)
   EXPECT_EQ(scripted.opened[0].kind, PLAT_DIALOG_OPEN_FILE);
   EXPECT_NE(scripted.opened[0].caption.find("game's data file"), std::string::npos)
       << scripted.opened[0].caption;
+  // It opens where the file was looked for, at a size that fits an 800 x
+  // 600 screen (or three quarters of a display the runner knows).
+  EXPECT_EQ(scripted.opened[0].directory,
+            std::filesystem::path(looked_for).parent_path().string());
+  EXPECT_GT(scripted.opened[0].width, 0);
+  EXPECT_LE(scripted.opened[0].width, 800);
+  EXPECT_GT(scripted.opened[0].height, 0);
+  EXPECT_LE(scripted.opened[0].height, 600);
   EXPECT_NE(output.text.find("Unable to find game!!: " + looked_for + "\n"), std::string::npos)
       << output.text;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/window/window.h"
+#include "platform/window/window_message_box.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool AskQuestion(const PlatDialogContent& content) {
   data.buttons = buttons;
   for (;;) {
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
+    if (Window_RunMessageBox(&data, &pressed) != 0) return false;
     if (pressed == kYes || pressed == kNo) return pressed == kYes;
   }
 }
@@ -46,7 +47,7 @@ bool ShowMessage(const PlatDialogContent& content) {
   data.numbuttons = 1;
   data.buttons = &ok;
   int pressed = -1;
-  return SDL_ShowMessageBox(&data, &pressed) == 0;
+  return Window_RunMessageBox(&data, &pressed) == 0;
 }
 
 }  // namespace

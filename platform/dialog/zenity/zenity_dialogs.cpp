@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/os/helper_processes.h"
 
 extern char** environ;
 
@@ -50,9 +51,10 @@ std::string StartName(const PlatDialogContent& content) {
   return path + content.default_text;
 }
 
-bool IsOnPath(const char* program) {
+// The program's path through the PATH, or empty.
+std::string FindOnPath(const char* program) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
+  if (path == nullptr) return {};
   std::string list = path;
   size_t start = 0;
   while (start <= list.size()) {
@@ -60,10 +62,25 @@ bool IsOnPath(const char* program) {
     if (end == std::string::npos) end = list.size();
     std::string folder = list.substr(start, end - start);
     if (folder.empty()) folder = ".";
-    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    const std::string candidate = folder + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
-  return false;
+  return {};
+}
+
+// The program with its output into the pipe and its errors dropped, tied to
+// the game so that it never outlives it. The child runs only calls safe
+// after a fork: the path was looked up before.
+pid_t Start(const std::string& program, char* const* argv, int output) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  PlatHelpers_TieToParent(parent);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (dup2(output, STDOUT_FILENO) < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) _exit(127);
+  execve(program.c_str(), argv, environ);
+  _exit(127);
 }
 
 }  // namespace
@@ -136,38 +153,36 @@ PlatDialogAnswer Zenity_Answer(PlatDialogKind kind, const std::string& output, i
 ZenityDialogs::~ZenityDialogs() {
   for (auto& [handle, run] : running_) {
     close(run.pipe);
+    PlatHelpers_Release(run.watch);
     kill(run.pid, SIGTERM);
     waitpid(run.pid, nullptr, 0);
   }
 }
 
 bool ZenityDialogs::Available() {
-  if (available_ < 0) available_ = IsOnPath("zenity") ? 1 : 0;
+  if (available_ < 0) available_ = FindOnPath("zenity").empty() ? 0 : 1;
   return available_ == 1;
 }
 
 int32_t ZenityDialogs::Open(const PlatDialogContent& content) {
+  const std::string program = FindOnPath("zenity");
+  if (program.empty()) return -1;
   const std::vector<std::string> args = Zenity_Arguments(content);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = Start(program, argv.data(), fds[1]);
   close(fds[1]);
-  if (error != 0) {
+  if (pid < 0) {
     close(fds[0]);
     return -1;
   }
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   const int32_t handle = next_++ & 0xFFFFFF;
-  running_[handle] = Running{pid, fds[0], content.kind, {}};
+  // A termination request closes it: its pipe then ends, and so does a wait.
+  running_[handle] = Running{pid, fds[0], PlatHelpers_Watch(pid), content.kind, {}};
   return handle;
 }
 
@@ -193,6 +208,7 @@ bool ZenityDialogs::Poll(int32_t handle, bool wait, PlatDialogAnswer* answer) {
     pollfd fd = {run.pipe, POLLIN, 0};
     poll(&fd, 1, -1);
   }
+  PlatHelpers_Release(run.watch);
   int status = 0;
   pid_t done = 0;
   do {

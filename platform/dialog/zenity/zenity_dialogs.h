@@ -1,6 +1,7 @@
 // Every kind of dialog through the zenity program: started directly with
 // an argument list (never through a shell), its answer read from a pipe,
-// its exit status telling OK (0) from Cancel.
+// its exit status telling OK (0) from Cancel. It never outlives the game,
+// and a termination request closes it (as Cancel).
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +26,7 @@ class ZenityDialogs : public PlatDialogBackend {
   struct Running {
     pid_t pid = -1;
     int pipe = -1;
+    int watch = -1;  // PlatHelpers_Watch
     PlatDialogKind kind = PLAT_DIALOG_MESSAGE;
     std::string output;
   };

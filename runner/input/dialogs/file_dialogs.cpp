@@ -1,9 +1,13 @@
 // Open and save dialogs through the dialog back end.
 #include "runner/input/dialogs/file_dialogs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/dialog/dialog.h"
+#include "platform/os/executable_path.h"
+#include "platform/window/window_display.h"
 #include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
 #include "runner/input/dialogs/input_query.h"
@@ -30,6 +34,24 @@ class KeepCurrentDirectory {
   char* path_;
 };
 
+// A file dialog left to its own size can be taller than a small screen
+// (without a window manager nothing moves it back), its buttons cut off: it
+// asks for three quarters of the display's height, or a size that fits an
+// 800 x 600 screen while the display is not known (before the window). The
+// zenity of Debian 12 (3.44) keeps its file selection at the size its font
+// gives, whatever it is asked.
+void FitToDisplay(PlatDialogContent* content) {
+  constexpr int32_t kWidth = 760, kHeight = 540;
+  WindowDisplayMode desktop{};
+  if (Window_GetDesktopMode(&desktop) && desktop.width > 0 && desktop.height > 0) {
+    content->height = desktop.height * 3 / 4;
+    content->width = std::min(desktop.width * 9 / 10, content->height * 4 / 3);
+    return;
+  }
+  content->width = kWidth;
+  content->height = kHeight;
+}
+
 const char* Run(PlatDialogKind kind, const char* filter, const char* name, const char* directory,
                 const char* title) {
   KeepCurrentDirectory keep;
@@ -40,6 +62,7 @@ const char* Run(PlatDialogKind kind, const char* filter, const char* name, const
   content.default_text = name != nullptr ? name : "";
   content.directory = directory != nullptr ? directory : "";
   content.filters = PlatDialog_ParseFilter(filter);
+  FitToDisplay(&content);
   PlatDialogBackend* backend = PlatDialog_Backend();
   const int32_t handle = backend->Open(content);
   if (handle < 0) {
@@ -86,7 +109,12 @@ const char* Dialog_GetSaveFileName(const char* filter, const char* name, const c
 }
 
 bool Support_ShowOpenDialog(std::string* path) {
-  const char* chosen = Dialog_GetOpenFileName("All Files (*.*)|*", nullptr, nullptr,
+  // It opens where the file was looked for, beside the program.
+  const std::string executable = GetExecutablePath();
+  const std::string folder =
+      executable.empty() ? std::string() : std::filesystem::path(executable).parent_path().string();
+  const char* chosen = Dialog_GetOpenFileName("All Files (*.*)|*", nullptr,
+                                              folder.empty() ? nullptr : folder.c_str(),
                                               kGameFilePickerTitle);
   if (chosen == nullptr) return false;
   *path = chosen;
