@@ -58,6 +58,7 @@
 #include "runner/world/instances/motion_grid.h"
 #include "runner/world/instances/object_lists.h"
 #include "runner/world/instances/object_table.h"
+#include "runner/world/instances/timeline_table.h"
 #include "runner/world/rooms/layer_draw_depth.h"
 #include "runner/world/rooms/layer_services.h"
 #include "runner/world/rooms/room_lifecycle.h"
@@ -97,6 +98,7 @@ void Shutdown_FreeAll() {
     Object_Free();
     Push_FreeAll();
     g_LayerServices.free_sequences();
+    TimeLine_FreeAll();
     Code_Free();
     Variable_BuiltIn_Clear();
     Variable_BuiltIn_FreeWorkingDirectory();

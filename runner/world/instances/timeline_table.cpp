@@ -63,6 +63,8 @@ bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length) {
 
 void TimeLine_Free() { AssetTable_FreeAll(g_timelines); }
 
+void TimeLine_FreeAll() { TimeLine_Free(); }
+
 bool TimeLine_Prepare() {
   for (int32_t i = 0; i < g_timelines.count; ++i) {
     const CTimeLine* timeline = g_timelines.items[i];

@@ -13,6 +13,9 @@ void TimeLine_Init();
 bool TimeLine_Load(const DataImage& image, uint64_t body, uint64_t length);
 // At game end: every timeline and name released.
 void TimeLine_Free();
+// The same release in the shutdown's order, right after the sequences';
+// the loader's own free step at game end finds nothing left.
+void TimeLine_FreeAll();
 // The prepare step of the game: every timeline in index order, named as
 // the current event's object while its moments are prepared; the current
 // event keeps the last moment's values. False at the first failure.
