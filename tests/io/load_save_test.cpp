@@ -23,6 +23,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/buffer.h"
+#include "runner/io/file_search.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save_file.h"
 #include "runner/io/save_area.h"
@@ -569,6 +570,7 @@ TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
     const std::string folder = MapSave("sub/e");
     const std::string made = MapSave("sub/new");
     const std::string moved = MapSave("b.txt");
+    const std::string mask = MapSave("sub/*");
     ASSERT_FALSE(file.empty());
     ASSERT_FALSE(folder.empty());
     fs::rename(save / "sub", save / "sub_checked");
@@ -585,6 +587,10 @@ TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
     EXPECT_FALSE(LoadSave_RenameNoReplace(file.c_str(), moved.c_str()));
     EXPECT_FALSE(LoadSave_CreateDirectory(made.c_str()));
     EXPECT_FALSE(LoadSave_DeleteDirectory(folder.c_str()));
+    EXPECT_FALSE(LoadSave_DirectoryExists(folder.c_str()));
+    std::vector<std::string> names;
+    FileFind_Collect(mask, 16, &names);
+    EXPECT_EQ(names, std::vector<std::string>{});
 
     EXPECT_EQ(FileText(outside / "a.txt"), "secret");
     EXPECT_EQ(FileText(outside / "e" / "keep.txt"), "keep");
@@ -594,6 +600,10 @@ TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
     fs::rename(save / "sub_checked", save / "sub");
   }
   // Unswapped, the same paths work.
+  EXPECT_TRUE(LoadSave_DirectoryExists(MapSave("sub/e").c_str()));
+  std::vector<std::string> names;
+  FileFind_Collect(MapSave("sub/*"), 16, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "e"}));
   EXPECT_TRUE(LoadSave_DeleteDirectory(MapSave("sub/e").c_str()));
   EXPECT_FALSE(fs::exists(save / "sub" / "e"));
   EXPECT_TRUE(LoadSave_RenameNoReplace(MapSave("sub/a.txt").c_str(), MapSave("b.txt").c_str()));
