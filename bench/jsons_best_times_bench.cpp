@@ -34,11 +34,11 @@ std::filesystem::path& SaveFolder() {
     if (!JsonsGame_Load(image)) std::abort();
     const std::filesystem::path root = std::filesystem::temp_directory_path() /
                                        ("jsons_bench_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root / "hexbees");
+    std::filesystem::create_directories(root / SAVE_AREA_RUNNER_FOLDER / "hexbees");
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     SaveArea_SetProject("hexbees", false);
     SaveArea_SetGameFile((root / "data.win").c_str());
-    return root / "hexbees";
+    return root / SAVE_AREA_RUNNER_FOLDER / "hexbees";
   }();
   return folder;
 }

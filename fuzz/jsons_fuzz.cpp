@@ -194,11 +194,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A save area of the fuzzer's own for the best-times file.
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("jsons_fuzz_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(root / "hexbees");
+  std::filesystem::create_directories(root / SAVE_AREA_RUNNER_FOLDER / "hexbees");
   setenv("XDG_DATA_HOME", root.c_str(), 1);
   SaveArea_SetProject("hexbees", false);
   SaveArea_SetGameFile((root / "data.win").c_str());
-  g_best_times = root / "hexbees" / "hs.sav";
+  g_best_times = root / SAVE_AREA_RUNNER_FOLDER / "hexbees" / "hs.sav";
   return 0;
 }
 

@@ -397,6 +397,55 @@ int PlatDir_DeleteTree(const char* path) {
   return DeleteTreeIn(above.get(), name);
 }
 
+int PlatFile_StatBeneath(const char* root, const char* relative, PlatBeneathEntry* entry) {
+  const Fd top = OpenRoot(root);
+  if (!top.ok()) return errno;
+  std::string path = relative;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  struct stat info;
+  bool writable = false;
+  if (path.empty()) {
+    if (fstat(top.get(), &info) != 0) return errno;
+    writable = faccessat(top.get(), ".", W_OK, 0) == 0;
+  } else {
+    Fd folder;
+    std::string name;
+    if (!OpenTarget(top.get(), path, &folder, &name)) return errno;
+    if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    // A link still there is one that could not be followed below the root.
+    if (S_ISLNK(info.st_mode)) return ELOOP;
+    writable = faccessat(folder.get(), name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  entry->folder = S_ISDIR(info.st_mode);
+  entry->regular = S_ISREG(info.st_mode);
+  entry->writable = writable;
+  return 0;
+}
+
+int PlatDir_ListBeneath(const char* root, const char* relative, std::vector<std::string>* names) {
+  const Fd top = OpenRoot(root);
+  if (!top.ok()) return errno;
+  Fd folder(OpenBelow(top.get(), relative, O_RDONLY | O_DIRECTORY));
+  if (!folder.ok()) return errno;
+  DIR* listing = fdopendir(folder.get());
+  if (listing == nullptr) return errno;
+  folder.Release();
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names->push_back(entry->d_name);
+    }
+  }
+  closedir(listing);
+  return error;
+}
+
 void PlatFile_SetBeneathWalkOnly(bool walk_only) {
   g_walk_only.store(walk_only, std::memory_order_relaxed);
 }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Opens relative below root with an fopen mode. Reading takes regular files
 // only and never waits (as PlatFile_OpenForReading); writing refuses what
@@ -34,6 +36,20 @@ int PlatDir_DeleteTreeBeneath(const char* root, const char* relative);
 // PlatDir_DeleteTreeBeneath of the last component of path below its
 // folder, which is reached by path.
 int PlatDir_DeleteTree(const char* path);
+
+// What an entry below root is.
+struct PlatBeneathEntry {
+  bool folder;
+  bool regular;
+  bool writable;  // by this process, as access(W_OK) tells
+};
+// The entry at relative (the empty path: root itself), a link in its last
+// place followed below root. 0 or the error: ENOENT, or EXDEV or ELOOP for
+// a link that leads out of root or nowhere.
+int PlatFile_StatBeneath(const char* root, const char* relative, PlatBeneathEntry* entry);
+// Appends the entry names of the folder relative ("." and ".." left out),
+// links in its path followed below root. 0 or the error.
+int PlatDir_ListBeneath(const char* root, const char* relative, std::vector<std::string>* names);
 
 // Tests take the component walk even where the kernel has openat2.
 void PlatFile_SetBeneathWalkOnly(bool walk_only);

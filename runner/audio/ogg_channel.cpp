@@ -10,6 +10,7 @@
 #include "runner/audio/kkopenal.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/memory_manager.h"
+#include "runner/io/load_save.h"
 
 namespace {
 
@@ -103,7 +104,11 @@ int32_t OggChannel_Open(SOggChannel* c, bool report) {
   if (s == nullptr) return -1;
   if (s->streamed) {
     if (s->stream_path == nullptr) return -1;
-    FILE* file = std::fopen(s->stream_path, "rb");
+    // Opened now, as every reader opens a file: one in the save area below
+    // its handle, so a link put in the file's place since the stream was
+    // made cannot lead out of it; regular files only, never waiting on a
+    // FIFO or a device.
+    FILE* file = LoadSave_fopenUTF8(s->stream_path, "rb");
     if (file == nullptr) {
       if (report) OggThread_Report(c->worker, "Could not open Ogg file %s\n", s->stream_path);
       return -1;

@@ -79,8 +79,9 @@ bool OggChannel_Setup(SOggChannel* channel);
 void OggChannel_Free(SOggChannel* channel);
 
 // Opens the channel's current sound from memory (reads never pass its
-// length) or from its stream path; reports go to the channel's worker when
-// report is set. 0 on success, else the decoder's or -1.
+// length) or from its stream path (a regular file, reached below the save
+// area's handle when it lies there); reports go to the channel's worker
+// when report is set. 0 on success, else the decoder's or -1.
 int32_t OggChannel_Open(SOggChannel* channel, bool report);
 // The same over the sound's bytes in memory, whatever its kind.
 int32_t OggChannel_OpenMemory(SOggChannel* channel, bool report);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "runner/base/console.h"
-#include "runner/base/file_support.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
@@ -76,8 +75,8 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* name = Arg_GetString(args, 0);
-  const bool exists = Directory_Exists(File_MapSave(name).c_str()) ||
-                      Directory_Exists(File_MapBundle(name).c_str());
+  const bool exists = LoadSave_DirectoryExists(File_MapSave(name).c_str()) ||
+                      LoadSave_DirectoryExists(File_MapBundle(name).c_str());
   FileBuiltins_SetNumber(result, exists ? 1 : 0);
 }
 

@@ -20,5 +20,6 @@ int32_t File_Attributes(const char* path);
 // matches its pattern and the wanted attributes and is not yet in names. A
 // folder matches when wanted holds 16; any other entry when wanted has no
 // bit but 16 or shares a bit with it. A pattern ending in ".*" also matches
-// names without a dot ("*.*" is every name).
+// names without a dot ("*.*" is every name). A folder in the save area is
+// listed, and its entries looked at, below the save area's handle.
 void FileFind_Collect(const std::string& mask, int32_t wanted, std::vector<std::string>* names);

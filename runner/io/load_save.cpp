@@ -83,24 +83,6 @@ bool StaysInSaveArea(const std::string& path, const std::string& save) {
   return !root.empty() && !real.empty() && Path_IsWithin(real, root);
 }
 
-// A mapped path in the save area, with the sandbox on, is used below the
-// save area's handle: *rest receives the part below it. The mapping's
-// check alone would not hold, as a component could become a link between
-// the check and the use.
-bool BelowSaveArea(const char* path, std::string* root, std::string* rest) {
-  if (g_sandbox_off || path == nullptr || path[0] == '\0') return false;
-  const std::string save = GetSavePrePend();
-  if (save.empty()) return false;
-  *root = save.substr(0, save.size() - 1);
-  if (*root == path) {
-    rest->clear();
-    return true;
-  }
-  if (!Path_IsWithin(path, save)) return false;
-  *rest = std::string(path + save.size());
-  return true;
-}
-
 // The folder part of a path below the save area ("" for none).
 std::string FolderOf(const std::string& rest) {
   const size_t slash = rest.find_last_of('/');
@@ -112,7 +94,7 @@ std::string FolderOf(const std::string& rest) {
 FILE* OpenForReading(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
   std::string root, rest;
-  FILE* file = BelowSaveArea(path, &root, &rest)
+  FILE* file = LoadSave_BelowSaveArea(path, &root, &rest)
                    ? PlatFile_OpenBeneath(root.c_str(), rest.c_str(), "rb")
                    : PlatFile_OpenForReading(path);
   if (file == nullptr && errno == EINVAL) {
@@ -130,6 +112,22 @@ int32_t Refuse(char* destination, int32_t capacity, const std::string& path) {
 }  // namespace
 
 void LoadSave_SetSandboxOff(bool off) { g_sandbox_off = off; }
+
+// The mapping's check alone would not hold, as a component could become a
+// link between the check and the use.
+bool LoadSave_BelowSaveArea(const char* path, std::string* root, std::string* rest) {
+  if (g_sandbox_off || path == nullptr || path[0] == '\0') return false;
+  const std::string save = GetSavePrePend();
+  if (save.empty()) return false;
+  *root = save.substr(0, save.size() - 1);
+  if (*root == path) {
+    rest->clear();
+    return true;
+  }
+  if (!Path_IsWithin(path, save)) return false;
+  *rest = std::string(path + save.size());
+  return true;
+}
 
 int32_t LoadSave_MapToSavePath(char* destination, int32_t capacity, const char* name) {
   if (name == nullptr || name[0] == '\0') return Store(destination, capacity, "", -1);
@@ -243,7 +241,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int32_t count) 
   // writing would replace it, and the link stays.
   const size_t n = count > 0 ? size_t(count) : 0;
   std::string root, rest;
-  const int error = BelowSaveArea(path, &root, &rest)
+  const int error = LoadSave_BelowSaveArea(path, &root, &rest)
                         ? PlatFile_WriteAtomicBeneath(root.c_str(), rest.c_str(), bytes, n)
                         : PlatFile_WriteAtomicThroughLink(path, bytes, n);
   errno = error;
@@ -255,7 +253,7 @@ bool LoadSave_DeleteSaveFile(const char* name) {
   LoadSave_MapToSavePath(path, sizeof path, name);
   if (path[0] == '\0') return false;
   std::string root, rest;
-  if (BelowSaveArea(path, &root, &rest)) {
+  if (LoadSave_BelowSaveArea(path, &root, &rest)) {
     return PlatFile_DeleteBeneath(root.c_str(), rest.c_str()) == 0;
   }
   // Files only: a folder, or a link to one, is not deleted here.
@@ -267,7 +265,7 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 void LoadSave_CreateFileDirectories(const char* path) {
   if (path == nullptr) return;
   std::string root, rest;
-  if (BelowSaveArea(path, &root, &rest)) {
+  if (LoadSave_BelowSaveArea(path, &root, &rest)) {
     PlatDir_CreateBeneath(root.c_str(), FolderOf(rest).c_str());
     return;
   }
@@ -282,7 +280,7 @@ FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {
   if (path == nullptr || path[0] == '\0') return nullptr;
   if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr) return OpenForReading(path);
   std::string root, rest;
-  if (mode != nullptr && BelowSaveArea(path, &root, &rest)) {
+  if (mode != nullptr && LoadSave_BelowSaveArea(path, &root, &rest)) {
     return PlatFile_OpenBeneath(root.c_str(), rest.c_str(), mode);
   }
   // A folder opens for reading here, but is no file.
@@ -291,10 +289,17 @@ FILE* LoadSave_fopenUTF8(const char* path, const char* mode) {
   return std::fopen(path, mode);
 }
 
+bool LoadSave_DirectoryExists(const char* path) {
+  std::string root, rest;
+  if (!LoadSave_BelowSaveArea(path, &root, &rest)) return Directory_Exists(path);
+  PlatBeneathEntry entry;
+  return PlatFile_StatBeneath(root.c_str(), rest.c_str(), &entry) == 0 && entry.folder;
+}
+
 bool LoadSave_CreateDirectory(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
   std::string root, rest;
-  if (BelowSaveArea(path, &root, &rest)) {
+  if (LoadSave_BelowSaveArea(path, &root, &rest)) {
     return PlatDir_CreateBeneath(root.c_str(), rest.c_str()) == 0;
   }
   std::string copy = path;
@@ -304,7 +309,7 @@ bool LoadSave_CreateDirectory(const char* path) {
 bool LoadSave_DeleteDirectory(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
   std::string root, rest;
-  if (BelowSaveArea(path, &root, &rest)) {
+  if (LoadSave_BelowSaveArea(path, &root, &rest)) {
     return PlatDir_DeleteTreeBeneath(root.c_str(), rest.c_str()) == 0;
   }
   return Directory_DeleteTree(path);
@@ -312,7 +317,8 @@ bool LoadSave_DeleteDirectory(const char* path) {
 
 bool LoadSave_RenameNoReplace(const char* from, const char* to) {
   std::string root, from_rest, to_rest;
-  if (BelowSaveArea(from, &root, &from_rest) && BelowSaveArea(to, &root, &to_rest)) {
+  if (LoadSave_BelowSaveArea(from, &root, &from_rest) &&
+      LoadSave_BelowSaveArea(to, &root, &to_rest)) {
     return PlatFile_RenameNoReplaceBeneath(root.c_str(), from_rest.c_str(), to_rest.c_str()) == 0;
   }
   return PlatFile_RenameNoReplace(from, to) == 0;

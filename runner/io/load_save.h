@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The game's sandbox switch: when on, names outside the roots are used as
 // they are instead of being refused. Off until the loader sets it.
@@ -62,6 +63,13 @@ FILE* LoadSave_fopenUTF8(const char* path, const char* mode);
 // folder, the sandbox off) links are left to the kernel, under its own
 // link protection.
 
+// With the sandbox on, a path in the save area: *root receives the save
+// area's folder and *rest the part below it, by which the helpers reach
+// it below the folder's handle. False for any other path.
+bool LoadSave_BelowSaveArea(const char* path, std::string* root, std::string* rest);
+// Whether path names a folder (links followed, below the save area's handle
+// in it).
+bool LoadSave_DirectoryExists(const char* path);
 // The folder path with its missing parents.
 bool LoadSave_CreateDirectory(const char* path);
 // The folder path and everything in it; links inside are removed, never

@@ -45,17 +45,6 @@ bool IsPlainFolderName(const char* name) {
   return std::strpbrk(name, "/\\") == nullptr;
 }
 
-// Folders of the data and config roots whose contents the desktop runs or
-// reads at login: a project of that name would write into them.
-bool IsDesktopFolderName(const char* name) {
-  static const char* const kFolders[] = {"autostart", "applications", "systemd",
-                                         "environment.d", "dbus-1"};
-  for (const char* folder : kFolders) {
-    if (std::strcmp(name, folder) == 0) return true;
-  }
-  return false;
-}
-
 // The folder made absolute against the current directory, with "." and
 // ".." parts, doubled separators and a trailing separator removed: the form
 // every name mapped against the save root is brought to, so that the two
@@ -145,20 +134,23 @@ const char* GetSavePrePend() {
                           name);
     return g_save_prepend;
   }
-  if (IsDesktopFolderName(name)) {
-    OutputConsole->Output("No save area: the project name '%s' is a folder the desktop runs "
-                          "or reads at login\n",
-                          name);
-    return g_save_prepend;
-  }
-  const std::string root = g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
-                                     : UserFolder("XDG_DATA_HOME", "/.local/share");
+  const std::string root = SaveArea_UserFolder();
   if (root.empty()) return g_save_prepend;
-  const std::string prefix = root + (root.back() == '/' ? "" : "/") + name + "/";
+  const std::string prefix =
+      root + (root.back() == '/' ? "" : "/") + SAVE_AREA_RUNNER_FOLDER + "/" + name + "/";
   MM_Free(g_save_prepend);
   g_save_prepend = String_Duplicate(prefix.c_str());
   SilentConsole->Output("SavePrePend = %s\n", g_save_prepend);
   return g_save_prepend;
+}
+
+const char* SaveArea_Project() {
+  return IsPlainFolderName(g_project_name) ? g_project_name : nullptr;
+}
+
+std::string SaveArea_UserFolder() {
+  return g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
+                   : UserFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 void SaveArea_Reset() {

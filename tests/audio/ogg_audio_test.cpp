@@ -3,7 +3,6 @@
 #include "runner/audio/ogg_audio.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,7 +17,6 @@
 #include "runner/audio/sound_asset.h"
 #include "tests/audio/audio_front_support.h"
 #include "tests/support/runtime_test_support.h"
-#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -262,31 +260,6 @@ TEST_F(OggTest, ReadInfoFillsTheSoundsFormatAndLength) {
   EXPECT_EQ(Sound()->sample_rate, 44100);
   EXPECT_EQ(Sound()->channel_count, 2);
   EXPECT_EQ(Sound()->total_frames, kStereoFrames);
-}
-
-// A pipe cannot seek, so the decoder cannot know the total (-131).
-TEST_F(OggTest, ReadInfoOfAStreamOfUnknownLengthGivesLengthZero) {
-  test_support::ScratchFolder folder;
-  const std::string path = (folder.path() / "tone.ogg").string();
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  const std::vector<uint8_t> bytes = ReadFixture(OGG_FIXTURE_MONO);
-  ASSERT_LT(bytes.size(), 60000u);  // fits the pipe: the writer never waits for the reader
-  std::thread writer([&] {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  });
-  SoundAsset sound;
-  Sound_InitRecord(&sound);
-  sound.streamed = 1;
-  sound.compressed = 1;
-  sound.stream_path = String_Duplicate(path.c_str());
-  sound.length = -1.0f;
-  g_OggAudio.ReadInfo(&sound);
-  writer.join();
-  EXPECT_EQ(sound.total_frames, kOggInvalid);
-  EXPECT_EQ(sound.length, 0.0f);
-  EXPECT_EQ(sound.sample_rate, 22050);
-  Sound_FreeRecord(&sound);
 }
 
 }  // namespace

@@ -4,9 +4,16 @@
 // position.
 #include "runner/audio/ogg_sync_group.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,11 +21,13 @@
 #include "runner/audio/audio_playback.h"
 #include "runner/audio/audio_streams.h"
 #include "runner/audio/ogg_audio.h"
+#include "runner/audio/ogg_channel.h"
 #include "runner/audio/sound_asset.h"
 #include "runner/base/thread.h"
 #include "tests/audio/audio_front_support.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -230,6 +239,70 @@ TEST_F(SyncGroupTest, StreamsComeFromTheSaveAreaFirstAndKeepTheirSlotUntilFreed)
   EXPECT_EQ(Audio_CreateStream("music.ogg"), 300001);
   Tick(audio_test::g_Now + 16000);
   EXPECT_EQ(Audio_CreateStream("music.ogg"), 300000);
+}
+
+// The stream's file is opened when it plays (and when its length is asked
+// for), as every reader opens a file: what is put in its place after
+// audio_create_stream, a link out of the save area or a FIFO, is refused at
+// once, and nothing outside is decoded.
+TEST_F(SyncGroupTest, AStreamFileSwappedAfterCreateIsNotFollowedOutNorWaitedOn) {
+  namespace fs = std::filesystem;
+  test_support::SaveAreaFixture files;
+  test_support::ScratchFolder elsewhere;
+  const std::vector<uint8_t> mono = ReadFixture(OGG_FIXTURE_MONO);
+  const std::vector<uint8_t> stereo = ReadFixture(OGG_FIXTURE_STEREO);
+  const fs::path outside = elsewhere.path() / "tone.ogg";
+  std::ofstream(outside, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stereo.data()), std::streamsize(stereo.size()));
+  const fs::path music = files.SavePath("music.ogg");
+  files.WriteSave("music.ogg", std::string(mono.begin(), mono.end()));
+  SoundAsset* s = Audio_GetSoundRecord(Audio_CreateStream("music.ogg"));
+  ASSERT_NE(s, nullptr);
+
+  // The sound's rate after a read of its format, and whether a channel
+  // opened it; neither may wait for a writer of a FIFO.
+  const auto read = [&]() -> std::pair<int32_t, bool> {
+    s->sample_rate = 0;
+    auto done = std::async(std::launch::async, [s] {
+      g_OggAudio.ReadInfo(s);
+      SOggChannel channel;
+      OggChannel_Init(&channel);
+      channel.current_sound = s;
+      const bool opened = OggChannel_Open(&channel, false) == 0;
+      OggChannel_Close(&channel);
+      return std::make_pair(s->sample_rate, opened);
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waits";
+      // A writer that comes and goes ends each waiting open.
+      while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = open(music.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+      }
+    }
+    return done.get();
+  };
+  EXPECT_EQ(read(), std::make_pair(22050, true));
+  struct Row {
+    const char* label;
+    std::function<void()> swap;
+  } rows[] = {
+      {"an absolute link out", [&] { fs::create_symlink(outside, music); }},
+      {"a relative link out",
+       [&] { fs::create_symlink(fs::relative(outside, music.parent_path()), music); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(music.c_str(), 0600), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove(music);
+    row.swap();
+    EXPECT_EQ(read(), std::make_pair(0, false));
+  }
+  // A link that stays in the save area is followed.
+  fs::remove(music);
+  files.WriteSave("real.ogg", std::string(mono.begin(), mono.end()));
+  fs::create_symlink("real.ogg", music);
+  EXPECT_EQ(read(), std::make_pair(22050, true));
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(GameHeaderTest, ProjectNameAndRoamingFlagPickTheSaveArea) {
     header.flag_word = roaming ? GAME_FLAG_ROAMING_SAVE_AREA : 0;
     Build(header);
     ASSERT_TRUE(Pass1());
-    EXPECT_STREQ(GetSavePrePend(), roaming ? "/config-home/hexbees/" : "/data-home/hexbees/");
+    EXPECT_STREQ(GetSavePrePend(), roaming ? "/config-home/rarera/hexbees/" : "/data-home/rarera/hexbees/");
   }
 }
 

@@ -226,7 +226,7 @@ TEST_F(BufferWholeTest, SaveAndLoad) {
   IBuffer* b = Holding("hello world", BUFFER_FIXED);
   b->used_size = 5;
   EXPECT_TRUE(b->Save("out/hello.bin", 0, -1));
-  const fs::path saved = root_ / "xdg_data" / "hexbees" / "out" / "hello.bin";
+  const fs::path saved = root_ / "xdg_data" / SAVE_AREA_RUNNER_FOLDER / "hexbees" / "out" / "hello.bin";
   std::ifstream in(saved, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello");
   EXPECT_TRUE(b->Save("part.bin", 1, 3));
@@ -242,7 +242,7 @@ TEST_F(BufferWholeTest, SaveAndLoad) {
   // Nothing used: an empty file; which still loads.
   IBuffer* nothing = Make(4, BUFFER_FIXED);
   EXPECT_TRUE(nothing->Save("empty.bin", 0, -1));
-  EXPECT_EQ(fs::file_size(root_ / "xdg_data" / "hexbees" / "empty.bin"), 0u);
+  EXPECT_EQ(fs::file_size(root_ / "xdg_data" / SAVE_AREA_RUNNER_FOLDER / "hexbees" / "empty.bin"), 0u);
   EXPECT_TRUE(nothing->Load("empty.bin", 0, -1, 0));
 
   // The bundle when the save area has no such file.

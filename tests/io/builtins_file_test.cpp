@@ -16,6 +16,7 @@
 #include "tests/support/collected_test.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/save_area_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -339,6 +340,36 @@ TEST_F(FileBuiltinsTest, SearchOverTheSaveAreaAndTheBundle) {
     }
     EXPECT_EQ(names, c.names);
   }
+}
+
+// A link in the save area that leads out of it names no folder there and
+// shows no names of the folder it leads to; one that stays inside does.
+TEST_F(FileBuiltinsTest, FoldersAndSearchesDoNotFollowLinksOutOfTheSaveArea) {
+  ScratchFolder elsewhere;
+  const fs::path outside = elsewhere.path() / "outside";
+  fs::create_directories(outside / "inner");
+  files_.Write(outside / "secret.txt", "secret");
+  files_.WriteSave("sub/a.txt", "a");
+  fs::create_directory_symlink(outside, files_.SavePath("out"));
+  fs::create_directory_symlink(fs::relative(outside, files_.SavePath("")),
+                               files_.SavePath("rel_out"));
+  fs::create_directory_symlink("sub", files_.SavePath("inside"));
+  for (const char* name : {"out", "rel_out", "out/inner"}) {
+    EXPECT_EQ(Number("directory_exists", {String(name)}), 0) << name;
+  }
+  EXPECT_EQ(Number("directory_exists", {String("inside")}), 1);
+  const auto found = [](const char* mask) {
+    std::vector<std::string> names;
+    for (std::string name = Text("file_find_first", {String(mask), Real(16)}); !name.empty();
+         name = Text("file_find_next", {})) {
+      names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_EQ(found("*"), (std::vector<std::string>{"inside", "sub"}));
+  EXPECT_EQ(found("out/*"), std::vector<std::string>{});
+  EXPECT_EQ(found("rel_out/*"), std::vector<std::string>{});
+  EXPECT_EQ(found("inside/*"), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FileBuiltinsTest, Attributes) {

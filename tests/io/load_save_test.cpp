@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "runner/base/console.h"
 #include "runner/base/memory_manager.h"
 #include "runner/io/buffer.h"
+#include "runner/io/file_search.h"
 #include "runner/io/ini_file.h"
 #include "runner/io/load_save_file.h"
 #include "runner/io/save_area.h"
@@ -90,16 +92,16 @@ class LoadSaveTest : public ::testing::Test {
 };
 
 TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
-  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_data").string() + "/hexbees/");
+  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_data").string() + "/rarera/hexbees/");
 
   SaveArea_SetProject("hexbees", true);
-  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/hexbees/");
+  EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/rarera/hexbees/");
 
   {
     ScopedEnv no_data("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", "/home/player");
     SaveArea_SetProject("Hex Bees", false);
-    EXPECT_EQ(GetSavePrePend(), std::string("/home/player/.local/share/Hex Bees/"));
+    EXPECT_EQ(GetSavePrePend(), std::string("/home/player/.local/share/rarera/Hex Bees/"));
   }
   // A HOME that is unset, empty or relative gives way to the user's
   // password entry (as a relative XDG_DATA_HOME is ignored): a run from a
@@ -112,7 +114,8 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
     ScopedEnv no_data("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", home_value);
     SaveArea_SetProject("hexbees", false);
-    EXPECT_EQ(GetSavePrePend(), (fs::path(user_home) / ".local/share/hexbees").string() + "/");
+    EXPECT_EQ(GetSavePrePend(),
+              (fs::path(user_home) / ".local/share/rarera/hexbees").string() + "/");
   }
 
   RecordingConsole output(OutputConsole);
@@ -124,26 +127,127 @@ TEST_F(LoadSaveTest, SaveAreaByFolderAndProjectName) {
   EXPECT_NE(output.text.find("'../up' is not a plain folder name"), std::string::npos);
 }
 
-// A project named like a folder the desktop runs or reads at login gets no
-// save area in either root, so nothing lands there; names beside them keep
-// theirs.
-TEST_F(LoadSaveTest, DesktopFoldersAreNoSaveAreas) {
-  RecordingConsole output(OutputConsole);
+// Every project's save area is a folder in the runner's own, so a project
+// named like another program's folder ("autostart", "bash-completion",
+// "git") writes beside the other games, never into that folder.
+TEST_F(LoadSaveTest, ProjectsNamedLikeOtherProgramsFoldersStayInTheRunnersFolder) {
   for (const bool roaming : {false, true}) {
-    for (const char* name : {"autostart", "applications", "systemd", "environment.d", "dbus-1"}) {
+    const fs::path user = root_ / (roaming ? "xdg_config" : "xdg_data");
+    for (const char* name : {"autostart", "systemd", "bash-completion", "git"}) {
       SCOPED_TRACE(name);
+      fs::create_directories(user / name);
       SaveArea_SetProject(name, roaming);
-      EXPECT_STREQ(GetSavePrePend(), "");
-      EXPECT_FALSE(LoadSave_WriteSaveFile("bees.desktop", "x", 1));
-      EXPECT_NE(output.text.find("'" + std::string(name) + "' is a folder the desktop"),
-                std::string::npos);
+      EXPECT_EQ(GetSavePrePend(), (user / "rarera" / name).string() + "/");
+      ASSERT_TRUE(LoadSave_WriteSaveFile("completions/git", "x", 1));
+      EXPECT_EQ(FileText(user / "rarera" / name / "completions" / "git"), "x");
+      EXPECT_EQ(Entries(user / name), std::vector<std::string>{}) << name;
     }
   }
-  EXPECT_FALSE(fs::exists(root_ / "xdg_config" / "autostart"));
-  EXPECT_FALSE(fs::exists(root_ / "xdg_data" / "applications"));
-  for (const char* name : {"Autostart", "autostart2", "systemd-bees", "applications.d"}) {
-    SaveArea_SetProject(name, true);
-    EXPECT_EQ(GetSavePrePend(), (root_ / "xdg_config").string() + "/" + name + "/");
+}
+
+// A save area at the old place, the user's folder followed by the project
+// name, moves once into the runner's folder; a folder there that may be
+// another program's stays where it is.
+TEST_F(LoadSaveTest, AnOldSaveAreaMovesOnceIntoTheRunnersFolder) {
+  const fs::path data = root_ / "xdg_data";
+  const auto plain = [](const fs::path& area) {
+    fs::create_directories(area / "sub");
+    std::ofstream(area / "hs.sav") << "best";
+    std::ofstream(area / "sub" / "level.txt") << "1";
+  };
+  struct Case {
+    const char* label;
+    const char* project;
+    bool roaming;
+    std::function<void(const fs::path& old_area, const fs::path& area)> make;
+    bool moves;
+    const char* message;  // on the error console; null for none
+  } cases[] = {
+      {"a plain save area", "hexbees", false, [&](auto& o, auto&) { plain(o); }, true, nullptr},
+      {"roaming", "hexbees", true, [&](auto& o, auto&) { plain(o); }, true, nullptr},
+      {"the new area exists already", "hexbees", false,
+       [&](auto& o, auto& n) {
+         plain(o);
+         fs::create_directories(n);
+       },
+       false, nullptr},
+      {"a formerly refused name", "autostart", false, [&](auto& o, auto&) { plain(o); }, false,
+       nullptr},
+      {"the runner's own folder", "rarera", false, [&](auto& o, auto&) { plain(o); }, false,
+       nullptr},
+      {"an empty folder", "hexbees", false,
+       [&](auto& o, auto&) { fs::create_directories(o / "sub"); }, false, nullptr},
+      {"a link inside", "hexbees", false,
+       [&](auto& o, auto&) {
+         plain(o);
+         fs::create_symlink("hs.sav", o / "sub" / "link");
+       },
+       false, "it is a link, or holds one"},
+      {"a link in its place", "hexbees", false,
+       [&](auto& o, auto&) {
+         plain(root_ / "elsewhere");
+         fs::create_directory_symlink(root_ / "elsewhere", o);
+       },
+       false, "it is a link, or holds one"},
+      {"an executable file", "hexbees", false,
+       [&](auto& o, auto&) {
+         plain(o);
+         std::ofstream(o / "tool") << "#!/bin/sh\n";
+         fs::permissions(o / "tool", fs::perms::owner_exec, fs::perm_options::add);
+       },
+       false, "it holds an executable file"},
+      {"a FIFO", "hexbees", false,
+       [&](auto& o, auto&) {
+         plain(o);
+         ASSERT_EQ(mkfifo((o / "pipe").c_str(), 0600), 0);
+       },
+       false, "it holds a FIFO, socket or device"},
+      {"the runner's folder cannot be made", "hexbees", false,
+       [&](auto& o, auto& n) {
+         plain(o);
+         std::ofstream(n.parent_path()) << "in the way";
+       },
+       false, "could not be moved to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(data);
+    fs::remove_all(root_ / "xdg_config");
+    fs::remove_all(root_ / "elsewhere");
+    const fs::path user = root_ / (c.roaming ? "xdg_config" : "xdg_data");
+    const fs::path old_area = user / c.project;
+    const fs::path area = user / "rarera" / c.project;
+    fs::create_directories(user);
+    c.make(old_area, area);
+    const bool had_area = fs::exists(area);
+    SaveArea_SetProject(c.project, c.roaming);
+    RecordingConsole errors(ErrorConsole);
+    RecordingConsole output(OutputConsole);
+    SaveArea_MoveOldArea();
+    if (c.moves) {
+      EXPECT_FALSE(fs::exists(old_area));
+      EXPECT_EQ(FileText(area / "hs.sav"), "best");
+      EXPECT_EQ(FileText(area / "sub" / "level.txt"), "1");
+      EXPECT_EQ(output.text, "The save folder '" + old_area.string() + "' moved to '" +
+                                 area.string() + "'\n");
+      // Once only: the moved area stays, however often the game starts.
+      plain(old_area);
+      std::ofstream(old_area / "hs.sav") << "another";
+      SaveArea_MoveOldArea();
+      EXPECT_EQ(FileText(area / "hs.sav"), "best");
+    } else {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(old_area)));
+      EXPECT_EQ(fs::is_directory(area), had_area);
+      EXPECT_EQ(output.text, "");
+    }
+    if (c.message == nullptr) {
+      EXPECT_EQ(errors.text, "");
+    } else {
+      // Both paths, so that the player can move the folder by hand.
+      EXPECT_NE(errors.text.find(c.message), std::string::npos) << errors.text;
+      EXPECT_NE(errors.text.find("'" + old_area.string() + "'"), std::string::npos);
+      EXPECT_NE(errors.text.find("'" + area.string() + "'"), std::string::npos);
+    }
   }
 }
 
@@ -154,7 +258,7 @@ TEST_F(LoadSaveTest, DesktopFoldersAreNoSaveAreas) {
 // once more when they open it.
 TEST_F(LoadSaveTest, UncleanSaveRootsMapToOneFolder) {
   const fs::path home = root_ / "home";
-  const fs::path area = home / ".local" / "share" / "hexbees";
+  const fs::path area = home / ".local" / "share" / SAVE_AREA_RUNNER_FOLDER / "hexbees";
   fs::create_directories(area);
   fs::create_directories(root_ / "work");
   const std::string h = home.string();
@@ -466,6 +570,7 @@ TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
     const std::string folder = MapSave("sub/e");
     const std::string made = MapSave("sub/new");
     const std::string moved = MapSave("b.txt");
+    const std::string mask = MapSave("sub/*");
     ASSERT_FALSE(file.empty());
     ASSERT_FALSE(folder.empty());
     fs::rename(save / "sub", save / "sub_checked");
@@ -482,6 +587,10 @@ TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
     EXPECT_FALSE(LoadSave_RenameNoReplace(file.c_str(), moved.c_str()));
     EXPECT_FALSE(LoadSave_CreateDirectory(made.c_str()));
     EXPECT_FALSE(LoadSave_DeleteDirectory(folder.c_str()));
+    EXPECT_FALSE(LoadSave_DirectoryExists(folder.c_str()));
+    std::vector<std::string> names;
+    FileFind_Collect(mask, 16, &names);
+    EXPECT_EQ(names, std::vector<std::string>{});
 
     EXPECT_EQ(FileText(outside / "a.txt"), "secret");
     EXPECT_EQ(FileText(outside / "e" / "keep.txt"), "keep");
@@ -491,6 +600,10 @@ TEST_F(LoadSaveTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
     fs::rename(save / "sub_checked", save / "sub");
   }
   // Unswapped, the same paths work.
+  EXPECT_TRUE(LoadSave_DirectoryExists(MapSave("sub/e").c_str()));
+  std::vector<std::string> names;
+  FileFind_Collect(MapSave("sub/*"), 16, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "e"}));
   EXPECT_TRUE(LoadSave_DeleteDirectory(MapSave("sub/e").c_str()));
   EXPECT_FALSE(fs::exists(save / "sub" / "e"));
   EXPECT_TRUE(LoadSave_RenameNoReplace(MapSave("sub/a.txt").c_str(), MapSave("b.txt").c_str()));
@@ -503,7 +616,7 @@ TEST_F(LoadSaveTest, SaveAreaBehindALinkIsStillTheSaveArea) {
   ScopedEnv data_home("XDG_DATA_HOME", (root_ / "linked_home").c_str());
   SaveArea_SetProject("hexbees", false);
   ASSERT_TRUE(LoadSave_WriteSaveFile("hs.sav", "abc", 3));
-  EXPECT_EQ(FileText(root_ / "real_home" / "hexbees" / "hs.sav"), "abc");
+  EXPECT_EQ(FileText(root_ / "real_home" / SAVE_AREA_RUNNER_FOLDER / "hexbees" / "hs.sav"), "abc");
 }
 
 // "<root>X" is another folder than "<root>", not a folder below it.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 
@@ -130,6 +131,47 @@ TEST_P(FileBeneathTest, TreesAreDeletedWithoutLeavingTheRoot) {
   EXPECT_FALSE(fs::exists(root_ / "g"));
   EXPECT_EQ(PlatDir_DeleteTree((root_ / "out").c_str()), ENOTDIR);
   EXPECT_EQ(Text(outside_ / "tree" / "keep.txt"), "keep");
+}
+
+// Entries are looked at and folders listed through links that stay below
+// the root only; a link out reads as nothing there.
+TEST_P(FileBeneathTest, EntriesAndListingsStayBelowTheRoot) {
+  const struct {
+    const char* relative;
+    int error;
+    bool folder;
+  } rows[] = {
+      {"", 0, true},
+      {"sub", 0, true},
+      {"inside", 0, true},
+      {"sub/a.txt", 0, false},
+      {"file_link", 0, false},
+      {"out", EXDEV, false},
+      {"rel_out", EXDEV, false},
+      {"out/tree", EXDEV, false},
+      {"dangling_in", ENOENT, false},
+      {"dangling_out", EXDEV, false},
+      {"loop", ELOOP, false},
+      {"missing", ENOENT, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.relative);
+    PlatBeneathEntry entry{};
+    EXPECT_EQ(PlatFile_StatBeneath(root_.c_str(), row.relative, &entry), row.error);
+    if (row.error != 0) continue;
+    EXPECT_EQ(entry.folder, row.folder);
+    EXPECT_EQ(entry.regular, !row.folder);
+    EXPECT_TRUE(entry.writable);
+  }
+
+  std::vector<std::string> names;
+  EXPECT_EQ(PlatDir_ListBeneath(root_.c_str(), "inside", &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+  for (const char* relative : {"out", "rel_out", "out/tree", "sub/a.txt"}) {
+    names.clear();
+    EXPECT_NE(PlatDir_ListBeneath(root_.c_str(), relative, &names), 0) << relative;
+    EXPECT_EQ(names, std::vector<std::string>{}) << relative;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenatAndWalk, FileBeneathTest, ::testing::Bool(),

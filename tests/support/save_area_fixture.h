@@ -1,5 +1,6 @@
 // A test's own file world: the current folder, the bundle (the game file's
-// folder) and the save area under XDG_DATA_HOME, all in a scratch folder.
+// folder) and the save area in the runner's folder under XDG_DATA_HOME, all
+// in a scratch folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ class SaveAreaFixture {
   ScratchFolder scratch_;
   const std::filesystem::path root_ = scratch_.path();
   const std::filesystem::path bundle_ = root_ / "game";
-  const std::filesystem::path save_ = root_ / "xdg_data" / "hexbees";
+  const std::filesystem::path save_ = root_ / "xdg_data" / SAVE_AREA_RUNNER_FOLDER / "hexbees";
   ScopedEnv data_home_{"XDG_DATA_HOME", (root_ / "xdg_data").c_str()};
 };
 

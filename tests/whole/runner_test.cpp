@@ -40,6 +40,7 @@
 #include "runner/io/async_event.h"
 #include "runner/io/buffer.h"
 #include "runner/io/high_score.h"
+#include "runner/io/save_area.h"
 #include "runner/io/socket.h"
 #include "runner/io/socket_server.h"
 #include "runner/io/socket_table.h"
@@ -132,7 +133,7 @@ class RunnerTest : public test_support::WholeRunnerTest {
     t += "Get Resolution\n";
     t += "Get Header Information\n";
     t += "InitVSLFunctions\n";
-    t += "HighScore..SavePrePend = " + folder_path + "/xdg/hexbees/\n";
+    t += "HighScore..SavePrePend = " + folder_path + "/xdg/rarera/hexbees/\n";
     t += "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle.."
          "Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions..."
          "Vael..Fini\n";
@@ -157,6 +158,9 @@ class RunnerTest : public test_support::WholeRunnerTest {
   test_support::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
   // The save area, which start-up names as it reads the highscore table.
   test_support::ScopedEnv data_home{"XDG_DATA_HOME", (folder.path() / "xdg").c_str()};
+  std::filesystem::path SaveArea() const {
+    return folder.path() / "xdg" / SAVE_AREA_RUNNER_FOLDER / "hexbees";
+  }
   std::string debug = (folder.path() / "debug.log").string();
   std::vector<uint8_t> image;
   bool freeze_on_focus_loss = false;
@@ -467,7 +471,7 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
 TEST_F(RunnerTest, ASaveThatFailedIsWrittenAsTheGameEnds) {
   const std::string game = WriteGame("game.win", 0);
   static std::filesystem::path area;
-  area = folder.path() / "xdg" / "hexbees";
+  area = SaveArea();
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep != 2) return;
     std::filesystem::remove_all(area);
@@ -511,7 +515,7 @@ TEST_F(RunnerTest, EveryFrameStageHasItsHandler) {
 // tables: the room, and what a frame made through the builtin rows.
 TEST_F(RunnerTest, ResourceCountsCountTheRunningGamesTables) {
   const std::string game = WriteGame("game.win", 0);
-  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  const std::filesystem::path area = SaveArea();
   std::filesystem::create_directories(area);
   const std::vector<uint8_t> png = test_support::WhitePng(4);
   std::ofstream(area / "w.png", std::ios::binary)
@@ -595,11 +599,11 @@ TEST_F(RunnerTest, TheOptionsFilesOrientationKeysAreRead) {
   EXPECT_EQ(seen, (std::vector<double>{0, 1, 1, 0, 0}));
 }
 
-// Without a save area (a project name the desktop would read at login gets
+// Without a save area (a project name that is no plain folder name gets
 // none) the gamepads start quietly: the mapping file they look for is no
 // name to refuse.
 TEST_F(RunnerTest, WithoutASaveAreaTheMappingFileIsNotRefused) {
-  project_name = "autostart";
+  project_name = "../bees";
   const std::string game = WriteGame("game.win", 0);
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) Window_PostQuit();
@@ -610,11 +614,42 @@ TEST_F(RunnerTest, WithoutASaveAreaTheMappingFileIsNotRefused) {
   EXPECT_EQ(text.find("gamecontrollerdb"), std::string::npos) << text;
 }
 
+// A save area at its old place (the data folder followed by the project
+// name) moves into the runner's folder as the game starts, before the
+// highscore table, the first file read from it, is read: nothing the game
+// saved is lost.
+TEST_F(RunnerTest, ASaveAreaAtTheOldPlaceMovesBeforeTheFirstRead) {
+  const std::string game = WriteGame("game.win", 0);
+  const std::filesystem::path old_area = folder.path() / "xdg" / "hexbees";
+  const std::filesystem::path area = SaveArea();
+  std::filesystem::create_directories(old_area / "levels");
+  std::string file = "HISC" + std::string(4, '\0');
+  for (int i = 0; i < 10; ++i) file += std::string{3, 0, 0, 0} + "ann\xF0" + std::string(4, '\0');
+  std::ofstream(old_area / "hiscore.dat", std::ios::binary) << file;
+  std::ofstream(old_area / "hs.sav", std::ios::binary) << "best times";
+  std::ofstream(old_area / "levels" / "one.txt", std::ios::binary) << "1";
+  static std::string first;
+  LoopClock::on_sleep = [](int32_t sleep) {
+    if (sleep != 1) return;
+    first = HighScore_GetName(1);
+    Window_PostQuit();
+  };
+  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
+  EXPECT_EQ(first, "ann");
+  EXPECT_FALSE(std::filesystem::exists(old_area));
+  EXPECT_EQ(FileText((area / "hs.sav").string()), "best times");
+  EXPECT_EQ(FileText((area / "levels" / "one.txt").string()), "1");
+  EXPECT_NE(FileText(out).find("The save folder '" + old_area.string() + "' moved to '" +
+                               area.string() + "'\n"),
+            std::string::npos);
+  HighScore_Init();
+}
+
 // The legacy highscore table is read from the save area as the builtins are
 // registered and written back at shutdown because a frame changed it.
 TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
   const std::string game = WriteGame("game.win", 0);
-  const std::filesystem::path save = folder.path() / "xdg" / "hexbees";
+  const std::filesystem::path save = SaveArea();
   std::filesystem::create_directories(save);
   const auto word = [](uint32_t value) {
     return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
@@ -644,7 +679,7 @@ TEST_F(RunnerTest, AnAsynchronousBufferSaveIsDoneByTheFrameStep) {
   const std::string game = WriteGame("game.win", 0);
   static bool written_before_step;
   static std::string default_folder;
-  default_folder = (folder.path() / "xdg" / "hexbees" / "default").string();
+  default_folder = (SaveArea() / "default").string();
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
       RValue buffer = test_support::CallRow(
@@ -712,7 +747,7 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
   post = server.Url("/post");
   put = server.Url("/put");
   stalled = server.Url("/stalled");
-  saved = (folder.path() / "xdg" / "hexbees" / "dl" / "page.txt").string();
+  saved = (SaveArea() / "dl" / "page.txt").string();
   LoopClock::on_sleep = [](int32_t sleep) {
     if (sleep == 1) {
       using test_support::String;
@@ -753,7 +788,7 @@ TEST_F(RunnerTest, HttpRequestsRunFromFramesAndEndWithTheRun) {
 // extracted into a folder of it.
 TEST_F(RunnerTest, AnArchiveInTheSaveAreaIsUnzippedFromAFrame) {
   const std::string game = WriteGame("game.win", 0);
-  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  const std::filesystem::path area = SaveArea();
   std::filesystem::create_directories(area);
   const std::string command =
       "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w', "
@@ -778,7 +813,7 @@ TEST_F(RunnerTest, AnArchiveInTheSaveAreaIsUnzippedFromAFrame) {
 // grid of its fields from a frame.
 TEST_F(RunnerTest, ATableInTheSaveAreaIsLoadedAsAGridFromAFrame) {
   const std::string game = WriteGame("game.win", 0);
-  const std::filesystem::path area = folder.path() / "xdg" / "hexbees";
+  const std::filesystem::path area = SaveArea();
   std::filesystem::create_directories(area);
   std::ofstream(area / "t.csv", std::ios::binary) << "a,\"b,c\"\r\nd,e\r\n";
   static double grid;
