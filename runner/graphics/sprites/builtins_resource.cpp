@@ -14,5 +14,5 @@ int32_t AssetIndexByName(const char* name) {
 }  // namespace
 
 void Resource_InstallServices() {
-  Code_Constant_SetAssetLookup(AssetIndexByName);
+  g_ConstantAssetLookup = AssetIndexByName;
 }
