@@ -9,8 +9,8 @@
 
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/code_function.h"
-#include "runner/graphics/drawing/builtins_draw.h"
 #include "runner/graphics/drawing/draw_state.h"
+#include "runner/graphics/sprites/builtins_sprite_draw.h"
 #include "runner/graphics/sprites/draw_sprites.h"
 #include "runner/graphics/sprites/sprite.h"
 #include "runner/graphics/sprites/sprite_table.h"
@@ -19,7 +19,6 @@
 #include "runner/render/texture_table.h"
 #include "runner/render/vertex_batch.h"
 #include "runner/render/view_projection.h"
-#include "runner/views/screen/builtins_graphics.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ int32_t Start() {
   const std::vector<uint32_t> pixels(size_t(kSize) * kSize, 0xFF40C0FF);
   SpriteLoadOptions options;
   Sprite_Get(index)->LoadFromImage(pixels.data(), kSize, kSize, options);
-  Graphics_RegisterFunctions();
-  Draw_RegisterSkeletonFlagFunctions();
-  Draw_RegisterVectorFunctions();
+  Draw_RegisterSpriteFunctions();
   GR_D3D_BeginFrame();
   return index;
 }

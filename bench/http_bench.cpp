@@ -87,7 +87,7 @@ void InPlainThreads(const std::string& url, int n) {
 // Each side first runs one round unmeasured: the first connections and the
 // library's start are paid there.
 void BM_HttpGets_Builtins(benchmark::State& state) {
-  Function_File_Register();
+  Http_Register();
   int32_t row = -1;
   Code_Function_Find("http_get", &row);
   const std::string url = Url(state.range(0));

@@ -27,6 +27,7 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/memory_manager.h"
+#include "runner/base/message_box.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/runtime_error.h"
@@ -190,10 +191,12 @@ void RunOnce(CCode* code, bool table_loop) {
   std::memcpy(g_VMHandlers, g_handlers, sizeof g_handlers);
 }
 
-// The memory manager's fatal memory error, before it ends the process: the
-// game would end so too. Only a single block above the allocator's cap
-// comes here; the memory budget ends any slower growth first.
-void OutOfMemory(const char*, const char*) {
+// The memory manager's fatal memory error, whose box comes before it ends
+// the process: the game would end so too. Only a single block above the
+// allocator's cap comes here; the memory budget ends any slower growth
+// first. Every other box shows nothing, as before a window exists.
+int32_t OutOfMemoryBox(const char*, const char* caption) {
+  if (caption == nullptr || std::strcmp(caption, "Fatal Memory Error") != 0) return 0;
   std::fputs("interpreter_fuzz: the input asked for a block too large\n", stderr);
   std::_Exit(0);
 }
@@ -209,7 +212,7 @@ extern "C" const char* __asan_default_options() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MemoryManager_SetHeadless(false);
-  MemoryManager_SetFatalMessageHook(OutOfMemory);
+  g_MessageBox = OutOfMemoryBox;
   Fuzz_StartScriptRuntime();
   g_LocalVariableCount = kLocals;
   static const char* const kStrings[] = {"hello", nullptr, "12.5", ""};

@@ -55,7 +55,7 @@ bool AtEnd(RValue* file) { return std::strtod(Call("file_text_eof", file, 1).c_s
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_StartScriptRuntime();
-  Function_File_Register();
+  FileText_Register();
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "runner/base/crc32.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/message_box.h"
+#include "runner/base/message_pump.h"
 #include "runner/base/temp_directory.h"
 #include "runner/base/thread.h"
 #include "runner/base/timing.h"
@@ -29,7 +30,6 @@
 #include "runner/core/foundation/script_exception.h"
 #include "runner/core/foundation/variable_builtin.h"
 #include "runner/core/script/code_constant.h"
-#include "runner/core/script/message_pump.h"
 #include "runner/core/script/vm_services.h"
 #include "runner/core/structs/js_exception.h"
 #include "runner/core/structs/js_services.h"
@@ -88,12 +88,12 @@ void ReportMemoryFailure(const char* text, bool) {
   }
 }
 
+// Under "-headless" no box is shown: the callers' console lines remain.
 int32_t ShowBox(const char* text, const char* caption) {
+  if (g_CommandLine.headless) return 0;
   GR_D3D_PreModalDialogHook();
   return Window_ShowMessageBox(text, caption) ? 1 : 0;
 }
-
-void ShowFatalBox(const char* text, const char* caption) { ShowBox(text, caption); }
 
 // The back end's boxes: where none can be shown the text goes to the
 // output console, as without a display.
@@ -114,11 +114,10 @@ bool ErrorToOutput(const char* text, bool) {
   return true;
 }
 
-// The boxes, except under "-headless", where errors only reach the output;
-// otherwise the error dialog is the one the input layer installed.
+// The display's boxes, except under "-headless", where errors only reach
+// the output; otherwise the error dialog is the one the input layer
+// installed.
 void InstallDialogs(bool headless) {
-  MessageBox_SetHook(headless ? nullptr : ShowBox);
-  MemoryManager_SetFatalMessageHook(headless ? nullptr : ShowFatalBox);
   if (!headless) g_DisplayServices.message_box = ShowDisplayBox;
   if (headless) g_ErrorServices.show_dialog = ErrorToOutput;
   // Headless runs never wait for a player: every dialog counts as cancelled.
@@ -199,15 +198,17 @@ void StartUp_InstallServices() {
   StartUp_InstallDisplayServices();
   GR_D3D_SetBuiltinTextureTable(g_BuiltinImageTable, g_BuiltinImageTableSize);
   g_ErrorServices.end_game = EndGameAtFrameEnd;
-  ProcessMessages_SetHook(Run_PumpMessages);
-  Timing_SetMessagePump(Run_PumpMessages);
-  GameHeader_SetBuiltinRegistrar(InitVSLFunctions);
+  g_MessagePump = Run_PumpMessages;
+  g_BuiltinRegistrar = InitVSLFunctions;
+  g_MessageBox = ShowBox;
+  // In from here on, with the other hooks that the check at the end of
+  // App_InstallServices sees, rather than from the start of the subsystems.
+  g_MemoryFailureCallback = ReportMemoryFailure;
   g_ParameterServices = {CommandLine_ParameterCount, CommandLine_Parameter};
 }
 
 void StartUp_InitSubsystems() {
   try {
-    MemoryManager::SetFailureCallback(ReportMemoryFailure);
     Platform_InitTempDirectory();
     Code_Constant_RegisterBuiltins();
     Particle_Init();

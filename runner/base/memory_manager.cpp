@@ -21,10 +21,14 @@
 #include "runner/base/address_sort.h"
 #include "runner/base/bucket.h"
 #include "runner/base/console.h"
+#include "runner/base/hook_tables.h"
+#include "runner/base/message_box.h"
 #include "runner/base/mutex.h"
 #include "runner/base/page_map.h"
 
 bool g_BucketBadPointerSeen = false;
+void (*g_MemoryFailureCallback)(const char* text, bool fatal) = nullptr;
+const Hook kMemoryFailureCallbackHook("g_MemoryFailureCallback", g_MemoryFailureCallback, nullptr);
 
 namespace {
 
@@ -155,7 +159,6 @@ std::atomic<bool> g_pools_ready{false};
 bool g_oom_handler_installed = false;
 bool g_headless = false;
 int64_t g_tracked_bytes = 0;
-MemoryManager::FailureCallback g_failure_callback = nullptr;
 
 // Made by whichever operation needs it first, before or after main.
 Mutex g_memory_manager_mutex;
@@ -549,12 +552,12 @@ static __attribute__((noinline)) void* AllocSlow(uint64_t size, bool zero) {
   // Tables this large (instance ids, roots, layer maps of big rooms) are
   // walked whole: huge pages keep the walk's TLB misses down.
   if (p != nullptr && size >= kLargeBlockBytes) PlatMemory_AdviseHugePages(p, size);
-  if (p == nullptr && g_failure_callback != nullptr) {
+  if (p == nullptr && g_MemoryFailureCallback != nullptr) {
     DumpMemory();
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
-    g_failure_callback(text, true);
+    g_MemoryFailureCallback(text, true);
   }
   if (zero && p != nullptr) std::memset(p, 0, size);
   return p;
@@ -769,8 +772,6 @@ int64_t TrackedBytes() {
   return g_tracked_bytes;
 }
 
-void SetFailureCallback(FailureCallback callback) { g_failure_callback = callback; }
-
 void* AllocPoolPage(uint64_t size) {
   MutexGuard lock(MemoryManagerMutex());
   return CarvePoolPage(size);
@@ -800,18 +801,8 @@ int MemoryManager_Stop() { return 0; }
 
 void MemoryManager_SetHeadless(bool headless) { g_headless = headless; }
 
-namespace {
-void (*g_fatal_message_hook)(const char* text, const char* caption) = nullptr;
-}
-
-void MemoryManager_SetFatalMessageHook(void (*hook)(const char* text, const char* caption)) {
-  g_fatal_message_hook = hook;
-}
-
 void OutOfMemoryHandler(size_t size) {
-  if (!g_headless && g_fatal_message_hook != nullptr) {
-    g_fatal_message_hook("Out of Memory!", "Fatal Memory Error");
-  }
+  if (!g_headless) MessageBox_Show("Out of Memory!", "Fatal Memory Error");
   std::printf("Out of Memory allocating %zu bytes\n", size);
   std::fflush(stdout);
   std::_Exit(-1);

@@ -49,9 +49,6 @@ void PopTag();
 // Bytes requested by live tracked blocks (headers and pool cells excluded).
 int64_t TrackedBytes();
 
-using FailureCallback = void (*)(const char* text, bool fatal);
-void SetFailureCallback(FailureCallback callback);
-
 // A page for a registered pool, never freed; null on failure.
 void* AllocPoolPage(uint64_t size);
 // Enters a page of a registered pool in the page table.
@@ -66,7 +63,8 @@ Mutex* MemoryManagerMutex();
 
 int MemoryManager_Start();
 int MemoryManager_Stop();
-// Called when the system heap cannot satisfy a request; never returns.
+// Called when the system heap cannot satisfy a request; never returns. The
+// message box (runner/base/message_box.h) shows "Out of Memory!" first.
 [[noreturn]] void OutOfMemoryHandler(size_t size);
 // Set by the "-headless" switch: fatal memory errors print but show no box.
 void MemoryManager_SetHeadless(bool headless);
@@ -76,5 +74,6 @@ void MemoryManager_SetHeadless(bool headless);
 #define MM_ReAlloc(p, size) MemoryManager::ReAlloc((p), (size), __FILE__, __LINE__)
 #define MM_Free(p) MemoryManager::Free(p)
 
-// Shows the out-of-memory box; installed by the window layer.
-void MemoryManager_SetFatalMessageHook(void (*hook)(const char* text, const char* caption));
+// Told of an allocation that failed (the text names its size) before the
+// allocation returns null; start-up reports it as a runtime error.
+extern void (*g_MemoryFailureCallback)(const char* text, bool fatal);

@@ -1,17 +1,14 @@
 // The installable message box.
 #include "runner/base/message_box.h"
 
-namespace {
+#include "runner/base/hook_tables.h"
 
-MessageBoxHook g_hook = nullptr;
-
-}  // namespace
-
-void MessageBox_SetHook(MessageBoxHook hook) { g_hook = hook; }
+MessageBoxHook g_MessageBox = nullptr;
+const Hook kMessageBoxHook("g_MessageBox", g_MessageBox, nullptr);
 
 int32_t MessageBox_Show(const char* text, const char* caption) {
-  if (g_hook == nullptr || text == nullptr) return 0;
-  return g_hook(text, caption);
+  if (g_MessageBox == nullptr || text == nullptr) return 0;
+  return g_MessageBox(text, caption);
 }
 
 int32_t Support_ShowMessageBox(const char* text) { return MessageBox_Show(text, nullptr); }

@@ -13,8 +13,8 @@
 Profiler g_Profiler = {};
 bool profilingActive = false;
 void (*g_ProfilerDump)() = nullptr;
-// Set when profiling starts.
-const Hook kProfilerDumpHook("g_ProfilerDump", g_ProfilerDump, nullptr, HookDefault::KEPT);
+const Hook kProfilerDumpHook("g_ProfilerDump", g_ProfilerDump, nullptr,
+                             "set when profiling starts");
 
 namespace {
 

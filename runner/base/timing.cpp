@@ -5,13 +5,13 @@
 #include <atomic>
 
 #include "platform/os/clock.h"
+#include "runner/base/message_pump.h"
 #include "runner/base/thread.h"
 
 static int64_t g_start_reference = 0;
 // Changed by script builtins on the main thread while the collector thread
 // may be sleeping.
 static std::atomic<int32_t> g_sleep_margin{10};
-static void (*g_message_pump)() = nullptr;
 
 static constexpr int64_t kMaxSleepMicros = 3000000;
 
@@ -42,7 +42,7 @@ void Timing_SleepPrecise(int64_t micros) {
   const TimingSleepPlan plan =
       Timing_PlanSleep(micros, g_sleep_margin.load(std::memory_order_relaxed));
   // Input that arrived during most of the wait is taken in before its end.
-  void (*pump)() = Thread_IsMainThread() ? g_message_pump : nullptr;
+  const MessagePumpHook pump = Thread_IsMainThread() ? g_MessagePump : nullptr;
   if (pump != nullptr) {
     SleepUntil(start + plan.timer_millis * 1000);
     pump();
@@ -57,5 +57,3 @@ void Timing_SetSleepMargin(int32_t millis) {
 }
 
 int32_t Timing_GetSleepMargin() { return g_sleep_margin.load(std::memory_order_relaxed); }
-
-void Timing_SetMessagePump(void (*pump)()) { g_message_pump = pump; }

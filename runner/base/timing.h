@@ -21,7 +21,8 @@ struct TimingSleepPlan {
 TimingSleepPlan Timing_PlanSleep(int64_t micros, int32_t margin_millis);
 
 // Returns at once below 1 µs. The wait is timed sleeps to absolute
-// wake-ups, never a spin; the main thread also runs the message pump once.
+// wake-ups, never a spin; the main thread also runs the message pump
+// (g_MessagePump) once.
 void Timing_SleepPrecise(int64_t micros);
 void Timing_Sleep(int64_t micros);
 
@@ -29,6 +30,3 @@ void Timing_Sleep(int64_t micros);
 // default.
 void Timing_SetSleepMargin(int32_t millis);
 int32_t Timing_GetSleepMargin();
-
-// Pumps the window messages; installed by the window layer (null: none).
-void Timing_SetMessagePump(void (*pump)());

@@ -6,6 +6,7 @@
 #include "runner/base/console.h"
 #include "runner/base/data_image.h"
 #include "runner/base/frame_timer.h"
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/ref_string.h"
@@ -14,13 +15,14 @@
 
 GameHeader g_GameHeader;
 int32_t g_DataFormatNumber = 0;
+void (*g_BuiltinRegistrar)() = nullptr;
+const Hook kBuiltinRegistrarHook("g_BuiltinRegistrar", g_BuiltinRegistrar, nullptr);
 
 namespace {
 
 constexpr const char* kTag = "GEN8";
 
 bool g_window_forced = false;
-void (*g_builtin_registrar)() = nullptr;
 
 uint32_t KeptFlagWord(uint32_t flag_word) {
   return g_window_forced ? flag_word & ~GAME_FLAG_FULLSCREEN : flag_word;
@@ -90,8 +92,6 @@ bool OpenBody(const DataImage& image, uint64_t body, uint64_t length, uint64_t n
 
 void GameHeader_SetWindowForced(bool forced) { g_window_forced = forced; }
 
-void GameHeader_SetBuiltinRegistrar(void (*registrar)()) { g_builtin_registrar = registrar; }
-
 void GameHeader_Reset() {
   MM_Free(g_GameHeader.config_name);
   MM_Free(g_GameHeader.project_name);
@@ -156,7 +156,7 @@ bool GameHeader_ReadFirstPass(const DataImage& image, uint64_t body, uint64_t le
   SilentConsole->Output("InitVSLFunctions\n");
   flags.newer_runtime = h.I32(44) >= 2;
   Console_SetNewerRuntimeMode(flags.newer_runtime);
-  if (g_builtin_registrar != nullptr) g_builtin_registrar();
+  if (g_BuiltinRegistrar != nullptr) g_BuiltinRegistrar();
   return true;
 }
 

@@ -53,7 +53,7 @@ void GameHeader_Reset();
 void GameHeader_SetWindowForced(bool forced);
 // Registers every builtin group; pass 1 calls it once the header is read.
 // Start-up installs it; until then pass 1 registers nothing.
-void GameHeader_SetBuiltinRegistrar(void (*registrar)());
+extern void (*g_BuiltinRegistrar)();
 
 // Offset of the room-order count in the header of a format version.
 uint32_t GameHeader_RoomOrderOffset(int32_t format_version);

@@ -238,13 +238,8 @@ constexpr BuiltinRow kPriorityRows[] = {
     {"ds_priority_read", F_Read<CDS_Priority>, 2},
 };
 
-template <int32_t N>
-void RegisterRows(const BuiltinRow (&rows)[N]) {
-  BuiltinRows_Register(rows, N);
-}
-
 }  // namespace
 
-void DsStack_RegisterBuiltins() { RegisterRows(kStackRows); }
-void DsQueue_RegisterBuiltins() { RegisterRows(kQueueRows); }
-void DsPriority_RegisterBuiltins() { RegisterRows(kPriorityRows); }
+void DsStack_RegisterBuiltins() { BuiltinRows_Register(kStackRows); }
+void DsQueue_RegisterBuiltins() { BuiltinRows_Register(kQueueRows); }
+void DsPriority_RegisterBuiltins() { BuiltinRows_Register(kPriorityRows); }

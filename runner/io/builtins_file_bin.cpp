@@ -11,6 +11,7 @@
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
 #include "runner/io/buffer.h"
+#include "runner/io/builtins_file.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/load_save_file.h"

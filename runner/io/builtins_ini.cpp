@@ -8,6 +8,7 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/io/builtins_file.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/ini_current.h"
 #include "runner/io/ini_file.h"

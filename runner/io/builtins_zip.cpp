@@ -3,6 +3,7 @@
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
+#include "runner/io/builtins_file.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 #include "runner/io/zip_extract.h"

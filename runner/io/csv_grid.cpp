@@ -15,6 +15,7 @@
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_grid.h"
 #include "runner/ds/ds_table.h"
+#include "runner/io/builtins_file.h"
 #include "runner/io/file_builtins_internal.h"
 #include "runner/io/load_save.h"
 

@@ -1,5 +1,5 @@
 // What the file builtin families share: results, the mappings of script
-// names and the families' registration in table order.
+// names and the release of the open files.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +21,9 @@ std::string File_MapExisting(const char* name);
 constexpr int32_t FILE_SLOT_COUNT = 32;
 inline bool File_IsSlotNumber(int32_t n) { return n >= 1 && n < FILE_SLOT_COUNT; }
 
-void FileBin_Register();
 // Closes every open binary file, writing back the writable ones when asked,
 // and frees the names.
 void FileBin_Free(bool write_back);
-void FileText_Register();
 // The same for the text files.
 void FileText_Free(bool write_back);
-void FileOps_Register();
 void FileSearch_Free();
-void FileNames_Register();
-void IniBuiltins_Register();
-void Http_Register();
-void Zip_Register();
-// load_csv (csv_grid.cpp).
-void Csv_Register();

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/code_function.h"
 #include "runner/render/matrix.h"
 
 constexpr int32_t MATRIX_STACK_LEVELS = 51;
@@ -26,8 +24,8 @@ void MatrixStack_Reset();
 // of that runtime, which also starts with an opaque white draw colour.
 void GPUBuiltins_Register();
 
-// Each registers its rows in the registrar's order (the colour and color
-// spellings both as listed, color first).
+// Each registers its rows in the registrar's order (the state rows list
+// both spellings of colourwriteenable, color first).
 // matrix_get .. matrix_transform_vertex.
 void MatrixBuiltins_Register();
 // matrix_stack_push .. matrix_stack_is_empty.
@@ -38,11 +36,3 @@ void DrawFlushBuiltins_Register();
 void GPUStateBuiltins_Register();
 // The light rows with the lighting switch among them.
 void LightBuiltins_Register();
-
-// Rows as listed: unlike BuiltinRows_Register, no second spelling is added.
-template <int32_t N>
-void Builtins3D_RegisterRows(const BuiltinRow (&rows)[N]) {
-  for (const BuiltinRow& row : rows) {
-    Code_Function_Register(row.name, row.function, row.argument_count, false);
-  }
-}

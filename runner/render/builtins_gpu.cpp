@@ -15,6 +15,7 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/core/script/debugger_state.h"
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_lock.h"
@@ -670,8 +671,8 @@ constexpr BuiltinRow kStateRows[] = {
     {"gpu_set_blendmode", F_GpuSetBlendMode, 1},
     {"gpu_set_blendmode_ext", F_GpuSetBlendModeExt, -1},
     {"gpu_set_blendmode_ext_sepalpha", F_GpuSetBlendModeExtSepAlpha, -1},
-    {"gpu_set_colorwriteenable", F_GpuSetColourWriteEnable, -1},
-    {"gpu_set_colourwriteenable", F_GpuSetColourWriteEnable, -1},
+    {"gpu_set_colorwriteenable", F_GpuSetColourWriteEnable, -1, kRowAsSpelt},
+    {"gpu_set_colourwriteenable", F_GpuSetColourWriteEnable, -1, kRowAsSpelt},
     {"gpu_set_alphatestenable", F_GpuSetAlphaTestEnable, 1},
     {"gpu_set_alphatestref", F_GpuSetAlphaTestRef, 1},
     {"gpu_set_texfilter", F_GpuSetTexFilter, 1},
@@ -707,8 +708,8 @@ constexpr BuiltinRow kStateRows[] = {
     {"gpu_get_blendmode_dest", F_GpuGetBlendModeDest, 0},
     {"gpu_get_blendmode_srcalpha", F_GpuGetBlendModeSrcAlpha, 0},
     {"gpu_get_blendmode_destalpha", F_GpuGetBlendModeDestAlpha, 0},
-    {"gpu_get_colorwriteenable", F_GpuGetColourWriteEnable, 0},
-    {"gpu_get_colourwriteenable", F_GpuGetColourWriteEnable, 0},
+    {"gpu_get_colorwriteenable", F_GpuGetColourWriteEnable, 0, kRowAsSpelt},
+    {"gpu_get_colourwriteenable", F_GpuGetColourWriteEnable, 0, kRowAsSpelt},
     {"gpu_get_alphatestenable", F_GpuGetAlphaTestEnable, 0},
     {"gpu_get_alphatestref", F_GpuGetAlphaTestRef, 0},
     {"gpu_get_texfilter", F_GpuGetTexFilter, 0},
@@ -739,6 +740,6 @@ constexpr BuiltinRow kStateRows[] = {
 
 }  // namespace
 
-void DrawFlushBuiltins_Register() { Builtins3D_RegisterRows(kFlushRows); }
+void DrawFlushBuiltins_Register() { BuiltinRows_Register(kFlushRows); }
 
-void GPUStateBuiltins_Register() { Builtins3D_RegisterRows(kStateRows); }
+void GPUStateBuiltins_Register() { BuiltinRows_Register(kStateRows); }

@@ -7,6 +7,7 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/draw_states.h"
 #include "runner/render/lights.h"
@@ -139,4 +140,4 @@ constexpr BuiltinRow kRows[] = {
 
 }  // namespace
 
-void LightBuiltins_Register() { Builtins3D_RegisterRows(kRows); }
+void LightBuiltins_Register() { BuiltinRows_Register(kRows); }

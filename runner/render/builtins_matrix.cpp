@@ -8,6 +8,7 @@
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/foundation/rvalue_results.h"
+#include "runner/core/script/builtin_rows.h"
 #include "runner/render/builtins_3d.h"
 #include "runner/render/transforms.h"
 #include "runner/render/view_projection.h"
@@ -252,6 +253,6 @@ void MatrixStack_Reset() {
   Matrix_SetIdentity(&g_MatrixStack.levels[0]);
 }
 
-void MatrixBuiltins_Register() { Builtins3D_RegisterRows(kMatrixRows); }
+void MatrixBuiltins_Register() { BuiltinRows_Register(kMatrixRows); }
 
-void MatrixStackBuiltins_Register() { Builtins3D_RegisterRows(kStackRows); }
+void MatrixStackBuiltins_Register() { BuiltinRows_Register(kStackRows); }

@@ -34,8 +34,8 @@ const HookTable kDisplayServicesHooks("g_DisplayServices", g_DisplayServices, kN
                                       {"desktop_mode", "test_mode", "cursor_position",
                                        "set_cursor_position", "window_rect", "place_window",
                                        "show_window", "message_box"},
-                                      // Start-up puts the display's box in unless headless.
-                                      "message_box");
+                                      "message_box",
+                                      "start-up puts the display's box in unless headless");
 
 void DisplayServices_Reset() { g_DisplayServices = kNoDisplay; }
 

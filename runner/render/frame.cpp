@@ -18,7 +18,9 @@ DisplayTiming g_DisplayTiming;
 constexpr FrameClock kFrameClockDefaults = {Timing_Time, Timing_Sleep};
 FrameClock g_FrameClock = kFrameClockDefaults;
 const HookTable kFrameClockHooks("g_FrameClock", g_FrameClock, kFrameClockDefaults,
-                                 {"now", "sleep"}, "now sleep");
+                                 {"now", "sleep"}, "now sleep",
+                                 "the runtime's own clock and sleep; tests pace frames on a "
+                                 "clock of their own");
 
 void DisplayTiming_Reset() { g_DisplayTiming = DisplayTiming{}; }
 

@@ -2,7 +2,7 @@
 // drawn over the back buffer as one quad, a frame drawn into the back
 // buffer needs nothing; the chain is presented, and the refresh rate and
 // the window's output are read back for the next frame's pacing.
-#include "runner/core/script/message_pump.h"
+#include "runner/base/message_pump.h"
 #include "runner/render/d3d_texture.h"
 #include "runner/render/display.h"
 #include "runner/render/display_services.h"

@@ -1,9 +1,6 @@
 // The platform family's builtins, in the builtin group "Vael..".
 #pragma once
 
-// Registers the platform rows (both names of every pair), creates the
-// platform's locks, then the language-support builtins.
-void InitVaelFunctions();
 // The rows of the query, display and virtual-key builtins.
 void Platform_RegisterQueryFunctions();
 // The rows of the URL, hash and Base64 builtins.

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// Creates the callback mutex; InitVaelFunctions calls it before the rows.
+// Creates the callback mutex; InitVaelFunctions calls it before the rows
+// (app/builtin_registration.cpp).
 void Platform_CreateMutexes();
 // The window lost activation to another application.
 void Platform_SetPauseEvent();

@@ -1,10 +1,8 @@
 #include "runner/services/services_install.h"
 
 #include "platform/window/window_services.h"
-#include "runner/core/script/builtins_misc.h"
 #include "runner/io/request_pump.h"
 #include "runner/services/achievements.h"
-#include "runner/services/builtins_external.h"
 #include "runner/services/builtins_platform.h"
 #include "runner/services/platform_state.h"
 #include "runner/services/steam.h"
@@ -23,8 +21,6 @@ void Services_InstallServices() {
   FrameStages_Register(kStageRows);
   g_WindowServices.pause = Platform_SetPauseEvent;
   g_AsyncEventServices.run_queued_callbacks = Platform_RunQueuedCallbacks;
-  g_MiscRowFamilies.external = External_RegisterFunctions;
-  g_MiscRowFamilies.extension_options = External_RegisterOptionFunctions;
 }
 
 void Services_Reset() {

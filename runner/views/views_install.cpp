@@ -5,7 +5,6 @@
 
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/variable_builtin.h"
-#include "runner/core/script/builtins_misc.h"
 #include "runner/debugger/debug_link.h"
 #include "runner/graphics/drawing/draw_state.h"
 #include "runner/graphics/sprites/sprite_surface.h"
@@ -144,7 +143,6 @@ void Views_InstallServices() {
   g_SurfaceServices = {Surface_ForgetAll, Surface_FreeAll};
   g_DebugDrawServices = {Draw_GetColour, DrawAlpha, ApplicationSurfaceId, Surface_GetTexture,
                          Surface_ForEach};
-  g_MiscRowFamilies.gif = Function_Gif_Register;
   Variable_BuiltIn_Provide("application_surface", GetApplicationSurface, nullptr);
 }
 

@@ -20,13 +20,13 @@ int One() { return 1; }
 constexpr TestServices kTestDefaults = {Zero, Zero, nullptr};
 TestServices g_TestServices = kTestDefaults;
 const HookTable kTestHooks("g_TestServices", g_TestServices, kTestDefaults,
-                           {"first", "second", "third"}, "third");
+                           {"first", "second", "third"}, "third", "a test's");
 
 void (*g_TestHook)() = nullptr;
 const Hook kTestHook("g_TestHook", g_TestHook, nullptr);
 
 int (*g_TestKeptHook)() = Zero;
-const Hook kTestKeptHook("g_TestKeptHook", g_TestKeptHook, Zero, HookDefault::KEPT);
+const Hook kTestKeptHook("g_TestKeptHook", g_TestKeptHook, Zero, "a test's");
 
 // The entries the check names among this file's tables.
 std::vector<std::string> Named() {

@@ -154,11 +154,11 @@ std::string g_failure_text;
 void RecordFailure(const char* text, bool) { g_failure_text = text; }
 
 TEST(MemoryManager, FailureReachesTheCallback) {
-  MemoryManager::SetFailureCallback(RecordFailure);
+  g_MemoryFailureCallback = RecordFailure;
   testing::internal::CaptureStdout();
   EXPECT_EQ(Alloc(uint64_t(1) << 40), nullptr);
   std::string dumped = testing::internal::GetCapturedStdout();
-  MemoryManager::SetFailureCallback(nullptr);
+  g_MemoryFailureCallback = nullptr;
   EXPECT_EQ(g_failure_text, "Memory allocation failed: Attempting to allocate 1099511627776 bytes\n");
   EXPECT_EQ(dumped.rfind("Total memory used = ", 0), 0u) << dumped;
 }

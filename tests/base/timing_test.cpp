@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "runner/base/message_pump.h"
 #include "runner/base/thread.h"
 
 namespace {
@@ -17,7 +18,7 @@ void CountPump() { ++g_pump_calls; }
 // not, and returns how many times the pump ran.
 int PumpCallsDuringSleep(bool as_main_thread, int64_t micros) {
   g_pump_calls = 0;
-  Timing_SetMessagePump(CountPump);
+  g_MessagePump = CountPump;
   std::thread sleeper([&] {
     if (as_main_thread) Thread_SetMainThread();
     int64_t start = Timing_Time();
@@ -25,7 +26,7 @@ int PumpCallsDuringSleep(bool as_main_thread, int64_t micros) {
     EXPECT_GE(Timing_Time() - start, micros);
   });
   sleeper.join();
-  Timing_SetMessagePump(nullptr);
+  g_MessagePump = nullptr;
   return g_pump_calls;
 }
 

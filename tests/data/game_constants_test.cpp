@@ -26,11 +26,11 @@ class GameConstantsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_boxes.clear();
-    MessageBox_SetHook(RecordBox);
+    g_MessageBox = RecordBox;
   }
   void TearDown() override {
     Options_Free();
-    MessageBox_SetHook(nullptr);
+    g_MessageBox = nullptr;
     Runtime_ResetForTests();
   }
 

@@ -247,12 +247,12 @@ TEST_F(GameHeaderTest, ThePassRegistersTheBuiltinsAfterTheHeader) {
   Build(header);
   test_support::RecordingConsole trace{SilentConsole};
   g_registrations = 0;
-  GameHeader_SetBuiltinRegistrar([] {
+  g_BuiltinRegistrar = [] {
     ++g_registrations;
     EXPECT_TRUE(g_GameHeaderFlags.newer_runtime);
-  });
+  };
   ASSERT_TRUE(Pass1());
-  GameHeader_SetBuiltinRegistrar(nullptr);
+  g_BuiltinRegistrar = nullptr;
   EXPECT_EQ(g_registrations, 1);
   EXPECT_NE(trace.text.find("Get Header Information\nInitVSLFunctions\n"), std::string::npos)
       << trace.text;

@@ -67,7 +67,7 @@ void GameTest::SetUp() {
   Variable_BuiltIn_Provide("mouse_x", MouseX, nullptr);
   Variable_BuiltIn_Provide("mouse_y", MouseY, nullptr);
   Variable_BuiltIn_Init();
-  GameHeader_SetBuiltinRegistrar(RegisterBuiltins);
+  g_BuiltinRegistrar = RegisterBuiltins;
   LinkRecord_SetLinkFunction(World_Link);
   LinkRecord_Load();
 }
@@ -80,7 +80,7 @@ void GameTest::TearDown() {
   FrameStages_Reset();
   Code_Free();
   LinkRecord_SetLinkFunction(nullptr);
-  GameHeader_SetBuiltinRegistrar(nullptr);
+  g_BuiltinRegistrar = nullptr;
   FrameTimer_SetFPS(&g_FrameTimer, 0);
   Variable_BuiltIn_Clear();
   StandIns_Reset();

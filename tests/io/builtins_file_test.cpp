@@ -11,6 +11,7 @@
 
 #include "runner/base/console.h"
 #include "runner/core/foundation/runtime_error.h"
+#include "runner/ds/builtins_json.h"
 #include "runner/io/parameter_services.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
@@ -28,7 +29,15 @@ class FileBuiltinsTest : public CollectedTest {
   void SetUp() override {
     CollectedTest::SetUp();
     Code_Function_Free();
-    Function_File_Register();
+    FileBin_Register();
+    FileText_Register();
+    FileOps_Register();
+    FileNames_Register();
+    IniBuiltins_Register();
+    Http_Register();
+    JsonBuiltins_Register();
+    Zip_Register();
+    Csv_Register();
   }
   void TearDown() override {
     Code_Function_Free();

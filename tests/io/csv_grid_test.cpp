@@ -25,7 +25,7 @@ class CsvGridTest : public CollectedTest {
   void SetUp() override {
     CollectedTest::SetUp();
     Code_Function_Free();
-    Function_File_Register();
+    Csv_Register();
   }
   void TearDown() override {
     Code_Function_Free();

@@ -85,7 +85,7 @@ class HttpClientTest : public CollectedTest {
   void SetUp() override {
     CollectedTest::SetUp();
     Code_Function_Free();
-    Function_File_Register();
+    Http_Register();
     Buffer_Manager_Register();
     Buffer_RegisterCompressionFunctions();
     g_events.clear();

@@ -81,7 +81,7 @@ class ZipExtractTest : public CollectedTest {
   void SetUp() override {
     CollectedTest::SetUp();
     Code_Function_Free();
-    Function_File_Register();
+    Zip_Register();
   }
   void TearDown() override {
     Function_File_Clear();

@@ -1,6 +1,7 @@
 // The external-call rows and extension_get_string through the builtin
-// table: their places among the Misc rows, the argument rules and
-// messages, calls of the test library, and the options file's sections.
+// table: the Steam flag's hold on the external-call rows, the argument
+// rules and messages, calls of the test library, and the options file's
+// sections.
 #include "runner/services/builtins_external.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "runner/core/foundation/game_header_flags.h"
-#include "runner/core/script/builtins_misc.h"
 #include "runner/core/script/code_function.h"
 #include "runner/data/data_file.h"
 #include "runner/io/ini_file.h"
@@ -31,7 +31,11 @@ class ExternalBuiltinsTest : public ::testing::Test {
   void SetUp() override {
     SaveArea_SetGameFile((folder.path() / "game.win").c_str());
     fs::copy_file(EXTENSION_FIXTURE_1, folder.path() / "fx.so");
-    Function_Misc_Register();
+    Register();
+  }
+  static void Register() {
+    External_RegisterFunctions();
+    External_RegisterOptionFunctions();
   }
   void TearDown() override {
     delete g_LoadedGameData.options_ini;
@@ -67,22 +71,22 @@ int32_t Row(const char* name) {
   return -1;
 }
 
-TEST_F(ExternalBuiltinsTest, RowsStandAtTheirPlacesAndOnlyWithoutSteam) {
-  const int32_t events_end = Row("event_perform_object");
-  ASSERT_GE(events_end, 0);
-  EXPECT_EQ(Row("external_define"), events_end + 1);
-  EXPECT_EQ(Row("external_call"), events_end + 2);
-  EXPECT_EQ(Row("external_free"), events_end + 3);
-  EXPECT_EQ(g_BuiltinFunctions[events_end + 3].argument_count, 1);
-  EXPECT_EQ(Row("extension_get_string"), Row("game_get_speed") + 1);
+// Where the rows stand among the Misc group's is pinned with the group
+// (tests/app/builtin_registration_test.cpp).
+TEST_F(ExternalBuiltinsTest, CallRowsOnlyWithoutSteam) {
+  EXPECT_EQ(Row("external_define"), 0);
+  EXPECT_EQ(Row("external_call"), 1);
+  EXPECT_EQ(Row("external_free"), 2);
+  EXPECT_EQ(g_BuiltinFunctions[2].argument_count, 1);
+  EXPECT_EQ(Row("extension_get_string"), 3);
 
   Code_Function_Free();
   g_GameHeaderFlags.steam = true;
-  Function_Misc_Register();
+  Register();
   EXPECT_EQ(Row("external_define"), -1);
   EXPECT_EQ(Row("external_call"), -1);
   EXPECT_EQ(Row("external_free"), -1);
-  EXPECT_GE(Row("extension_get_string"), 0);
+  EXPECT_EQ(Row("extension_get_string"), 0);
 }
 
 TEST_F(ExternalBuiltinsTest, DefineRefusals) {

@@ -29,7 +29,7 @@ void Runtime_ResetForTests() {
   Error_ResetContext();
   GameHeaderFlags_Reset();
   Code_Constant_Free();
-  Code_Constant_SetAssetLookup(nullptr);
+  g_ConstantAssetLookup = nullptr;
   Variable_BuiltIn_FreeWorkingDirectory();
   Profiler_Free();
   Debug_ClearMessages();

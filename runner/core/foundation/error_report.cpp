@@ -105,9 +105,9 @@ const HookTable kErrorServicesHooks("g_ErrorServices", g_ErrorServices, kErrorSe
                                     {"object_name", "room_name", "timeline_name", "event_name",
                                      "current_code", "pre_dialog", "show_dialog", "clear_input",
                                      "end_game", "create_exception", "debugger_hold"},
-                                    // The step before a modal dialog is empty on this
-                                    // platform; a debugger holds errors only while connected.
-                                    "pre_dialog debugger_hold");
+                                    "pre_dialog debugger_hold",
+                                    "the step before a modal dialog is empty on this platform; "
+                                    "a debugger holds errors only while connected");
 bool g_ErrorOptionAbortOnAll = false;
 bool g_ErrorOptionShowDialog = true;
 bool g_ErrorHeadless = false;

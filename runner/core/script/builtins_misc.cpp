@@ -1,23 +1,11 @@
-// The rows of the miscellaneous builtins in their fixed order: each family
-// registers a contiguous run of rows at its place. The game-speed builtins
-// live here too.
+// The game-speed builtins, a family of the miscellaneous group.
 #include "runner/core/script/builtins_misc.h"
 
 #include "runner/base/frame_timer.h"
-#include "runner/base/hook_tables.h"
 #include "runner/core/foundation/builtin_args.h"
-#include "runner/core/foundation/gc.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/builtins_variable.h"
-
-constexpr MiscRowFamilies kMiscRowFamiliesDefaults = {};
-MiscRowFamilies g_MiscRowFamilies = kMiscRowFamiliesDefaults;
-const HookTable kMiscRowFamiliesHooks("g_MiscRowFamilies", g_MiscRowFamilies,
-                                      kMiscRowFamiliesDefaults,
-                                      {"events", "external", "alarms", "window", "gif", "clipboard",
-                                       "extension_options"});
 
 namespace {
 
@@ -52,21 +40,10 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 }  // namespace
 
-void Function_Misc_Register() {
-  if (g_MiscRowFamilies.events != nullptr) g_MiscRowFamilies.events();
-  if (g_MiscRowFamilies.external != nullptr) g_MiscRowFamilies.external();
-  if (g_MiscRowFamilies.window != nullptr) g_MiscRowFamilies.window();
-  Function_Debug_Register();
-  if (g_MiscRowFamilies.gif != nullptr) g_MiscRowFamilies.gif();
-  if (g_MiscRowFamilies.alarms != nullptr) g_MiscRowFamilies.alarms();
-  Function_Variable_Register();
-  Function_GC_Register();
-  if (g_MiscRowFamilies.clipboard != nullptr) g_MiscRowFamilies.clipboard();
-  Function_Date_Register();
+void GameSpeed_RegisterFunctions() {
   static constexpr BuiltinRow kRows[] = {
       {"game_set_speed", F_GameSetSpeed, 2},
       {"game_get_speed", F_GameGetSpeed, 2},
   };
   BuiltinRows_Register(kRows);
-  if (g_MiscRowFamilies.extension_options != nullptr) g_MiscRowFamilies.extension_options();
 }

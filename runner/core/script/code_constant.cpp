@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runner/base/hook_tables.h"
 #include "runner/base/memory_manager.h"
 #include "runner/base/message_box.h"
 #include "runner/base/text_buffer.h"
@@ -11,12 +12,14 @@
 #include "runner/core/foundation/ref_string.h"
 #include "runner/core/foundation/rvalue.h"
 
+ConstantAssetLookup g_ConstantAssetLookup = nullptr;
+const Hook kConstantAssetLookupHook("g_ConstantAssetLookup", g_ConstantAssetLookup, nullptr);
+
 namespace {
 
 char** g_names = nullptr;
 RValue* g_values = nullptr;
 int32_t g_count = 0;
-ConstantAssetLookup g_asset_lookup = nullptr;
 
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -97,7 +100,7 @@ void Code_Constant_ReportInvalidName(const char* name) {
 bool Code_Constant_FindValue(const char* name, RValue* out) {
   RValue_Free(out);
   RValue_SetReal(out, -1.0);
-  const int32_t asset = g_asset_lookup != nullptr ? g_asset_lookup(name) : -1;
+  const int32_t asset = g_ConstantAssetLookup != nullptr ? g_ConstantAssetLookup(name) : -1;
   if (asset >= 0) {
     RValue_SetReal(out, double(asset));
     return true;
@@ -141,5 +144,3 @@ void Code_Constant_Free() {
   g_values = nullptr;
   g_count = 0;
 }
-
-void Code_Constant_SetAssetLookup(ConstantAssetLookup lookup) { g_asset_lookup = lookup; }

@@ -39,4 +39,4 @@ void Code_Constant_Free();
 // The asset tables' lookup by name: the index of the first asset of that
 // name, or -1. None installed: no asset matches.
 using ConstantAssetLookup = int32_t (*)(const char* name);
-void Code_Constant_SetAssetLookup(ConstantAssetLookup lookup);
+extern ConstantAssetLookup g_ConstantAssetLookup;

@@ -11,11 +11,11 @@
 DebuggerState g_DebuggerState;
 constexpr DebugBreakHooks kDebugBreakHooksDefaults = {};
 DebugBreakHooks g_DebugBreakHooks = kDebugBreakHooksDefaults;
-// Filled only while a debugger is connected.
 const HookTable kDebugBreakHooksHooks("g_DebugBreakHooks", g_DebugBreakHooks,
                                       kDebugBreakHooksDefaults,
                                       {"enter", "leave", "service", "code_freed"},
-                                      "enter leave service code_freed");
+                                      "enter leave service code_freed",
+                                      "filled only while a debugger is connected");
 uint32_t DebugOverlayFlags = 0;
 
 namespace {

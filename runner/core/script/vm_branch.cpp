@@ -1,7 +1,7 @@
 // "b", "bt" and "bf": move the program counter by a signed word offset from
 // the branch's own address. Every 4096th branch pumps the window messages,
 // so a long script loop keeps the window responsive.
-#include "runner/core/script/message_pump.h"
+#include "runner/base/message_pump.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_instructions.h"

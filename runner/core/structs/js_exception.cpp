@@ -102,7 +102,8 @@ void AppendExceptionStruct(TErrStreamConsole* out, KKObjectBase* exception) {
 
 int32_t g_GameReturnCode = 0;
 void (*g_VMExitProcess)(int32_t code) = ExitProcess;
-const Hook kVMExitProcessHook("g_VMExitProcess", g_VMExitProcess, ExitProcess, HookDefault::KEPT);
+const Hook kVMExitProcessHook("g_VMExitProcess", g_VMExitProcess, ExitProcess,
+                              "the process's own exit; tests take the exit code and go on");
 
 void VM_CreateExceptionStruct(RValue* out, const char* message, const char* long_message,
                               const char* script, int32_t line, const char* const* stack,

@@ -23,8 +23,8 @@ struct DrawState {
   float pixel_offset_y = 1.0f;
   // Textured quads carry their corner number in the low colour bits.
   bool corner_id = false;
-  // Kept for vector-sprite and skeleton drawing, which this runner does
-  // not draw yet: anti-aliasing with its level (0..1), slot blend modes.
+  // Read by vector-sprite and skeleton drawing: the vector edges'
+  // anti-aliasing with its level (0..1), the skeleton slots' blend modes.
   bool vector_antialias = false;
   float vector_antialias_level = 1.0f;
   bool skeleton_blend_modes = false;

@@ -4,11 +4,11 @@
 #include "runner/input/devices/builtins_keyboard.h"
 
 #include "platform/window/window_input.h"
+#include "runner/base/message_pump.h"
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/rvalue.h"
 #include "runner/core/script/builtin_rows.h"
-#include "runner/core/script/message_pump.h"
 #include "runner/input/devices/input_state.h"
 #include "runner/input/devices/mouse_buttons.h"
 

@@ -22,7 +22,8 @@
 int32_t g_GamepadCount = 0;
 bool (*g_GamepadWindowActive)() = Window_HasFocus;
 const Hook kGamepadWindowActiveHook("g_GamepadWindowActive", g_GamepadWindowActive, Window_HasFocus,
-                                    HookDefault::KEPT);
+                                    "the window's own focus, which the devices reach directly; "
+                                    "tests give the pads a window in or out of focus");
 GamepadDevice** g_Gamepads = nullptr;
 
 namespace {

@@ -80,7 +80,9 @@ void DeliverGlobal(CInstance* instance, void* data) {
 
 GestureServices g_GestureServices = kDefaultServices;
 const HookTable kGestureServicesHooks("g_GestureServices", g_GestureServices, kDefaultServices,
-                                      {"now", "dpi"}, "now dpi");
+                                      {"now", "dpi"}, "now dpi",
+                                      "the runtime's own clock and the display's DPI; tests "
+                                      "time gestures and scale them themselves");
 
 int32_t Gesture_EventNumber(int32_t kind, bool global) {
   if (kind < 0 || kind >= GESTURE_KINDS) return -1;

@@ -8,7 +8,6 @@
 #include "runner/base/hook_tables.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/variable_builtin.h"
-#include "runner/core/script/builtins_misc.h"
 #include "runner/data/data_file.h"
 #include "runner/data/loader_input_services.h"
 #include "runner/data/options.h"
@@ -32,7 +31,6 @@
 #include "runner/input/dialogs/async_dialogs.h"
 #include "runner/input/dialogs/error_dialog.h"
 #include "runner/input/dialogs/file_dialogs.h"
-#include "runner/input/window/builtins_window.h"
 #include "runner/input/window/window_control.h"
 #include "runner/world/instances/joystick_events.h"
 #include "runner/world/rooms/frame_stages.h"
@@ -134,8 +132,6 @@ void Input_InstallServices() {
   g_ErrorServices.event_name = Event_GetName;
   g_ErrorServices.clear_input = IO_Clear;
   g_ErrorServices.show_dialog = ErrorDialog_Answer;
-  g_MiscRowFamilies.window = Window_RegisterHandleFunctions;
-  g_MiscRowFamilies.clipboard = Window_RegisterClipboardFunctions;
   Variable_BuiltIn_Provide("browser_width", Variable_GetBrowserWidth, nullptr);
   Variable_BuiltIn_Provide("browser_height", Variable_GetBrowserHeight, nullptr);
   Variable_BuiltIn_Provide("mouse_x", Variable_GetMouseX, nullptr);

@@ -18,9 +18,10 @@ constexpr InputServices kDefaults = {ShapeHolds, NoText, NoWidth};
 }  // namespace
 
 InputServices g_InputServices = kDefaults;
-// The hit test's default is the world's own answer; tests replace it.
 const HookTable kInputServicesHooks("g_InputServices", g_InputServices, kDefaults,
                                     {"collision_point", "draw_text", "text_width"},
-                                    "collision_point");
+                                    "collision_point",
+                                    "the hit test's default is the world's own answer; tests "
+                                    "replace it");
 
 void InputServices_Reset() { g_InputServices = kDefaults; }

@@ -18,7 +18,9 @@
 IO_PointerRecord g_IOPointers[IO_POINTER_RECORDS];
 IO_PointerRecord g_IOPointersFrame[IO_POINTER_RECORDS];
 bool (*g_IOKeyHeld)(int32_t key) = Window_IsKeyHeld;
-const Hook kIOKeyHeldHook("g_IOKeyHeld", g_IOKeyHeld, Window_IsKeyHeld, HookDefault::KEPT);
+const Hook kIOKeyHeldHook("g_IOKeyHeld", g_IOKeyHeld, Window_IsKeyHeld,
+                          "the window's own key state, which the devices reach directly; "
+                          "tests hold keys of their own");
 
 namespace {
 

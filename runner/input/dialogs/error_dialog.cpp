@@ -6,7 +6,7 @@
 #include "platform/window/window_message_box.h"
 #include "runner/base/console.h"
 #include "runner/base/hook_tables.h"
-#include "runner/core/script/message_pump.h"
+#include "runner/base/message_pump.h"
 
 namespace {
 ErrorDialogRequest* g_ErrorRequest;
@@ -16,7 +16,8 @@ void ErrorForm_Create(ErrorDialogRequest* request) { g_ErrorRequest = request; }
 
 int32_t (*g_ErrorDialogBox)(const char* text, bool show_ignore) = Window_ShowErrorDialog;
 const Hook kErrorDialogBoxHook("g_ErrorDialogBox", g_ErrorDialogBox, Window_ShowErrorDialog,
-                               HookDefault::KEPT);
+                               "the window layer's own error box, which the dialogs reach "
+                               "directly; tests answer the dialog in its place");
 
 int32_t ErrorDialog_Show(ErrorDialogRequest* request) {
   // The window's pending messages go first, so a click that raised the

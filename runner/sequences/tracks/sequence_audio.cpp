@@ -39,6 +39,7 @@ const HookTable kSequenceAudioHooks(
     {"stop_sound", "free_emitter", "create_emitter", "play_sound", "set_track_position",
      "set_emitter", "pause_sound", "resume_sound", "is_paused"},
     "stop_sound free_emitter create_emitter play_sound set_track_position set_emitter pause_sound "
-    "resume_sound is_paused");
+    "resume_sound is_paused",
+    "the audio front end, which the sequences link; tests record the calls instead");
 
 void SequenceAudio_Reset() { g_SequenceAudio = kFrontEnd; }

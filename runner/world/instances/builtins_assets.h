@@ -1,6 +1,5 @@
-// The resource families kept with the world's asset tables: paths,
-// timelines and object classes. The resource registrar calls them in the
-// group's order.
+// The resource group's families kept with the world's asset tables:
+// paths, timelines and object classes.
 #pragma once
 
 void Function_Path_Register();

@@ -1,6 +1,5 @@
-// The registrars of the instances' builtin families, which the game
-// family ("Game..") registers in its order (after the instance rows, which
-// the rooms hold).
+// The registrars of the instances' builtin families of the game group
+// ("Game.."), which follow the instance rows the rooms hold.
 #pragma once
 
 void Function_Collision_Register();

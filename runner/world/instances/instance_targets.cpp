@@ -4,11 +4,9 @@
 #include <initializer_list>
 
 #include "runner/core/foundation/error_report.h"
-#include "runner/core/script/builtins_misc.h"
 #include "runner/core/script/target_services.h"
 #include "runner/core/script/with_list.h"
 #include "runner/data/chunk_handlers.h"
-#include "runner/world/instances/builtins_event.h"
 #include "runner/world/instances/current_room.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_iterator.h"
@@ -100,8 +98,6 @@ constexpr ChunkHandler kChunkRows[] = {
 }  // namespace
 
 void Instances_InstallServices() {
-  g_MiscRowFamilies.events = Function_Event_Register;
-  g_MiscRowFamilies.alarms = Function_Alarm_Register;
   g_ErrorServices.object_name = ReportedObjectName;
   g_ErrorServices.timeline_name = TimeLine_GetName;
   ChunkHandlers_Register(kChunkRows);

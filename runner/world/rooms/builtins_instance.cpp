@@ -2,6 +2,8 @@
 // commands, or the rooms' for creating and copying. Ids and counts are
 // reals; in the object runtime the creating and finding rows give the
 // instance itself.
+#include "runner/world/rooms/builtins_instance.h"
+
 #include "runner/core/foundation/builtin_args.h"
 #include "runner/core/foundation/function_types.h"
 #include "runner/core/foundation/game_header_flags.h"
@@ -11,7 +13,6 @@
 #include "runner/core/script/target_services.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_commands.h"
-#include "runner/world/rooms/builtins_game.h"
 #include "runner/world/rooms/instance_create.h"
 
 namespace {

@@ -14,8 +14,9 @@ extern int32_t g_FrameCounter;
 
 void Run_Frame();
 // Moves every instance of the current room by its speeds after friction,
-// gravity and its path; End of Path when a path ended. True when the room
-// has a physics world to step instead: none exists yet.
+// gravity and its path; End of Path when a path ended. A room with a
+// physics world steps that world instead (g_PhysicsServices), and the
+// answer is true.
 bool Run_Motion(bool any_path);
 // Advances the instance's image by its image speed.
 void Run_AdvanceImages(CInstance* instance);

@@ -26,7 +26,7 @@ class DateBuiltinsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Code_Function_Free();
-    Function_Misc_Register();
+    Function_Date_Register();
   }
   void TearDown() override {
     Code_Function_Free();

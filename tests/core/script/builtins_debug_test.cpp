@@ -59,7 +59,7 @@ class DebugBuiltinsTest : public test_support::CollectedTest {
     CollectedTest::SetUp();
     threaded_requested_ = g_GC.threaded_requested;
     Code_Function_Free();
-    Function_Misc_Register();
+    Function_Debug_Register();
     Debug_ClearMessages();
   }
   void TearDown() override {

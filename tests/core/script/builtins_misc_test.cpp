@@ -9,7 +9,6 @@
 #include "runner/core/script/code_function.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
-#include "tests/support/misc_rows.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ class MiscBuiltinsTest : public test_support::CollectedTest {
   void SetUp() override {
     CollectedTest::SetUp();
     Code_Function_Free();
-    Function_Misc_Register();
+    GameSpeed_RegisterFunctions();
   }
   void TearDown() override {
     Code_Function_Free();
@@ -34,20 +33,6 @@ class MiscBuiltinsTest : public test_support::CollectedTest {
     RValue_Free(&r);
   }
 };
-
-// Without the instance world installed, the core's rows keep the order of
-// the whole list.
-TEST_F(MiscBuiltinsTest, EntersTheCoreRowsInTheirOrder) {
-  int32_t row = 0;
-  for (const test_support::MiscRow& expected : test_support::kMiscRows) {
-    if (expected.home != test_support::MiscRowHome::kCore) continue;
-    ASSERT_LT(row, g_BuiltinFunctionCount);
-    EXPECT_STREQ(g_BuiltinFunctions[row].name, expected.name) << row;
-    EXPECT_EQ(g_BuiltinFunctions[row].argument_count, expected.argument_count) << expected.name;
-    ++row;
-  }
-  EXPECT_EQ(row, g_BuiltinFunctionCount);
-}
 
 TEST_F(MiscBuiltinsTest, GameSpeedTable) {
   struct Case {

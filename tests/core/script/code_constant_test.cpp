@@ -23,10 +23,10 @@ class CodeConstantTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_boxes.clear();
-    MessageBox_SetHook(RecordBox);
+    g_MessageBox = RecordBox;
   }
   void TearDown() override {
-    MessageBox_SetHook(nullptr);
+    g_MessageBox = nullptr;
     Runtime_ResetForTests();
   }
 
@@ -122,7 +122,7 @@ int32_t AssetNamedRed(const char* name) { return std::strcmp(name, "c_red") == 0
 
 TEST_F(CodeConstantTest, AnAssetOfTheNameShadowsTheConstant) {
   Register(false, false);
-  Code_Constant_SetAssetLookup(AssetNamedRed);
+  g_ConstantAssetLookup = AssetNamedRed;
   EXPECT_EQ(Find("c_red"), 7);
   EXPECT_EQ(Find("c_blue"), 16711680);
 }
@@ -152,7 +152,7 @@ TEST_F(CodeConstantTest, ExtensionConstantsAreTrimmedAndReadZero) {
 
 TEST_F(CodeConstantTest, FreeEmptiesTheTableAndMayRunTwice) {
   Register(false, false);
-  Code_Constant_SetAssetLookup(AssetNamedRed);
+  g_ConstantAssetLookup = AssetNamedRed;
   Code_Constant_Free();
   EXPECT_EQ(Code_Constant_Count(), 0);
   EXPECT_EQ(Code_Constant_FindNoCase("c_red"), nullptr);

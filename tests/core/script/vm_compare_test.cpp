@@ -6,12 +6,12 @@
 #include <cmath>
 #include <limits>
 
+#include "runner/base/message_pump.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/foundation/error_report.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/foundation/value_compare.h"
-#include "runner/core/script/message_pump.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/structs/js_comparisons.h"
 #include "tests/core/script/code_test_support.h"
@@ -240,7 +240,7 @@ class BranchTest : public ::testing::Test {
     stack.context.prepared_index = 99;
   }
   void TearDown() override {
-    ProcessMessages_SetHook(nullptr);
+    g_MessagePump = nullptr;
     g_VMBranchCount = 0;
   }
   // Runs the branch word that sits at byte offset `at`.
@@ -300,7 +300,7 @@ void CountPump() { ++g_pumps; }
 TEST_F(BranchTest, EveryBranch4096thPumpsTheWindowMessages) {
   g_VMBranchCount = 0;
   g_pumps = 0;
-  ProcessMessages_SetHook(CountPump);
+  g_MessagePump = CountPump;
   for (int i = 0; i < 4095; ++i) RunAt(8, DoBranch, kBranch, 0);
   EXPECT_EQ(g_pumps, 0);
   stack.Push(B(false));

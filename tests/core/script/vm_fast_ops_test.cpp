@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
+#include "runner/base/message_pump.h"
 #include "runner/core/foundation/code_variable.h"
 #include "runner/core/foundation/kk_object.h"
 #include "runner/core/foundation/value_compare.h"
-#include "runner/core/script/message_pump.h"
 #include "runner/core/script/vm_branch.h"
 #include "runner/core/script/vm_core.h"
 #include "runner/core/script/vm_fast_ops.h"
@@ -367,12 +367,12 @@ TEST_P(VMFastProgramTest, ACountedLoopPumpsTheMessagesEvery4096Branches) {
   Return(b);
   g_VMBranchCount = 0;
   g_pumps = 0;
-  ProcessMessages_SetHook(CountPump);
+  g_MessagePump = CountPump;
   const int32_t saved_count = g_LocalVariableCount;
   g_LocalVariableCount = 2;
   RValue result = Run(NewCode(b));
   g_LocalVariableCount = saved_count;
-  ProcessMessages_SetHook(nullptr);
+  g_MessagePump = nullptr;
   EXPECT_EQ(result.kind, uint32_t(KIND_NUMBER));
   EXPECT_EQ(result.real, 5000.0);
   // 5001 conditional branches and 5000 jumps.

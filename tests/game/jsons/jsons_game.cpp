@@ -14,6 +14,7 @@
 #include "runner/core/script/js_builtins.h"
 #include "runner/data/data_file.h"
 #include "runner/data/link_record.h"
+#include "runner/ds/builtins_json.h"
 #include "runner/io/buffer.h"
 #include "runner/io/builtins_file.h"
 #include "tools/datafile/data_file_writer.h"
@@ -93,7 +94,15 @@ bool JsonsGame_Load(std::vector<uint8_t>& image) {
   Function_Variable_Register();
   Buffer_Manager_Register();
   Buffer_RegisterCompressionFunctions();
-  Function_File_Register();
+  FileBin_Register();
+  FileText_Register();
+  FileOps_Register();
+  FileNames_Register();
+  IniBuiltins_Register();
+  Http_Register();
+  JsonBuiltins_Register();
+  Zip_Register();
+  Csv_Register();
   JS_RegisterLanguageBuiltins();
   Code_Function_Register("show_error", ShowError, 2, false);
   LinkRecord_SetLinkFunction(LinkTestGame);

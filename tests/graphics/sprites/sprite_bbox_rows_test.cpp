@@ -48,8 +48,7 @@ class SpriteBBoxRowsTest : public ObjectFileTest {
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
     Code_Function_Free();
-    Function_Resource_Register();
-    Function_Tag_Register();
+    Function_Sprite_Register();
   }
 
   CInstance* Add(int32_t sprite) {

@@ -93,8 +93,7 @@ class SpriteEditTest : public GraphicsTest {
   void SetUp() override {
     GraphicsTest::SetUp();
     Code_Function_Free();
-    Function_Resource_Register();
-    Function_Tag_Register();
+    Function_Sprite_Register();
   }
 
   // A new sprite of the table with the image as its frame: precise and
@@ -249,8 +248,7 @@ TEST_F(SpriteEditTest, AddedFramesTakeTheSpriteSizeAndRebuildMasks) {
 TEST_F(SpriteEditTest, MergeAppendsResizedFramesAndRefusesDataSprites) {
   ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record(), {0}}}));
   Code_Function_Free();
-  Function_Resource_Register();
-  Function_Tag_Register();
+  Function_Sprite_Register();
   const int32_t big = Made(4, 4, Block(4, 4, 0, 0, 3, 3));
   const int32_t small = Made(2, 2, {0, kOpaque, 0, 0});
   EXPECT_EQ(RaisedMessage([] { RValue r = CallRow("sprite_merge", {Real(0), Real(1)}); RValue_Free(&r); }),
@@ -282,8 +280,7 @@ TEST_F(SpriteEditTest, MergeAppendsResizedFramesAndRefusesDataSprites) {
 TEST_F(SpriteEditTest, AlphaFromAnotherSpriteWrapsItsFrames) {
   ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record(), {0}}}));
   Code_Function_Free();
-  Function_Resource_Register();
-  Function_Tag_Register();
+  Function_Sprite_Register();
   const int32_t target = Made(2, 1, {0xFF0000FFu, 0xFF00FF00u});
   TBitmap* again = Image(2, 1, {0xFF0000FFu, 0xFF00FF00u});
   Sprite_Get(target)->AddFrameFromBitmap(again, false, false, true);
@@ -364,8 +361,7 @@ TEST_F(SpriteEditTest, SurfaceRowsReadTheRectangleIntoFrames) {
 TEST_F(SpriteEditTest, RowsRefuseDataSpritesAndVectorSprites) {
   ASSERT_TRUE(LoadSprites({Solid(8, 8, 0xFF0000FF)}, {SpriteEntry{Record(), {0}}}));
   Code_Function_Free();
-  Function_Resource_Register();
-  Function_Tag_Register();
+  Function_Sprite_Register();
   g_SpriteSurfaceRead = ReadFakeSurface;
   g_surface_width = g_surface_height = 1;
   g_surface_pixels = {kOpaque};

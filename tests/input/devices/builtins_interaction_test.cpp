@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "runner/base/message_pump.h"
 #include "runner/core/foundation/game_header_flags.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/script/code_function.h"
-#include "runner/core/script/message_pump.h"
 #include "runner/data/game_header.h"
 #include "runner/input/devices/input_state.h"
 #include "runner/input/devices/input_variables.h"
@@ -109,12 +109,12 @@ TEST_F(InteractionTest, KeyboardChecks) {
 
   // Clearing pumps first: what the system queued cannot come back.
   static int pumped = 0;
-  ProcessMessages_SetHook([] { ++pumped; });
+  g_MessagePump = [] { ++pumped; };
   CallRow("keyboard_clear", {Real(27)});
   EXPECT_EQ(CallReal("keyboard_check_pressed", {Real(27)}), 0.0);
   CallRow("io_clear");
   EXPECT_EQ(pumped, 2);
-  ProcessMessages_SetHook(nullptr);
+  g_MessagePump = nullptr;
   IO_StartStep();
   EXPECT_EQ(CallReal("keyboard_check", {Real(1)}), 0.0);
 }

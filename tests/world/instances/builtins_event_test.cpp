@@ -1,15 +1,12 @@
-// The event and alarm builtins over the object fixture, and the order in
-// which the miscellaneous registrar enters every row built so far.
+// The event and alarm builtins over the object fixture.
 #include "runner/world/instances/builtins_event.h"
 
 #include <gtest/gtest.h>
 
 #include "object_file_fixture.h"
-#include "runner/core/script/builtins_misc.h"
 #include "runner/world/instances/event_dispatch.h"
 #include "runner/world/instances/event_types.h"
 #include "tests/support/builtin_call.h"
-#include "tests/support/misc_rows.h"
 
 namespace {
 
@@ -26,7 +23,8 @@ class EventBuiltinsTest : public ObjectFileTest {
     g_CurrentRoom = &room;
     Room_SetLastInstanceId(100000);
     Code_Function_Free();
-    Function_Misc_Register();
+    Function_Event_Register();
+    Function_Alarm_Register();
   }
   void TearDown() override {
     Code_Function_Free();
@@ -45,21 +43,6 @@ class EventBuiltinsTest : public ObjectFileTest {
 
   CRoom room;
 };
-
-TEST_F(EventBuiltinsTest, MiscRegistrarEntersTheBuiltRowsInThePartsOrder) {
-  int32_t row = 0;
-  for (const test_support::MiscRow& expected : test_support::kMiscRows) {
-    if (expected.home != test_support::MiscRowHome::kCore &&
-        expected.home != test_support::MiscRowHome::kWorld) {
-      continue;
-    }
-    ASSERT_LT(row, g_BuiltinFunctionCount);
-    EXPECT_STREQ(g_BuiltinFunctions[row].name, expected.name) << row;
-    EXPECT_EQ(g_BuiltinFunctions[row].argument_count, expected.argument_count) << expected.name;
-    ++row;
-  }
-  EXPECT_EQ(row, g_BuiltinFunctionCount);
-}
 
 TEST_F(EventBuiltinsTest, EventInheritedRunsTheParentsHandlerOfTheRunningEvent) {
   g_hooks[kBStep] = [](CInstance* self, CInstance* other) {

@@ -40,7 +40,7 @@ class InstanceBuiltinsTest : public test_support::CollectedTest {
     Code_Variable_Init(0, 0);
     Code_Function_Free();
     Function_Math_Register();
-    Function_Misc_Register();
+    Function_Debug_Register();
   }
   void TearDown() override {
     Code_Function_Free();

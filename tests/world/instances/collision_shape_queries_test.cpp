@@ -17,9 +17,9 @@
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
+#include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/instance_sprite_services.h"
-#include "runner/world/rooms/builtins_game.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/runtime_test_support.h"
 
@@ -71,7 +71,8 @@ class CollisionShapeQueriesTest : public ObjectFileTest {
                                 [](int32_t) -> KKObjectBase* { return nullptr; },
                                 [](int32_t s) { return s == kBoxSprite || s == kHalfSprite; }};
     Code_Function_Free();
-    Function_Game_Register();
+    Function_CollisionShape_Register();
+    Function_Motion_Register();
   }
 
   CInstance* Add(int32_t object, int32_t sprite, float x, float y) {

@@ -19,7 +19,7 @@
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_snapshots.h"
 #include "runner/world/instances/object_event.h"
-#include "runner/world/rooms/builtins_game.h"
+#include "runner/world/rooms/builtins_instance.h"
 #include "runner/world/rooms/instance_create.h"
 #include "runner/world/rooms/pending_instances.h"
 #include "runner/world/rooms/variables_game.h"
@@ -76,7 +76,7 @@ class InstanceCommandsTest : public CollectedTest {
     g_CurrentRoom = &room;
     layer = LayerManager_CreateLayer(&room, 100, "Instances_top");
     Code_Function_Free();
-    Function_Game_Register();
+    Function_Instance_Register();
     g_events.clear();
   }
   void TearDown() override {

@@ -12,12 +12,12 @@
 #include "runner/core/foundation/gc_container.h"
 #include "runner/core/foundation/runtime_error.h"
 #include "runner/core/script/code_function.h"
+#include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/instance_sprite_services.h"
 #include "runner/world/instances/object_class.h"
 #include "runner/world/instances/path.h"
 #include "runner/world/instances/path_table.h"
-#include "runner/world/rooms/builtins_game.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
@@ -57,7 +57,7 @@ class MotionPlanTest : public CollectedTest {
                                 [](int32_t) -> KKObjectBase* { return nullptr; },
                                 [](int32_t) { return false; }};
     Code_Function_Free();
-    Function_Game_Register();
+    Function_MotionPlan_Register();
     self = Add(1, 0, 0);
     Path_InitTable();
     path = Path_Add();

@@ -13,12 +13,12 @@
 #include "runner/ds/ds_entry.h"
 #include "runner/ds/ds_list.h"
 #include "runner/ds/ds_table.h"
+#include "runner/world/instances/builtins_instance_families.h"
 #include "runner/world/instances/collision_queries.h"
 #include "runner/world/instances/collision_tree.h"
 #include "runner/world/instances/instance.h"
 #include "runner/world/instances/path.h"
 #include "runner/world/instances/path_table.h"
-#include "runner/world/rooms/builtins_game.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/collected_test.h"
 #include "tests/support/instance_test_support.h"
@@ -39,7 +39,8 @@ class MotionQueriesTest : public CollectedTest {
     Room_SetLastInstanceId(100000);
     g_CurrentRoom = &room;
     Code_Function_Free();
-    Function_Game_Register();
+    Function_Collision_Register();
+    Function_Motion_Register();
     self = room.AddInstanceAtDepth(0, 0, 0, 1);
   }
   void TearDown() override {

@@ -1,0 +1,4 @@
+// The instance rows, first of the game group ("Game..").
+#pragma once
+
+void Function_Instance_Register();
