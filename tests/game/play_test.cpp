@@ -120,7 +120,7 @@ class PlayTest : public test_support::CollectedTest {
     CollectedTest::TearDown();
   }
 
-  int Play() { return game_test::Play(folder.path().string(), &log); }
+  int Play() { return ::game_test::Play(folder.path().string(), &log); }
 
   test_support::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   test_support::ScratchFolder folder;
