@@ -302,6 +302,11 @@ void GR_D3D_Release() {
   if (g_SurfaceServices.free_all != nullptr) g_SurfaceServices.free_all();
   GR_D3D_ReleaseHook();
   GR_D3D_Shutdown();
+  // Not a step of the display's shutdown as designed: a game that switched
+  // the desktop's mode leaves the desktop as it found it, whether it ends
+  // itself, its window closes or a termination signal ends it (all of them
+  // shut down through here).
+  g_DisplayServices.restore_mode();
   g_D3DDisplay = D3DDisplay{};
   DisplayTiming_Reset();
 }
