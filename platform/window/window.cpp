@@ -97,6 +97,11 @@ void Window_BringToFront() {
   SDL_RaiseWindow(g_MainWindow.handle);
 }
 
+bool Window_IsFullscreen() {
+  SDL_Window* window = g_MainWindow.handle;
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void Window_PostQuit() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   SDL_Event quit;

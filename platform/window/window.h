@@ -30,7 +30,8 @@ struct MainWindowState {
   int32_t mouse_y = 0;
   // The game option: Alt+Enter toggles full screen.
   bool alt_enter_switch = true;
-  bool fullscreen = false;  // the window is shown full screen
+  // The window was last seen full screen by the procedure.
+  bool fullscreen = false;
 };
 extern MainWindowState g_MainWindow;
 
@@ -54,6 +55,8 @@ const char* Window_GetCaption();
 void Window_ShowCursor(bool show);
 // Shows the window and brings it in front of the others.
 void Window_BringToFront();
+// Whether the window is shown full screen now.
+bool Window_IsFullscreen();
 // Queues a quit request, which the pump reports.
 void Window_PostQuit();
 // Hands every queued event to WndProc until the queue is empty or a quit

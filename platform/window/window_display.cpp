@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/window/display_modes.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -24,28 +25,11 @@ bool VideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 }  // namespace
 
 bool Window_GetDesktopMode(WindowDisplayMode* mode) {
+  if (Window_GetChangedMode(mode)) return true;
   SDL_DisplayMode sdl;
   if (!VideoRunning() || SDL_GetDesktopDisplayMode(DisplayIndex(), &sdl) != 0) return false;
   *mode = ModeOf(sdl);
   return true;
-}
-
-bool Window_HasDisplayMode(const WindowDisplayMode& wanted) {
-  if (!VideoRunning()) return false;
-  const int32_t display = DisplayIndex();
-  const int32_t count = SDL_GetNumDisplayModes(display);
-  for (int32_t i = 0; i < count; ++i) {
-    SDL_DisplayMode sdl;
-    if (SDL_GetDisplayMode(display, i, &sdl) != 0) continue;
-    const WindowDisplayMode mode = ModeOf(sdl);
-    if ((wanted.width == 0 || wanted.width == mode.width) &&
-        (wanted.height == 0 || wanted.height == mode.height) &&
-        (wanted.bits == 0 || wanted.bits == mode.bits) &&
-        (wanted.frequency == 0 || wanted.frequency == mode.frequency)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 bool Window_GetCursorPosition(int32_t* x, int32_t* y) {

@@ -1,7 +1,7 @@
 // What the graphics back end asks of the display and the game window: the
-// desktop's mode, the modes the display lists, the cursor, and the window's
-// client area on the screen. Every query answers false without a window or
-// a display.
+// desktop's mode, the cursor, and the window's client area on the screen
+// (the modes the display lists are display_modes.h's). Every query answers
+// false without a window or a display.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ struct WindowDisplayMode {
 // The desktop mode of the display the window is on (the first display
 // without a window).
 bool Window_GetDesktopMode(WindowDisplayMode* mode);
-// Whether the window's display lists a mode with these values; 0 matches
-// any value.
-bool Window_HasDisplayMode(const WindowDisplayMode& mode);
 // The cursor's position on the screen.
 bool Window_GetCursorPosition(int32_t* x, int32_t* y);
 void Window_SetCursorPosition(int32_t x, int32_t y);

@@ -132,10 +132,18 @@ void OnWheel(const SDL_MouseWheelEvent& event) {
 
 // A new size waits ten ticks before the graphics follow it, so a drag does
 // not resize the back buffer on every step; a countdown already running
-// keeps its size.
+// keeps its size. The sizes of full screen, and the first after it (the
+// windowed size coming back), are the display reset's own, not the player's.
 void OnSizeChanged(int32_t width, int32_t height) {
   MainWindowState& window = g_MainWindow;
-  if (window.fullscreen) return;
+  if (Window_IsFullscreen()) {
+    window.fullscreen = true;
+    return;
+  }
+  if (window.fullscreen) {
+    window.fullscreen = false;
+    return;
+  }
   window.client_width = width;
   window.client_height = height;
   window.size_changed = true;

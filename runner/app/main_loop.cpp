@@ -82,11 +82,14 @@ void ChangeRoom(int32_t pending) {
   }
 }
 
+// The window's pending size is the display's requested size: the reset
+// that applies it leaves neither set, so a later countdown (a switch to or
+// from full screen) does not ask for it again.
 void ApplyResize() {
   MainWindowState& window = g_MainWindow;
-  // What the back end reads of the window: focus and full screen.
+  // What the back end reads of the window: the focus. Byte 1, full screen,
+  // is the back end's own.
   SharedDisplayBlock[0] = window.has_focus ? 1 : 0;
-  SharedDisplayBlock[1] = window.fullscreen ? 1 : 0;
   if (window.resize_countdown > kResizeApplied) {
     g_D3DDisplay.requested_width = window.pending_width;
     g_D3DDisplay.requested_height = window.pending_height;
@@ -95,6 +98,7 @@ void ApplyResize() {
   } else if (window.resize_countdown == kResizeApplied) {
     GR_D3D_ClearAndResetStates();
     window.resize_countdown = 0;
+    window.pending_width = window.pending_height = -1;
   }
 }
 

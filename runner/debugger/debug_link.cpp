@@ -110,7 +110,7 @@ void Debug_SetPaused(bool on) {
   Debug_ForgetHandedOut();
   g_DebuggerState.step_line = -1;
   g_DebuggerState.step_source = nullptr;
-  if (!on && !g_MainWindow.fullscreen) Window_BringToFront();
+  if (!on && !Window_IsFullscreen()) Window_BringToFront();
 }
 
 void Debug_SetClock(int64_t (*now)()) { g_now = now != nullptr ? now : Timing_Time; }

@@ -40,6 +40,10 @@ struct D3DDisplay {
   int32_t window_width, window_height;
   // The windowed size kept while fullscreen; -1 none.
   int32_t saved_width = -1, saved_height = -1;
+  // And where the window's client area was; leaving full screen puts the
+  // window back there.
+  bool saved_place;
+  int32_t saved_x, saved_y;
   // The size for the next display reset; -1 none.
   int32_t requested_width = -1, requested_height = -1;
   bool fullscreen_wanted;

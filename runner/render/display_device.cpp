@@ -148,8 +148,8 @@ bool GR_D3D_InitDisplay(const GpuBackend& window, int32_t width, int32_t height,
   D3DDisplay& display = g_D3DDisplay;
   display.window = window;
   display.flags = flags;
-  // The window's size as it was made; the draw pass and the pointer's
-  // conversion read it before any display change.
+  // The window's size as it was made, the windowed size a switch to full
+  // screen keeps.
   display.window_width = width;
   display.window_height = height;
   if ((flags & DISPLAY_FULLSCREEN) != 0) {
@@ -243,6 +243,9 @@ void GR_D3D_CreateSwapChain(const GpuBackend& window, int32_t width, int32_t hei
       } else {
         display.fullscreen_active = display.fullscreen_wanted;
       }
+      // Again at the window's new size: the back buffer is the window's own
+      // framebuffer only when the sizes agree.
+      result = device->ResizeSwapChain(display.swap_chain, width, height);
     }
     display.resizing = false;
     if (result == GPU_ERROR_DEVICE_REMOVED) {
@@ -302,6 +305,11 @@ void GR_D3D_Release() {
   if (g_SurfaceServices.free_all != nullptr) g_SurfaceServices.free_all();
   GR_D3D_ReleaseHook();
   GR_D3D_Shutdown();
+  // Not a step of the display's shutdown as designed: a game that switched
+  // the desktop's mode leaves the desktop as it found it, whether it ends
+  // itself, its window closes or a termination signal ends it (all of them
+  // shut down through here).
+  g_DisplayServices.restore_mode();
   g_D3DDisplay = D3DDisplay{};
   DisplayTiming_Reset();
 }

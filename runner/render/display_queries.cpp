@@ -1,6 +1,8 @@
-// The display queries of the display builtins. The desktop mode cannot be
-// changed on this platform: setting a mode answers false; testing one asks
-// the display's own list of modes.
+// The display queries of the display builtins. Setting and testing a mode
+// ask the same list, the window's output's: a value of 0 or less is not
+// asked for.
+#include <algorithm>
+
 #include "runner/render/display.h"
 #include "runner/render/display_services.h"
 
@@ -32,7 +34,17 @@ void GR_D3D_SetCursorPos(int32_t x, int32_t y) {
   if (SharedDisplayBlock[0] != 0) g_DisplayServices.set_cursor_position(x, y);
 }
 
-bool GR_D3D_SetDisplayMode(int32_t, int32_t, int32_t, int32_t) { return false; }
+namespace {
+
+DisplayMode WantedMode(int32_t width, int32_t height, int32_t frequency, int32_t bits) {
+  return {std::max(width, 0), std::max(height, 0), std::max(bits, 0), std::max(frequency, 0)};
+}
+
+}  // namespace
+
+bool GR_D3D_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits) {
+  return g_DisplayServices.set_mode(WantedMode(width, height, frequency, bits));
+}
 
 bool GR_D3D_SetDisplaySize(int32_t width, int32_t height) {
   return GR_D3D_SetDisplayMode(width, height, 0, 0);
@@ -45,9 +57,7 @@ bool GR_D3D_SetDisplayFrequency(int32_t frequency) {
 bool GR_D3D_SetDisplayColourDepth(int32_t bits) { return GR_D3D_SetDisplayMode(0, 0, 0, bits); }
 
 bool GR_D3D_TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits) {
-  const DisplayMode mode = {width > 0 ? width : 0, height > 0 ? height : 0, bits > 0 ? bits : 0,
-                            frequency > 0 ? frequency : 0};
-  return g_DisplayServices.test_mode(mode);
+  return g_DisplayServices.test_mode(WantedMode(width, height, frequency, bits));
 }
 
 // An off-screen device knows no outputs: the desktop mode answers then.

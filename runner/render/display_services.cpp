@@ -11,6 +11,7 @@ namespace {
 
 bool NoDesktop(DisplayMode*) { return false; }
 bool NoMode(const DisplayMode&) { return false; }
+void NoRestore() {}
 bool NoCursor(int32_t*, int32_t*) { return false; }
 void NoCursorMove(int32_t, int32_t) {}
 bool NoWindowRect(int32_t*, int32_t*, int32_t*, int32_t*) { return false; }
@@ -24,16 +25,17 @@ int32_t ConsoleBox(const char* text) {
   return 1;
 }
 
-constexpr DisplayServices kNoDisplay = {NoDesktop,    NoMode,      NoCursor, NoCursorMove,
-                                        NoWindowRect, NoPlacement, NoWindow, ConsoleBox};
+constexpr DisplayServices kNoDisplay = {NoDesktop,    NoMode,       NoMode,      NoRestore,
+                                        NoCursor,     NoCursorMove, NoWindowRect, NoPlacement,
+                                        NoWindow,     ConsoleBox};
 
 }  // namespace
 
 DisplayServices g_DisplayServices = kNoDisplay;
 const HookTable kDisplayServicesHooks("g_DisplayServices", g_DisplayServices, kNoDisplay,
-                                      {"desktop_mode", "test_mode", "cursor_position",
-                                       "set_cursor_position", "window_rect", "place_window",
-                                       "show_window", "message_box"},
+                                      {"desktop_mode", "test_mode", "set_mode", "restore_mode",
+                                       "cursor_position", "set_cursor_position", "window_rect",
+                                       "place_window", "show_window", "message_box"},
                                       "message_box",
                                       "start-up puts the display's box in unless headless");
 

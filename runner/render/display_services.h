@@ -16,8 +16,13 @@ struct DisplayMode {
 struct DisplayServices {
   // The desktop mode of the display the window is on.
   bool (*desktop_mode)(DisplayMode* mode);
-  // Whether the display lists a mode with these values (0: any).
+  // Whether the window's output lists a mode with the values above 0 (0:
+  // as the output is now).
   bool (*test_mode)(const DisplayMode& mode);
+  // Switches the output to such a mode; true when the display accepted it.
+  bool (*set_mode)(const DisplayMode& mode);
+  // Puts back the desktop's mode from before the first switch.
+  void (*restore_mode)();
   bool (*cursor_position)(int32_t* x, int32_t* y);
   void (*set_cursor_position)(int32_t x, int32_t y);
   // The window's client area on the screen.

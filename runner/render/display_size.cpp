@@ -39,12 +39,15 @@ bool GR_D3D_ResetDisplay() {
 void GR_D3D_ApplyWindowSize() {
   D3DDisplay& display = g_D3DDisplay;
   g_DisplayTiming.sleep_fallback = false;
+  bool back_in_place = false;
   if (!display.fullscreen_wanted && display.saved_width != -1) {
     if (display.requested_width == -1) {
       display.requested_width = display.saved_width;
       display.requested_height = display.saved_height;
     }
     display.saved_width = display.saved_height = -1;
+    back_in_place = display.saved_place;
+    display.saved_place = false;
   }
   const bool requested = display.requested_width != -1 && display.requested_height != -1;
   const int32_t width = requested ? display.requested_width : display.current_width;
@@ -79,7 +82,13 @@ void GR_D3D_ApplyWindowSize() {
       GR_D3D_CreateSwapChain(display.window, width, height, display.flags);
       if (!display.size_unchanged) {
         LogResize("Resizing window...");
-        CentreWindow(width, height);
+        // A window leaving full screen goes back where it was rather than to
+        // the centre, where it would only stand if the player never moved it.
+        if (back_in_place) {
+          g_DisplayServices.place_window(display.saved_x, display.saved_y, width, height);
+        } else {
+          CentreWindow(width, height);
+        }
       }
     } else {
       GR_D3D_CreateSwapChain(display.window, display.current_width, display.current_height,
@@ -95,9 +104,11 @@ void GR_D3D_ApplyWindowSize() {
 
 void GR_D3D_UpdateWindowSize() { GR_D3D_ApplyPendingWindowSize(); }
 
+// Windowed means both: the window still full screen while the countdown to
+// leaving it runs would take a new place and size as its windowed ones.
 void GR_D3D_ApplyPendingWindowSize() {
   D3DDisplay& display = g_D3DDisplay;
-  if (display.fullscreen_wanted || display.requested_width == -1 ||
+  if (display.fullscreen_wanted || display.fullscreen_active || display.requested_width == -1 ||
       display.requested_height == -1) {
     return;
   }

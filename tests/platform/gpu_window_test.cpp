@@ -2,6 +2,9 @@
 // test starts and stops.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros (None, Bool) would replace.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -292,6 +295,72 @@ TEST_F(GpuWindowTest, ColourTargetsKeepEveryByteThroughUploadsReadsAndCopies) {
 
   EXPECT_EQ(GPU_OK, device->Present(chain, 0));
   device->Release(window);
+  device->Release(chain);
+}
+
+// The window's place and size on the X server itself, and the size limits
+// it gives a window manager.
+struct XPlace {
+  int x, y, width, height;
+  long min_width, min_height, max_width, max_height;
+  bool operator==(const XPlace&) const = default;
+};
+
+XPlace PlaceOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  EXPECT_EQ(SDL_TRUE, SDL_GetWindowWMInfo(window, &info));
+  Display* display = info.info.x11.display;
+  XSync(display, False);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, info.info.x11.window, &attributes);
+  Window child = 0;
+  XPlace place = {};
+  XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &place.x,
+                        &place.y, &child);
+  place.width = attributes.width;
+  place.height = attributes.height;
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  XGetWMNormalHints(display, info.info.x11.window, hints, &supplied);
+  if ((hints->flags & PMinSize) != 0) {
+    place.min_width = hints->min_width;
+    place.min_height = hints->min_height;
+  }
+  if ((hints->flags & PMaxSize) != 0) {
+    place.max_width = hints->max_width;
+    place.max_height = hints->max_height;
+  }
+  XFree(hints);
+  return place;
+}
+
+// No window manager runs on the server: full screen is laid over the
+// display by hand, and leaving it gives the window its place, size and
+// size limits back.
+TEST_F(GpuWindowTest, FullScreenWithoutAWindowManager) {
+  SDL_SetWindowPosition(window_, 40, 30);
+  IGpuDevice* device = nullptr;
+  GpuBackend backend = {GPU_BACKEND_GL_WINDOW, window_};
+  if (Gpu_Failed(Gpu_CreateDevice(backend, GPU_DRIVER_HARDWARE, &device))) {
+    ASSERT_EQ(GPU_OK, Gpu_CreateDevice(backend, GPU_DRIVER_SOFTWARE, &device));
+  }
+  gpu_test::Scene scene(device);
+  GpuSwapChain* chain = nullptr;
+  ASSERT_EQ(GPU_OK, device->CreateSwapChain({window_, 320, 200, false}, &chain));
+  const XPlace windowed = {40, 30, 320, 200, 320, 200, 320, 200};
+  ASSERT_EQ(PlaceOf(window_), windowed);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(GPU_OK, device->SetFullscreenState(chain, true));
+    // As a display reset while full screen asks again.
+    ASSERT_EQ(GPU_OK, device->SetFullscreenState(chain, true));
+    const XPlace full = PlaceOf(window_);
+    EXPECT_EQ((XPlace{0, 0, 1280, 720, 0, 0, 0, 0}), (XPlace{full.x, full.y, full.width,
+                                                             full.height, 0, 0, 0, 0}))
+        << round;
+    ASSERT_EQ(GPU_OK, device->SetFullscreenState(chain, false));
+    EXPECT_EQ(PlaceOf(window_), windowed) << round;
+  }
   device->Release(chain);
 }
 

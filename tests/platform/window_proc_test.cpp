@@ -241,11 +241,26 @@ TEST_F(WindowProcTest, ResizesCountDownBeforeTheyApply) {
   Pump({WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 600)});
   EXPECT_EQ(g_MainWindow.pending_width, -1);
   EXPECT_EQ(g_MainWindow.pending_height, -1);
+}
 
-  g_MainWindow.resize_countdown = 0;
-  g_MainWindow.fullscreen = true;
+// Full screen's sizes, and the windowed size coming back after it, are the
+// display's own: they start no resize. The next size is the player's.
+// SDL's driver reports each switch's size itself.
+TEST_F(WindowProcTest, SizesOfFullScreenAndTheWayBackStartNoResize) {
+  ASSERT_EQ(SDL_SetWindowFullscreen(g_MainWindow.handle, SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
   Pump({WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768)});
   EXPECT_EQ(g_MainWindow.resize_countdown, 0);
+  EXPECT_EQ(g_MainWindow.client_width, 320);
+  EXPECT_TRUE(g_MainWindow.fullscreen);
+
+  ASSERT_EQ(SDL_SetWindowFullscreen(g_MainWindow.handle, 0), 0);
+  Pump({});
+  EXPECT_EQ(g_MainWindow.resize_countdown, 0);
+  EXPECT_FALSE(g_MainWindow.fullscreen);
+
+  Pump({WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300)});
+  EXPECT_EQ(g_MainWindow.resize_countdown, 10);
+  EXPECT_EQ(g_MainWindow.pending_width, 400);
 }
 
 // The request is queued behind the events of the pass that closed the

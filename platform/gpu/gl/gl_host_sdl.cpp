@@ -8,6 +8,7 @@
 
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_host.h"
+#include "platform/gpu/gl/gl_window_fullscreen.h"
 #include "platform/gpu/gpu_result.h"
 
 namespace {
@@ -47,7 +48,7 @@ VideoSync ProbeVideoSync() {
 class SdlHost final : public IGlHost {
  public:
   SdlHost(SDL_Window* window, SDL_GLContext context)
-      : window_(window), context_(context), sync_(ProbeVideoSync()) {}
+      : window_(window), context_(context), sync_(ProbeVideoSync()), fullscreen_(window) {}
   ~SdlHost() override {
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
@@ -80,9 +81,7 @@ class SdlHost final : public IGlHost {
   }
 
   int32_t SetFullscreen(bool fullscreen) override {
-    Uint32 flags = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    return SDL_SetWindowFullscreen(window_, flags) == 0 ? GPU_OK
-                                                        : GPU_ERROR_NOT_CURRENTLY_AVAILABLE;
+    return fullscreen_.Set(fullscreen) ? GPU_OK : GPU_ERROR_NOT_CURRENTLY_AVAILABLE;
   }
 
   int32_t GetContainingOutput(int32_t* output) override {
@@ -137,6 +136,7 @@ class SdlHost final : public IGlHost {
   VideoSync sync_;
   int32_t interval_ = kNoInterval;
   int32_t refused_ = kNoInterval;
+  GlWindowFullscreen fullscreen_;
 };
 
 }  // namespace

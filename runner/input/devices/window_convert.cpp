@@ -42,8 +42,8 @@ Surface ReadSurface() {
   g_ViewServices.application_surface(&sw, &sh, &keep_aspect, &enabled);
   Surface s = {float(sw), float(sh), keep_aspect && enabled, 0, 0};
   if (!s.letterboxed) return s;
-  const float ww = float(g_D3DDisplay.window_width);
-  const float wh = float(g_D3DDisplay.window_height);
+  const float ww = float(g_D3DDisplay.current_width);
+  const float wh = float(g_D3DDisplay.current_height);
   const float a = s.sw / s.sh;
   if (wh <= ww / a) {
     s.ox = ToInt((ww - wh * a) * 0.5f);
@@ -163,8 +163,8 @@ void View_ResetPortRecord(int32_t index) {
 
 void Window_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
   const Surface s = ReadSurface();
-  const int32_t ww = g_D3DDisplay.window_width;
-  const int32_t wh = g_D3DDisplay.window_height;
+  const int32_t ww = g_D3DDisplay.current_width;
+  const int32_t wh = g_D3DDisplay.current_height;
   *left = 0;
   *top = 0;
   if (!s.letterboxed) {

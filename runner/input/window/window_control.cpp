@@ -109,6 +109,8 @@ void Window_SetFullscreen(bool on) {
   if (on) {
     display.saved_width = display.window_width;
     display.saved_height = display.window_height;
+    int32_t width, height;
+    display.saved_place = ClientRect(&display.saved_x, &display.saved_y, &width, &height);
   }
   display.fullscreen_wanted = on;
   g_MainWindow.resize_countdown = WINDOW_MODE_CHANGE_FRAMES;

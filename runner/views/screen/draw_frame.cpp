@@ -51,8 +51,10 @@ int32_t Trunc(float value) {
   return int32_t(value);
 }
 
-int32_t WindowWidth() { return g_D3DDisplay.window_width; }
-int32_t WindowHeight() { return g_D3DDisplay.window_height; }
+// The window's current size as the back end keeps it: the screen's while
+// full screen, where the windowed size is kept for going back.
+int32_t WindowWidth() { return g_D3DDisplay.current_width; }
+int32_t WindowHeight() { return g_D3DDisplay.current_height; }
 
 void SetWindowView(bool newer) {
   const int32_t w = WindowWidth();

@@ -33,8 +33,8 @@ void IO_DrawVirtualButtons() {
     if ((b.flags & IO_VIRTUAL_BUTTON_VISIBLE) != 0) ++visible;
   }
   if (visible == 0) return;
-  const int32_t window_width = g_D3DDisplay.window_width;
-  const int32_t window_height = g_D3DDisplay.window_height;
+  const int32_t window_width = g_D3DDisplay.current_width;
+  const int32_t window_height = g_D3DDisplay.current_height;
   const float reference_width =
       float(g_FramePass.gui_width != -1 ? g_FramePass.gui_width : window_width);
   const float reference_height =

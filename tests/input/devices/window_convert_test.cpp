@@ -26,7 +26,7 @@ SurfaceSetup g_surface;
 class WindowConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = {g_D3DDisplay.window_width, g_D3DDisplay.window_height,
+    saved = {g_D3DDisplay.current_width, g_D3DDisplay.current_height,
              g_D3DDisplay.back_buffer_width, g_D3DDisplay.back_buffer_height};
     SetWindow(640, 480);
     room.width = 1280;
@@ -42,15 +42,15 @@ class WindowConvertTest : public ::testing::Test {
   }
   void TearDown() override {
     g_CurrentRoom = nullptr;
-    g_D3DDisplay.window_width = saved[0];
-    g_D3DDisplay.window_height = saved[1];
+    g_D3DDisplay.current_width = saved[0];
+    g_D3DDisplay.current_height = saved[1];
     g_D3DDisplay.back_buffer_width = saved[2];
     g_D3DDisplay.back_buffer_height = saved[3];
     Runtime_ResetForTests();
   }
   static void SetWindow(int32_t w, int32_t h) {
-    g_D3DDisplay.window_width = g_D3DDisplay.back_buffer_width = w;
-    g_D3DDisplay.window_height = g_D3DDisplay.back_buffer_height = h;
+    g_D3DDisplay.current_width = g_D3DDisplay.back_buffer_width = w;
+    g_D3DDisplay.current_height = g_D3DDisplay.back_buffer_height = h;
   }
   // View n drawn with its port and view rectangles.
   void View(int32_t n, float px, float py, float pw, float ph, float vx, float vy, float vw,

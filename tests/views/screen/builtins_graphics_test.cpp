@@ -206,7 +206,7 @@ TEST_F(GraphicsBuiltinsTest, TimingSleepMarginAndWindowStyles) {
 
   Do("window_set_showborder", {R(1)});
   EXPECT_EQ(CallReal("window_get_showborder"), 0);
-  EXPECT_EQ(CallReal("display_set_size", {R(800), R(600)}), 0);  // desktops keep their mode
+  EXPECT_EQ(CallReal("display_set_size", {R(800), R(600)}), 0);  // no display to change
 }
 
 TEST_F(GraphicsBuiltinsTest, TextureValuesAndTheGlobalScale) {
