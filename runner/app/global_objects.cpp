@@ -91,6 +91,8 @@ const char* NameIfExists(int32_t index) {
 int32_t ShaderCount() { return g_ShaderState.count; }
 
 // The order decides which asset a shared name keeps: the later table's.
+// Scripts go by their names without the stored "vsl_Script_" prefix, as the
+// asset look-up by name takes them; shaders by their index in the table.
 constexpr AssetTable kAssetTables[] = {
     {Object_Count, NameIfExists<Object_Exists, Object_GetName>},
     {Sprite_Count, NameIfExists<Sprite_Exists, Sprite_GetName>},

@@ -55,6 +55,7 @@ uint32_t Random_Next32() {
 uint32_t Random_Int(int32_t n) {
   // The magnitude in unsigned arithmetic, so INT32_MIN has one.
   uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  // A range of 0 holds no number to draw: 0, and the sequence stays where it is.
   if (magnitude == 0) return 0;
   return Random_Next32() % magnitude;
 }

@@ -94,6 +94,8 @@ bool PatchChain(const DataImage& image, const CodeWords& code, const char* tag, 
   return true;
 }
 
+// A name the link cannot resolve fails the load; the start-up driver, not
+// the loader, then ends the process.
 bool UnknownVariable(const char* name) {
   OutputConsole->Output("Error on load\nUnable to find variable %s\n", name);
   return false;

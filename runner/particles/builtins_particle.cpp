@@ -24,6 +24,8 @@ void Real(RValue& result, double x) {
   RValue_SetReal(&result, x);
 }
 
+// A row reads the arguments it needs whatever the count: a shorter call is
+// refused before it reads past the argument array.
 bool Has(int32_t argc, int32_t needed) {
   if (argc >= needed) return true;
   VM_ReportError("%s() - wrong number of arguments", Code_Function_CurrentName() != nullptr

@@ -73,6 +73,8 @@ bool IsFlagRow(PhysicsVariable variable) {
   return variable == PHY_ACTIVE || variable == PHY_BULLET || variable == PHY_FIXED_ROTATION;
 }
 
+// A NaN or an infinity never reaches a body: it would spread to every body
+// the body touches.
 bool Finite(PhysicsVariable variable, float a, float b = 0.0f) {
   if (std::isfinite(a) && std::isfinite(b)) return true;
   VM_ReportError("%s: The value must be a finite number", PhysicsVariable_Name(variable));

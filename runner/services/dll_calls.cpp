@@ -211,6 +211,8 @@ bool DLL_MapLibraryPath(const char* name, char* out, int32_t capacity, const cha
   std::string path;
   if (why == nullptr) {
     path = name;
+    // A name written for Windows: '\' separates, and a trailing ".dll"
+    // names the library file of this platform.
     for (char& c : path) {
       if (c == '\\') c = '/';
     }

@@ -401,6 +401,7 @@ int32_t DownloadEntries(const char* name, int32_t data_request, int32_t start, i
   return id;
 }
 
+// Control characters of a name go as \u00XX, so the entries text stays JSON.
 void AppendEscaped(std::string* text, const char* name) {
   for (const char* c = name; *c != '\0'; ++c) {
     const auto byte = static_cast<unsigned char>(*c);

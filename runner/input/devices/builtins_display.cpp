@@ -1,6 +1,7 @@
-// The display and window builtins: the desktop mode (which cannot change
-// here, so the setters answer false), frame timing, and the game window
-// through window control. Results are reals; flags are 1 or 0.
+// The display and window builtins: the desktop mode (switched where the
+// session can change it; elsewhere the setters answer false), frame timing,
+// and the game window through window control. Results are reals; flags are
+// 1 or 0.
 #include "runner/input/devices/builtins_display.h"
 
 #include <cstdint>

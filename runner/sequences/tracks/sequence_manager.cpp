@@ -150,6 +150,8 @@ void SequenceManager::AddRoomSequences(CRoom* room, const int32_t* list, int32_t
     element->instance_index = -1;
     element->x = 0.0f;
     element->y = 0.0f;
+    // In the room's element map like every other element, so look-ups by id
+    // find it.
     LayerManager_AddElement(room, layer, element, false);
   }
 }

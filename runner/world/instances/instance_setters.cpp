@@ -48,6 +48,8 @@ void CInstance::UpdateSimpleDrawFlag() {
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == sprite_index) return;
+  // The old skeleton state goes even when the new sprite does not exist:
+  // kept, it would pose another sprite's skeleton.
   if (skeleton != nullptr) g_InstanceSkeletonServices.release(this);
   last_frame_count = -1.0f;
   sprite_index = sprite;

@@ -114,6 +114,7 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
                                           : -1);
 }
 
+// The room's instance records go: a cleared room starts without them.
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
   if (CRoom* room = RoomArg(args)) room->ClearInstanceRecords();
 }
