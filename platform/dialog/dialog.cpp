@@ -13,8 +13,10 @@ namespace {
 
 PlatDialogBackend* g_backend = nullptr;
 
-// Message and question boxes from SDL when it can show one; the rest, and
-// every kind when SDL cannot, from zenity when it is installed.
+// Modal message and question boxes from SDL when it can show one; the rest,
+// and every kind when SDL cannot, from zenity when it is installed. SDL has
+// no modeless box, so without zenity an asynchronous message or question
+// falls back to SDL's, and the game waits while it is shown.
 class DesktopDialogs : public PlatDialogBackend {
  public:
   const char* Name() const override { return "desktop"; }

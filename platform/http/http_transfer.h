@@ -18,7 +18,8 @@ enum HttpTransferStage : int32_t {
   HTTP_TRANSFER_READ,     // the response broke off
 };
 
-// Raw header text beyond this fails the transfer.
+// Raw header text beyond this fails the transfer, since a server could
+// otherwise send headers without end.
 constexpr size_t HTTP_TRANSFER_HEADER_LIMIT = size_t(1) << 16;
 
 struct HttpTransfer {

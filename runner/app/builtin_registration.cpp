@@ -81,7 +81,8 @@ void Function_Game_Register() {
 
 // Display and window, the screen reads, draw state, colours, shapes,
 // primitives, texture queries, text, sprites, surfaces; the skeletons', the
-// skeleton and vector drawing flags, then the cameras.
+// skeleton and vector drawing flags, then the cameras, whose rows take their
+// place here like every other row rather than ahead of all groups.
 void Graphics_RegisterFunctions() {
   Display_RegisterFunctions();
   Window_RegisterControlFunctions();

@@ -65,6 +65,9 @@ char* File_StripTrailingBackslash(char* path) {
 
 bool Directory_CreateTree(char* path) {
   if (path == nullptr || path[0] == '\0') return false;
+  // A trailing slash names the folder itself, so it is created like one
+  // without; a short name is a folder like any other: only a drive or the
+  // root alone is never made.
   File_StripTrailingBackslash(path);
   const size_t length = std::strlen(path);
   if (IsDrive(path, length)) return true;

@@ -315,7 +315,9 @@ bool Code_UpgradeOldOpcodes(const DataImage& image, uint64_t words, uint64_t len
     const uint32_t old = ReadU32(image, words + position);
     const uint32_t old_opcode = (old >> 24) & 0x1F;
     uint32_t word = (old & 0xE0FFFFFFu) | uint32_t(kOpcodeUpgrade[old_opcode]) << 24;
-    // The six old comparison opcodes 17..22 become comparison kinds 1..6.
+    // The six old comparison opcodes 17..22 become comparison kinds 1..6,
+    // read from the low 5 bits: the byte's top bits are flags and would give
+    // a kind no compare has.
     if (kOpcodeUpgrade[old_opcode] == kOpcodeCompare) {
       word = (word & 0xFFFF00FFu) | (old_opcode - 16) << 8;
     }

@@ -107,6 +107,7 @@ std::atomic<uint64_t> g_next_map_serial{1};
 CDS_Map::CDS_Map(int32_t bucket_count) : serial(g_next_map_serial.fetch_add(1)) {
   // Start-up fills the table; a map made before that must not hash with zeros.
   Crc32_InitTable();
+  // A script's size below 1 would leave no bucket to hash into: one bucket.
   IntHash_Init(&hash, bucket_count < 1 ? 1 : bucket_count);
 }
 

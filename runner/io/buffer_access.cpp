@@ -74,6 +74,8 @@ bool IsText(int32_t type) { return type == BUFFER_STRING || type == BUFFER_TEXT;
 }  // namespace
 
 int32_t Buffer_Standard::Write(int32_t data_type, RValue* value) {
+  // A wrap buffer of size 0 has no byte to store into and no size to take
+  // an offset modulo: its writes are refused, its peeks and pokes do nothing.
   if (type == BUFFER_WRAP && size == 0) return -2;
   const bool aligned = AlignPosition(this);
   if ((!aligned || position >= size) && type != BUFFER_GROW) return -2;
@@ -185,6 +187,8 @@ int32_t Buffer_Standard::Seek(int32_t base, int32_t offset) {
       position = std::max(offset, 0);
       break;
     case BUFFER_SEEK_RELATIVE: {
+      // The sum saturates rather than overflow; a wrap buffer of size 0 has
+      // only position 0, where laps of 0 bytes would never end.
       const int64_t p = int64_t(position) + offset;
       if (type != BUFFER_WRAP) {
         position = int32_t(std::clamp<int64_t>(p, 0, INT32_MAX));
@@ -217,6 +221,7 @@ int32_t Buffer_Standard::Seek(int32_t base, int32_t offset) {
 
 int32_t Buffer_Standard::WriteBytes(int32_t kind, const void* bytes, int32_t count) {
   if (kind != 1) return -4;
+  // A negative count names no bytes to copy: refused like a bad argument.
   if (count < 0) return -1;
   const int64_t end = int64_t(position) + count;
   if (end > size) {

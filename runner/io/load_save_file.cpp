@@ -109,6 +109,8 @@ int32_t LoadSave_fwrite(const void* source, int32_t element_size, int32_t count,
 
 int32_t LoadSave_fputs(LoadSaveFile* file, const char* text) {
   const size_t n = text != nullptr ? std::strlen(text) : 0;
+  // Doubled line ends could make a longer text twice its length, past what
+  // a buffer holds and a count can say: such a text is not written.
   if (n == 0 || n > size_t(BUFFER_MAX_SIZE) / 2) return 0;
   size_t lone = 0;
   for (size_t i = 0; i < n; ++i) {

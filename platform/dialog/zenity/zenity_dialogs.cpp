@@ -99,6 +99,7 @@ std::vector<std::string> Zenity_Arguments(const PlatDialogContent& content) {
       args.push_back("--cancel-label=Cancel");
       break;
     case PLAT_DIALOG_QUESTION:
+      // zenity cannot ignore Escape or the close button: they answer No.
       args.push_back("--question");
       args.push_back("--text=" + Markup(content.text));
       args.push_back("--ok-label=Yes");

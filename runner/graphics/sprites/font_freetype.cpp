@@ -146,6 +146,8 @@ void CFontBL::LoadFreeTypeFace() {
   });
   line_height = Ceil26(face->size->metrics.height);
   const int32_t advance = Ceil26(face->size->metrics.max_advance);
+  // A script may set any page size; no texture is made wider than the
+  // side limit, so the cache page is not either.
   const int32_t page =
       std::min(Font_PageSizeFor(g_FontTexturePageSize, advance + 4, line_height + 4, walked),
                TEXTURE_SIDE_LIMIT);
