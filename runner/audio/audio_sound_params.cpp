@@ -230,6 +230,8 @@ float Audio_SoundLength(int32_t id) {
   alGetBufferi(s->sample_buffer, AL_BITS, &bits);
   alGetBufferi(s->sample_buffer, AL_CHANNELS, &channels);
   alGetBufferi(s->sample_buffer, AL_FREQUENCY, &frequency);
+  // A buffer whose format the library cannot report has no length: -1, not
+  // a division by zero.
   if (alGetError() != AL_NO_ERROR || channels <= 0 || bits < 8 || frequency <= 0) return -1.0f;
   s->length = float((size / channels) / (bits / 8)) / float(frequency);
   return s->length;

@@ -66,6 +66,7 @@ const char* Platform_GetLanguage() {
   return Platform_LanguageOf(Platform_LanguageId(PlatLocale_Language().c_str()));
 }
 
+// A locale that names no country gives "", not the placeholder "--".
 char* Platform_GetRegion() {
   const std::string region = PlatLocale_Region();
   return Copy(region == "--" ? std::string() : region);

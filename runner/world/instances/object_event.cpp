@@ -24,6 +24,9 @@ struct ResultValue {
 
 ObjectEvent::~ObjectEvent() { delete code; }
 
+// A cleared handler stays in its map without code, so the event no longer
+// runs it. The code is kept to the end of the game rather than freed: the
+// clear may come from that very code while it runs.
 void ObjectEvent::Clear() {
   if (code == nullptr) return;
   auto* kept = new ObjectEvent();

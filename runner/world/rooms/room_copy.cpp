@@ -72,6 +72,8 @@ void CRoom::CopyFrom(const CRoom* source, bool reset_first, bool create_instance
   clear_display = source->clear_display;
   for (int32_t k = 0; k < ROOM_SLOT_COUNT; ++k) {
     const int32_t surface = views[k].surface_id;
+    // The views keep the copy's own cameras (none in a new room): a duplicate
+    // sharing its source's would lose them when the source's cameras go.
     const int32_t camera = views[k].camera;
     views[k] = source->views[k];
     views[k].surface_id = surface;
