@@ -83,4 +83,3 @@ void Jsons_ArgumentCountError(CInstance* self, const char* head, int32_t argc);
 // Makes a JsonStructParseException of (position, description) and throws it.
 [[noreturn]] void Jsons_ThrowParse(CInstance* self, const RValue* position,
                                    const char* description);
-[[noreturn]] void Jsons_ThrowParseAt(CInstance* self, double position, const char* description);

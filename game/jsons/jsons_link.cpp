@@ -240,9 +240,3 @@ void Jsons_ArgumentCountError(CInstance* self, const char* head, int32_t argc) {
   RValue_SetBool(&flag.value, true);
   Jsons_Call(jsons_fn::show_error, self, ignored.value, {&message.value, &flag.value});
 }
-
-void Jsons_ThrowParseAt(CInstance* self, double position, const char* description) {
-  Local at;
-  RValue_SetReal(&at.value, position);
-  Jsons_ThrowParse(self, &at.value, description);
-}

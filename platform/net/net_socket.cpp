@@ -286,8 +286,6 @@ void PlatNet_SetResolver(bool (*resolver)(const char* host, uint8_t ip[4])) {
 
 const uint8_t* PlatNet_BroadcastAddress() { return g_broadcast; }
 
-void PlatNet_SetBroadcastAddress(const uint8_t ip[4]) { std::memcpy(g_broadcast, ip, 4); }
-
 void PlatNet_SetBindAddress(const uint8_t* ip) {
   static constexpr uint8_t kAny[4] = {0, 0, 0, 0};
   std::memcpy(g_bind, ip != nullptr ? ip : kAny, 4);

@@ -107,9 +107,8 @@ bool PlatNet_ParseDotted(const char* text, uint8_t ip[4]);
 bool PlatNet_Resolve(const char* host, uint8_t ip[4]);
 // Tests answer for the resolver; null goes back to asking the system.
 void PlatNet_SetResolver(bool (*resolver)(const char* host, uint8_t ip[4]));
-// Where broadcasts go: 255.255.255.255 unless a test points them elsewhere.
+// Where broadcasts go: 255.255.255.255.
 const uint8_t* PlatNet_BroadcastAddress();
-void PlatNet_SetBroadcastAddress(const uint8_t ip[4]);
 
 // Fills the bytes from the system's random source; false when it cannot.
 bool PlatNet_RandomBytes(void* bytes, int32_t count);

@@ -27,7 +27,3 @@ SLinkedListNode* SLinkedList::Remove(SLinkedListNode* node) {
   delete node;
   return next;
 }
-
-void SLinkedList::Clear() {
-  while (head != nullptr) Remove(head);
-}

@@ -18,6 +18,4 @@ struct SLinkedList {
   void Append(void* item);
   // Unlinks and frees the node; returns the node that followed it.
   SLinkedListNode* Remove(SLinkedListNode* node);
-  // Frees every node, not the items.
-  void Clear();
 };

@@ -99,8 +99,6 @@ void SaveArea_SetProject(const char* project_name, bool roaming) {
   g_roaming = roaming;
 }
 
-const char* SaveArea_GameFile() { return g_game_file; }
-
 const char* GetGameFileDirectory() {
   if (g_game_file_directory != nullptr) return g_game_file_directory;
   const char* path = g_game_file != nullptr ? g_game_file : "";

@@ -23,7 +23,6 @@ void SaveArea_SetGameFile(const char* path);
 // Records the project name (a copy; null for none) and whether the save area
 // lies in the roaming folder. Clears the cached save-area prefix.
 void SaveArea_SetProject(const char* project_name, bool roaming);
-const char* SaveArea_GameFile();
 // The game file's directory with a trailing '/': the text up to its last
 // '/' (else its last '\'), that separator written as '/'; "./" when the
 // path has no separator.

@@ -17,8 +17,6 @@ int64_t (*g_now)() = Timing_Time;
 
 void DebugOverlay_SetClock(int64_t (*now)()) { g_now = now != nullptr ? now : Timing_Time; }
 
-int64_t DebugOverlay_Now() { return g_now(); }
-
 void DebugOverlay_ResetTimings() {
   DebugOverlayTimings& t = g_DebugOverlayTimings;
   t.reset = true;

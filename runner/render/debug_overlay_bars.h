@@ -54,7 +54,6 @@ float DebugOverlay_FrameRate();
 
 // Tests replace the clock; null restores the runtime's.
 void DebugOverlay_SetClock(int64_t (*now)());
-int64_t DebugOverlay_Now();
 // No bars, no rate, the runtime's clock.
 void DebugOverlayTimings_Reset();
 

@@ -278,8 +278,6 @@ NativeShader* NativeShader_Get(int32_t index) {
   return g_native[size_t(index)];
 }
 
-int32_t NativeShader_Count() { return int32_t(g_native.size()); }
-
 void NativeShader_ReleaseAll() {
   for (NativeShader* shader : g_native) ReleaseDevice(shader);
 }

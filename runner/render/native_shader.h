@@ -119,7 +119,6 @@ int32_t NativeShader_Create(const ShaderReflection& vertex, const ShaderReflecti
 // record's error text set as the failure says) when none.
 bool NativeShader_Init(Shader* shader);
 NativeShader* NativeShader_Get(int32_t index);
-int32_t NativeShader_Count();
 // The device objects of every native shader, dropped when the device goes
 // and made again from the kept reflections on the next one.
 void NativeShader_ReleaseAll();

@@ -24,5 +24,3 @@ ObjectServices g_ObjectServices = kWithoutStructs;
 const HookTable kObjectServicesHooks("g_ObjectServices", g_ObjectServices, kWithoutStructs,
                                      {"to_number", "is_callable", "call", "get_dispose_method",
                                       "call_dispose"});
-
-void ObjectServices_Reset() { g_ObjectServices = kWithoutStructs; }

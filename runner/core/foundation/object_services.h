@@ -26,6 +26,3 @@ struct ObjectServices {
   bool (*call_dispose)(KKObjectBase* object);
 };
 extern ObjectServices g_ObjectServices;
-
-// Back to the entries that need no struct runtime.
-void ObjectServices_Reset();

@@ -62,5 +62,3 @@ const HookTable kTargetServicesHooks("g_TargetServices", g_TargetServices, kWith
                                       "is_live", "object_name", "instance_id",
                                       "instance_object_name", "get_from_target", "set_on_target",
                                       "room_instance_count"});
-
-void TargetServices_Reset() { g_TargetServices = kWithoutInstances; }

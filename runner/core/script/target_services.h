@@ -53,6 +53,3 @@ struct TargetServices {
   int32_t (*room_instance_count)();
 };
 extern TargetServices g_TargetServices;
-
-// Back to the entries of a runtime without instances.
-void TargetServices_Reset();

@@ -167,8 +167,6 @@ void Gesture_FreeEvents() {
   }
 }
 
-int32_t Gesture_PendingCount() { return g_pending.count; }
-
 void GestureEvents_Reset() {
   Gesture_FreeEvents();
   g_GestureSettings = GestureSettings{};

@@ -73,7 +73,6 @@ void Gesture_DispatchEvents();
 // Destroys each pending event's map (only the map it posted) and the
 // events; the start of every pass and the shutdown.
 void Gesture_FreeEvents();
-int32_t Gesture_PendingCount();
 
 // Settings back to their defaults, the services to theirs, no events.
 void GestureEvents_Reset();

@@ -41,5 +41,3 @@ void EvalPath_Free(EvalPath* path) {
 }
 
 int32_t CHashKey_Hash(const EvalPath& path) { return RobinHood_StoredHash(EvalPath_Hash(path)); }
-
-bool CHashKey_Equal(const EvalPath& a, const EvalPath& b) { return EvalPath_Equals(a, b); }

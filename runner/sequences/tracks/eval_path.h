@@ -24,6 +24,5 @@ EvalPath PointerArray_Copy(const EvalPath& path);
 // Frees the storage; the path is empty afterwards.
 void EvalPath_Free(EvalPath* path);
 
-// The map hooks of path keys: the stored hash and the full comparison.
+// The map hook of path keys: the stored hash.
 int32_t CHashKey_Hash(const EvalPath& path);
-bool CHashKey_Equal(const EvalPath& a, const EvalPath& b);

@@ -87,10 +87,6 @@ bool FrameStage_RunOn(FrameStage stage, CInstance* instance) {
   return false;
 }
 
-const char* FrameStage_Name(FrameStage stage) {
-  return Valid(stage) ? kStages[stage].name : "<unknown>";
-}
-
 void FrameStages_Reset() {
   for (int32_t i = 0; i < FRAME_STAGE_COUNT; ++i) {
     g_rows[i] = FrameStageRow{FrameStage(i)};

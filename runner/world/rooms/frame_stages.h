@@ -73,8 +73,6 @@ void FrameStages_Register(const FrameStageRow (&rows)[N]) {
 void FrameStage_Run(FrameStage stage);
 bool FrameStage_Ask(FrameStage stage);
 bool FrameStage_RunOn(FrameStage stage, CInstance* instance);
-// The stage's name in the messages.
-const char* FrameStage_Name(FrameStage stage);
 
 // Every stage back to doing nothing.
 void FrameStages_Reset();
