@@ -47,7 +47,9 @@ class IGpuDevice {
   virtual int32_t CreateBuffer(const GpuBufferDesc& desc, GpuBuffer** buffer) = 0;
   virtual int32_t CreateVertexShader(const void* code, size_t size, GpuShader** shader) = 0;
   virtual int32_t CreatePixelShader(const void* code, size_t size, GpuShader** shader) = 0;
-  // Fails when an input of the vertex shader has no element.
+  // Made against the vertex shader object, not its code: a GLSL shader has
+  // no bytecode signature, its inputs are known once it is compiled. Fails
+  // when an input of the vertex shader has no element.
   virtual int32_t CreateInputLayout(const GpuInputElement* elements, int32_t count,
                                     GpuShader* vertexShader, GpuInputLayout** layout) = 0;
   virtual int32_t CreateBlendState(const GpuBlendDesc& desc, GpuBlendState** state) = 0;

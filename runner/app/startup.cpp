@@ -160,6 +160,8 @@ bool RunSequence() {
   SilentConsole->Output("Create Window\n");
   CreateMainWindow(g_GameHeader.window_width, g_GameHeader.window_height);
   SilentConsole->Output("Init Graphics\n");
+  // Without a device nothing the game does could be seen: the start ends
+  // here with the reason (exit code 1) instead of running blind.
   if (!InitGraphicsResources()) {
     return Fail(g_D3DDisplay.device == nullptr
                     ? "Failed to start the graphics: no graphics device could be made (OpenGL "
@@ -254,6 +256,7 @@ bool StartUp_DoTheWork() {
   if (g_GameOptions.debug_mode) PhysicsWorld_InstallAssertHook();
   SilentConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return false;
+  // With no first room there is nothing to start: refused with the reason.
   if (!Room_Exists(Room_First())) return Fail("The game file holds no room to start in");
   SilentConsole->Output("Run_Start\n");
   Run_Start();

@@ -108,6 +108,9 @@ void ALCdevice_capture_wasapi::OpenCapture(int32_t rate, int32_t bytes) {
   wanted.channels = 1;
   wanted.bits = 32;
   wanted.is_float = true;
+  // The platform's capture stream does the endpoint activation and format
+  // negotiation of the Windows audio client, so one message names the device
+  // where that client has one per failing step.
   PlatAudioStream* opened = ALC_AudioSystem()->OpenCapture(endpoint, wanted, TakeCapture, this);
   if (opened == nullptr) {
     DebugOutputConsole->Output("could not open capture device %s\n", endpoint);

@@ -408,6 +408,8 @@ void CDS_Grid::SortColumn(int32_t column, int32_t direction) {
   auto* rows = static_cast<int32_t*>(MM_Alloc(uint64_t(height) * sizeof(int32_t)));
   for (int32_t i = 0; i < height; ++i) rows[i] = i;
   const double precision = DS_GetPrecision();
+  // Compared within a tolerance the order is not consistent; this sort
+  // stays inside the rows however the comparison answers.
   bounded_sort::Sort(rows, height, [&](int32_t a, int32_t b) {
     return direction * RValue_Compare(CellAt(column, a), CellAt(column, b), precision, false);
   });

@@ -302,6 +302,8 @@ int32_t kkSocket::Connect(const char* host, int32_t connect_port) {
       PlatNet_SetNonBlocking(os_socket, false);
       return 0;
     }
+    // A pending error (refused, unreachable) is a failed connect, not a
+    // connected socket: reported, closed, -1.
     Network_LogSocketError();
     Close();
     return -1;

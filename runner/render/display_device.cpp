@@ -148,8 +148,8 @@ bool GR_D3D_InitDisplay(const GpuBackend& window, int32_t width, int32_t height,
   D3DDisplay& display = g_D3DDisplay;
   display.window = window;
   display.flags = flags;
-  // The window's size as it was made, the windowed size a switch to full
-  // screen keeps.
+  // The window's size as it was made, recorded now so that a switch to full
+  // screen before any resize keeps this windowed size, not 0 x 0.
   display.window_width = width;
   display.window_height = height;
   if ((flags & DISPLAY_FULLSCREEN) != 0) {

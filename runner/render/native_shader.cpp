@@ -99,6 +99,8 @@ void MakeDerived(NativeShader* shader) {
 // The device shaders from the reflections' code: -1 or -2 when refused.
 int32_t MakeShaders(NativeShader* shader) {
   IGpuDevice* device = Device();
+  // No device yet or any more: the shader stays CPU-side, and
+  // NativeShader_CreateAll gives it its objects on the next device.
   if (device == nullptr) return 0;
   const std::vector<uint8_t>& vertex = shader->vertex_reflection->bytecode;
   if (Failed(device->CreateVertexShader(vertex.data(), vertex.size(), &shader->vertex))) return -1;

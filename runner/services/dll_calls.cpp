@@ -266,6 +266,8 @@ int32_t DLL_Define(const char* library, const char* function, int32_t /*conventi
   if (module == nullptr) {
     module = LoadLibraryAt(path);
     if (module == nullptr) {
+      // The loader here gives a reason text, not an error number (it went to
+      // the debug console above): the line keeps its form with code 0.
       OutputConsole->Output("LoadLibraryW %s failed with error code %d\n", path, 0);
       return -1;
     }

@@ -99,6 +99,8 @@ int32_t CompareArrays(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfR
     if (x->kind == KIND_ARRAY && y->kind == KIND_ARRAY) {
       result = CompareArrays(x->arr, y->arr, &here);
     } else {
+      // The epsilon math_set_epsilon chose (1e-5 until set), as for ==, so
+      // array_equals agrees with comparing the items one by one.
       result = RValue_Compare(x, y, Math_GetEpsilon(), false);
     }
   }

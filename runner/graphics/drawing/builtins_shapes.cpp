@@ -19,6 +19,8 @@ namespace {
 float F(RValue* args, int32_t i) { return Arg_GetFloat(args, i); }
 uint32_t C(RValue* args, int32_t i) { return uint32_t(Arg_GetInt32(args, i)); }
 
+// For builtins registered with fewer arguments than they read: a shorter
+// call is refused rather than read past its end.
 bool HasArguments(int32_t argc, int32_t needed, const char* name) {
   if (argc >= needed) return true;
   VM_ReportError("%s() - wrong number of arguments", name);

@@ -18,7 +18,8 @@
 
 namespace {
 
-// The screen's rectangle as an opaque PNG; nothing when it cannot be read.
+// The screen's rectangle as an opaque PNG; nothing when it cannot be read
+// or its pixel block would not fit in memory.
 void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (Image_PixelBytes(w, h) < 0) return;
   GR_D3D_FlushVerts();

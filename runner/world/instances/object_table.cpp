@@ -203,6 +203,8 @@ void Object_KeepEvent(ObjectEvent* handler) {
 }
 
 bool Object_LinkParents() {
+  // Parents that form a cycle would send inheritance and the ancestors'
+  // instance lists round forever: the chunk is refused before any linking.
   bool cycle = false;
   ForEachClass([&cycle](CObjectClass* c) {
     if (!cycle && ParentsFormCycle(c)) {
