@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ void SetFullscreen(bool on) {
 
 void AltEnter() {
   for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event key = {};
+    // Every byte cleared: an initialiser sets only the union's first member,
+    // and a stray "repeat" would have the press ignored.
+    SDL_Event key;
+    std::memset(&key, 0, sizeof key);
     key.type = type;
     key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     key.key.keysym.sym = SDLK_RETURN;

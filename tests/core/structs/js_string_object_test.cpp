@@ -153,7 +153,7 @@ TEST_F(JSStringObjectTest, Methods) {
 TEST_F(JSStringObjectTest, InvalidUTF8InEveryMethod) {
   // Lead bytes whose followers the text lacks, stray followers and bytes no
   // sequence starts with: every method stays within the text.
-  const char* texts[] = {"\xF0", "a\xE2\x82", "\x80\xBF", "\xFF\xFE" "a", "x\xC3"};
+  const char* texts[] = {"\xF0", "a\xE2\x82", "\x80\xBF", ("\xFF\xFE" "a"), "x\xC3"};
   struct Call {
     const char* method;
     std::vector<double> args;

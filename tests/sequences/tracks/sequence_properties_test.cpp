@@ -174,7 +174,8 @@ TEST_F(ScriptViewTest, TrackListWritesThatWouldBreakAListAreRefusedWhole) {
       {&empty_items, "Invalid array passed to tracks property"},
   };
   for (const auto& [value, message] : rows) {
-    EXPECT_EQ(Raised([&] { Set(s, "tracks", *value); }), message);
+    RValue* const written = value;
+    EXPECT_EQ(Raised([&] { Set(s, "tracks", *written); }), message);
     EXPECT_EQ(s->firstTrack, group);
     EXPECT_EQ(s->lastTrack, group);
   }

@@ -406,9 +406,10 @@ TEST_F(PushPopTest, StackValueScopeOfUndefinedRaisesUnlessBadReferencesAreIgnore
       "Variable <unknown_object>.hp(" + std::to_string(hp) + ", -2147483648) cannot be resolved.";
   for (auto [scope_value, error] :
        {std::pair{Undefined(), "TypeError"}, std::pair{Unset(), "ReferenceError"}}) {
+    const RValue value = scope_value;
     EXPECT_EQ(Thrown([&] {
                 TestStack stack;
-                stack.PushValue(scope_value);
+                stack.PushValue(value);
                 stack.Run(DoPush, read, Ref{hp});
               }),
               error + (": " + message));
