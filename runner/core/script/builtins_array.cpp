@@ -1,6 +1,8 @@
 // The array builtins: checks and messages of each, then the array core
-// (array.h, array_edit.h, array_sort.h). Writes of the get/set family go
-// into the array in place; growth adds items of the number 0.
+// (array.h, array_edit.h, array_sort.h). Writes of the get/set family
+// through a by-reference argument are the referenced variable's own (a
+// shared array of another owner is copied into it first); an array passed
+// as itself is written in place. Growth adds items of the number 0.
 #include "runner/core/script/builtins_array.h"
 
 #include "runner/core/foundation/array.h"
@@ -101,9 +103,19 @@ bool CheckArgs(const Texts& texts, int32_t argc, int32_t expected, const RValue*
   return true;
 }
 
-// a[index] = value in place with the texts of one array_set form.
-void SetItem(const Texts& texts, RValue* target, int32_t index, const RValue* value) {
-  if (!WriteItem(target, index, value)) {
+// a[index] = value with the texts of one array_set form. Through a
+// reference the write copies first when another owner shares the array, and
+// the copy lands in the referenced variable; a negative index writes
+// nothing, so it needs no copy.
+void SetItem(const Texts& texts, RValue* target, bool by_reference, int32_t index,
+             const RValue* value) {
+  g_ArrayIndexError.index_error = 0;
+  if (by_reference && index >= 0) {
+    RValue_SetIndexed(target, value, nullptr, index);
+  } else {
+    Array_SetElement(target, value, nullptr, index);
+  }
+  if (g_ArrayIndexError.index_error != 0) {
     ReportIndex(texts, g_ArrayIndexError.index, g_ArrayIndexError.length);
   }
 }
@@ -206,7 +218,7 @@ RValue& Array_GetChecked(RValue& result, RValue* array, int32_t index, bool by_r
 void Array_SetChecked(RValue* array, int32_t index, const RValue* value) {
   RValue* target = Target(array);
   if (!CheckArgs(kSet, 3, 3, target)) return;
-  SetItem(kSet, target, index, value);
+  SetItem(kSet, target, target != array, index, value);
 }
 
 void Array_Set2D(RValue* array, int32_t i, int32_t j, const RValue* value) {
@@ -260,13 +272,13 @@ void F_ArrayGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
 void F_ArraySet(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue* target = Target(&args[0]);
   if (!CheckArgs(kSet, argc, 3, target)) return;
-  SetItem(kSet, target, Arg_GetInt32(args, 1), &args[2]);
+  SetItem(kSet, target, target != &args[0], Arg_GetInt32(args, 1), &args[2]);
 }
 
 void F_ArraySetPre(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue* target = Target(&args[0]);
   if (!CheckArgs(kSetPre, argc, 3, target)) return;
-  SetItem(kSetPre, target, Arg_GetInt32(args, 1), &args[2]);
+  SetItem(kSetPre, target, target != &args[0], Arg_GetInt32(args, 1), &args[2]);
   RValue_Copy(&result, &args[2]);
 }
 
@@ -280,7 +292,7 @@ void F_ArraySetPost(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
   } else {
     RValue_Copy(&result, &array->items[index]);
   }
-  SetItem(kSetPost, target, index, &args[2]);
+  SetItem(kSetPost, target, target != &args[0], index, &args[2]);
 }
 
 void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -319,6 +319,82 @@ TEST_F(ArrayBuiltinsTest, CompiledCodeEntriesFollowReferences) {
   RValue_Free(&result);
 }
 
+// Two variables share [1, 2]; one of them is written through a reference
+// with the current owner 0x77. A shared array of another owner is copied
+// into the referenced variable; the writer's own array, or one no other
+// variable holds, is written in place; an array passed as itself is written
+// in place whoever shares it.
+TEST_F(ArrayBuiltinsTest, WritesThroughAReferenceCopyAnArrayOtherOwnersShare) {
+  void* const kCurrent = reinterpret_cast<void*>(0x77);
+  void* const kOther = reinterpret_cast<void*>(0x99);
+  struct Case {
+    const char* writer;  // a row, or "checked" for the entry compiled code calls
+    void* owner;
+    bool shared;
+    bool by_reference;
+    bool copies;
+    const char* old_result;  // what array_set_post gives back
+  };
+  const Case cases[] = {
+      {"array_set", kOther, true, true, true, nullptr},
+      {"array_set_pre", kOther, true, true, true, nullptr},
+      {"array_set_post", kOther, true, true, true, "1"},
+      {"checked", kOther, true, true, true, nullptr},
+      {"array_set", kCurrent, true, true, false, nullptr},
+      {"array_set_post", kCurrent, true, true, false, "1"},
+      {"checked", kCurrent, true, true, false, nullptr},
+      {"array_set", kOther, false, true, false, nullptr},
+      {"array_set", nullptr, true, true, false, nullptr},
+      {"array_set", kOther, true, false, false, nullptr},
+  };
+  CurrentArrayOwner = kCurrent;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.writer) + (k.by_reference ? " by reference" : " as itself"));
+    RValue v = ArrayOf({Real(1), Real(2)});
+    v.arr->owner = k.owner;
+    RefDynamicArrayOfRValue* const first = v.arr;
+    RValue w = k.shared ? Ref(v) : Real(0);
+    RValue argument = Ref(v);
+    if (k.by_reference) {
+      RValue_Free(&argument);
+      RValue_SetValueRef(&argument, &v);
+    }
+    RValue nine = Real(9);
+    if (std::string(k.writer) == "checked") {
+      Array_SetChecked(&argument, 0, &nine);
+      RValue_Free(&argument);
+    } else {
+      RValue result = CallRow(k.writer, {argument, Real(0), nine});
+      if (k.old_result != nullptr) EXPECT_EQ(AppendedText(result), k.old_result);
+      RValue_Free(&result);
+    }
+    EXPECT_EQ(AppendedText(v), "[ 9,2 ]");
+    EXPECT_EQ(v.arr != first, k.copies);
+    if (k.copies) {
+      EXPECT_EQ(v.arr->owner, kCurrent);
+      EXPECT_EQ(v.arr->refcount, 1);
+      EXPECT_EQ(AppendedText(w), "[ 1,2 ]");
+      EXPECT_EQ(w.arr->refcount, 1);
+    } else if (k.shared) {
+      EXPECT_EQ(AppendedText(w), "[ 9,2 ]");
+    }
+    RValue_Free(&v);
+    RValue_Free(&w);
+  }
+  // A negative index through a reference writes nothing and copies nothing.
+  RValue v = ArrayOf({Real(1)});
+  v.arr->owner = kOther;
+  RValue w = Ref(v);
+  RValue reference;
+  RValue_SetValueRef(&reference, &v);
+  EXPECT_EQ(Message("array_set", {reference, Real(-1), Real(9)}),
+            "array_set :: variable Index [-1] out of range [1]");
+  EXPECT_EQ(v.arr, w.arr);
+  EXPECT_EQ(AppendedText(v), "[ 1 ]");
+  RValue_Free(&v);
+  RValue_Free(&w);
+}
+
 TEST_F(ArrayBuiltinsTest, OwnerRow) {
   CallRow("@@array_set_owner@@", {Real(77)});
   EXPECT_EQ(CurrentArrayOwner, reinterpret_cast<void*>(77));
