@@ -30,8 +30,8 @@ constexpr uint32_t kMinimumSize = 256;
 
 bool Open(const VertexBuffer* buffer) { return buffer != nullptr && !buffer->frozen; }
 
-// A buffer being built, with room for the next vertex; null after the
-// runtime error.
+// A buffer being built, with room for the vertex being written; null after
+// the runtime error.
 VertexBuffer* CheckArgs(RValue& result, int32_t argc, RValue* args, int32_t expected) {
   RValue_SetReal(&result, 0.0);
   if (argc != expected) {
@@ -46,6 +46,16 @@ VertexBuffer* CheckArgs(RValue& result, int32_t argc, RValue* args, int32_t expe
   if (buffer->building_format == -1) {
     VM_ReportError("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     return nullptr;
+  }
+  // Room for a whole vertex as it starts, before any element is looked up:
+  // every element of the vertex then lies inside the block, whichever
+  // writer comes first. The writer may still refuse the element; the room
+  // stays.
+  if (buffer->written_mask == 0) {
+    const VertexFormat* format = VertexFormat_Find(buffer->building_format);
+    if (format != nullptr && !VertexBuffer_Reserve(buffer, uint32_t(format->stride))) {
+      return nullptr;
+    }
   }
   return buffer;
 }
@@ -76,8 +86,6 @@ uint8_t* WriteElement(VertexBuffer* buffer, int32_t usage, int32_t type, bool by
                            : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
     return nullptr;
   }
-  // The whole vertex lies inside the block, whichever writers came before.
-  if (!VertexBuffer_Reserve(buffer, uint32_t(format->stride))) return nullptr;
   buffer->written_mask |= found->bit;
   if (!by_type) {
     for (uint32_t bit = 1; bit < found->bit; bit <<= 1) {

@@ -207,6 +207,65 @@ TEST_P(VertexBufferTest, WritersFillVerticesAndRefuseWhatTheyCannotWrite) {
   }
 }
 
+// A checked writer makes room for the vertex it starts before it looks its
+// element up, so a refused first element still grows a full block by half
+// plus one vertex (256 + 128 + 8); checks that come before (the count, the
+// buffer, the builder) refuse with the block as it was. The buffer's place
+// and vertices stay either way.
+TEST_P(VertexBufferTest, ARefusedFirstElementStillMakesRoomForItsVertex) {
+  if (!Checked()) GTEST_SKIP() << "the release-mode writers check nothing";
+  struct Case {
+    const char* builtin;
+    std::vector<double> values;  // after the buffer
+    const char* message;
+    double capacity;
+  };
+  const Case cases[] = {
+      {"vertex_normal", {0, 0, 1}, "VERTEX BUILDER: Vertex format does not contain selected type.\n\n",
+       392},
+      {"vertex_float3", {0, 0, 1}, "VERTEX BUILDER: Vertex format does not contain selected type.\n\n",
+       392},
+      {"vertex_colour", {0xFF, 1}, "VERTEX BUILDER: Vertex format does not contain selected type.\n\n",
+       392},
+      {"vertex_normal", {0, 0}, "VERTEX BUILDER: Illegal argument count", 256},
+  };
+  const int32_t position = Format({"vertex_format_add_position"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.builtin);
+    const double b = Call("vertex_create_buffer_ext", {0});
+    Call("vertex_begin", {b, double(position)});
+    for (int32_t i = 0; i < 32; ++i) Call("vertex_position", {b, double(i), 1});
+    ASSERT_EQ(256, Call("vertex_get_buffer_size", {b}));
+    std::string raised = RaisedMessage([&] {
+      std::vector<RValue> values = {Real(b)};
+      for (double v : c.values) values.push_back(Real(v));
+      std::vector<RValue*> pointers;
+      for (RValue& v : values) pointers.push_back(&v);
+      RValue result;
+      RValue_SetUndefined(&result);
+      VM_CallBuiltin(nullptr, nullptr, result, int32_t(values.size()), test_support::RowOf(c.builtin),
+                     pointers.data());
+    });
+    EXPECT_EQ(c.message, raised);
+    EXPECT_EQ(c.capacity, Call("vertex_get_buffer_size", {b}));
+    const VertexBuffer* vb = VertexBuffer_Get(int32_t(b));
+    EXPECT_EQ(256u, vb->write_position);
+    EXPECT_EQ(0u, vb->written_mask);
+    EXPECT_EQ(32, Call("vertex_get_number", {b}));
+    // The next vertex goes into the room already made.
+    Call("vertex_position", {b, 1, 1});
+    EXPECT_EQ(392, Call("vertex_get_buffer_size", {b}));
+    EXPECT_EQ(33, Call("vertex_get_number", {b}));
+    Call("vertex_end", {b});
+    Call("vertex_delete_buffer", {b});
+  }
+  // A buffer not begun makes no room.
+  const double b = Call("vertex_create_buffer_ext", {0});
+  EXPECT_EQ("VERTEX BUILDER: Must use vertex_begin() before writing to buffer",
+            Raised("vertex_position", {b, 0, 0}));
+  EXPECT_EQ(256, Call("vertex_get_buffer_size", {b}));
+}
+
 TEST_P(VertexBufferTest, SubmitChecksAndChunks) {
   const int32_t pct = Pct();
   const double empty = Call("vertex_create_buffer");
