@@ -1,9 +1,9 @@
 // The switch table and the parameter list.
 #include "runner/app/command_line.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,39 +43,31 @@ const char* NextArgument(const CommandLine& line, int32_t* position) {
   return CommandLine_Token();
 }
 
-// Leading spaces, an optional sign, then digits to the end, in range.
-bool ReadDecimal(const char* name, const char* text, int32_t* value) {
+// Leading spaces, an optional sign, then the digits up to the first other
+// byte; no digits give 0. A number beyond the 32-bit range stops at its
+// end of the range.
+int32_t ReadDecimal(const char* text) {
   const char* at = text;
   while (*at == ' ') ++at;
-  const char* digits = (*at == '+' || *at == '-') ? at + 1 : at;
-  bool ok = *digits >= '0' && *digits <= '9';
-  char* end = nullptr;
-  errno = 0;
-  const long long number = ok ? std::strtoll(at, &end, 10) : 0;
-  ok = ok && errno == 0 && *end == '\0' && number >= INT32_MIN && number <= INT32_MAX;
-  if (!ok) {
-    OutputConsole->Output("%s needs a whole number, not \"%s\"\n", name, text);
-    return false;
+  const bool negative = *at == '-';
+  if (*at == '+' || *at == '-') ++at;
+  int64_t magnitude = 0;
+  const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    magnitude = std::min(limit, magnitude * 10 + (*at - '0'));
   }
-  *value = int32_t(number);
-  return true;
+  return int32_t(negative ? -magnitude : magnitude);
 }
 
-using SwitchEffect = bool (*)(const CommandLine& line, int32_t* position);
+using SwitchEffect = void (*)(const CommandLine& line, int32_t* position);
 
 struct SwitchRow {
   const char* name;
   SwitchEffect effect;
 };
 
-bool Flag(bool* flag) {
-  *flag = true;
-  return true;
-}
-
-bool TextArgument(const CommandLine& line, int32_t* position, char** slot) {
+void TextArgument(const CommandLine& line, int32_t* position, char** slot) {
   Assign(slot, NextArgument(line, position));
-  return true;
 }
 
 CommandLineSettings& S() { return g_CommandLine; }
@@ -89,79 +81,72 @@ const SwitchRow kSwitches[] = {
          g_GameOptions.debug_mode = true;
          DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
        }
-       return true;
      }},
-    {"-trace", [](const CommandLine&, int32_t*) { return Flag(&g_VMTrace); }},
-    {"-vmtrace", [](const CommandLine&, int32_t*) { return Flag(&S().vm_trace); }},
-    {"-ext", [](const CommandLine&, int32_t*) { return Flag(&S().no_external_calls); }},
+    {"-trace", [](const CommandLine&, int32_t*) { g_VMTrace = true; }},
+    {"-vmtrace", [](const CommandLine&, int32_t*) { S().vm_trace = true; }},
+    {"-ext", [](const CommandLine&, int32_t*) { S().no_external_calls = true; }},
     {"-noerrors",
      [](const CommandLine&, int32_t*) {
        g_ErrorOptionShowDialog = false;
-       return true;
      }},
     {"-oldexec",
      [](const CommandLine&, int32_t*) {
        Code_SetExecutionEnabled(false);
-       return true;
      }},
-    {"-noaudio", [](const CommandLine&, int32_t*) { return Flag(&S().no_audio); }},
+    {"-noaudio", [](const CommandLine&, int32_t*) { S().no_audio = true; }},
     {"-inawindow",
      [](const CommandLine&, int32_t*) {
        GameHeader_SetWindowForced(true);
-       return true;
      }},
-    {"-minidump", [](const CommandLine&, int32_t*) { return Flag(&S().crash_dumps); }},
+    {"-minidump", [](const CommandLine&, int32_t*) { S().crash_dumps = true; }},
     {"-fullminidump",
      [](const CommandLine&, int32_t*) {
        S().full_crash_dumps = true;
-       return Flag(&S().crash_dumps);
+       S().crash_dumps = true;
      }},
     {"-outputdebugstring",
      [](const CommandLine&, int32_t*) {
        Console_SetDebuggerOutput(true);
-       return true;
      }},
     {"-minidumpdir",
      [](const CommandLine& line, int32_t* p) {
-       return TextArgument(line, p, &S().crash_dump_folder);
+       TextArgument(line, p, &S().crash_dump_folder);
      }},
     {"-game",
-     [](const CommandLine& line, int32_t* p) { return TextArgument(line, p, &S().game_file); }},
+     [](const CommandLine& line, int32_t* p) { TextArgument(line, p, &S().game_file); }},
     {"-exit",
-     [](const CommandLine& line, int32_t* p) { return TextArgument(line, p, &S().exit_game); }},
+     [](const CommandLine& line, int32_t* p) { TextArgument(line, p, &S().exit_game); }},
     {"-dir",
-     [](const CommandLine& line, int32_t* p) { return TextArgument(line, p, &S().folder); }},
+     [](const CommandLine& line, int32_t* p) { TextArgument(line, p, &S().folder); }},
     {"-kkdebugpath",
-     [](const CommandLine& line, int32_t* p) { return TextArgument(line, p, &S().debug_path); }},
+     [](const CommandLine& line, int32_t* p) { TextArgument(line, p, &S().debug_path); }},
     {"-record",
      [](const CommandLine& line, int32_t* p) {
        S().record_input = true;
-       return TextArgument(line, p, &S().input_file);
+       TextArgument(line, p, &S().input_file);
      }},
     {"-steam",
      [](const CommandLine&, int32_t*) {
        g_GameHeaderFlags.steam = true;
-       return true;
      }},
-    {"-software", [](const CommandLine&, int32_t*) { return Flag(&S().software); }},
-    {"-intel", [](const CommandLine&, int32_t*) { return Flag(&S().intel); }},
+    {"-software", [](const CommandLine&, int32_t*) { S().software = true; }},
+    {"-intel", [](const CommandLine&, int32_t*) { S().intel = true; }},
     {"-audiodebug",
      [](const CommandLine&, int32_t*) {
        DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
-       return true;
      }},
-    {"-networkdebug", [](const CommandLine&, int32_t*) { return Flag(&S().network_debug); }},
-    {"-vanillaGFX", [](const CommandLine&, int32_t*) { return Flag(&S().vanilla_graphics); }},
+    {"-networkdebug", [](const CommandLine&, int32_t*) { S().network_debug = true; }},
+    {"-vanillaGFX", [](const CommandLine&, int32_t*) { S().vanilla_graphics = true; }},
     {"-playback",
      [](const CommandLine& line, int32_t* p) {
        S().playback_input = true;
-       return TextArgument(line, p, &S().input_file);
+       TextArgument(line, p, &S().input_file);
      }},
     {"-output",
-     [](const CommandLine& line, int32_t* p) { return TextArgument(line, p, &g_output_file); }},
+     [](const CommandLine& line, int32_t* p) { TextArgument(line, p, &g_output_file); }},
     {"-debugoutput",
      [](const CommandLine& line, int32_t* p) {
-       return TextArgument(line, p, &g_debug_output_file);
+       TextArgument(line, p, &g_debug_output_file);
      }},
     {"-headless",
      [](const CommandLine&, int32_t*) {
@@ -170,41 +155,38 @@ const SwitchRow kSwitches[] = {
        GC_SetHeadless(true);
        MemoryManager_SetHeadless(true);
        g_ErrorHeadless = true;
-       return true;
      }},
     {"-profiledump",
      [](const CommandLine& line, int32_t* p) {
        TextArgument(line, p, &S().profile_dump_file);
-       return ReadDecimal("-profiledump", NextArgument(line, p), &S().profile_dump_seconds);
+       S().profile_dump_seconds = ReadDecimal(NextArgument(line, p));
      }},
     {"-sleepmargin",
      [](const CommandLine& line, int32_t* p) {
-       int32_t margin = 0;
-       if (!ReadDecimal("-sleepmargin", NextArgument(line, p), &margin)) return false;
-       Timing_SetSleepMargin(margin);
+       Timing_SetSleepMargin(ReadDecimal(NextArgument(line, p)));
        g_WindowsOptions.sleep_margin_set = true;
-       return Flag(&S().sleep_margin_set);
+       S().sleep_margin_set = true;
      }},
     {"-multivb",
      [](const CommandLine&, int32_t*) {
        g_WindowsOptions.vertex_buffer_method_set = true;
-       return Flag(&S().multiple_vertex_buffers);
+       S().multiple_vertex_buffers = true;
      }},
     {"-novb",
      [](const CommandLine&, int32_t*) {
        g_WindowsOptions.vertex_buffer_method_set = true;
        g_WindowsOptions.no_vertex_buffer = true;
-       return Flag(&S().no_vertex_buffers);
+       S().no_vertex_buffers = true;
      }},
     {"-compresstextures",
-     [](const CommandLine&, int32_t*) { return Flag(&S().compress_textures); }},
+     [](const CommandLine&, int32_t*) { S().compress_textures = true; }},
     {"-manualvsync",
      [](const CommandLine&, int32_t*) {
        g_WindowsOptions.alternate_sync = true;
-       return Flag(&S().manual_vsync);
+       S().manual_vsync = true;
      }},
-    {"-nodirectinput", [](const CommandLine&, int32_t*) { return Flag(&S().no_direct_input); }},
-    {"-runTest", [](const CommandLine&, int32_t*) { return Flag(&S().run_test); }},
+    {"-nodirectinput", [](const CommandLine&, int32_t*) { S().no_direct_input = true; }},
+    {"-runTest", [](const CommandLine&, int32_t*) { S().run_test = true; }},
 };
 
 const SwitchRow* FindSwitch(const std::string& token) {
@@ -227,7 +209,7 @@ int32_t CommandLine_NextToken(int32_t position, const CommandLine& line) {
 
 const char* CommandLine_Token() { return g_token.c_str(); }
 
-bool ParseCommandLine(const CommandLine* line) {
+void ParseCommandLine(const CommandLine* line) {
   Code_SetExecutionEnabled(true);
   DebugOverlayFlags = 0;
   g_GameOptions.debug_mode = false;
@@ -236,17 +218,15 @@ bool ParseCommandLine(const CommandLine* line) {
   S().playback_input = false;
   S().no_audio = false;
   GameHeader_SetWindowForced(false);
-  if (line == nullptr) return true;
+  if (line == nullptr) return;
 
   g_parameters.clear();
-  bool ok = true;
   int32_t position = 0;
-  while (ok && position < line->count) {
+  while (position < line->count) {
     position = CommandLine_NextToken(position, *line);
-    if (const SwitchRow* row = FindSwitch(g_token)) ok = row->effect(*line, &position);
+    if (const SwitchRow* row = FindSwitch(g_token)) row->effect(*line, &position);
   }
   Console_Configure(g_output_file, g_debug_output_file);
-  return ok;
 }
 
 int32_t CommandLine_ParameterCount() { return int32_t(g_parameters.size()); }

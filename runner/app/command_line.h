@@ -50,9 +50,7 @@ extern CommandLineSettings g_CommandLine;
 // The resets of every parse, then (with a line) every token compared with
 // the switches, whole and case-sensitively, in table order; tokens that
 // match none are ignored. A switch at the end takes an empty argument.
-// False, after a message, when a switch's number is not a whole decimal
-// number in the 32-bit range.
-bool ParseCommandLine(const CommandLine* line);
+void ParseCommandLine(const CommandLine* line);
 // Takes the argument at position as the current token and appends it to
 // the parameter list; the position after it. At the end: an empty token,
 // the position unchanged.

@@ -79,10 +79,7 @@ int RunPass() {
   std::vector<const char*> arguments;
   for (const std::string& argument : g_command_line) arguments.push_back(argument.c_str());
   const CommandLine line = {int32_t(arguments.size()), arguments.data()};
-  if (!ParseCommandLine(&line)) {
-    StartUp_ResetRunGlobals();
-    return kStartFailed;
-  }
+  ParseCommandLine(&line);
   ResolveGameFile();
   MoveAtSignFiles();
   DataFile_SetGamePath(g_CommandLine.game_file);

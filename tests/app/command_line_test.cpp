@@ -1,5 +1,5 @@
 // The command-line switches: the token list, the switch table in order and
-// its effects, the resets of every parse, and values refused.
+// its effects, the resets of every parse, and how numbers are read.
 #include "runner/app/command_line.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +43,11 @@ class CommandLineTest : public test_support::CollectedTest {
     CollectedTest::TearDown();
   }
 
-  bool Parse(const Args& args) {
+  void Parse(const Args& args) {
     std::vector<const char*> pointers;
     for (const std::string& a : args) pointers.push_back(a.c_str());
     const CommandLine line = {int32_t(pointers.size()), pointers.data()};
-    return ParseCommandLine(&line);
+    ParseCommandLine(&line);
   }
 
   static Args Parameters() {
@@ -76,7 +76,7 @@ TEST_F(CommandLineTest, EveryTokenIsAParameter) {
   const std::string long_path(5000, 'p');
   const Args args = {"/opt/hex bees/hexbees", "-profiledump", "profile.txt", "100",
                      "-game", "\"My Game\"/d\xC3\xA4ta.win", "unknown", long_path};
-  ASSERT_TRUE(Parse(args));
+  Parse(args);
   EXPECT_EQ(Parameters(), args);
   EXPECT_STREQ(g_CommandLine.profile_dump_file, "profile.txt");
   EXPECT_EQ(g_CommandLine.profile_dump_seconds, 100);
@@ -86,7 +86,7 @@ TEST_F(CommandLineTest, EveryTokenIsAParameter) {
 
   Args many = {"hexbees"};
   for (int i = 0; i < 150; ++i) many.push_back("token" + std::to_string(i));
-  ASSERT_TRUE(Parse(many));
+  Parse(many);
   EXPECT_EQ(Parameters(), many);
 }
 
@@ -140,7 +140,7 @@ TEST_F(CommandLineTest, SwitchesAndTheirEffects) {
     SCOPED_TRACE(c.args[0]);
     Args args = {"hexbees"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ASSERT_TRUE(Parse(args));
+    Parse(args);
     EXPECT_TRUE(c.effect());
     TearDown();
   }
@@ -149,11 +149,11 @@ TEST_F(CommandLineTest, SwitchesAndTheirEffects) {
 // Only a runner started without a game file may debug: a "-game" before
 // "-debug" (or a default game file) keeps debug mode off.
 TEST_F(CommandLineTest, DebugOnlyWithoutAGameFile) {
-  ASSERT_TRUE(Parse({"hexbees", "-debug", "-game", "a.win", "-game", "b.win"}));
+  Parse({"hexbees", "-debug", "-game", "a.win", "-game", "b.win"});
   EXPECT_TRUE(g_GameOptions.debug_mode);
   EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_SHOWN);
   EXPECT_STREQ(g_CommandLine.game_file, "b.win");
-  ASSERT_TRUE(Parse({"hexbees", "-game", "a.win", "-debug"}));
+  Parse({"hexbees", "-game", "a.win", "-debug"});
   EXPECT_FALSE(g_GameOptions.debug_mode);
   EXPECT_EQ(DebugOverlayFlags, 0u);
 }
@@ -161,9 +161,9 @@ TEST_F(CommandLineTest, DebugOnlyWithoutAGameFile) {
 // Some settings start over with every parse; the others stay from the pass
 // before.
 TEST_F(CommandLineTest, ResetsOfEveryParse) {
-  ASSERT_TRUE(Parse({"hexbees", "-noaudio", "-ext", "-oldexec", "-record", "r", "-software",
-                     "-game", "g.win"}));
-  ASSERT_TRUE(Parse({"hexbees"}));
+  Parse({"hexbees", "-noaudio", "-ext", "-oldexec", "-record", "r", "-software",
+                     "-game", "g.win"});
+  Parse({"hexbees"});
   EXPECT_FALSE(g_CommandLine.no_audio);
   EXPECT_FALSE(g_CommandLine.no_external_calls);
   EXPECT_FALSE(g_CommandLine.record_input);
@@ -172,37 +172,63 @@ TEST_F(CommandLineTest, ResetsOfEveryParse) {
   EXPECT_STREQ(g_CommandLine.game_file, "g.win");
   EXPECT_EQ(Parameters(), Args{"hexbees"});
   // Without a line only the resets happen.
-  ASSERT_TRUE(Parse({"hexbees", "-noaudio"}));
-  ASSERT_TRUE(ParseCommandLine(nullptr));
+  Parse({"hexbees", "-noaudio"});
+  ParseCommandLine(nullptr);
   EXPECT_FALSE(g_CommandLine.no_audio);
   EXPECT_EQ(Parameters(), (Args{"hexbees", "-noaudio"}));
 }
 
 TEST_F(CommandLineTest, ASwitchAtTheEndTakesAnEmptyArgument) {
-  ASSERT_TRUE(Parse({"hexbees", "-exit", "x", "-exit"}));
+  Parse({"hexbees", "-exit", "x", "-exit"});
   EXPECT_STREQ(g_CommandLine.exit_game, "");
   EXPECT_EQ(Parameters(), (Args{"hexbees", "-exit", "x", "-exit"}));
 }
 
-// A number that is not a whole decimal number in range is refused with a
-// message naming the switch, and the parse stops there.
-TEST_F(CommandLineTest, NumbersThatAreNotWholeNumbersAreRefused) {
-  const Args refused[] = {
-      {"-sleepmargin", "abc"},        {"-sleepmargin", "10ms"}, {"-sleepmargin", ""},
-      {"-sleepmargin", "99999999999"}, {"-profiledump", "p.txt", "many"}, {"-profiledump", "p"},
+// A switch's number is read as far as it goes: leading spaces, a sign, the
+// digits up to the first other byte; no digits, or no argument at the end,
+// give 0, and a number beyond the 32-bit range stops at the range's end.
+// Nothing is refused: the switches after it are read.
+TEST_F(CommandLineTest, NumbersAreReadUpToTheFirstByteThatIsNoDigit) {
+  struct Case {
+    Args args;
+    int32_t margin;
+    int32_t count;
   };
-  for (const Args& args : refused) {
-    SCOPED_TRACE(args.back());
-    output.text.clear();
+  const Case cases[] = {
+      {{"-sleepmargin", "5ms"}, 5, 0},
+      {{"-sleepmargin", "abc"}, 0, 0},
+      {{"-sleepmargin", " -7"}, -7, 0},
+      {{"-sleepmargin", "+12"}, 12, 0},
+      {{"-sleepmargin", "- 7"}, 0, 0},
+      {{"-sleepmargin", "99999999999"}, 2147483647, 0},
+      {{"-sleepmargin", "-99999999999x"}, -2147483647 - 1, 0},
+      {{"-sleepmargin", "2147483648"}, 2147483647, 0},
+      {{"-sleepmargin", "-2147483648"}, -2147483647 - 1, 0},
+      {{"-profiledump", "f", "12abc"}, 10, 12},
+      {{"-profiledump", "f", ""}, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
     Args line = {"hexbees"};
-    line.insert(line.end(), args.begin(), args.end());
+    line.insert(line.end(), c.args.begin(), c.args.end());
     line.push_back("-steam");
-    EXPECT_FALSE(Parse(line));
-    EXPECT_NE(output.text.find(args[0] + " needs a whole number"), std::string::npos)
-        << output.text;
-    EXPECT_FALSE(g_GameHeaderFlags.steam);
-    EXPECT_EQ(Timing_GetSleepMargin(), 10);
+    g_GameHeaderFlags.steam = false;
+    Timing_SetSleepMargin(10);
+    g_CommandLine.profile_dump_seconds = 0;
+    output.text.clear();
+    Parse(line);
+    EXPECT_EQ(Timing_GetSleepMargin(), c.margin);
+    EXPECT_EQ(g_CommandLine.profile_dump_seconds, c.count);
+    EXPECT_TRUE(g_GameHeaderFlags.steam);
+    EXPECT_EQ(output.text, "");
   }
+  // Last on the line: an empty argument, 0.
+  Timing_SetSleepMargin(10);
+  Parse({"hexbees", "-sleepmargin"});
+  EXPECT_EQ(Timing_GetSleepMargin(), 0);
+  EXPECT_TRUE(g_CommandLine.sleep_margin_set);
+  Parse({"hexbees", "-profiledump", "f"});
+  EXPECT_EQ(g_CommandLine.profile_dump_seconds, 0);
 }
 
 // "-output" and "-debugoutput" name the logs; with "-debugoutput" the
@@ -211,7 +237,7 @@ TEST_F(CommandLineTest, LogSwitchesConfigureTheConsoles) {
   test_support::ScratchFolder folder;
   const std::string out = (folder.path() / "out.log").string();
   const std::string debug = (folder.path() / "debug.log").string();
-  ASSERT_TRUE(Parse({"hexbees", "-output", out, "-debugoutput", debug}));
+  Parse({"hexbees", "-output", out, "-debugoutput", debug});
   SilentConsole->Output("trace\n");
   DebugOutputConsole->Output("debug\n");
   EXPECT_EQ(FileText(out), "trace\n");

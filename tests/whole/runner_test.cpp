@@ -21,9 +21,11 @@
 #include "platform/net/net_socket.h"
 #include "platform/window/window.h"
 #include "platform/window/window_input.h"
+#include "runner/app/command_line.h"
 #include "runner/app/game_change.h"
 #include "runner/app/main_loop.h"
 #include "runner/base/console.h"
+#include "runner/base/timing.h"
 #include "runner/core/foundation/array.h"
 #include "runner/core/script/code_constant.h"
 #include "runner/data/options.h"
@@ -387,6 +389,51 @@ TEST_F(RunnerTest, TheProfileIsDumpedAsTheRunEnds) {
   }
 }
 
+// A switch's number is read as far as its digits go, and the game starts
+// whatever follows them; the switches after it are read too ("-noaudio").
+// The margin is the runner's again once the run has ended: while it runs,
+// the scheduler's period bounds it.
+TEST_F(RunnerTest, NumbersAfterSwitchesAreReadAsFarAsTheirDigitsGo) {
+  const std::string game = WriteGame("game.win", 0);
+  const std::string profile = (folder.path() / "profile.txt").string();
+  const struct {
+    Args args;
+    int32_t margin;
+    int32_t count;
+  } cases[] = {
+      {{"-sleepmargin", "5ms", "-noaudio"}, 5, 0},
+      {{"-sleepmargin", "abc", "-noaudio"}, 0, 0},
+      {{"-sleepmargin", " -7", "-noaudio"}, -7, 0},
+      {{"-sleepmargin", "99999999999", "-noaudio"}, 2147483647, 0},
+      {{"-profiledump", profile, "12abc", "-noaudio"}, 10, 12},
+      {{"-noaudio", "-sleepmargin"}, 0, 0},
+  };
+  static bool no_audio;
+  static int32_t count;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Timing_SetSleepMargin(10);
+    LoopClock::sleeps = 0;
+    no_audio = false;
+    count = -1;
+    LoopClock::on_sleep = [](int32_t sleep) {
+      if (sleep != 2) return;
+      no_audio = g_CommandLine.no_audio;
+      count = g_CommandLine.profile_dump_seconds;
+      Window_PostQuit();
+    };
+    Args line = {"hexbees", "-game", game};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    const int64_t ticks = MainLoop_TickCount();
+    EXPECT_EQ(Run(line), 0);
+    EXPECT_EQ(MainLoop_TickCount() - ticks, 2);
+    EXPECT_TRUE(no_audio);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(Timing_GetSleepMargin(), c.margin);
+  }
+  Timing_SetSleepMargin(10);
+}
+
 // A game that runs another game file and asks to come back: the runner
 // starts the other game with "-game" and "-exit", then the first again.
 // The paths hold spaces and quotes, which a list of arguments keeps whole.
@@ -446,7 +493,6 @@ TEST_F(RunnerTest, FailedStartsExitWithOne) {
        "Unable to find game!!"},
       {"no game file", {"hexbees", "-game"}, "Unable to find game!!"},
       {"malformed file", {"hexbees", "-game", garbage}, "garbage.win"},
-      {"switch value", {"hexbees", "-sleepmargin", "soon"}, "-sleepmargin needs a whole number"},
       {"window size", {"hexbees", "-game", no_window}, "The window size -320 x 0 is empty"},
       {"empty file", {"hexbees", "-game", empty}, "no header chunk"},
       {"no room", {"hexbees", "-game", no_room}, "no room to start in"},
