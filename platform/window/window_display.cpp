@@ -5,6 +5,7 @@
 
 #include "platform/window/display_modes.h"
 #include "platform/window/window.h"
+#include "platform/window/window_pointer.h"
 
 namespace {
 
@@ -63,4 +64,6 @@ void Window_Place(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (window == nullptr || width < 1 || height < 1) return;
   SDL_SetWindowSize(window, width, height);
   SDL_SetWindowPosition(window, x, y);
+  // A move alone brings no window event where no window manager runs.
+  Window_FollowPointer();
 }

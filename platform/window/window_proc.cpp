@@ -7,6 +7,7 @@
 
 #include "platform/window/window.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_pointer.h"
 #include "platform/window/window_services.h"
 
 namespace {
@@ -164,7 +165,13 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
       g_WindowServices.clear_mouse(0);
       if (!window.has_focus) g_WindowServices.pause();
       break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: OnSizeChanged(event.data1, event.data2); break;
+    // Without a window manager the pointer stays where it is on the screen
+    // while the window changes under it.
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      OnSizeChanged(event.data1, event.data2);
+      Window_FollowPointer();
+      break;
+    case SDL_WINDOWEVENT_MOVED: Window_FollowPointer(); break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
       if (window.handle != nullptr) {

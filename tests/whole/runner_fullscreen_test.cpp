@@ -2,12 +2,16 @@
 // window_set_fullscreen and by Alt+Enter, on a private Xvfb server (1280 x
 // 720) where no window manager runs: after each switch the window has the
 // screen's size at its corner, or its windowed size back where it was, and
-// the back buffer and the application surface's picture follow.
+// the back buffer and the application surface's picture follow; a pointer
+// resting on the screen while the window changes under it is where the
+// game's clicks land.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,13 +25,16 @@
 #include "tests/support/small_game.h"
 #include "tests/support/whole_runner_test.h"
 #include "tools/datafile/data_file_writer.h"
+// Last: Xlib's macros (None, Bool) would replace names the others declare.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
 using namespace test_support;
 
-// The window, the back buffer and where the application surface is drawn
-// after each switch, as the game sees them.
+// What the game sees: the window, the back buffer and where the application
+// surface is drawn after each switch, or where each click lands.
 std::vector<std::string> g_states;
 
 void RecordState() {
@@ -47,10 +54,12 @@ void RecordState() {
   g_states.push_back(text);
 }
 
-void SetFullscreen(bool on) {
-  RValue none = CallRow("window_set_fullscreen", {Real(on ? 1 : 0)});
+void Call(const char* name, std::initializer_list<RValue> values) {
+  RValue none = CallRow(name, values);
   RValue_Free(&none);
 }
+
+void SetFullscreen(bool on) { Call("window_set_fullscreen", {Real(on ? 1 : 0)}); }
 
 void AltEnter() {
   for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
@@ -76,6 +85,97 @@ void Drive(int32_t sleep) {
     case 2:
     case 3: AltEnter(); break;
     default: Window_PostQuit(); break;
+  }
+}
+
+// The player's pointer rests at this place on the screen, near the window's
+// top left corner while it is windowed.
+constexpr int kPointerX = 560, kPointerY = 300;
+constexpr int32_t kVirtualKey = 'K';
+
+// A press or release of the left button as the X server delivers one to the
+// window, at the pointer's place.
+void SendButton(bool down) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(g_MainWindow.handle, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    ADD_FAILURE() << "the window is no X11 window";
+    return;
+  }
+  Display* display = info.info.x11.display;
+  const Window window = info.info.x11.window;
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  XButtonEvent& button = event.xbutton;
+  button.type = down ? ButtonPress : ButtonRelease;
+  button.display = display;
+  button.window = window;
+  button.root = DefaultRootWindow(display);
+  button.x_root = kPointerX;
+  button.y_root = kPointerY;
+  Window child = 0;
+  XTranslateCoordinates(display, button.root, window, kPointerX, kPointerY, &button.x, &button.y,
+                        &child);
+  button.button = Button1;
+  button.same_screen = True;
+  XSendEvent(display, window, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+  XSync(display, False);
+}
+
+// Where the game sees the left button pressed: in the window, in the room,
+// and by the virtual key, which covers each place the pointer has in the
+// GUI below (20,15, 87,62, 60,50 and 46,39) but not the window's corner.
+void RecordClick() {
+  if (CallReal("mouse_check_button_pressed", {Real(1)}) == 0) {
+    g_states.push_back("no press");
+    return;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, "%s: window %d,%d, room %d,%d, virtual key %s",
+                CallReal("window_get_fullscreen") != 0 ? "full screen" : "windowed",
+                int(CallReal("window_mouse_get_x")), int(CallReal("window_mouse_get_y")),
+                int(CallReal("device_mouse_x", {Real(0)})),
+                int(CallReal("device_mouse_y", {Real(0)})),
+                CallReal("keyboard_check_pressed", {Real(kVirtualKey)}) != 0 ? "pressed"
+                                                                            : "not pressed");
+  g_states.push_back(text);
+}
+
+// What changes the window under the pointer before each click: none, full
+// screen on and off, a move, a new size (which centres the window).
+constexpr void (*kChanges[])() = {
+    [] {},
+    AltEnter,
+    AltEnter,
+    [] { Call("window_set_position", {Real(500), Real(250)}); },
+    [] { Call("window_set_size", {Real(300), Real(250)}); },
+};
+constexpr int32_t kChangeCount = int32_t(std::size(kChanges));
+
+// The pointer is put on the screen before the first frame; a change every
+// 40 frames and a click 20 frames after each, without moving the pointer.
+// A press is seen two frames after it is sent.
+void DriveClicks(int32_t sleep) {
+  if (sleep == 1) SDL_WarpMouseGlobal(kPointerX, kPointerY);
+  if (sleep == 2) {
+    Call("virtual_key_add", {Real(10), Real(10), Real(90), Real(90), Real(kVirtualKey)});
+  }
+  const int32_t change = sleep / 40;
+  switch (sleep % 40) {
+    case 1:
+      if (change < kChangeCount) {
+        kChanges[change]();
+      } else {
+        Window_PostQuit();
+      }
+      break;
+    case 21: SendButton(true); break;
+    case 23:
+      RecordClick();
+      SendButton(false);
+      break;
+    default: break;
   }
 }
 
@@ -109,6 +209,21 @@ TEST_F(RunnerFullscreenTest, EachSwitchGivesTheWindowItsSizeAndPlace) {
   const std::string windowed = "windowed 200x150 at 540,285, back buffer 200x150, drawn 200x150";
   const std::string full = "full screen 1280x720 at 0,0, back buffer 1280x720, drawn 1280x720";
   EXPECT_EQ(g_states, (std::vector<std::string>{windowed, full, windowed, full, windowed}));
+}
+
+// Without a window manager the pointer stays where it is on the screen
+// while the window changes under it, and the system reports no motion: a
+// click without moving lands where the pointer is.
+TEST_F(RunnerFullscreenTest, AClickAfterAChangeLandsAtThePointer) {
+  LoopClock::on_sleep = DriveClicks;
+  ASSERT_EQ(Run(WriteGame()), 0);
+  EXPECT_EQ(g_states, (std::vector<std::string>{
+                          "windowed: window 20,15, room 20,15, virtual key pressed",
+                          "full screen: window 560,300, room 87,62, virtual key pressed",
+                          "windowed: window 20,15, room 20,15, virtual key pressed",
+                          "windowed: window 60,50, room 60,50, virtual key pressed",
+                          "windowed: window 70,65, room 46,39, virtual key pressed",
+                      }));
 }
 
 }  // namespace
