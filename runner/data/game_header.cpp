@@ -146,8 +146,7 @@ bool GameHeader_ReadFirstPass(const DataImage& image, uint64_t body, uint64_t le
   flags.flag_word = g_GameHeader.flag_word;
   SaveArea_SetProject(g_GameHeader.project_name,
                       (g_GameHeader.flag_word & GAME_FLAG_ROAMING_SAVE_AREA) != 0);
-  // Before the builtin registration below reads the first file from it.
-  SaveArea_MoveOldArea();
+  SaveArea_NoteOldPlace();
   flags.debug_byte = g_GameHeader.debug_byte;
   flags.bytecode_format = v;
   g_DataFormatNumber = 800;

@@ -78,6 +78,20 @@ std::string UserFolder(const char* variable, const char* fallback) {
   return CleanFolder(home + fallback);
 }
 
+// The text as one word for a POSIX shell: in single quotes, each quote in
+// it closed, escaped and opened again.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 void ForgetRoots() {
   Forget(&g_game_file_directory);
   Forget(&g_working_directory);
@@ -149,6 +163,30 @@ const char* SaveArea_Project() {
 std::string SaveArea_UserFolder() {
   return g_roaming ? UserFolder("XDG_CONFIG_HOME", "/.config")
                    : UserFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+void SaveArea_NoteOldPlace() {
+  const char* project = SaveArea_Project();
+  // A project named like the runner's folder has that folder as its old place.
+  if (project == nullptr || std::strcmp(project, SAVE_AREA_RUNNER_FOLDER) == 0) return;
+  const std::string user = SaveArea_UserFolder();
+  if (user.empty()) return;
+  const std::string folder = user + (user.back() == '/' ? "" : "/");
+  const std::string runner_folder = folder + SAVE_AREA_RUNNER_FOLDER;
+  const std::string area = runner_folder + "/" + project;
+  const std::string old_place = folder + project;
+  std::error_code error;
+  // A link in either place is not followed: only its name is looked at.
+  if (fs::symlink_status(area, error).type() != fs::file_type::not_found) return;
+  const fs::file_type old_type = fs::symlink_status(old_place, error).type();
+  if (old_type != fs::file_type::directory && old_type != fs::file_type::symlink) return;
+  ErrorConsole->Output(
+      "The game now saves in %s. The folder %s is where earlier builds saved it, but a folder "
+      "of that name may be another program's: if it holds this game's saves, quit the game "
+      "and move it there with\n",
+      ShellQuoted(area).c_str(), ShellQuoted(old_place).c_str());
+  ErrorConsole->Output("  mkdir -p %s && mv -T %s %s\n", ShellQuoted(runner_folder).c_str(),
+                       ShellQuoted(old_place).c_str(), ShellQuoted(area).c_str());
 }
 
 void SaveArea_Reset() {

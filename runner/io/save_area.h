@@ -40,8 +40,11 @@ const char* SaveArea_Project();
 // The user's folder that holds the runner's folder: the data folder, or the
 // config folder for a roaming save area; empty when none is known.
 std::string SaveArea_UserFolder();
-// Moves the save area of a project from the place it had before save areas
-// went into the runner's folder, once (save_area_move.cpp).
-void SaveArea_MoveOldArea();
+// While the save area does not exist, tells the player on the error console
+// when a folder of the project's name lies at the place earlier builds saved
+// in (the user's folder followed by the project name), with the command that
+// moves it into the runner's folder. That folder may be another program's:
+// it is only looked at (one lstat), never opened, moved or written.
+void SaveArea_NoteOldPlace();
 // Forgets the game file, the project and every cached root.
 void SaveArea_Reset();

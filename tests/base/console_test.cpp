@@ -11,45 +11,12 @@
 #include <string>
 
 #include "platform/os/process_signals.h"
+#include "tests/support/captured_stream.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-// Everything written to a standard stream while the object lives.
-class CapturedStream {
- public:
-  CapturedStream(std::FILE* stream, int fd) : stream_(stream), fd_(fd) {
-    std::fflush(stream_);
-    file_ = std::tmpfile();
-    saved_ = dup(fd_);
-    dup2(fileno(file_), fd_);
-  }
-  ~CapturedStream() { Restore(); }
-
-  std::string Text() {
-    Restore();
-    std::string text;
-    std::rewind(file_);
-    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += char(c);
-    std::fclose(file_);
-    file_ = nullptr;
-    return text;
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stream_);
-    dup2(saved_, fd_);
-    close(saved_);
-    saved_ = -1;
-  }
-
-  std::FILE* stream_;
-  int fd_;
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
+using test_support::CapturedStream;
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -141,112 +140,6 @@ TEST_F(LoadSaveTest, ProjectsNamedLikeOtherProgramsFoldersStayInTheRunnersFolder
       ASSERT_TRUE(LoadSave_WriteSaveFile("completions/git", "x", 1));
       EXPECT_EQ(FileText(user / "rarera" / name / "completions" / "git"), "x");
       EXPECT_EQ(Entries(user / name), std::vector<std::string>{}) << name;
-    }
-  }
-}
-
-// A save area at the old place, the user's folder followed by the project
-// name, moves once into the runner's folder; a folder there that may be
-// another program's stays where it is.
-TEST_F(LoadSaveTest, AnOldSaveAreaMovesOnceIntoTheRunnersFolder) {
-  const fs::path data = root_ / "xdg_data";
-  const auto plain = [](const fs::path& area) {
-    fs::create_directories(area / "sub");
-    std::ofstream(area / "hs.sav") << "best";
-    std::ofstream(area / "sub" / "level.txt") << "1";
-  };
-  struct Case {
-    const char* label;
-    const char* project;
-    bool roaming;
-    std::function<void(const fs::path& old_area, const fs::path& area)> make;
-    bool moves;
-    const char* message;  // on the error console; null for none
-  } cases[] = {
-      {"a plain save area", "hexbees", false, [&](auto& o, auto&) { plain(o); }, true, nullptr},
-      {"roaming", "hexbees", true, [&](auto& o, auto&) { plain(o); }, true, nullptr},
-      {"the new area exists already", "hexbees", false,
-       [&](auto& o, auto& n) {
-         plain(o);
-         fs::create_directories(n);
-       },
-       false, nullptr},
-      {"a formerly refused name", "autostart", false, [&](auto& o, auto&) { plain(o); }, false,
-       nullptr},
-      {"the runner's own folder", "rarera", false, [&](auto& o, auto&) { plain(o); }, false,
-       nullptr},
-      {"an empty folder", "hexbees", false,
-       [&](auto& o, auto&) { fs::create_directories(o / "sub"); }, false, nullptr},
-      {"a link inside", "hexbees", false,
-       [&](auto& o, auto&) {
-         plain(o);
-         fs::create_symlink("hs.sav", o / "sub" / "link");
-       },
-       false, "it is a link, or holds one"},
-      {"a link in its place", "hexbees", false,
-       [&](auto& o, auto&) {
-         plain(root_ / "elsewhere");
-         fs::create_directory_symlink(root_ / "elsewhere", o);
-       },
-       false, "it is a link, or holds one"},
-      {"an executable file", "hexbees", false,
-       [&](auto& o, auto&) {
-         plain(o);
-         std::ofstream(o / "tool") << "#!/bin/sh\n";
-         fs::permissions(o / "tool", fs::perms::owner_exec, fs::perm_options::add);
-       },
-       false, "it holds an executable file"},
-      {"a FIFO", "hexbees", false,
-       [&](auto& o, auto&) {
-         plain(o);
-         ASSERT_EQ(mkfifo((o / "pipe").c_str(), 0600), 0);
-       },
-       false, "it holds a FIFO, socket or device"},
-      {"the runner's folder cannot be made", "hexbees", false,
-       [&](auto& o, auto& n) {
-         plain(o);
-         std::ofstream(n.parent_path()) << "in the way";
-       },
-       false, "could not be moved to"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(data);
-    fs::remove_all(root_ / "xdg_config");
-    fs::remove_all(root_ / "elsewhere");
-    const fs::path user = root_ / (c.roaming ? "xdg_config" : "xdg_data");
-    const fs::path old_area = user / c.project;
-    const fs::path area = user / "rarera" / c.project;
-    fs::create_directories(user);
-    c.make(old_area, area);
-    const bool had_area = fs::exists(area);
-    SaveArea_SetProject(c.project, c.roaming);
-    RecordingConsole errors(ErrorConsole);
-    RecordingConsole output(OutputConsole);
-    SaveArea_MoveOldArea();
-    if (c.moves) {
-      EXPECT_FALSE(fs::exists(old_area));
-      EXPECT_EQ(FileText(area / "hs.sav"), "best");
-      EXPECT_EQ(FileText(area / "sub" / "level.txt"), "1");
-      EXPECT_EQ(output.text, "The save folder '" + old_area.string() + "' moved to '" +
-                                 area.string() + "'\n");
-      // Once only: the moved area stays, however often the game starts.
-      plain(old_area);
-      std::ofstream(old_area / "hs.sav") << "another";
-      SaveArea_MoveOldArea();
-      EXPECT_EQ(FileText(area / "hs.sav"), "best");
-    } else {
-      EXPECT_TRUE(fs::exists(fs::symlink_status(old_area)));
-      EXPECT_EQ(fs::is_directory(area), had_area);
-      EXPECT_EQ(output.text, "");
-    }
-    if (c.message == nullptr) {
-      EXPECT_EQ(errors.text, "");
-    } else {
-      // Both paths, so that the player can move the folder by hand.
-      EXPECT_NE(errors.text.find(c.message), std::string::npos) << errors.text;
-      EXPECT_NE(errors.text.find("'" + old_area.string() + "'"), std::string::npos);
-      EXPECT_NE(errors.text.find("'" + area.string() + "'"), std::string::npos);
     }
   }
 }

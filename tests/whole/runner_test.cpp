@@ -660,37 +660,6 @@ TEST_F(RunnerTest, WithoutASaveAreaTheMappingFileIsNotRefused) {
   EXPECT_EQ(text.find("gamecontrollerdb"), std::string::npos) << text;
 }
 
-// A save area at its old place (the data folder followed by the project
-// name) moves into the runner's folder as the game starts, before the
-// highscore table, the first file read from it, is read: nothing the game
-// saved is lost.
-TEST_F(RunnerTest, ASaveAreaAtTheOldPlaceMovesBeforeTheFirstRead) {
-  const std::string game = WriteGame("game.win", 0);
-  const std::filesystem::path old_area = folder.path() / "xdg" / "hexbees";
-  const std::filesystem::path area = SaveArea();
-  std::filesystem::create_directories(old_area / "levels");
-  std::string file = "HISC" + std::string(4, '\0');
-  for (int i = 0; i < 10; ++i) file += std::string{3, 0, 0, 0} + "ann\xF0" + std::string(4, '\0');
-  std::ofstream(old_area / "hiscore.dat", std::ios::binary) << file;
-  std::ofstream(old_area / "hs.sav", std::ios::binary) << "best times";
-  std::ofstream(old_area / "levels" / "one.txt", std::ios::binary) << "1";
-  static std::string first;
-  LoopClock::on_sleep = [](int32_t sleep) {
-    if (sleep != 1) return;
-    first = HighScore_GetName(1);
-    Window_PostQuit();
-  };
-  ASSERT_EQ(Run({"hexbees", "-game", game, "-output", out}), 0);
-  EXPECT_EQ(first, "ann");
-  EXPECT_FALSE(std::filesystem::exists(old_area));
-  EXPECT_EQ(FileText((area / "hs.sav").string()), "best times");
-  EXPECT_EQ(FileText((area / "levels" / "one.txt").string()), "1");
-  EXPECT_NE(FileText(out).find("The save folder '" + old_area.string() + "' moved to '" +
-                               area.string() + "'\n"),
-            std::string::npos);
-  HighScore_Init();
-}
-
 // The legacy highscore table is read from the save area as the builtins are
 // registered and written back at shutdown because a frame changed it.
 TEST_F(RunnerTest, TheHighscoreTableIsLoadedAtStartAndSavedAtExit) {
