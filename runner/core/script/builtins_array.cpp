@@ -109,13 +109,9 @@ bool CheckArgs(const Texts& texts, int32_t argc, int32_t expected, const RValue*
 // nothing, so it needs no copy.
 void SetItem(const Texts& texts, RValue* target, bool by_reference, int32_t index,
              const RValue* value) {
-  g_ArrayIndexError.index_error = 0;
   if (by_reference && index >= 0) {
     RValue_SetIndexed(target, value, nullptr, index);
-  } else {
-    Array_SetElement(target, value, nullptr, index);
-  }
-  if (g_ArrayIndexError.index_error != 0) {
+  } else if (!WriteItem(target, index, value)) {
     ReportIndex(texts, g_ArrayIndexError.index, g_ArrayIndexError.length);
   }
 }
